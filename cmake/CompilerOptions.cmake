@@ -1,0 +1,23 @@
+# Build types: RelWithDebInfo (the default), and Checked, which compiles quickly and keeps the
+# index checks of the containers.
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_CHECKED "-O1 -g1")
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Fused multiply-adds would break the error-free transformations of the double-double arithmetic.
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -ffp-contract=off)
+include_directories(${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+
+set(QUORVEX_SANITIZE "" CACHE STRING "Sanitizers, as given to -fsanitize")
+if(QUORVEX_SANITIZE)
+  add_compile_options(-fsanitize=${QUORVEX_SANITIZE} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QUORVEX_SANITIZE})
+endif()

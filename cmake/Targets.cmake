@@ -1,0 +1,45 @@
+# quorvex_library(NAME [DEPENDS folder...] [LINK library...] [GENERATED file...])
+#
+# Makes the library quorvex_NAME from every source below the current folder but main.cpp, and the
+# test program NAME_test from the matching folder of tests/.
+function(quorvex_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LINK;GENERATED" ${ARGN})
+  list(TRANSFORM ARG_DEPENDS PREPEND quorvex_)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources OR ARG_GENERATED)
+    add_library(quorvex_${name} STATIC ${sources} ${ARG_GENERATED})
+    target_link_libraries(quorvex_${name} PUBLIC ${ARG_DEPENDS} ${ARG_LINK})
+    add_dependencies(products quorvex_${name})
+  else()
+    add_library(quorvex_${name} INTERFACE)
+    target_link_libraries(quorvex_${name} INTERFACE ${ARG_DEPENDS} ${ARG_LINK})
+  endif()
+
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(tests)
+    add_executable(${name}_test ${tests})
+    target_link_libraries(${name}_test PRIVATE quorvex_${name} GTest::gtest_main)
+    target_compile_definitions(${name}_test PRIVATE QUORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                    QUORVEX_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                  ${PROJECT_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  endif()
+endfunction()
+
+# quorvex_program(NAME LIBRARY)
+#
+# Makes bin/NAME from the current folder's main.cpp and the library quorvex_LIBRARY.
+function(quorvex_program name library)
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE quorvex_${library})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  add_dependencies(products ${name})
+  if(TARGET ${library}_test)
+    add_dependencies(${library}_test ${name})
+  endif()
+  install(TARGETS ${name})
+endfunction()
