@@ -43,3 +43,18 @@ function(quorvex_program name library)
   endif()
   install(TARGETS ${name})
 endfunction()
+
+# quorvex_grammar(NAME SOURCES_VARIABLE)
+#
+# Makes parse tables from NAME.grammar in the current folder and appends the two files to the
+# variable, for GENERATED. The header is included as "<folder>/NAME_grammar.h".
+function(quorvex_grammar name sources)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(stem ${PROJECT_BINARY_DIR}/generated/${folder}/${name}_grammar)
+  set(generator ${PROJECT_SOURCE_DIR}/tools/make_parse_tables.py)
+  set(grammar ${CMAKE_CURRENT_SOURCE_DIR}/${name}.grammar)
+  add_custom_command(OUTPUT ${stem}.h ${stem}.cpp
+                     COMMAND Python3::Interpreter ${generator} ${grammar} ${stem}
+                     DEPENDS ${generator} ${grammar} VERBATIM)
+  set(${sources} ${${sources}} ${stem}.h ${stem}.cpp PARENT_SCOPE)
+endfunction()
