@@ -1,0 +1,191 @@
+#include "baselib/runtime/errors.h"
+
+#include <cerrno>
+#include <iterator>
+#include <system_error>
+
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/runtime/trace.h"
+
+// Nothing that raises pushes a trace label: the error may be the overflow of the trace stack.
+
+namespace quorvex {
+namespace {
+
+constexpr struct {
+  int code;
+  const char* name;
+} kCategories[] = {
+    {stop_exec, "stop_exec"},   {sys_err, "sys_err"},         {stop_quit, "stop_quit"},
+    {stop_parse, "stop_parse"}, {stop_close, "stop_close"},   {stop_stages, "stop_stages"},
+    {stop_grids, "stop_grids"}, {stop_resits, "stop_resits"}, {stop_modes, "stop_modes"},
+    {stop_step, "stop_step"},   {stop_solver, "stop_solver"}, {stop_now, "stop_now"},
+    {no_error, "no_more"},
+};
+constexpr int kChainLength = 5;
+constexpr int kPauseStepMs = 200;
+constexpr std::size_t kMaxUserMessage = 511;
+
+void log_and_echo(const std::string& text) {
+  cprint("%s", text.c_str());
+  print_to(thread_context().out, "%s", text.c_str());
+}
+
+std::string summary(const RTException& e) {
+  return format_text("RTException (%d)%s\n%s\n", e.category, e.message.c_str(), e.trace.c_str());
+}
+
+[[noreturn]] void raise_internal(const char* prefix, TextRef message) {
+  log_and_echo(prefix + message.str() + "\n");
+  throw RTException(message, stop_exec);
+}
+
+[[noreturn]] void raise_for_user(const char* raiser, RTCategory category, std::string message,
+                                 std::shared_ptr<const TextLoc> location = nullptr) {
+  ThreadContext& context = thread_context();
+  RTException& error = context.error = RTException();
+  error.category = category;
+  error.message = std::move(message);
+  error.trace = context.trace.traceback();
+  error.location = std::move(location);
+  error.report(debug_file(), raiser);
+  error.report(context.out, raiser);
+  throw error;
+}
+
+[[noreturn]] void halt_run(const char* raiser, std::string text) {
+  if (text.size() > kMaxUserMessage) text.resize(kMaxUserMessage);
+  log_and_echo(text + "\n");
+  raise_for_user(raiser, stop_exec, std::move(text));
+}
+
+/// A span that outlives its file: unwinding may close the script before the error is shown.
+struct DetachedLoc : TextSource {
+  explicit DetachedLoc(const TextLoc& original) : span(original), name(original.file_name()) {
+    if (span.file) span.file = this;
+  }
+  std::string source_name() const override { return name; }
+
+  TextLoc span;
+  std::string name;
+};
+
+}  // namespace
+
+RTException::RTException(TextRef text, RTCategory kind)
+    : category(kind), sys_errno(kind == sys_err ? errno : 0), message(text.str()) {
+  ThreadContext& context = thread_context();
+  if (kind == sys_err) {
+    print_to(debug_file(), "RTException sys_err %d\n", sys_errno);
+    message += "\n" + std::generic_category().message(sys_errno);
+  } else {
+    cprint("RTException (%d) msg=%p %s\n", kind, static_cast<const void*>(text.data()), what());
+  }
+  context.trace.print_chain(debug_file(), kChainLength);
+  trace = context.trace.traceback();
+  const std::string line = summary(*this);
+  print_to(context.out, "%s", line.c_str());
+  if (context.out) fflush(context.out);
+  print_to(debug_file(), "%s", line.c_str());
+}
+
+RTException RTException::constructor_traced(TextRef text, TextRef traceback, RTCategory kind) {
+  RTException e;
+  e.category = kind;
+  e.message = text.str();
+  e.trace = traceback.str();
+  log_and_echo(summary(e));
+  return e;
+}
+
+RTException RTException::from_code(RTCategory kind) {
+  const int number = errno;
+  TraceStack& stack = thread_context().trace;
+  print_to(debug_file(), "RTException #%d\n", kind);
+  stack.print_chain(debug_file(), kChainLength);
+  RTException e;
+  e.category = kind;
+  if (kind == sys_err) {
+    e.sys_errno = number;
+    e.message = std::generic_category().message(number);
+    e.trace = stack.traceback();
+  }
+  return e;
+}
+
+int RTException::category_index(int code) {
+  int i = 0;
+  while (i + 1 < std::ssize(kCategories) && kCategories[i].code != code) ++i;
+  return i;
+}
+
+void RTException::report(FILE* file, TextRef catcher) const {
+  const auto address = [](const std::string& s) -> const void* {
+    return s.empty() ? nullptr : s.data();
+  };
+  print_to(file, "%s Catches RTException %s(%d,%p,%p)\n", catcher.str().c_str(),
+           category == stop_exec ? "" : kCategories[category_index(category)].name, category,
+           address(message), address(trace));
+  if (!message.empty()) print_to(file, "errmsg: %s\n", message.c_str());
+  if (!trace.empty()) print_to(file, "Trace:\n%s\n", trace.c_str());
+}
+
+void uncle(TextRef message) { raise_internal("UNCLE: ", message); }
+void trap(TextRef message) { raise_internal("TRAP: ", message); }
+void index_error(int i, int n) { trap(format_text("Index Error [%d] of %d", i, n)); }
+
+void index_error_in(int i, int n, TextRef name) {
+  trap(format_text("Index Error [%d] of %d in %s", i, n, name.str().c_str()));
+}
+
+void length_error(int a, int b, TextRef name) {
+  trap(format_text("Length Error %d:%d in %s", a, b, name.str().c_str()));
+}
+
+void TextLoc::Parse_Error(TextRef message, TextRef more1, TextRef more2) const {
+  ThreadContext& context = thread_context();
+  const auto copy = std::make_shared<DetachedLoc>(*this);
+  cprint("Parse_Error at Line %d Col %d\n in file %s\n", start_line, start_column,
+         copy->name.c_str());
+  print_to(context.out, "Parse_Error at Line %d Cols %d-%d\n in file %s\n", start_line,
+           start_column, end_column, copy->name.c_str());
+  log_and_echo(message.str() + "\n" + context.trace.traceback() + "\n");
+  raise_for_user("Parse_Error", stop_parse, message.str() + more1.str() + more2.str(),
+                 std::shared_ptr<const TextLoc>(copy, &copy->span));
+}
+
+void Parse_Error_unlocated(TextRef message, TextRef more1, TextRef more2) {
+  TextLoc().Parse_Error(message, more1, more2);
+}
+
+void Fatal_Error(TextRef message) {
+  halt_run("Fatal_Error", "Error: \n" + message.str() + "\nRun Halted.");
+}
+
+void Exec_Error(TextRef message) {
+  halt_run("Exec_Error", "Error: " + message.str() +
+                             "\nAn internal processing error has occurred.\n"
+                             "       Please contact Hollenfeld Inc.");
+}
+
+void throw_stop_close() { throw RTException::from_code(stop_close); }
+void throw_stop_now() { throw RTException::from_code(stop_now); }
+void throw_stop_close_text(TextRef message) { throw RTException(message, stop_close); }
+
+int test_stop(StopWord* word) {
+  if (!word || *word == StopCode::run) return StopCode::run;
+  TraceScope trace{"test_stop"};
+  for (;;) {
+    int value = *word;
+    if (value == StopCode::pause)
+      sleep_ms(kPauseStepMs);
+    else if (value != StopCode::interrupt)
+      return value;
+    // A close that arrives just now must not be wiped out.
+    else if (word->compare_exchange_strong(value, StopCode::run))
+      throw RTException("INTERRUPT", stop_exec);
+  }
+}
+
+}  // namespace quorvex
