@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/element/locator.h"
+#include "engine/element/quadrature.h"
+
+namespace quorvex {
+
+/// The points of a quadrature rule in the loaded cell of an element, numbered from 1.
+///
+/// Each point gets its position, map, `weight` and basis values. The Locators live on from cell to
+/// cell, and a straight cell's map is computed once for all of them. An empty rule raises.
+class RulePoints {
+ public:
+  /// Also sets the plain weighting functions (no upwind correction), the element's
+  /// `quad_measure` and, when `extra` is another basis than the element's, the extra arrays.
+  void place_cell(Element& element, const Quadrature& rule, const Basis* extra = nullptr);
+  /// `rule` has one dimension less than the cell. Also sets `side` and `surface_vector`.
+  void place_side(Element& element, const Quadrature& rule, int side);
+  /// `rule` is a segment rule and the cell a tetrahedron. Also sets `leg`.
+  void place_leg(Element& element, const Quadrature& rule, int leg);
+
+  int size() const { return count_; }
+  Locator& operator[](int i) {
+    assert(i >= 1 && i <= count_);
+    return points_[i - 1];
+  }
+  Locator* begin() { return points_.data(); }
+  Locator* end() { return points_.data() + count_; }
+
+ private:
+  void resize(const Quadrature& rule);
+  Locator& place(int i, Element& element, const LocalCoord& at);
+
+  std::vector<Locator> points_;
+  int count_ = 0;
+};
+
+}  // namespace quorvex
