@@ -83,7 +83,8 @@ class RTException : public std::exception {
 /// A job's stop word: written by the main thread, polled by the engine.
 using StopWord = std::atomic<int>;
 struct StopCode {
-  enum : int { run = 0, pause = 1, interrupt = 2, close = 3, halt = 4 };
+  /// `handled`: the stop has been raised, or a worker failed; the other workers give up.
+  enum : int { run = 0, pause = 1, interrupt = 2, close = 3, halt = 4, handled = 5 };
 };
 
 /// Waits while the job is paused, then clears an interrupt and throws "INTERRUPT", or returns the

@@ -1,0 +1,95 @@
+// The part of a job that the engine sees. It outlives the job's problem objects.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/runtime/worker_pool.h"
+#include "engine/host/job_files.h"
+#include "engine/host/job_view.h"
+#include "engine/host/run_log.h"
+
+namespace quorvex {
+
+inline constexpr int kMaxWorkers = 24;
+
+/// A script's BATCH list, and a job's place in one.
+struct BatchState {
+  bool is_master = false;            ///< set by the parser
+  std::vector<std::string> entries;  ///< the scripts still to run
+  int delay = 0;                     ///< seconds between entries, and between stages
+  bool is_slave = false;
+  std::atomic<bool> terminate = false;  ///< the user ended the batch
+};
+
+/// A default-constructed one has no files and shows nothing, which suits tests.
+class JobState {
+ public:
+  JobState();
+  explicit JobState(JobView& job_view);
+  virtual ~JobState() = default;
+
+  JobView& view;
+  JobFiles files;
+  RunLog log;
+  BatchState batch;
+
+  bool domain_review = false;           ///< the run was started to look at the domain
+  int worker_count = 1;                 ///< SELECT THREADS
+  ServiceThreadVector* pool = nullptr;  ///< null outside a run
+  /// Held while plots are computed or histories sampled, and by a pane that redraws one.
+  Mutex plot_lock;
+
+  StopWord stop_word = StopCode::run;
+  /// 0, or the category from `stop_stages` to `stop_now` at which the drivers are to stop.
+  std::atomic<int> stop_level = 0;
+  void raise_stop_level(int level);
+  /// Tells the other workers of a parallel loop to give up. Keeps a user's close or halt.
+  void worker_failed();
+  bool workers_stopped() const {
+    return stop_word.load(std::memory_order_relaxed) == StopCode::handled;
+  }
+
+  /// Waits out a pause, and throws when the user has stopped or closed the job. Any thread.
+  void test_interrupt();
+  /// For long loops: keeps the elapsed time current, then `test_interrupt`. Any thread.
+  void tick();
+  void show_elapsed();
+  /// Starts the elapsed time. The calling thread is from now on the job thread.
+  void start_clock();
+  /// The elapsed time last shown.
+  int elapsed_seconds() const { return shown_seconds_; }
+  /// Replaces the status lines by "Elapsed Time" on line 1 and then `lines`.
+  void show_status(std::vector<StatusLine> lines);
+
+  /// Whether the run must not wait for a user: a batch slave, or a silent program.
+  bool unattended() const;
+  /// Asks whether to go on; abandoning the run throws `stop_quit`. An unattended run logs the
+  /// message and goes on only if it `may_continue`.
+  void pause_quit(const std::string& message, bool may_continue);
+
+  /// Records that the run's results cannot be trusted or were not all written.
+  void mark_failed() { failed_ = true; }
+  bool failed() const { return failed_; }
+
+  /// Writes to the job's debug file, if it has one.
+  [[gnu::format(printf, 2, 3)]] void debug_print(const char* format, ...) const;
+  std::FILE* debug_file() const { return debug_file_; }
+
+ protected:
+  std::atomic<bool> failed_ = false;
+  std::FILE* debug_file_ = nullptr;
+
+ private:
+  long long start_ms_;
+  long long next_poll_ms_ = 0;
+  std::atomic<int> shown_seconds_ = 0;
+  std::atomic<bool> has_elapsed_line_ = false;
+  const void* job_thread_ = nullptr;
+};
+
+}  // namespace quorvex

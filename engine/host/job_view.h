@@ -1,0 +1,146 @@
+// What one job shows: its page, plot panes, progress gauge, status lines and status plots.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/text_loc.h"
+#include "graphics/viewpoint.h"
+
+namespace quorvex {
+
+class Drawing;
+
+enum class EditMode { editor = 1, plots = 2, running = 4, not_running = 8 };
+
+/// Bits of `JobView::layout`.
+struct StatusItem {
+  enum : unsigned { progress = 1, convergence = 2, nodes = 4, error = 8, timestep = 16 };
+};
+
+enum class StatusPlotKind { convergence, nodes, error, timestep };
+
+/// The two small panes of the side panel.
+enum class StatusWindow { mesh, view };
+
+enum class PictureFormat { eps = 3, png = 4, jpeg = 5, tiff = 6 };
+
+struct StatusLine {
+  std::string label;
+  std::string text;
+
+  bool operator==(const StatusLine&) const = default;
+};
+
+/// A target level of the error plot, and the lowest value that the plot should show for it.
+struct ErrorTarget {
+  double limit = 0;
+  double floor = 0;
+};
+
+/// What the engine binds to a pane. Valid until `JobView::release_problem`.
+class PaneContent {
+ public:
+  virtual ~PaneContent() = default;
+  virtual Drawing& drawing() = 0;
+  virtual Viewpoint viewpoint() const = 0;
+  /// Draws the picture again from another side. The caller holds `JobState::plot_lock`.
+  virtual void redraw_from(const Viewpoint& view) = 0;
+};
+
+/// Every operation may be called from any thread. Panes and status lines count from 1. The default
+/// bodies show nothing, which is all that a program without windows needs.
+class JobView {
+ public:
+  using Text = const std::string&;
+  virtual ~JobView() = default;
+
+  // The page.
+  virtual void edit_mode(EditMode) {}
+  virtual void active_tab(bool /*running*/) {}
+  virtual void enable_stop_batch() {}
+  virtual void hide() {}
+  /// Returns whether somebody can now edit the script; if not, the job closes.
+  virtual bool show_parse_error(const TextLoc& /*where*/, Text /*message*/) { return false; }
+  /// Any other error that ends a run. `attended` is false where no box may be shown.
+  virtual void show_run_error(Text /*caption*/, Text /*message*/, bool /*attended*/) {}
+  /// `line` is "--DONE--" with the time stamp.
+  virtual void run_done(Text /*line*/) {}
+  /// Called on the job thread, at most every 200 ms. May throw to end the run.
+  virtual void poll_interrupt() {}
+
+  // The panes.
+  virtual void create_panes(int /*count*/) {}
+  virtual void clear_panes() {}
+  virtual void show_group(const std::vector<int>& /*panes*/) {}
+  virtual void show_all() {}
+  virtual void set_caption(int /*pane*/, Text /*caption*/) {}
+  virtual void bind_plot(int /*pane*/, PaneContent&) {}
+  virtual void set_rotatable(int /*pane*/, bool) {}
+  virtual void set_export_sequence(int /*pane*/, int /*number*/) {}
+  virtual void set_pen_width(int /*pane*/, int /*width*/) {}
+  virtual void redraw(int /*pane*/) {}
+  virtual void explode(int /*pane*/) {}
+  virtual void implode(int /*pane*/) {}
+  /// False when the view has no such pane; the caller can then still write EPS itself.
+  virtual bool export_picture(int /*pane*/, Text /*path*/, PictureFormat, int /*width*/,
+                              int /*pen_width*/) {
+    return false;
+  }
+  /// Null when the picture would not be seen, and need not be computed.
+  virtual Drawing* status_drawing(StatusWindow) { return nullptr; }
+  virtual void bind_status(PaneContent&) {}
+  virtual void redraw_status(StatusWindow) {}
+  /// Returns once no pane refers to the problem, which is about to be deleted.
+  virtual void release_problem() {}
+
+  // The progress gauge.
+  virtual void start_progress(Text /*phase*/, int /*total*/, bool /*percent*/ = false) {}
+  virtual void update_progress(int /*position*/) {}
+  virtual void increment_progress(int /*steps*/ = 1) {}
+  virtual void idle_progress() {}
+
+  // The status lines.
+  virtual void layout(unsigned /*status_items*/, int /*threads*/) {}
+  /// Line 0 appends. Returns the line's number, or 0 when there is no such line.
+  virtual int set_line(int /*line*/, Text /*label*/, Text /*text*/) { return 0; }
+  /// Keeps the label. Does nothing for line 0.
+  virtual void set_value(int /*line*/, Text /*text*/) {}
+  virtual void clear_from(int /*line*/) {}
+  virtual void replace_all(const std::vector<StatusLine>&) {}
+
+  // The status plots. Traces count from 0.
+  /// Empties the plot and sets its number of traces.
+  virtual void setup_plot(StatusPlotKind, int /*traces*/) {}
+  virtual void clear_plot(StatusPlotKind) {}
+  virtual void start_convergence(int /*traces*/, double /*floor*/) {}
+  /// Takes one or two targets.
+  virtual void start_errorplot(int /*traces*/, const std::vector<ErrorTarget>&) {}
+  /// Appends a point one step past the trace's last.
+  virtual void push_xy(StatusPlotKind, int /*trace*/, double /*y*/) {}
+  virtual void rename_plot(StatusPlotKind, Text /*title*/) {}
+  virtual void sync_plot(StatusPlotKind) {}
+};
+
+/// A status line that lasts for a scope.
+class ScopedStatusLine {
+ public:
+  ScopedStatusLine(JobView& view, const std::string& label, const std::string& text = {})
+      : view_(view), line_(view.set_line(0, label, text)) {}
+  ~ScopedStatusLine() {
+    if (line_ > 0) view_.clear_from(line_);
+  }
+  ScopedStatusLine(const ScopedStatusLine&) = delete;
+  ScopedStatusLine& operator=(const ScopedStatusLine&) = delete;
+
+  void set(const std::string& text) { view_.set_value(line_, text); }
+
+ private:
+  JobView& view_;
+  int line_;
+};
+
+/// A real as the status lines show it: seven significant digits.
+std::string status_text(double value);
+
+}  // namespace quorvex
