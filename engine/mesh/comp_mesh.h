@@ -1,0 +1,166 @@
+// The mesh on which a problem is solved: a CoreMesh with coefficients, images and ties to its
+// domain.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/mesh/core_mesh.h"
+
+namespace quorvex {
+
+/// Marks, in `COFKIND`, a coefficient on a jump boundary of a transferred mesh.
+inline constexpr std::uint16_t kCofJump = 0x8000;
+
+/// The plain data that a CompMesh adds. Its arrays follow those of `MeshData` in length.
+struct CompMeshData {
+  /// The coefficients of each entity; 0 where the basis has none, and until they are numbered.
+  LVector NODECOF;
+  Vector<Row<2>> SIDECOF, LEGCOF, CELLCOF;
+  Vector<LayoutEntry> COFKIND;      ///< per coefficient its kind, slot and level; code 0 when dead
+  LVector COFID;                    ///< per coefficient its node, side, leg or cell
+  const Basis* numbered = nullptr;  ///< the basis that the numbering is for
+
+  DVector SCALE;         ///< per node: the cell size wanted there
+  LVector node_images;   ///< per node; see `set_image_pair`
+  LVector target_nodes;  ///< per node of a surface mesh: its node in the volume mesh
+
+  DVector MEASURE;                          ///< per cell: its error
+  Vector<Vector<std::uint16_t>> SPLITNODE;  ///< per cell: the splits that made it, latest last
+  DVector AREAGROWTH;                       ///< per cell of a moving mesh
+
+  /// A moving mesh's positions and bulges at another time; empty until the stepper sets them.
+  Vector<DPoint3> POS2, BULGE2;
+
+  LVector joint_nodes;  ///< per domain joint its node
+  /// Per domain edge its nodes from joint1 to joint2; valid until the first refinement.
+  Vector<LVector> edge_nodes;
+
+  bool scale_on = true;
+  bool images_on = true;  ///< it has, or may have, periodic or jump sides
+  bool node_images_on = false;
+  bool split_recording = false, snapping = false, relaxing = false, area_tracking = false;
+  bool CURVEGRID = true, CURVEALL = false;
+  double BULGEMIN = 1e-6;
+  double total_measure = 0;  ///< what the finished mesh is expected to cover
+  double rms_cell_size = 0;
+};
+
+class CompMesh : public CoreMesh, public CompMeshData {
+ public:
+  explicit CompMesh(quorvex::domain* of = nullptr, bool scale = true, bool images = true) {
+    domain = of;
+    scale_on = scale;
+    images_on = images;
+  }
+
+  /// The coefficient vectors that follow the numbering through every change of the mesh (borrowed),
+  /// and the names and suffixes by which plots and exports know them.
+  Vector<DVector*> linked_values;
+  Vector<std::string> linked_names, linked_suffixes;
+  /// 3D: the mesh of extrusion surface s at s - 1.
+  std::vector<std::unique_ptr<CompMesh>> surface_meshes;
+
+  /// Takes everything but the links and the surface meshes.
+  void copy_mesh(const CompMesh& source);
+  /// Drops all entities and the numbering; bases, switches and links stay.
+  void clear_mesh();
+
+  // Coefficients. While they are numbered, every new entity gets its own, with zero values.
+  int coefficients() const { return COFKIND.size(); }
+  /// Numbers nodes, then sides, legs and interiors, and zeroes the linked vectors. Does nothing
+  /// when the mesh is numbered for its basis already.
+  void build_coefficients();
+  /// Takes the four tables as they stand for the numbering; resizes the linked vectors.
+  void adopt_numbering();
+  /// After `set_basis`: renumbers, keeping each linked value that both bases have.
+  void convert_coefficients();
+  /// Compresses the mesh, its coefficients and the linked vectors.
+  void mesh_compress();
+  /// The coefficient of position `slot` of the basis layout in a cell.
+  int cell_coefficient(int cell, int slot) const;
+  /// The layout positions of the entities in an `EntityMask` up to an order; returns their count.
+  int dof_slots(LVector& slots, unsigned mask, int order_limit = 3) const;
+  /// The point of a layout position: the same in space for all cells that share the coefficient.
+  LocalCoord dof_coords(int slot, int cell) const;
+  /// Whether side (2D) or leg (3D) k runs against its reference node in this cell.
+  bool edge_reversed(int cell, int k) const;
+  void side_coefs(LVector& list, int cell, int k) const;
+  void leg_coefs(LVector& list, int cell, int k) const;
+  /// Turns a field's values at `dof_coords` into its coefficients, in the cells of one material
+  /// (0: all). The other entries are left as they are.
+  void convert_to_power_basis(int material, DVector& values) const;
+
+  // Curved cells.
+  /// Bends the sides (2D) on curved edges onto them. Does nothing for geometry order 1.
+  void curve_cells();
+  /// Takes the bulges as set: drops the negligible ones, flags what is curved, and flattens the
+  /// cells whose Jacobian would come close to zero.
+  void finish_bulges();
+
+  // Images.
+  /// Pairs the sides on periodic edges (2D) or faces (3D) with their images.
+  void map_periodics();
+  void map_3d_periodics() { map_periodics(); }
+  /// Opens the mesh along the boundaries that carry a jump condition. Needs the side lists.
+  void split_jumps();
+  /// Makes the reference nodes of image sides and legs correspond, adjusting the linked values.
+  void align_image_refs();
+  /// The nodes of the image side that correspond to `side_node_list(side)`.
+  Row<3> image_nodes(int side) const;
+  /// Sets `pairs` to (coefficient of the side, coefficient of its image) for all of them.
+  void find_images(FromToPairs& pairs, int side, int image) const;
+  void check_periodics() const;
+  bool is_image_pair(int a, int b) const {
+    return node_images_on && node_images[a] == b && node_images[b] == a;
+  }
+  void set_image_pair(int a, int b) {
+    node_images_on = true;
+    node_images[a] = b;
+    node_images[b] = a;
+  }
+
+  // Ties to the domain.
+  /// Rebuilds `edge_nodes` from the sides (2D) or legs (3D) on each edge.
+  void build_enodelist();
+  void clear_bdry_lists();
+  /// Sets every cell's material from its compartment.
+  void set_materials();
+  /// The edge along which the nodes are neighbours: a chord between two nodes of an edge is not on
+  /// it. Found from the side (3D: leg) lists when they are valid, else from `edge_nodes`.
+  int shared_bdid2(int a, int b) const override;
+
+  void resize_nodes(int count) override;
+  void resize_cells(int count) override;
+  void resize_sides(int count) override;
+  void resize_legs(int count) override;
+  int new_node(DPoint3 point, int id = 0) override;
+  int new_cell(int region) override;
+  int new_side(int cell = 0, int other_cell = 0) override;
+  int new_leg(int cell = 0, int other_cell = 0) override;
+  void kill_node(int node) override;
+  void kill_side(int side) override;
+  void kill_leg(int leg) override;
+  void clear_cell(int cell) override;
+  void node_compress(LVector& map) override;
+  void compress(MeshMaps& maps) override;
+  void move_node(int from, int to) override;
+  void move_cell(int from, int to) override;
+  void move_side(int from, int to) override;
+  void move_leg(int from, int to) override;
+  void load_cell_at(Element& element, int cell, const Vector<DPoint3>& positions,
+                    const Vector<DPoint3>& bulges) const override;
+  void check_mesh(std::string_view label, int mask) const override;
+
+ private:
+  int chain_edge(int a, int b) const;
+  void add_coefficients(EntityKind kind, int id);
+  void kill_coefficient(int coefficient);
+  void renumber_coefficients();
+};
+
+namespace compmesh2d {
+inline void map_2d_periodics(CompMesh& mesh) { mesh.map_periodics(); }
+}  // namespace compmesh2d
+
+}  // namespace quorvex
