@@ -1,6 +1,6 @@
 #pragma once
 
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/nested.h"
 #include "engine/element/locator.h"
 
 namespace quorvex {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "baselib/vectors/point.h"
+#include "baselib/vectors/points.h"
 
 namespace quorvex {
 

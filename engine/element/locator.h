@@ -1,6 +1,6 @@
 #pragma once
 
-#include "baselib/vectors/point.h"
+#include "baselib/vectors/points.h"
 #include "engine/element/basis.h"
 
 namespace quorvex {

@@ -1,0 +1,87 @@
+#include "engine/element/rule_points.h"
+
+#include <cmath>
+
+#include "baselib/runtime/errors.h"
+#include "engine/element/element.h"
+
+namespace quorvex {
+namespace {
+
+/// The outward normal of a side, as long as the side's measure.
+DPoint3 side_vector(const CellMap& map, int dimension, int side) {
+  if (dimension == 1) return {side == 1 ? 1.0 : -1.0, 0, 0};
+  const DPoint3 &p = map.map_derivs[1], &q = map.map_derivs[2], &r = map.map_derivs[3];
+  if (dimension == 2) {
+    const DPoint3 along = side == 1 ? -q : side == 2 ? p : q - p;
+    return {along.y, -along.x, 0};
+  }
+  const DPoint3 twice = side == 1   ? cross(q, r)
+                        : side == 2 ? cross(r, p)
+                        : side == 3 ? cross(p, q)
+                                    : cross(r - p, q - p);
+  return twice * 0.5;
+}
+
+}  // namespace
+
+void RulePoints::resize(const Quadrature& rule) {
+  if (rule.size() == 0) Fatal_Error("Quadrature has not been initialized!");
+  count_ = rule.size();
+  if (static_cast<int>(points_.size()) < count_) points_.resize(count_);
+}
+
+Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
+  Locator& point = (*this)[i];
+  point.attach(element);
+  point.set_coords(at);
+  point.point = element.global_point(at);
+  if (i == 1 || element.CURVED)
+    point.jacobian(element.map_basis());
+  else
+    static_cast<CellMap&>(point) = points_[0];
+  point.eval_basis();
+  return point;
+}
+
+void RulePoints::place_cell(Element& element, const Quadrature& rule, const Basis* extra) {
+  resize(rule);
+  element.quad_measure = 0;
+  for (int i = 1; i <= count_; ++i) {
+    Locator& point = place(i, element, rule.points[i]);
+    point.weight = rule.weights[i] * point.measure;
+    element.quad_measure += point.weight;
+    point.plain_test = point.test_values = point.values;
+    point.upwind_test.assign(element.NCOF, 0);
+    if (extra && extra != element.basis) point.eval_extra_basis(*extra);
+  }
+}
+
+void RulePoints::place_side(Element& element, const Quadrature& rule, int side) {
+  resize(rule);
+  for (int i = 1; i <= count_; ++i) {
+    LocalCoord at;
+    for (int k = 1; k <= element.NDIM; ++k) at[k < side ? k : k + 1] = rule.points[i][k];
+    Locator& point = place(i, element, at);
+    const DPoint3 across = side_vector(point, element.NDIM, side);
+    point.surface_vector = across * rule.weights[i];
+    point.weight = norm(across) * rule.weights[i];
+    point.side = side;
+  }
+}
+
+void RulePoints::place_leg(Element& element, const Quadrature& rule, int leg) {
+  resize(rule);
+  const auto [low, high] = std::minmax(kEdgeCorners[leg].first, kEdgeCorners[leg].second);
+  for (int i = 1; i <= count_; ++i) {
+    LocalCoord at;
+    at[low] = rule.points[i].P;
+    at[high] = rule.points[i].Q;
+    Locator& point = place(i, element, at);
+    const DPoint3 along = point.map_derivs[low] - (high < 4 ? point.map_derivs[high] : DPoint3{});
+    point.weight = norm(along) * rule.weights[i];
+    point.leg = leg;
+  }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/element/rule_points.h"
+#include "tests/support/single_cell.h"
+
+namespace quorvex {
+namespace {
+
+std::vector<DPoint3> some_bulges(int dim) {
+  if (dim == 1) return {{}};
+  if (dim == 2) return {{0.15, 0.1, 0}, {0.04, -0.03, 0}, {0, -0.12, 0}};
+  return {{0.1, 0.1, 0}, {-0.05, 0, 0.02}, {0, -0.1, 0}, {-0.08, 0, 0}, {0, 0, 0.1}, {0, 0.07, 0}};
+}
+
+TEST(Locator, TwelveCurvedCellsGiveTheAreaOfADisc) {
+  const auto rim = [](double step) {
+    return DPoint3{std::cos(step * std::numbers::pi / 6), std::sin(step * std::numbers::pi / 6), 0};
+  };
+  Element element;
+  load_single_cell(element, 2, {{}, rim(0), rim(1)}, {rim(0.5) - (rim(0) + rim(1)) * 0.5, {}, {}});
+  EXPECT_NEAR(12 * element.locator.cell_area(2), 3.141105, 1e-6);
+  EXPECT_NEAR(12 * element.SAREA, 3, 1e-14);
+}
+
+TEST(Locator, LocalizeInvertsTheMap) {
+  for (int dim = 1; dim <= 3; ++dim)
+    for (bool curved : {false, true}) {
+      Element original;
+      load_single_cell(original, 2, skew_cell(dim),
+                       curved ? some_bulges(dim) : std::vector<DPoint3>{});
+      Element element = original;
+      ASSERT_EQ(element.locator.element, &element);
+      for (const LocalCoord& at : default_basis(dim, 3).nodal) {
+        EXPECT_TRUE(element.locator.inside(element.global_point(at), 1e-9));
+        for (int k = 1; k <= 4; ++k) EXPECT_NEAR(element.locator[k], at[k], 1e-10);
+      }
+      for (double x : {-0.5, 2.2, 50.0}) EXPECT_FALSE(element.locator.inside({x, 0.5, 0.2}, 0.001));
+    }
+}
+
+TEST(Locator, CollapsedCellsContainNothing) {
+  Element element;
+  load_single_cell(element, 1, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}});
+  EXPECT_FALSE(element.locator.inside({1, 1, 0}, 0.001));
+  EXPECT_EQ(element.locator.measure, 0);
+  load_single_cell(element, 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+  EXPECT_FALSE(element.locator.inside({0.2, 0.2, 0}, 0.001));
+}
+
+TEST(RulePoints, SatisfyTheDivergenceTheoremForEveryBasisFunction) {
+  const Quadrature rules[] = {{0, 1}, {1, 5}, {2, 13}, {3, 15}};
+  for (int dim = 1; dim <= 3; ++dim)
+    for (bool curved : {false, true}) {
+      Element element;
+      load_single_cell(element, 3, skew_cell(dim),
+                       curved ? some_bulges(dim) : std::vector<DPoint3>{});
+      RulePoints points;
+      std::vector<DPoint3> balance(element.NCOF + 1);
+      points.place_cell(element, rules[dim]);
+      EXPECT_NEAR(element.quad_measure, element.locator.cell_area(dim), 1e-13);
+      for (Locator& at : points) {
+        at.global_gradients();
+        for (int i = 1; i <= element.NCOF; ++i)
+          balance[i] += DPoint3{at.grad_x[i], at.grad_y[i], at.grad_z[i]} * at.weight;
+      }
+      for (int side = 1; side <= dim + 1; ++side) {
+        points.place_side(element, rules[dim - 1], side);
+        for (Locator& at : points) {
+          ASSERT_TRUE(at.side_normal());
+          EXPECT_NEAR(dot(at.normal, at.surface_vector), at.weight, 1e-14);
+          for (int i = 1; i <= element.NCOF; ++i) balance[i] -= at.surface_vector * at.values[i];
+          if (dim != 2) continue;
+          ASSERT_TRUE(at.compute_tangent());
+          EXPECT_NEAR(cross(at.normal, at.tangent).z, 1, 1e-14);
+        }
+      }
+      for (const DPoint3& rest : balance) EXPECT_LT(dot(rest, rest), 1e-26) << dim << "D";
+    }
+}
+
+TEST(RulePoints, LegWeightsAndTangentsAddUpToTheLeg) {
+  Element element;
+  load_single_cell(element, 2, skew_cell(3), some_bulges(3));
+  RulePoints points;
+  for (int leg = 1; leg <= 6; ++leg) {
+    points.place_leg(element, {1, 3}, leg);
+    DPoint3 rest =
+        element.vertices[kEdgeCorners[leg].second] - element.vertices[kEdgeCorners[leg].first];
+    for (Locator& at : points) {
+      ASSERT_TRUE(at.compute_tangent());
+      rest -= at.tangent * at.weight;
+    }
+    EXPECT_LT(dot(rest, rest), 1e-28) << leg;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
