@@ -53,8 +53,7 @@ void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed se
 
   using enum BasisId;
   switch (basis.id()) {
-    case no_basis:
-      return;
+    case no_basis: return;
     case line2:
     case line3:
     case line4:
@@ -82,12 +81,9 @@ void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed se
         put(27 * Q * R * S, 27 * P * R * S, 27 * P * Q * S, 27 * P * Q * R);
       }
       return;
-    case linerr:
-      return put(6 * P * Q);
-    case trierr:
-      return put(30 * P * Q * R);
-    case teterr:
-      return put(840 * P * Q * R * S);
+    case linerr: return put(6 * P * Q);
+    case trierr: return put(30 * P * Q * R);
+    case teterr: return put(840 * P * Q * R * S);
     case linerr2: {
       const auto bubble = 60 * P * P * Q * Q;
       return put(bubble * P, bubble * Q);
@@ -100,8 +96,7 @@ void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed se
       const auto bubble = 1680 * P * Q * R * S;
       return put(bubble * P, bubble * Q, bubble * R, bubble * S);
     }
-    default:
-      Exec_Error(format_text("ILLEGAL BASIS ID=%d", basis.selector));
+    default: Exec_Error(format_text("ILLEGAL BASIS ID=%d", basis.selector));
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "baselib/vectors/nested.h"
+#include "baselib/vectors/vectors.h"
 #include "engine/element/locator.h"
 
 namespace quorvex {

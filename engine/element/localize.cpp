@@ -68,11 +68,8 @@ void Locator::localize(const DPoint3& position) {
       triangle_coords(v[1], v[2], v[3], point);
       S = 0;
       break;
-    case 3:
-      tetra_coords(v[1], v[2], v[3], v[4], point);
-      break;
-    default:
-      return;
+    case 3: tetra_coords(v[1], v[2], v[3], v[4], point); break;
+    default: return;
   }
   const bool curved = element->CURVED && P * P + Q * Q + R * R + S * S < kNewtonRangeSq;
   if (curved) localize_curved(*this);

@@ -108,7 +108,8 @@ bool Locator::compute_tangent() {
     tangent_valid = leg >= 1 && leg <= 6;
     // The columns are taken from vertex 4, whose own is therefore zero.
     const auto column = [this](int k) { return k < 4 ? map_derivs[k] : DPoint3{}; };
-    if (tangent_valid) set_tangent(column(kEdgeCorners[leg].second) - column(kEdgeCorners[leg].first));
+    if (tangent_valid)
+      set_tangent(column(kEdgeCorners[leg].second) - column(kEdgeCorners[leg].first));
   }
   return tangent_valid;
 }
@@ -131,8 +132,7 @@ double Locator::cell_area(int dimension) {
       [[fallthrough]];
     case BasisId::line2:
     case BasisId::line3:
-    case BasisId::tet4:
-      return element->straight_measure();
+    case BasisId::tet4: return element->straight_measure();
     case BasisId::tri6:
     case BasisId::tet10: {
       const Quadrature& rule = cell_rule(*element->xbasis);
@@ -144,7 +144,8 @@ double Locator::cell_area(int dimension) {
       return sum;
     }
     default:
-      Exec_Error(format_text("CELL_AREA: BAD XBASIS=%p", static_cast<const void*>(element->xbasis)));
+      Exec_Error(
+          format_text("CELL_AREA: BAD XBASIS=%p", static_cast<const void*>(element->xbasis)));
   }
 }
 

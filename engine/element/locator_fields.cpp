@@ -91,14 +91,10 @@ double Locator::derivative(int a, int b, int c, ListView<double> coefs) {
     ++order;
   }
   switch (order) {
-    case 0:
-      return interpolate(coefs);
-    case 1:
-      return first_derivative(coefs, code);
-    case 2:
-      return second_derivative_value(coefs, code);
-    default:
-      return third_derivative_value(coefs, code);
+    case 0: return interpolate(coefs);
+    case 1: return first_derivative(coefs, code);
+    case 2: return second_derivative_value(coefs, code);
+    default: return third_derivative_value(coefs, code);
   }
 }
 

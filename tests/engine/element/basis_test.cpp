@@ -66,7 +66,8 @@ TEST(Basis, CubicFieldsDoNotDependOnTheCornerOrder) {
   std::uniform_real_distribution<double> any{-1, 1};
   for (int dim : {2, 3}) {
     const Basis& basis = default_basis(dim, 3);
-    const LocalCoord by_node = dim == 2 ? LocalCoord{0.2, 0.3, 0.5} : LocalCoord{0.1, 0.2, 0.3, 0.4};
+    const LocalCoord by_node =
+        dim == 2 ? LocalCoord{0.2, 0.3, 0.5} : LocalCoord{0.1, 0.2, 0.3, 0.4};
     std::map<std::pair<int, int>, double> coefs;
     std::array<int, 5> node{0, 1, 2, 3, 4};
     std::vector<double> results;
@@ -76,13 +77,15 @@ TEST(Basis, CubicFieldsDoNotDependOnTheCornerOrder) {
         factors[e] =
             node[kEdgeCorners[e].first] < node[kEdgeCorners[e].second] ? kEdgeFactor : -kEdgeFactor;
       BasisArray values;
-      basis_values(values, basis,
-                   {by_node[node[1]], by_node[node[2]], by_node[node[3]], by_node[node[4]], factors});
+      basis_values(
+          values, basis,
+          {by_node[node[1]], by_node[node[2]], by_node[node[3]], by_node[node[4]], factors});
       double sum = 0;
       for (int i = 1; i <= basis.Ndof; ++i) {
         int nodes = 0;
         for (int k = 1; k <= 4; ++k) nodes |= basis.nodal[i][k] > 0.1 ? 1 << node[k] : 0;
-        sum += values[i] * coefs.insert({{nodes, basis.layout[i].slot()}, any(random)}).first->second;
+        sum +=
+            values[i] * coefs.insert({{nodes, basis.layout[i].slot()}, any(random)}).first->second;
       }
       results.push_back(sum);
     } while (std::next_permutation(node.begin() + 1, node.begin() + dim + 2));
