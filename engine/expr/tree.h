@@ -47,6 +47,8 @@ struct TreeNodeFields {
   /// The subtree is known to hold no basis function. Set by `trees::number_subexpressions` for the
   /// evaluator's benefit, and never copied.
   bool basis_free = false;
+  /// The run of the simplifier that last found this subtree in simplest form.
+  std::uint32_t simplified_in = 0;
   /// The operator's integer: number of the variable, parameter, table, FIT, transfer, function or
   /// shared subexpression; exponent; Bessel order; `Weighting`; component of `nodexyz`.
   int index = 0;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "baselib/runtime/text_loc.h"
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/real_vector.h"
 
 namespace quorvex {
 
