@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "baselib/parsing/symbol_table.h"
+#include "baselib/parsing/text_file_group.h"
+#include "baselib/parsing/token_readers.h"
+#include "baselib/runtime/errors.h"
+
+namespace quorvex {
+namespace {
+
+std::string read_all(TextFile& file) {
+  std::string text;
+  while (const char c = file.get_char()) text += c;
+  return text;
+}
+
+TEST(TextFile, DeliversLinesOfEveryEnding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb", "a\nb\n"},
+      {"a\r\nb\rc\n\n\n", "a\nb\nc\n"},
+      {"a\n\nb", "a\nb\n"},
+      {"\n\n", ""},
+      {"a\x1a"
+       "b",
+       "a\n"},
+      {std::string(70000, 'x'), std::string(70000, 'x') + "\n"}};
+  for (const auto& [text, expected] : cases) {
+    TextFile file;
+    file.load_text("text", text);
+    EXPECT_EQ(read_all(file), expected);
+    EXPECT_EQ(file.get_char(), 0);
+  }
+}
+
+TEST(TextFile, PositionsCountPushBackAndSeekForgetsIt) {
+  TextFile file;
+  file.load_text("text", "abc\n\ndef");
+  file.get_char();
+  file.unget_char(file.get_char());
+  EXPECT_EQ(file.position().start_column, 2);
+  file.seek(3, 2);
+  EXPECT_EQ(read_all(file), "ef\n");
+  EXPECT_EQ(file.extract({&file, 3, 2, 3, 9}), "ef ");
+  EXPECT_THROW(file.seek(4, 1), RTException);
+}
+
+TEST(TextFileGroup, RereadsAFinishedIncludeButRefusesAnOpenOne) {
+  using enum TextFileGroup::Nesting;
+  const std::string outer = "outer", inner = "inner";
+  TextFileGroup group;
+  ASSERT_EQ(group.nest_file("a", &outer), entered);
+  ASSERT_EQ(group.nest_file("b", &inner), entered);
+  EXPECT_EQ(group.nest_file("a"), circular);
+  EXPECT_EQ(group.nest_file("/no/such/file"), missing);
+  EXPECT_EQ(read_all(*group.current()), "inner\n");
+  EXPECT_TRUE(group.pop_file());
+  ASSERT_EQ(group.nest_file("b"), entered);
+  EXPECT_EQ(read_all(*group.current()), "inner\n");
+  EXPECT_TRUE(group.pop_file());
+  EXPECT_FALSE(group.pop_file());
+}
+
+TEST(PDEToken, SpansCoverExactlyTheToken) {
+  TextFile file;
+  file.load_text("text", "ab_1 { x\n /* } */ } .5e1\n! note\n'a b'/ 12");
+  PDEToken reader;
+  reader.set_text(file);
+  std::string found;
+  while (reader.next_checked() != BToken::Type::end)
+    found += std::to_string(reader.span().start_line) + ":" + reader.span().text() + "|";
+  EXPECT_EQ(found, "1:ab_1|2:.5e1|4:'a b'|4:/|4:12|");
+}
+
+TEST(ReadToken, TreatsCommentsByStyle) {
+  const std::string name = testing::TempDir() + "read_token.txt";
+  TextFile file;
+  file.load_text(name, "a { b } 1..2");
+  file.save();
+  for (const auto& [style, expected] : {std::pair{'0', 8}, {'f', 6}}) {
+    ReadToken reader{style};
+    ASSERT_TRUE(reader.open(name));
+    int tokens = 0;
+    while (reader.next() != BToken::Type::end) ++tokens;
+    EXPECT_EQ(tokens, expected);
+  }
+  std::remove(name.c_str());
+}
+
+TEST(SymbolNest, AClosedScopeHidesItsRecordsButKeepsThem) {
+  struct Record {
+    std::string name;
+  };
+  SymbolNest<Record> nest;
+  Record& global = nest.outermost().insert("A");
+  nest.outermost().insert("B");
+  Record& local = nest.nest().insert("A");
+  EXPECT_EQ(nest.find("A"), &local);
+  nest.set_floor(2);
+  EXPECT_EQ(nest.find_visible("B"), nullptr);
+  EXPECT_NE(nest.find("B"), nullptr);
+  nest.unnest();
+  EXPECT_EQ(nest.find_visible("A"), &global);
+  EXPECT_EQ(local.name, "A");
+}
+
+}  // namespace
+}  // namespace quorvex
