@@ -25,6 +25,9 @@ Tree arg_substitute(ProblemContext& context, Tree tree, TreeRef first, TreeRef s
 /// simplified and classified.
 Tree expand_param(ProblemContext& context, TreeRef tree);
 
+/// As `expand_param`, and with time derivatives as operands: ready for the evaluator.
+Tree value_tree(ProblemContext& context, TreeRef tree);
+
 /// The expanded elements of an array or matrix parameter in a compartment (0: the general ones).
 const TreeVector& lock_array_param(PDEData& problem, int number, int compartment);
 const TreeVector2& lock_matrix_param(PDEData& problem, int number, int compartment);
@@ -39,8 +42,10 @@ TreeVector2 expand_matrix(ProblemContext& context, TreeRef expression);
 const TreeNode* find_op(ProblemContext& context, TreeRef tree, Op op);
 /// The record of the first table reference; null when there is none.
 const TableRecord* find_table(ProblemContext& context, TreeRef tree);
-/// Appends the FIT records that the tree uses, directly or through others.
+/// Appends the FIT records that the tree uses; `fit::fit_closure` adds those that they use.
 void find_fits(ProblemContext& context, FitNumbers& list, TreeRef tree);
+/// Whether the tree uses a FIT record whose expression holds a function's argument.
+bool uses_per_call_fit(ProblemContext& context, TreeRef tree);
 /// Appends the variables that the tree uses, also inside FIT records and as table arguments.
 void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tree);
 bool find_regional_param(ProblemContext& context, TreeRef tree);
@@ -50,7 +55,7 @@ int find_opix(ProblemContext& context, TreeRef tree);
 // The coordinate metric.
 
 /// Rewrites GRAD, DIV, CURL, DEL2 and the products of vectors as components, with `deriv` nodes
-/// along the coordinates. Parameters must have been substituted.
+/// along the problem's own coordinates. Parameters must have been substituted.
 Tree expand_vecops(ProblemContext& context, Tree tree);
 /// The same for one differential operator whose operand is expanded already.
 Tree expand_operator(ProblemContext& context, Tree node);
@@ -60,8 +65,8 @@ TreeVector planarize(ProblemContext& context, TreeRef surface);
 /// A script error when a `vector` has a component that is not scalar. Needs the value classes.
 void check_vectors(TreeRef tree);
 
-/// Makes every derivative along a coordinate beyond the dimension zero.
-void dimensionalize(MutableTreeRef tree, int dimension);
+/// In two dimensions a vector that stands where a scalar belongs becomes its third component.
+Tree dimensionalize(Tree tree, int dimension);
 /// REAL or IMAG of an explicit complex pair at the root becomes that part.
 Tree complex_branch(Tree tree);
 /// Turns each coordinate that a variable moves into that variable.

@@ -54,6 +54,13 @@ struct EquationForms {
   BitVector faces;
   BitVector edges;
 
+  /// Node counts before subexpressions were shared, for the listing. Variable 1 is at 0.
+  struct Sizes {
+    int source = 0, galerkin = 0, surface = 0;
+    std::vector<int> jacobian, surface_jacobian;
+  };
+  std::vector<Sizes> sizes;  ///< [compartment]
+
   std::vector<int> param_deps;     ///< the parameters it refers to, with their dependencies
   std::vector<int> space_coupled;  ///< variables with a `space_jacobian` that is not zero
   std::vector<int> time_coupled;   ///< the same for `time_jacobian`

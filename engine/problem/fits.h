@@ -29,6 +29,7 @@ struct FitRecord : FitValues {
   TextLoc position;                    ///< of the reference
 
   // Filled by the analysis.
+  Tree general_tree;        ///< `expression` by the general definitions, for the functions of time
   TreeVector second_trees;  ///< [region] `second_expression` as analysed
   /// Changes of this class or a lower one make the record invalid.
   RhsClass level = RhsClass::Constex;

@@ -32,6 +32,7 @@ struct Formulas {
   FitNumbers front_list;      ///< FRONT clauses
   FitNumbers time_integrals;
   FitNumbers jacobian_fits;
+  std::vector<std::shared_ptr<TransferValues>> transfers;  ///< an `xferval` of index n at n - 1
 
   // Filled by the analysis. Each list of FIT records includes all that its members depend on.
   TreeVector2 initial_value_trees;  ///< [variable][compartment]
@@ -41,11 +42,10 @@ struct Formulas {
   FitNumbers initial_value_fits;
   FitNumbers initial_dt_fits;
   SubexpressionTable subexpressions;
-  bool symmetric_form = true;         ///< no equation has first-order or mesh-advection terms
-  int point_eq_count = 0;             ///< equations that are `pointwise`
-  std::vector<int> cell_error_plots;  ///< plots that read SPACE_ERROR
+  bool symmetric_form = true;  ///< no equation has first-order or mesh-advection terms
+  int point_eq_count = 0;      ///< equations that are `pointwise`
 
-  /// What trees refer to; made by `source_of` in engine/analysis/problem_source.h.
+  /// What trees refer to; made by `source_of` in engine/analysis/problem_context.h.
   std::unique_ptr<ExpressionSource> source;
   std::unique_ptr<FitServices> fit_services;
   bool differentiates_integrals = false;  ///< see `ExpressionSource`

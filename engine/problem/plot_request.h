@@ -154,8 +154,9 @@ struct Plot : PlotRequest {
 
   // Rebuilt by every analysis.
   TreeVector2 plottrees;         ///< [function][compartment]
-  TreeVector3 analysed_reports;  ///< [label][value][compartment]
+  TreeVector2 analysed_reports;  ///< [label][value], by the general definitions
   TreeVector analysed_vs;        ///< [compartment]
+  LVector atjoints;              ///< [AT point] the domain joint that it follows; 0 for none
   LVector base_complexities;     ///< [function]
   NVector fitlist;               ///< the FIT records that all of these use
 

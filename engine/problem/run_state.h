@@ -100,6 +100,7 @@ struct ErrorState {
   bool terror_is_global = false;  ///< the largest time error is that of a global variable
   double front_error = 0;
   double resolve_error = 0;
+  DVector cell_errors;  ///< the last measure of each cell; kept only if `wants_space_errors`
 };
 
 /// The MINIMIZE or MAXIMIZE section. It passes from one problem object of a job to the next.
