@@ -1,0 +1,265 @@
+#include "graphics/eps.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <memory>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/trace.h"
+#include "graphics/play_list.h"
+
+namespace quorvex {
+namespace {
+
+constexpr char kProlog[] = R"(%%EndComments
+%%BeginProlog
+/S {gsave       % h cx (string) angle S % prints rotated string
+    currentpoint translate rotate
+    dup 4 1 roll
+    stringwidth pop
+    mul neg
+    exch neg
+    moveto
+    show
+    grestore } bind def
+/LS {lineto stroke} bind def
+/L {lineto} bind def
+/M {moveto} bind def
+/C {setrgbcolor} bind def
+/F {exch findfont exch scalefont setfont} bind def
+/N {newpath moveto} bind def
+/CF {closepath fill} bind def
+% to force outline: /CF {closepath gsave fill grestore stroke} bind def
+/CS {closepath stroke} bind def
+%%EndProlog
+)";
+
+/// The body of a PostScript string, so that no text can end it or run as code.
+std::string escaped(const std::string& text) {
+  std::string safe;
+  for (unsigned char c : text) {
+    if (c == '(' || c == ')' || c == '\\') safe += '\\';
+    if (c >= ' ' && c <= '~')
+      safe += static_cast<char>(c);
+    else
+      safe += format_text("\\%03o", c);
+  }
+  return safe;
+}
+
+/// Replays one list as PostScript.
+class EpsReplay {
+ public:
+  EpsReplay(std::FILE* file, PlayList& device, DrawList& list) : file_(file), device_(device) {
+    device.get_replay_window(list);
+    put("gsave\n");
+    width_ = device.base_pen_width();
+    write_width();
+    for (OpReader ops = list.reader(); const auto op = ops.next_playable();) play(*op);
+    flush();
+    put("grestore\n");
+  }
+
+ private:
+  static constexpr int kNone = -2;
+
+  void play(const DrawOp& op) {
+    switch (op.code) {
+      case DLpenwidthop: return set_width(op.low(0));
+      case DLpencolorop: pen_ = op.low(0); return;
+      case DLbrushcolorop: brush_ = op.low(0); return;
+      case DLcolorop:
+        pen_ = op.high(0);
+        brush_ = op.low(0);
+        return;
+      case DLcolorop6: pen_ = brush_ = op.low(0); return set_width(op.high(0) >> 8);
+      case DLmove: return move(op.point(0));
+      case DLdraw: return draw(op.point(0));
+      case DLline: return line(op.point(0), op.point(2));
+      case DLrect: return rectangle(op.box(), pen_, "CS");
+      case DLrectfill: return rectangle(op.box(), brush_, "CF");
+      case DLpoly: return polyline(op);
+      case DLpolyfill: return polygon(op);
+      case DLprint: return print(op.text());
+      case DLclipwin: return outline(device_.map_box(op.box()), "closepath clip newpath");
+      case DLunclip: return unclip();
+      case DLtxfont: font_ = FontWord::unpack(op.words[0]); return write_font();
+      case DLtxcenter: alignment_ = op.point(0); return;
+      case DLtxcolor: text_colour_ = op.low(0); return;
+      case DLpenstyleop:
+      case DLsetplotmap:
+      case DLdot:
+      case DLdotp:
+      case DLfloodp:
+      case DLstartplot: return;
+      case DLclipwinp: trap("EMF clipwinp");
+      default: trap(std::string("Illegal EPS ") + (opcode_name(op.code) + 2));
+    }
+  }
+
+  [[gnu::format(printf, 2, 3)]] void put(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(file_, format, arguments);
+    va_end(arguments);
+  }
+  void put(LPoint p, const char* word) { put("%d %d %s", p.x, device_.height() - p.y, word); }
+
+  void flush() {
+    if (stroke_pending_) {
+      put("stroke\n");
+      at_current_ = false;
+    }
+    stroke_pending_ = false;
+  }
+
+  void write_width() { put("%d setlinewidth\n", device_.pen_pixels(width_)); }
+  void set_width(int width) {
+    if (std::max(width, 1) == width_) return;
+    flush();
+    width_ = std::max(width, 1);
+    write_width();
+  }
+
+  void set_colour(int index) {
+    if (index == written_colour_) return;
+    flush();
+    written_colour_ = index;
+    const Rgb c = device_.colour(index);
+    put("%4.2f %4.2f %4.2f C\n", c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+  }
+
+  int font_pixels() const {
+    return std::max(
+        1, static_cast<int>(device_.mapping().height / static_cast<float>(font_->size) + 0.499f));
+  }
+  void write_font() {
+    put("%s %d F\n", font_->family ? "/Times-Roman" : "/Helvetica", font_pixels());
+  }
+
+  void move(SPoint p) {
+    flush();
+    put(device_.map_point(p), "M\n");
+    current_ = p;
+    at_current_ = true;
+  }
+
+  void draw(SPoint p) {
+    SPoint from, to;
+    const unsigned cut = device_.clip_box().clip_segment(from, to, current_, p);
+    if (!(cut & kClipOutside)) {
+      set_colour(pen_);
+      if ((cut & kClipMovedFirst) || !at_current_) put(device_.map_point(from), "M\n");
+      put(device_.map_point(to), "L\n");
+      stroke_pending_ = true;
+    }
+    current_ = p;
+    at_current_ = !(cut & (kClipOutside | kClipMovedSecond));
+  }
+
+  /// Before an operation that makes and consumes a path of its own.
+  void begin_figure() {
+    flush();
+    at_current_ = false;
+  }
+
+  void line(SPoint p, SPoint q) {
+    begin_figure();
+    current_ = q;
+    if (device_.clip_box().clip_segment(p, q, p, q) & kClipOutside) return;
+    set_colour(pen_);
+    put(device_.map_point(p), "M ");
+    put(device_.map_point(q), "LS\n");
+  }
+
+  void outline(const LRect& r, const char* ending) {
+    begin_figure();
+    put({r.xmin, r.ymin}, "N ");
+    for (LPoint p : {LPoint{r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}}) put(p, "L ");
+    put("%s\n", ending);
+  }
+
+  void rectangle(const SRect& box, int colour, const char* ending) {
+    LRect r = device_.map_box(box);
+    if (!device_.clip_rect(r)) return;
+    set_colour(colour);
+    outline(r, ending);
+  }
+
+  void polyline(const DrawOp& op) {
+    begin_figure();
+    for (const std::vector<LPoint>& piece : device_.clip_points(op)) {
+      set_colour(pen_);
+      for (const LPoint& p : piece)
+        put(p, &p == &piece.front() ? "M\n" : &p == &piece.back() ? "LS\n" : "L\n");
+    }
+  }
+
+  void polygon(const DrawOp& op) {
+    begin_figure();
+    const std::vector<LPoint> points = device_.clip_polygon(op);
+    if (points.empty()) return;
+    set_colour(brush_);
+    for (const LPoint& p : points) put(p, &p == &points.front() ? "N\n" : "L\n");
+    put("CF\n");
+  }
+
+  void print(const std::string& text) {
+    if (text.empty()) return;
+    if (!font_) {
+      font_ = FontWord{.size = 45};
+      write_font();
+    }
+    set_colour(text_colour_);
+    if (!at_current_) move(current_);
+    const float drop = std::clamp(font_pixels() * alignment_.y * 0.8f, -1e6f, 1e6f);
+    put("%d %4.2f (%s) %d S\n", static_cast<int>(drop), alignment_.x, escaped(text).c_str(),
+        font_->angle);
+  }
+
+  /// Leaving the clip also drops the rest of the graphics state, which is therefore set again.
+  void unclip() {
+    begin_figure();
+    put("grestore gsave\n");
+    write_width();
+    if (font_) write_font();
+    written_colour_ = kNone;
+  }
+
+  std::FILE* file_;
+  const PlayList& device_;
+  int pen_ = kNone, brush_ = kNone, text_colour_ = kNone, written_colour_ = kNone;
+  int width_ = 1;
+  std::optional<FontWord> font_;
+  SPoint alignment_, current_;
+  bool at_current_ = false;  ///< PostScript has a current point, and it is ours.
+  bool stroke_pending_ = false;
+};
+
+}  // namespace
+
+void exporteps(const std::string& name, PageList& page, int width, int height, int pen_width) {
+  TraceScope trace{"PlayList::exporteps"};
+  const std::string path = name + ".eps";
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
+  if (!file) throw RTException("Cannot create " + path, sys_err);
+
+  std::string title = path;
+  std::ranges::replace_if(
+      title, [](unsigned char c) { return c < ' '; }, ' ');
+  const int margin = width / 20;
+  std::fprintf(file.get(), "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Quorvex7\n%%%%Title: %s\n",
+               title.c_str());
+  std::fprintf(file.get(), "%%%%BoundingBox: %d %d %d %d\n%s%d %d translate\n", margin, margin,
+               width + margin, height + margin, kProlog, margin, margin);
+  PlayList device(width, height, page.version(), pen_width);
+  for (DrawList& list : page)
+    if (list.has_display()) EpsReplay(file.get(), device, list);
+  std::fputs("showpage\n% END\n", file.get());
+
+  const bool damaged = std::ferror(file.get());
+  if (std::fclose(file.release()) != 0 || damaged)
+    throw RTException("Cannot write " + path, sys_err);
+}
+
+}  // namespace quorvex
