@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/real_vector.h"
 #include "engine/expr/tree_vector.h"
 
 namespace quorvex {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "baselib/vectors/points.h"
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/real_vector.h"
 #include "engine/expr/tree.h"
 
 namespace quorvex {
@@ -55,7 +55,7 @@ struct periodic {
 
   /// Direction 1 tests that p is the image of q, direction 0 that q is the image of p.
   bool image_match(const DPoint3& p, const DPoint3& q, int direction) const {
-    return (direction ? distance(forward(q), p) : distance(forward(p), q)) <= tolerance;
+    return norm(direction ? forward(q) - p : forward(p) - q) <= tolerance;
   }
 };
 

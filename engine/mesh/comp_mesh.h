@@ -156,7 +156,11 @@ class CompMesh : public CoreMesh, public CompMeshData {
   int chain_edge(int a, int b) const;
   void add_coefficients(EntityKind kind, int id);
   void kill_coefficient(int coefficient);
-  void renumber_coefficients();
+  /// The pairs of sides (2D) or legs (3D) that are images of each other, reduced to classes; the
+  /// sign is negative where a member's reference node does not correspond to its root's.
+  FromToPairs image_edges() const;
+  template <class Visit>
+  void for_each_coefficient(const Basis& of, Visit visit);
 };
 
 namespace compmesh2d {

@@ -277,8 +277,6 @@ class CoreMesh : public MeshData {
  protected:
   /// Sets the kind and id of a new side, side k of the cell.
   virtual void Infer_Sbdid(int side, int cell, int k);
-  /// The domain edge along which two nodes are joined by a leg.
-  virtual int leg_edge(int a, int b) const { return shared_bdid2(a, b); }
   /// Tells, after `linearize`, the parent of every cell.
   virtual void map_linear_cells(const LVector& /*parents*/) {}
   virtual void mesh_summary(std::FILE* file) const;
@@ -288,6 +286,7 @@ class CoreMesh : public MeshData {
 
  private:
   int add_cell(const Row<4>& cell_nodes, int region);
+  int find_nabor(int cell, int k, bool opposed_only) const;
   void side_compress(LVector& map);
   void leg_compress(LVector& map);
 

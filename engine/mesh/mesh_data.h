@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/real_vector.h"
 #include "engine/domain/domain.h"
 #include "engine/element/basis.h"
 
@@ -52,6 +52,17 @@ struct Row {
   auto end() const { return items.end(); }
   bool operator==(const Row&) const = default;
 };
+
+/// Sets the length of each array; entries beyond its old length are zero.
+template <class... Arrays>
+void resize_zeroed(int length, Arrays&... arrays) {
+  const auto resize = [length](auto& array) {
+    const int old_length = array.size();
+    array.resize(length);
+    for (int i = old_length + 1; i <= length; ++i) array[i] = {};
+  };
+  (resize(arrays), ...);
+}
 
 using MeshFlags = std::uint16_t;
 
