@@ -1,0 +1,96 @@
+// From the weak forms of the active equation set to the global linear system. A step reads:
+//
+//   loading::map_master(assembly);                    // whenever mesh, basis or set has changed
+//   coupling::build_matrix(assembly, set, time);
+//   residual::build_residual(assembly, set, true, true, time);
+//   if (master.solve()) { master.unscale_solution(); master.add_unknowns(..., master.u); }
+//
+// The right-hand side is source minus weak form and the matrix is its negated derivative, so the
+// solution is the Newton increment. Neither depends on the number of workers.
+#pragma once
+
+#include "engine/assembly/bc_tables.h"
+#include "engine/assembly/master_matrix.h"
+#include "engine/expr/evaluator.h"
+
+namespace quorvex {
+
+/// What the assembly needs of the solution drivers. Called on the job thread, before the cell loop.
+class AssemblyHooks {
+ public:
+  virtual ~AssemblyHooks() = default;
+  /// Brings the FIT records that the equations use up to date.
+  virtual void validate_fits(Evaluator& /*evaluator*/, bool /*for_matrix*/) {}
+  /// Measures the set and returns, per field variable, the size by which its unknowns are scaled:
+  /// its range, or without SCALERANGE its magnitude. A missing entry counts as 1.
+  virtual DVector get_range(const SolutionSet& /*set*/) { return {}; }
+};
+
+/// Which terms are assembled; as they stand, those of a steady step. A time step adds
+/// `assemble_time_galerkin`; an eigenvalue run clears `assemble_space_galerkin`, which leaves the
+/// source alone in the right-hand side.
+struct AssemblySwitches {
+  bool assemble_space_jacobian = true;
+  bool assemble_udot = false;  ///< the unknowns are time derivatives: value rows become diagonal
+  bool assemble_time_galerkin = false;
+  bool assemble_space_galerkin = true;
+};
+
+/// The row of unknown `member` gives way to: member = sign * root, or 0 when the root is 0.
+struct Tie {
+  int root = 0, member = 0, sign = 1;
+  double diagonal = 0;  ///< the factor that this row got in the last matrix
+};
+
+/// The global system of one problem; a driver keeps one for as long as it runs.
+struct Assembly : AssemblySwitches {
+  Assembly(PDEData& of, AssemblyHooks& with) : problem(of), hooks(with), master(of.job) {}
+
+  PDEData& problem;
+  AssemblyHooks& hooks;
+  MasterMatrix master;
+
+  // From `map_master`.
+  BcTables tables;
+  std::vector<Tie> ties;  ///< periodic images, and continuity across jumps
+  long mapped_revision = -1;
+
+  /// From `build_matrix`, per variable: the typical size of its equation's diagonal blocks, never
+  /// 0, and negative when none of them is positive. It scales the rows of value conditions.
+  DVector eq_scale;
+};
+
+namespace loading {
+
+/// Tabulates the conditions, numbers the unknowns of the active set, and takes `master.settings`
+/// from the controls (tolerance XERRLIM * OVERSHOOT); change those afterwards if need be.
+void map_master(Assembly& assembly);
+
+/// Gives `matrix` zeros wherever two coefficients share a selected cell: selector 0 takes all
+/// cells, a positive one a compartment, a negative one a material. `local_list` is the coefficient
+/// of each row and `local_index` the row of each coefficient, or 0.
+void link_matrix(PDEData& problem, SparseMatrix& matrix, LVector& local_list, LVector& local_index,
+                 int selector);
+
+}  // namespace loading
+
+namespace coupling {
+
+/// Assembles the matrix at the given state, eliminates the value conditions if it can, and scales.
+void build_matrix(Assembly& assembly, const SolutionSet& set, double time);
+
+}  // namespace coupling
+
+namespace residual {
+
+/// Assembles the right-hand side to go with the last matrix. `reduce` solves the eliminated value
+/// conditions into it, as a solve requires; `scale` applies the row factors.
+void build_residual(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale,
+                    double time);
+
+/// Finds the `sign` of each active equation that has none yet, from the first compartment that
+/// shows one: by its time coefficient, else its diffusivity, else its inflow at value conditions.
+void equation_signs(PDEData& problem, const BcTables& tables, Evaluator& evaluator);
+
+}  // namespace residual
+}  // namespace quorvex

@@ -1,0 +1,118 @@
+// The global linear system `system` * `u` = `rhs`: its loading, reduction, scaling and solution.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "baselib/linalg/sparse_cg.h"
+#include "baselib/vectors/string_vector.h"
+#include "engine/assembly/unknowns.h"
+#include "engine/host/fsparse_matrix.h"
+#include "engine/host/job_state.h"
+#include "engine/problem/controls.h"
+
+namespace quorvex {
+
+/// The controls as they apply to one system. The method and the preconditioner are read by the
+/// first solve of each matrix, the limits by every solve.
+struct SolverSettings : SolverControls {
+  int iteration_limit = 1000;
+  double tolerance = 1e-6, abs_tolerance = 0;
+  bool node_blocks = true;  ///< the unknowns of one coefficient form one block of the solver
+  bool want_modes = false, want_condition = false;  ///< `solve` lists these first
+};
+
+/// Used by the job thread alone; it hands work to the job's pool itself.
+class MasterMatrix : public Unknowns {
+ public:
+  explicit MasterMatrix(JobState& job) : job_(job) { system.job = &job; }
+
+  SolverSettings settings;
+  BStringVector names;  ///< by variable number, for the dumps
+
+  FSparseMatrix system;
+  DVector rhs, u;
+  DVector row_factors, column_factors;
+
+  bool reduced = false;    ///< the B unknowns are eliminated: their rows are those of the identity
+  bool symmetric = false;  ///< the matrix as scaled
+  // Of the last solve. A direct one takes no iterations.
+  std::string label;
+  int iterations = 0;
+  int failures = 0;  ///< solves so far that FALLBACK let pass with a mere approximation
+
+  /// Takes a numbering and sizes the system. With `same_mesh`, an unchanged numbering keeps the
+  /// pattern of the matrix, which makes the next assembly cheaper.
+  void mapped(Unknowns numbering, bool same_mesh = false);
+
+  // Loading: `clear_values`, any number of `load`, then `finish_loads`.
+  void clear_values();
+  /// Adds the blocks in order. Exact zeros make no entries.
+  void load(std::span<const MatrixLoads* const> batches);
+  /// Stores the rows of globals and constraints; a constraint's row is also its column in the I
+  /// rows.
+  void finish_loads();
+  void clear_rhs();
+  /// Takes the constraints' columns times their multipliers from `rhs`, which then vanishes at a
+  /// solution even where the constraints exert a force.
+  void subtract_reactions(const DVector& multipliers);
+
+  /// Eliminates the B unknowns when the rest is symmetric and they depend only on each other.
+  void reduce();
+  /// Moves the eliminated unknowns' effect into `rhs`. After a failure `solve` fails too.
+  bool solve_boundary();
+
+  /// Per field variable: `magnitudes` gives its size, and its rows are negated where
+  /// `signed_diagonal` is negative. The selector is SCALING: one digit for rows, one for columns.
+  void scale_factors(const DVector& magnitudes, const DVector& signed_diagonal, int selector);
+  void scale_matrix();
+  void unscale_matrix();
+  void scale_rhs() { rhs.mul(row_factors); }
+  void unscale_rhs() { rhs.div(row_factors); }
+  void unscale_solution() { u.mul(column_factors); }
+  /// Subtracts `system` * `u` from `rhs`; call it before `unscale_solution`.
+  void residual() { system.mv_sub(rhs, u); }
+
+  void set_iteration_limit(int limit, double tolerance, double abs_tolerance = 0) {
+    settings.iteration_limit = limit;
+    settings.tolerance = tolerance;
+    settings.abs_tolerance = abs_tolerance;
+  }
+  /// False when `u` is not a solution: after a singular direct solve it is zero, after an iterative
+  /// one the last iterate. The preconditioner is kept until the matrix changes. `dump` lists the
+  /// system first.
+  bool solve(bool dump = false, int digits = 10);
+
+  /// A selector names rows, and for a matrix then columns: a class letter, M, or * for all. A
+  /// matrix selector that starts with T gives the whole in one piece.
+  void dump_matrix(std::FILE* file, const char* title, std::string_view selector) const;
+  void dump_rhs(std::FILE* file, const char* title, char selector) const;
+  void dump_named_solution(std::FILE* file, const char* title, char selector) const;
+  /// Dense analyses of the matrix as it stands.
+  void show_condition(std::FILE* file, const char* title) const;
+  void show_modes(std::FILE* file, const char* title) const;
+
+ private:
+  void set_solver_blocks();
+  bool boundary_rows_coupled() const;
+  bool solve_direct();
+  bool solve_iterative();
+  void choose_method(SparseCG& solver, SparseCGPrecon precon) const;
+  void set_limits(SparseCG& solver, int norm_length, int limit) const;
+  /// Column-major.
+  std::vector<double> exploded() const;
+  void dump_blocks(std::FILE* file, const SparseMatrix& matrix, const std::string& title,
+                   std::string_view selector) const;
+
+  JobState& job_;
+  DVector2 dense_rows_;         ///< those of globals and constraints, unscaled; empty when all zero
+  SparseMatrix ib_, bb_;        ///< the columns of the eliminated unknowns
+  SparseMatrix antisymmetric_;  ///< what SYMMETRIZE took away
+  SparseCG solver_, b_solver_;
+  NVector block_sizes_;
+  bool may_be_symmetric_ = false, symmetrized_ = false;
+  bool matrix_changed_ = true, boundary_failed_ = false, limit_warned_ = false;
+};
+
+}  // namespace quorvex
