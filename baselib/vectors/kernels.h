@@ -1,0 +1,22 @@
+// Private to this folder: how an operation's range kernel is shared out.
+#pragma once
+
+#include "baselib/runtime/worker_pool.h"
+
+namespace quorvex {
+
+/// Waking the workers costs as much as a loop over this many elements.
+inline constexpr int kShortestThreadedLength = 50000;
+
+/// Calls kernel(first, last, worker) over 1..n. The ranges do not depend on whether threads run.
+template <class Kernel>
+void run_kernel(ServiceThreadVector* pool, int n, const char* label, Kernel kernel) {
+  parallel_for(pool, n, label, kernel, n >= kShortestThreadedLength);
+}
+
+template <class T>
+T magnitude(T x) {
+  return x < T() ? T(-x) : x;
+}
+
+}  // namespace quorvex
