@@ -110,11 +110,11 @@ int log_levels(int n, DVector& levels, bool extend, double min, double max) {
   for (int decade = range.first; decade <= range.last || extend; ++decade)
     for (int mantissa : range.mantissas()) {
       const double level = std::exp(DecadeRange::log_of(decade, mantissa));
-      if (level >= lowest) {
+      // The slack keeps the rounding of exp from moving a level across a round end.
+      if (level >= lowest * (1 - 1e-12)) {
         if (extend && lowest > previous) levels.push(previous);
         levels.push(level);
       }
-      // The slack keeps the rounding of exp from adding a level beyond a round maximum.
       if (level >= max * (1 - 1e-12) && !levels.empty()) return levels.size();
       previous = level;
     }

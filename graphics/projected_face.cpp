@@ -18,9 +18,19 @@ Point quadratic_map(const std::array<Point, 3>& p, const std::array<Point, 3>& m
 struct Side {
   DPoint start, linear, square;
 
+  Side(DPoint a, DPoint b) : start(a), linear(b - a) {}
   Side(DPoint a, DPoint middle, DPoint b)
       : start(a), linear(4 * middle - 3 * a - b), square(2 * a + 2 * b - 4 * middle) {}
   DPoint at(double t) const { return start + t * (linear + t * square); }
+  /// Adds the points after parameter from, up to parameter to. They lie at the quarters, so that
+  /// neighbouring faces meet without cracks however each is cut.
+  void trace(double from, double to, std::vector<DPoint>& points) const {
+    for (double quarter : {0.25, 0.5, 0.75}) {
+      const double t = from < to ? quarter : 1 - quarter;
+      if (square != DPoint{} && (t - from) * (to - t) > 0) points.push_back(at(t));
+    }
+    points.push_back(at(to));
+  }
   /// Where the side runs parallel to the chord, which is where it turns away from the viewer; a
   /// side that does not turn is seen whole, up to the given end.
   double turning_point(DPoint chord, double whole) const {
@@ -76,16 +86,15 @@ std::optional<DPoint3> ProjectedFace::inside(DPoint point) const {
 }
 
 void ProjectedFace::outline(const Transform4& projection, std::vector<DPoint>& points) const {
-  const auto add_side = [&](int from) {
-    const int to = (from + 1) % 3, opposite = (from + 2) % 3;
-    const Side side(seen_corner[from], seen_middle[opposite], seen_corner[to]);
-    if (bent[opposite]) points.insert(points.end(), {side.at(0.25), side.at(0.5), side.at(0.75)});
-    points.push_back(seen_corner[to]);
+  const auto side = [this](int from, int to) {
+    const int opposite = 3 - from - to;
+    return bent[opposite] ? Side(seen_corner[from], seen_middle[opposite], seen_corner[to])
+                          : Side(seen_corner[from], seen_corner[to]);
   };
   const auto positive = std::ranges::count_if(facing, [](double f) { return f > 0; });
   if (positive == 0 || std::ranges::min(facing) >= 0) {
     points = {seen_corner[0]};
-    for (int k = 0; k < 3; ++k) add_side(k);
+    for (int k = 0; k < 3; ++k) side(k, (k + 1) % 3).trace(0, 1, points);
     return;
   }
 
@@ -93,8 +102,7 @@ void ProjectedFace::outline(const Transform4& projection, std::vector<DPoint>& p
   int odd = 0;
   while ((facing[odd] > 0) != (positive == 1)) ++odd;
   const int first = (odd + 1) % 3, second = (odd + 2) % 3;
-  const Side one(seen_corner[odd], seen_middle[second], seen_corner[first]);
-  const Side two(seen_corner[odd], seen_middle[first], seen_corner[second]);
+  const Side one = side(odd, first), two = side(odd, second);
   const DPoint chord = seen_corner[second] - seen_corner[first];
   const double whole = positive == 1 ? 1 : 0;
   const double t1 = one.turning_point(chord, whole), t2 = two.turning_point(chord, whole);
@@ -104,15 +112,11 @@ void ProjectedFace::outline(const Transform4& projection, std::vector<DPoint>& p
   weights[odd + 1] = 1 - t1 / 2 - t2 / 2;
   DPoint between;
   projection.project(between, face_point(weights));
-  if (positive == 1) {
-    points = {one.at(t1), between,        two.at(t2), two.at(t2 / 2),
-              two.start,  one.at(t1 / 2), one.at(t1)};
-  } else {
-    points = {seen_corner[first]};
-    add_side(first);
-    points.insert(points.end(), {two.at((1 + t2) / 2), two.at(t2), between, one.at(t1),
-                                 one.at((1 + t1) / 2), seen_corner[first]});
-  }
+  const double kept_end = positive == 1 ? 0 : 1;
+  points = {two.at(t2), between, one.at(t1)};
+  one.trace(t1, kept_end, points);
+  if (positive == 2) side(first, second).trace(0, 1, points);
+  two.trace(kept_end, t2, points);
 }
 
 }  // namespace quorvex

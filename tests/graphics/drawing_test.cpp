@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "tests/graphics/pictures.h"
+
+namespace quorvex {
+namespace {
+
+TEST(Palette, HoldsTheColoursThatFilesName) {
+  const Palette& palette = Palette::of_version(7);
+  EXPECT_EQ(palette.size(), 172);
+  EXPECT_EQ(Palette::of_version(6).size(), 109);
+  for (auto [index, rgb] :
+       {std::pair{14, 0x960000u}, {140, 0xF200F2u}, {141, 0xD4D4D4u}, {172, 0x343434u}, {173, 0u}})
+    EXPECT_EQ(palette.argb(index), 0xFF000000 | rgb);
+}
+
+TEST(Levels, AreRoundAndAlwaysFinite) {
+  DVector levels;
+  ASSERT_EQ(nice_levels(10, levels, false, false, 0, 1), 21);
+  EXPECT_NEAR(levels[2] - levels[1], 0.05, 1e-15);
+  EXPECT_EQ(log_levels(10, levels, false, 1, 1000), 13);
+  EXPECT_EQ(nice_levels(10, levels, false, false, 3, 3), 1);
+  const NiceRange range = nice_range(5, 0.001, 0.005, 0.01);
+  EXPECT_EQ(std::tuple(range.mantissa, range.first, range.last, range.exponent),
+            std::tuple(0.5, 2, 10, -3));
+
+  const std::pair<double, double> awkward[] = {{-0.9, 0.9},   {-0.468, 0.489}, {0, 0},
+                                               {0, INFINITY}, {-1e308, 1e308}, {0, 1e-310}};
+  for (auto [min, max] : awkward)
+    for (int n : {0, 1, 2, 1000}) {
+      EXPECT_LE(nice_levels(n, levels, true, false, min, max), 64);
+      for (double level : levels) EXPECT_TRUE(std::isfinite(level)) << n << " " << max;
+      EXPECT_GE(log_levels(n, levels, true, min, max), 1);
+    }
+  ASSERT_EQ(nice_levels(1, levels, false, true, -0.9, 0.9), 2);
+  EXPECT_EQ(std::pair(levels[1], levels[2]), std::pair(-0.9, 0.9));
+}
+
+TEST(Drawing, RecordsTheLogarithmicAxesThatItApplied) {
+  FDrawing drawing;
+  drawing.select_list(GridList);
+  drawing.set_frame_box({1, 0, 100, 5}, {true, true}, false);
+  const SPoint at = drawing.to_window(DPoint{10, 2}, drawing.log_axes());
+  drawing.swap_redraw();
+  const PlotMap map = PlotMap::decode(*drawing.list().reader().next());
+  EXPECT_EQ(map.log.bits(), 1u);
+  EXPECT_NEAR(std::exp(map.x_origin + map.x_span * at.x), 10, 1e-4);
+  EXPECT_NEAR(map.y_origin + map.y_span * at.y, 2, 1e-5);
+}
+
+TEST(Drawing, PaintsBandsOfTheExactArea) {
+  for (double base : {0.0, 1000.0}) {
+    FDrawing drawing;
+    DVector levels;
+    for (int i = 0; i <= 4; ++i) levels.push(base + i / 4.0);
+    drawing.paint_triangle({0, 0}, {1, 0}, {0, 1}, levels, false, base, base + 1.25, base);
+    drawing.swap_redraw();
+    std::map<int, double> areas;
+    for (const Fill& fill : fills_of(drawing.list())) areas[fill.colour] += fill.area();
+    ASSERT_EQ(areas.size(), 4u);
+    const auto beyond = [](double x) { return (1 - x) * (1 - x) / 2; };
+    for (int band = 1; band <= 4; ++band)
+      EXPECT_NEAR(areas[drawing.style.level_colour(band, 4)],
+                  beyond(0.2 * (band - 1)) - beyond(0.2 * band), 1e-6);
+  }
+}
+
+TEST(View, LooksAlongItsAngles) {
+  Drawing drawing;
+  Viewpoint view;
+  view.set_degrees(70, 35);
+  drawing.set_box3d({{1, 1, 1}, {3, 3, 3}}, {}, true, true, 1.1);
+  drawing.set_view3d(view);
+  const DPoint3 towards{std::sin(view.polar) * std::cos(view.azimuth),
+                        std::sin(view.polar) * std::sin(view.azimuth), std::cos(view.polar)};
+  DPoint seen;
+  EXPECT_NEAR(drawing.projection().project(seen, DPoint3{2, 2, 2} + towards), 2.5, 1e-12);
+  EXPECT_LT(norm(seen), 1e-12);
+}
+
+TEST(SurfacePlot, CulledSphereHasNoHoles) {
+  for (double polar : {0, 30, 60, 150}) {
+    SurfacePlot surface;
+    FDrawing drawing;
+    add_sphere(surface, {0, 0, 0}, 1, 3, Palette::red);
+    show(surface, drawing, polar, 247);
+    const std::vector<Fill> fills = fills_of(drawing.list());
+    EXPECT_LT(fills.size(), 50u);
+    int holes = 0;
+    for (double r = 0.013; r < 0.495; r += 0.01)
+      for (double a = 0.001; a < 6.28; a += 0.05) {
+        const SPoint p = drawing.to_window(DPoint{r * std::cos(a), r * std::sin(a)});
+        holes += std::ranges::none_of(fills, [p](const Fill& f) { return f.covers({p.x, p.y}); });
+      }
+    EXPECT_EQ(holes, 0) << polar;
+  }
+}
+
+TEST(SurfacePlot, DrawsTheCoveringFaceLastWhateverItsMeanDepth) {
+  // From above, the ramp is higher on average but passes under the small face.
+  SurfacePlot surface;
+  const auto face = [&](DPoint3 a, DPoint3 b, DPoint3 c, int colour) {
+    surface.add_face(surface.add_node(a), surface.add_node(b), surface.add_node(c), colour);
+  };
+  face({0.1, 0.1, 0.5}, {0.1, 0.5, 0.5}, {0.3, 0.1, 0.5}, Palette::red);
+  face({-1, -1, -1}, {-1, 3, -1}, {6, -1, 6}, Palette::blue);
+  FDrawing drawing;
+  show(surface, drawing, 0, 0);
+  const std::vector<Fill> fills = fills_of(drawing.list());
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[1].colour, Palette::red);
+}
+
+TEST(ZoomState, StaysInsideTheWindowOnTheWayOut) {
+  ZoomState zoom;
+  zoom.zoom_in(0.9f, 0.9f);
+  EXPECT_FLOAT_EQ(zoom.origin_x, 0.65f);
+  zoom.pan_right();
+  EXPECT_FLOAT_EQ(zoom.origin_x, 0.5f);
+  zoom.zoom_out(0.9f, 0.9f);
+  EXPECT_EQ(std::tuple(zoom.factor, zoom.origin_x, zoom.centre_y), std::tuple(1, 0, 0.5));
+}
+
+}  // namespace
+}  // namespace quorvex

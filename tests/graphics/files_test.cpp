@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "baselib/runtime/errors.h"
+#include "graphics/play_list.h"
+#include "graphics/plot_file.h"
+#include "tests/graphics/pictures.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+void write_plot_file(const std::string& path, Drawing& drawing, bool swapped) {
+  bfilio stream;
+  stream.openput(bfilio::kUsualBufferSize, path);
+  stream.set_swap(swapped);
+  put_header(stream, {.name = "run", .panes = 2});
+  for (int step : {1, 2}) {
+    put_group(stream, {.nodes = 9, .time = 0.5 * step, .step = step, .plots = 1});
+    put_record(stream, {.pane = 2, .caption = "u"});
+    drawing.writeplot(stream, 2);
+    put_group_end(stream);
+  }
+  stream.closeput();
+}
+
+/// Returns the number of groups, and leaves the last picture in the drawing.
+int read_plot_file(const std::string& path, Drawing& drawing) {
+  bfilio stream;
+  stream.openget(bfilio::kUsualBufferSize, path);
+  const PlotFileHeader header = get_header(stream, plot_file_version(path));
+  int groups = 0;
+  while (get_group(stream, header,
+                   [&](const auto& record) { drawing.readplot(stream, record.pane, false); }))
+    ++groups;
+  return groups;
+}
+
+TEST(PlotFile, KeepsALongListWordForWordInEitherByteOrder) {
+  const ScratchFolder folder;
+  FDrawing drawing;
+  std::vector<DPoint> points;
+  for (int i = 0; i < 20000; ++i) points.push_back({i / 2e4, 0});
+  drawing.poly(points);
+  drawing.print("four");
+  drawing.swap_redraw();
+  for (bool swapped : {false, true}) {
+    write_plot_file(folder / "a.pg7", drawing, swapped);
+    Drawing copy;
+    EXPECT_EQ(read_plot_file(folder / "a.pg7", copy), 2);
+    EXPECT_TRUE(std::ranges::equal(copy.list().display_words(), drawing.list().display_words()));
+  }
+  OpReader ops = drawing.list().reader();
+  const DrawOp first = *ops.next(), second = *ops.next();
+  EXPECT_EQ(first.point(first.count() - 2), second.point(0));
+  EXPECT_EQ(ops.next()->text(), "four");
+}
+
+TEST(PlotFile, ReadsTheOldOpcodesAndPalette) {
+  const ScratchFolder folder;
+  bfilio stream;
+  stream.openput(64, folder / "old");
+  for (std::uint32_t word : {0x10025u, 4u, 0x10001u, 2u, 0x20004u, 0u, 0u, 0u}) stream.putint(word);
+  DrawList({0, 0, 1, 1}, false, 1).write(stream, 5);
+  stream.closeput();
+
+  stream.openget(64, folder / "old");
+  DrawList list({0, 0, 1, 1}, true, 1);
+  list.read(stream, 4);
+  list.swap();
+  OpReader ops = list.reader();
+  const DrawOp colour = *ops.next();
+  EXPECT_EQ(colour.code, DLcolorop6);
+  EXPECT_EQ(PlayList(4, 3, 6, 1).colour(colour.low(0)).green, 0);
+  EXPECT_EQ(ops.next()->code, DLmove);
+  for (int word : {0x0001002A, 5, 0}) EXPECT_EQ(stream.getint(), word);
+}
+
+TEST(PlotFile, DamageGivesWholeGroupsOrAnError) {
+  const ScratchFolder folder;
+  FDrawing drawing;
+  drawing.frame_axes({0, 0, 1, 1}, {true, true}, false, "x", "");
+  drawing.fill_triangle({0, 0}, {1, 0}, {0, 2}, 3, 1, kAllEdges);
+  drawing.swap_redraw();
+  write_plot_file(folder / "a.pg7", drawing, false);
+  const testing_support::CapturedLog quiet;
+  const std::string whole = folder.read("a.pg7");
+  const auto groups_in = [&](const std::string& bytes) {
+    try {
+      Drawing copy;
+      const int groups = read_plot_file(folder.write("b.pg7", bytes), copy);
+      copy.exportplot(folder / "b", PictureFormat::eps, 800, 1);
+      return groups;
+    } catch (const RTException&) {
+      return -1;
+    }
+  };
+  for (std::size_t cut = 1; cut < whole.size(); cut += cut < 99 || cut + 99 > whole.size() ? 1 : 37)
+    EXPECT_LT(groups_in(whole.substr(0, cut)), 2) << cut;
+  std::mt19937 random(1);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string bytes = whole;
+    for (int hit = 0; hit < 4; ++hit) bytes[random() % bytes.size()] = static_cast<char>(random());
+    EXPECT_LE(groups_in(bytes), 2);
+  }
+}
+
+/// The text that Ghostscript finds in the picture.
+std::string rendered_text(const ScratchFolder& folder, FDrawing& drawing) {
+  drawing.exportplot(folder / "p", PictureFormat::eps, 1024, 1);
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=txtwrite -o '" +
+                              folder / "p.txt" + "' '" + folder / "p.eps" + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return folder.read("p.txt");
+}
+
+TEST(Eps, GhostscriptRendersEveryKindOfPicture) {
+  const ScratchFolder folder;
+  FDrawing painted, curves, solid;
+  draw_painted_contours(painted, "a) b\\");
+  EXPECT_NE(rendered_text(folder, painted).find("a) b\\"), std::string::npos);
+  draw_logarithmic_curves(curves);
+  EXPECT_NE(rendered_text(folder, curves).find("1e-3"), std::string::npos);
+  SurfacePlot surface;
+  add_sphere(surface, {0, 0, 0}, 1, 4, Palette::orange);
+  add_sphere(surface, {1.2, -1.2, 0}, 0.6, 2, Palette::cyan);
+  show(surface, solid, 60, 247);
+  EXPECT_NE(rendered_text(folder, solid).find("1.8"), std::string::npos);
+  EXPECT_THROW(solid.exportplot(folder / "none/p", PictureFormat::eps, 800, 1), RTException);
+}
+
+TEST(PlayList, ClipsFillsAsPolygonsAndCurvesIntoPieces) {
+  FDrawing drawing;
+  drawing.trianglefill({-5, -5}, {9, -5}, {0, 9});
+  drawing.poly(std::vector<DPoint>{{0.2, 0.5}, {0.3, 2}, {0.7, 2}, {0.8, 0.5}});
+  drawing.swap_redraw();
+  PlayList device(100, 100, 7, 1);
+  device.get_replay_window(drawing.list());
+  OpReader ops = drawing.list().reader();
+  EXPECT_EQ(device.clip_polygon(*ops.next()).size(), 4u);
+  EXPECT_EQ(device.clip_points(*ops.next()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvex
