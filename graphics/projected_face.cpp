@@ -21,7 +21,11 @@ struct Side {
   Side(DPoint a, DPoint b) : start(a), linear(b - a) {}
   Side(DPoint a, DPoint middle, DPoint b)
       : start(a), linear(4 * middle - 3 * a - b), square(2 * a + 2 * b - 4 * middle) {}
-  DPoint at(double t) const { return start + t * (linear + t * square); }
+  /// The point on the side as it is drawn: straight between its quarters.
+  DPoint at(double t) const {
+    const double below = std::floor(4 * t) / 4, above = below + 0.25;
+    return start + t * linear + (t * (below + above) - below * above) * square;
+  }
   /// Adds the points after parameter from, up to parameter to. They lie at the quarters, so that
   /// neighbouring faces meet without cracks however each is cut.
   void trace(double from, double to, std::vector<DPoint>& points) const {
