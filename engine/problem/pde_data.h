@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/parsing/text_file_group.h"
 #include "engine/domain/domain_spec.h"
 #include "engine/element/quadrature.h"
 #include "engine/host/job_state.h"
@@ -40,6 +41,7 @@ struct PDEData : ProblemShape,
 
   Controls controls;
   DeferredSelects selects;
+  TextFileGroup script_files;  ///< what the spans of trees and records point into
   symtab symbols;
   Metrics metrics;
 

@@ -5,8 +5,7 @@
 #include <array>
 #include <string>
 
-#include "baselib/vectors/point.h"
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/vectors.h"
 #include "engine/problem/cloned.h"
 #include "engine/problem/record_list.h"
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "baselib/runtime/bstring.h"
-#include "baselib/vectors/vector.h"
+#include "baselib/vectors/string_vector.h"
+#include "baselib/vectors/vectors.h"
 #include "engine/problem/cloned.h"
 #include "engine/problem/controls.h"
 #include "graphics/viewpoint.h"

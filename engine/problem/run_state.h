@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "baselib/vectors/point.h"
+#include "baselib/vectors/vectors.h"
 #include "engine/expr/solution_set.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/variable.h"
@@ -115,7 +115,9 @@ struct OptimizerSetup {
   DVector scales;
   DVector lower_bounds;  ///< -1e300 without one
   DVector upper_bounds;
-  LVector bounded;  ///< positions of the parameters that have bounds
+  LVector bounded;    ///< positions of the parameters that have bounds
+  double lowest = 0;  ///< objective value over the search's present vertices
+  double highest = 0;
 };
 
 /// A TABLE lookup out of range. Workers leave it for the job thread to raise.

@@ -1,0 +1,51 @@
+// Binds the action names of script.grammar to the functions that carry them out.
+//
+// Each topic has one source file with its handlers and one table of bindings. What it must remember
+// between reductions is a struct of its own, reached through `ParsePde::state`.
+#pragma once
+
+#include <vector>
+
+#include "engine/script/parse_value.h"
+
+namespace quorvex::script {
+
+class ParsePde;
+
+using Action = ScriptAction;
+using Handler = void (*)(ParsePde& parser, Rhs v);
+
+struct Binding {
+  Action action;
+  Handler handler;
+};
+using Bindings = std::vector<Binding>;
+
+/// For an action that only needs the span widened over the production.
+inline void keep(ParsePde&, Rhs) {}
+
+/// Makes value K the result.
+template <int K>
+void promote(ParsePde&, Rhs v) {
+  v.promote(K);
+}
+
+Bindings array_actions();
+Bindings call_actions();
+Bindings coordinate_actions();
+Bindings definition_actions();
+Bindings equation_actions();
+Bindings expression_actions();
+Bindings identifier_actions();
+Bindings loop_actions();
+Bindings point_actions();
+Bindings point_value_actions();
+Bindings string_actions();
+Bindings structure_actions();
+Bindings variable_actions();
+
+/// Handlers by action number; null where no table binds one.
+using ActionTable = std::vector<Handler>;
+const ActionTable& all_actions();
+
+}  // namespace quorvex::script

@@ -1,0 +1,82 @@
+#include "engine/script/coordinates.h"
+
+#include "engine/analysis/coordinates.h"
+
+namespace quorvex::script {
+namespace {
+
+/// COORDINATES system [( name [, name [, name]] )]
+void coordspec(ParsePde& parser, Rhs v) {
+  Metrics& metrics = parser.problem.metrics;
+  const ParseValue& system = v[2];
+  const int named = (v.size() - 2) / 2;
+  if (metrics.built) system.fail("SECTION OUT OF ORDER");
+  const int dimension = metrics::get_metric(metrics, system.text, named);
+  if (dimension == 0) system.fail("BAD COORDINATE SPECIFIER");
+  if (named > 0 && named < dimension) system.fail("Not all coordinates are named.");
+  parser.section = Section::other;
+
+  for (int k = 1; k <= named; ++k) {
+    metrics.names[k] = upper_case(v[2 + 2 * k].text);
+    for (int earlier = 1; earlier < k; ++earlier)
+      if (metrics.names[earlier] == metrics.names[k])
+        v[2 + 2 * named].fail("Duplicate coordinate name");
+  }
+  build_coords(parser);
+}
+
+void coordeq(ParsePde&, Rhs v) { v[4].fail(kUnimplemented); }
+
+void coordtime(ParsePde& parser, Rhs v) {
+  if (parser.problem.metrics.time_entered)
+    v[4].fail("Duplicate use of time variable " + parser.problem.metrics.names[kTimeDirection]);
+  parser.problem.metrics.names[kTimeDirection] = upper_case(v[4].text);
+  set_timedep(parser, v[4].span);
+}
+
+}  // namespace
+
+void build_coords(ParsePde& parser) {
+  PDEData& problem = parser.problem;
+  if (!problem.metrics.built) {
+    metrics::coords(problem.metrics, problem.symbols.outermost());
+    problem.dimension = problem.domain_spec.dimension = problem.metrics.dimension;
+  }
+  if (problem.controls.stages == 0) problem.controls.stages = problem.stage_count_seen;
+}
+
+int space_dimension(ParsePde& parser) {
+  if (!parser.problem.metrics.built) build_coords(parser);
+  return parser.problem.dimension;
+}
+
+void set_timedep(ParsePde& parser, const TextLoc& span) {
+  PDEData& problem = parser.problem;
+  build_coords(parser);
+  if (problem.controls.stages > 0) problem.staged_time = true;
+  const std::string& name = problem.metrics.names[kTimeDirection];
+  if (!problem.metrics.time_entered && problem.symbols.outermost().find(name))
+    span.Parse_Error("Duplicate use of time variable ", name);
+  metrics::timecoord(problem.metrics, problem.symbols.outermost());
+  problem.time_dependent = true;
+}
+
+void tcheck(const ParsePde& parser, const TextLoc& span) {
+  if (parser.problem.time_dependent && !parser.time_range_given)
+    span.Parse_Error("No Time Range Has been Specified");
+}
+
+Tree coordinate_leaf(const ParsePde& parser, int coordinate, const TextLoc& span) {
+  Tree leaf = trees::coordinate_node(coordinate);
+  leaf->payload = parser.problem.metrics.names[coordinate];
+  leaf->location = span;
+  return leaf;
+}
+
+Bindings coordinate_actions() {
+  return {{Action::coordspec0, coordspec}, {Action::coordspec1, coordspec},
+          {Action::coordspec2, coordspec}, {Action::coordspec3, coordspec},
+          {Action::coordeq, coordeq},      {Action::coordtime, coordtime}};
+}
+
+}  // namespace quorvex::script

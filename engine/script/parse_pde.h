@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/analysis/problem_context.h"
+#include "engine/script/actions.h"
+#include "engine/script/lexer.h"
+#include "engine/script/parse_script.h"
+
+namespace quorvex::script {
+
+/// The last section header that matters to some action.
+enum class Section {
+  other,
+  select,
+  initial_select,
+  definitions,
+  variables,
+  global_variables,
+  equations,
+  initial_equations,
+  constraints,
+  initial_values,
+};
+
+/// The script parser, for one reading of one script, and what all its actions share.
+class ParsePde : private Parser {
+ public:
+  ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions);
+
+  /// Parses the script; false when it cannot be opened.
+  bool read();
+
+  /// A topic's own state, made on first use.
+  template <class State>
+  State& state() {
+    std::shared_ptr<void>& slot = states_[typeid(State)];
+    if (!slot) slot = std::make_shared<State>();
+    return *static_cast<State*>(slot.get());
+  }
+
+  Parameter& parameters() const { return problem.formulas.parameters; }
+  /// For the tree tools, with the definitions of the region being read.
+  ProblemContext context() const { return ProblemContext{problem, region}; }
+
+  /// Looks a name up again and stores the result in its `symbol`: the actions run since it was read
+  /// may have defined it. Null when it is unknown.
+  IDRecord* resolve(ParseValue& name) const { return name.symbol = lexer.lookup(name.text); }
+  /// Enters a name that must be new, by default in the innermost scope, and sets its `symbol`.
+  IDRecord& declare(ParseValue& name, IdKind kind, IDTable* scope = nullptr);
+
+  PDEData& problem;
+  const ScriptInput& input;
+  Lexer lexer;
+  Section section = Section::other;
+  /// Whose definitions are being read; 0 outside the regions of BOUNDARIES.
+  int region = 0;
+  int layer = 0;
+  bool boundaries_given = false;
+  bool time_range_given = false;
+
+ private:
+  int readsymbol(int position) override;
+  int resume_symbol(int to, int from, int symbol) override;
+  void rpterror(int state, int symbol, std::span<const std::uint16_t> expected) override;
+  void action(int number, int first, int last) override;
+  void grow_stack(int capacity) override { values_.resize(capacity + 1); }
+  void delete_stack() override { values_.clear(); }
+
+  const ActionTable& actions_;
+  std::vector<ParseValue> values_;
+  int last_token_ = 0;  ///< the position of the token delivered last
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+inline constexpr char kAlreadyDefined[] = "Name has already been defined";
+inline constexpr char kVariableRequired[] = "The name of a VARIABLE is required";
+inline constexpr char kUnimplemented[] = "This Feature is currently Unimplemented";
+
+}  // namespace quorvex::script

@@ -1,0 +1,15 @@
+// Points. The value of one holds a `pointval` (or `movepoint`) tree of three leaves and the number
+// of `coordinates` written; that of a <const.point> also their values, in `point`.
+#pragma once
+
+#include "engine/script/parse_pde.h"
+
+namespace quorvex::script {
+
+/// Gives the name of a point its tree, and its parameter number in `integer`.
+void use_point(ParsePde& parser, ParseValue& name);
+
+/// Evaluates the coordinates with `stageize`.
+void const_point(ParsePde& parser, ParseValue& point);
+
+}  // namespace quorvex::script
