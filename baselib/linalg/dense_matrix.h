@@ -10,6 +10,9 @@ namespace quorvex {
 
 struct MatrixWorkspace;
 
+/// Stands in for a pivot that elimination has made zero.
+inline constexpr double kTinyPivot = 1e-20;
+
 /// Shapes that do not fit raise "MATRIX DIMENSION ERROR", and a product into one of its own
 /// operands raises "MATRIX OVERWRITE". A singular or indefinite matrix is reported by the result.
 class DMatrix : public Matrix<double, "DMatrix"> {
@@ -67,7 +70,7 @@ class DMatrix : public Matrix<double, "DMatrix"> {
   void mult_transposed_vectors(DVector2& y, const DVector2& x) const;
 
   /// Crout's LU in place. Returns the sign of the row permutation, or 0 for a zero row.
-  /// A pivot that elimination makes zero is replaced by 1e-20.
+  /// A pivot that elimination makes zero is replaced by `kTinyPivot`.
   double lu_factor(DVector& scales, LVector& pivots);
   /// Scrambles b, which may be x.
   void lu_solve(DVector& x, DVector& b, const LVector& pivots) const;
