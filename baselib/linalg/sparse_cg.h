@@ -5,6 +5,7 @@
 #include <string>
 
 #include "baselib/linalg/sparse_matrix.h"
+#include "baselib/runtime/text_ref.h"
 
 namespace quorvex {
 
