@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/worker_pool.h"
+#include "baselib/vectors/random.h"
 #include "engine/host/job_files.h"
 #include "engine/host/job_view.h"
 #include "engine/host/run_log.h"
@@ -36,7 +38,9 @@ class JobState {
   JobView& view;
   JobFiles files;
   RunLog log;
+  bfilio plot_stream;  ///< open during a run
   BatchState batch;
+  RanTable random;
 
   bool domain_review = false;           ///< the run was started to look at the domain
   int worker_count = 1;                 ///< SELECT THREADS

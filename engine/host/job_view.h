@@ -9,7 +9,7 @@
 
 namespace quorvex {
 
-class Drawing;
+class PlotPane;
 
 enum class EditMode { editor = 1, plots = 2, running = 4, not_running = 8 };
 
@@ -22,8 +22,6 @@ enum class StatusPlotKind { convergence, nodes, error, timestep };
 
 /// The two small panes of the side panel.
 enum class StatusWindow { mesh, view };
-
-enum class PictureFormat { eps = 3, png = 4, jpeg = 5, tiff = 6 };
 
 struct StatusLine {
   std::string label;
@@ -38,11 +36,10 @@ struct ErrorTarget {
   double floor = 0;
 };
 
-/// What the engine binds to a pane. Valid until `JobView::release_problem`.
+/// What a pane can ask of the plot that it shows. Valid until `JobView::release_problem`.
 class PaneContent {
  public:
   virtual ~PaneContent() = default;
-  virtual Drawing& drawing() = 0;
   virtual Viewpoint viewpoint() const = 0;
   /// Draws the picture again from another side. The caller holds `JobState::plot_lock`.
   virtual void redraw_from(const Viewpoint& view) = 0;
@@ -79,18 +76,11 @@ class JobView {
   virtual void set_rotatable(int /*pane*/, bool) {}
   virtual void set_export_sequence(int /*pane*/, int /*number*/) {}
   virtual void set_pen_width(int /*pane*/, int /*width*/) {}
-  virtual void redraw(int /*pane*/) {}
-  virtual void explode(int /*pane*/) {}
-  virtual void implode(int /*pane*/) {}
-  /// False when the view has no such pane; the caller can then still write EPS itself.
-  virtual bool export_picture(int /*pane*/, Text /*path*/, PictureFormat, int /*width*/,
-                              int /*pen_width*/) {
-    return false;
-  }
+  /// What a drawing is connected to; null when there is no such pane.
+  virtual PlotPane* pane(int /*number*/) { return nullptr; }
   /// Null when the picture would not be seen, and need not be computed.
-  virtual Drawing* status_drawing(StatusWindow) { return nullptr; }
+  virtual PlotPane* status_pane(StatusWindow) { return nullptr; }
   virtual void bind_status(PaneContent&) {}
-  virtual void redraw_status(StatusWindow) {}
   /// Returns once no pane refers to the problem, which is about to be deleted.
   virtual void release_problem() {}
 
@@ -142,5 +132,7 @@ class ScopedStatusLine {
 
 /// A real as the status lines show it: seven significant digits.
 std::string status_text(double value);
+/// A script error as the log and the console show it.
+std::string parse_error_text(const TextLoc& where, const std::string& message);
 
 }  // namespace quorvex

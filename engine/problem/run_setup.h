@@ -7,6 +7,9 @@
 
 namespace quorvex::control {
 
+/// The local time and date.
+std::string time_stamp();
+
 /// Stamps the problem with the present time.
 void build_header(PDEData& problem);
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "baselib/vectors/vector.h"
+#include "baselib/runtime/text_loc.h"
+#include "baselib/vectors/vectors.h"
 #include "engine/problem/record_list.h"
 
 namespace quorvex {

@@ -23,8 +23,10 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  /// Returns the file's path.
+  bool has(const std::string& name) const { return std::filesystem::exists(*this / name); }
+  /// Makes missing folders too. Returns the file's path.
   std::string write(const std::string& name, const std::string& contents) const {
+    std::filesystem::create_directories(std::filesystem::path(*this / name).parent_path());
     std::ofstream(*this / name, std::ios::binary) << contents;
     return *this / name;
   }

@@ -1,0 +1,56 @@
+#include "console/console_program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/recovery.h"
+#include "console/console_front_end.h"
+#include "console/terminal.h"
+#include "engine/job/program.h"
+
+namespace quorvex {
+namespace {
+
+/// A closed standard stream would be handed out again as one of the job's files, and then be read
+/// for answers or written with messages.
+void reserve_standard_streams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+    if (fcntl(stream, F_GETFD) < 0) open("/dev/null", O_RDWR);
+}
+
+/// The job threads may still be running, so nothing is torn down.
+[[noreturn]] void give_up(const std::string& message) {
+  cprint("%s\n", message.c_str());
+  terminal::say("Error: " + message + "\n");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int run_console_program(const std::vector<std::string>& arguments) {
+  reserve_standard_streams();
+  ConsoleFrontEnd console;
+  const FrontEndScope installed{console};
+  Program program{{.run_on_open = true, .minimised = true, .exit_when_done = true}, arguments};
+  if (!program.find_named_file()) return 1;
+  if (!launch_options().run_on_open) return 0;
+
+  try {
+    bool succeeded = false;
+    const Fault fault =
+        run_protected([&] { succeeded = console.run_script(launch_options().path); });
+    if (fault) give_up("quorvex::OnRun receives longjmp\n" + fault.trace);
+    return succeeded ? 0 : 1;
+  } catch (const RTException& error) {
+    give_up("Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace);
+  } catch (...) {
+    give_up(std::string("Unknown exception in Quorvex Main\n") +
+            thread_context().trace.traceback());
+  }
+}
+
+}  // namespace quorvex

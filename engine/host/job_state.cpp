@@ -1,0 +1,115 @@
+#include "engine/host/job_state.h"
+
+#include <cstdarg>
+#include <ctime>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/thread_context.h"
+#include "engine/host/front_end.h"
+#include "engine/host/launch_options.h"
+
+namespace quorvex {
+namespace {
+
+constexpr int kPollIntervalMs = 200;
+constexpr int kElapsedLine = 1;
+
+JobView nothing_shown;
+
+/// Good to a few milliseconds, and cheap enough for inner loops.
+long long coarse_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string duration_text(int seconds) {
+  BString text;
+  text.set_hms(seconds);
+  return text.str();
+}
+
+}  // namespace
+
+std::string status_text(double value) { return real_text(7, true, false, value); }
+
+std::string parse_error_text(const TextLoc& where, const std::string& message) {
+  return format_text("***** Line %d Col %d:\n%s\n", where.start_line, where.start_column,
+                     message.c_str());
+}
+
+JobState::JobState() : JobState(nothing_shown) {}
+JobState::JobState(JobView& job_view) : view(job_view), start_ms_(coarse_ms()) {}
+
+void JobState::raise_stop_level(int level) {
+  int seen = stop_level;
+  while (seen < level && !stop_level.compare_exchange_weak(seen, level)) {
+  }
+}
+
+void JobState::worker_failed() {
+  int seen = stop_word;
+  while (seen < StopCode::close && !stop_word.compare_exchange_weak(seen, StopCode::handled)) {
+  }
+}
+
+void JobState::test_interrupt() {
+  if (job_thread_ == &thread_context()) {
+    if (const long long now = coarse_ms(); now >= next_poll_ms_) {
+      next_poll_ms_ = now + kPollIntervalMs;
+      view.poll_interrupt();
+    }
+  }
+  if (stop_word.load(std::memory_order_relaxed) == StopCode::run) return;
+  int code = test_stop(&stop_word);
+  if (code != StopCode::close && code != StopCode::halt) return;
+  // One thread alone raises the stop; for the others the word now means "give up".
+  if (!stop_word.compare_exchange_strong(code, StopCode::handled)) return;
+  if (code == StopCode::close) throw_stop_close();
+  throw_stop_now();
+}
+
+void JobState::tick() {
+  show_elapsed();
+  test_interrupt();
+}
+
+void JobState::show_elapsed() {
+  const int seconds = static_cast<int>((coarse_ms() - start_ms_) / 1000);
+  if (seconds <= shown_seconds_.load(std::memory_order_relaxed)) return;
+  if (shown_seconds_.exchange(seconds) != seconds && has_elapsed_line_)
+    view.set_value(kElapsedLine, duration_text(seconds));
+}
+
+void JobState::start_clock() {
+  start_ms_ = coarse_ms();
+  shown_seconds_ = 0;
+  job_thread_ = &thread_context();
+}
+
+void JobState::show_status(std::vector<StatusLine> lines) {
+  shown_seconds_ = static_cast<int>((coarse_ms() - start_ms_) / 1000);
+  lines.insert(lines.begin(), {"Elapsed Time", duration_text(shown_seconds_)});
+  view.replace_all(lines);
+  has_elapsed_line_ = true;
+}
+
+bool JobState::unattended() const { return batch.is_slave || launch_options().silent; }
+
+void JobState::pause_quit(const std::string& message, bool may_continue) {
+  if (!unattended()) return front_end().continuedlg(files.name, message);
+  // The job logs an error's message where it catches it.
+  if (!may_continue) throw RTException(message, stop_exec);
+  log.log_report(message.ends_with('\n') ? message : message + "\n");
+}
+
+void JobState::debug_print(const char* format, ...) const {
+  if (!debug_file_) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(debug_file_, format, arguments);
+  va_end(arguments);
+  if (launch_options().flush_logs) std::fflush(debug_file_);
+}
+
+}  // namespace quorvex

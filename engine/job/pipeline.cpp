@@ -1,0 +1,59 @@
+#include "engine/job/pipeline.h"
+
+#include "engine/analysis/analyze.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/script/parse_script.h"
+
+namespace quorvex {
+namespace {
+
+[[noreturn]] void unavailable(const std::string& what) {
+  Fatal_Error("This version of the program cannot " + what + ".");
+}
+
+class EnginePipeline final : public Pipeline {
+ public:
+  bool parse(PDEData& problem) override {
+    return parse_script(
+        problem, {.path = problem.job.files.script_path(), .listing = problem.job.debug_file()});
+  }
+  void release_problem() override {}
+  double value_of(PDEData& problem, const TreeNode& definition) override {
+    return ProblemContext{problem}.evaluate(definition);
+  }
+
+  void build_mesh(PDEData&, const std::string&) override { unavailable("generate meshes"); }
+  void analyze(PDEData& problem) override { analyze_eq(problem); }
+  void sort_materials(PDEData&) override { unavailable("sort materials"); }
+
+  void initial_values(PDEData&) override { unavailable("set initial values"); }
+  void solve_steady(PDEData&, const NVector&) override { unavailable("solve steady problems"); }
+  bool evolve(PDEData&) override { unavailable("solve time-dependent problems"); }
+  void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
+
+  void start_search(PDEData&, double) override { unavailable("optimise"); }
+  bool continue_search(PDEData&) override { unavailable("optimise"); }
+
+  void bind_plots(PDEData&) override {}
+  void history_point(PDEData& problem) override {
+    if (!problem.history_list.empty()) unavailable("keep histories");
+  }
+  void show_monitors(PDEData& problem) override {
+    if (!problem.monitor_list.empty()) unavailable("draw monitors");
+  }
+  void show_plots(PDEData& problem) override {
+    if (!problem.plot_list.empty() || problem.eigen_summary) unavailable("draw plots");
+  }
+  void do_exports(PDEData& problem) override {
+    if (!problem.export_list.empty()) unavailable("write exports");
+  }
+  void close_exports() override {}
+  void mesh_dump(PDEData&) override {}
+  void restart_dump(PDEData&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Pipeline> make_pipeline() { return std::make_unique<EnginePipeline>(); }
+
+}  // namespace quorvex

@@ -1,0 +1,78 @@
+#include "engine/job/program.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/identity.h"
+#include "baselib/runtime/platform.h"
+#include "engine/host/settings.h"
+#include "engine/host/task_list.h"
+#include "graphics/pane.h"
+
+namespace quorvex {
+namespace {
+
+/// A failure, such as a plot file that cannot be written, is thrown where the task was asked for:
+/// that job must not end as if all were well.
+void run_list_task(ListTask task, const std::function<void()>& body) {
+  std::exception_ptr error;
+  const bool finished = task_list().run(static_cast<TaskCode>(task), [&] {
+    try {
+      body();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  if (error) std::rethrow_exception(error);
+  if (!finished) Exec_Error("A display list task failed");
+}
+
+}  // namespace
+
+Program::Program(const LaunchOptions& defaults, const std::vector<std::string>& arguments)
+    : user_folder(platform::make_user_dir("Quorvex7user")),
+      program_folder(platform::exe_dir()),
+      debug_log_(open_write_or_stdout(user_folder + "Quorvex7_debug.txt")) {
+  ThreadContext& context = thread_context();
+  context.alloc_counter = &memory_;
+  context.out = context.out2 = debug_log_;
+  set_debug_file(debug_log_, true);
+  set_default_output(debug_log_);
+  set_identity(__TIME__, __DATE__);
+  platform::set_signals();
+  set_main_thread_runner(run_list_task);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  LaunchOptions& options = launch_options() = defaults;
+  get_params(options, arguments);
+  config::read_config(user_folder);
+  config::change([&](Settings& settings) {
+    if (options.no_consolidate) settings.consolidate_output = false;
+    if (options.thread_count >= 1) settings.threads = options.thread_count;
+  });
+  if (options.thread_count >= 1) config::write_config();
+}
+
+Program::~Program() {
+  config::write_config();
+  set_main_thread_runner(nullptr);
+  platform::unset_signals();
+  end_memory_accounting();
+  ThreadContext& context = thread_context();
+  context.alloc_counter = nullptr;
+  context.out = context.out2 = nullptr;
+  set_debug_file(nullptr, false);
+  set_default_output(nullptr);
+  close_file(debug_log_);
+}
+
+bool Program::find_named_file() {
+  if (complete_file_name(launch_options())) return true;
+  const std::string message = "File " + launch_options().path + " Does not exist!";
+  cprint("ERROR: %s\n", message.c_str());
+  front_end().errordlg("Error", message);
+  return false;
+}
+
+}  // namespace quorvex
