@@ -47,11 +47,13 @@ inline Tree derivative(Tree a, int direction) {
   return node;
 }
 
-/// A `vector` or `tensor` of the first `count` values of make(1), make(2), make(3).
+/// A `vector`, `tensor` or `complexval` of the first `count` values of make(1), make(2), make(3).
 template <class Make>
 Tree tuple_of(Op op, int count, const TextLoc& where, Make make) {
   Tree node = new_located_node(op, where);
-  node->valueclass = op == Op::tensor ? ValueClass::Tensor : ValueClass::Vector;
+  node->valueclass = op == Op::tensor   ? ValueClass::Tensor
+                     : op == Op::vector ? ValueClass::Vector
+                                        : ValueClass::Complex;
   node->nleaf = count;
   for (int i = 1; i <= count; ++i) {
     node->leaf(i) = make(i);

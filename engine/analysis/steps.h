@@ -49,8 +49,8 @@ void build_init(PDEData& problem, const TreeVector& parsed, TreeVector2& analyse
                 FitNumbers& fits);
 void tag_movable_points(PDEData& problem);
 void build_plots(PDEData& problem);
-/// Last, since differentiating a reference to a record reads and extends the record's trees.
-void finish_fits(PDEData& problem);
+/// Last, since the other steps read the records' trees.
+void cse_fits(PDEData& problem);
 
 /// Unites what the integrals of a constraint or a global equation range over.
 void map_global_fits(PDEData& problem, EquationRecord& equation);

@@ -1,0 +1,28 @@
+// The ranges of the variables, and the error of each cell, by which the mesh is adapted.
+#pragma once
+
+#include "engine/expr/evaluator.h"
+#include "engine/problem/pde_data.h"
+
+namespace quorvex::measure {
+
+/// Sets each variable's `mean` and `scale` from its values at the vertices.
+void get_range(PDEData& problem, const SolutionSet& solution);
+
+/// Estimates the error of every cell for the variables of the listed equation sets, into the mesh's
+/// `MEASURE` (with `accumulate`, on top of what it holds), and returns their norm. `weight`
+/// multiplies the source: 1, or a mode's eigenvalue. Leaves those sets active.
+double measure_ss(PDEData& problem, const SolutionSet& solution, bool accumulate,
+                  const NVector& sets, double weight);
+
+/// The largest `MEASURE` of a live cell.
+double max_measure(const CompMesh& mesh);
+
+/// Raises `MEASURE` where the mesh does not resolve a RESOLVE expression; returns the largest such
+/// measure.
+double resolve(PDEData& problem, Evaluator& evaluator);
+
+/// Raises `MEASURE` where a FRONT passes; returns the RMS of those measures.
+double map_fronts(PDEData& problem, Evaluator& evaluator);
+
+}  // namespace quorvex::measure

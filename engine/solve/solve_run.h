@@ -1,0 +1,46 @@
+// What every solution driver works with: the global system, the monitors and the mesh's adaptation.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/assembly/assembly.h"
+#include "engine/solve/solve_hooks.h"
+
+namespace quorvex {
+
+/// Lives for as long as one driver runs, on the job thread.
+class SolveRun : public AssemblyHooks {
+ public:
+  SolveRun(PDEData& of, SolveHooks& with);
+
+  PDEData& problem;
+  SolveHooks& hooks;
+  Assembly assembly;
+
+  /// Draws the monitors; unless `always`, only when DEADTIME has passed since the last drawing and
+  /// at least as long as the longest one took.
+  void show_monitors(bool always);
+  /// Adapts the mesh to its `MEASURE`; returns the number of merges and splits.
+  int refine(bool merge, double split_above, double merge_below);
+  /// Outdates the FIT records and plot grids that follow the solution.
+  void solution_changed();
+  /// Solves the assembled system into `master.u`, still scaled. A failure is noted under the set's
+  /// number; a result that is not finite is a fatal error.
+  bool solve(int set);
+  /// Logs the failure and marks the job, unless the user has stopped it.
+  void report_no_convergence();
+  /// Whether the user has asked for a stop beyond that level.
+  bool stopped_above(RTCategory level) const { return problem.job.stop_level > level; }
+
+  void validate_fits(Evaluator& evaluator, bool for_matrix) override;
+  DVector get_range(const SolutionSet& set) override;
+
+ private:
+  std::uint32_t last_monitor_ms_;
+  std::uint32_t longest_monitor_ms_ = 0;
+};
+
+/// A real as the run log shows it.
+std::string log_text(double value);
+
+}  // namespace quorvex

@@ -1,0 +1,23 @@
+// Steady problems: solve, measure the error, adapt the mesh, and again.
+#pragma once
+
+#include "engine/solve/solve_run.h"
+
+namespace quorvex::cgsolve {
+
+/// Solves the listed equation sets, refining until the error limits are met, then their FINALLY
+/// set. A failure to converge on the last mesh is logged and marks the job; it does not throw.
+void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets);
+
+/// Refines where `MEASURE` exceeds XERRLIM. Returns the number of changes or, at the regrid limit,
+/// of the cells that would have needed one.
+int split_check(SolveRun& run);
+
+/// Adds the FRONT and RESOLVE measures to those of `measure_ss`, and stores `max_error`,
+/// `front_error` and `resolve_error`.
+void measure_clauses(PDEData& problem);
+
+/// Writes the GRID line to the run log, and forgets the failed sets that it names.
+void log_linstep(SolveRun& run);
+
+}  // namespace quorvex::cgsolve
