@@ -4,6 +4,7 @@
 #include <span>
 
 #include "baselib/runtime/recovery.h"
+#include "baselib/runtime/thread_context.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/assembly/assembly.h"
 

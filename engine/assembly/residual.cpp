@@ -1,0 +1,129 @@
+// The right-hand side: the source minus the weak form, with the conditions.
+
+#include "baselib/runtime/trace.h"
+#include "engine/assembly/boundary_walk.h"
+#include "engine/assembly/cell_loop.h"
+
+namespace quorvex {
+namespace {
+
+void cell_residual(const Assembly& assembly, Evaluator& evaluator, VectorLoads& loads) {
+  const PDEData& problem = assembly.problem;
+  const Element& element = evaluator.element;
+  for (int i = 1; i <= problem.active_vars.size(); ++i) {
+    const int variable = problem.active_vars[i];
+    if (variable > problem.nvars || !exists_in(problem, variable, element.region)) continue;
+    const EquationRecord& equation = problem.formulas.equations[problem.active_eqs[i]];
+    // The source is weighted like the matrix in an eigenvalue run too.
+    set_upwinding(evaluator, equation);
+    BasisArray total(element.NCOF), part;
+    const auto add = [&](const TreeVector& forms, double sign) {
+      const TreeNode* tree = nonzero_tree(forms, element.region);
+      if (!tree) return;
+      evaluator.integrate_basis_array(part, tree);
+      for (int k = 1; k <= element.NCOF; ++k) total[k] += sign * part[k];
+    };
+    add(equation.source, 1);
+    if (assembly.assemble_space_galerkin) add(equation.galerkin, -1);
+    if (assembly.assemble_time_galerkin && equation.time_dependent) add(equation.time_galerkin, -1);
+    loads.add(assembly.master.free_indices(variable, element.COF), total);
+  }
+}
+
+void global_residual(const Assembly& assembly, Evaluator& evaluator, VectorLoads& loads) {
+  const PDEData& problem = assembly.problem;
+  const MasterMatrix& master = assembly.master;
+  for (int g = 1; g <= master.nG; ++g) {
+    const int number = problem.equation_of(problem.nvars + g);
+    if (number == 0) continue;
+    const EquationRecord& equation = problem.formulas.equations[number];
+    loads.add(master.global_index(g), -evaluator.eval_in_context(equation.space_galerkin_global));
+    if (equation.time_dependent)
+      loads.add(master.global_index(g), -evaluator.eval_in_context(equation.time_galerkin_global));
+  }
+  for (int k = 1; k <= master.nK && !problem.eigen_mode(); ++k) {
+    if (!constrains_active_set(problem, k)) continue;
+    const EquationRecord& constraint = problem.formulas.equations[problem.constraint_eqs[k]];
+    loads.add(master.constraint_index(k),
+              -evaluator.eval_in_context(constraint.space_galerkin_global));
+  }
+}
+
+class BoundaryResidual : public BoundaryTerms {
+ public:
+  BoundaryResidual(const Assembly& assembly, VectorLoads& loads)
+      : assembly_(assembly), loads_(loads) {}
+
+  void flux(Evaluator& evaluator, const FluxTerm& term) override {
+    const TreeNode* tree = nonzero_tree(term.bc.bc_residual, term.column);
+    if (!tree) return;
+    BasisArray values;
+    if (term.side > 0)
+      evaluator.side_basis_integral(values, tree, term.side);
+    else
+      evaluator.leg_basis_integral(values, tree, term.leg);
+    loads_.add(term.rows, values, -term.factor);
+  }
+
+  void point(Evaluator& evaluator, const BoundaryTerm& term, int row) override {
+    const TreeVector& trees =
+        assembly_.assemble_space_jacobian ? term.bc.bc_residual : term.bc.bc_value_rate;
+    loads_.add(row, -term.factor * evaluator.eval_in_context(unwrapped(trees.find(term.column))));
+  }
+
+ private:
+  const Assembly& assembly_;
+  VectorLoads& loads_;
+};
+
+/// A Newton increment closes whatever gap there is between tied unknowns; a mode has none.
+void tie_rhs(Assembly& assembly, const SolutionSet& set) {
+  MasterMatrix& master = assembly.master;
+  const auto value = [&](int index) {
+    return index > 0 ? set.values[master.variable_list[index]][master.coefficient_list[index]] : 0;
+  };
+  for (const auto& [root, member, sign, diagonal] : assembly.ties) {
+    if (root > 0 && root <= master.nI) master.rhs[root] += sign * master.rhs[member];
+    master.rhs[member] =
+        assembly.assemble_space_galerkin ? diagonal * (sign * value(root) - value(member)) : 0;
+  }
+}
+
+}  // namespace
+
+void residual::build_residual(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale,
+                              double time) {
+  TraceScope trace{"residual::build_residual"};
+  PDEData& problem = assembly.problem;
+  MasterMatrix& master = assembly.master;
+  EvaluatorLease evaluator{source_of(problem), problem.mesh, &set, time};
+  assembly.hooks.validate_fits(*evaluator, false);
+
+  master.clear_rhs();
+  const int per_cell = problem.mesh.basis->Ndof * problem.active_vars.size();
+  for_each_cell<VectorLoads>(
+      problem, set, time, {"Residual", "residualthread", "PARTIAL_RESIDUAL", per_cell},
+      [&](Evaluator& worker, VectorLoads& loads) { cell_residual(assembly, worker, loads); },
+      [&](std::span<const VectorLoads> batches) {
+        for (const VectorLoads& loads : batches) loads.add_to(master.rhs);
+      });
+  if (assembly.assemble_space_galerkin) {
+    VectorLoads loads;
+    global_residual(assembly, *evaluator, loads);
+    BoundaryResidual terms{assembly, loads};
+    walk_conditions(assembly, set, time, "RESIDUAL", terms);
+    loads.add_to(master.rhs);
+    master.subtract_reactions(problem.constraint_values);
+  }
+  tie_rhs(assembly, set);
+  for_each_rigid(assembly, [&](int variable, int coefficient, int row) {
+    master.rhs[row] = 0;
+    problem.solution().values[variable][coefficient] = 0;
+  });
+
+  if (reduce) master.solve_boundary();
+  if (scale) master.scale_rhs();
+  problem.check_table_range();
+}
+
+}  // namespace quorvex
