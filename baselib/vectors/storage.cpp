@@ -72,4 +72,8 @@ void dimension_error() { uncle("MATRIX DIMENSION ERROR"); }
 
 void illegal_move() { uncle("Move(reference) is illegal."); }
 
+RowTitle::RowTitle(const char* title, int index) {
+  std::snprintf(text, sizeof text, "%s[%d]", title, index);
+}
+
 }  // namespace quorvex::storage

@@ -105,9 +105,7 @@ T* extend(T* items, std::size_t old_count, std::size_t count) {
 
 /// The title "title[index]" of one row in a debug print.
 struct RowTitle {
-  RowTitle(const char* title, int index) {
-    std::snprintf(text, sizeof text, "%s[%d]", title, index);
-  }
+  RowTitle(const char* title, int index);
   char text[264];
 };
 
