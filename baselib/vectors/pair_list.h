@@ -216,6 +216,17 @@ class LDVector : public PairList<double, "LDVector"> {
   void sort_by_value() { sort_by(values); }
   /// The permutation that orders the values ascending.
   void sort_index(LVector& order) const;
+
+  /// Dot products over the columns up to `limit`; for a dense x, 0 means all of it.
+  long double sparse_dot(const LDVector& other, int limit) const;
+  long double dense_dot(const DVector& x, int limit = 0) const;
+  // The merges leave out the entries of `other` beyond this row's last column.
+  /// this -= a * other; a result of magnitude `tol` or less is not stored.
+  void merge_sub_drop(const LDVector& other, double a, double tol);
+  void merge_sub_scaled(const LDVector& other, double a) { merge_sub_drop(other, a, -1); }
+  void merge_add_scaled(const LDVector& other, double a) { merge_sub_scaled(other, -a); }
+  void merge_sub(const LDVector& other) { merge_sub_scaled(other, 1); }
+  void merge_add(const LDVector& other) { merge_sub_scaled(other, -1); }
 };
 
 }  // namespace quorvex

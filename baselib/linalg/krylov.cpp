@@ -1,0 +1,481 @@
+#include "baselib/linalg/krylov.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex {
+namespace {
+
+constexpr int kNormType = 4;
+
+/// a / b, or a itself when b is zero.
+double quotient(double a, double b) { return b != 0 ? a / b : a; }
+
+/// Conjugate gradients (Hestenes and Stiefel) on M1^-1 A M2^-1.
+class Orthomin final : public KrylovMethod {
+ public:
+  explicit Orthomin(const KrylovSystem& system) : KrylovMethod(system) {
+    m.first_half(r, b);
+    p = r;
+    rho = dot(r, r);
+    begin(r);
+  }
+
+  void iterate() override {
+    m.second_half(q, p);
+    a.mv(t, q, threads);
+    m.first_half(q, t);
+    const double alpha = ratio(rho, dot(p, q));
+    axpy(x, x, alpha, p);
+    axpy(r, r, -alpha, q);
+    const double rho_old = std::exchange(rho, dot(r, r));
+    axpy(p, r, ratio(rho, rho_old), p);
+    residual_changed();
+  }
+
+  void finish() override { m.second_half(x, t = x); }
+
+ private:
+  static double ratio(double u, double v) { return std::abs(v) > 1e-37f * std::abs(u) ? u / v : 1; }
+  double measure(DVector& residual, DVector& scratch) override {
+    m.first_half(scratch, residual);
+    return norm(scratch);
+  }
+
+  DVector &r = borrow(), &p = borrow(), &q = borrow(), &t = borrow();
+  double rho;
+};
+
+/// Conjugate gradients with the preconditioner inside the recurrence.
+class Pcg final : public KrylovMethod {
+ public:
+  explicit Pcg(const KrylovSystem& system) : KrylovMethod(system) {
+    begin(r = b);
+    m.apply(p, r);
+    rho = dot(r, p);
+  }
+
+  void iterate() override {
+    a.mv(q, p, threads);
+    const double alpha = quotient(rho, dot(p, q));
+    axpy(x, x, alpha, p);
+    axpy(r, r, -alpha, q);
+    residual_changed();
+    m.apply(z, r);
+    const double rho_old = std::exchange(rho, dot(r, z));
+    axpy(p, z, quotient(rho, rho_old), p);
+  }
+
+ private:
+  DVector &r = borrow(), &z = borrow(), &p = borrow(), &q = borrow();
+  double rho;
+};
+
+/// Van der Vorst's stabilised biconjugate gradients.
+class Bicgstab final : public KrylovMethod {
+ public:
+  explicit Bicgstab(const KrylovSystem& system) : KrylovMethod(system) {
+    begin(r = b);
+    p = r;
+    init_shadow(shadow, r);
+    rho = dot(shadow, r);
+    broke_down_ = rho == 0;
+  }
+
+  void iterate() override {
+    m.apply(p_hat, p);
+    a.mv(v, p_hat, threads);
+    const double alpha = quotient(rho, dot(shadow, v));
+    axpy(r, r, -alpha, v);
+    m.apply(s_hat, r);
+    a.mv(t, s_hat, threads);
+    const double omega = quotient(dot(t, r), dot(t, t));
+    x.threesum(x, p_hat, s_hat, threads, alpha, omega);
+    axpy(r, r, -omega, t);
+    residual_changed();
+    const double rho_old = std::exchange(rho, dot(shadow, r));
+    broke_down_ |= rho == 0 || omega == 0;
+    if (broke_down_) return;
+    const double beta = rho / rho_old * (alpha / omega);
+    p.threesum(r, p, v, threads, beta, -beta * omega);
+  }
+
+ private:
+  DVector &r = borrow(), &shadow = borrow(), &p = borrow(), &p_hat = borrow(), &s_hat = borrow(),
+          &v = borrow(), &t = borrow();
+  double rho;
+};
+
+/// What the two-sided Lanczos methods share: they run on B = M^-1 A with a shadow residual.
+class TwoSided : public KrylovMethod {
+ protected:
+  explicit TwoSided(const KrylovSystem& system) : KrylovMethod(system) {
+    m.apply(r, b);
+    begin(r);
+    init_shadow(rs, r);
+  }
+
+  void multiply(DVector& out, const DVector& in) {
+    a.mv(between, in, threads);
+    m.apply(out, between);
+  }
+  void multiply_transposed(DVector& out, const DVector& in) {
+    m.apply_transposed(between, in);
+    a.mtv(out, between, threads);
+  }
+  /// Moves along p, given q = B p and qs = B' ps.
+  void advance(double alpha) {
+    axpy(x, x, alpha, p);
+    axpy(r, r, -alpha, q);
+    axpy(rs, rs, -alpha, qs);
+    residual_changed();
+  }
+  double measure(DVector& residual, DVector& scratch) override {
+    m.apply(scratch, residual);
+    return norm(scratch);
+  }
+
+  // A trailing s marks a shadow.
+  DVector &r = borrow(), &rs = borrow(), &p = borrow(), &ps = borrow(), &q = borrow(),
+          &qs = borrow(), &between = borrow();
+};
+
+/// Biconjugate gradients.
+class LanczosOrthomin final : public TwoSided {
+ public:
+  explicit LanczosOrthomin(const KrylovSystem& system) : TwoSided(system) {
+    p = r;
+    ps = rs;
+  }
+
+  void iterate() override {
+    multiply_transposed(qs, ps);
+    multiply(q, p);
+    // At a breakdown any step keeps r the residual of x, and the next one may be sound again.
+    if (const double sigma = dot(ps, q); sigma != 0) alpha = rho / sigma;
+    if (alpha == 0) alpha = 0.01;
+    advance(alpha);
+    const double rho_old = std::exchange(rho, dot(rs, r));
+    const double beta = rho != 0 ? quotient(rho, rho_old) : 1;
+    axpy(p, r, beta, p);
+    axpy(ps, rs, beta, ps);
+  }
+
+ private:
+  double rho = dot(rs, r);
+  double alpha = 0;
+};
+
+/// The three-term (Orthodir) form, with directions scaled so that ps' B p = sign / 2.
+class LanczosOrthodir final : public TwoSided {
+ public:
+  explicit LanczosOrthodir(const KrylovSystem& system) : TwoSided(system) {
+    p.fill(0);
+    ps.fill(0);
+    turn_to(r, rs);
+  }
+
+  void iterate() override {
+    advance((dot(rs, p) + dot(r, ps)) * sign);
+    const double g = (dot(qs, u) + dot(q, us)) * sign;
+    axpy(v, u, -g, p);
+    axpy(vs, us, -g, ps);
+    turn_to(v, vs);
+  }
+
+ private:
+  /// Makes these the directions; u and us become their images less the part along the old ones.
+  void turn_to(const DVector& next, const DVector& next_shadow) {
+    multiply(q, next);
+    const double product = 2 * dot(q, next_shadow), gamma = std::sqrt(std::abs(product));
+    const double old_sign = std::exchange(sign, product < 0 ? -1 : 1);
+    const double scale = quotient(1, gamma), along_old = -gamma * old_sign * sign;
+    q.mulc(threads, scale);
+    multiply_transposed(qs, next_shadow);
+    qs.mulc(threads, scale);
+    axpy(u, q, along_old, p);
+    axpy(us, qs, along_old, ps);
+    p.assign_scaled(next, scale);
+    ps.assign_scaled(next_shadow, scale);
+  }
+
+  DVector &u = borrow(), &us = borrow(), &v = borrow(), &vs = borrow();
+  double sign = 1;
+};
+
+/// Conjugate gradients on the normal equations of A M^-1.
+class Vandenberg final : public KrylovMethod {
+ public:
+  explicit Vandenberg(const KrylovSystem& system) : KrylovMethod(system) {
+    begin(r = b);
+    rho = gradient();
+    p = z;
+  }
+
+  void iterate() override {
+    a.mv(q, p, threads);
+    const double alpha = quotient(rho, dot(q, q));
+    axpy(x, x, alpha, p);
+    axpy(r, r, -alpha, q);
+    residual_changed();
+    const double rho_old = std::exchange(rho, gradient());
+    axpy(p, z, quotient(rho, rho_old), p);
+  }
+
+ private:
+  /// z = M^-1 h for h = M^-T A' r; returns h'h.
+  double gradient() {
+    a.mtv(z, r, threads);
+    m.apply_transposed(q, z);
+    m.apply(z, q);
+    return dot(q, q);
+  }
+
+  DVector &r = borrow(), &z = borrow(), &p = borrow(), &q = borrow();
+  double rho;
+};
+
+/// Paige and Saunders' LSQR on A M^-1.
+class Lsqr final : public KrylovMethod {
+ public:
+  explicit Lsqr(const KrylovSystem& system) : KrylovMethod(system) {
+    phi_bar = begin_with_estimate();
+    normalise(u = b);
+    rho_bar = alpha = next_v(0);
+    w = v;
+  }
+
+  void iterate() override {
+    m.apply(s, v);
+    a.mv(t, s, threads);
+    axpy(u, t, -alpha, u);
+    const double beta = normalise(u);
+    alpha = next_v(beta);
+    const Rotation turn = sym_ortho(rho_bar, beta);
+    broke_down_ = turn.r == 0;
+    if (broke_down_) return;
+    axpy(x, x, turn.c * phi_bar / turn.r, w);
+    axpy(w, v, -turn.s * alpha / turn.r, w);
+    rho_bar = -turn.c * alpha;
+    phi_bar *= turn.s;
+    r_norm_ = std::abs(phi_bar);
+  }
+
+  void finish() override { m.apply(x, t = x); }
+
+ private:
+  double next_v(double beta) {
+    a.mtv(t, u, threads);
+    m.apply_transposed(s, t);
+    axpy(v, s, -beta, v);
+    return normalise(v);
+  }
+  double measure(DVector& residual, DVector&) override { return length(residual); }
+
+  DVector &u = borrow(), &v = borrow_zeros(), &w = borrow(), &s = borrow(), &t = borrow();
+  double alpha, rho_bar, phi_bar;
+};
+
+/// The Lanczos tridiagonalisation of a symmetric A from b, and the reflections that make the
+/// tridiagonal matrix upper triangular, one column at a time. No preconditioner is applied.
+class SymmetricLanczos : public KrylovMethod {
+ protected:
+  /// A column of the triangle from the top down, and its entry of the right-hand side.
+  struct Column {
+    double epsilon, delta, gamma, tau;
+  };
+
+  explicit SymmetricLanczos(const KrylovSystem& system) : KrylovMethod(system) {
+    r_norm_ = begin_with_estimate();
+    normalise(next = b);
+  }
+
+  /// Leaves the Lanczos vector of the column in v.
+  Column next_column() {
+    std::swap(previous, v);
+    std::swap(v, next);
+    a.mv(next, v, threads);
+    const double alpha = dot(v, next);
+    next.threesum(next, v, previous, threads, -alpha, -beta);
+    beta = normalise(next);
+
+    const auto [c, s, r] = reflection;
+    reflection = sym_ortho(s * delta - c * alpha, beta);
+    const Column column{epsilon, c * delta + s * alpha, reflection.r, reflection.c * r_norm_};
+    epsilon = s * beta;
+    delta = -c * beta;
+    broke_down_ = reflection.r == 0;
+    if (!broke_down_) r_norm_ *= reflection.s;
+    return column;
+  }
+  double measure(DVector& residual, DVector&) override { return length(residual); }
+
+  DVector& v = borrow_zeros();
+
+ private:
+  DVector &previous = borrow(), &next = borrow();
+  Rotation reflection{-1, 0, 0};
+  double beta = 0, delta = 0, epsilon = 0;
+};
+
+/// Paige and Saunders' MINRES.
+class Minres final : public SymmetricLanczos {
+ public:
+  explicit Minres(const KrylovSystem& system) : SymmetricLanczos(system) {}
+
+  void iterate() override {
+    const auto [epsilon, delta, gamma, tau] = next_column();
+    if (broke_down_) return;
+    older.threesum(v, older, w, threads, 1 / gamma, -epsilon / gamma, -delta / gamma);
+    std::swap(older, w);
+    axpy(x, x, tau, w);
+  }
+
+ private:
+  DVector &w = borrow_zeros(), &older = borrow_zeros();
+};
+
+/// Choi, Paige and Saunders' MINRES-QLP: two reflections from the right turn the triangle into a
+/// lower one, of which only the last three rows still change.
+class MinresQlp final : public SymmetricLanczos {
+ public:
+  explicit MinresQlp(const KrylovSystem& system) : SymmetricLanczos(system) {}
+
+  void iterate() override {
+    const auto [epsilon, delta, gamma, tau] = next_column();
+    std::copy_backward(rows, rows + 4, rows + 5);
+    const auto [c2, s2, r2] = ++count > 2 ? sym_ortho(rows[2].diagonal, epsilon) : kFlip;
+    const double coupling = s2 * rows[1].left - c2 * delta;
+    rows[2].diagonal = r2;
+    rows[1].left = c2 * rows[1].left + s2 * delta;
+    const auto [c3, s3, r3] = count > 1 ? sym_ortho(rows[1].diagonal, coupling) : kFlip;
+    rows[1].diagonal = r3;
+    rows[0] = {s2 * gamma, -s3 * c2 * gamma, c3 * c2 * gamma, tau, 0};
+    for (int k = 2; k >= 0; --k) {
+      Row& row = rows[k];
+      const double rest = row.tau - row.far_left * rows[k + 2].mu - row.left * rows[k + 1].mu;
+      row.mu = row.diagonal != 0 ? rest / row.diagonal : 0;
+    }
+
+    // The oldest direction is final, and its place goes to the newest.
+    settled.threesum(settled, v, w_older, threads, rows[2].mu * s2, rows[2].mu * c2);
+    fresh.twosum(v, w_older, threads, -c2, s2);
+    w_older.twosum(w, fresh, threads, c3, s3);
+    w.twosum(w, fresh, threads, s3, -c3);
+    x.threesum(settled, w_older, w, threads, rows[1].mu, rows[0].mu);
+  }
+
+ private:
+  struct Row {
+    double far_left, left, diagonal, tau, mu;
+  };
+  static constexpr Rotation kFlip{-1, 0, 0};
+
+  DVector &w = borrow_zeros(), &w_older = borrow_zeros(), &fresh = borrow(),
+          &settled = borrow_zeros();
+  Row rows[5] = {};  ///< The newest first.
+  int count = 0;
+};
+
+template <class Method>
+std::unique_ptr<KrylovMethod> make(const KrylovSystem& system) {
+  return std::make_unique<Method>(system);
+}
+
+constexpr unsigned bit(SparseCGPrecon kind) { return 1u << static_cast<int>(kind); }
+
+using enum SparseCGPrecon;
+constexpr unsigned kUsual = bit(none) | bit(dinv) | bit(ata) | bit(binv) | bit(ilu);
+
+/// In the order of SparseCGMethod.
+constexpr struct {
+  std::unique_ptr<KrylovMethod> (*create)(const KrylovSystem&);
+  unsigned preconditioners;
+} kMethods[] = {
+    {make<Orthomin>, kUsual | bit(blu) | bit(sainv)},
+    {make<Bicgstab>, kUsual | bit(sgs)},
+    {make<LanczosOrthomin>, kUsual | bit(blu) | bit(sgs) | bit(nsainv)},
+    {make<LanczosOrthodir>, kUsual | bit(blu) | bit(sgs) | bit(nsainv)},
+    {make<Vandenberg>, kUsual | bit(blu)},
+    {make<Pcg>, kUsual | bit(blu) | bit(sgs)},
+    {make<Lsqr>, kUsual},
+    {make<Minres>, ~0u},
+    {make<MinresQlp>, ~0u},
+};
+
+}  // namespace
+
+std::unique_ptr<KrylovMethod> KrylovMethod::create(SparseCGMethod method, SparseCGPrecon precon,
+                                                   const KrylovSystem& system) {
+  const auto& entry = kMethods[static_cast<int>(method)];
+  if (!(entry.preconditioners & bit(precon))) illegal_preconditioner();
+  return entry.create(system);
+}
+
+DVector& KrylovMethod::borrow() { return *leases_.emplace_back(vectors.lease(b.len)); }
+
+DVector& KrylovMethod::borrow_zeros() {
+  DVector& v = borrow();
+  v.fill(0);
+  return v;
+}
+
+void KrylovMethod::begin(const DVector& r) {
+  residual_ = &r;
+  whole_r0_norm_ = r.norm(kNormType);
+  // When only the constraint rows are loaded, the window holds nothing to measure progress by.
+  if (norm(r) <= 1e-12 * whole_r0_norm_) window = r.len;
+  residual_changed();
+}
+
+double KrylovMethod::begin_with_estimate() {
+  begin(b);
+  residual_ = nullptr;
+  return r_norm_ = whole_r0_norm_ = length(b);
+}
+
+bool KrylovMethod::reduced_by(double factor) const {
+  const double bound = factor * whole_r0_norm_;
+  return r_norm_ <= bound && (!residual_ || residual_->norm(kNormType) <= bound);
+}
+
+double KrylovMethod::true_residual_norm() {
+  DVector &r = borrow(), &scratch = borrow();
+  a.mv(scratch, x, threads);
+  r.diff(b, scratch, threads);
+  return measure(r, scratch);
+}
+
+void KrylovMethod::init_shadow(DVector& shadow, const DVector& r) const {
+  // A nearly empty vector is soon orthogonal to the residual.
+  const auto zeros = std::count(r.begin(), r.end(), 0.0);
+  const bool too_sparse = zeros < r.len && zeros >= static_cast<int>(0.98 * r.len);
+  if (start_mode == SparseCGStart::ones)
+    shadow.fill(1);
+  else if (start_mode == SparseCGStart::random || too_sparse)
+    shadow.random_fill(0, r_norm_);
+  else
+    shadow = r;
+}
+
+double KrylovMethod::norm(const DVector& v) const { return v.norm(kNormType, window); }
+double KrylovMethod::length(const DVector& v) const { return std::sqrt(dot(v, v)); }
+
+double KrylovMethod::normalise(DVector& v) const {
+  const double size = length(v);
+  if (size != 0) v.divc(threads, size);
+  return size;
+}
+
+Rotation sym_ortho(double a, double b) {
+  const auto sign = [](double v) { return v < 0 ? -1.0 : 1.0; };
+  if (b == 0) return {sign(a), 0, std::abs(a)};
+  if (std::abs(b) > std::abs(a)) {
+    const double t = a / b, s = sign(b) / std::sqrt(1 + t * t);
+    return {s * t, s, b / s};
+  }
+  const double t = b / a, c = sign(a) / std::sqrt(1 + t * t);
+  return {c, c * t, a / c};
+}
+
+}  // namespace quorvex

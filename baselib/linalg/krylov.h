@@ -1,0 +1,85 @@
+// The iterations of the sparse solver. They never decide to stop: SparseCG judges that.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "baselib/linalg/preconditioner.h"
+
+namespace quorvex {
+
+/// What a method works on. x starts as zero.
+struct KrylovSystem {
+  PackedOperator& a;
+  Preconditioner& m;
+  DVector& x;
+  const DVector& b;
+  DVectorPool& vectors;
+  ServiceThreadVector* threads;
+  SparseCGStart start_mode;
+  int window;  ///< The leading unknowns that the norms are to cover.
+};
+
+/// Constructing a method prepares its first iteration.
+class KrylovMethod : protected KrylovSystem {
+ public:
+  /// Raises when the method cannot work with the preconditioner.
+  static std::unique_ptr<KrylovMethod> create(SparseCGMethod method, SparseCGPrecon precon,
+                                              const KrylovSystem& system);
+  virtual ~KrylovMethod() = default;
+
+  virtual void iterate() = 0;
+  /// Turns the iterate into the solution, where the method works on a transformed system.
+  virtual void finish() {}
+
+  /// The residual that the recurrence keeps, in the method's own measure.
+  double residual_norm() const { return r_norm_; }
+  double solution_norm() const { return norm(x); }
+  /// Whether the residual has fallen by this factor, outside the window too.
+  bool reduced_by(double factor) const;
+  bool broke_down() const { return broke_down_; }
+  /// After `finish`: the same measure of b - A x itself, from which a recurrence can drift.
+  double true_residual_norm();
+
+ protected:
+  explicit KrylovMethod(const KrylovSystem& system) : KrylovSystem(system) {}
+
+  /// The measure of a residual of A x = b; it may use r and `scratch` up.
+  virtual double measure(DVector& r, DVector& /*scratch*/) { return norm(r); }
+
+  /// A vector of the system's length, on loan for the method's life.
+  DVector& borrow();
+  DVector& borrow_zeros();
+  /// Declares the vector that holds the residual, now the first one.
+  void begin(const DVector& r);
+  /// For the methods that have only the Euclidean length of their residual; returns that of b.
+  double begin_with_estimate();
+  void residual_changed() { r_norm_ = norm(*residual_); }
+  void init_shadow(DVector& shadow, const DVector& r) const;
+
+  double norm(const DVector& v) const;
+  double dot(const DVector& u, const DVector& v) const { return u.dot(v, 0, threads); }
+  double length(const DVector& v) const;
+  /// out = y + c z
+  void axpy(DVector& out, const DVector& y, double c, const DVector& z) const {
+    out.zaxpy(y, z, threads, c);
+  }
+  /// Scales v to unit length, unless it is zero; returns the length it had.
+  double normalise(DVector& v) const;
+
+  double r_norm_ = 0;
+  bool broke_down_ = false;
+
+ private:
+  std::vector<DVectorPool::Lease> leases_;
+  const DVector* residual_ = nullptr;
+  double whole_r0_norm_ = 0;
+};
+
+/// The plane rotation that takes (a, b) to (r, 0), without overflow.
+struct Rotation {
+  double c, s, r;
+};
+Rotation sym_ortho(double a, double b);
+
+}  // namespace quorvex

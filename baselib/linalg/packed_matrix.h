@@ -1,0 +1,73 @@
+// Sparse rows laid end to end, so that a product streams through memory.
+#pragma once
+
+#include "baselib/linalg/sparse_matrix.h"
+
+namespace quorvex {
+
+/// Row i holds the entries starts[i] up to, not including, starts[i + 1]; all count from 1.
+struct PackedMatrix {
+  int rows = 0;
+  int cols = 0;
+  LVector starts;
+  LVector columns;
+  DVector values;
+
+  /// Copies the entries of `a` for which keep(i, j, value) holds.
+  template <class Keep>
+  void pack(const SparseMatrix& a, Keep keep) {
+    std::int64_t count = 0;
+    for (int i = 1; i <= a.rows; ++i) {
+      const LDVector& row = a.row(i);
+      if (row.keys[row.len] > a.cols) column_out_of_range(row.keys[row.len], a.cols);
+      for (int k = 1; k <= row.len; ++k) count += keep(i, row.keys[k], row.values[k]);
+    }
+    allocate(a.rows, a.cols, count);
+    int at = 1;
+    for (int i = 1; i <= rows; ++i) {
+      const LDVector& row = a.row(i);
+      starts[i] = at;
+      for (int k = 1; k <= row.len; ++k) {
+        if (!keep(i, row.keys[k], row.values[k])) continue;
+        columns[at] = row.keys[k];
+        values[at++] = row.values[k];
+      }
+    }
+    starts[rows + 1] = at;
+  }
+  /// Copies the nonzeros.
+  void pack(const SparseMatrix& a);
+  void transpose(const PackedMatrix& a);
+  /// Multiplies row i by s[i] and drops the entries that are zero.
+  void scale_rows(const DVector& s);
+
+  /// y = A x with sums in extended precision, to the same bits with any pool.
+  void mv(DVector& y, const DVector& x, ServiceThreadVector* pool = nullptr) const;
+
+ private:
+  void allocate(int row_count, int column_count, std::int64_t entries);
+  [[noreturn]] static void column_out_of_range(int column, int count);
+};
+
+/// A packed matrix with its transpose, which is made when first used: gathering along its rows
+/// needs neither scratch nor a second pass, as scattering on several threads would.
+class PackedOperator {
+ public:
+  void pack(const SparseMatrix& a) {
+    matrix_.pack(a);
+    has_transpose_ = false;
+  }
+  void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }
+  void mtv(DVector& y, const DVector& x, ServiceThreadVector* pool) {
+    if (!has_transpose_) transpose_.transpose(matrix_);
+    has_transpose_ = true;
+    transpose_.mv(y, x, pool);
+  }
+
+ private:
+  PackedMatrix matrix_;
+  PackedMatrix transpose_;
+  bool has_transpose_ = false;
+};
+
+}  // namespace quorvex

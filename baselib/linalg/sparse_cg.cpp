@@ -1,0 +1,358 @@
+#include "baselib/linalg/sparse_cg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "baselib/linalg/krylov.h"
+#include "baselib/linalg/sparse_kernels.h"
+#include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/trace.h"
+
+namespace quorvex {
+namespace {
+
+using Method = SparseCGMethod;
+using Precon = SparseCGPrecon;
+using Result = SparseCGResult;
+
+constexpr const char* kMethodNames[] = {"Orthomin",   "Bicgstab", "Lanczos", "Lanczos2",
+                                        "Vandenberg", "PCG",      "LSQR",    "MINRES",
+                                        "MINRESQLP",  "Undef"};
+constexpr const char* kPreconNames[] = {"No",  "DInv", "AtA", "BInv",  "ILU",    "BLU",
+                                        "SGS", "BSGS", "Ti",  "SAinv", "NSAinv", "Undef"};
+
+constexpr double kSymmetryTolerance = 1e-6;
+constexpr double kDefaultTolerance = 1e-6;
+/// A residual reduced this far is zero: going on would only divide underflows by each other.
+constexpr double kVanished = 1e-30;
+/// A breakdown at a residual this small means that there was nothing left to do.
+constexpr double kRoundingLevel = 1e-14;
+constexpr int kIterationsPerReport = 10;
+constexpr int kRowsPerReport = 100000;
+
+constinit std::atomic<Method> fallback = Method::lanczos;
+
+template <std::size_t N>
+const char* name_of(const char* const (&names)[N], auto code) {
+  return names[std::min(static_cast<std::size_t>(code), N - 1)];
+}
+
+Precon automatic_precon(bool symmetric, const SparseCGBlocks& blocks) {
+  if (symmetric) return Precon::ilu;
+  const int width = blocks.block_map ? blocks.block_width : std::max(blocks.block_size, 1);
+  return width == 0 ? Precon::none : width == 1 ? Precon::dinv : Precon::binv;
+}
+
+/// Moving measures over the last ten iterations.
+class History {
+ public:
+  static constexpr int kLength = 10;
+
+  double mean_r = 0;
+  double mean_x = 0;
+  double x_change = 0;  ///< The root mean square step of the solution's norm.
+
+  void push(double x_norm, double r_norm) {
+    std::copy_backward(x_, x_ + kLength, x_ + kLength + 1);
+    std::copy_backward(r_, r_ + kLength, r_ + kLength + 1);
+    x_[0] = x_norm;
+    r_[0] = r_norm;
+    mean_r = mean_x = 0;
+    for (int k = 1; k < kLength; ++k) {
+      mean_r += r_[k] / kLength;
+      mean_x += x_[k] / kLength;
+    }
+    long double squares = 0;
+    for (int k = 0; k < kLength; ++k) {
+      const long double step = x_[k] - x_[k + 1];
+      squares += step * step;
+    }
+    x_change = ++count_ < kLength ? x_norm : static_cast<double>(std::sqrt(squares / kLength));
+  }
+  bool full() const { return count_ > kLength; }
+
+ private:
+  double x_[kLength + 1] = {};  ///< The newest first.
+  double r_[kLength + 1] = {};
+  int count_ = 0;
+};
+
+}  // namespace
+
+const char* method_name(Method method) { return name_of(kMethodNames, method); }
+const char* precon_name(Precon precon) { return name_of(kPreconNames, precon); }
+
+bool needs_symmetry(Method method) {
+  return method == Method::orthomin || method == Method::lsqr || method == Method::minres;
+}
+
+void set_fallback_method(Method method) { fallback = method; }
+Method fallback_method() { return fallback; }
+
+struct SparseCG::Storage {
+  PackedOperator matrix;
+  Preconditioner preconditioner;
+  int built_rows = 0;
+  DVectorPool own_pool;
+};
+
+/// One solve: drives the method and judges it.
+class SparseCG::Run {
+ public:
+  Run(SparseCG& solver, KrylovMethod& method, const sparse::Progress& progress, int window)
+      : s_(solver), method_(method), progress_(progress), window_(window) {}
+
+  Result solve() {
+    s_.r0_norm = s_.r_norm = method_.residual_norm();
+    if (!(s_.r0_norm > 0 && std::isfinite(s_.r0_norm))) return Result::breakdown;
+    const Result result = iterate();
+    method_.finish();
+    // On a singular matrix the recurrence can lose touch with x and converge without it.
+    if (result == Result::converged && !negligible_solution() &&
+        !(method_.true_residual_norm() <= 2 * acceptable_residual()))
+      return Result::breakdown;
+    return result;
+  }
+
+ private:
+  Result iterate() {
+    const double loosening = std::pow(s_.loosen_factor, 1.0 / std::max(limits_.max_iterations, 1));
+    for (;;) {
+      if (++s_.iterations > window_ / 2) {
+        tol_now_ *= loosening;
+        abs_tol_now_ *= loosening;
+      }
+      const bool reported = report_if_due();
+      method_.iterate();
+      s_.r_norm = method_.residual_norm();
+      s_.x_norm = method_.solution_norm();
+      history_.push(s_.x_norm, s_.r_norm);
+
+      if (!std::isfinite(s_.r_norm) || !std::isfinite(s_.x_norm)) return Result::breakdown;
+      if (method_.reduced_by(method_.broke_down() ? kRoundingLevel : kVanished))
+        return Result::converged;
+      if (reported) {
+        s_.matrix().poll();
+        if (s_.matrix().abort_requested()) return Result::aborted;
+      }
+      if (diverged() || method_.broke_down()) return Result::breakdown;
+      if (s_.iterations >= limits_.max_iterations)
+        return acceptable_at_limit() ? Result::converged : Result::iteration_limit;
+      if (settled() || negligible_solution()) return Result::converged;
+    }
+  }
+
+  bool report_if_due() {
+    const std::int64_t waited = s_.iterations - last_report_;
+    if (waited < kIterationsPerReport && waited * s_.matrix().rows <= kRowsPerReport) return false;
+    last_report_ = s_.iterations;
+    progress_.update(s_.iterations);
+    s_.matrix().show_residual(s_.r_norm / s_.r0_norm);
+    return true;
+  }
+
+  bool diverged() {
+    if (!history_.full()) return false;
+    min_mean_r_ = std::min(min_mean_r_, history_.mean_r);
+    const double bound = s_.divergence_factor * min_mean_r_;
+    if (history_.mean_r <= bound) return false;
+    print_to(thread_context().out, "SPARSECG Aborts (%g > %g * %g (%g)\n", history_.mean_r,
+             s_.divergence_factor, min_mean_r_, bound);
+    return true;
+  }
+
+  /// Generous, since a sound solve can settle with a thousandth of its residual left.
+  double acceptable_residual() const { return std::max(0.01, 1000 * tolerance_) * s_.r0_norm; }
+
+  bool settled() const {
+    return history_.full() && history_.x_change <= tol_now_ * history_.mean_x + abs_tol_now_ &&
+           s_.r_norm <= acceptable_residual();
+  }
+
+  /// An iterate of exactly zero is one that has not started to move.
+  bool negligible_solution() const { return s_.x_norm > 0 && s_.x_norm <= abs_tol_now_; }
+
+  bool acceptable_at_limit() const {
+    return s_.r_norm <= std::min(1000 * tol_now_ * s_.r0_norm, acceptable_residual()) &&
+           history_.x_change <= 0.01 * history_.mean_x;
+  }
+
+  SparseCG& s_;
+  KrylovMethod& method_;
+  const sparse::Progress& progress_;
+  const int window_;
+  const SparseCGLimits limits_ = s_.limits_;
+  const double tolerance_ = limits_.tolerance > 0 ? limits_.tolerance : kDefaultTolerance;
+  double tol_now_ = tolerance_;
+  double abs_tol_now_ = limits_.abs_tolerance;
+  double min_mean_r_ = 1e300;
+  int last_report_ = 0;
+  History history_;
+};
+
+SparseCG::SparseCG() : storage_(std::make_unique<Storage>()) {}
+SparseCG::~SparseCG() = default;
+
+void SparseCG::set_matrix(const SparseMatrix& matrix, TextRef name) {
+  matrix_ = &matrix;
+  name_ = name.str();
+  symmetry_ = Symmetry::unknown;
+  rebuild_ = true;
+}
+
+void SparseCG::set_blocks(const SparseCGBlocks& blocks) {
+  blocks_ = blocks;
+  blocks_.block_size = std::max(blocks.block_size, 0);
+  if (blocks.block_size > 0) blocks_.block_map = nullptr;
+  rebuild_ = true;
+}
+
+void SparseCG::set_method(Method kind, SparseCGStart start) {
+  if (kind < Method::orthomin || kind > Method::automatic)
+    index_error_in(static_cast<int>(kind), static_cast<int>(Method::automatic), "SparseCGMethod");
+  requested_method_ = kind;
+  start_mode_ = start;
+  rebuild_ = true;
+  if (kind != Method::automatic && !needs_symmetry(kind)) set_symmetry(false);
+}
+
+void SparseCG::set_preconditioner(Precon kind, double value) {
+  requested_precon_ = kind;
+  if (kind == Precon::sainv || kind == Precon::nsainv) drop_tolerance_ = value;
+  if (kind == Precon::blu) band_width_ = static_cast<int>(std::min(value, 1e9));
+  rebuild_ = true;
+}
+
+void SparseCG::set_symmetry(bool symmetric) {
+  const Symmetry state = symmetric ? Symmetry::symmetric : Symmetry::unsymmetric;
+  rebuild_ |= std::exchange(symmetry_, state) != state;
+}
+
+void SparseCG::detect_symmetry() {
+  set_symmetry(matrix().check_symmetry(1, 0, kSymmetryTolerance));
+}
+
+const SparseMatrix& SparseCG::matrix() const {
+  if (!matrix_) uncle("BAD MATRIX");
+  return *matrix_;
+}
+
+DVectorPool& SparseCG::work_pool() {
+  set_work_pool(&storage_->own_pool);
+  return *pool_;
+}
+
+void SparseCG::initialize() {
+  TraceScope trace{"SparseCG::initialize"};
+  if (matrix().rows != matrix().cols) uncle("MATRIX SIZE MISMATCH");
+  method = requested_method_ == Method::automatic ? Method::orthomin : requested_method_;
+  if (needs_symmetry(method)) {
+    if (symmetry_ == Symmetry::unknown) detect_symmetry();
+    if (!is_symmetric()) method = fallback;
+  }
+  precon = requested_precon_ == Precon::automatic ? automatic_precon(is_symmetric(), blocks_)
+                                                  : requested_precon_;
+  // Should the build be interrupted, what it leaves must not be used.
+  rebuild_ = true;
+  storage_->preconditioner.threads = threads_;
+  precon =
+      storage_->preconditioner.build(matrix(), {.kind = precon,
+                                                .symmetric = is_symmetric(),
+                                                .cholesky = is_symmetric() || method == Method::pcg,
+                                                .transposed = !needs_symmetry(method),
+                                                .blocks = blocks_,
+                                                .drop_tolerance = drop_tolerance_,
+                                                .band_width = band_width_});
+  storage_->built_rows = matrix().rows;
+  rebuild_ = false;
+}
+
+void SparseCG::prepare() {
+  if (rebuild_ || storage_->built_rows != matrix().rows) initialize();
+  storage_->preconditioner.threads = threads_;
+}
+
+bool SparseCG::cg(DVector& x, const DVector& b) {
+  TraceScope trace{"SparseCG::cg"};
+  if (&x == &b) return cg(x, DVector(b));
+  const SparseMatrix& a = matrix();
+  iterations = 0;
+  r0_norm = r_norm = x_norm = 0;
+  result = b.empty() || b.len != a.rows ? Result::bad_length : Result::converged;
+  if (result != Result::converged) return false;
+  x.resize(b.len);
+  x.fill(0);
+  prepare();
+  label = format_text("%s/%s", method_name(method), precon_name(precon));
+  if (b.max_abs() == 0) return true;
+
+  {
+    const sparse::Progress progress(a, label.c_str(), limits_.max_iterations);
+    a.show_residual(1);
+    const std::uint32_t started = elapsed_ms(0);
+    const int window = limits_.window > 0 ? std::min(limits_.window, b.len) : b.len;
+    // Also what remains when an error passes through.
+    result = Result::breakdown;
+    try {
+      // Packed afresh each time: the owner may have changed values and kept the preconditioner.
+      storage_->matrix.pack(a);
+      const KrylovSystem system{storage_->matrix,
+                                storage_->preconditioner,
+                                x,
+                                b,
+                                work_pool(),
+                                threads_,
+                                start_mode_,
+                                window};
+      result = Run(*this, *KrylovMethod::create(method, precon, system), progress, window).solve();
+    } catch (const RTException&) {
+      throw;
+    } catch (const std::exception& e) {
+      cprint("SparseCG::cg Catches %s\n", e.what());
+    }
+    if (print_final) {
+      FILE* out = thread_context().out;
+      print_to(out, "%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n", label.c_str(),
+               iterations, limits_.max_iterations, r_norm, x_norm, static_cast<int>(result));
+      if (timing_flag) print_to(out, "Timing: CG Solver ms=%d\n", elapsed_ms(started));
+    }
+    if (r0_norm > 0) a.show_residual(r_norm / r0_norm);
+  }
+  if (r0_norm > 0) a.show_residual(r_norm / r0_norm);
+  return result == Result::converged;
+}
+
+bool SparseCG::cgm(SparseMatrix& m, int count) {
+  TraceScope trace{"SparseCG::cgm"};
+  DVector x, b;
+  bool all_converged = true;
+  for (int j = 1; j <= count; ++j) {
+    m.get_column(b, j);
+    all_converged &= cg(x, b);
+    for (int i = 1; i <= x.len; ++i)
+      if (x[i] != 0 || b[i] != 0) m.set(i, j, x[i]);
+  }
+  return all_converged;
+}
+
+bool SparseCG::ApplyPrecon(DVector& out, const DVector& in) {
+  TraceScope trace{"SparseCG::ApplyPrecon"};
+  if (&out == &in) return ApplyPrecon(out, DVector(in));
+  require_length(in, matrix().rows);
+  prepare();
+  storage_->preconditioner.apply(out, in);
+  return true;
+}
+
+void SparseCG::smooth(DVector& x, DVector& scratch, const DVector& b) const {
+  DVector d;
+  matrix().diag_scaling(d, false);
+  for (int sweep = 0; sweep < limits_.option; ++sweep) {
+    matrix().mv_offdiag(scratch, x);
+    x.diff(b, scratch).mul(d);
+  }
+}
+
+}  // namespace quorvex

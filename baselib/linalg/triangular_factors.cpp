@@ -1,0 +1,202 @@
+#include "baselib/linalg/triangular_factors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "baselib/runtime/trace.h"
+
+namespace quorvex {
+namespace {
+
+constexpr double kDiagonalBoost = 1.01;
+/// Fill that is dropped still feeds the rest of its column, dying away from row to row. Following
+/// it no further than this, relative to the column, keeps the work per column bounded.
+constexpr double kNegligibleFill = 1e-10;
+
+constexpr auto below_diagonal = [](int i, int j, double) { return j < i; };
+constexpr auto above_diagonal = [](int i, int j, double) { return j > i; };
+
+bool usable(double inverse_pivot) { return std::isfinite(inverse_pivot) && inverse_pivot != 0; }
+
+/// One column of the incomplete LU factorisation, held densely while it is eliminated.
+class CroutColumn {
+ public:
+  explicit CroutColumn(int n) : values_(n + 1), touched_(n + 1) {}
+
+  /// The matrices hold the columns of the triangles as their rows. Column c turns from that of the
+  /// matrix into that of the factors; returns its pivot.
+  double eliminate(int c, double diagonal, PackedMatrix& l, PackedMatrix& u) {
+    column_ = c;
+    at(c) = diagonal;
+    double largest = std::abs(diagonal);
+    for (const PackedMatrix* part : {&u, &l}) {
+      for (int k = part->starts[c]; k < part->starts[c + 1]; ++k) {
+        at(part->columns[k]) = part->values[k];
+        largest = std::max(largest, std::abs(part->values[k]));
+      }
+    }
+
+    for (int stored = u.starts[c]; !pending_.empty();) {
+      const int m = pending_.top();
+      pending_.pop();
+      const double w = values_[m];
+      if (stored < u.starts[c + 1] && u.columns[stored] == m)
+        u.values[stored++] = w;
+      else if (std::abs(w) <= kNegligibleFill * largest)
+        continue;
+      for (int k = l.starts[m]; k < l.starts[m + 1]; ++k) at(l.columns[k]) -= l.values[k] * w;
+    }
+    for (int k = l.starts[c]; k < l.starts[c + 1]; ++k)
+      l.values[k] = values_[l.columns[k]] / values_[c];
+    return values_[c];
+  }
+
+ private:
+  double& at(int row) {
+    if (touched_[row] != column_) {
+      touched_[row] = column_;
+      values_[row] = 0;
+      if (row < column_) pending_.push(row);
+    }
+    return values_[row];
+  }
+
+  int column_ = 0;
+  std::vector<double> values_;
+  std::vector<int> touched_;  ///< The column that each value belongs to.
+  std::priority_queue<int, std::vector<int>, std::greater<>> pending_;
+};
+
+/// Takes y[i] times row i off y, then scales y[i]: a step of a substitution with the transpose.
+void scatter_row(const PackedMatrix& m, int i, double scale, double* y) {
+  const double v = y[i];
+  for (int k = m.starts.data[i], end = m.starts.data[i + 1]; k < end; ++k)
+    y[m.columns.data[k]] -= m.values.data[k] * v;
+  y[i] = v * scale;
+}
+
+}  // namespace
+
+bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
+  TraceScope trace{"SparseMatrix::cholesky"};
+  PackedMatrix& l = lower_.off_diagonal;
+  DVector& inverse = lower_.inverse_diagonal;
+  l.pack(a, below_diagonal);
+  inverse.resize(a.rows);
+  const int *start = l.starts.data, *column = l.columns.data;
+  double* value = l.values.data;
+  // The current row is spread out, so that meeting it costs an earlier row only its own length.
+  std::vector<double> spread(a.rows + 1);
+
+  for (int i = 1; i <= a.rows; ++i) {
+    double diagonal;
+    if (!a.get_at(i, i, diagonal)) return false;
+    long double squares = 0;
+    for (int k = start[i]; k < start[i + 1]; ++k) {
+      const int j = column[k];
+      double sum = 0;
+      for (int m = start[j]; m < start[j + 1]; ++m) sum += value[m] * spread[column[m]];
+      spread[j] = value[k] = (value[k] - sum) * inverse[j];
+      squares += static_cast<long double>(value[k]) * value[k];
+    }
+    for (int k = start[i]; k < start[i + 1]; ++k) spread[column[k]] = 0;
+
+    const double pivot = static_cast<double>(kDiagonalBoost * diagonal - squares);
+    inverse[i] = 1 / std::sqrt(std::abs(pivot));
+    if (!usable(inverse[i])) return false;
+    if (pivot < 0 && (constraint_row == 0 || i <= constraint_row)) return false;
+  }
+  upper_.off_diagonal.transpose(l);
+  upper_.inverse_diagonal = inverse;
+  lower_.normalise();
+  upper_.normalise();
+  return true;
+}
+
+bool TriangularFactors::ilu(const SparseMatrix& a) {
+  TraceScope trace{"SparseMatrix::ilu"};
+  PackedMatrix l, u;
+  lower_.off_diagonal.pack(a, below_diagonal);
+  upper_.off_diagonal.pack(a, above_diagonal);
+  l.transpose(lower_.off_diagonal);
+  u.transpose(upper_.off_diagonal);
+  lower_.inverse_diagonal.resize(a.rows);
+  lower_.inverse_diagonal.fill(1);
+  DVector& inverse = upper_.inverse_diagonal;
+  inverse.resize(a.rows);
+
+  CroutColumn column(a.rows);
+  for (int c = 1; c <= a.rows; ++c) {
+    inverse[c] = 1 / column.eliminate(c, a.get(c, c), l, u);
+    if (!usable(inverse[c])) return false;
+  }
+  lower_.off_diagonal.transpose(l);
+  upper_.off_diagonal.transpose(u);
+  lower_.normalise();
+  upper_.normalise();
+  return true;
+}
+
+bool TriangularFactors::sgs(const SparseMatrix& a) {
+  DVector& inverse = lower_.inverse_diagonal;
+  a.get_diagonal(inverse);
+  for (double& value : inverse) value = 1 / value;
+  if (!std::all_of(inverse.begin(), inverse.end(), usable)) return false;
+  lower_.off_diagonal.pack(a, below_diagonal);
+  lower_.normalise();
+  upper_.off_diagonal.pack(a, above_diagonal);
+  upper_.off_diagonal.scale_rows(inverse);
+  upper_.inverse_diagonal.resize(a.rows);
+  upper_.inverse_diagonal.fill(1);
+  return true;
+}
+
+// Both substitutions take the entry nearest the diagonal last: its unknown is the one just found.
+
+void TriangularFactors::forward_solve(DVector& y, const DVector& b) const {
+  const PackedMatrix& l = lower_.off_diagonal;
+  require_length(b, l.rows);
+  y.resize(l.rows);
+  const int *start = l.starts.data, *column = l.columns.data;
+  const double *value = l.values.data, *scale = lower_.inverse_diagonal.data, *in = b.data;
+  double* out = y.data;
+  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
+    double sum = in[i] * scale[i];
+    for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) sum -= value[k] * out[column[k]];
+    out[i] = sum;
+  }
+}
+
+void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
+  const PackedMatrix& u = upper_.off_diagonal;
+  require_length(b, u.rows);
+  y.resize(u.rows);
+  const int *start = u.starts.data, *column = u.columns.data;
+  const double *value = u.values.data, *scale = upper_.inverse_diagonal.data, *in = b.data;
+  double* out = y.data;
+  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
+    double sum = in[i] * scale[i];
+    for (const std::ptrdiff_t first = start[i]; k >= first; --k) sum -= value[k] * out[column[k]];
+    out[i] = sum;
+  }
+}
+
+void TriangularFactors::solve(DVector& y, const DVector& b) const {
+  forward_solve(y, b);
+  back_solve(y, y);
+}
+
+void TriangularFactors::solve_transposed(DVector& y, const DVector& b) const {
+  const int n = lower_.off_diagonal.rows;
+  require_length(b, n);
+  y = b;
+  for (int i = 1; i <= n; ++i)
+    scatter_row(upper_.off_diagonal, i, upper_.inverse_diagonal.data[i], y.data);
+  for (int i = n; i >= 1; --i)
+    scatter_row(lower_.off_diagonal, i, lower_.inverse_diagonal.data[i], y.data);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,39 @@
+// Preconditioners that are a lower triangle times an upper one, on the pattern of the matrix.
+#pragma once
+
+#include "baselib/linalg/packed_matrix.h"
+
+namespace quorvex {
+
+/// M = L U. In every solve y may be b. After a failed factorisation the solves must not be used.
+class TriangularFactors {
+ public:
+  /// Incomplete Cholesky (U = L') of the lower triangle with the diagonal raised by 1 %. False for
+  /// a pivot that is missing or zero, or negative in a row up to `constraint_row` (0: in any row);
+  /// beyond that row a pivot's magnitude is used.
+  bool cholesky(const SparseMatrix& a, int constraint_row);
+  /// Incomplete LU in Crout's order, with a unit L. False for a pivot that is zero or not finite.
+  bool ilu(const SparseMatrix& a);
+  /// Symmetric Gauss-Seidel: M = (D + lower) D^-1 (D + upper). False for a zero on the diagonal.
+  bool sgs(const SparseMatrix& a);
+
+  void forward_solve(DVector& y, const DVector& b) const;  ///< y = L^-1 b
+  void back_solve(DVector& y, const DVector& b) const;     ///< y = U^-1 b
+  void solve(DVector& y, const DVector& b) const;          ///< y = M^-1 b
+  void solve_transposed(DVector& y, const DVector& b) const;
+
+ private:
+  /// A triangle with each row divided by its diagonal, which takes the division off the chain of
+  /// dependent operations that limits a substitution.
+  struct Triangle {
+    PackedMatrix off_diagonal;
+    DVector inverse_diagonal;
+
+    void normalise() { off_diagonal.scale_rows(inverse_diagonal); }
+  };
+
+  Triangle lower_;
+  Triangle upper_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,276 @@
+#include "baselib/linalg/sparse_cg.h"
+
+#include <gtest/gtest.h>
+
+#include "baselib/linalg/triangular_factors.h"
+#include "baselib/runtime/worker_pool.h"
+#include "baselib/vectors/random.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/model_matrices.h"
+
+namespace quorvex {
+namespace {
+
+using namespace testing_support;
+using enum SparseCGMethod;
+using Precon = SparseCGPrecon;
+using Result = SparseCGResult;
+
+constexpr SparseCGMethod kAllMethods[] = {orthomin, bicgstab, lanczos, lanczos2, vandenberg,
+                                          pcg,      lsqr,     minres,  minresqlp};
+
+class SparseSolver : public testing::Test {
+ protected:
+  SparseSolver() {
+    ranf_seed(1);
+    solver.set_limits({.tolerance = 1e-10, .max_iterations = 4000});
+  }
+
+  void configure(const SparseMatrix& a, SparseCGMethod method, Precon precon, double value = 0) {
+    solver.set_matrix(a);
+    solver.set_method(method);
+    solver.set_preconditioner(precon, value);
+  }
+  void expect_solves(const SparseMatrix& a, const DVector& exact) {
+    EXPECT_TRUE(solver.cg(x, product(a, exact))) << solver.label;
+    EXPECT_LT(relative_error(x, exact), 1e-6) << solver.label << " " << solver.iterations;
+  }
+
+  CapturedLog captured;
+  SparseCG solver;
+  DVector x;
+};
+
+TEST_F(SparseSolver, EveryMethodSolvesTheLaplacian) {
+  const SparseMatrix a = grid_laplacian(32);
+  for (SparseCGMethod method : kAllMethods) {
+    configure(a, method, Precon::dinv);
+    expect_solves(a, smooth_field(32));
+    EXPECT_EQ(solver.method, method);
+  }
+}
+
+TEST_F(SparseSolver, EveryPreconditionerServesOrIsRefused) {
+  // For each method, the preconditioners by code that it accepts.
+  const char* const accepted[] = {"0123459", "012346", "0123456A",  "0123456A", "012345",
+                                  "0123456", "01234",  "01234569A", "01234569A"};
+  solver.set_blocks({.block_size = 4, .block_width = 4});
+  for (SparseCGMethod method : kAllMethods) {
+    const bool general = method >= bicgstab && method <= vandenberg;
+    SparseMatrix a = grid_laplacian(12, general ? 0.3 : 0);
+    DVector scale;
+    for (int i = 1; i <= a.rows; ++i) scale.push(1 + i % 5 * 0.2);
+    a.row_scale(scale);
+    a.column_scale(scale);
+    for (int code = 0; code <= 10; ++code) {
+      const auto precon = static_cast<Precon>(code);
+      // Where the matrix counts as unsymmetric, SAinv gives way to the block inverses.
+      const bool replaced = precon == Precon::sainv && !needs_symmetry(method);
+      configure(a, method, precon, precon == Precon::blu ? 24 : 1e-3);
+      if (replaced || strchr(accepted[static_cast<int>(method)], "0123456789A"[code])) {
+        expect_solves(a, smooth_field(12));
+        EXPECT_EQ(solver.precon, replaced ? Precon::binv : precon);
+      } else {
+        EXPECT_EQ(raised_by([&] { solver.cg(x, scale); }).message, "Illegal Preconditioner");
+      }
+    }
+  }
+}
+
+TEST_F(SparseSolver, IncompleteCholeskyMoreThanHalvesTheIterations) {
+  const SparseMatrix a = grid_laplacian(100);
+  ServiceThreadVector threads(3);
+  solver.set_thread_pool(&threads);
+  configure(a, automatic, Precon::automatic);
+  expect_solves(a, smooth_field(100));
+  EXPECT_EQ(solver.label, "Orthomin/ILU");
+  EXPECT_LT(solver.iterations, 120);
+  configure(a, automatic, Precon::dinv);
+  expect_solves(a, smooth_field(100));
+  EXPECT_NEAR(solver.iterations, 260, 20);
+}
+
+TEST_F(SparseSolver, FallsBackToWhatTheMatrixAllows) {
+  const SparseMatrix windy = grid_laplacian(32, 0.1), indefinite = tridiagonal(30, -1, 1.1, -1);
+  const SparseMatrix no_pivot = sparse_of({{0, 1}, {2, 1}});
+  const struct {
+    const SparseMatrix& a;
+    SparseCGMethod method;
+    Precon precon;
+    const char* label;
+  } cases[] = {{windy, automatic, Precon::automatic, "Lanczos/DInv"},
+               {windy, bicgstab, Precon::dinv, "Bicgstab/DInv"},
+               {windy, minres, Precon::ilu, "Lanczos/ILU"},
+               {indefinite, automatic, Precon::automatic, "Orthomin/DInv"},
+               {no_pivot, vandenberg, Precon::ilu, "Vandenberg/DInv"},
+               {no_pivot, lanczos, Precon::nsainv, "Lanczos/DInv"}};
+  for (const auto& c : cases) {
+    DVector exact = smooth_field(32);
+    exact.resize(c.a.rows);
+    configure(c.a, c.method, c.precon);
+    expect_solves(c.a, exact);
+    EXPECT_EQ(solver.label, c.label);
+  }
+}
+
+TEST_F(SparseSolver, EveryMethodStopsAtAnExactSolution) {
+  const SparseMatrix a = tridiagonal(5, 0, 2, 0);
+  for (SparseCGMethod method : kAllMethods) {
+    configure(a, method, Precon::automatic);
+    expect_solves(a, {1, 1, 1, 1, 0});
+    EXPECT_TRUE(solver.cg(x, DVector(5))) << solver.label;
+    EXPECT_EQ(x.max_abs(), 0);
+  }
+}
+
+TEST_F(SparseSolver, NoMethodClaimsToHaveSolvedTheUnsolvable) {
+  SparseMatrix singular = tridiagonal(20, -1, 2, -1);
+  singular.set(1, 1, 1);
+  singular.set(20, 20, 1);
+  DVector b(20), not_a_number(20);
+  b[1] = 1;
+  not_a_number[7] = NAN;
+  solver.set_limits({});
+  for (SparseCGMethod method : kAllMethods) {
+    for (Precon precon : {Precon::automatic, Precon::none}) {
+      configure(singular, method, precon);
+      EXPECT_FALSE(solver.cg(x, b)) << solver.label;
+      EXPECT_FALSE(solver.cg(x, not_a_number)) << solver.label;
+      EXPECT_EQ(solver.result, Result::breakdown);
+    }
+  }
+  EXPECT_FALSE(solver.cg(x, DVector(3)));
+  EXPECT_EQ(solver.result, Result::bad_length);
+
+  const SparseMatrix large = grid_laplacian(32);
+  configure(large, orthomin, Precon::dinv);
+  solver.set_limits({.max_iterations = 15});
+  solver.print_final = true;
+  EXPECT_FALSE(solver.cg(x, smooth_field(32)));
+  EXPECT_EQ(solver.result, Result::iteration_limit);
+  EXPECT_TRUE(captured.out.contains("Orthomin/DInv FINAL ITERATION 15 of 15 RNORM="));
+}
+
+TEST_F(SparseSolver, MeetsAConstraintThatIsTheOnlyLoad) {
+  // The constraint's row is longer than a 16-bit position can count.
+  SparseMatrix a = grid_laplacian(265);
+  const int n = a.rows + 1;
+  a.resize(n, n);
+  for (int i = 1; i < n; ++i) {
+    a.set(i, n, 1);
+    a.set(n, i, 1);
+  }
+  a.set(n, n, 0);
+  DVector b(n);
+  b[n] = 3;
+  configure(a, automatic, Precon::automatic);
+  solver.set_blocks({.constraint_row = n - 1});
+  solver.set_limits({.tolerance = 1e-8, .window = n - 1});
+  EXPECT_TRUE(solver.cg(x, b));
+  EXPECT_EQ(solver.label, "Orthomin/ILU");
+  EXPECT_LT(relative_error(product(a, x), b), 1e-6);
+}
+
+TEST_F(SparseSolver, SeesValuesChangedUnderAKeptPreconditioner) {
+  SparseMatrix a = grid_laplacian(8);
+  solver.set_matrix(a);
+  expect_solves(a, smooth_field(8));
+  a.add(5, 5, 3);
+  expect_solves(a, smooth_field(8));
+
+  SparseMatrix columns = a;
+  EXPECT_TRUE(solver.cgm(columns, 2));
+  EXPECT_NEAR(columns.get(2, 2), 1, 1e-8);
+  EXPECT_NEAR(columns.get(3, 2), 0, 1e-8);
+}
+
+TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
+  struct Watched : SparseMatrix {
+    int progress_start(const char*, int) const override { return ++open; }
+    void progress_end(int) const override { --open; }
+    void poll() const override {
+      if (stop) throw_stop_now();
+    }
+    bool abort_requested() const override { return true; }
+    mutable int open = 0;
+    bool stop = false;
+  } a;
+  a.copy_rows(grid_laplacian(32));
+  solver.set_matrix(a);
+  EXPECT_FALSE(solver.cg(x, smooth_field(32)));
+  EXPECT_EQ(solver.result, Result::aborted);
+  EXPECT_EQ(solver.iterations, 10);
+  a.stop = true;
+  EXPECT_EQ(raised_by([&] { solver.cg(x, smooth_field(32)); }).category, stop_now);
+  EXPECT_EQ(a.open, 0);
+}
+
+TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
+  const SparseMatrix general = tridiagonal(36, -1.5, 3, -0.5),
+                     symmetric = tridiagonal(36, -1, 3, -1);
+  const SparseMatrix diagonal = tridiagonal(36, 0, 4, 0), upper = tridiagonal(36, 0, 3, 0.01);
+  const struct {
+    const SparseMatrix& a;
+    Precon precon;
+    double value;
+  } cases[] = {{general, Precon::ilu, 0},     {general, Precon::blu, 2},
+               {general, Precon::binv, 0},    {symmetric, Precon::binv, 0},
+               {symmetric, Precon::sainv, 0}, {symmetric, Precon::blu, 3},
+               {diagonal, Precon::dinv, 0},   {diagonal, Precon::ata, 0},
+               {upper, Precon::sgs, 0},       {upper, Precon::nsainv, 0}};
+  const DVector exact = smooth_field(6);
+  solver.set_blocks({.block_size = 36, .block_width = 36});
+  for (const auto& c : cases) {
+    configure(c.a, automatic, c.precon, c.value);
+    solver.ApplyPrecon(x, product(c.a, exact));
+    EXPECT_EQ(solver.precon, c.precon);
+    EXPECT_LT(relative_error(x, exact), 1e-12) << precon_name(c.precon);
+  }
+}
+
+TEST(TriangularFactors, TransposedSolveIsTheAdjointOfTheSolve) {
+  const SparseMatrix a = grid_laplacian(9, 0.4);
+  DVector u(a.rows), v(a.rows), mu, mtv;
+  u.random_fill(-1, 1);
+  v.random_fill(-1, 1);
+  for (auto factorise : {&TriangularFactors::ilu, &TriangularFactors::sgs}) {
+    TriangularFactors factors;
+    ASSERT_TRUE((factors.*factorise)(a));
+    factors.solve(mu, u);
+    factors.solve_transposed(mtv, v);
+    EXPECT_NEAR(mu.dot(v), u.dot(mtv), 1e-13);
+  }
+}
+
+TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
+  // Eliminating column 3 gives -1 at (2, 3), which is not stored but makes the last pivot 3.
+  TriangularFactors factors;
+  ASSERT_TRUE(factors.ilu(sparse_of({{1, 0, 1}, {1, 1, 0}, {0, 1, 2}})));
+  DVector y;
+  factors.back_solve(y, {0, 0, 3});
+  EXPECT_EQ(y, (DVector{-1, 0, 1}));
+}
+
+TEST(BlockInverses, HandleConstraintsSingularBlocksAndShortMaps) {
+  const SparseMatrix a = sparse_of({{2, 0, 1, 0, 0, 0},
+                                    {0, 4, 2, 0, 0, 0},
+                                    {1, 2, 0, 0, 0, 0},
+                                    {0, 0, 0, 1, 1, 0},
+                                    {0, 0, 0, 1, 1, 0},
+                                    {0, 0, 0, 0, 0, 8}});
+  SparseMatrix f;
+  a.diag_bip(f, NVector{2, 0, 1, 2}, false, 3);
+  DVector diagonal;
+  f.get_diagonal(diagonal);
+  EXPECT_EQ(diagonal, (DVector{0.5, 0.25, 1 / 1.5, 1, 1, 0.125}));
+
+  // With one sweep each way, block Gauss-Seidel solves a block triangle.
+  const SparseMatrix triangle = sparse_of({{2, 0, 1, 1}, {0, 2, 0, 1}, {0, 0, 2, 0}, {0, 0, 0, 2}});
+  DMatrix2 inverses(2);
+  inverses[1] = inverses[2] = DMatrix{{0.5, 0}, {0, 0.5}};
+  triangle.bsgs_solve(diagonal, inverses, product(triangle, {1, 2, 3, 4}));
+  EXPECT_EQ(diagonal, (DVector{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace quorvex
