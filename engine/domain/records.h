@@ -64,14 +64,14 @@ struct EdgeLevel {
 };
 
 /// Slot n of a list that grows on demand.
-template <class T>
-T& reach(Vector<T>& list, int n) {
+template <class List, class T = typename List::value_type>
+T& reach(List& list, int n) {
   while (list.size() < n) list.push(T{});
   return list[n];
 }
 /// Slot n of such a list, or an empty record beyond its end.
-template <class T>
-const T& peek(const Vector<T>& list, int n) {
+template <class List, class T = typename List::value_type>
+const T& peek(const List& list, int n) {
   static const T empty{};
   return n >= 1 && n <= list.size() ? list[n] : empty;
 }

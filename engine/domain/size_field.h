@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/domain/box_tree.h"
+#include "engine/domain/records.h"
 
 namespace quorvex {
 
@@ -26,6 +27,11 @@ class SizeField {
   double growth_ = 0;
   double cap_ = 1e300;
 };
+
+/// Appends samples along an edge, less than half a size apart, of the size that `size_at` gives
+/// for a distance along it. Far more than `cell_limit` (0: none) of them is a script error.
+void sample_edge_sizes(const edge& e, int cell_limit, std::vector<SizeField::Sample>& samples,
+                       const std::function<double(double)>& size_at);
 
 /// The SELECT controls that shape the field.
 struct SizeControls {

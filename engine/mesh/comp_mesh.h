@@ -143,7 +143,6 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void kill_leg(int leg) override;
   void clear_cell(int cell) override;
   void node_compress(LVector& map) override;
-  void compress(MeshMaps& maps) override;
   void move_node(int from, int to) override;
   void move_cell(int from, int to) override;
   void move_side(int from, int to) override;

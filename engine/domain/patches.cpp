@@ -1,0 +1,205 @@
+// The faces of a plan's planar graph, and which regions lie over each.
+#include <map>
+
+#include "baselib/runtime/errors.h"
+#include "engine/domain/planar_graph.h"
+
+namespace quorvex {
+namespace {
+
+/// The values that occur an odd number of times, ascending.
+LVector odd_ones(LVector values) {
+  std::ranges::sort(values);
+  LVector odd;
+  for (int value : values) !odd.empty() && odd.back() == value ? odd.pop() : odd.push(value);
+  return odd;
+}
+
+/// For each edge the regions and excludes whose inside begins or ends at it.
+Vector<LVector> bounded_regions(const domain& plan) {
+  Vector<LVector> bounded(plan.edges.size());
+  for (const Region& region : plan.regions) {
+    if (region.kind == RegionKind::featurereg) continue;
+    LVector used, ends;
+    for (int loop : region.loops)
+      for (int sense : plan.loops[loop].edges) used.push(std::abs(sense));
+    for (int number : odd_ones(used)) {
+      bounded[number].push(region.number);
+      ends.push2(plan.edges[number].joint1, plan.edges[number].joint2);
+    }
+    for (int loose : odd_ones(ends)) {
+      const Joint& joint = plan.joints[loose];
+      Parse_Error(
+          region.span.located() ? region.span : joint.span,
+          format_text("Region %d boundary is not closed at (%g,%g)",
+                      region.tag ? region.tag : region.number, joint.position.x, joint.position.y));
+    }
+  }
+  return bounded;
+}
+
+/// A number for each direction of each edge.
+class HalfEdgeTable {
+ public:
+  explicit HalfEdgeTable(int edges) : middle_(edges), values_(2 * edges + 1) {}
+  int& operator[](int sense) { return values_[middle_ + sense]; }
+
+ private:
+  int middle_;
+  std::vector<int> values_;
+};
+
+/// For each signed edge the one that follows it around the ground on its left.
+HalfEdgeTable successors(const domain& plan) {
+  HalfEdgeTable next{plan.edges.size()};
+  for (int number = 1; number <= plan.joints.size(); ++number) {
+    const Joint& joint = plan.joints[number];
+    // Looking a common distance along the curves also orders those that leave with one tangent.
+    double distance = INFINITY;
+    for (int e : joint.edges) {
+      const edge& record = plan.edges[e];
+      distance =
+          std::min(distance, norm(record.curve.point(record.length) - record.curve.point(0)) / 4);
+    }
+    std::vector<std::pair<double, int>> fan;
+    for (int e : joint.edges) {
+      const edge& record = plan.edges[e];
+      const bool leaves = record.joint1 == number;
+      const DPoint3 way =
+          record.curve.point(leaves ? distance : record.length - distance) - joint.position;
+      fan.emplace_back(std::atan2(way.y, way.x), leaves ? e : -e);
+    }
+    std::ranges::sort(fan);
+    for (std::size_t i = 0; i < fan.size(); ++i)
+      next[-fan[(i + 1) % fan.size()].second] = fan[i].second;
+  }
+  return next;
+}
+
+/// For each joint the lowest joint that edges connect it with.
+LVector connected_pieces(const domain& plan) {
+  LVector piece(plan.joints.size()), open;
+  for (int first = 1; first <= piece.size(); ++first) {
+    if (!piece[first]) open.push(piece[first] = first);
+    while (!open.empty())
+      for (int number : plan.joints[open.pop()].edges)
+        for (int joint : {plan.edges[number].joint1, plan.edges[number].joint2})
+          if (!piece[joint]) piece[joint] = first, open.push(joint);
+  }
+  return piece;
+}
+
+struct Cycle {
+  LVector edges;
+  double area = 0;
+  int piece = 0;
+  int patch = 0;
+};
+
+void trace_patches(domain& plan) {
+  HalfEdgeTable next = successors(plan), cycle_of{plan.edges.size()};
+  const LVector piece = connected_pieces(plan);
+  Vector<Cycle> cycles;
+  // The outline of a connected piece runs clockwise: it is the cycle with the least area.
+  std::map<int, int> outlines;
+  for (int number = 1; number <= plan.edges.size(); ++number)
+    for (int first : {number, -number}) {
+      if (!plan.edges[number].live() || cycle_of[first]) continue;
+      Cycle cycle;
+      cycle.piece = piece[plan.start_of(first)];
+      const DPoint3& origin = plan.joints[plan.start_of(first)].position;
+      for (int sense = first; !cycle_of[sense]; sense = next[sense]) {
+        cycle_of[sense] = cycles.size() + 1;
+        cycle.edges.push(sense);
+        cycle.area += plan.edges[std::abs(sense)].curve.swept_area(origin) * (sense > 0 ? 1 : -1);
+      }
+      int& outline = outlines[cycle.piece];
+      if (!outline || cycle.area < cycles[outline].area) outline = cycles.size() + 1;
+      cycles.push(std::move(cycle));
+    }
+
+  Vector<Patch>& patches = plan.layout.patches;
+  patches.release();
+  for (int n = 1; n <= cycles.size(); ++n)
+    if (outlines[cycles[n].piece] != n)
+      cycles[n].patch = patches.push({cycles[n].edges, {}, cycles[n].area, 0});
+  for (const auto& [own_piece, outline] : outlines) {
+    // It is a hole in the smallest patch of another piece that a ray from it leaves for good.
+    const DPoint3& from = plan.joints[own_piece].position;
+    LVector crossed;
+    for (const auto& [x, number] : plan.layout.crossings(plan.edges, from.y, from.x))
+      crossed.push2(cycle_of[number], cycle_of[-number]);
+    int& host = cycles[outline].patch;
+    for (int n : odd_ones(crossed))
+      if (cycles[n].piece != own_piece && outlines[cycles[n].piece] != n &&
+          (!host || cycles[n].area < patches[host].outline_area))
+        host = cycles[n].patch;
+    if (host) patches[host].edges.append(cycles[outline].edges);
+  }
+  for (const Cycle& cycle : cycles)
+    for (int sense : cycle.edges)
+      (sense > 0 ? plan.edges[sense].left_patch : plan.edges[-sense].right_patch) = cycle.patch;
+}
+
+/// Floods the patches from the outside; crossing an edge enters or leaves the regions it bounds.
+void flood_regions(domain& plan, const Vector<LVector>& bounded) {
+  Vector<Patch>& patches = plan.layout.patches;
+  std::vector<bool> seen(patches.size() + 1);
+  seen[0] = true;
+  LVector queue;
+  const auto cross = [&](int number, int from) {
+    const edge& e = plan.edges[number];
+    const int to = e.left_patch == from ? e.right_patch : e.left_patch;
+    if (seen[to]) return;
+    seen[to] = true;
+    LVector toggled = peek(patches, from).regions;
+    toggled.append(bounded[number]);
+    patches[to].regions = odd_ones(toggled);
+    queue.push(to);
+  };
+  for (int number = 1; number <= plan.edges.size(); ++number)
+    if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
+  for (int i = 1; i <= queue.size(); ++i)
+    for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+}
+
+}  // namespace
+
+void planar_graph::find_patches(domain& plan) {
+  const Vector<LVector> bounded = bounded_regions(plan);
+  trace_patches(plan);
+  flood_regions(plan, bounded);
+}
+
+std::vector<std::pair<double, int>> Layout::crossings(const EdgeVector& edges, double y,
+                                                      double x_limit) const {
+  std::vector<std::pair<double, int>> found;
+  steps.tree().search({-INFINITY, y, 0, x_limit, y, 0}, [&](int id) {
+    const Curve& curve = edges[steps[id].edge].curve;
+    Curve::Sample low = curve.table()[steps[id].index], high = curve.table()[steps[id].index + 1];
+    if (low.point.y > high.point.y) std::swap(low, high);
+    // Half open, so that a line through a joint crosses as one just above it does.
+    if (y >= high.point.y) return true;
+    for (int i = 0; i < 20 && !curve.straight(); ++i) {
+      const double s = (low.s + high.s) / 2;
+      const DPoint3 point = curve.point(s);
+      (point.y <= y ? low : high) = {0, s, point};
+    }
+    const double x =
+        std::lerp(low.point.x, high.point.x, (y - low.point.y) / (high.point.y - low.point.y));
+    if (x <= x_limit) found.emplace_back(x, steps[id].edge);
+    return true;
+  });
+  std::ranges::sort(found);
+  return found;
+}
+
+int Layout::find_patch(const EdgeVector& edges, const DPoint3& point) const {
+  LVector crossed;
+  for (const auto& [x, number] : crossings(edges, point.y, point.x))
+    crossed.push2(edges[number].left_patch, edges[number].right_patch);
+  const LVector odd = odd_ones(crossed);
+  return odd.empty() ? 0 : odd.back();
+}
+
+}  // namespace quorvex

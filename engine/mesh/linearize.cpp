@@ -1,0 +1,163 @@
+// Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
+#include <bit>
+#include <map>
+
+#include "baselib/runtime/trace.h"
+#include "engine/mesh/core_mesh.h"
+
+namespace quorvex {
+namespace {
+
+/// Local coordinates times the order.
+using LatticePoint = Row<4>;
+
+/// Bit k - 1 is set when corner k has weight in the point.
+unsigned support(const LatticePoint& point) {
+  unsigned mask = 0;
+  for (int k = 1; k <= 4; ++k) mask |= point[k] ? 1U << (k - 1) : 0;
+  return mask;
+}
+
+struct Pattern {
+  Vector<LatticePoint> points;
+  std::vector<Row<4>> children;  ///< as numbers of points
+};
+
+/// The simplices of Kuhn's split of the unit cubes that lie in u1 >= ... >= ud. Their faces agree
+/// between neighbouring cells whatever the order of their corners.
+Pattern kuhn_pattern(int dimension, int order) {
+  Pattern pattern;
+  const int cubes = order * (dimension > 1 ? order : 1) * (dimension > 2 ? order : 1);
+  for (int cube = 0; cube < cubes; ++cube) {
+    std::array<int, 3> axes{0, 1, 2};
+    do {
+      std::array<int, 3> u{cube % order, cube / order % order, cube / order / order};
+      Row<4> child;
+      int k = 1;
+      for (; k <= dimension + 1 && u[0] >= u[1] && u[1] >= u[2]; ++k) {
+        child[k] = pattern.points.push_unique({order - u[0], u[0] - u[1], u[1] - u[2], u[2]});
+        if (k <= dimension) ++u[axes[k - 1]];
+      }
+      if (k <= dimension + 1) continue;
+      if ((axes[0] > axes[1]) ^ (axes[0] > axes[2]) ^ (axes[1] > axes[2]))
+        std::swap(child[1], child[2]);
+      pattern.children.push_back(child);
+    } while (std::next_permutation(axes.begin(), axes.begin() + dimension));
+  }
+  return pattern;
+}
+
+/// What a side or leg passes on to whatever lies on it.
+struct Site {
+  int kind = 0, id = 0;
+  MeshFlags flags = SideFlag::live;
+};
+
+/// The side or leg of a cell that is spanned by the corners in the mask.
+Site site_of(const MeshData& mesh, int cell, unsigned mask) {
+  const int count = std::popcount(mask);
+  if (count == mesh.dimension && mesh.sides_valid) {
+    const int side = mesh.SIDIX[cell][std::countr_one(mask) + 1];
+    return {mesh.SIDEKIND[side], mesh.SBDID[side], mesh.SIDEFLAGS[side]};
+  }
+  if (count == 2 && mesh.legs_valid) {
+    const int k = kLegOfCorners[std::countr_zero(mask) + 1][std::bit_width(mask)];
+    const int leg = mesh.LEGIX[cell][k];
+    return {mesh.LEGKIND[leg], mesh.LBDID[leg], mesh.LEGFLAGS[leg]};
+  }
+  return {};
+}
+
+/// For each cell in turn, the node at each point of the pattern; new nodes are shared.
+LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
+  LVector placed;
+  std::map<Row<3>, int,
+           decltype([](const Row<3>& a, const Row<3>& b) { return a.items < b.items; })>
+      shared;
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (const LatticePoint& point : pattern.points) {
+      if (!mesh.cell_live(cell)) {
+        placed.push(0);
+        continue;
+      }
+      // Each corner's node, as often as its weight, names the point in every cell that has it.
+      Row<3> key;
+      LocalCoord at;
+      for (int k = 1, filled = 0; k <= mesh.corners(); ++k) {
+        at[k] = static_cast<double>(point[k]) / order;
+        for (int i = 0; i < point[k]; ++i) key[++filled] = mesh.NODIX[cell][k];
+      }
+      if (std::has_single_bit(support(point))) {
+        placed.push(key[1]);
+        continue;
+      }
+      std::ranges::sort(key);
+      int& node = shared[key];
+      if (!node) {
+        const Site site = site_of(mesh, cell, support(point));
+        node = mesh.new_node(mesh.cell_point(cell, at), site.kind ? site.id : mesh.CELLREG[cell]);
+        mesh.NODEKIND[node] = site.kind;
+      }
+      placed.push(node);
+    }
+  return placed;
+}
+
+}  // namespace
+
+void CoreMesh::linearize(const Basis& by) {
+  TraceScope trace{"CoreMesh::linearize"};
+  if (by.Ord < 2) return;
+  const Pattern pattern = kuhn_pattern(dimension, by.Ord);
+  const LVector placed = place_nodes(*this, pattern, by.Ord);
+  for (LVector& list : NODECELLS) list.clear();
+  const MeshData old = *this;
+
+  LVector parents(cells()), shapes(cells());
+  for (int parent = 1; parent <= old.cells(); ++parent) {
+    parents[parent] = parent;
+    for (int shape = 0; cell_live(parent) && shape < std::ssize(pattern.children); ++shape) {
+      const int cell = shape == 0 ? parent : new_cell(CELLREG[parent]);
+      if (shape > 0) parents.push(parent), shapes.push(shape);
+      CELLMAT[cell] = CELLMAT[parent];
+      CELLFLAGS[cell] = old.CELLFLAGS[parent] & ~CellFlag::curved;
+      NABOR[cell] = FACETAGS[cell] = {};
+      for (int k = 1; k <= corners(); ++k) {
+        NODIX[cell][k] = placed[(parent - 1) * pattern.points.size() + pattern.children[shape][k]];
+        NODECELLS[NODIX[cell][k]].push(cell);
+      }
+    }
+  }
+  set_basis(dimension, 1, 1);
+  resolve_nabors();
+  if (old.sides_valid) build_side_lists(false);
+  if (old.legs_valid) build_leg_lists(false);
+
+  for (int cell = 1; cell <= cells(); ++cell) {
+    if (!cell_live(cell)) continue;
+    const auto span = [&](int k) {
+      return support(pattern.points[pattern.children[shapes[cell]][k]]);
+    };
+    for (int k = 1; sides_valid && k <= corners(); ++k) {
+      unsigned mask = 0;
+      for (int i = 1; i <= corners(); ++i) mask |= i == k ? 0 : span(i);
+      const Site site = site_of(old, parents[cell], mask);
+      const int side = SIDIX[cell][k];
+      SIDEKIND[side] = site.kind;
+      SBDID[side] = site.id;
+      SIDEFLAGS[side] = site.flags & ~SideFlag::curved;
+    }
+    for (int k = 1; legs_valid && k <= 6; ++k) {
+      const unsigned mask = span(kEdgeCorners[k].first) | span(kEdgeCorners[k].second);
+      const Site site = site_of(old, parents[cell], mask);
+      const int leg = LEGIX[cell][k];
+      LEGKIND[leg] = site.kind;
+      LBDID[leg] = site.id;
+      LEGFLAGS[leg] = site.flags & ~LegFlag::curved;
+    }
+    if (sides_valid) refresh_cell_flags(cell);
+  }
+  map_linear_cells(parents);
+}
+
+}  // namespace quorvex
