@@ -1,0 +1,269 @@
+#include "engine/solve/measure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/linalg/norm_accumulator.h"
+#include "baselib/runtime/date_time.h"
+#include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/solve/fit_evaluation.h"
+
+namespace quorvex::measure {
+namespace {
+
+[[noreturn]] void unknown_range(const Variable& variable) {
+  Parse_Error(variable.location,
+              "Variable has unknown range\nProvide a Threshold clause ()\nto quantify error "
+              "estimates.");
+}
+
+void get_urange(PDEData& problem, const SolutionSet& solution) {
+  const CompMesh& mesh = problem.mesh;
+  double largest = 0;
+  for (int v = 1; v <= problem.nvars; ++v) {
+    double sum = 0, low = 1e300, high = -1e300;
+    int count = 0;
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      if (!mesh.node_live(node)) continue;
+      const double u = solution.values[v][mesh.NODECOF[node]];
+      sum += std::abs(u);
+      low = std::min(low, u);
+      high = std::max(high, u);
+      ++count;
+    }
+    Variable& variable = problem.variables[v];
+    variable.mean = sum / std::max(count, 1);
+    const double range =
+        std::max(high - low, variable.threshold_given ? variable.threshold : 0.1 * variable.mean);
+    if (!variable.threshold_given && range < 1e-14 && variable.mean < 1e-14 &&
+        variable.has_time_derivative && !problem.solving_initial)
+      unknown_range(variable);
+    variable.scale = std::max(variable.mean * problem.controls.xerrlim, range);
+    if (variable.scale == 0) variable.scale = 1;
+    largest = std::max(largest, variable.scale);
+  }
+  for (int v = 1; v <= problem.nvars && problem.eigen_mode(); ++v)
+    problem.variables[v].scale = largest;
+}
+
+void get_grange(PDEData& problem, const SolutionSet& solution) {
+  for (int g = 1; g <= problem.nglobals; ++g) {
+    Variable& variable = problem.variables[problem.nvars + g];
+    variable.mean = std::abs(solution.global_values[g]);
+    variable.scale = std::max(variable.mean, variable.threshold);
+    if (variable.scale != 0) continue;
+    if (problem.time_dependent && !problem.solving_initial) unknown_range(variable);
+    variable.scale = 1;
+  }
+}
+
+/// One worker's estimates. It writes only the entries of its own cells.
+class CellErrors {
+ public:
+  CellErrors(PDEData& problem, const SolutionSet& solution, double weight, DVector2& errors)
+      : problem_(problem),
+        mesh_(problem.mesh),
+        evaluator_(source_of(problem), mesh_, &solution, problem.current_time()),
+        weight_(weight),
+        errors_(errors) {
+    for (int v : problem.active_vars) {
+      if (v > problem.nvars) continue;
+      const bool by_residual = problem.controls.error_measure == ErrorMeasure::galerkin ||
+                               problem.order_in_force == 1 || problem.variables[v].order == 1;
+      (by_residual ? galerkin_ : curvature_).push_back(v);
+    }
+  }
+
+  /// Returns the size of the cell.
+  double measure(int cell) {
+    Element& element = evaluator_->element;
+    mesh_.load_cell(element, cell);
+    for (int v : curvature_) errors_[v][cell] = curvature_error(v);
+    if (galerkin_.empty()) return std::abs(element.locator.cell_area(mesh_.dimension));
+    galerkin_errors(cell);
+    return std::abs(element.quad_measure);
+  }
+
+ private:
+  /// How much the highest-order functions contribute.
+  double curvature_error(int v) const {
+    const Element& element = evaluator_->element;
+    const Variable& variable = problem_.variables[v];
+    const DVector& values = evaluator_->solution->values[v];
+    double top = 0, all = 0;
+    int top_count = 0;
+    for (int slot = 1; slot <= element.NCOF; ++slot) {
+      const double c = values[element.COF[slot]];
+      all += c * c;
+      if (mesh_.basis->layout[slot].level() != variable.order) continue;
+      top += c * c;
+      ++top_count;
+    }
+    if (top == 0) return 0;
+    const Controls& controls = problem_.controls;
+    return std::sqrt(top / element.NCOF) * controls.error_weight /
+           std::max(controls.error_threshold * variable.scale, std::sqrt(all / top_count));
+  }
+
+  /// The change of the coefficients that would take away the residual against bubble functions.
+  void galerkin_errors(int cell) {
+    Evaluator& evaluator = *evaluator_;
+    const int region = evaluator.element.region, functions = evaluator.element.NCOF;
+    present_.clear();
+    for (int v : galerkin_)
+      if (evaluator.source().variable_exists(v, region)) present_.push_back(v);
+    const int n = static_cast<int>(present_.size());
+    evaluator.cell_quadrature(&error_basis(mesh_.dimension));
+    if (n == 0) return;
+    const int bubbles = evaluator.point_basis_count;
+    response_.resize(n, n * functions);
+    residuals_.resize(n);
+    for (int e = 1; e <= n; ++e) {
+      const EquationRecord& equation =
+          problem_.formulas.equations[problem_.equation_of(present_[e - 1])];
+      residuals_[e] = rms_residual(equation, region, bubbles);
+      for (int u = 1; u <= n; ++u) {
+        const TreeNode* space = nonzero_tree(equation.space_jacobian, region, present_[u - 1]);
+        const TreeNode* time = nonzero_tree(equation.time_jacobian, region, present_[u - 1]);
+        if (space || time) evaluator.cell_jacobian(block_, space ? space : time);
+        if (space && time) {
+          evaluator.cell_jacobian(time_block_, time);
+          block_.add(time_block_);
+        }
+        for (int j = 1; j <= functions; ++j) {
+          double squares = 0;
+          for (int i = 1; i <= bubbles && (space || time); ++i)
+            squares += block_(i, j) * block_(i, j);
+          response_(e, (u - 1) * functions + j) =
+              bubbles == 1 && squares > 0 ? block_(1, j) : std::sqrt(squares / bubbles);
+        }
+      }
+    }
+    gram_.mult_nt(response_, response_);
+    if (n > 1 && root_.inverse_root(gram_, 1, current_matrix_workspace())) {
+      root_.mult_vector(changes_, residuals_);
+    } else {
+      changes_.resize(n);
+      for (int e = 1; e <= n; ++e)
+        changes_[e] = gram_(e, e) > 0 ? residuals_[e] / std::sqrt(gram_(e, e)) : 0;
+    }
+    for (int e = 1; e <= n; ++e)
+      errors_[present_[e - 1]][cell] = changes_[e] / problem_.variables[present_[e - 1]].scale;
+  }
+
+  /// Signed when there is one bubble.
+  double rms_residual(const EquationRecord& equation, int region, int bubbles) {
+    BasisArray total(bubbles), part;
+    const auto add = [&](const TreeVector& trees, double factor) {
+      const TreeNode* tree = trees.find(region);
+      if (!tree || tree->op == Op::realzero) return;
+      evaluator_->integrate_basis_array(part, tree);
+      for (int i = 1; i <= bubbles; ++i) total[i] += factor * part[i];
+    };
+    add(equation.galerkin, 1);
+    add(equation.source, -weight_);
+    if (!problem_.solving_initial) add(equation.time_galerkin, 1);
+    double squares = 0;
+    for (double r : total) squares += r * r;
+    return bubbles == 1 ? total[1] : std::sqrt(squares / bubbles);
+  }
+
+  PDEData& problem_;
+  const CompMesh& mesh_;
+  EvaluatorLease evaluator_;
+  double weight_;
+  DVector2& errors_;
+  std::vector<int> galerkin_, curvature_, present_;
+  DMatrix block_, time_block_, response_, gram_, root_;
+  DVector residuals_, changes_;
+};
+
+void build_measure(PDEData& problem, const SolutionSet& solution, DVector& sizes, DVector2& errors,
+                   double weight) {
+  const CompMesh& mesh = problem.mesh;
+  JobView& view = problem.job.view;
+  view.start_progress("Measure Error", mesh.cells());
+  parallel_for(problem.job.pool, mesh.cells(), "build_measure", [&](int first, int last, int) {
+    CellErrors estimates{problem, solution, weight, errors};
+    for (int cell = first; cell <= last; ++cell) {
+      if (mesh.cell_live(cell)) sizes[cell] = estimates.measure(cell);
+      if (cell % 4096 != 0) continue;
+      view.increment_progress(4096);
+      problem.tick();
+    }
+  });
+  view.idle_progress();
+}
+
+/// Cells below this size count for less.
+double reference_size(PDEData& problem, const DVector& sizes) {
+  CompMesh& mesh = problem.mesh;
+  mesh.rms_cell_size = std::sqrt(sizes.selfdot() / std::max(mesh.live_cells(), 1));
+  constexpr double kSimplexShare[] = {0, 1, 1.0 / 2, 1.0 / 6};
+  const double whole =
+      std::pow(problem.domain->size(), mesh.dimension) * kSimplexShare[mesh.dimension];
+  if (mesh.rms_cell_size <= 0) return whole;
+  return std::min(whole, mesh.rms_cell_size / 2) * problem.controls.areaweight;
+}
+
+}  // namespace
+
+void get_range(PDEData& problem, const SolutionSet& solution) {
+  get_urange(problem, solution);
+  get_grange(problem, solution);
+}
+
+double measure_ss(PDEData& problem, const SolutionSet& solution, bool accumulate,
+                  const NVector& sets, double weight) {
+  TraceScope trace{"measure::measure_ss"};
+  const auto start = elapsed_ms(0);
+  CompMesh& mesh = problem.mesh;
+  const int enorm = problem.controls.enorm;
+  NormAccumulator norm{enorm >= 0 && enorm <= 4 ? 1 << enorm : 0};
+  get_range(problem, solution);
+  {
+    const EvaluatorLease state{source_of(problem), mesh, &solution, problem.current_time()};
+    fit::validate_fits(problem, problem.formulas.main_fits, *state);
+  }
+  bool nonlinear = false;
+  problem.select_solve_sets(nonlinear, sets);
+  DVector sizes(mesh.cells()), totals(problem.nvars);
+  DVector2 errors;
+  errors.resize_all(problem.nvars, mesh.cells());
+  build_measure(problem, solution, sizes, errors, weight);
+
+  const double reference = reference_size(problem, sizes);
+  mesh.MEASURE.resize(mesh.cells());
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    double squares = accumulate ? mesh.MEASURE[cell] * mesh.MEASURE[cell] : 0;
+    const double share = sizes[cell] < reference ? sizes[cell] / reference : 1;
+    for (int v = 1; v <= problem.nvars; ++v) {
+      const double error = problem.variables[v].error_weight * errors[v][cell];
+      totals[v] += share * error * error;
+      squares += share * error * error / problem.nvars;
+    }
+    mesh.MEASURE[cell] = std::sqrt(squares);
+    if (mesh.cell_live(cell)) norm.add(cell, mesh.MEASURE[cell]);
+  }
+
+  std::string line = "RMS Spatial Errors ";
+  for (int v = 1; v <= problem.nvars; ++v) {
+    line += format_text(" %g", std::sqrt(totals[v]));
+    Variable& variable = problem.variables[v];
+    if (variable.wants_space_error) variable.cell_errors = errors[v];
+  }
+  problem.job.debug_print("%s\n", line.c_str());
+  if (problem.wants_space_errors) problem.cell_errors = mesh.MEASURE;
+  if (timing_flag) problem.job.debug_print("Timing: Measure ms=%u\n", elapsed_ms(start));
+  return norm.norm();
+}
+
+double max_measure(const CompMesh& mesh) {
+  double largest = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    if (mesh.cell_live(cell)) largest = std::max(largest, mesh.MEASURE[cell]);
+  return largest;
+}
+
+}  // namespace quorvex::measure

@@ -1,0 +1,260 @@
+#include "engine/solve/newton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "baselib/runtime/trace.h"
+#include "engine/problem/status.h"
+#include "engine/solve/fit_evaluation.h"
+#include "engine/solve/measure.h"
+
+namespace quorvex::cgsolve {
+namespace {
+
+/// A step is the last one when its error is below this share of XERRLIM.
+constexpr double kStopShare = 0.001;
+
+/// A constraint's multiplier has no record; it is measured against its own size.
+double scale_of(const PDEData& problem, int variable) {
+  if (variable <= problem.var_count()) return problem.variables[variable].scale;
+  return std::max(1.0, std::abs(problem.constraint_values[variable - problem.var_count()]));
+}
+
+/// The root mean square of value(unknown) for each variable, and -1 for one without unknowns.
+template <class Value>
+DVector rms_by_variable(const SolveRun& run, Value value) {
+  const MasterMatrix& master = run.assembly.master;
+  DVector result(run.problem.unknown_count());
+  LVector counts(result.size());
+  for (int k = 1; k <= master.nT; ++k) {
+    const double x = value(k);
+    result[master.variable_list[k]] += x * x;
+    ++counts[master.variable_list[k]];
+  }
+  for (int v = 1; v <= result.size(); ++v)
+    result[v] = counts[v] > 0 ? std::sqrt(result[v] / counts[v]) : -1;
+  return result;
+}
+
+/// The system of a steady step, and the reports of the steps taken on it.
+class Steps {
+ public:
+  Steps(SolveRun& run, SetId set, const char* name)
+      : run_(run), problem_(run.problem), master_(run.assembly.master), set_(set), name_(name) {
+    static_cast<AssemblySwitches&>(run.assembly) = {};
+    problem_.time_weight = 0;
+    problem_.constraint_values.resize(problem_.nconstraints);
+    loading::map_master(run.assembly);
+    problem_.clear_table_range();
+    pdedata::ss_status(problem_);
+    line_.emplace(problem_.job.view, name, "0");
+  }
+
+  void begin(int step) {
+    problem_.job.view.rename_plot(StatusPlotKind::convergence,
+                                  format_text("log Convergence(%d)", step));
+    line_->set(std::to_string(step));
+    problem_.job.show_elapsed();
+  }
+
+  void set_tolerance(double factor) {
+    master_.settings.tolerance = factor * problem_.controls.xerrlim * problem_.controls.overshoot;
+  }
+
+  void report(int step, double error) {
+    problem_.log_report(format_text("(%d)%s %d Error=%s %s(%d)\n", set_.position, name_, step,
+                                    log_text(error).c_str(), master_.label.c_str(),
+                                    master_.iterations));
+    problem_.job.view.push_xy(StatusPlotKind::convergence, 1, error);
+    problem_.job.view.sync_plot(StatusPlotKind::convergence);
+    run_.solution_changed();
+    run_.show_monitors(false);
+    problem_.test_interrupt();
+  }
+
+ private:
+  SolveRun& run_;
+  PDEData& problem_;
+  MasterMatrix& master_;
+  SetId set_;
+  const char* name_;
+  std::optional<ScopedStatusLine> line_;
+};
+
+/// Half the squared norm of the residual at the current solution, under the matrix's row scaling.
+/// Leaves the residual in `rhs`, neither reduced nor scaled.
+double residual_merit(SolveRun& run) {
+  PDEData& problem = run.problem;
+  const MasterMatrix& master = run.assembly.master;
+  residual::build_residual(run.assembly, problem.solution(), false, false, problem.current_time());
+  double sum = 0;
+  for (int k = 1; k <= master.nT; ++k) sum += std::pow(master.rhs[k] * master.row_factors[k], 2);
+  return sum / 2;
+}
+
+struct Trial {
+  double step, merit;
+};
+
+/// The minimum of the parabola, or with an earlier trial the cubic, that has the merit f0 and the
+/// slope -2 f0 of an exact Newton direction at step 0 (Dennis and Schnabel's backtracking).
+double shorter_step(double f0, Trial now, const std::optional<Trial>& earlier) {
+  if (!std::isfinite(now.merit)) return 0.1 * now.step;
+  const double slope = -2 * f0;
+  const auto curvature = [&](Trial t) {
+    return (t.merit - f0 - t.step * slope) / (t.step * t.step);
+  };
+  double next = -slope / (2 * curvature(now));
+  if (earlier && std::isfinite(earlier->merit)) {
+    const double a = (curvature(now) - curvature(*earlier)) / (now.step - earlier->step);
+    const double b = curvature(now) - a * now.step;
+    if (const double d = b * b - 3 * a * slope; a != 0 && d >= 0)
+      next = (std::sqrt(d) - b) / (3 * a);
+    next = std::min(next, 0.5 * now.step);
+  }
+  return std::max(next, 0.1 * now.step);
+}
+
+/// Moves along the Newton direction as far as lowers the merit enough; returns the merit found.
+double nlupdate(SolveRun& run, const DVector& direction, double f0, bool first_step) {
+  TraceScope trace{"cgsolve::nlupdate"};
+  PDEData& problem = run.problem;
+  const Controls& controls = problem.controls;
+  DVector start;
+  run.assembly.master.gather_unknowns(start, problem.solution().values,
+                                      problem.solution().global_values, problem.constraint_values);
+  Trial now{1, f0};
+  // Once the step is this small the merit is rounding noise, and no guide.
+  if (convergence(run, direction) > kStopShare * controls.xerrlim) {
+    for (std::optional<Trial> earlier;;) {
+      apply_damped(run, start, direction, now.step, controls.changeclamp);
+      now.merit = residual_merit(run);
+      if (now.merit <= std::max(f0 * (1 - 2 * controls.nrslope * now.step), 0.0)) break;
+      const double next = shorter_step(f0, now, earlier);
+      if (!(next > (first_step ? 1e-6 : controls.nrminstep))) break;
+      problem.test_interrupt();
+      earlier = now;
+      now.step = next;
+    }
+  }
+  apply_damped(run, start, direction, now.step, controls.changelim);
+  return now.merit;
+}
+
+}  // namespace
+
+double convergence(const SolveRun& run, const DVector& increment) {
+  const DVector sizes = rms_by_variable(run, [&](int k) { return increment[k]; });
+  double sum = 0;
+  int count = 0;
+  for (int v = 1; v <= sizes.size(); ++v) {
+    if (sizes[v] < 0) continue;
+    sum += std::pow(sizes[v] / scale_of(run.problem, v), 2);
+    ++count;
+  }
+  return count > 0 ? std::sqrt(sum / count) : 0;
+}
+
+void apply_damped(SolveRun& run, const DVector& start, const DVector& direction, double step,
+                  double clamp) {
+  PDEData& problem = run.problem;
+  const MasterMatrix& master = run.assembly.master;
+  DVector limits = rms_by_variable(run, [&](int k) {
+    return std::max(std::abs(start[k]), std::abs(start[k] + step * direction[k]));
+  });
+  for (int v = 1; v <= limits.size(); ++v)
+    limits[v] = clamp * limits[v] + 0.01 * scale_of(problem, v);
+  SolutionSet& solution = problem.solution();
+  for (int k = 1; k <= master.nT; ++k) {
+    const int v = master.variable_list[k];
+    const double change = step * direction[k], q = std::abs(change / limits[v]);
+    double& unknown = k <= master.nM          ? solution.values[v][master.coefficient_list[k]]
+                      : k <= master.k_start() ? solution.global_values[k - master.nM]
+                                              : problem.constraint_values[k - master.k_start()];
+    unknown = start[k] + change * (1 + q) / (q * q + 1 + q);
+  }
+  fit::solution_changed(problem);
+}
+
+bool do_linear(SolveRun& run, SetId set, bool first_pass) {
+  TraceScope trace{"cgsolve::do_linear"};
+  PDEData& problem = run.problem;
+  const Controls& controls = problem.controls;
+  MasterMatrix& master = run.assembly.master;
+  SolutionSet& solution = problem.solution();
+  Steps steps{run, set, "Linear Step"};
+  coupling::build_matrix(run.assembly, solution, problem.current_time());
+  residual::build_residual(run.assembly, solution, true, true, problem.current_time());
+  DVector scaled_for = run.get_range(solution);
+  problem.test_interrupt();
+
+  bool converged = false;
+  for (int step = 1;; ++step) {
+    steps.begin(step);
+    steps.set_tolerance(first_pass && step == 1 ? 10 : 1);
+    const bool solved = run.solve(set.number);
+    master.residual();
+    master.unscale_solution();
+    master.add_unknowns(solution.values, solution.global_values, problem.constraint_values,
+                        master.u);
+    const DVector ranges = run.get_range(solution);
+    const double error = convergence(run, master.u);
+    steps.report(step, error);
+    const bool settled = error <= kStopShare * controls.xerrlim;
+    // A solver may find nothing to work on in what a converged step left over.
+    converged = solved || (converged && settled);
+    if (settled || step >= controls.linupdate || run.stopped_above(stop_grids)) break;
+
+    DVector drift = scaled_for;
+    drift.sub(ranges);
+    if (controls.scaling > 0 && !ranges.empty() && drift.rms() > scaled_for.rms()) {
+      master.unscale_matrix();
+      master.unscale_rhs();
+      master.scale_factors(ranges, run.assembly.eq_scale, controls.scaling);
+      master.scale_matrix();
+      master.scale_rhs();
+      scaled_for = ranges;
+    }
+  }
+  if (converged) problem.failed_sets.remove(set.number);
+  return converged;
+}
+
+bool do_nonlinear(SolveRun& run, SetId set) {
+  TraceScope trace{"cgsolve::do_nonlinear"};
+  PDEData& problem = run.problem;
+  const Controls& controls = problem.controls;
+  MasterMatrix& master = run.assembly.master;
+  Steps steps{run, set, "Newton Step"};
+  const int limit = std::max(controls.newton != 0 ? controls.newton : 40, 2);
+  bool solved = true;
+  double error = 0;
+  for (int step = 1; step <= limit; ++step) {
+    steps.begin(step);
+    // Far from the solution an exact direction is wasted.
+    const bool loosen = step > 1 && controls.degradecg > 0;
+    steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
+    coupling::build_matrix(run.assembly, problem.solution(), problem.current_time());
+    const double f0 = residual_merit(run);
+    master.solve_boundary();
+    master.scale_rhs();
+    solved = run.solve(set.number);
+    master.unscale_solution();
+    const DVector direction = master.u;
+    const double merit = nlupdate(run, direction, f0, step == 1);
+    measure::get_range(problem, problem.solution());
+    error = convergence(run, direction);
+    if (step == 1)
+      problem.job.debug_print("NEWTON STEP %d/%d NORM=%g\n", step, limit, merit);
+    else
+      problem.job.debug_print("NEWTON STEP %d XNORM=%g RESNORM=%g %s\n", step, error, merit,
+                              master.label.c_str());
+    steps.report(step, error);
+    if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
+      break;
+  }
+  return solved && error <= controls.xerrlim;
+}
+
+}  // namespace quorvex::cgsolve
