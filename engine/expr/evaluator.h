@@ -47,7 +47,7 @@ class Evaluator {
   unsigned flags = 0;           ///< clear it before an evaluation whose faults matter
   bool clip_quotients = false;  ///< clip a division by zero even when the run traps it
   int fault_count = 0;          ///< fractional powers of negative numbers so far
-  /// After an error: the tree that was being evaluated as a whole, and the offending node.
+  /// Set by an error: the tree that was being evaluated as a whole, and the offending node.
   const TreeNode* context_tree = nullptr;
   const TreeNode* current_node = nullptr;
   /// The regions in which an `integral` inside a basis array counts; null means all.
@@ -167,7 +167,6 @@ class Evaluator {
 
  private:
   class Context;
-  class FirstUse;
   template <class T>
   class Borrowed;
 
@@ -182,6 +181,7 @@ class Evaluator {
   };
   /// The derivatives that a leaf's qualifiers ask for.
   struct Derivatives {
+    Derivatives() = default;
     explicit Derivatives(const TreeNode& node);
     std::array<int, 3> space{};  ///< directions, packed to the front
     int time = 0;                ///< order
@@ -189,7 +189,10 @@ class Evaluator {
   using VectorArrays = std::array<BasisArray, 3>;
 
   int dimension() const { return element.cell != 0 ? element.NDIM : source_->dimension(); }
-  Shared& shared(int number);
+  Shared& shared(int number) {
+    if (number >= std::ssize(shared_)) shared_.resize(number + 16);
+    return shared_[number];
+  }
   double& sum_index(int number);
   void inherit_scope(const Evaluator& outer);
   const TreeNode* definition_of(const TreeNode& parameter) const;
@@ -231,6 +234,7 @@ class Evaluator {
 
   DPoint3 vector_operand(const TreeNode& node, int n);
   double vector_scalar(const TreeNode& node);
+  double tensor_component(const TreeNode& node);
   double complex_scalar(const TreeNode& node);
   Complex complex_value(const TreeNode& node);
   Complex complex_operand(const TreeNode& node, int n);
@@ -241,6 +245,7 @@ class Evaluator {
 
   void basis_values(BasisArray& out, const TreeNode& node);
   const BasisArray& test_values(const TreeNode& node);
+  void basis_array(BasisArray& out, const TreeNode& node);
   void plain_array(BasisArray& out, const TreeNode& node);
   void combine(BasisArray& left, const BasisArray& right, Op op, const TreeNode& node);
   void basis_array_special(BasisArray& out, const TreeNode& node);
@@ -250,12 +255,13 @@ class Evaluator {
   template <class Term>
   void for_each_term(const TreeNode& node, double sign, const Term& term);
   template <class Visit>
-  void for_each_point(RulePoints& points, const Visit& visit);
+  void for_each_point(RulePoints& points, TreeRef tree, const Visit& visit);
   void boundary_vector(BasisArray& out, TreeRef tree, RulePoints& points);
   void boundary_matrix(DMatrix& out, TreeRef tree, RulePoints& points);
   void volume_matrix(DMatrix& out, TreeRef tree, int columns);
 
   const ExpressionSource* source_ = nullptr;
+  bool alternative_tests_ = false;  ///< the cell points' test functions are another basis
   std::vector<Frame> frames_;
   std::vector<Shared> shared_;
   std::vector<double> sum_indices_;

@@ -21,7 +21,7 @@ struct FitValues {
   BitVector side_set;           ///< selected boundary edges, in two dimensions
   BitVector interior_edge_set;  ///< selected boundaries that are visited from both sides
 
-  bool valid = false;     ///< the results below are current
+  bool valid = false;     ///< the results below are current; set it after writing them
   bool per_call = false;  ///< the expression holds a function argument: recompute at every use
   double value = 0;
   double extreme_time = 0;  ///< when a TIMEMIN or TIMEMAX occurred
@@ -34,13 +34,15 @@ struct FitValues {
   /// [direction] results of `vector_trees`. An integral has only direction 4, its time derivative.
   DVector vector_results;
 
-  /// The region's tree if there is one, else the expression; with a variable number, the
-  /// derivative by that variable if there is one.
+  /// The region's tree, else that of the first selected region (whose parameters are defined), else
+  /// the expression. With a variable number, the derivative by that variable if there is one.
   TreeNode* find_tree(int region, int variable = 0) const {
     if (const TreeVector* row = array_trees.find(region))
       if (TreeNode* derivative = row->find(variable)) return derivative;
-    TreeNode* analysed = region_trees.find(region);
-    return analysed ? analysed : expression.get();
+    if (TreeNode* analysed = region_trees.find(region)) return analysed;
+    for (const Tree& analysed : region_trees)
+      if (analysed) return analysed.get();
+    return expression.get();
   }
 };
 

@@ -8,7 +8,8 @@ namespace quorvex::treesimp {
 
 /// Folds constants, drops neutral elements, cancels factors, and expands complex, vector and tensor
 /// operators into components. A null tree and a `frozen` root come back unchanged. `changed` is set
-/// when a rule fired, and never cleared.
+/// when a rule fired, and never cleared. In region 0 parameter references stay, since a region may
+/// yet redefine them.
 Tree simplify(TreeContext& context, Tree tree, bool& changed);
 Tree simplify(TreeContext& context, Tree tree);
 

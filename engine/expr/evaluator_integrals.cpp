@@ -1,0 +1,241 @@
+// Sums over the rule points of a cell, side or leg: integrals, residual vectors and Jacobians.
+#include "baselib/runtime/debug_log.h"
+#include "engine/expr/evaluator_scopes.h"
+
+namespace quorvex {
+
+using enum Op;
+
+namespace {
+
+void zero(DMatrix& matrix, int rows, int columns) {
+  matrix.Resize(rows, columns);
+  std::fill(matrix.begin(), matrix.end(), 0.0);
+}
+
+void add_scaled(BasisArray& sum, double factor, const BasisArray& values) {
+  double* entry = sum.begin();
+  for (double value : values) *entry++ += factor * value;
+}
+
+/// matrix(i, j) += factor * rows[i] * columns[j]
+void add_outer_product(DMatrix& matrix, double factor, const BasisArray& rows,
+                       const BasisArray& columns) {
+  const int width = columns.size();
+  const double* __restrict right = columns.begin();
+  double* __restrict line = matrix.begin();
+  for (double row : rows) {
+    const double left = factor * row;
+    for (int j = 0; j < width; ++j) line[j] += left * right[j];
+    line += matrix.cols;
+  }
+}
+
+void store(DVector& out, const BasisArray& values) {
+  out.assign_from_array(values.begin(), values.size());
+}
+
+}  // namespace
+
+/// A weak form is a signed sum of integral nodes and constants; calls term(node, sign) for each.
+template <class Term>
+void Evaluator::for_each_term(const TreeNode& node, double sign, const Term& term) {
+  const auto walk = [&](int n, double factor) {
+    if (node.leaf(n)) for_each_term(*node.leaf(n), factor * sign, term);
+  };
+  // clang-format off
+  switch (node.op) {
+    case realzero: return;
+    case negateop: return walk(1, -1);
+    case passive: return walk(1, 1);
+    case addop: walk(1, 1); return walk(2, 1);
+    case subop: walk(1, 1); return walk(2, -1);
+    default: return term(node, sign);
+  }
+  // clang-format on
+}
+
+/// The test functions that an `integral` node asks for, at the current cell point.
+const BasisArray& Evaluator::test_values(const TreeNode& node) {
+  Locator& at = *current_point;
+  const int direction = node.qualifier(1);
+  if (direction < 0 || direction > 3) Exec_Error("Illegal Coord");
+  if (alternative_tests_) {
+    const BasisArray* arrays[] = {&at.extra_values, &at.extra_grad_x, &at.extra_grad_y,
+                                  &at.extra_grad_z};
+    return *arrays[direction];
+  }
+  if (direction != 0) return at.gradient(direction);
+  const int weighting = node.index & 0xff;
+  return weighting == UpWate    ? at.upwind_test
+         : weighting == SumWate ? at.test_values
+                                : at.plain_test;
+}
+
+void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {
+  out.assign(point_basis_count, 0);
+  if (!tree) return;
+  for_each_term(*tree, 1, [&](const TreeNode& term, double sign) {
+    if (term.op == integral) return add_scaled(out, sign * operand(term, 1), test_values(term));
+    BasisArray values(out.size(), term.value);
+    if (term.op == square || term.op == abs) {
+      eval_test_array(values, term.leaf(1));
+      for (double& value : values) value = term.op == abs ? std::abs(value) : value * value;
+    } else if (term.op != realval) {
+      illegal_operator(term);
+    }
+    add_scaled(out, sign, values);
+  });
+}
+
+double Evaluator::cell_integral(TreeRef tree, bool weighted) {
+  double sum = 0;
+  for_each_point(cell_points, tree,
+                 [&](Locator& point) { sum += eval_scalar(tree) * (weighted ? point.weight : 1); });
+  return sum;
+}
+
+double Evaluator::side_integral(TreeRef tree, int side, bool weighted) {
+  double sum = 0;
+  for_each_point(side_points[side], tree,
+                 [&](Locator& point) { sum += eval_scalar(tree) * (weighted ? point.weight : 1); });
+  return sum;
+}
+
+Evaluator::Moments Evaluator::cell_integral_and_square(TreeRef tree) {
+  Moments sums;
+  for_each_point(cell_points, tree, [&](Locator& point) {
+    const double value = eval_scalar(tree);
+    sums.integral += point.weight * value;
+    sums.square += point.weight * value * value;
+  });
+  return sums;
+}
+
+void Evaluator::integrate_basis_array(BasisArray& out, TreeRef tree) {
+  out.assign(point_basis_count, 0);
+  if (!tree || tree->op == realzero) return;
+  for_each_point(cell_points, tree, [&](Locator& point) {
+    BasisArray integrand;
+    eval_test_array(integrand, tree);
+    add_scaled(out, point.weight, integrand);
+  });
+}
+
+void Evaluator::gradient_matrices(DMatrix* x, DMatrix* y, DMatrix* z, TreeRef tree) {
+  const std::array matrices = {x, y, z};
+  for (DMatrix* matrix : matrices)
+    if (matrix) zero(*matrix, point_basis_count, element.NCOF);
+  if (!tree || tree->op == realzero) return;
+  for_each_point(cell_points, tree, [&](Locator& point) {
+    BasisArray integrand;
+    eval_test_array(integrand, tree);
+    for (int axis = 1; axis <= 3; ++axis)
+      if (DMatrix* matrix = matrices[axis - 1])
+        add_outer_product(*matrix, point.weight, integrand, point.gradient(axis));
+  });
+}
+
+void Evaluator::cell_jacobian(DMatrix& out, TreeRef tree) {
+  volume_matrix(out, tree, element.NCOF);
+}
+
+void Evaluator::cell_jacobian_column(DMatrix& out, TreeRef tree) { volume_matrix(out, tree, 1); }
+
+void Evaluator::volume_matrix(DMatrix& out, TreeRef tree, int columns) {
+  zero(out, point_basis_count, columns);
+  if (!tree || tree->op == realzero) return;
+  for_each_point(cell_points, tree, [&](Locator& point) {
+    for_each_term(*tree, point.weight, [&](const TreeNode& term, double weight) {
+      if (term.op == bintegral || term.op == realval) return;
+      if (term.op != integral) illegal_operator(term);
+      BasisArray trial;
+      eval_basis_array(trial, term.leaf(1));
+      if (trial.size() == columns) return add_outer_product(out, weight, test_values(term), trial);
+      const auto nonzero = [](double value) { return value != 0; };
+      if (trial.size() != 1 && std::any_of(trial.begin(), trial.end(), nonzero)) {
+        trees::dump_tree(tree, thread_context().out, "VOL_JACOBIAN");
+        eval_error(*tree, "VOL_JACOBIAN Array size mismatch");
+      }
+    });
+  });
+}
+
+void Evaluator::side_basis_integral(BasisArray& out, TreeRef tree, int side) {
+  boundary_vector(out, tree, side_points[side]);
+}
+
+void Evaluator::leg_basis_integral(BasisArray& out, TreeRef tree, int leg) {
+  boundary_vector(out, tree, leg_points[leg]);
+}
+
+void Evaluator::boundary_vector(BasisArray& out, TreeRef tree, RulePoints& points) {
+  out.assign(element.NCOF, 0);
+  if (!tree) return;
+  for_each_point(points, tree, [&](Locator& point) {
+    double sum = 0;
+    for_each_term(*tree, 1, [&](const TreeNode& term, double sign) {
+      if (term.op != realval && term.op != bintegral) illegal_operator(term);
+      sum += sign * (term.op == realval ? term.value : operand(term, 1) * boundary_weight(term));
+    });
+    add_scaled(out, sum, point.values);
+  });
+}
+
+void Evaluator::side_matrix(DMatrix& out, TreeRef tree, int side) {
+  boundary_matrix(out, tree, side_points[side]);
+}
+
+void Evaluator::leg_matrix(DMatrix& out, TreeRef tree, int leg) {
+  boundary_matrix(out, tree, leg_points[leg]);
+}
+
+void Evaluator::boundary_matrix(DMatrix& out, TreeRef tree, RulePoints& points) {
+  zero(out, element.NCOF, element.NCOF);
+  if (!tree) return;
+  for_each_point(points, tree, [&](Locator& point) {
+    for_each_term(*tree, 1, [&](const TreeNode& term, double sign) {
+      if (term.op == integral) return;
+      if (term.op != realval && term.op != bintegral) illegal_operator(term);
+      BasisArray trial(1, term.value);
+      if (term.op == bintegral) {
+        eval_basis_array(trial, term.leaf(1));
+        sign *= boundary_weight(term);
+      }
+      if (trial.size() > out.cols) eval_error(term, "Vector Size Mismatch.");
+      add_outer_product(out, sign, point.values, trial);
+    });
+  });
+}
+
+void Evaluator::eval_basis_array(DVector& out, TreeRef tree) {
+  BasisArray values;
+  eval_basis_array(values, tree);
+  store(out, values);
+}
+
+void Evaluator::basis_array_in_context(DVector& out, TreeRef tree, const BitVector* regions) {
+  BasisArray values;
+  basis_array_in_context(values, tree, regions);
+  store(out, values);
+}
+
+void Evaluator::integrate_basis_array(DVector& out, TreeRef tree) {
+  BasisArray values;
+  integrate_basis_array(values, tree);
+  store(out, values);
+}
+
+void Evaluator::side_basis_integral(DVector& out, TreeRef tree, int side) {
+  BasisArray values;
+  side_basis_integral(values, tree, side);
+  store(out, values);
+}
+
+void Evaluator::leg_basis_integral(DVector& out, TreeRef tree, int leg) {
+  BasisArray values;
+  leg_basis_integral(values, tree, leg);
+  store(out, values);
+}
+
+}  // namespace quorvex
