@@ -69,7 +69,7 @@ double unary(Op op, int index, double x) {
     case coshop: return std::cosh(x);
     case erfcop: return erfc_approx(x);
     case erfop: return 1 - erfc_approx(x);
-    case expop: return x < -kExpLimit ? 0 : x > kExpLimit ? 1 / kTiny : std::exp(x);
+    case expop: return x < -kExpLimit ? 0 : x > kExpLimit ? 1e300 : std::exp(x);
     case log10op: return std::log(std::max(x, kTiny)) / kLn10;
     case logop: return std::log(std::max(x, kTiny));
     case recipop: return 1 / x;

@@ -105,6 +105,8 @@ bool Simplifier::products(Tree& node) {
   if (mult_signs(node)) return true;
   Tree& a = node->leaf(1);
   Tree& b = node->leaf(2);
+  if (a->op == nullvector) return become(node, std::move(a));
+  if (b->op == nullvector) return become(node, std::move(b));
   if (is_reference(a) || is_reference(b)) return false;
   // Eigenvalue terms must come apart from the others.
   if (node->RHSClass == RhsClass::Lamdex && (is_sum(a) || is_sum(b)))
@@ -112,11 +114,8 @@ bool Simplifier::products(Tree& node) {
   if (a->op == realzero || b->op == realzero) {
     // A zero vector or complex value keeps its class, which the other branch of an IF must match.
     const int other = a->op == realzero ? 2 : 1;
-    if (is_compound(node->leaf(other))) return distribute(node, other);
-    return become(node, node->leaf(other)->op == nullvector ? take(node, other) : real(0));
+    return is_compound(node->leaf(other)) ? distribute(node, other) : become(node, real(0));
   }
-  if (a->op == nullvector) return become(node, std::move(a));
-  if (b->op == nullvector) return become(node, std::move(b));
   if (constant_factor(node, 1) || constant_factor(node, 2)) return true;
   if (quotient_factor(node, 2) || quotient_factor(node, 1)) return true;
   for (int side : {1, 2}) {

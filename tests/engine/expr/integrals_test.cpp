@@ -1,0 +1,150 @@
+#include <thread>
+
+#include "tests/engine/expr/formula.h"
+
+namespace quorvex::formula {
+namespace {
+
+using enum Op;
+using CellIntegrals = Expressions;
+
+F boundary(F integrand, int axis = 0) {
+  F node = call(bintegral, std::move(integrand));
+  node->qualifier(1) = static_cast<std::int16_t>(axis);
+  return node;
+}
+
+F nonlinear_form() {
+  const F k = 1 + u() * u() + call(swageif, 1, v(), indexed(1, call(fuzzop, u() - 0.5)));
+  return weak(k * u(1), 1) + weak(k * u(2), 2) -
+         weak(call(expop, u()) * leaf(globalvar, 3) + when(call(gtrop, x(), 0.8), u(1) / u(), v()));
+}
+
+TEST_F(CellIntegrals, MassAndStiffnessOfTheUnitTriangle) {
+  load(1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  DMatrix mass, stiffness, motion;
+  ev.cell_jacobian(mass, weak(basis()).tree);
+  ev.cell_jacobian(stiffness, (weak(basis(1), 1) + weak(basis(2), 2) + weak(x())).tree);
+  ev.gradient_matrices(nullptr, &motion, nullptr, weak(1).tree);
+  const DMatrix expected{{1, -0.5, -0.5}, {-0.5, 0.5, 0}, {-0.5, 0, 0.5}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_NEAR(mass(i, j), (i == j ? 2 : 1) / 24.0, 1e-12);
+      EXPECT_NEAR(stiffness(i, j), expected(i, j), 1e-12);
+      EXPECT_NEAR(motion(i, j), (j - 2) / 6.0, 1e-12);
+    }
+  }
+}
+
+TEST_F(CellIntegrals, JacobiansMatchDifferencesOfTheResidual) {
+  for (int dimension : {1, 2, 3}) {
+    load(dimension == 2 ? 3 : 2, skew_cell(dimension));
+    ev.side_quadrature();
+    const F volume = nonlinear_form();
+    const F side = boundary(call(vncomp, vec(u() * u(1), v(), u()))) - boundary(u() * u(), 1);
+    const auto residual = [&](bool on_side) {
+      ev.set_state(&problem.values, 0);
+      DVector out;
+      if (on_side) ev.side_basis_integral(out, shared(side).tree, 2);
+      if (!on_side) ev.integrate_basis_array(out, shared(volume).tree);
+      return out;
+    };
+    const auto expect_column = [&](const DMatrix& jacobian, int j, double& unknown, bool on_side) {
+      const double saved = unknown;
+      unknown = saved + 1e-6;
+      const DVector above = residual(on_side);
+      unknown = saved - 1e-6;
+      const DVector below = residual(on_side);
+      unknown = saved;
+      ev.set_state(&problem.values, 0);
+      for (int i = 1; i <= above.size(); ++i)
+        EXPECT_NEAR(jacobian(i, j), (above[i] - below[i]) / 2e-6, 1e-6) << dimension << on_side;
+    };
+    DMatrix inner, outer, column;
+    ev.cell_jacobian(inner, shared(derivative(volume, -1)).tree);
+    ev.side_matrix(outer, shared(derivative(side, -1)).tree, 2);
+    ev.cell_jacobian_column(column, shared(derivative(volume, -3)).tree);
+    for (int j = 1; j <= ev.element.NCOF; ++j) {
+      expect_column(inner, j, problem.values.values[1][j], false);
+      expect_column(outer, j, problem.values.values[1][j], true);
+    }
+    expect_column(column, 1, problem.values.global_values[1], false);
+  }
+}
+
+TEST_F(CellIntegrals, BoundaryWeightsObeyTheDivergenceTheorem) {
+  for (int dimension : {1, 2, 3}) {
+    load(1, skew_cell(dimension));
+    ev.side_quadrature();
+    double scaled = 0, unit = 0;
+    for (int side = 1; side <= dimension + 1; ++side) {
+      scaled += ev.side_integral(boundary(x(), 1).tree, side, false);
+      unit += ev.side_integral(classified(call(vncomp, vec(x(), 0, 0))).tree, side, true);
+    }
+    EXPECT_NEAR(scaled, ev.element.SAREA, 1e-12);
+    EXPECT_NEAR(unit, ev.element.SAREA, 1e-12);
+  }
+  for (int leg = 1; leg <= 6; ++leg) {
+    ev.leg_quadrature(leg);
+    BasisArray loads;
+    ev.leg_basis_integral(loads, boundary(2).tree, leg);
+    const auto [first, second] = kEdgeCorners[leg];
+    const double length = norm(ev.element.vertices[first] - ev.element.vertices[second]);
+    EXPECT_NEAR(loads[first], length, 1e-12);
+    EXPECT_NEAR(loads[second], length, 1e-12);
+  }
+}
+
+TEST_F(CellIntegrals, ABoundaryIntegralInAnArrayCoversTheSelectedSides) {
+  load(1, {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}});
+  FitValues& fit = problem.fits.emplace_back();
+  fit.region_set.set(1);
+  fit.side_set.set(1);
+  fit.side_set.set(3);
+  fit.interior_edge_set.set(1);
+  BasisArray row;
+  ev.eval_basis_array(row, (indexed(1, boundary(basis())) + call(sumop, 2, 1, basis())).tree);
+  EXPECT_NEAR(norm(DPoint3{row[1], row[2], row[3]} - DPoint3{1.5, 2.75, 1.25}), 0, 1e-12);
+}
+
+TEST_F(CellIntegrals, UpwindingShiftsTheTestFunctionsAlongTheFlow) {
+  EXPECT_NEAR(upwind_factor(1, 1, 1, 0), 0.163953, 1e-6);
+  EXPECT_NEAR(upwind_factor(10, 1, 1, 0), 1 / std::tanh(0.05) - 20, 1e-8);
+  EXPECT_EQ(upwind_factor(0, 2, 1, 0.1), 0.2);
+
+  // Pure advection on a segment gives one-sided differences, however often it is asked for.
+  load(1, {{0, 0, 0}, {2, 0, 0}});
+  for (int pass = 0; pass < 2; ++pass)
+    ev.upwind_weights(nullptr, classified(vec(3, 0, 0)).tree, false, 1);
+  DMatrix m;
+  ev.cell_jacobian(m, weak(3 * basis(1), 0, SumWate).tree);
+  EXPECT_NEAR(m(1, 1), 0, 1e-12);
+  EXPECT_NEAR(m(2, 1), -3, 1e-12);
+  EXPECT_NEAR(m(2, 2), 3, 1e-12);
+}
+
+TEST_F(CellIntegrals, ThreadsShareTreesAndGetTheSameBits) {
+  load(2, skew_cell(2));
+  const F tree = shared(derivative(nonlinear_form(), -1));
+  DMatrix expected;
+  ev.cell_jacobian(expected, tree.tree);
+  std::atomic<int> mismatches = 0;
+  const auto work = [&] {
+    const EvaluatorLease lease(problem);
+    DMatrix m;
+    for (int pass = 0; pass < 200; ++pass) {
+      load_single_cell(lease->element, 2, skew_cell(2));
+      lease->cell_quadrature();
+      lease->cell_jacobian(m, tree.tree);
+      mismatches += !std::equal(m.begin(), m.end(), expected.begin());
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back(work);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace quorvex::formula
