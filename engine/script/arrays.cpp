@@ -225,21 +225,23 @@ void open_ranges(ParsePde& parser) {
   parser.state<RangeState>() = {};
 }
 
+// An expression's elements are not left locked: the arrays in it may still be given new ones.
+
 TreeVector array_elements(ParsePde& parser, int parameter) {
-  const ParameterRecord& record = parser.parameters()[parameter];
-  ProblemContext context = parser.context();
-  if (!record.element_defined) return Modifier::expand_array(context, record.definition);
+  ParameterRecord& record = parser.parameters()[parameter];
   TreeVector elements;
-  elements.copy(record.elements);
+  elements.copy(record.element_defined ? record.elements
+                                       : Modifier::lock_array_param(parser.problem, parameter, 0));
+  record.unlock();
   return elements;
 }
 
 TreeVector2 matrix_rows(ParsePde& parser, int parameter) {
-  const ParameterRecord& record = parser.parameters()[parameter];
-  ProblemContext context = parser.context();
-  if (!record.element_defined) return Modifier::expand_matrix(context, record.definition);
+  ParameterRecord& record = parser.parameters()[parameter];
   TreeVector2 rows;
-  rows.copy(record.matrix_rows);
+  rows.copy(record.element_defined ? record.matrix_rows
+                                   : Modifier::lock_matrix_param(parser.problem, parameter, 0));
+  record.unlock();
   return rows;
 }
 

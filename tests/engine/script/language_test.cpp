@@ -1,0 +1,106 @@
+// Tokens, includes, syntax errors, loops and strings.
+#include "tests/engine/script/parsed_script.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+TEST(Language, FaultsAreReportedWhereTheyStand) {
+  expect_refusals({
+      {"DEFINITIONS\n  a = 2^`-1", "Quorvex grammar does not allow '<minus>' in this location.\n"},
+      {"DEFINITIONS a = 2*`-1", "Quorvex grammar does not allow '<minus>'"},
+      {"VARIABLES `direction", "Quorvex grammar does not allow 'DIRECTION'"},
+      {"VARIABLES `sin", "The built-in function SIN cannot be used here."},
+      {"DEFINITIONS f(a) = a VARIABLES `f", "The user-defined function F cannot be used here."},
+      {"DEFINITIONS a = `[1]", "Illegal symbol encountered in input:  <[>\nVersion 6"},
+      {"TITLE 'a' END `(", "Quorvex grammar does not allow '<(>'"},
+      {"INITIAL `1",
+       "Quorvex grammar does not allow '<integer>' in this location.\nAllowable symbols are:\n"
+       "EQUATIONS\nSELECT\nVALUE\nVALUES\n"},
+      {"TITLE `'open", "Un-terminated String"},
+      {"TITLE 'a'\n `{ open { } ", "Un-terminated Comment"},
+      {"TITLE 'a' `}", "Illegal Character"},
+      {"DEFINITIONS a = `12345678901234567890", "Integer Overflow"},
+      {"DEFINITIONS `#foo", "Quorvex grammar does not allow '<character>'"},
+      {"DEFINITIONS #include 'no'+'where'`", "Missing Include File\nnowhere"},
+      {"DEFINITIONS `ENDREPEAT", "ENDREPEAT has no matching REPEAT"},
+      {"DEFINITIONS REPEAT i = 0 BY `0 TO 5 ENDREPEAT", "Loop Increment is ZERO"},
+      {"DEFINITIONS REPEAT i = 1 BY `1e-20 TO 5 ENDREPEAT", "The Increment never reaches"},
+      {"VARIABLES u REPEAT `u = 1 TO 2 ENDREPEAT", "Name has already been defined"},
+      {"DEFINITIONS a = 1 COORDINATES `cartesian1", "SECTION OUT OF ORDER"},
+      {"COORDINATES `polar", "BAD COORDINATE SPECIFIER"},
+      {"COORDINATES `cartesian2(a)", "Not all coordinates are named."},
+      {"COORDINATES cartesian2(a, `'a')", "Duplicate coordinate name"},
+      {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},
+  });
+}
+
+TEST(Language, TextAfterEndIsNotRead) {
+  for (const char* tail : {". 'open", "words {", "TITLE (", "1.5 }"})
+    EXPECT_EQ(ParsedScript{std::string("TITLE 'a' END ") + tail}.error, "") << tail;
+}
+
+TEST(Language, IncludesNestAndReportTheirOwnPositions) {
+  const testing_support::ScratchFolder folder;
+  folder.write("part2.inc", "+ #include 'one.inc'");
+  folder.write("one.inc", "1 ! no line end");
+  folder.write("bad.inc", "\n b = 2^-1");
+  folder.write("self.inc", "#include 'self.inc'");
+  const std::string main = folder / "main.pde";
+
+  ParsedScript good{"DEFINITIONS n = 2.9 a = 5 #include 'part'+$n+'.inc' + #INCLUDE 'one.inc'",
+                    main};
+  EXPECT_EQ(good.value_of("A"), 7);
+
+  const ParsedScript bad{"DEFINITIONS #include 'bad.inc'", main};
+  EXPECT_EQ(bad.where->file_name(), folder / "bad.inc");
+  EXPECT_EQ(std::pair(bad.where->start_line, bad.where->start_column), std::pair(2, 8));
+  EXPECT_EQ((ParsedScript{"TITLE 'a' #include 'self.inc'", main}.error),
+            "Include File is already open\nself.inc");
+}
+
+TEST(Language, RepeatReplaysItsBody) {
+  ParsedScript nested{R"(DEFINITIONS m = MATRIX[3, 4]
+      REPEAT i = 1 TO 3 REPEAT j = 4 TO (1) BY -1 m[i, j] = 10*i + j ENDREPEAT!note
+      ENDREPEAT{note} i = 7)"};
+  ASSERT_EQ(nested.error, "");
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 4; ++j)
+      EXPECT_EQ(nested.value(nested.parameter("M").matrix_rows[i][j]), 10 * i + j);
+  EXPECT_EQ(nested.value_of("I"), 7);
+
+  // The body is read once even when the range is empty, and may start with the loop's variable.
+  ParsedScript once{"VARIABLES u EQUATIONS REPEAT i = 5 TO 1 i*u = 1 ENDREPEAT"};
+  EXPECT_EQ(once.error, "");
+  EXPECT_EQ(once.problem.formulas.equations.count(), 1);
+}
+
+TEST(Language, StringsJoinAndFormatNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'a' + $(1) + \"b'\"", "a1b'"}, {"$(2.5)", "2.5"},    {"$[3](7)", "7"},
+      {"$[4](3.14159)", "3.14"},       {"s + $k", "text-4"}, {"$(3e9)", "3.e+9"}};
+  for (const auto& [term, text] : cases)
+    EXPECT_EQ(
+        ParsedScript{std::string("DEFINITIONS s = q = 'text' k = -4 TITLE ") + term}.problem.title,
+        text);
+}
+
+const std::string kLargeScript = R"(TITLE 'All' + $(2) COORDINATES ycylinder('r', z) { a /* b */ }
+VARIABLES u(0.1) c = COMPLEX(cr, ci) v = VECTOR(vr, vz) w = ARRAY[2] GLOBAL VARIABLES g
+DEFINITIONS k  f(a, b) = a*b + SUM(i, 1, 2, w[i]^2)  p = POINT(1, 2)  s = 'text'
+  a = ARRAY FOR i(1 BY 1 TO 3) : i^2  m = MATRIX((1, 2), (3, 4))  m[1, 2] = 5
+  e = IF NOT (r < 1) AND z >= 2 THEN VAL(u, p) ELSE INTEGRAL(f(u, 2), 'core')
+  k = MAX(1, 2, a[2]) + SIN(30 DEGREES) + BESSJ(1, r)
+INITIAL VALUES u = 1 c = COMPLEX(1, 2)
+EQUATIONS u: DIV(k*GRAD(u)) = e  c: DEL2(c) = c  THEN v: v = GRAD(u)
+  REPEAT i = 1 TO 2 w[i]: DEL2(w[i]) = i ENDREPEAT  g: g = GLOBALMAX(u)
+CONSTRAINTS INTEGRAL(u) = 1  RESOLVE (u, 2)  FRONT (u - 1, 0.1))";
+
+TEST(Language, EveryPrefixOfAScriptParsesOrIsRefusedCleanly) {
+  ASSERT_EQ(ParsedScript{kLargeScript}.error, "");
+  for (std::size_t length = 0; length < kLargeScript.size(); ++length)
+    ParsedScript{kLargeScript.substr(0, length)};
+}
+
+}  // namespace
+}  // namespace quorvex
