@@ -7,6 +7,8 @@ namespace quorvex {
 namespace {
 
 constexpr int kNormType = 4;
+/// Below this a pass over a vector takes less time than calling the pool.
+constexpr int kLengthWorthThreads = 30000;
 
 /// a / b, or a itself when b is zero.
 double quotient(double a, double b) { return b != 0 ? a / b : a; }
@@ -26,11 +28,8 @@ class Orthomin final : public KrylovMethod {
     a.mv(t, q, threads);
     m.first_half(q, t);
     const double alpha = ratio(rho, dot(p, q));
-    axpy(x, x, alpha, p);
-    axpy(r, r, -alpha, q);
-    const double rho_old = std::exchange(rho, dot(r, r));
+    const double rho_old = std::exchange(rho, step(alpha, p, q));
     axpy(p, r, ratio(rho, rho_old), p);
-    residual_changed();
   }
 
   void finish() override { m.second_half(x, t = x); }
@@ -58,9 +57,7 @@ class Pcg final : public KrylovMethod {
   void iterate() override {
     a.mv(q, p, threads);
     const double alpha = quotient(rho, dot(p, q));
-    axpy(x, x, alpha, p);
-    axpy(r, r, -alpha, q);
-    residual_changed();
+    step(alpha, p, q);
     m.apply(z, r);
     const double rho_old = std::exchange(rho, dot(r, z));
     axpy(p, z, quotient(rho, rho_old), p);
@@ -86,13 +83,11 @@ class Bicgstab final : public KrylovMethod {
     m.apply(p_hat, p);
     a.mv(v, p_hat, threads);
     const double alpha = quotient(rho, dot(shadow, v));
-    axpy(r, r, -alpha, v);
+    step(alpha, p_hat, v);
     m.apply(s_hat, r);
     a.mv(t, s_hat, threads);
     const double omega = quotient(dot(t, r), dot(t, t));
-    x.threesum(x, p_hat, s_hat, threads, alpha, omega);
-    axpy(r, r, -omega, t);
-    residual_changed();
+    step(omega, s_hat, t);
     const double rho_old = std::exchange(rho, dot(shadow, r));
     broke_down_ |= rho == 0 || omega == 0;
     if (broke_down_) return;
@@ -125,10 +120,8 @@ class TwoSided : public KrylovMethod {
   }
   /// Moves along p, given q = B p and qs = B' ps.
   void advance(double alpha) {
-    axpy(x, x, alpha, p);
-    axpy(r, r, -alpha, q);
+    step(alpha, p, q);
     axpy(rs, rs, -alpha, qs);
-    residual_changed();
   }
   double measure(DVector& residual, DVector& scratch) override {
     m.apply(scratch, residual);
@@ -215,9 +208,7 @@ class Vandenberg final : public KrylovMethod {
   void iterate() override {
     a.mv(q, p, threads);
     const double alpha = quotient(rho, dot(q, q));
-    axpy(x, x, alpha, p);
-    axpy(r, r, -alpha, q);
-    residual_changed();
+    step(alpha, p, q);
     const double rho_old = std::exchange(rho, gradient());
     axpy(p, z, quotient(rho, rho_old), p);
   }
@@ -420,16 +411,47 @@ DVector& KrylovMethod::borrow_zeros() {
   return v;
 }
 
-void KrylovMethod::begin(const DVector& r) {
+void KrylovMethod::begin(DVector& r) {
   residual_ = &r;
   whole_r0_norm_ = r.norm(kNormType);
   // When only the constraint rows are loaded, the window holds nothing to measure progress by.
   if (norm(r) <= 1e-12 * whole_r0_norm_) window = r.len;
-  residual_changed();
+  r_norm_ = norm(r);
+}
+
+double KrylovMethod::step(double alpha, const DVector& p, const DVector& q) {
+  const auto update = [this, alpha, xs = x.data, rs = residual_->data, ps = p.data, qs = q.data](
+                          int first, int last, int worker) {
+    long double r2 = 0;
+    double r4 = 0, x4 = 0;
+    for (std::ptrdiff_t i = first, measured = window; i <= last; ++i) {
+      const double xi = xs[i] += alpha * ps[i], ri = rs[i] -= alpha * qs[i];
+      const long double stored = rs[i];
+      r2 += stored * stored;
+      if (i > measured) continue;
+      r4 += (ri * ri) * (ri * ri);
+      x4 += (xi * xi) * (xi * xi);
+    }
+    worker_sums_[worker - 1] = {r2, r4, x4};
+  };
+  parallel_for(threads, x.len, "SparseCG::step", update, x.len >= kLengthWorthThreads);
+  PowerSums total;
+  for (const PowerSums& part : worker_sums_)
+    total = {total.r2 + part.r2, total.r4 + part.r4, total.x4 + part.x4};
+  r_norm_ = std::sqrt(std::sqrt(total.r4 / window));
+  x_norm_ = std::sqrt(std::sqrt(total.x4 / window));
+  return static_cast<double>(total.r2);
+}
+
+void KrylovMethod::axpy(DVector& out, const DVector& y, double c, const DVector& z) const {
+  const auto update = [c, to = out.data, ys = y.data, zs = z.data](int first, int last, int) {
+    for (std::ptrdiff_t i = first; i <= last; ++i) to[i] = ys[i] + c * zs[i];
+  };
+  parallel_for(threads, out.len, "SparseCG::axpy", update, out.len >= kLengthWorthThreads);
 }
 
 double KrylovMethod::begin_with_estimate() {
-  begin(b);
+  begin(borrow() = b);
   residual_ = nullptr;
   return r_norm_ = whole_r0_norm_ = length(b);
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "baselib/linalg/preconditioner.h"
+#include "baselib/runtime/worker_pool.h"
 
 namespace quorvex {
 
@@ -34,7 +36,7 @@ class KrylovMethod : protected KrylovSystem {
 
   /// The residual that the recurrence keeps, in the method's own measure.
   double residual_norm() const { return r_norm_; }
-  double solution_norm() const { return norm(x); }
+  double solution_norm() const { return x_norm_ ? *x_norm_ : norm(x); }
   /// Whether the residual has fallen by this factor, outside the window too.
   bool reduced_by(double factor) const;
   bool broke_down() const { return broke_down_; }
@@ -51,19 +53,18 @@ class KrylovMethod : protected KrylovSystem {
   DVector& borrow();
   DVector& borrow_zeros();
   /// Declares the vector that holds the residual, now the first one.
-  void begin(const DVector& r);
+  void begin(DVector& r);
   /// For the methods that have only the Euclidean length of their residual; returns that of b.
   double begin_with_estimate();
-  void residual_changed() { r_norm_ = norm(*residual_); }
+  /// x += alpha p and r -= alpha q, measuring both in the same pass. Returns r'r.
+  double step(double alpha, const DVector& p, const DVector& q);
   void init_shadow(DVector& shadow, const DVector& r) const;
 
   double norm(const DVector& v) const;
   double dot(const DVector& u, const DVector& v) const { return u.dot(v, 0, threads); }
   double length(const DVector& v) const;
   /// out = y + c z
-  void axpy(DVector& out, const DVector& y, double c, const DVector& z) const {
-    out.zaxpy(y, z, threads, c);
-  }
+  void axpy(DVector& out, const DVector& y, double c, const DVector& z) const;
   /// Scales v to unit length, unless it is zero; returns the length it had.
   double normalise(DVector& v) const;
 
@@ -71,8 +72,15 @@ class KrylovMethod : protected KrylovSystem {
   bool broke_down_ = false;
 
  private:
+  struct PowerSums {
+    long double r2 = 0;
+    double r4 = 0, x4 = 0;  ///< Over the window.
+  };
+
   std::vector<DVectorPool::Lease> leases_;
-  const DVector* residual_ = nullptr;
+  std::vector<PowerSums> worker_sums_ = std::vector<PowerSums>(worker_count(threads));
+  std::optional<double> x_norm_;  ///< Known to the methods that move by `step`.
+  DVector* residual_ = nullptr;
   double whole_r0_norm_ = 0;
 };
 

@@ -101,17 +101,19 @@ struct SparseCG::Storage {
 /// One solve: drives the method and judges it.
 class SparseCG::Run {
  public:
-  Run(SparseCG& solver, KrylovMethod& method, const sparse::Progress& progress, int window)
-      : s_(solver), method_(method), progress_(progress), window_(window) {}
+  /// The method's right-hand side is the real one divided by `unit`.
+  Run(SparseCG& solver, KrylovMethod& method, const sparse::Progress& progress, int window,
+      double unit)
+      : s_(solver), method_(method), progress_(progress), window_(window), unit_(unit) {}
 
   Result solve() {
-    s_.r0_norm = s_.r_norm = method_.residual_norm();
+    s_.r0_norm = s_.r_norm = unit_ * method_.residual_norm();
     if (!(s_.r0_norm > 0 && std::isfinite(s_.r0_norm))) return Result::breakdown;
     const Result result = iterate();
     method_.finish();
     // On a singular matrix the recurrence can lose touch with x and converge without it.
     if (result == Result::converged && !negligible_solution() &&
-        !(method_.true_residual_norm() <= 2 * acceptable_residual()))
+        !(unit_ * method_.true_residual_norm() <= 2 * acceptable_residual()))
       return Result::breakdown;
     return result;
   }
@@ -126,8 +128,8 @@ class SparseCG::Run {
       }
       const bool reported = report_if_due();
       method_.iterate();
-      s_.r_norm = method_.residual_norm();
-      s_.x_norm = method_.solution_norm();
+      s_.r_norm = unit_ * method_.residual_norm();
+      s_.x_norm = unit_ * method_.solution_norm();
       history_.push(s_.x_norm, s_.r_norm);
 
       if (!std::isfinite(s_.r_norm) || !std::isfinite(s_.x_norm)) return Result::breakdown;
@@ -183,6 +185,7 @@ class SparseCG::Run {
   KrylovMethod& method_;
   const sparse::Progress& progress_;
   const int window_;
+  const double unit_;
   const SparseCGLimits limits_ = s_.limits_;
   const double tolerance_ = limits_.tolerance > 0 ? limits_.tolerance : kDefaultTolerance;
   double tol_now_ = tolerance_;
@@ -286,7 +289,8 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
   x.fill(0);
   prepare();
   label = format_text("%s/%s", method_name(method), precon_name(precon));
-  if (b.max_abs() == 0) return true;
+  const double largest = b.max_abs();
+  if (largest == 0) return true;
 
   {
     const sparse::Progress progress(a, label.c_str(), limits_.max_iterations);
@@ -298,15 +302,22 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
     try {
       // Packed afresh each time: the owner may have changed values and kept the preconditioner.
       storage_->matrix.pack(a);
+      // Dividing by a power of two changes no digit, and keeps the squares and fourth powers of a
+      // very large or very small right-hand side in range.
+      const double unit = std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1;
+      const auto scaled = work_pool().lease(b.len);
+      (*scaled = b).divc(unit);
       const KrylovSystem system{storage_->matrix,
                                 storage_->preconditioner,
                                 x,
-                                b,
+                                *scaled,
                                 work_pool(),
                                 threads_,
                                 start_mode_,
                                 window};
-      result = Run(*this, *KrylovMethod::create(method, precon, system), progress, window).solve();
+      const auto iteration = KrylovMethod::create(method, precon, system);
+      result = Run(*this, *iteration, progress, window, unit).solve();
+      x.mulc(unit);
     } catch (const RTException&) {
       throw;
     } catch (const std::exception& e) {

@@ -70,11 +70,12 @@ void report_signal(int signal) {
 
 void catch_signal(int signal) {
   if (signal == SIGFPE) std::feclearexcept(FE_ALL_EXCEPT);
-  report_signal(signal);
   if (innermost) {
+    // Reported after the jump, where it is safe to print.
     caught_signal = signal;
     siglongjmp(innermost->jump, 1);
   }
+  report_signal(signal);
   // Pending until this handler returns; then it ends the process.
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -100,6 +101,7 @@ void install_handlers() {
   }
   innermost = point.previous;
   Mutex::release_held(point.held_mutexes);
+  report_signal(caught_signal);
   TraceStack& trace = thread_context().trace;
   Fault fault{caught_signal, trace.traceback()};
   trace.cut_to(point.trace_depth);

@@ -123,6 +123,15 @@ TEST_F(SparseSolver, EveryMethodStopsAtAnExactSolution) {
   }
 }
 
+TEST_F(SparseSolver, TheSizeOfTheRightHandSideDoesNotMatter) {
+  const SparseMatrix a = grid_laplacian(8);
+  for (SparseCGMethod method : kAllMethods) {
+    configure(a, method, Precon::automatic);
+    for (double size : {1e-200, 1e200})
+      expect_solves(a, DVector().assign_scaled(smooth_field(8), size));
+  }
+}
+
 TEST_F(SparseSolver, NoMethodClaimsToHaveSolvedTheUnsolvable) {
   SparseMatrix singular = tridiagonal(20, -1, 2, -1);
   singular.set(1, 1, 1);
