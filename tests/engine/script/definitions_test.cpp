@@ -18,7 +18,7 @@ TEST(Definitions, ConstantsHaveTheirValues) {
       {"b = IF 1 > 0 THEN IF NOT (2 <= 3) THEN 1 ELSE 2 ELSE 3", 2},
       {"b = IF 1 <> 1 OR 2 /= 3 AND 4 >= 5 THEN 1 ELSE 2", 2},
       {"b = RAMP(0.25, 1, 3, 1)", 2.5},
-      {"b = BESSJ(1.7, 2) / BESSJ(1, 2) + BESSJ(0, 0)", 2},
+      {"b = ROUND(1e6*BESSJ(1.7, 2))", 576725},
       {"b = MAGNITUDE(3, 4) + MAGNITUDE(COMPLEX(5, 12))", 18},
       {"b = DOT(VECTOR(1, 2), VECTOR(3, 4, 5)) + YCOMP(6, 7)", 18},
       {"b = CARG(0, 1)", std::numbers::pi / 2},

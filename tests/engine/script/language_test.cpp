@@ -1,4 +1,5 @@
 // Tokens, includes, syntax errors, loops and strings.
+#include "baselib/runtime/thread.h"
 #include "tests/engine/script/parsed_script.h"
 #include "tests/support/scratch_folder.h"
 
@@ -100,6 +101,28 @@ TEST(Language, EveryPrefixOfAScriptParsesOrIsRefusedCleanly) {
   ASSERT_EQ(ParsedScript{kLargeScript}.error, "");
   for (std::size_t length = 0; length < kLargeScript.size(); ++length)
     ParsedScript{kLargeScript.substr(0, length)};
+}
+
+/// Parses its script again and again, and counts the times that TOTAL came out as expected.
+struct Reader : BThread {
+  Reader(std::string text, double total)
+      : BThread(thread_context().out, thread_context().out), text(std::move(text)), total(total) {}
+  void run() override {
+    for (int pass = 0; pass < 20; ++pass) agreed += ParsedScript{text}.value_of("TOTAL") == total;
+  }
+  std::string text;
+  double total;
+  int agreed = 0;
+};
+
+TEST(Language, ThreadsParseIndependently) {
+  const std::string texts[] = {kLargeScript + " DEFINITIONS total = a[3] + m[1, 2]",
+                               "DEFINITIONS f(a) = a^2  a = 3  total = f(f(a))"};
+  Reader first{texts[0], ParsedScript{texts[0]}.value_of("TOTAL")}, second{texts[1], 81};
+  ASSERT_TRUE(first.start() && second.start());
+  first.wait_finish();
+  second.wait_finish();
+  EXPECT_EQ(first.agreed + second.agreed, 40);
 }
 
 }  // namespace
