@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <random>
+
+#include "tests/engine/assembly/box_problem.h"
+#include "tests/support/captured_log.h"
+
+namespace quorvex::box {
+namespace {
+
+using std::numbers::pi;
+
+class Assembling : public testing::Test {
+ protected:
+  testing_support::CapturedLog log;
+  const Term u = leaf(Op::varble, 1), v = leaf(Op::varble, 2);
+  const Term x = coordinate(1), y = coordinate(2), z = coordinate(3);
+};
+
+Term power(Term base, int n) { return n <= 0 ? Term{1} : base * power(base, n - 1); }
+
+TEST_F(Assembling, ReproducesAPolynomialOfTheBasisOrder) {
+  for (int dim = 1; dim <= 3; ++dim)
+    for (int order = 1; order <= 3; ++order)
+      for (bool direct : {true, false}) {
+        SCOPED_TRACE(format_text("%dD, order %d, direct %d", dim, order, direct));
+        Problem p{dim, order, dim == 3 ? 2 : 4};
+        const DPoint3 slope{0.7, dim > 1 ? -0.4 : 0, dim > 2 ? 0.5 : 0};
+        Term s = 0.3;
+        for (int axis = 1; axis <= dim; ++axis) s = s + slope[axis] * coordinate(axis);
+        p.equation(1, p.laplacian(u) - order * (order - 1) * dot(slope, slope) * power(s, order - 2));
+        for (int axis = 1; axis <= dim; ++axis) {
+          p.condition(wall(axis, 0), BcKind::value, 1, power(s, order));
+          p.condition(wall(axis, 1), BcKind::natural, 1, order * slope[axis] * power(s, order - 1));
+        }
+        p.data.controls.direct = p.data.controls.fullbmatrix = direct;
+        p.prepare();
+        ASSERT_TRUE(p.step());
+        EXPECT_EQ(p.master.reduced, !direct);
+        EXPECT_EQ(p.master.symmetric, !direct);
+        EXPECT_LT(p.l2_error(1, [&](DPoint3 at) { return std::pow(0.3 + dot(slope, at), order); }),
+                  1e-9);
+      }
+}
+
+TEST_F(Assembling, ConvergesWithTheOrderOfTheBasis) {
+  for (int dim = 1; dim <= 2; ++dim)
+    for (int order = 1; order <= 3; ++order) {
+      const auto error = [&](int steps) {
+        Problem p{dim, order, steps};
+        const Term wave = call(Op::sinop, pi * x) * (dim == 2 ? call(Op::sinop, pi * y) : 1);
+        p.equation(1, p.laplacian(u) + dim * pi * pi * wave);
+        for (int id = 1; id <= 2 * dim; ++id) p.condition(id, BcKind::value, 1, 0);
+        p.data.controls.direct = false;
+        p.prepare();
+        EXPECT_TRUE(p.step());
+        return p.l2_error(1, [&](DPoint3 at) {
+          return std::sin(pi * at.x) * (dim == 2 ? std::sin(pi * at.y) : 1);
+        });
+      };
+      EXPECT_NEAR(std::log2(error(8) / error(16)), order + 1, 0.15) << dim << "D, order " << order;
+    }
+}
+
+/// Two coupled nonlinear fields and a global variable, with every kind of condition.
+void pose_everything(Problem& p) {
+  const Term u = leaf(Op::varble, 1), v = leaf(Op::varble, 2), g = leaf(Op::globalvar, 3);
+  const Term x = coordinate(1);
+  p.equation(1, p.laplacian(u) + d(1, u * u * d(1, u)) - g * call(Op::expop, v));
+  p.equation(2, u * v - p.laplacian(v) - x);
+  p.equation(3, g * g * g + g - p.integral(u * u * v));
+  p.equation(0, p.integral(v * x) + g - 1);
+  p.condition(wall(1, 0), BcKind::value, 1, v * v + g);
+  p.condition(wall(1, 1), BcKind::natural, 1, g * u * u + v);
+  p.condition(kInterface, BcKind::jump, 1, 3 * leaf(Op::jump, 1) * leaf(Op::jump, 1) + g);
+  p.condition(kInterface, BcKind::natural, 2, g * v);
+  if (p.dimension > 1) {
+    p.condition(wall(2, 1), BcKind::natural, 1, g * u);
+    p.corner_condition(BcKind::point_load, 1, u * g);
+    p.corner_condition(BcKind::point_load, 2, v * v * g);
+  }
+  if (p.dimension > 2) p.edge_condition(BcKind::natural, 2, g * u * v);
+  p.data.controls.upwind = false;
+  p.prepare();
+}
+
+DVector random_vector(int length, unsigned seed) {
+  std::mt19937 random{seed};
+  DVector values(length);
+  for (double& value : values) value = std::uniform_real_distribution<double>{-0.5, 0.5}(random);
+  return values;
+}
+
+TEST_F(Assembling, TheMatrixIsTheDerivativeOfTheResidual) {
+  for (int dim = 1; dim <= 3; ++dim) {
+    Problem p{dim, dim == 3 ? 2 : 3, 2, 2, 1};
+    pose_everything(p);
+    p.add(random_vector(p.master.nT, 1));
+    p.assemble();
+    DVector direction = random_vector(p.master.nT, 2), predicted;
+    p.master.unscale_matrix();
+    p.master.system.mv(predicted, direction);
+
+    constexpr double h = 1e-5;
+    const auto residual_after = [&](double move) {
+      p.add(DVector{}.assign_scaled(direction, move));
+      residual::build_residual(p.assembly, p.data.solution(), false, false, 0);
+      return p.master.rhs;
+    };
+    const DVector ahead = residual_after(h), behind = residual_after(-2 * h);
+    for (int i = 1; i <= p.master.nT; ++i)
+      ASSERT_NEAR((behind[i] - ahead[i]) / (2 * h), predicted[i], 1e-7) << dim << "D, row " << i;
+  }
+}
+
+TEST_F(Assembling, TheSystemDoesNotDependOnTheWorkers) {
+  Problem p{2, 2, 24, 2, 1};
+  pose_everything(p);
+  p.add(random_vector(p.master.nT, 1));
+  p.assemble();
+  const SparseMatrix alone = p.master.system;
+  const DVector rhs = p.master.rhs;
+
+  ServiceThreadVector pool{4};
+  p.job.pool = &pool;
+  p.master.system.clear();
+  p.assemble();
+  EXPECT_TRUE(p.master.rhs == rhs);
+  for (int i = 1; i <= alone.rows; ++i) {
+    const LDVector &expected = alone.row(i), &actual = p.master.system.row(i);
+    ASSERT_EQ(actual.len, expected.len);
+    for (int k = 1; k <= actual.len; ++k) {
+      ASSERT_EQ(actual.keys[k], expected.keys[k]);
+      ASSERT_EQ(actual.values[k], expected.values[k]);
+    }
+  }
+}
+
+TEST_F(Assembling, AContactResistanceGivesItsJumpAndLeavesOtherVariablesContinuous) {
+  for (int dim = 1; dim <= 3; ++dim) {
+    Problem p{dim, 3, 2, 2};
+    // The profile along the interface shows whether its points are paired rightly.
+    const Term across = dim == 1 ? Term{1} : dim == 2 ? 1 + y : 1 + y + 2 * z;
+    const auto profile = [](DPoint3 at) { return 1 + at.y + 2 * at.z; };
+    for (int variable : {1, 2}) {
+      p.equation(variable, p.laplacian(leaf(Op::varble, variable)));
+      p.condition(wall(1, 0), BcKind::value, variable, 0);
+      p.condition(wall(1, 1), BcKind::natural, variable, across);
+    }
+    for (int axis = 2; axis <= dim; ++axis)
+      for (int end : {0, 1}) {
+        const double slope = (2 * end - 1) * (axis - 1);
+        const Term step = call(Op::ustepf, x - 0.5);
+        p.condition(wall(axis, end), BcKind::natural, 1, slope * (x + 0.25 * step));
+        p.condition(wall(axis, end), BcKind::natural, 2, slope * x);
+      }
+    p.condition(kInterface, BcKind::jump, 1, 4 * leaf(Op::jump, 1));
+    p.prepare();
+    ASSERT_TRUE(p.step());
+    EXPECT_LT(p.l2_error(1, [&](DPoint3 at) { return profile(at) * (at.x + 0.25 * (at.x > 0.5)); }),
+              1e-10)
+        << dim << "D";
+    EXPECT_LT(p.l2_error(2, [&](DPoint3 at) { return profile(at) * at.x; }), 1e-10) << dim << "D";
+  }
+}
+
+TEST_F(Assembling, PeriodicAndAntiperiodicWallsCarryAWave) {
+  for (int dim = 1; dim <= 3; ++dim)
+    for (int sign : {1, -1}) {
+      Problem p{dim, 3, dim == 3 ? 4 : 8};
+      const double k = sign > 0 ? 2 * pi : pi;
+      Term wave = 1;
+      for (int axis = 1; axis <= dim; ++axis) {
+        wave = wave * call(Op::sinop, k * coordinate(axis) + 1);
+        p.make_periodic(axis, sign);
+      }
+      p.equation(1, u - p.laplacian(u) - (1 + dim * k * k) * wave);
+      p.data.controls.direct = dim < 3;
+      p.prepare();
+      ASSERT_TRUE(p.step());
+      const auto exact = [&](DPoint3 at) {
+        double product = 1;
+        for (int axis = 1; axis <= dim; ++axis) product *= std::sin(k * at[axis] + 1);
+        return product;
+      };
+      EXPECT_LT(p.l2_error(1, exact), dim == 3 ? 2e-2 : 1e-3) << dim << "D, sign " << sign;
+      const DVector& values = p.data.solution().values[1];
+      for (const auto& [root, member, factor] : p.assembly.tables.periodic_pairs)
+        ASSERT_NEAR(values[member], factor * values[root], 1e-8);
+    }
+}
+
+TEST_F(Assembling, APointValuePinsAllImagesOfItsCorner) {
+  Problem p{2, 3, 8};
+  for (int axis : {1, 2}) p.make_periodic(axis, 1);
+  p.equation(1, p.laplacian(u) + 4 * pi * pi * call(Op::sinop, 2 * pi * x));
+  p.corner_condition(BcKind::point_value, 1, 2);
+  p.prepare();
+  ASSERT_TRUE(p.step());
+  EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return 2 + std::sin(2 * pi * at.x); }), 1e-3);
+}
+
+TEST_F(Assembling, AConstraintFixesTheFreeConstantAndItsForceBalancesTheResidual) {
+  Problem p{2, 2, 4};
+  // The source has no balancing flux, so the multiplier must supply one.
+  p.equation(1, p.laplacian(u) + 3);
+  p.equation(0, p.integral(u) - 5);
+  p.prepare();
+  ASSERT_TRUE(p.step());
+  EXPECT_LT(p.l2_error(1, [](DPoint3) { return 5.0; }), 1e-10);
+  p.assemble();
+  EXPECT_LT(p.master.rhs.max_abs(), 1e-10);
+}
+
+TEST_F(Assembling, UpwindingFollowsTheFlowWhateverTheSignOfTheEquation) {
+  for (double flow : {1, -1})
+    for (double sign : {1, -1}) {
+      Problem p{1, 1, 20};
+      p.equation(1, sign * 0.005 * p.laplacian(u) - sign * flow * d(1, u));
+      p.condition(wall(1, 0), BcKind::value, 1, 0);
+      p.condition(wall(1, 1), BcKind::value, 1, 1);
+      p.prepare();
+      ASSERT_TRUE(p.step());
+      for (double value : p.data.solution().values[1]) EXPECT_LE(std::abs(value - 0.5), 0.5 + 1e-9);
+    }
+}
+
+TEST_F(Assembling, PureAdvectionTakesItsSignFromTheInflow) {
+  for (int dim = 1; dim <= 3; ++dim)
+    for (double sign : {1, -1}) {
+      Problem p{dim, 1, 4};
+      p.equation(1, sign * d(1, u) - sign * 2);
+      p.condition(wall(1, 0), BcKind::value, 1, 1);
+      p.prepare();
+      ASSERT_TRUE(p.step());
+      EXPECT_EQ(p.data.formulas.equations[1].sign, sign) << dim << "D";
+      EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return 1 + 2 * at.x; }), 1e-10) << dim << "D";
+    }
+}
+
+TEST_F(Assembling, UnknownsFollowRegionsOrdersAndTheActiveSet) {
+  Problem p{2, 2, 4, 2, 1};
+  p.equation(1, p.laplacian(u));
+  p.equation(2, p.laplacian(v));
+  p.data.variables[2].requested_order = 1;
+  p.data.domain->var_in_region[2][2] = 0;
+  p.condition(wall(1, 0), BcKind::value, 1, 1);
+  p.condition(wall(1, 0), BcKind::value, 2, 1);
+  p.condition(kInterface, BcKind::natural, 2, 4);
+  p.prepare();
+  EXPECT_EQ(p.master.nM, 81 + 15);
+  EXPECT_EQ(p.master.nB, 9 + 5);
+  // No equation of this set is for the global variable, which must not make the system singular.
+  ASSERT_TRUE(p.step());
+  EXPECT_NEAR(p.data.solution().values[2][p.data.mesh.NODECOF[3]], 3, 1e-12);
+}
+
+TEST_F(Assembling, AnEliminatedSystemSurvivesRescalingAndRenumbering) {
+  Problem p{2, 2, 4};
+  p.equation(1, p.laplacian(u));
+  for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, x * y);
+  p.data.controls.direct = false;
+  p.prepare();
+  p.assemble();
+  loading::map_master(p.assembly);
+  p.master.settings.tolerance = 1e-12;
+  p.assemble();
+  p.master.unscale_matrix();
+  p.master.unscale_rhs();
+  p.master.scale_factors({1e4}, p.assembly.eq_scale, 33);
+  p.master.scale_matrix();
+  p.master.scale_rhs();
+  ASSERT_TRUE(p.master.solve());
+  p.master.unscale_solution();
+  p.add(p.master.u);
+  EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return at.x * at.y; }), 1e-10);
+  for (int selector : {5, 50})
+    EXPECT_THROW(p.master.scale_factors({1}, p.assembly.eq_scale, selector), RTException);
+}
+
+TEST_F(Assembling, ValueConditionsThatCannotBeMetFailTheSolve) {
+  for (bool direct : {true, false}) {
+    Problem p{2, 1, 4, 2};
+    p.equation(1, p.laplacian(u));
+    p.equation(2, p.laplacian(v));
+    p.condition(wall(1, 0), BcKind::value, 1, v + 1);
+    p.condition(wall(1, 0), BcKind::value, 2, u + 1);
+    p.data.controls.direct = direct;
+    p.prepare();
+    EXPECT_FALSE(p.step());
+    EXPECT_TRUE(p.master.reduced);
+    EXPECT_EQ(p.master.u.max_abs(), 0);
+  }
+}
+
+TEST_F(Assembling, ListsTheSystemAndItsCondition) {
+  Problem p{1, 1, 2};
+  p.equation(1, p.laplacian(u));
+  for (int id : {1, 2}) p.condition(id, BcKind::value, 1, x);
+  p.data.controls.debug.mxcond = p.data.controls.debug.mxmodes = 1;
+  p.prepare();
+  p.assemble();
+  ASSERT_TRUE(p.master.solve(true));
+  const std::string text = log.out.text();
+  for (const char* line : {"I=1 B=2 M=3 G=0 K=0 T=3", "== KK matrix ==", "ROW v1.2", "== B rhs ==",
+                           "LambdaR", "Condition number = 4\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(Assembling, LinksTheCoefficientsOfOneCompartment) {
+  Problem p{2, 1, 2};
+  p.equation(1, p.laplacian(u));
+  p.prepare();
+  SparseMatrix pattern;
+  LVector list, index;
+  loading::link_matrix(p.data, pattern, list, index, 2);
+  EXPECT_EQ(list.size(), 6);
+  EXPECT_EQ(pattern.entry_count(), 6 + 2 * 9);
+  EXPECT_EQ(index[p.data.mesh.NODECOF[1]], 0);
+}
+
+}  // namespace
+}  // namespace quorvex::box
