@@ -39,7 +39,9 @@ struct AssemblySwitches {
 /// The row of unknown `member` gives way to: member = sign * root, or 0 when the root is 0.
 struct Tie {
   int root = 0, member = 0, sign = 1;
-  double diagonal = 0;  ///< the factor that this row got in the last matrix
+  // Of the last matrix.
+  double diagonal = 0;  ///< the factor of this row
+  double folded = 0;    ///< the member's own diagonal entry, which moved to the root's
 };
 
 /// The global system of one problem; a driver keeps one for as long as it runs.

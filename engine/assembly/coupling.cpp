@@ -286,7 +286,7 @@ void tie_rows(Assembly& assembly) {
   for (Tie& tie : assembly.ties) {
     tie.diagonal = master.system.get(tie.member, tie.member);
     if (tie.root > 0 && tie.root <= master.nI)
-      master.system.fold_row(tie.root, tie.member, tie.sign);
+      tie.folded = master.system.fold_row(tie.root, tie.member, tie.sign);
     // First-order equations have no diagonal to speak of.
     const double typical = assembly.eq_scale[master.variable_list[tie.member]];
     if (std::abs(tie.diagonal) < 1e-6 * std::abs(typical)) tie.diagonal = typical;

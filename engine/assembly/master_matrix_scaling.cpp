@@ -83,8 +83,8 @@ void MasterMatrix::reduce() {
 bool MasterMatrix::solve_boundary() {
   if (!reduced) return true;
   TraceScope trace{"MasterMatrix::solve_boundary"};
-  DVectorRef rhs_I{rhs.begin(), nI}, rhs_B{rhs.begin() + nI, nB};
-  DVector u_B;
+  const DVectorRef rhs_B{rhs.begin() + nI, nB};
+  DVector u_B, effect;
   if (!solve_by_sweeps(bb_, u_B, rhs_B)) {
     b_solver_.set_matrix(bb_, "BBmx");
     choose_method(b_solver_, SparseCGPrecon::dinv);
@@ -92,8 +92,9 @@ bool MasterMatrix::solve_boundary() {
     boundary_failed_ = !b_solver_.cg(u_B, rhs_B);
     if (boundary_failed_) return false;
   }
-  if (nI > 0) ib_.mv_sub(rhs_I, u_B);
-  std::copy(u_B.begin(), u_B.end(), rhs_B.begin());
+  ib_.mv(effect, u_B, job_.pool);
+  for (int i = 1; i <= nI; ++i) rhs[i] -= effect[i];
+  std::copy(u_B.begin(), u_B.end(), rhs.begin() + nI);
   return true;
 }
 

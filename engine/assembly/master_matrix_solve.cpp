@@ -21,6 +21,8 @@ bool MasterMatrix::solve(bool dump, int digits) {
   u.fill(0);
   iterations = 0;
   if (nT == 0) return true;
+  if (settings.direct || settings.want_modes || settings.want_condition)
+    openblas_set_num_threads(worker_count(job_.pool));
   if (settings.want_modes) show_modes(log, "Modes");
   if (settings.want_condition) show_condition(log, "Condition");
   if (boundary_failed_) {

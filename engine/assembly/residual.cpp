@@ -82,10 +82,11 @@ void tie_rhs(Assembly& assembly, const SolutionSet& set) {
   const auto value = [&](int index) {
     return index > 0 ? set.values[master.variable_list[index]][master.coefficient_list[index]] : 0;
   };
-  for (const auto& [root, member, sign, diagonal] : assembly.ties) {
-    if (root > 0 && root <= master.nI) master.rhs[root] += sign * master.rhs[member];
-    master.rhs[member] =
-        assembly.assemble_space_galerkin ? diagonal * (sign * value(root) - value(member)) : 0;
+  for (const auto& [root, member, sign, diagonal, folded] : assembly.ties) {
+    const double gap = assembly.assemble_space_galerkin ? sign * value(root) - value(member) : 0;
+    if (root > 0 && root <= master.nI)
+      master.rhs[root] += sign * (master.rhs[member] - folded * gap);
+    master.rhs[member] = diagonal * gap;
   }
 }
 

@@ -29,7 +29,8 @@ TEST_F(Assembling, ReproducesAPolynomialOfTheBasisOrder) {
         const DPoint3 slope{0.7, dim > 1 ? -0.4 : 0, dim > 2 ? 0.5 : 0};
         Term s = 0.3;
         for (int axis = 1; axis <= dim; ++axis) s = s + slope[axis] * coordinate(axis);
-        p.equation(1, p.laplacian(u) - order * (order - 1) * dot(slope, slope) * power(s, order - 2));
+        p.equation(1,
+                   p.laplacian(u) - order * (order - 1) * dot(slope, slope) * power(s, order - 2));
         for (int axis = 1; axis <= dim; ++axis) {
           p.condition(wall(axis, 0), BcKind::value, 1, power(s, order));
           p.condition(wall(axis, 1), BcKind::natural, 1, order * slope[axis] * power(s, order - 1));
@@ -213,6 +214,48 @@ TEST_F(Assembling, AConstraintFixesTheFreeConstantAndItsForceBalancesTheResidual
   EXPECT_LT(p.master.rhs.max_abs(), 1e-10);
 }
 
+TEST_F(Assembling, ATimeStepIsExactForASolutionLinearInTime) {
+  // u = t x^2 from t = 0, by one backward difference.
+  constexpr double dt = 0.25;
+  const Term t = coordinate(4);
+  Problem p{2, 2, 2};
+  p.data.time_dependent = true;
+  p.data.time_weight = 1 / dt;
+  p.equation(1, d(4, u) - p.laplacian(u) - x * x + 2 * t);
+  p.condition(wall(1, 0), BcKind::value, 1, 0);
+  p.condition(wall(1, 1), BcKind::natural, 1, -2 * t);
+  p.prepare();
+  p.assembly.assemble_time_galerkin = true;
+  p.data.solution().values[1].fill(0.5);
+  p.data.solution().dots[1].fill(0.5 / dt);
+  p.time = dt;
+  ASSERT_TRUE(p.step());
+  EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return dt * at.x * at.x; }), 1e-12);
+}
+
+TEST_F(Assembling, InverseIterationFindsAnAntiperiodicMode) {
+  Problem p{1, 3, 8};
+  p.data.controls.modes = 1;
+  p.make_periodic(1, -1);
+  p.equation(1, p.laplacian(u) + leaf(Op::lambda, 0) * u);
+  p.prepare();
+  p.assembly.assemble_space_galerkin = false;
+  SolutionSet& mode = p.data.eigen_sets[1];
+  mode.values[1] = random_vector(p.master.nT, 3);
+  coupling::build_matrix(p.assembly, mode, 0);
+  double growth = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    residual::build_residual(p.assembly, mode, true, true, 0);
+    ASSERT_TRUE(p.master.solve());
+    p.master.unscale_solution();
+    growth = p.master.u.rms() / mode.values[1].rms();
+    p.master.scatter_unknowns(mode.values, mode.global_values, p.data.constraint_values,
+                              p.master.u);
+  }
+  EXPECT_NEAR(1 / growth, pi * pi, 1e-5);
+  EXPECT_NEAR(mode.values[1][9] / mode.values[1][1], -1, 1e-12);
+}
+
 TEST_F(Assembling, UpwindingFollowsTheFlowWhateverTheSignOfTheEquation) {
   for (double flow : {1, -1})
     for (double sign : {1, -1}) {
@@ -303,8 +346,8 @@ TEST_F(Assembling, ListsTheSystemAndItsCondition) {
   p.assemble();
   ASSERT_TRUE(p.master.solve(true));
   const std::string text = log.out.text();
-  for (const char* line : {"I=1 B=2 M=3 G=0 K=0 T=3", "== KK matrix ==", "ROW v1.2", "== B rhs ==",
-                           "LambdaR", "Condition number = 4\n"})
+  for (const char* line : {"I=1 B=2 M=3 G=0 K=0 T=3", "== KK matrix ==", "ROW v1.2",
+                           "== B rhs ==", "LambdaR", "Condition number = 4\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

@@ -46,6 +46,7 @@ class Problem : public AssemblyHooks {
   Assembly assembly{data, *this};
   MasterMatrix& master = assembly.master;
   const int dimension;
+  double time = 0;
 
   /// `steps` cells along each axis; even.
   Problem(int dimension, int order, int steps, int fields = 1, int globals = 0)
@@ -82,8 +83,8 @@ class Problem : public AssemblyHooks {
     return sum;
   }
   Term integral(Term integrand) {
-    return leaf(Op::volint, fit::make_fit(data.formulas.fits, std::move(integrand.tree), 0, 0, {},
-                                          Op::volint));
+    return leaf(Op::volint,
+                fit::make_fit(data.formulas.fits, std::move(integrand.tree), 0, 0, {}, Op::volint));
   }
 
   /// `form` = 0; variable 0 makes it a constraint.
@@ -140,8 +141,8 @@ class Problem : public AssemblyHooks {
     master.settings.tolerance = 1e-12;
   }
   void assemble() {
-    coupling::build_matrix(assembly, data.solution(), 0);
-    residual::build_residual(assembly, data.solution(), true, true, 0);
+    coupling::build_matrix(assembly, data.solution(), time);
+    residual::build_residual(assembly, data.solution(), true, true, time);
   }
   void add(const DVector& increment) {
     master.add_unknowns(data.solution().values, data.solution().global_values,
