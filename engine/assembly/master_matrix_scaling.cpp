@@ -133,7 +133,10 @@ void MasterMatrix::scale_matrix() {
   system.row_scale(row_factors, job_.pool);
   system.column_scale(column_factors, job_.pool);
   // Value rows that stay in the system, and rows scaled unlike their columns, spoil the symmetry.
-  symmetric = may_be_symmetric_ && system.check_symmetry(0, 0, kSymmetryTolerance);
+  bool intact = reduced || nI == nT;
+  for (int i = 2; i <= nI && intact; ++i)
+    intact = row_factors[i] * column_factors[1] == column_factors[i] * row_factors[1];
+  symmetric = may_be_symmetric_ && (intact || system.check_symmetry(0, 0, kSymmetryTolerance));
   matrix_changed_ = true;
 }
 
