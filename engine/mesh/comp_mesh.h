@@ -130,6 +130,9 @@ class CompMesh : public CoreMesh, public CompMeshData {
   /// it. Found from the side (3D: leg) lists when they are valid, else from `edge_nodes`.
   int shared_bdid2(int a, int b) const override;
 
+  bool may_split2(int n1, int n2) const override;
+  void presplit2(int a, int b, int n1, int n2, int m) override;
+
   void resize_nodes(int count) override;
   void resize_cells(int count) override;
   void resize_sides(int count) override;
@@ -152,6 +155,7 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void check_mesh(std::string_view label, int mask) const override;
 
  private:
+  void snap_to_edge(int a, int b, int n1, int n2, int m);
   int chain_edge(int a, int b) const;
   void add_coefficients(EntityKind kind, int id);
   void kill_coefficient(int coefficient);

@@ -270,6 +270,23 @@ class CoreMesh : public MeshData {
   /// A fault is the internal error "<label>: Bad Mesh (<kind> <number>)".
   virtual void check_mesh(std::string_view label, int mask) const;
   void print(std::FILE* file, std::string_view title) const;
+  // Hooks around the operations of core_refine.h. A row lists a triangle's corners from the one
+  // opposite the side that is split or joined. A pre-hook sees the new node, but the old cells.
+  virtual void presplit1(int /*cell*/) {}
+  virtual void postsplit1(int /*a*/, int /*l*/) {}
+  virtual void premerge1(int /*kept*/, int /*removed*/) {}
+  virtual void postmerge1(int /*kept*/, int /*removed*/) {}
+  /// Whether `subdivide2` may bisect the side between these nodes.
+  virtual bool may_split2(int /*n1*/, int /*n2*/) const { return true; }
+  /// b is 0 where a is split alone.
+  virtual void presplit2(int /*a*/, int /*b*/, int /*n1*/, int /*n2*/, int /*m*/) {}
+  virtual void postsplit2(int /*a*/, Row<3> /*row_a*/, int /*b*/, Row<3> /*row_b*/, int /*f*/,
+                          int /*d*/) {}
+  virtual void link_split_images2() {}
+  virtual void premerge2(int /*a*/, int /*b*/, int /*c*/, int /*d*/) {}
+  virtual void postmerge2(int /*node*/, int /*a*/, Row<3> /*row_a*/, int /*b*/, Row<3> /*row_b*/,
+                          int /*c*/, int /*d*/) {}
+
   void test_interrupt() const {
     if (interrupt_test) interrupt_test();
   }

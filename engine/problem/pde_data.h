@@ -48,6 +48,7 @@ struct PDEData : ProblemShape,
   DomainSpec domain_spec;                           ///< as the script describes it
   std::unique_ptr<quorvex::domain> layered_domain;  ///< made from that in three dimensions
   quorvex::domain* domain = &domain_spec;           ///< the one of the two that is meshed
+  Vector<MeshSpacing> mesh_spacings;                ///< named by the domain's `spacings`
   CompMesh mesh{&domain_spec};
   Quadrature volume_rule, surface_rule, line_rule;
 

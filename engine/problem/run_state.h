@@ -103,6 +103,12 @@ struct ErrorState {
   DVector cell_errors;  ///< the last measure of each cell; kept only if `wants_space_errors`
 };
 
+/// A MESH_SPACING statement, or the reciprocal of a MESH_DENSITY one.
+struct MeshSpacing {
+  Tree definition;
+  double value = 0;  ///< when the definition is a constant, else 0
+};
+
 /// The MINIMIZE or MAXIMIZE section. It passes from one problem object of a job to the next.
 struct OptimizerSetup {
   bool requested = false;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/domain/records.h"
+#include "engine/expr/evaluator.h"
+
+namespace quorvex {
+
+/// The surface F = z - f(x, y) = 0 on which a region is meshed. It borrows the trees and the
+/// evaluator; without trees it is the plane z = 0.
+class ImplicitSurface {
+ public:
+  ImplicitSurface() = default;
+  ImplicitSurface(const Region& region, Evaluator* evaluator);
+
+  /// Whether this is the plane z = 0 of a problem that has no surfaces.
+  bool absent() const { return function_ == nullptr; }
+  /// Both are empty where the evaluation fails, as a square root does beyond its rim.
+  std::optional<double> height(double x, double y) const;
+  std::optional<DPoint3> normal(const DPoint3& point) const;
+  /// The largest curvature of the sections along four directions, by differences over `step`.
+  double curvature(const DPoint3& point, double step) const;
+  /// The point of the surface on the line through `point` along the unit direction, within `reach`.
+  std::optional<DPoint3> root_along(const DPoint3& point, const DPoint3& direction,
+                                    double reach) const;
+  /// Moves the point onto the surface: along the normal if that is within the spacing, else in z.
+  void push_to_zero(DPoint3& point, double spacing) const;
+
+ private:
+  std::optional<double> value(const DPoint3& point) const;
+
+  const TreeNode* function_ = nullptr;
+  const TreeNode* gradient_ = nullptr;
+  Evaluator* evaluator_ = nullptr;
+};
+
+}  // namespace quorvex

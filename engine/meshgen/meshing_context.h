@@ -1,0 +1,61 @@
+// What the mesh generators need from a run, so that they can also work without one.
+#pragma once
+
+#include <functional>
+
+#include "engine/expr/evaluator.h"
+#include "engine/host/job_state.h"
+#include "engine/mesh/comp_mesh.h"
+#include "engine/problem/controls.h"
+#include "graphics/fdrawing.h"
+
+namespace quorvex {
+
+/// The pictures shown while a mesh grows. The defaults show none.
+class MeshPictures {
+ public:
+  virtual ~MeshPictures() = default;
+  /// The drawing for a mesher's own pictures; null when nobody would see them.
+  virtual FDrawing* drawing() { return nullptr; }
+  /// Draw, into that drawing, a region's outline and the cells made so far.
+  virtual void show_region(const domain& /*geometry*/, int /*region*/) {}
+  virtual void show_region_mesh(const CompMesh& /*mesh*/) {}
+  /// The live picture of a whole mesh.
+  virtual void status_mesh(const CompMesh& /*mesh*/, const std::string& /*caption*/) {}
+
+  static MeshPictures& none();
+};
+
+struct MeshingContext {
+  JobState& job;
+  const Controls& controls;
+  MeshPictures& pictures = MeshPictures::none();
+  Evaluator* evaluator = nullptr;  ///< for the surfaces of an extrusion
+  /// The value of one of the script's mesh controls at a point of a compartment; always positive.
+  std::function<double(int control, int region, const DPoint3& point)> spacing{};
+  std::function<bool(int control)> spacing_varies{};
+
+  /// The controls of the size field, with this growth of size by distance.
+  SizeControls size_controls(double growth, int feature_induction) const;
+  /// Shows and logs why meshing cannot go on, and raises the job's stop level.
+  void report_failure(const std::string& message) const;
+  /// Adds the counts to the status plot of nodes and cells.
+  void plot_counts(int nodes, int cells) const;
+};
+
+/// Keeps the gauge and the status lines abreast of a growing mesh, by whole per cents of its
+/// `total_measure`.
+class MeshProgress {
+ public:
+  MeshProgress(const MeshingContext& context, const CompMesh& mesh, const std::string& phase);
+  /// Cheap enough for every step. It may throw the user's stop.
+  void report_progress();
+
+ private:
+  const MeshingContext& context_;
+  const CompMesh& mesh_;
+  ScopedStatusLine nodes_, cells_;
+  int reported_ = 0;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,115 @@
+#include "engine/meshgen/relaxer.h"
+
+#include <cmath>
+
+#include "baselib/geometry/planes.h"
+
+namespace quorvex {
+namespace {
+
+constexpr int kMostPasses = 20;
+constexpr int kMostIterations = 50;
+
+}  // namespace
+
+Relaxer::Relaxer(double stiffness) : c(1) {
+  for (double step = 1; std::fabs(step) > 0.001; c += step) {
+    const double b = std::exp(c);
+    step = (b * b / stiffness - 2 * c * b + 1) / (2 * (1 - c) * b - (c + 1));
+  }
+  k = 0.5 * c * std::exp(-c);
+}
+
+/// Returns the mean target, before the targets are cut down to the room that the ring leaves.
+template <int Dimension>
+double Relaxer::gather_walls(const CompMesh& mesh, int node) {
+  walls_.clear();
+  ring_.clear();
+  double sum = 0;
+  for (int cell : mesh.NODECELLS[node]) {
+    Wall wall{mesh.side_nodes(cell, mesh.node_position(cell, node))};
+    const DPoint3 &a = mesh.POS[wall.nodes[1]], &b = mesh.POS[wall.nodes[2]];
+    double sizes = 0;
+    for (int i = 1; i <= Dimension; ++i) {
+      sizes += mesh.SCALE[wall.nodes[i]];
+      ring_.push_unique(wall.nodes[i]);
+    }
+    if constexpr (Dimension == 2) {
+      wall.normal = left_normal(b - a);
+      wall.target = (mesh.SCALE[node] + sizes) / 3;
+    } else {
+      wall.normal = triangle_normal(a, mesh.POS[wall.nodes[3]], b);
+      wall.target = std::sqrt(sizes / 3 * mesh.SCALE[node]);
+    }
+    wall.normal /= norm(wall.normal);
+    wall.offset = dot(wall.normal, a);
+    sum += wall.target;
+    walls_.push_back(wall);
+  }
+  // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
+  const int others = ring_.size() - Dimension;
+  for (Wall& wall : walls_) {
+    double squares = 0;
+    for (int other : ring_) {
+      const double height = dot(wall.normal, mesh.POS[other]) - wall.offset;
+      squares += height * height;
+    }
+    if (others > 0)
+      wall.target = std::min(wall.target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares / others));
+  }
+  return sum / static_cast<double>(walls_.size());
+}
+
+template <int Dimension>
+void Relaxer::meshmin(CompMesh& mesh, int node) {
+  const double tolerance = 0.001 * gather_walls<Dimension>(mesh, node);
+  DPoint3 point = mesh.POS[node];
+  for (int iteration = 0; iteration < kMostIterations; ++iteration) {
+    DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
+    for (const Wall& wall : walls_) {
+      const DPoint3& n = wall.normal;
+      const double w = (dot(n, point) - wall.offset) / wall.target, barrier = std::exp(-c * w);
+      gradient += (2 * k * w - c * barrier) / wall.target * n;
+      const DPoint3 weighted = (c * c * barrier + 2 * k) / (wall.target * wall.target) * n;
+      hx += n.x * weighted;
+      hy += n.y * weighted;
+      hz += n.z * weighted;
+    }
+    const DPoint3 step = DPoint3{dot(gradient, cross(hy, hz)), dot(gradient, cross(hz, hx)),
+                                 dot(gradient, cross(hx, hy))} /
+                         -dot(hx, cross(hy, hz));
+    // A singular system or an overflowing barrier leaves the node where it was.
+    if (!std::isfinite(norm(step))) return;
+    point += step;
+    if (norm(step) <= tolerance) {
+      mesh.POS[node] = point;
+      return;
+    }
+  }
+}
+
+template <int Dimension>
+void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
+  for (int pass = 0; pass < kMostPasses; ++pass) {
+    double sum = 0;
+    int count = 0;
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
+      if (region != 0 && mesh.NBDID[node] != region) continue;
+      const DPoint3 before = mesh.POS[node];
+      meshmin<Dimension>(mesh, node);
+      const DPoint3 move = (mesh.POS[node] - before) / mesh.SCALE[node];
+      sum += dot(move, move);
+      ++count;
+    }
+    mesh.test_interrupt();
+    if (sum <= count * tolerance * tolerance) return;
+  }
+}
+
+template void Relaxer::relax<2>(CompMesh&, int, double);
+template void Relaxer::relax<3>(CompMesh&, int, double);
+template void Relaxer::meshmin<2>(CompMesh&, int);
+template void Relaxer::meshmin<3>(CompMesh&, int);
+
+}  // namespace quorvex

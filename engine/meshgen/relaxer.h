@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/mesh/comp_mesh.h"
+
+namespace quorvex {
+
+/// Moves interior nodes, one at a time, to the minimum of an energy of the heights of their cells:
+/// k w^2 + exp(-c w) for a height of w times its target, least at w = 1 and steep towards 0.
+class Relaxer {
+ public:
+  explicit Relaxer(double stiffness = 4);
+
+  double c, k;
+
+  /// Sweeps over the interior nodes of a region (0: of all) until the RMS move, relative to SCALE,
+  /// is within the tolerance; at most 20 times. Triangles must lie in the x-y plane.
+  void relax2(CompMesh& mesh, int region, double tolerance) { relax<2>(mesh, region, tolerance); }
+  void relax3(CompMesh& mesh, int region, double tolerance) { relax<3>(mesh, region, tolerance); }
+  void meshmin2(CompMesh& mesh, int node) { meshmin<2>(mesh, node); }
+  void meshmin3(CompMesh& mesh, int node) { meshmin<3>(mesh, node); }
+
+ private:
+  /// The side opposite the node in one of its cells.
+  struct Wall {
+    Row<3> nodes;
+    DPoint3 normal;  ///< towards the node
+    double offset, target;
+  };
+
+  template <int Dimension>
+  void relax(CompMesh& mesh, int region, double tolerance);
+  template <int Dimension>
+  void meshmin(CompMesh& mesh, int node);
+  template <int Dimension>
+  double gather_walls(const CompMesh& mesh, int node);
+
+  std::vector<Wall> walls_;
+  LVector ring_;
+};
+
+}  // namespace quorvex
