@@ -24,7 +24,6 @@ class EnginePipeline final : public Pipeline {
 
   void build_mesh(PDEData&, const std::string&) override { unavailable("generate meshes"); }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
-  void sort_materials(PDEData&) override { unavailable("sort materials"); }
 
   void initial_values(PDEData&) override { unavailable("set initial values"); }
   void solve_steady(PDEData&, const NVector&) override { unavailable("solve steady problems"); }

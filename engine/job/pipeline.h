@@ -10,8 +10,7 @@
 namespace quorvex {
 
 /// One per job, used by the job thread alone. It owns what the lower folders keep for a problem
-/// (the parser with its texts, the matrices, the plot meshes) or for a run (open export files, the
-/// optimiser's simplex).
+/// (plot meshes, drawings) or for a run (open export files, the optimiser's simplex).
 class Pipeline {
  public:
   virtual ~Pipeline() = default;
@@ -27,8 +26,6 @@ class Pipeline {
   /// one at `saved_mesh` if that is not empty and can be read. Sets `mesh_imported`.
   virtual void build_mesh(PDEData&, const std::string& saved_mesh) = 0;
   virtual void analyze(PDEData&) = 0;
-  /// Numbers the domain's materials and hands them to the cells.
-  virtual void sort_materials(PDEData&) = 0;
 
   virtual void initial_values(PDEData&) = 0;
   virtual void solve_steady(PDEData&, const NVector& sets) = 0;

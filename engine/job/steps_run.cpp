@@ -15,7 +15,7 @@ Command JobSteps::do_runjob() {
   TraceScope trace{"control::do_runjob"};
   if (controls_.stagegrid && !problem_.staged_time && problem_.stage > 1)
     problem_.history_store.restore_histories(problem_, 1);
-  pipeline_.sort_materials(problem_);
+  problem_.mesh.set_materials();
 
   const int order_before = problem_.order_in_force;
   check_select_override();

@@ -269,9 +269,6 @@ struct ProgramControls {
   std::atomic<bool> fallback = false;
   std::atomic<bool> frontcompress = true;
   std::atomic<bool> plotarcs = true;
-  std::atomic<int> default_lanczos =
-      2;  ///< the method code that the automatic choice falls back on
-  std::atomic<int> restart = 100000;
 };
 
 inline ProgramControls program_controls;

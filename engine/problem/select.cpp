@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "baselib/linalg/column_matrix.h"
+#include "baselib/linalg/sparse_cg.h"
 #include "baselib/runtime/bstring.h"
 #include "engine/problem/pde_data.h"
 
@@ -275,8 +276,8 @@ const Selector kFlags[] = {
     {"FALLBACK", [](const Item& i) { program_controls.fallback = i.on(); }},
     {"FRONTCOMPRESS", [](const Item& i) { program_controls.frontcompress = i.on(); }},
     {"PLOTARCS", [](const Item& i) { program_controls.plotarcs = i.on(); }},
-    {"DEFAULT_LANCZOS", [](const Item&) { program_controls.default_lanczos = 2; }},
-    {"DEFAULT_LANCZOS2", [](const Item&) { program_controls.default_lanczos = 3; }},
+    {"DEFAULT_LANCZOS", [](const Item&) { set_fallback_method(SparseCGMethod::lanczos); }},
+    {"DEFAULT_LANCZOS2", [](const Item&) { set_fallback_method(SparseCGMethod::lanczos2); }},
 };
 
 /// Inherited by batch slaves too, though no row above stores into them plainly.

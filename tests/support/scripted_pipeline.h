@@ -29,7 +29,6 @@ class ScriptedPipeline : public Pipeline {
   double value_of(PDEData&, const TreeNode& definition) override { return definition.value; }
   void build_mesh(PDEData& p, const std::string&) override { step("mesh", p); }
   void analyze(PDEData& p) override { step("analyse", p); }
-  void sort_materials(PDEData&) override {}
   void initial_values(PDEData&) override {}
   void solve_steady(PDEData& p, const NVector&) override { step("solve", p); }
   bool evolve(PDEData& p) override { return step("evolve", p) && p.job.stop_level == 0; }
