@@ -81,7 +81,7 @@ SolverSettings solver_settings(const PDEData& problem, int unknowns) {
   const Controls& controls = problem.controls;
   SolverSettings settings{static_cast<const SolverControls&>(controls)};
   if (settings.method == kAutomaticMethod && settings.nonsymmetric)
-    settings.method = program_controls.default_lanczos;
+    settings.method = static_cast<int>(fallback_method());
   settings.iteration_limit =
       controls.iterate > 0 ? controls.iterate : static_cast<int>(std::sqrt(unknowns)) + 2000;
   settings.tolerance = controls.xerrlim * controls.overshoot;

@@ -3,6 +3,9 @@
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/script/parse_script.h"
+#include "engine/solve/fit_evaluation.h"
+#include "engine/solve/initial_values.h"
+#include "engine/solve/steady.h"
 
 namespace quorvex {
 namespace {
@@ -11,9 +14,21 @@ namespace {
   Fatal_Error("This version of the program cannot " + what + ".");
 }
 
+/// The drivers' way back to the mesh's adaptation, the monitors and a restart file.
+struct Hooks : SolveHooks {
+  Hooks(Pipeline& owner, PDEData& of) : pipeline(owner), problem(of) {}
+
+  int refine(int, bool, double, double) override { unavailable("refine meshes"); }
+  void show_monitors() override { pipeline.show_monitors(problem); }
+
+  Pipeline& pipeline;
+  PDEData& problem;
+};
+
 class EnginePipeline final : public Pipeline {
  public:
   bool parse(PDEData& problem) override {
+    fit::attach(problem);
     return parse_script(
         problem, {.path = problem.job.files.script_path(), .listing = problem.job.debug_file()});
   }
@@ -25,8 +40,14 @@ class EnginePipeline final : public Pipeline {
   void build_mesh(PDEData&, const std::string&) override { unavailable("generate meshes"); }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
-  void initial_values(PDEData&) override { unavailable("set initial values"); }
-  void solve_steady(PDEData&, const NVector&) override { unavailable("solve steady problems"); }
+  void initial_values(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    InitialVal::initial_val(problem, hooks, problem.controls.starttime);
+  }
+  void solve_steady(PDEData& problem, const NVector& sets) override {
+    Hooks hooks{*this, problem};
+    cgsolve::ss_shell(problem, hooks, sets);
+  }
   bool evolve(PDEData&) override { unavailable("solve time-dependent problems"); }
   void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
 

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "baselib/runtime/debug_log.h"
+#include "console/console_front_end.h"
+#include "engine/host/launch_options.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_pipeline.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+class Console : public testing::Test {
+ protected:
+  /// Runs the real program with its input closed; what it prints goes to `shown`.
+  int program(const std::string& arguments) {
+    const std::string command = "cd '" + folder.path() + "' && HOME=$PWD timeout 60 " +
+                                QUORVEX_BIN_DIR "/quorvex-batch " + arguments + " <&- >shown 2>&1";
+    const int status = exit_status(std::system(command.c_str()));
+    shown = folder.read("shown");
+    return status;
+  }
+
+  /// The body of a child process that runs `script` under the console front end.
+  [[noreturn]] void be_the_program() {
+    alarm(60);
+    set_debug_file(nullptr, false);
+    launch_options().exit_when_done = true;
+    ConsoleFrontEnd console{[this] { return std::make_unique<ScriptedPipeline>(script); }};
+    const FrontEndScope installed{console};
+    _exit(console.run_script(folder / "main.pde") ? 0 : 1);
+  }
+
+  int scripted(const std::string& input = {}) {
+    const std::string input_path = folder.write("input", input);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (!std::freopen(input_path.c_str(), "r", stdin)) _exit(2);
+      if (!std::freopen((folder / "shown").c_str(), "w", stdout)) _exit(2);
+      be_the_program();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    shown = folder.read("shown");
+    return exit_status(status);
+  }
+
+  const ScratchFolder folder;
+  PipelineScript script;
+  std::string shown;
+};
+
+TEST_F(Console, ReportsAMissingOrFaultyScript) {
+  EXPECT_EQ(program(""), 1);
+  EXPECT_FALSE(folder.has("Quorvex7user"));
+  folder.write("bad.pde", "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n");
+  for (const std::string silent : {"-F ", "-S "}) {
+    EXPECT_EQ(program(silent), 1);
+    EXPECT_EQ(occurrences(shown, "Does not exist!"), 1) << shown;
+    EXPECT_EQ(program(silent + "absent"), 1);
+    EXPECT_EQ(occurrences(shown, "absent.pde Does not exist!"), 1) << shown;
+    EXPECT_EQ(program(silent + "bad"), 1);
+    EXPECT_EQ(occurrences(shown, "***** Line 3 Col"), 1) << shown;
+  }
+}
+
+TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
+  folder.write("heat.pde", "");
+  EXPECT_EQ(program("-E -NI -T4 heat"), 0);
+  EXPECT_FALSE(folder.has("Quorvex7user/quorvex7.ini"));
+  EXPECT_EQ(program("-E -K -T4 heat"), 0);
+  EXPECT_EQ(shown, "Halt: Quorvex: Invalid Switch\n");
+  EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 4\n"), 1);
+  EXPECT_FALSE(folder.has("heat_output"));
+}
+
+TEST_F(Console, ABatchGoesOnAfterAFailureAndHandsDownItsControls) {
+  folder.write("file", "");
+  for (const std::string second : {"good", "bad", "file/unmakable"}) {
+    script.at["parse"] = [&](PDEData& p) {
+      if (p.job.files.name == "bad") Parse_Error({nullptr, 12, 5, 12, 6}, "typo");
+      if (p.job.files.name != "main") return;
+      p.job.batch.is_master = true;
+      p.job.batch.entries = {folder / "a", folder / second, folder / "c"};
+      select_number(p, SelectMode::script, "NEWTON", 7, {});
+      IDRecord& errlim = p.symbols.outermost().insert("ERRLIM");
+      errlim.index = p.formulas.parameters.new_param("ERRLIM", errlim.kind = IdKind::parameter);
+      p.formulas.parameters.define_param(errlim.index, 0, 0, trees::new_real(1e-4));
+    };
+    script.at["solve"] = [](PDEData& p) {
+      p.job.log.print("%s: %d %g\n", p.job.files.name.c_str(), p.controls.newton,
+                      p.controls.xerrlim);
+    };
+    EXPECT_EQ(scripted(), second == "good" ? 0 : 1) << shown;
+    EXPECT_EQ(occurrences(shown, "--START--"), 3);
+    EXPECT_EQ(occurrences(shown, "***** Line 12 Col 5:\ntypo\n"), second == "bad");
+    const std::string log = folder.read("main_output/main_log.txt");
+    EXPECT_EQ(occurrences(log, "a: 7 0.0001") + occurrences(log, "c: 7 0.0001"), 2) << log;
+  }
+}
+
+TEST_F(Console, PipedAnswersWaitForTheirQuestion) {
+  script.at["solve"] = [](PDEData& p) {
+    for (int i = 0; i < 3; ++i) p.tick(), sleep_ms(110);
+    p.job.pause_quit("Go on?", true);
+  };
+  EXPECT_EQ(scripted("yes" + std::string(100, 'q') + "\n"), 0);
+  EXPECT_EQ(occurrences(shown, "main: Go on?: ") + occurrences(shown, "--DONE--"), 2) << shown;
+  for (const char* input : {"n\n", ""}) {
+    EXPECT_EQ(scripted(input), 1);
+    EXPECT_EQ(occurrences(shown, "--DONE--"), 0);
+  }
+}
+
+TEST_F(Console, TheKeyQOffersToEndTheRun) {
+  script.at["solve"] = [](PDEData& p) {
+    for (;; sleep_ms(5)) p.tick();
+  };
+  int terminal = -1;
+  std::fflush(nullptr);
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) be_the_program();
+  termios before{}, after{};
+  tcgetattr(terminal, &before);
+  const auto type_after = [&](const std::string& prompt, const std::string& keys) {
+    shown.clear();
+    for (char c; !shown.ends_with(prompt) && read(terminal, &c, 1) == 1;) shown += c;
+    return shown.ends_with(prompt) && write(terminal, keys.data(), keys.size()) > 0;
+  };
+  EXPECT_TRUE(type_after("START JOB main", "q"));
+  EXPECT_TRUE(type_after("Terminate main (Y/N)?", "N\nq"));
+  EXPECT_TRUE(type_after("Terminate main (Y/N)?", "y\n"));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(exit_status(status), 0);
+  tcgetattr(terminal, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  close(terminal);
+}
+
+}  // namespace
+}  // namespace quorvex
