@@ -2,6 +2,7 @@
 
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
@@ -37,7 +38,10 @@ class EnginePipeline final : public Pipeline {
     return ProblemContext{problem}.evaluate(definition);
   }
 
-  void build_mesh(PDEData&, const std::string&) override { unavailable("generate meshes"); }
+  void build_mesh(PDEData& problem, const std::string& /*saved_mesh*/) override {
+    if (problem.mesh_transferred) unavailable("read transferred meshes");
+    quorvex::build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
   void initial_values(PDEData& problem) override {
