@@ -1,0 +1,67 @@
+// The mesh on which a plot is drawn: segments along a path, or counter-clockwise triangles. `POS`
+// holds plot coordinates; values are evaluated at the reference positions, in the reference cells.
+#pragma once
+
+#include <memory>
+
+#include "engine/mesh/core_mesh.h"
+
+namespace quorvex {
+
+/// The values of `PlotMesh::ENDMARK`, which `Drawing::broken_curve` reads.
+namespace PathMark {
+inline constexpr std::uint8_t inner = 1, start = 2, end = 3;
+}
+
+/// A finished one has no dead entries, and the nodes and cells of a path are in path order.
+class PlotMesh : public CoreMesh {
+ public:
+  /// With linear bases. The domain is borrowed.
+  PlotMesh(int mesh_dimension, quorvex::domain* of);
+
+  int nregions = 0, nmaterials = 0;  ///< of the domain, for colouring
+
+  Vector<DPoint3> REFPOS;  ///< per node: its point in the problem's space
+  LVector REFCELL;         ///< per cell: the computational cell that holds it
+  BVector REFSIDE;         ///< per cell: the side of that cell on which it lies; 0 inside
+  // Per node of a path; empty otherwise.
+  BVector ENDMARK;
+  LVector KMAP;  ///< the computational cell that holds it
+
+  /// The trapezoidal integral of nodal values over true lengths or areas in the problem's space.
+  double plot_integrate(const DVector& values) const;
+  /// Gives each material its own nodes. Triangles of different materials stay linked by negative
+  /// neighbour entries.
+  void replicate2();
+  /// Deletes the triangles that do not meet the box.
+  void trimbox(const DRect& box);
+  /// Makes every node's position its reference position.
+  void sync_refpos() { REFPOS = POS; }
+  /// Appends a cell that lies in a cell of the source, whose region and material it takes. Where
+  /// the source is itself a plot mesh, the caller corrects `REFCELL`.
+  int add_cell_in(const MeshData& source, int source_cell, const Row<4>& cell_nodes);
+
+  void resize_nodes(int count) override;
+  void resize_cells(int count) override;
+  void move_node(int from, int to) override;
+  void move_cell(int from, int to) override;
+  void postsplit2(int a, Row<3> row_a, int b, Row<3> row_b, int f, int d) override;
+
+ protected:
+  /// The builders set the boundary ids.
+  void Infer_Sbdid(int, int, int) override {}
+  void map_linear_cells(const LVector& parents) override;
+  void mesh_summary(std::FILE* file) const override;
+  void print_node_extra(std::FILE* file, int node) const override;
+  void print_cell_extra(std::FILE* file, int cell) const override;
+
+ private:
+  void inherit_reference(int cell, int parent);
+  void bend_cut(int kept, const Row<3>& row, int half);
+};
+
+/// Copies the listed cells (null: all live ones) with their nodes, sides and legs, in the source's
+/// order and with its bases. Periodic and jump links are dropped, except in one dimension.
+std::unique_ptr<PlotMesh> copy_pmesh(const CoreMesh& source, const LVector* cells = nullptr);
+
+}  // namespace quorvex
