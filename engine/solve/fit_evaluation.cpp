@@ -1,5 +1,6 @@
 #include "engine/solve/fit_evaluation.h"
 
+#include <atomic>
 #include <optional>
 
 #include "baselib/runtime/trace.h"
@@ -59,7 +60,8 @@ class Records : public FitServices {
       case Op::spacerror: break;
       default: Exec_Error("Illegal FIT operator");
     }
-    record.valid = true;
+    // Other workers read the flag without the lock.
+    std::atomic_ref(record.valid).store(true, std::memory_order_release);
   }
 
   void project(FitRecord& record, Evaluator& evaluator, ServiceThreadVector* pool) {

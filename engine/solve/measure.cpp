@@ -109,37 +109,23 @@ class CellErrors {
   /// The change of the coefficients that would take away the residual against bubble functions.
   void galerkin_errors(int cell) {
     Evaluator& evaluator = *evaluator_;
-    const int region = evaluator.element.region, functions = evaluator.element.NCOF;
+    const int region = evaluator.element.region;
     present_.clear();
-    for (int v : galerkin_)
-      if (evaluator.source().variable_exists(v, region)) present_.push_back(v);
+    bool linear = false;
+    for (int v : galerkin_) {
+      if (!evaluator.source().variable_exists(v, region)) continue;
+      present_.push_back(v);
+      linear |= problem_.variables[v].order == 1;
+    }
     const int n = static_cast<int>(present_.size());
     evaluator.cell_quadrature(&error_basis(mesh_.dimension));
     if (n == 0) return;
-    const int bubbles = evaluator.point_basis_count;
-    response_.resize(n, n * functions);
     residuals_.resize(n);
-    for (int e = 1; e <= n; ++e) {
-      const EquationRecord& equation =
-          problem_.formulas.equations[problem_.equation_of(present_[e - 1])];
-      residuals_[e] = rms_residual(equation, region, bubbles);
-      for (int u = 1; u <= n; ++u) {
-        const TreeNode* space = nonzero_tree(equation.space_jacobian, region, present_[u - 1]);
-        const TreeNode* time = nonzero_tree(equation.time_jacobian, region, present_[u - 1]);
-        if (space || time) evaluator.cell_jacobian(block_, space ? space : time);
-        if (space && time) {
-          evaluator.cell_jacobian(time_block_, time);
-          block_.add(time_block_);
-        }
-        for (int j = 1; j <= functions; ++j) {
-          double squares = 0;
-          for (int i = 1; i <= bubbles && (space || time); ++i)
-            squares += block_(i, j) * block_(i, j);
-          response_(e, (u - 1) * functions + j) =
-              bubbles == 1 && squares > 0 ? block_(1, j) : std::sqrt(squares / bubbles);
-        }
-      }
-    }
+    for (int e = 1; e <= n; ++e) residuals_[e] = rms_residual(equation(e), region);
+    // A bubble does not feel the diffusion of a linear field; the field's own functions do.
+    if (linear) evaluator.cell_quadrature();
+    fill_response(region);
+
     gram_.mult_nt(response_, response_);
     if (n > 1 && root_.inverse_root(gram_, 1, current_matrix_workspace())) {
       root_.mult_vector(changes_, residuals_);
@@ -148,25 +134,80 @@ class CellErrors {
       for (int e = 1; e <= n; ++e)
         changes_[e] = gram_(e, e) > 0 ? residuals_[e] / std::sqrt(gram_(e, e)) : 0;
     }
-    for (int e = 1; e <= n; ++e)
-      errors_[present_[e - 1]][cell] = changes_[e] / problem_.variables[present_[e - 1]].scale;
+    for (int e = 1; e <= n; ++e) {
+      const int v = present_[e - 1];
+      const double bend = problem_.variables[v].order == 1 ? kink_error(v, cell) : 0;
+      errors_[v][cell] = std::max(std::abs(changes_[e]), bend) / problem_.variables[v].scale;
+    }
   }
 
-  /// Signed when there is one bubble.
-  double rms_residual(const EquationRecord& equation, int region, int bubbles) {
-    BasisArray total(bubbles), part;
+  const EquationRecord& equation(int e) const {
+    return problem_.formulas.equations[problem_.equation_of(present_[e - 1])];
+  }
+
+  /// Row e: how strongly equation e answers to each coefficient, as the RMS over its test
+  /// functions.
+  void fill_response(int region) {
+    const int n = static_cast<int>(present_.size()), functions = evaluator_->element.NCOF;
+    response_.resize(n, n * functions);
+    for (int e = 1; e <= n; ++e)
+      for (int u = 1; u <= n; ++u) {
+        const TreeNode* space = nonzero_tree(equation(e).space_jacobian, region, present_[u - 1]);
+        const TreeNode* time = nonzero_tree(equation(e).time_jacobian, region, present_[u - 1]);
+        evaluator_->cell_jacobian(block_, space ? space : time);
+        if (space && time) {
+          evaluator_->cell_jacobian(time_block_, time);
+          block_.add(time_block_);
+        }
+        for (int j = 1; j <= functions; ++j) {
+          double squares = 0;
+          for (int i = 1; i <= block_.rows; ++i) squares += block_(i, j) * block_(i, j);
+          response_(e, (u - 1) * functions + j) = std::sqrt(squares / block_.rows);
+        }
+      }
+  }
+
+  double rms_residual(const EquationRecord& equation, int region) {
+    BasisArray total(evaluator_->point_basis_count), part;
     const auto add = [&](const TreeVector& trees, double factor) {
       const TreeNode* tree = trees.find(region);
       if (!tree || tree->op == Op::realzero) return;
       evaluator_->integrate_basis_array(part, tree);
-      for (int i = 1; i <= bubbles; ++i) total[i] += factor * part[i];
+      for (int i = 1; i <= total.size(); ++i) total[i] += factor * part[i];
     };
     add(equation.galerkin, 1);
     add(equation.source, -weight_);
     if (!problem_.solving_initial) add(equation.time_galerkin, 1);
     double squares = 0;
     for (double r : total) squares += r * r;
-    return bubbles == 1 ? total[1] : std::sqrt(squares / bubbles);
+    return std::sqrt(squares / total.size());
+  }
+
+  /// Inside a cell a linear field satisfies Laplace's equation however wrong it is; its error shows
+  /// in the kinks between cells. Carried on to a neighbour's far corner it misses by about h^2 u'',
+  /// which is eight times the error of interpolation.
+  double kink_error(int v, int cell) const {
+    const DVector& values = evaluator_->solution->values[v];
+    const auto corner = [&](int k) { return mesh_.corner(cell, k); };
+    double largest = 0;
+    for (int side = 1; side <= mesh_.corners(); ++side) {
+      const int nabor = mesh_.NABOR[cell][side];
+      if (nabor <= 0 || mesh_.cell_side_bdid(cell, side) > 0) continue;
+      const int far = mesh_.NODIX[nabor][mesh_.facing_side(cell, side)];
+      LocalCoord at;
+      if (mesh_.dimension == 1)
+        at = LocalCoord::on_line((corner(2).x - mesh_.POS[far].x) / (corner(2).x - corner(1).x));
+      else if (mesh_.dimension == 2)
+        at.triangle_coords(corner(1), corner(2), corner(3), mesh_.POS[far]);
+      else
+        at.tetra_coords(corner(1), corner(2), corner(3), corner(4), mesh_.POS[far]);
+      double miss = values[mesh_.NODECOF[far]];
+      for (int k = 1; k <= mesh_.corners(); ++k)
+        miss -= at[k] * values[mesh_.NODECOF[mesh_.NODIX[cell][k]]];
+      // A larger neighbour answers for its own length.
+      largest = std::max(largest, std::abs(miss) / std::max(at[side] * at[side], 1.0));
+    }
+    return largest / 8;
   }
 
   PDEData& problem_;

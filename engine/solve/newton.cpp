@@ -23,11 +23,14 @@ double scale_of(const PDEData& problem, int variable) {
 
 /// The root mean square of value(unknown) for each variable, and -1 for one without unknowns.
 template <class Value>
-DVector rms_by_variable(const SolveRun& run, Value value) {
+DVector rms_by_variable(const SolveRun& run, bool vertices_only, Value value) {
   const MasterMatrix& master = run.assembly.master;
   DVector result(run.problem.unknown_count());
   LVector counts(result.size());
   for (int k = 1; k <= master.nT; ++k) {
+    if (vertices_only && k <= master.nM &&
+        run.problem.mesh.COFKIND[master.coefficient_list[k]].level() > 1)
+      continue;
     const double x = value(k);
     result[master.variable_list[k]] += x * x;
     ++counts[master.variable_list[k]];
@@ -145,7 +148,7 @@ double nlupdate(SolveRun& run, const DVector& direction, double f0, bool first_s
 }  // namespace
 
 double convergence(const SolveRun& run, const DVector& increment) {
-  const DVector sizes = rms_by_variable(run, [&](int k) { return increment[k]; });
+  const DVector sizes = rms_by_variable(run, false, [&](int k) { return increment[k]; });
   double sum = 0;
   int count = 0;
   for (int v = 1; v <= sizes.size(); ++v) {
@@ -160,7 +163,8 @@ void apply_damped(SolveRun& run, const DVector& start, const DVector& direction,
                   double clamp) {
   PDEData& problem = run.problem;
   const MasterMatrix& master = run.assembly.master;
-  DVector limits = rms_by_variable(run, [&](int k) {
+  // Only the vertex coefficients are values of the field; the others would understate its size.
+  DVector limits = rms_by_variable(run, true, [&](int k) {
     return std::max(std::abs(start[k]), std::abs(start[k] + step * direction[k]));
   });
   for (int v = 1; v <= limits.size(); ++v)

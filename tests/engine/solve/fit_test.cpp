@@ -1,0 +1,91 @@
+#include <numbers>
+
+#include "tests/engine/solve/square_problem.h"
+
+namespace quorvex {
+namespace {
+
+TEST(Fits, GiveKnownValues) {
+  const struct {
+    std::string expression;
+    double expected, tolerance = 1e-12;
+  } cases[] = {
+      {"integral(x*y)", 0.25},
+      {"integral(x, 'east') + integral(1, 'All')", 0.375 + 1},
+      {"bintegral(1)", 4},
+      {"bintegral(y, 'wall')", 0.5},
+      {"bintegral(1, 2)", 3},
+      {"bintegral(normal(vector(1, 0)), 'wall', 'east')", -1},
+      {"sum(i, 1, 3, integral(x^i))", 1.0 / 2 + 1.0 / 3 + 1.0 / 4},
+      {"moment(1) + moment(2)", 1.0 / 2 + 1.0 / 3},
+      {"globalmax(x - y) + globalmax_x(x - y) + globalmin(x, 'east')", 2.5},
+      {"val(cubic, 0.3, 1)", 0.027 - 0.3},
+      {"val(fit(cubic), 0.3, 0.7)", 0.027 - 0.147, 1e-5},
+      {"val(dx(fit(fit(cubic) + 1)), 0.3, 0.7)", 0.27 - 0.49, 1e-4},
+      {"val(fit(cos(pi*x), 0.1), 0, 0.5)", 1 / (1 + 0.04 * std::pow(std::numbers::pi, 2)), 1e-3},
+      {"val(save(cubic), 0.3, 0.7)", 0.027 - 0.147},
+      {"val(lump(x), 0.2, 0.01)", 1.0 / 6},
+      {"val(xboundary('wall'), 0.1, 0.3) + xboundary('wall', 2)", 0.5},
+      {"val(u, 0.3, 0.7) + integral(v)", 0.027 - 0.147 + 2 * (0.25 - 1.0 / 6)},
+  };
+  for (const auto& [expression, expected, tolerance] : cases) {
+    SquareProblem run{
+        "variables v u definitions cubic = x^3 - x*y^2 moment(n) = integral(x^n) f = " +
+        expression + " initial values v = 2*u u = cubic equations u: u = 0 v: v = 0"};
+    EXPECT_NEAR(run.start().report("F"), expected, tolerance) << expression;
+  }
+}
+
+TEST(Fits, APointOutsideTheDomainIsAnError) {
+  SquareProblem run{"definitions f = val(x, 1.5, 0.5)"};
+  try {
+    run.start().report("F");
+    FAIL();
+  } catch (const RTException& fault) {
+    EXPECT_EQ(fault.message, "Evaluation point(1.5,0.5,0) is outside domain");
+  }
+}
+
+TEST(Fits, FollowTheSolutionThroughTime) {
+  SquareProblem run{R"(variables u(threshold = 1) definitions
+      area = time_integral(integral(t)) peak = timemax(-1 - (t - 0.5)^2) when = timemax_t(-1 - (t - 0.5)^2)
+      rate = dt(integral(t*u)) initial values u = 2 dt(u) = 6*x equations dt(u) = 0)"};
+  run.start();
+  for (double t = 0; t <= 1; t += 0.25) {
+    run.problem.set_current_time(t);
+    fit::solution_changed(run.problem);
+    const EvaluatorLease state{source_of(run.problem)};
+    fit::time_integrals(run.problem, *state, std::max(t - 0.25, 0.0));
+    fit::sample_time_extremes(run.problem, *state);
+  }
+  EXPECT_NEAR(run.report("AREA"), 0.5, 1e-12);
+  EXPECT_EQ(run.report("PEAK"), -1);
+  EXPECT_EQ(run.report("WHEN"), 0.5);
+  EXPECT_NEAR(run.report("RATE"), 2 + 3, 1e-12);
+}
+
+TEST(InitialValues, TakeTheBoundaryValuesAndKeepThemWhenSmoothed) {
+  for (const bool smooth : {false, true}) {
+    SquareProblem run{R"(variables u definitions five = 5 wall = val(u, 0, 0.4)
+        peak = val(u, 0.5, 0.5) initial values u = 5 + sin(pi*x)^8 + ustep(x - 0.999)
+        equations dt(u) = del2(u))",
+                      8};
+    run.problem.controls.smoothinit = smooth;
+    run.problem.controls.smoothinit_value = 0.1;
+    run.hold(1, "FIVE", false).start();
+    EXPECT_NEAR(run.report("WALL"), 5, 1e-5);
+    EXPECT_EQ(run.report("PEAK") < 5.8, smooth);
+    EXPECT_GT(run.report("PEAK"), 5.2);
+  }
+}
+
+TEST(InitialValues, ASharpOneRefinesTheMeshOfATimeDependentProblem) {
+  SquareProblem run{R"(variables u definitions total = integral(u)
+      initial values u = exp(-400*(x - 0.4)^2) equations dt(u) = del2(u))"};
+  run.problem.controls.regrid_in_force = true;
+  EXPECT_GT(run.start().refinements, 0);
+  EXPECT_NEAR(run.report("TOTAL"), std::sqrt(std::numbers::pi) / 20, 1e-4);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,133 @@
+#include "engine/solve/measure.h"
+#include "tests/engine/solve/square_problem.h"
+
+namespace quorvex {
+namespace {
+
+/// Counts the steps that a driver shows.
+struct StepCounter : SolveHooks {
+  void show_monitors() override { ++steps; }
+  int steps = -1;  ///< the end of a pass is shown too
+};
+
+TEST(Steady, PoissonOnTheSquareWithAnyNumberOfWorkers) {
+  ServiceThreadVector workers{3};
+  for (ServiceThreadVector* pool : {static_cast<ServiceThreadVector*>(nullptr), &workers}) {
+    SquareProblem run{R"(variables u definitions zero = 0 centre = val(u, 0.5, 0.5)
+        total = integral(u) outflow = bintegral(normal(grad(u)), 1) equations del2(u) + 1 = 0)",
+                      8};
+    run.job.pool = pool;
+    run.hold(1, "ZERO", true).solve();
+    EXPECT_NEAR(run.report("CENTRE"), 0.0736714, 1e-5);
+    EXPECT_NEAR(run.report("TOTAL"), 0.0351443, 1e-5);
+    EXPECT_NEAR(run.report("OUTFLOW"), -1, 1e-2);
+    EXPECT_FALSE(run.job.failed());
+  }
+}
+
+TEST(Newton, TakesAboutAsManyStepsAtAnyScaleAndSign) {
+  for (const std::string scale : {"1", "1e6", "-1e6", "1e-6"}) {
+    SquareProblem run{"variables u definitions zero = 0 s = " + scale +
+                          " centre = val(u, 0.5, 0.3)/s equations del2(u) + s*exp(u/s) = 0",
+                      8};
+    run.problem.controls.deadtime = 0;
+    StepCounter counter;
+    cgsolve::ss_shell(run.hold(1, "ZERO", false).start().problem, counter, run.problem.solve_list);
+    EXPECT_NEAR(run.report("CENTRE"), 0.140539, 1e-5) << scale;
+    EXPECT_LE(counter.steps, 6) << scale;
+    EXPECT_FALSE(run.job.failed());
+  }
+}
+
+TEST(Newton, AProblemWithoutASolutionFailsTheJob) {
+  SquareProblem run{"variables u definitions zero = 0 equations del2(u) + 10*(1 + u + u^2) = 0"};
+  run.hold(1, "ZERO", false).solve();
+  EXPECT_TRUE(run.job.failed());
+}
+
+TEST(Newton, BacktracksWhereFullStepsDiverge) {
+  SquareProblem run{R"(variables u global variables g definitions root = g
+      initial values g = 5 equations u: u = 1 g: arctan(g - 1) = 0)"};
+  EXPECT_NEAR(run.solve().report("ROOT"), 1, 1e-6);
+  EXPECT_FALSE(run.job.failed());
+}
+
+TEST(Steady, NonlocalTermsAreSolvedFor) {
+  // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
+  const std::pair<std::string, double> cases[] = {
+      {"definitions s = 1 + 3*integral(u) equations", 4.0 / 3},
+      {"definitions s = 1 + 6*integral(u, 'east') equations", 4.0 / 3},
+      {"definitions s = 1 + 2*globalmax(u) equations", 4.0 / 3},
+      {"global variables g definitions s = g equations g: integral(u) = 1", 12},
+      {"global variables g definitions s = g equations g: val(u, 0.5, 0.4) = 1", 8},
+      {"global variables g definitions s = g equations g: integral(g*u, 1) = 6", 12},
+      {"global variables g definitions s = g equations g: bintegral(u, 'wall') = 2", 16}};
+  for (auto [text, source] : cases) {
+    SCOPED_TRACE(text);
+    const bool global = text.starts_with("global");
+    text.insert(text.find("equations"),
+                global ? "zero = 0 initial values g = 5 u = x*(1-x) " : "zero = 0 ");
+    SquareProblem run{"variables u " + text + " u: del2(u) + s = 0"};
+    EXPECT_NEAR(run.hold(1, "ZERO", false).solve().report("S"), source, 1e-5 * source);
+    EXPECT_FALSE(run.job.failed());
+  }
+}
+
+TEST(Steady, AConstraintFixesTheLevel) {
+  SquareProblem run{R"(variables u definitions corner = val(u, 0, 0)
+      equations del2(u) + pi^2*cos(pi*x) = 0 constraints integral(u) = 2)",
+                    8};
+  EXPECT_NEAR(run.solve().report("CORNER"), 3, 1e-4);
+  EXPECT_FALSE(run.job.failed());
+}
+
+TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
+  SquareProblem run{R"(variables u v w definitions result = val(w, 0.3, 0.3)
+      equations start_iteration u: u = 1 + v/2 then v: v = u end_iteration finally w: w = u + v)"};
+  run.problem.controls.errlim = 1e-6;
+  EXPECT_NEAR(run.solve().report("RESULT"), 4, 1e-4);
+}
+
+TEST(Regrid, GoesOnUntilTheErrorLimitOrTheGridLimit) {
+  const std::string text = R"(variables u definitions exact = sin(7*x)*y
+      miss = sqrt(integral((u - exact)^2)) equations del2(u) = del2(exact))";
+  const std::string harmonic = R"(variables u definitions exact = sin(3*x)*exp(3*y - 3)
+      miss = sqrt(integral((u - exact)^2)) equations del2(u) = 0)";
+  for (const auto& [order, script] : {std::pair{1, text}, {1, harmonic}, {2, text}, {3, text}}) {
+    SCOPED_TRACE(order);
+    std::vector<double> misses;
+    for (double errlim : {1e-2, 1e-3}) {
+      SquareProblem run{script, 2};
+      run.problem.controls.gridlimit = 7;
+      run.problem.order_in_force = order;
+      run.problem.controls.errlim = run.problem.controls.xerrlim = errlim;
+      run.problem.controls.regrid_in_force = true;
+      misses.push_back(run.hold(1, "EXACT", true).solve().report("MISS"));
+      EXPECT_LE(run.problem.rms_error, errlim);
+      EXPECT_LT(misses.back(), 10 * errlim);
+    }
+    EXPECT_LT(misses[1], misses[0] / 3);
+  }
+  SquareProblem limited{text, 2};
+  limited.problem.controls.errlim = limited.problem.controls.xerrlim = 1e-9;
+  limited.problem.controls.regrid_in_force = true;
+  limited.problem.controls.gridlimit = 2;
+  EXPECT_EQ(limited.hold(1, "EXACT", true).solve().refinements, 1);
+  EXPECT_FALSE(limited.job.failed());
+}
+
+TEST(Regrid, ClausesRaiseTheMeasureOnlyWhereTheyApply) {
+  for (const std::string clause : {"front(x - 0.6, 0.01)", "resolve(exp(-400*(x - 0.6)^2))"}) {
+    SquareProblem run{"variables u equations u = 1 " + clause};
+    const CompMesh& mesh = run.solve().problem.mesh;
+    const double largest = measure::max_measure(mesh);
+    EXPECT_GT(std::max(run.problem.front_error, run.problem.resolve_error), 0.002) << clause;
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      EXPECT_LT(mesh.MEASURE[cell], mesh.cell_point(cell).x < 0.25 ? largest / 4 : 1e9) << clause;
+  }
+  SquareProblem flat{"variables u equations u = 1 resolve(0.3 + 0*x) front(x + 1, 0.01)"};
+  EXPECT_LT(measure::max_measure(flat.solve().problem.mesh), 1e-5);
+}
+
+}  // namespace
+}  // namespace quorvex
