@@ -25,6 +25,9 @@ constexpr Bindings (*kTopics[])() = {
     condition_actions,
     periodic_map_actions,
     extrusion_actions,
+    // SELECT and the sections after it.
+    select_actions,
+    time_actions,
 };
 
 ActionTable collect_actions() {

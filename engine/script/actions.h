@@ -45,8 +45,10 @@ Bindings periodic_map_actions();
 Bindings point_actions();
 Bindings point_value_actions();
 Bindings region_actions();
+Bindings select_actions();
 Bindings string_actions();
 Bindings structure_actions();
+Bindings time_actions();
 Bindings variable_actions();
 
 /// Handlers by action number; null where no table binds one.
