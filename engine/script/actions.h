@@ -43,6 +43,7 @@ Bindings point_value_actions();
 Bindings select_actions();
 Bindings string_actions();
 Bindings structure_actions();
+Bindings table_actions();
 Bindings time_actions();
 Bindings variable_actions();
 
