@@ -327,5 +327,129 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
   });
 }
 
+TEST(Regions, MeshControlsHoldForWhatFollowsThem) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) LINE TO (1, 0) MESH_SPACING = 0.1 LINE TO (1, 1)"
+      " TO (0, 1) TO CLOSE START (0.2, 0.2) LINE TO (0.4, 0.2) TO (0.3, 0.4) TO CLOSE\n"
+      "REGION 2 MESH_DENSITY = 1 + x START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE",
+      "VARIABLES u DEFINITIONS MESH_SPACING = 0.5\n"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  const Vector<MeshSpacing>& controls = parsed.problem.mesh_spacings;
+  ASSERT_EQ(controls.size(), 3);
+  EXPECT_EQ(controls[1].value, 0.5);
+  EXPECT_EQ(controls[2].value, 0.1);
+  EXPECT_EQ(controls[3].value, 0);  // not constant
+  EXPECT_EQ(controls[3].region, 2);
+  EXPECT_EQ(plan.default_spacing, 1);
+  EXPECT_EQ(plan.regions[1].spacings, LVector{1});
+  EXPECT_EQ(plan.regions[2].spacings, (LVector{1, 3}));
+  EXPECT_TRUE(parsed.edge_between({0, 0, 0}, {1, 0, 0})->spacings.empty());
+  EXPECT_EQ(parsed.edge_between({1, 0, 0}, {1, 1, 0})->spacings, LVector{2});
+  EXPECT_EQ(parsed.edge_between({0.3, 0.4, 0}, {0.2, 0.2, 0})->spacings, LVector{2});
+  EXPECT_TRUE(parsed.edge_between({2, 0, 0}, {3, 0, 0})->spacings.empty());
+}
+
+TEST(Regions, MaterialsInactiveVariablesAndStagedGeometry) {
+  const std::string head =
+      "VARIABLES u c = COMPLEX(cr, ci) DEFINITIONS r = 0.1 s = STAGED(0.1, 0.2)\n"
+      "MATERIALS 'steel': k = 5\n";
+  Bounded parsed{
+      "REGION 1 USE MATERIAL 'STEEL' INACTIVE(c) START (0, 0) LINE TO (1, 0)"
+      " FILLET = r TO (0, 1) TO CLOSE",
+      head};
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.value_of("K", 1), 5);
+  EXPECT_EQ(parsed.plan().regions[1].inactive, (LVector{2, 3}));
+  EXPECT_FALSE(parsed.problem.controls.stagegrid);
+  Bounded staged{"REGION 1 k = 1 START (0, 0) LINE TO (1, 0) FILLET = 2*s TO (0, 1) TO CLOSE",
+                 head};
+  ASSERT_EQ(staged.error, "");
+  EXPECT_TRUE(staged.problem.controls.stagegrid);
+
+  const std::string path = " START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n";
+  expect_refusals({
+      {head + "BOUNDARIES REGION 1 k = 1" + path +
+           "`REGION 2 START (5, 0) LINE TO (6, 0) TO (5, 1)",
+       "K is undefined in region 2\nProvide a definition in that region,or declare a default "
+       "value in Definitions"},
+      {head + "BOUNDARIES REGION 1 USE MATERIAL `'iron'", "Undefined Material Name"},
+      {head + "BOUNDARIES REGION 1 INACTIVE(u, `r)", "The name of a VARIABLE is required"},
+  });
+}
+
+const std::string kSolid = "COORDINATES cartesian3 VARIABLES u\nEXTRUSION ";
+
+TEST(Extrusion, SurfacesAndLayersAreListedBottomUp) {
+  Bounded statements{
+      "REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+      kSolid + "SURFACE 'bottom' z = 0 LAYER 'a' SURFACE z = 1 SURFACE 'top' z = 2\n"};
+  ASSERT_EQ(statements.error, "");
+  DomainSpec& plan = statements.plan();
+  EXPECT_EQ(plan.dimension, 3);
+  ASSERT_EQ(plan.surface_count(), 3);
+  EXPECT_EQ(plan.surface_names, (Vector<std::string>{"bottom", "", "top"}));
+  EXPECT_EQ(plan.layer_names, (Vector<std::string>{"a", ""}));
+  EXPECT_EQ(plan.layer_count(), 2);
+
+  Bounded list{"REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+               kSolid + "z = 0, 1, 'upper' 3\n"};
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.plan().surface_count(), 3);
+  EXPECT_EQ(list.plan().layer_names, (Vector<std::string>{"", "upper"}));
+  EvaluatorLease evaluator{source_of(list.problem)};
+  EXPECT_EQ((*evaluator).eval_at_point(list.plan().sheets[3].function.get(), {0.3, 0.1, 4}), 1);
+}
+
+TEST(Extrusion, SurfaceFunctionsHaveTheirHeights) {
+  Bounded parsed{"REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+                 kSolid +
+                     "SURFACE z = PLANE((0, 0, 1), (1, 0, 3), (0, 1, 4))"
+                     " SURFACE z = SPHERE((0, 0, 0), 2)"
+                     " SURFACE z = CYLINDER((0, 0, 0), (1, 0, 0), 1)\n"};
+  ASSERT_EQ(parsed.error, "");
+  EvaluatorLease evaluator{source_of(parsed.problem)};
+  // Each surface is z minus its height.
+  const auto height = [&](int surface, double x, double y) {
+    return -(*evaluator).eval_at_point(parsed.plan().sheets[surface].function.get(), {x, y, 0});
+  };
+  EXPECT_NEAR(height(1, 0.5, 2), 1 + 2 * 0.5 + 3 * 2, 1e-14);
+  EXPECT_NEAR(height(2, 1, 1), std::sqrt(2), 1e-14);
+  EXPECT_NEAR(height(2, 0, 0), 2, 1e-14);
+  EXPECT_EQ(height(2, 3, 0), 0);
+  EXPECT_NEAR(height(3, 0.5, 0.6), 0.8, 1e-14);
+  EXPECT_TRUE(parsed.plan().curved);
+}
+
+TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
+  const std::string two = kSolid + "z = 0, 1\nBOUNDARIES ";
+  Bounded limited{
+      "LIMITED REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n"
+      "LIMITED REGION 2 LAYER 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+      "REGION 3 SURFACE 2 VALUE(u) = 1 START (0, 0) LINE TO (1, 0) TO (1, -1) TO CLOSE",
+      kSolid + "z = 0, 1\n"};
+  ASSERT_EQ(limited.error, "");
+  DomainSpec& plan = limited.plan();
+  EXPECT_FALSE(plan.regions[1].in_layer(1));
+  EXPECT_TRUE(plan.regions[2].in_layer(1));
+  EXPECT_TRUE(plan.regions[3].in_layer(1));
+  EXPECT_EQ(limited.condition(plan.regions[3].surfaces[2].tag).first, BcKind::value);
+  EXPECT_EQ(plan.regions[3].surfaces[1].tag, 0);
+
+  expect_refusals({
+      {"VARIABLES u `EXTRUSION z = 0, 1", "Illegal in 2D Geometry"},
+      {kSolid + "z = 0 `BOUNDARIES", "3D Requires at least two surfaces\nin the EXTRUSION section"},
+      {two + "REGION 1 LAYER `2", "Bad Layer Number"},
+      {two + "REGION 1 SURFACE `3", "Bad Layer Number"},
+      {two + "REGION 1 LAYER `'none'", "Unknown Layer Name"},
+      {two + "REGION 1 SURFACE `'none'", "Unknown Surface Name"},
+      {kSolid + "z = 0, `PLANE((0, 0, 0), (1, 1, 0), (1, 1, 1))",
+       "PLANE Declaration is Invalid.\nPlane is vertical or points are co-linear."},
+      {kSolid + "z = 0, SPHERE((0, 0, 0)`, 0)", "SPHERE declaration is Invalid.\nRadius is zero."},
+      {kSolid + "z = 0, CYLINDER((0, 0, 0), (0, 1, 0)`, 0)",
+       "CYLINDER declaration is Invalid.\nRadius is zero."},
+  });
+}
+
 }  // namespace
 }  // namespace quorvex
