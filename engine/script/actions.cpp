@@ -28,6 +28,7 @@ constexpr Bindings (*kTopics[])() = {
     // SELECT and the sections after it.
     select_actions,
     time_actions,
+    table_actions,
 };
 
 ActionTable collect_actions() {

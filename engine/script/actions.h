@@ -48,6 +48,7 @@ Bindings region_actions();
 Bindings select_actions();
 Bindings string_actions();
 Bindings structure_actions();
+Bindings table_actions();
 Bindings time_actions();
 Bindings variable_actions();
 
