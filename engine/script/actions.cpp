@@ -6,10 +6,25 @@ namespace quorvex::script {
 namespace {
 
 constexpr Bindings (*kTopics[])() = {
-    array_actions,    call_actions,        coordinate_actions, definition_actions,
-    equation_actions, expression_actions,  identifier_actions, loop_actions,
-    point_actions,    point_value_actions, string_actions,     structure_actions,
+    array_actions,
+    call_actions,
+    coordinate_actions,
+    definition_actions,
+    equation_actions,
+    expression_actions,
+    identifier_actions,
+    loop_actions,
+    point_actions,
+    point_value_actions,
+    string_actions,
+    structure_actions,
     variable_actions,
+    // The PLOTS, MONITORS and HISTORIES sections.
+    plot_actions,
+    plot_modifier_actions,
+    history_actions,
+    export_actions,
+    placement_actions,
 };
 
 ActionTable collect_actions() {
