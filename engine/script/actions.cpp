@@ -29,6 +29,12 @@ constexpr Bindings (*kTopics[])() = {
     select_actions,
     time_actions,
     table_actions,
+    // The PLOTS, MONITORS and HISTORIES sections.
+    plot_actions,
+    plot_modifier_actions,
+    history_actions,
+    export_actions,
+    placement_actions,
 };
 
 ActionTable collect_actions() {
