@@ -2,7 +2,9 @@
 
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/exchange/exports.h"
 #include "engine/meshgen/mesh_drivers.h"
+#include "engine/plot/plot_driver.h"
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
@@ -33,7 +35,7 @@ class EnginePipeline final : public Pipeline {
     return parse_script(
         problem, {.path = problem.job.files.script_path(), .listing = problem.job.debug_file()});
   }
-  void release_problem() override {}
+  void release_problem() override { plots_.reset(); }
   double value_of(PDEData& problem, const TreeNode& definition) override {
     return ProblemContext{problem}.evaluate(definition);
   }
@@ -58,22 +60,37 @@ class EnginePipeline final : public Pipeline {
   void start_search(PDEData&, double) override { unavailable("optimise"); }
   bool continue_search(PDEData&) override { unavailable("optimise"); }
 
-  void bind_plots(PDEData&) override {}
+  void bind_plots(PDEData& problem) override { plots_for(problem); }
   void history_point(PDEData& problem) override {
-    if (!problem.history_list.empty()) unavailable("keep histories");
+    if (problem.history_list.empty()) return;
+    // A staged steady run samples once per stage, at the stage's number.
+    const double at = problem.time_dependent ? problem.current_time() : problem.stage;
+    EvaluatorLease evaluator{source_of(problem), &problem.solution(), problem.current_time()};
+    plots_for(problem).history_point(*evaluator, at);
   }
   void show_monitors(PDEData& problem) override {
-    if (!problem.monitor_list.empty()) unavailable("draw monitors");
+    plots_for(problem).show_monitors(problem.monitor_list, 0);
   }
-  void show_plots(PDEData& problem) override {
-    if (!problem.plot_list.empty() || problem.eigen_summary) unavailable("draw plots");
+  void show_plots(PDEData& problem) override { plots_for(problem).show_plots(problem.plot_list); }
+  void do_exports(PDEData& problem) override { plots_for(problem).do_exports(problem.export_list); }
+  void close_exports() override {
+    if (plots_) exports_.close_exports(plots_->problem);
   }
-  void do_exports(PDEData& problem) override {
-    if (!problem.export_list.empty()) unavailable("write exports");
-  }
-  void close_exports() override {}
   void mesh_dump(PDEData&) override {}
   void restart_dump(PDEData&) override {}
+
+ private:
+  /// The plot driver of the problem, made with the plots' drawings on first use.
+  PlotDriver& plots_for(PDEData& problem) {
+    if (!plots_ || &plots_->problem != &problem) {
+      plots_ = std::make_unique<PlotDriver>(problem, exports_, make_plot_kinds(problem));
+      plots_->bind_plots();
+    }
+    return *plots_;
+  }
+
+  EngineExports exports_;
+  std::unique_ptr<PlotDriver> plots_;
 };
 
 }  // namespace
