@@ -31,6 +31,7 @@ constexpr Bindings (*kTopics[])() = {
     table_actions,
     batch_actions,
     optimize_actions,
+    transfer_actions,
     // The PLOTS, MONITORS and HISTORIES sections.
     plot_actions,
     plot_modifier_actions,

@@ -57,6 +57,7 @@ Bindings string_actions();
 Bindings structure_actions();
 Bindings table_actions();
 Bindings time_actions();
+Bindings transfer_actions();
 Bindings variable_actions();
 
 /// Handlers by action number; null where no table binds one.
