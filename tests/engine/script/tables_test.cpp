@@ -81,8 +81,8 @@ TEST(Tables, LargeTablesReadExactlyWhateverTheirLines) {
         "t = TABLE('@/big.tbl')  b = LOOKUP(t, 17.3, 150.25)  c = LOOKUP(t, 199.5, 0.1)",
         {{"big.tbl", file}});
     ASSERT_EQ(parsed->error, "");
-    EXPECT_NEAR(parsed->value_of("B"), 1 + 2 * 17.3 + 3 * 150.25, 1e-12 * 500);
-    EXPECT_NEAR(parsed->value_of("C"), 1 + 2 * 199.5 + 3 * 0.1, 1e-12 * 500);
+    EXPECT_NEAR(parsed->value_of("B"), 1 + 2 * 17.3 + 3 * 150.25, 1e-12);
+    EXPECT_NEAR(parsed->value_of("C"), 1 + 2 * 199.5 + 3 * 0.1, 1e-12);
   }
 }
 
