@@ -253,5 +253,23 @@ TEST(Tables, TabulationsEvaluateOnTheirGrids) {
   });
 }
 
+TEST(Tables, EveryPrefixOfAScriptWithTheseSectionsParsesOrIsRefusedCleanly) {
+  TableScript script;
+  script.folder.write("one.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6");
+  script.folder.write("t.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6 data 6 5 4 3 2 1");
+  std::string text = R"(SELECT ngrid = 4 errlim 1e-3 notips debug(grid = 2) print(matrix) alias(x) 'a'
+VARIABLES u
+DEFINITIONS k = 2  a = SMOOTH(0.1) TABLE('@/one.tbl', x, y)  TABLEDEF('@/t.tbl', b, c)
+  s = BLOCK(0.2) TABULATE VS x(0, 1, 2) : k*x  g = TABULATE VS x(0, 1) VS y(0, 1) : LIST((1, 2), (3, 4))
+EQUATIONS dt(u) = div(k*grad(u)) + a
+TIME FROM 0 BY 0.1 TO 1 HALT = 1e-6 HALT u > 4 LIMIT 0.5 CRITICAL 0.25, 0.5 (0.75)
+MINIMIZE k^2 VERSUS k(1, 2)
+)";
+  for (std::size_t at; (at = text.find("@/")) != std::string::npos;)
+    text.replace(at, 1, script.folder.path());
+  ASSERT_EQ(ParsedScript{text}.error, "");
+  for (std::size_t length = 0; length < text.size(); ++length) ParsedScript{text.substr(0, length)};
+}
+
 }  // namespace
 }  // namespace quorvex
