@@ -186,5 +186,74 @@ TEST(Refine, PeriodicSplitsKeepImagesMutualAndACubicWhole) {
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
 
+TEST(Refine, ABoxPeriodicInXKeepsItsImagesThroughSplitsAndMerges) {
+  DrawnPlan box;
+  box.dimension = 3;
+  box.fuzz = 1e-9;
+  box.new_region(RegionKind::includereg);
+  const int map = box.new_periodic(), low = box.new_face(FaceShape::named);
+  const int high = box.new_face(FaceShape::named);
+  box.maps[map].forward.offset[1] = 1;
+  box.maps[map].inverse = box.maps[map].forward.inverted();
+  box.maps[map].tolerance = box.fuzz;
+  static_cast<BoundaryRecord&>(box.faces[low]) = {0, {}, true, map, high};
+  static_cast<BoundaryRecord&>(box.faces[high]) = {0, {}, false, map, low};
+  const int wall = box.new_face(FaceShape::named);
+
+  CompMesh mesh{&box};
+  DVector values;
+  mesh.linked_values = {&values};
+  mesh.split_recording = true;
+  fill_lattice(mesh, 3, 2);
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= 4; ++k) {
+      const DPoint3 centre = mesh.cell_point(cell, face_centroids[k]);
+      if (std::abs(centre.x - 0.5) > 0.49) mesh.FACETAGS[cell][k] = centre.x < 0.5 ? low : high;
+      for (int axis = 2; axis <= 3; ++axis)
+        if (std::abs(centre[axis] - 0.5) > 0.49) mesh.FACETAGS[cell][k] = wall;
+    }
+  list_entities(mesh, 3);
+  mesh.supply_references();
+  mesh.map_periodics();
+  mesh.build_coefficients();
+  // A cubic that does not depend on x is periodic.
+  const auto f = [](const DPoint3& p) { return p.y * p.y * p.z - 2 * p.z * p.z * p.z + p.y; };
+  interpolate(mesh, f, values);
+  const int cells = mesh.live_cells();
+
+  std::mt19937 random{5};
+  for (int i = 0; i < 20; ++i) {
+    int cell;
+    do cell = std::uniform_int_distribution<int>{1, mesh.cells()}(random);
+    while (!mesh.cell_live(cell) ||
+           std::ranges::none_of(mesh.NABOR[cell], [](int n) { return n < 0; }));
+    EXPECT_GT(split(mesh, cell), 0);
+    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+    mesh.check_periodics();
+  }
+  EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
+  merge_everything(mesh);
+  mesh.check_mesh("PERIODIC MERGE", kCheckAll);
+  mesh.check_periodics();
+  EXPECT_EQ(mesh.live_cells(), cells);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
+}
+
+TEST(Refine, TetrahedraCutInFourAboutAnInnerNodeStayLinked) {
+  CompMesh mesh;
+  fill_lattice(mesh, 3, 2);
+  const int cells = mesh.cells();
+  for (int cell = 1; cell <= cells; ++cell)
+    CoreRefine3d::split_tet4(mesh, cell, mesh.new_node(mesh.cell_point(cell)));
+  EXPECT_EQ(mesh.live_cells(), 4 * cells);
+  mesh.check_mesh("QUARTERED", kCheckAll);
+  EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
+  // Each new neighbour row is what a fresh search finds.
+  const Vector<Row<4>> linked = mesh.NABOR;
+  mesh.resolve_nabors();
+  EXPECT_EQ(mesh.NABOR, linked);
+}
+
 }  // namespace
 }  // namespace quorvex
