@@ -1,10 +1,12 @@
 #include "engine/job/pipeline.h"
 
+#include "baselib/runtime/thread_context.h"
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
+#include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
@@ -17,11 +19,33 @@ namespace {
   Fatal_Error("This version of the program cannot " + what + ".");
 }
 
+/// A refinement shows its progress in the job's gauge and stops when the user asks.
+struct JobRefineObserver : RefineObserver {
+  explicit JobRefineObserver(PDEData& of) : problem(of) {}
+  void start_progress(const std::string& phase, int total) override {
+    problem.job.view.start_progress(phase, total);
+  }
+  void update_progress(int position) override { problem.job.view.update_progress(position); }
+  void increment_progress(int steps) override { problem.job.view.increment_progress(steps); }
+  void idle_progress() override { problem.job.view.idle_progress(); }
+  void tick() override { problem.tick(); }
+  void timing(const std::string& line) override { problem.job.debug_print("%s", line.c_str()); }
+
+  PDEData& problem;
+};
+
 /// The drivers' way back to the mesh's adaptation, the monitors and a restart file.
 struct Hooks : SolveHooks {
   Hooks(Pipeline& owner, PDEData& of) : pipeline(owner), problem(of) {}
 
-  int refine(int, bool, double, double) override { unavailable("refine meshes"); }
+  int refine(int cell_limit, bool merge, double split_above, double merge_below) override {
+    JobRefineObserver observer{problem};
+    const RefineSettings settings{.deadshare = problem.controls.deadshare,
+                                  .split_nest = program_controls.splitnest,
+                                  .timing = timing_flag};
+    return CompRefine::refine(problem.mesh, cell_limit, merge, split_above, merge_below, settings,
+                              observer);
+  }
   void show_monitors() override { pipeline.show_monitors(problem); }
 
   Pipeline& pipeline;
