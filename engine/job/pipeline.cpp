@@ -7,6 +7,7 @@
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
 #include "engine/solve/steady.h"
+#include "engine/solve/time_driver.h"
 
 namespace quorvex {
 namespace {
@@ -21,6 +22,11 @@ struct Hooks : SolveHooks {
 
   int refine(int, bool, double, double) override { unavailable("refine meshes"); }
   void show_monitors() override { pipeline.show_monitors(problem); }
+  void show_plots(const NVector& plots, bool monitors) override {
+    pipeline.show_group(problem, plots, monitors);
+  }
+  void do_exports(const NVector& exports) override { pipeline.export_group(problem, exports); }
+  void history_point() override { pipeline.history_point(problem); }
 
   Pipeline& pipeline;
   PDEData& problem;
@@ -52,7 +58,10 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     cgsolve::ss_shell(problem, hooks, sets);
   }
-  bool evolve(PDEData&) override { unavailable("solve time-dependent problems"); }
+  bool evolve(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    return timsolve::evolve(problem, hooks);
+  }
   void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
 
   void start_search(PDEData&, double) override { unavailable("optimise"); }
@@ -70,6 +79,12 @@ class EnginePipeline final : public Pipeline {
   }
   void do_exports(PDEData& problem) override {
     if (!problem.export_list.empty()) unavailable("write exports");
+  }
+  void show_group(PDEData&, const NVector& plots, bool) override {
+    if (!plots.empty()) unavailable("draw plots");
+  }
+  void export_group(PDEData&, const NVector& exports) override {
+    if (!exports.empty()) unavailable("write exports");
   }
   void close_exports() override {}
   void mesh_dump(PDEData&) override {}
