@@ -6,6 +6,7 @@
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
+#include "engine/solve/optimiser.h"
 #include "engine/solve/steady.h"
 #include "engine/solve/time_driver.h"
 
@@ -64,8 +65,25 @@ class EnginePipeline final : public Pipeline {
   }
   void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
 
-  void start_search(PDEData&, double) override { unavailable("optimise"); }
-  bool continue_search(PDEData&) override { unavailable("optimise"); }
+  void start_search(PDEData& problem, double tolerance) override {
+    OptimizerSetup& search = problem.optimization;
+    for (int i = 1; i <= search.scales.size(); ++i)
+      if (search.scales[i] == 0)
+        Parse_Error(search.objective ? search.objective->location : TextLoc{},
+                    "The scale of an optimised parameter must not be 0.");
+    optimizer_.init(search, tolerance, tolerance);
+    search.current_set = optimizer_.next_set();
+  }
+  bool continue_search(PDEData& problem) override {
+    OptimizerSetup& search = problem.optimization;
+    optimizer_.report(objective_value(problem));
+    search.current_set = optimizer_.next_set();
+    search.lowest = optimizer_.lowest();
+    search.highest = optimizer_.highest();
+    if (!optimizer_.finished()) return true;
+    search.current_set = optimizer_.best_set();
+    return false;
+  }
 
   void bind_plots(PDEData&) override {}
   void history_point(PDEData& problem) override {
@@ -89,6 +107,9 @@ class EnginePipeline final : public Pipeline {
   void close_exports() override {}
   void mesh_dump(PDEData&) override {}
   void restart_dump(PDEData&) override {}
+
+ private:
+  Optimizer optimizer_;
 };
 
 }  // namespace
