@@ -10,7 +10,9 @@
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
+#include "engine/solve/optimiser.h"
 #include "engine/solve/steady.h"
+#include "engine/solve/time_driver.h"
 
 namespace quorvex {
 namespace {
@@ -47,6 +49,11 @@ struct Hooks : SolveHooks {
                               observer);
   }
   void show_monitors() override { pipeline.show_monitors(problem); }
+  void show_plots(const NVector& plots, bool monitors) override {
+    pipeline.show_group(problem, plots, monitors);
+  }
+  void do_exports(const NVector& exports) override { pipeline.export_group(problem, exports); }
+  void history_point() override { pipeline.history_point(problem); }
 
   Pipeline& pipeline;
   PDEData& problem;
@@ -78,11 +85,31 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     cgsolve::ss_shell(problem, hooks, sets);
   }
-  bool evolve(PDEData&) override { unavailable("solve time-dependent problems"); }
+  bool evolve(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    return timsolve::evolve(problem, hooks);
+  }
   void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
 
-  void start_search(PDEData&, double) override { unavailable("optimise"); }
-  bool continue_search(PDEData&) override { unavailable("optimise"); }
+  void start_search(PDEData& problem, double tolerance) override {
+    OptimizerSetup& search = problem.optimization;
+    for (int i = 1; i <= search.scales.size(); ++i)
+      if (search.scales[i] == 0)
+        Parse_Error(search.objective ? search.objective->location : TextLoc{},
+                    "The scale of an optimised parameter must not be 0.");
+    optimizer_.init(search, tolerance, tolerance);
+    search.current_set = optimizer_.next_set();
+  }
+  bool continue_search(PDEData& problem) override {
+    OptimizerSetup& search = problem.optimization;
+    optimizer_.report(objective_value(problem));
+    search.current_set = optimizer_.next_set();
+    search.lowest = optimizer_.lowest();
+    search.highest = optimizer_.highest();
+    if (!optimizer_.finished()) return true;
+    search.current_set = optimizer_.best_set();
+    return false;
+  }
 
   void bind_plots(PDEData& problem) override { plots_for(problem); }
   void history_point(PDEData& problem) override {
@@ -100,6 +127,16 @@ class EnginePipeline final : public Pipeline {
   void close_exports() override {
     if (plots_) exports_.close_exports(plots_->problem);
   }
+  void show_group(PDEData& problem, const NVector& plots, bool monitors) override {
+    PlotDriver& driver = plots_for(problem);
+    if (monitors)
+      driver.show_monitors(plots, 0);
+    else
+      driver.show_plots(plots);
+  }
+  void export_group(PDEData& problem, const NVector& exports) override {
+    plots_for(problem).do_exports(exports);
+  }
   void mesh_dump(PDEData&) override {}
   void restart_dump(PDEData&) override {}
 
@@ -115,6 +152,7 @@ class EnginePipeline final : public Pipeline {
 
   EngineExports exports_;
   std::unique_ptr<PlotDriver> plots_;
+  Optimizer optimizer_;
 };
 
 }  // namespace
