@@ -135,6 +135,17 @@ TEST(Boundaries, CornersAreRoundedOrCutAtTheEndOfTheSection) {
     ASSERT_EQ(parsed.error, "") << path;
     EXPECT_NEAR(parsed.region_area(1), area, 1e-7) << path;
   }
+
+  // A plate with a half-round end through three points and two rounded corners.
+  Bounded plate{
+      "REGION 1 START 'rim' (2, 0) ARC TO (3, 1) TO (2, 2)"
+      " LINE TO (0, 2) FILLET (0.5) TO (0, 0) FILLET (0.5) TO CLOSE"};
+  ASSERT_EQ(plate.error, "");
+  EXPECT_NEAR(plate.region_area(1), 4 + kPi / 2 - 2 * 0.25 * (1 - kPi / 4), 1e-7);
+  double perimeter = 0;
+  for (const int e : plate.plan().loops[plate.plan().find_loop_name("rim")].edges)
+    perimeter += plate.plan().edges[std::abs(e)].curve.length();
+  EXPECT_NEAR(perimeter, 4 + 1.5 * kPi, 1e-7);
 }
 
 TEST(Boundaries, SplinesAndLevelCurvesFollowTheirPoints) {
@@ -448,6 +459,51 @@ TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
       {kSolid + "z = 0, SPHERE((0, 0, 0)`, 0)", "SPHERE declaration is Invalid.\nRadius is zero."},
       {kSolid + "z = 0, CYLINDER((0, 0, 0), (0, 1, 0)`, 0)",
        "CYLINDER declaration is Invalid.\nRadius is zero."},
+  });
+}
+
+TEST(Conditions, PointConditionsOfCompositesAndOfOneDimension) {
+  Bounded complex{
+      "REGION 1 START (0, 0) POINT VALUE(c) = COMPLEX(1, 2) LINE TO (1, 0) TO (0, 1)"
+      " TO CLOSE",
+      "VARIABLES c = COMPLEX(cr, ci)\n"};
+  ASSERT_EQ(complex.error, "");
+  const int start = complex.plan().joints[complex.plan().find_joint({0, 0, 0})].tag;
+  EXPECT_EQ(complex.condition(start, 1), std::pair(BcKind::point_value, 1.0));
+  EXPECT_EQ(complex.condition(start, 2), std::pair(BcKind::point_value, 2.0));
+
+  Bounded rod{"REGION 1 START (0) POINT VALUE(u) = 1 LINE TO (2) POINT LOAD(u) = 3",
+              "COORDINATES cartesian1 VARIABLES u\n"};
+  ASSERT_EQ(rod.error, "");
+  const DomainSpec& plan = rod.plan();
+  EXPECT_EQ(plan.joints.size(), 2);
+  EXPECT_EQ(rod.condition(plan.joints[1].tag), std::pair(BcKind::point_value, 1.0));
+  // In one dimension a point load is the natural condition of the end.
+  EXPECT_EQ(rod.condition(plan.joints[2].tag), std::pair(BcKind::natural, 3.0));
+}
+
+TEST(PeriodicMaps, APointMapBelongsToItsJointAlone) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) LINE TO (1, 0) POINT ANTIPERIODIC(x - 1) LINE TO (1, 1)"
+      " TO CLOSE"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  ASSERT_EQ(plan.maps.size(), 1);
+  EXPECT_TRUE(plan.maps[1].point_map);
+  EXPECT_EQ(plan.maps[1].sign, -1);
+  const int corner = plan.find_joint({1, 0, 0});
+  ASSERT_EQ(plan.maps[1].joint_pairs.size(), 1);
+  EXPECT_EQ(plan.maps[1].joint_pairs[1].from, corner);
+  EXPECT_EQ(plan.joints[corner].maps, LVector{1});
+  for (const edge& e : plan.edges) EXPECT_TRUE(e.maps.empty());
+}
+
+TEST(Boundaries, EndlessOrDegenerateShapesAreRefused) {
+  expect_refusals({
+      {"SELECT ARCBREAK = 0 BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) `ANGLE = 90",
+       "ARCBREAK must be positive"},
+      {kSolid + "z = 0, `CYLINDER((0, 0, 0), (0, 0, 1), 1)",
+       "CYLINDER declaration is Invalid.\nAxis is vertical."},
   });
 }
 
