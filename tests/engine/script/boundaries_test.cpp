@@ -507,5 +507,27 @@ TEST(Boundaries, EndlessOrDegenerateShapesAreRefused) {
   });
 }
 
+const std::string kBoundedScript = R"(VARIABLES u c = COMPLEX(cr, ci)
+DEFINITIONS r = 0.2 xs = ARRAY(3, 4, 4) ys = ARRAY(0, 0, 1) MESH_SPACING = 0.5
+MATERIALS 'steel': k = 2
+BOUNDARY CONDITIONS 'wall': VALUE(u) = 1 NOBC(c)
+BOUNDARIES
+  REGION 1 'plate' USE MATERIAL 'steel'
+    START 'rim' (0, 0) USE BC 'wall' LINE TO (2, 0) FILLET = r
+    LABEL 'side' NATURAL(u) = x LINE TO (2, 1) ENDLABEL 'side'
+    ARC (CENTER = 1, 1) TO (0, 1) POINT VALUE(c) = COMPLEX(1, 0) LINE TO CLOSE
+    START (0.5, 0.5) PERIODIC(x + 0.5) MAP(u) = u LINE TO (0.7, 0.5)
+    CURVE(x^2 + y^2 = 0.74) BY (+y) TO (0.5, 0.7) LINE TO CLOSE BEVEL = 0.01
+  REGION 2 k = 3 MESH_DENSITY = 4 START (2, 0) SPLINE TO (3, -0.5) TO (4, 0)
+    LINE LIST(xs, ys) TO CLOSE NODE POINT (3.5, 0.2) POINT LOAD(u) = 1
+  EXCLUDE START (3.2, 0.1) ARC (CENTER = 3.3, 0.1) ANGLE = 360
+END)";
+
+TEST(Boundaries, EveryPrefixOfABoundedScriptParsesOrIsRefusedCleanly) {
+  ASSERT_EQ(ParsedScript{kBoundedScript}.error, "");
+  for (std::size_t length = 0; length < kBoundedScript.size(); ++length)
+    ParsedScript{kBoundedScript.substr(0, length)};
+}
+
 }  // namespace
 }  // namespace quorvex
