@@ -12,6 +12,16 @@ std::vector<std::string> texts(const BStringVector& list) {
   return result;
 }
 
+std::vector<Op> ops(const TreeVector& list) {
+  std::vector<Op> result;
+  for (const Tree& tree : list) result.push_back(tree->op);
+  return result;
+}
+
+auto with_modes(int modes) {
+  return [modes](PDEData& problem) { problem.controls.modes = modes; };
+}
+
 TEST(Plots, SummaryExportsItsReports) {
   ParsedScript parsed{R"(VARIABLES u
 PLOTS
@@ -37,6 +47,226 @@ PLOTS
   EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2}));
   EXPECT_EQ(summary.meshnum, 1);
   EXPECT_EQ(problem.plot_grids[1].npointx, 0);
+}
+
+TEST(Plots, HeadsSetTheirKindsGridsAndFunctions) {
+  ParsedScript parsed{R"(VARIABLES u c = COMPLEX(cr, ci) v = VECTOR(a, b) w = ARRAY[3]
+DEFINITIONS xs = ARRAY(1, 2, 3)
+PLOTS
+  CONTOUR(c)
+  SURFACE(u)
+  VECTOR(dx(u), dy(u))
+  VECTOR(v)
+  GRID(x + u, y)
+  CONTOUR(v)
+  ELEVATION(c, v) FROM (0, 0) TO (1, 1)
+  ELEVATION(w) FROM (0, 0) TO (1, 0) AS 'parts'
+  ELEVATION(xs^2) VS xs
+  CONTOUR FIELDMAP(u)
+  CONTOUR(u, 2*u))"};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& problem = parsed.problem;
+  ASSERT_EQ(problem.plots.size(), 11);
+  const auto plot = [&](int n) -> const Plot& { return problem.plots[n]; };
+
+  EXPECT_EQ(plot(1).kind, PlotKind::contourplot);
+  EXPECT_EQ(ops(plot(1).functions), (std::vector{Op::realpart, Op::imagpart}));
+  EXPECT_EQ(problem.plot_grids[plot(1).meshnum].npointx, 101);
+  EXPECT_TRUE(problem.plot_grids[plot(1).meshnum].splittable);
+  EXPECT_EQ(plot(2).kind, PlotKind::surfaceplot);
+  EXPECT_EQ(plot(3).kind, PlotKind::vectorplot);
+  EXPECT_EQ(ops(plot(3).functions), (std::vector{Op::vector}));
+  EXPECT_EQ(plot(3).title(), "dx(u), dy(u)");
+  EXPECT_EQ(problem.plot_grids[plot(3).meshnum].npointx, 71);
+  EXPECT_TRUE(problem.plot_grids[plot(3).meshnum].vectors);
+  EXPECT_EQ(plot(5).kind, PlotKind::gridplot);
+  EXPECT_EQ(plot(5).functions.size(), 2);
+  EXPECT_TRUE(problem.plot_grids[plot(5).meshnum].gridmapped);
+  // A two-component vector variable carries a zero third component.
+  EXPECT_EQ(ops(plot(6).functions), (std::vector{Op::vxcomp, Op::vycomp}));
+
+  EXPECT_EQ(plot(7).kind, PlotKind::lineout);
+  EXPECT_EQ(texts(plot(7).functionlabels),
+            (std::vector<std::string>{"Re(c)", "Im(c)", "v(X)", "v(Y)"}));
+  EXPECT_EQ(problem.plot_grids[plot(7).meshnum].npointx, 401);
+  EXPECT_EQ(texts(plot(8).functionlabels), (std::vector<std::string>{"w(1)", "w(2)", "w(3)"}));
+  EXPECT_EQ(ops(plot(8).functions), (std::vector{Op::varble, Op::varble, Op::varble}));
+  std::vector<std::string> names;
+  for (const Tree& function : plot(8).functions) names.push_back(function->payload);
+  EXPECT_EQ(names, (std::vector<std::string>{"W_1", "W_2", "W_3"}));
+  EXPECT_EQ(plot(8).title(), "parts");
+  // A constant array is drawn against its VS axis and needs no path.
+  EXPECT_TRUE(plot(9).arrayplot);
+  EXPECT_TRUE(problem.plot_grids[plot(9).meshnum].arraygrid);
+  EXPECT_TRUE(problem.plot_grids[plot(9).meshnum].xtree);
+  EXPECT_TRUE(plot(10).withfieldlines);
+  EXPECT_EQ(plot(11).functions.size(), 2);
+  EXPECT_EQ(plot(11).title(), "u, 2*u");
+}
+
+TEST(Plots, EqualGridsAreSharedButThoseOfExportsAreNot) {
+  ParsedScript parsed{R"(VARIABLES u
+PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE(u))"};
+  ASSERT_EQ(parsed.error, "");
+  const PlotVector& plots = parsed.problem.plots;
+  EXPECT_EQ(plots[1].meshnum, 1);
+  EXPECT_EQ(plots[2].meshnum, 1);
+  EXPECT_EQ(plots[3].meshnum, 2);
+  EXPECT_EQ(plots[4].meshnum, 1);
+  EXPECT_EQ(plots[5].meshnum, 3);
+  EXPECT_EQ(plots[6].meshnum, 4);
+  EXPECT_EQ(listed(parsed.problem.plot_list), (std::vector{1, 2, 3, 4}));
+  EXPECT_EQ(listed(parsed.problem.export_list), (std::vector{5, 6}));
+}
+
+TEST(Plots, EigenvalueProblemsReplicateEachPlotPerMode) {
+  ParsedScript parsed{R"(VARIABLES u
+PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') REPORT 'more'
+MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
+                      "test.pde", with_modes(3)};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& problem = parsed.problem;
+  ASSERT_EQ(problem.plots.size(), 6);
+  for (int mode = 1; mode <= 3; ++mode) {
+    EXPECT_EQ(problem.plots[mode].modenum, mode);
+    EXPECT_EQ(problem.plots[mode].kind, PlotKind::contourplot);
+  }
+  EXPECT_EQ(problem.plots[2].firstmode, &problem.plots[1]);
+  EXPECT_EQ(listed(problem.plot_list), (std::vector{1, 2, 3}));
+  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6}));
+  EXPECT_TRUE(problem.plots[6].monitor);
+  ASSERT_TRUE(problem.eigen_summary);
+  EXPECT_EQ(problem.eigen_summary->plotnum, kEigenSummaryNumber);
+  EXPECT_EQ(problem.eigen_summary->reportlabels.size(), 2);
+  EXPECT_EQ(problem.eigen_summary->title(), "modes");
+}
+
+TEST(Plots, FaultsAreRefused) {
+  const std::string u = "VARIABLES u v = VECTOR(a, b) DEFINITIONS xs = ARRAY(1, 2) PLOTS ";
+  const std::string timed = "VARIABLES u EQUATIONS dt(u) = del2(u) PLOTS ";
+  expect_refusals({
+      {u + "CONTOUR(`VECTOR(u, 1, 2))", "Scalar or two-component Vector Argument Required"},
+      {u + "`ELEVATION(u) AS 'no path'", "ELEVATION has no path specification"},
+      {u + "CONTOUR(u) `FOO", "Illegal Name"},
+      {u + "CONTOUR(u) PNG(10) `JPG(10, 2)", "Illegal Name"},
+      {u + "CONTOUR(u) CONTOURS = `u", "A Constant value is required"},
+      {u + "ELEVATION(xs) VS xs VS xs `VS xs", "Too many VS clauses"},
+      {timed + "`CONTOUR(u)", "No Plot Time Specified"},
+      {timed + "FOR `CYCLES = 2 CONTOUR(u)", "Illegal name"},
+      {timed + "FOR CYCLE = 5 `1 CONTOUR(u)", "Mixed Plot Time Forms"},
+      {timed + "FOR CYCLE = 5 BY 1 TO `3 CONTOUR(u)", "Mixed Plot Time Forms"},
+      {timed + "FOR T = 0 BY `0 TO 1 CONTOUR(u)", "ZERO time interval"},
+      {u + "`HISTORY(u)", "Problem is neither time dependent nor staged."},
+      {u + "CONTOUR(u) `FILE 'u.txt'", "No EXPORT has been specified"},
+      {u + "CONTOUR(u) `FILE 'u.txt' EXPORT", "No EXPORT has been specified"},
+      {u + "`CDF()", "Unrecognized plot control"},
+      {u + "CONTOUR(u) ON `'nowhere'", "Unknown Name: nowhere"},
+      {u + "CONTOUR(u) ON REGION `3", "Bad REGION number."},
+      {u + "CONTOUR(u) ON REGION `'core'", "Unknown REGION name."},
+      {u + "CONTOUR(u) `ON LAYER 1", "Illegal PLOT Qualifier"},
+      {u + "CONTOUR(u) ON `x*y = 1", "Planar Surface Required"},
+  });
+}
+
+TEST(Plots, ModifiersSetTheirFields) {
+  ParsedScript parsed{R"(VARIABLES u
+PLOTS
+  CONTOUR(u) LOG PAINTREGIONS FRAME(0, 0, 2, 1) VIEWANGLE(30, 45) ZOOM(0, 0, 1) GRAY MESH
+    RANGE(0, u) LEVELS = 1, 2, 4 POINTS = (11, 21) CONTOURS = 7 PNG(1024, 3) EPS NOMINMAX
+  ELEVATION(u) FROM (0, 0) TO (1, 1) LOG(4) VIEWPOINT(1, 2, 30)
+  ELEVATION(u) FROM (0, 0) TO (1, 1) LOGLOG FIXED RANGE = (0, 1) POINTS = 33
+  GRID(x, y) PAINTREGIONS
+  CONTOUR(u) LINLOGLOG VOL_INTEGRATE FLUX_SPACING = OFF FIELDLINES = 9 PENWIDTH = 2)"};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& problem = parsed.problem;
+  const Plot& contour = problem.plots[1];
+  const PlotBase& grid = problem.plot_grids[contour.meshnum];
+  EXPECT_EQ(contour.logflags, LogAxis::third);
+  EXPECT_FALSE(contour.paintregions);
+  EXPECT_TRUE(grid.framed);
+  EXPECT_EQ(grid.framebox, (DRect3{0, 0, -1e300, 2, 1, 1e300}));
+  EXPECT_DOUBLE_EQ(contour.view.factor, 3);
+  EXPECT_NEAR(contour.view.polar, std::numbers::pi / 6, 1e-12);
+  EXPECT_NEAR(contour.view.azimuth, std::numbers::pi / 4, 1e-12);
+  EXPECT_TRUE(grid.zoomed && !grid.fullgrid && !grid.zoomfit);
+  EXPECT_EQ(grid.zdxtree->op, Op::realval);
+  EXPECT_NE(grid.zdxtree.get(), grid.zdytree.get());
+  EXPECT_EQ(texts(contour.captions), (std::vector<std::string>{"u", "ZOOM(0, 0, 1)"}));
+  EXPECT_EQ(contour.style.colour_mode, 1);
+  EXPECT_TRUE(contour.showmesh);
+  ASSERT_TRUE(contour.rangemin && contour.rangemax);
+  EXPECT_EQ(contour.rangemax->op, Op::varble);
+  EXPECT_EQ(std::vector<double>(contour.levels.begin(), contour.levels.end()),
+            (std::vector<double>{1, 2, 4}));
+  EXPECT_EQ(std::pair(grid.npointx, grid.npointy), std::pair(11, 21));
+  EXPECT_EQ(contour.ncontours, 7);
+  EXPECT_EQ(std::pair(contour.gfxsize[Gfx::png], contour.gfxpen[Gfx::png]), std::pair(1024, 3));
+  EXPECT_EQ(contour.gfxsize[Gfx::eps], 2048);
+  EXPECT_FALSE(contour.minmax);
+
+  EXPECT_EQ(problem.plots[2].logflags, LogAxis::second);
+  EXPECT_EQ(problem.plots[2].loglimit, 4);
+  EXPECT_NEAR(problem.plots[2].view.polar, std::numbers::pi / 3, 1e-12);
+  EXPECT_EQ(problem.plots[3].logflags, 7);
+  EXPECT_TRUE(problem.plots[3].fixedrange);
+  EXPECT_EQ(problem.plot_grids[problem.plots[3].meshnum].npointx, 33);
+  EXPECT_TRUE(problem.plots[4].paintregions && problem.plots[4].painted);
+  EXPECT_TRUE(problem.plot_grids[problem.plots[4].meshnum].byregion);
+  const Plot& last = problem.plots[5];
+  EXPECT_EQ(last.logflags, 6);
+  EXPECT_TRUE(last.integrate && last.surfintegrate);
+  EXPECT_EQ(last.fluxspacing, 0);
+  EXPECT_EQ(std::pair(last.fieldlines, last.penwidth), std::pair(9, 2));
+}
+
+TEST(Plots, ExportRequests) {
+  ParsedScript parsed{R"(VARIABLES u v
+PLOTS
+  TABLE(u, v) FILE 'uv.txt'
+  ACUMESH(u) TECPLOT(u) VTK(u) TRANSFER() TRANSFER6(u) CDF(u)
+  CONTOUR(u) EXPORT ONLY (1, 0.5, 1) EXPORT(20, 30) FORMAT '#x#b#1' PNG FILE 'u.png'
+  ELEVATION(u) FROM (0,0) TO (1,1) PRINTONLY REPORT 'last'
+  EXPORT RESTART ZOOM(0, 0, 1) ON REGION 1 AS 'saved')",
+                      "/some/where/heat.pde",
+                      [](PDEData& problem) { problem.job.files.name = "heat"; }};
+  ASSERT_EQ(parsed.error, "Bad REGION number.");
+  const PDEData& problem = parsed.problem;
+  const auto plot = [&](int n) -> const Plot& { return problem.plots[n]; };
+  EXPECT_EQ(plot(1).kind, PlotKind::tblexport);
+  EXPECT_EQ(plot(1).filename, "uv.txt");
+  EXPECT_EQ(plot(1).functions.size(), 2);
+  EXPECT_EQ(problem.plot_grids[plot(1).meshnum].npointx, 101);
+  EXPECT_FALSE(problem.plot_grids[plot(1).meshnum].splittable);
+  EXPECT_EQ(plot(2).kind, PlotKind::tecpexport);
+  EXPECT_EQ(std::tuple(plot(2).merge, plot(2).acumesh), std::tuple(true, false));
+  EXPECT_EQ(std::tuple(plot(3).merge, plot(3).acumesh), std::tuple(true, false));
+  EXPECT_EQ(plot(4).kind, PlotKind::vtkexport);
+  EXPECT_EQ(plot(5).kind, PlotKind::xferexport);
+  EXPECT_EQ(plot(5).functions.size(), 0);
+  EXPECT_TRUE(plot(6).transfer6);
+  EXPECT_EQ(plot(7).kind, PlotKind::cdfexport);
+  EXPECT_EQ(problem.plot_grids[plot(7).meshnum].npointx, 101);
+
+  const Plot& contour = plot(8);
+  EXPECT_EQ(std::vector<double>(contour.onlytimes.begin(), contour.onlytimes.end()),
+            (std::vector<double>{1, 0.5, 1}));
+  EXPECT_EQ(std::vector<double>(problem.export_times.begin(), problem.export_times.end()),
+            (std::vector<double>{0.5, 1}));
+  EXPECT_EQ(contour.exportpoints, (std::array{20, 30, 0}));
+  EXPECT_TRUE(contour.formatted);
+  EXPECT_EQ(contour.format, "#x#b#1");
+  EXPECT_EQ(contour.filename, "u.png");
+  EXPECT_TRUE(plot(9).exportonly && plot(9).exported);
+  EXPECT_EQ(listed(problem.plot_list), (std::vector{8, 9}));
+  EXPECT_EQ(listed(problem.export_list), (std::vector{1, 2, 3, 4, 5, 6, 7, 10}));
+
+  // The restart export has no grid: its window goes nowhere else.
+  const Plot& restart = plot(10);
+  EXPECT_EQ(restart.kind, PlotKind::restartexport);
+  EXPECT_EQ(restart.filename, "heat_restart.xfr");
+  EXPECT_EQ(restart.meshnum, 0);
+  EXPECT_EQ(problem.plot_grids.size(), 9);
+  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.zoomed);
 }
 
 }  // namespace
