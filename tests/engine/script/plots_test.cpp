@@ -271,3 +271,196 @@ PLOTS
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+void expect_times(const PlotTimeRecord& record, std::vector<double> times) {
+  ASSERT_EQ(record.times.size(), static_cast<int>(times.size()));
+  for (int k = 1; k <= record.times.size(); ++k) EXPECT_NEAR(record.times[k], times[k - 1], 1e-12);
+}
+
+TEST(Histories, TimeRecordsCollectTheStatementsAfterThem) {
+  ParsedScript parsed{R"(VARIABLES u EQUATIONS u: dt(u) = del2(u)
+PLOTS
+  FOR T = 0 BY 0.1 TO 0.35 CONTOUR(u) VTK(u)
+  FOR T = 0 BY 0.1 TO 0.305 CONTOUR(u)
+  FOR T = 1 BY -0.1 TO 0 ELEVATION(u) FROM (0, 0) TO (1, 1)
+  FOR T = 0 BY -0.1 TO 1 SUMMARY
+  FOR CYCLE = 5
+    HISTORY(u, dt(u)) AT (0, 0) (1, 1) VS u WINDOW = 2 START = 0.5 AS 'history'
+MONITORS
+  FOR TIME = 2, 3 4 CONTOUR(u))"};
+  ASSERT_EQ(parsed.error, "No Time Range Has been Specified");
+  const PDEData& problem = parsed.problem;
+  const PlotTimeVector& records = problem.plot_times;
+  ASSERT_EQ(records.size(), 6);
+  expect_times(records[1], {0, 0.1, 0.2, 0.3, 0.35});
+  expect_times(records[2], {0, 0.1, 0.2, 0.305});
+  expect_times(records[3], {1, 0});
+  expect_times(records[4], {0, 1});
+  expect_times(records[5], {});
+  expect_times(records[6], {2, 3, 4});
+  EXPECT_EQ(records[5].cycle_interval, 5);
+  EXPECT_EQ(listed(records[1].plots), (std::vector{1}));
+  EXPECT_EQ(listed(records[1].exports), (std::vector{2}));
+  EXPECT_EQ(listed(records[5].plots), (std::vector{6}));
+  EXPECT_FALSE(records[5].monitor);
+  EXPECT_TRUE(records[6].monitor);
+  EXPECT_EQ(listed(records[6].plots), (std::vector{7}));
+  EXPECT_DOUBLE_EQ(problem.last_plot_time, 4);
+
+  const Plot& history = problem.plots[6];
+  EXPECT_EQ(history.kind, PlotKind::historyplot);
+  EXPECT_EQ(listed(problem.history_list), (std::vector{6}));
+  EXPECT_EQ(texts(history.functionlabels), (std::vector<std::string>{"u", "dt(u)"}));
+  EXPECT_EQ(texts(history.atlabels), (std::vector<std::string>{"(0, 0)", "(1, 1)"}));
+  EXPECT_EQ(history.attrees[2]->op, Op::pointval);
+  EXPECT_EQ(history.title(), "history");
+  EXPECT_TRUE(history.historyvs);
+  EXPECT_EQ(history.vsname, "u");
+  EXPECT_EQ(std::pair(history.histwindow, history.histstart), std::pair(2.0, 0.5));
+  EXPECT_EQ(history.histvalues.size(), 2);
+  EXPECT_EQ(history.histvalues[1].size(), 2);
+  EXPECT_EQ(history.modehistory, ModeHistory::none);
+}
+
+TEST(Histories, SectionsAndModes) {
+  {
+    ParsedScript parsed{"VARIABLES u EQUATIONS u: dt(u) = del2(u) HISTORIES HISTORY(u)", "test.pde",
+                        [](PDEData& problem) { problem.controls.endtime = 5; }};
+    ASSERT_EQ(parsed.problem.plot_times.size(), 1);
+    expect_times(parsed.problem.plot_times[1], {5});
+    EXPECT_EQ(listed(parsed.problem.plot_list), (std::vector{1}));
+    EXPECT_EQ(listed(parsed.problem.history_list), (std::vector{1}));
+  }
+  const auto staged_modes = [](PDEData& problem) {
+    problem.controls.stages = 2;
+    problem.controls.modes = 3;
+  };
+  ParsedScript parsed{"VARIABLES u PLOTS HISTORY(u) AT (0, 0) (1, 1) HISTORY(u, 2*u)", "test.pde",
+                      staged_modes};
+  ASSERT_EQ(parsed.error, "");
+  const Plot& at_points = parsed.problem.plots[1];
+  EXPECT_EQ(at_points.modehistory, ModeHistory::functions);
+  EXPECT_EQ(at_points.histvalues.size(), 3);
+  EXPECT_EQ(at_points.histvalues[1].size(), 2);
+  const Plot& functions = parsed.problem.plots[2];
+  EXPECT_EQ(functions.modehistory, ModeHistory::points);
+  EXPECT_EQ(functions.histvalues.size(), 2);
+  EXPECT_EQ(functions.histvalues[1].size(), 3);
+  EXPECT_EQ(parsed.problem.plots.size(), 2);
+
+  const ParsedScript complex{"VARIABLES u PLOTS HISTORY(u, 2*u) AT (0, 0)", "test.pde",
+                             staged_modes};
+  EXPECT_EQ(complex.error,
+            "Plot is too complex.\nEither Modes, Functions and ATs must have one or zero "
+            "selections.");
+}
+
+/// A plan with the region "core" tagged 2 over [0, 2] x [0, 1], bounded by the path "outer".
+void core_region(PDEData& problem) {
+  domain& plan = problem.domain_spec;
+  const int region = plan.new_region(RegionKind::includereg);
+  plan.regions[region].name = "core";
+  plan.regions[region].tag = 2;
+  const int loop = plan.new_loop();
+  plan.loops[loop].name = "outer";
+  const int corners[] = {plan.add_joint(0, 0), plan.add_joint(2, 0), plan.add_joint(2, 1),
+                         plan.add_joint(0, 1)};
+  for (int k = 0; k < 4; ++k)
+    plan.add_edge(loop, plan.make_line_edge(corners[k], corners[(k + 1) % 4]));
+  plan.regions[region].loops.push(loop);
+  plan.new_loop();
+  plan.loops[2].name = "cut";
+}
+
+TEST(Placement, PathsRegionsAndPlanesOfThePlan) {
+  ParsedScript parsed{R"(VARIABLES u PLOTS
+  ELEVATION(u) ON 'outer'
+  CONTOUR(u) ON REGION 2
+  CONTOUR(u) ON REGIONS 'core', 2 AS 'twice'
+  ELEVATION(u) FROM (0, 0) TO (1, 1) ON REGION 2
+  CONTOUR(u) ON GRID(x + u, y))",
+                      "test.pde", core_region};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& problem = parsed.problem;
+  const auto grid = [&](int n) -> const PlotBase& {
+    return problem.plot_grids[problem.plots[n].meshnum];
+  };
+  EXPECT_EQ(grid(1).onloop, 1);
+  EXPECT_EQ(texts(problem.plots[1].captions), (std::vector<std::string>{"u", "ON outer"}));
+  EXPECT_EQ(listed(grid(2).OnRegion), (std::vector{1}));
+  EXPECT_EQ(grid(2).zoombox.xmax, 2);
+  EXPECT_EQ(grid(2).zoombox.ymax, 1);
+  EXPECT_EQ(texts(problem.plots[2].captions), (std::vector<std::string>{"u", "ON REGION 2"}));
+  EXPECT_EQ(listed(grid(3).OnRegion), (std::vector{1}));
+  EXPECT_EQ(texts(problem.plots[3].captions),
+            (std::vector<std::string>{"twice", "ON REGIONS core, 2"}));
+  EXPECT_TRUE(grid(4).fromto);
+  EXPECT_TRUE(grid(5).gonxtree && grid(5).gonytree);
+
+  const std::string u = "VARIABLES u PLOTS ";
+  const auto refuse = [&](const std::string& script, const std::string& message) {
+    const ParsedScript refused{u + script, "test.pde", core_region};
+    EXPECT_EQ(refused.error, message) << script;
+  };
+  refuse("ELEVATION(u) ON 'outer' ON 'cut'", "Conflicting Boundary Names");
+  refuse("ELEVATION(u) ON REGION 2 FROM (0, 0) TO (1, 1)", "FROM and ON are mutually exclusive");
+  refuse("ELEVATION(u) FROM (0, 0) TO (1, 1) ON REGION 'core'",
+         "FROM and ON are mutually exclusive");
+  refuse("CONTOUR(u) ON 'top'", "Unknown Name: top");
+}
+
+/// Three surfaces, named bottom up, and so two layers.
+void three_surfaces(PDEData& problem) {
+  for (const char* name : {"base", "middle", "top"})
+    problem.domain_spec.add_sheet(trees::new_node(Op::realzero), name, {});
+}
+
+TEST(Placement, ThreeDimensionalPlotsNeedASurfaceOrAPlane) {
+  ParsedScript parsed{R"(COORDINATES CARTESIAN3 VARIABLES u PLOTS
+  CONTOUR(u) ON SURFACE 3
+  CONTOUR(u) ON 'middle'
+  CONTOUR(u) ON x = 0.5
+  CONTOUR(u) ON SURFACE 2*z = y + 1
+  CONTOUR(u) ON LAYER 2 ON SURFACE 1
+  GRID(x, y, z) SUMMARY VTK(u) ELEVATION(u) FROM (0, 0, 0) TO (1, 1, 1))",
+                      "test.pde", three_surfaces};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& problem = parsed.problem;
+  const auto grid = [&](int n) -> const PlotBase& {
+    return problem.plot_grids[problem.plots[n].meshnum];
+  };
+  EXPECT_EQ(grid(1).onsurface, 3);
+  EXPECT_EQ(grid(1).pcoef[3], 0);
+  EXPECT_EQ(grid(2).onsurface, 2);
+  EXPECT_EQ(grid(2).pcoef[3], 1);
+  EXPECT_EQ(grid(2).pmatrix[5], 1);
+  ASSERT_TRUE(grid(3).oncutplane);
+  EXPECT_FALSE(grid(3).fullgrid);
+  std::vector<double> normal;
+  for (const Tree& component : grid(3).cutplanenormal) normal.push_back(parsed.value(component));
+  EXPECT_EQ(normal, (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(problem.plots[3].captions[2].str(), "ON x = 0.5");
+  normal.clear();
+  for (const Tree& component : grid(4).cutplanenormal) normal.push_back(parsed.value(component));
+  EXPECT_EQ(normal, (std::vector<double>{0, -1, 2}));
+  EXPECT_EQ(listed(grid(5).OnLayer), (std::vector{2}));
+
+  const std::string u = "COORDINATES CARTESIAN3 VARIABLES u PLOTS ";
+  const auto refuse = [&](const std::string& script, const std::string& message) {
+    const ParsedScript refused{u + script, "test.pde", three_surfaces};
+    EXPECT_EQ(refused.error, message) << script;
+  };
+  refuse("CONTOUR(u)", "2D Localization Required");
+  refuse("CONTOUR(u) ON REGION 1", "Bad REGION number.");
+  refuse("CONTOUR(u) ON LAYER 3", "Bad LAYER number.");
+  refuse("CONTOUR(u) ON LAYER 'top'", "Unknown LAYER name.");
+  refuse("CONTOUR(u) ON SURFACE 4", "Bad SURFACE number.");
+  refuse("CONTOUR(u) ON SURFACE 'roof'", "Unknown SURFACE name.");
+  refuse("CONTOUR(u) ON 'roof'", "Unknown Name: roof");
+}
+
+}  // namespace
+}  // namespace quorvex
