@@ -19,6 +19,16 @@ constexpr Bindings (*kTopics[])() = {
     string_actions,
     structure_actions,
     variable_actions,
+    // The domain.
+    region_actions,
+    path_actions,
+    condition_actions,
+    periodic_map_actions,
+    extrusion_actions,
+    // SELECT and the sections after it.
+    select_actions,
+    time_actions,
+    table_actions,
     // The PLOTS, MONITORS and HISTORIES sections.
     plot_actions,
     plot_modifier_actions,
