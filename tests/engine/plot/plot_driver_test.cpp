@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <vector>
+
+#include "engine/exchange/exports.h"
+#include "engine/plot/plot_driver.h"
+#include "tests/engine/solve/square_problem.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+TEST(IntegrateSamples, ParabolasPairwiseAndTrapezoidsWhereTheyCannot) {
+  struct Case {
+    std::vector<double> x, y;
+    double expected;
+  };
+  const Case cases[] = {
+      {{0, 1, 3}, {0, 1, 9}, 9},                    // x^2 exactly, on unequal steps
+      {{0, 1, 2}, {0, 1, 4}, 8.0 / 3},              // x^2
+      {{0, 1}, {1, 3}, 2},                          // one trapezoid
+      {{0, 1, 2, 3}, {0, 1, 4, 9}, 8.0 / 3 + 6.5},  // a parabola, then a trapezoid
+      {{0, 1, 1, 2}, {0, 1, 1, 2}, 2},              // a repeated abscissa after a restart
+      {{5}, {1}, 0},
+  };
+  for (const Case& c : cases) {
+    const double integral = integrate_samples(c.x, c.y);
+    EXPECT_TRUE(std::isfinite(integral));
+    EXPECT_NEAR(integral, c.expected, 1e-12);
+  }
+}
+
+/// A square problem whose plots are made here rather than by the parser.
+struct PlottedSquare : SquareProblem {
+  explicit PlottedSquare(const std::string& text) : SquareProblem(text) {
+    problem.job.files.folder = folder.path() + "/";
+    problem.job.files.name = "square";
+    problem.job.files.extension = ".pde";
+  }
+
+  Plot& add_plot(PlotKind kind, const std::string& title) {
+    const int number = problem.plots.push();
+    Plot& plot = problem.plots[number];
+    plot.setup(number, kind, false, problem.controls);
+    plot.captions.append_text(title);
+    return plot;
+  }
+  Tree definition(const std::string& name) {
+    return trees::new_node(Op::param, symbol(name).index);
+  }
+  void report(Plot& plot, const std::string& label, const std::string& name) {
+    plot.reportlabels.append_text(label);
+    plot.reporttrees.push();
+    plot.reporttrees.back().push(definition(name));
+  }
+
+  testing_support::ScratchFolder folder;
+  EngineExports exports;
+};
+
+/// The `label= value` lines of a text export, as a reader of results takes them.
+std::map<std::string, double> reported(const std::string& text) {
+  std::map<std::string, double> values;
+  const std::string body = std::regex_replace(text, std::regex(R"(\{[^}]*\})"), "");
+  const std::regex line(R"((\w+)= *(\S+))");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), line); it != std::sregex_iterator();
+       ++it)
+    values[(*it)[1]] = std::stod((*it)[2]);
+  return values;
+}
+
+TEST(Summary, ExportsItsReportsAsLabelledValues) {
+  PlottedSquare run{
+      "variables u definitions area = integral(1) moment = integral(x*y) centre = val(u, 0.5, "
+      "0.25) initial values u = x + 2*y equations u: u = x + 2*y"};
+  Plot& summary = run.add_plot(PlotKind::summaryplot, "Results");
+  run.report(summary, "area", "AREA");
+  run.report(summary, "moment", "MOMENT");
+  run.report(summary, "centre", "CENTRE");
+  summary.exported = summary.namedfile = true;
+  summary.filename = "result.txt";
+  run.problem.plot_list.push(1);
+  run.start();
+
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  driver.show_plots(run.problem.plot_list);
+  ASSERT_TRUE(run.folder.has("result.txt"));
+  const std::string text = run.folder.read("result.txt");
+  const auto values = reported(text);
+  ASSERT_EQ(values.size(), 3u) << text;
+  EXPECT_NEAR(values.at("area"), 1, 1e-6);
+  EXPECT_NEAR(values.at("moment"), 0.25, 1e-6);
+  EXPECT_NEAR(values.at("centre"), 1, 1e-6);
+  EXPECT_NE(text.find(" Results\n"), std::string::npos) << text;
+  EXPECT_EQ(run.problem.plots[1].framecount, 1);
+  EXPECT_FALSE(run.problem.job.failed());
+
+  // An export that cannot be written is reported, and the run is not good.
+  summary.filename = "missing/folder/result.txt";
+  driver.show_plots(run.problem.plot_list);
+  EXPECT_TRUE(run.problem.job.failed());
+}
+
+TEST(Summary, AZeroRangeIsAScriptError) {
+  PlottedSquare run{"variables u definitions one = 1 initial values u = 0 equations u: u = 0"};
+  Plot& summary = run.add_plot(PlotKind::summaryplot, "");
+  summary.rangemin = run.definition("ONE");
+  summary.rangemax = run.definition("ONE");
+  run.problem.plot_list.push(1);
+  run.start();
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  try {
+    driver.show_plots(run.problem.plot_list);
+    FAIL();
+  } catch (const RTException& fault) {
+    // These hand-made trees have no place in a script to point at.
+    EXPECT_NE(fault.message.find("Zero Range Specified!"), std::string::npos) << fault.message;
+  }
+  // The plot lock was released on the way out.
+  EXPECT_TRUE(run.problem.job.plot_lock.trylock("test"));
+  run.problem.job.plot_lock.unlock();
+}
+
+TEST(History, SamplesGlobalValuesAndExportsTheSelectedRun) {
+  PlottedSquare run{
+      "variables u definitions level = integral(u) initial values u = 2 equations u: u = 2"};
+  Plot& history = run.add_plot(PlotKind::historyplot, "Level");
+  history.functions.push(run.definition("LEVEL"));
+  history.functionlabels.append_text("level");
+  history.exported = history.exportonly = history.namedfile = true;
+  history.integrate = true;
+  history.filename = "history.txt";
+  history.histstart = 0.5;
+  run.problem.history_list.push(1);
+  run.problem.plot_list.push(1);
+  run.start();
+
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  EvaluatorLease evaluator{source_of(run.problem), &run.problem.solution(), 0};
+  for (double t : {0.0, 1.0, 2.0, 4.0}) driver.history_point(*evaluator, t);
+  ASSERT_EQ(run.problem.history_times.size(), 4);
+  EXPECT_EQ(history.histvalues[1][1].size(), 4);
+  EXPECT_NEAR(history.histvalues[1][1][4], 2, 1e-9);
+
+  driver.show_plots(run.problem.plot_list);
+  const std::string text = run.folder.read("history.txt");
+  // START=0.5 keeps 1, 2 and 4; the integral of 2 over [1, 4] is 6.
+  EXPECT_NE(text.find("\n T  3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n DATA { Level : level }\n{ Integral=6.0000000000e+00 }\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NEAR(history.histintegrals[1][1], 6, 1e-9);
+}
+
+TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
+  PlottedSquare run{"variables u initial values u = 0 equations u: u = 0"};
+  Plot& contour = run.add_plot(PlotKind::contourplot, "u");
+  contour.meshnum = 1;
+  run.problem.plot_grids.push();
+  run.problem.plot_list.push(1);
+  run.start();
+  PlotDriver driver{run.problem, run.exports, std::make_unique<PlotKinds>()};
+  driver.bind_plots();
+  EXPECT_THROW(driver.show_plots(run.problem.plot_list), RTException);
+}
+
+}  // namespace
+}  // namespace quorvex
