@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "engine/exchange/exports.h"
@@ -155,6 +156,77 @@ TEST(History, SamplesGlobalValuesAndExportsTheSelectedRun) {
             std::string::npos)
       << text;
   EXPECT_NEAR(history.histintegrals[1][1], 6, 1e-9);
+}
+
+/// The numbers of a text export after its header, line by line.
+std::vector<std::vector<double>> table_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text.substr(text.find("}\n") + 2));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream numbers(line);
+    std::vector<double> row;
+    for (double v; numbers >> v;) row.push_back(v);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
+  PlottedSquare run{"variables u definitions f = x*y initial values u = 0 equations u: u = 0"};
+  const int number = run.problem.plot_grids.push();
+  PlotBase& path = run.problem.plot_grids[number];
+  path.init(number, 401, true, {});
+  path.fromto = true;
+  path.fromtree = trees::point_node_at(0, 0, 0);
+  path.totree = trees::point_node_at(1, 1, 0);
+  Plot& elevation = run.add_plot(PlotKind::lineout, "f");
+  elevation.meshnum = number;
+  elevation.functions.push(run.definition("F"));
+  elevation.functionlabels.append_text("f");
+  elevation.exported = elevation.exportonly = elevation.namedfile = elevation.formatted = true;
+  elevation.format = "#d #1";
+  elevation.filename = "line.txt";
+  elevation.exportpoints[0] = 11;
+  run.problem.plot_list.push(1);
+  run.start();
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  driver.show_plots(run.problem.plot_list);
+
+  const auto rows = table_rows(run.folder.read("line.txt"));
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_NEAR(rows.front()[0], 0, 1e-9);
+  EXPECT_NEAR(rows.back()[0], std::sqrt(2.0), 1e-9);
+  for (const auto& row : rows) EXPECT_NEAR(row[1], row[0] * row[0] / 2, 1e-6) << row[0];
+}
+
+TEST(PlotExports, APrintedContourTableHoldsTheFieldOnItsGrid) {
+  PlottedSquare run{"variables u definitions f = x + 2*y initial values u = 0 equations u: u = 0"};
+  const int number = run.problem.plot_grids.push();
+  run.problem.plot_grids[number].init(number, 51, true, {});
+  Plot& contour = run.add_plot(PlotKind::contourplot, "f");
+  contour.meshnum = number;
+  contour.functions.push(run.definition("F"));
+  contour.functionlabels.append_text("f");
+  contour.exported = contour.exportonly = contour.namedfile = true;
+  contour.filename = "contour.txt";
+  contour.exportpoints = {5, 3, 0};
+  run.problem.plot_list.push(1);
+  run.start();
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  driver.show_plots(run.problem.plot_list);
+
+  const std::string text = run.folder.read("contour.txt");
+  const auto rows = table_rows(text);
+  // Two coordinate blocks and then one row of five values for each of three y values.
+  ASSERT_GE(rows.size(), 5u) << text;
+  const auto data = std::vector(rows.end() - 3, rows.end());
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_EQ(data[j].size(), 5u) << text;
+    // Plot values are taken a little way into each triangle, so they are near, not exact.
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(data[j][i], 0.25 * i + 2 * 0.5 * j, 1e-3) << text;
+  }
 }
 
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
