@@ -229,6 +229,28 @@ TEST(PlotExports, APrintedContourTableHoldsTheFieldOnItsGrid) {
   }
 }
 
+TEST(PlotExports, ATableExportReadsBackAsATable) {
+  PlottedSquare run{"variables u definitions f = x + 2*y initial values u = 0 equations u: u = 0"};
+  Plot& table = run.add_plot(PlotKind::tblexport, "f");
+  table.functions.push(run.definition("F"));
+  table.functionlabels.append_text("f");
+  table.exported = table.namedfile = true;
+  table.filename = "f.tbl";
+  table.exportpoints = {11, 11, 0};
+  run.problem.export_list.push(1);
+  run.start();
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  driver.do_exports(run.problem.export_list);
+  ASSERT_TRUE(run.folder.has("f.tbl"));
+
+  SquareProblem reader{"definitions g = table('" + (run.folder / "f.tbl") +
+                       "') probe = val(g, 0.3, 0.7) total = integral(g)"};
+  reader.start();
+  EXPECT_NEAR(reader.report("PROBE"), 0.3 + 2 * 0.7, 1e-7);
+  EXPECT_NEAR(reader.report("TOTAL"), 1.5, 1e-7);
+}
+
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
   PlottedSquare run{"variables u initial values u = 0 equations u: u = 0"};
   Plot& contour = run.add_plot(PlotKind::contourplot, "u");
