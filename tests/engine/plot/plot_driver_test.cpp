@@ -7,6 +7,8 @@
 
 #include "engine/exchange/exports.h"
 #include "engine/plot/plot_driver.h"
+#include "engine/problem/plot_file_header.h"
+#include "graphics/plot_file.h"
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/scratch_folder.h"
 
@@ -249,6 +251,56 @@ TEST(PlotExports, ATableExportReadsBackAsATable) {
   reader.start();
   EXPECT_NEAR(reader.report("PROBE"), 0.3 + 2 * 0.7, 1e-7);
   EXPECT_NEAR(reader.report("TOTAL"), 1.5, 1e-7);
+}
+
+TEST(PlotFile, EachShowingIsAGroupWithARecordPerPlotAndMonitorsOnlyWhenKept) {
+  for (const bool hard : {false, true}) {
+    PlottedSquare run{"variables u definitions one = 1 initial values u = 0 equations u: u = 0"};
+    run.problem.controls.hardmonitor = hard;
+    run.report(run.add_plot(PlotKind::summaryplot, "Monitor"), "one", "ONE");
+    run.report(run.add_plot(PlotKind::summaryplot, "First"), "one", "ONE");
+    run.report(run.add_plot(PlotKind::summaryplot, "Second"), "one", "ONE");
+    run.problem.monitor_list.push(1);
+    run.problem.plot_list.push(2);
+    run.problem.plot_list.push(3);
+    run.start();
+    run.problem.assign_panes(false, hard);
+    const std::string path = run.folder / "square.pg7";
+    ASSERT_TRUE(run.problem.job.plot_stream.openput(4096, path));
+    pdedata::put_header(run.problem);
+    PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+    driver.bind_plots();
+    driver.show_monitors(run.problem.monitor_list, 0);
+    driver.show_plots(run.problem.plot_list);
+    driver.show_plots(run.problem.plot_list);
+    run.problem.job.plot_stream.closeput();
+
+    bfilio stream;
+    ASSERT_TRUE(stream.openget(4096, path));
+    const PlotFileHeader header = get_header(stream, plot_file_version(path));
+    EXPECT_EQ(header.panes, hard ? 3 : 2);
+    std::vector<std::vector<PlotRecordHeader>> groups;
+    while (true) {
+      std::vector<PlotRecordHeader> records;
+      const auto group = get_group(stream, header, [&](const PlotRecordHeader& record) {
+        records.push_back(record);
+        PageList lists;
+        lists.read(stream, record.pane);
+      });
+      if (!group) break;
+      EXPECT_EQ(group->plots, static_cast<int>(records.size()));
+      groups.push_back(records);
+    }
+    ASSERT_EQ(groups.size(), hard ? 3u : 2u);
+    const auto& last = groups.back();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].plot, 2);
+    EXPECT_EQ(last[0].caption, "First");
+    EXPECT_EQ(last[1].plot, 3);
+    EXPECT_EQ(last[1].frame, 2);  // the second showing
+    EXPECT_EQ(last[1].pane, run.problem.plots[3].fileslot);
+    if (hard) EXPECT_EQ(groups.front().front().caption, "Monitor");
+  }
 }
 
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
