@@ -188,6 +188,11 @@ void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const D
   drawing.set_window(drawing.frame_box(), true);
   drawing.set_view3d(request.view);
   const LogFlags log = drawing.log_axes3d();
+  // The far sides of the box, behind the surface.
+  drawing.pencolor(Palette::black);
+  drawing.draw_box3d(
+      drawing.box3d(), grid.base.axlabel, grid.base.aylabel,
+      request.functionlabels.empty() ? std::string() : request.functionlabels[1].str());
   std::vector<DPoint> projected(mesh.nodes() + 1);
   std::vector<double> depth(mesh.nodes() + 1);
   const DPoint3 eye = request.view.eye;
@@ -274,10 +279,6 @@ void surface_plot(PlotWork& plot, PlotGrid& grid, const DVector& levels, int nle
 
   drawing.select_list(GridList);
   drawing.set_window(drawing.frame_box(), true);
-  drawing.pencolor(Palette::black);
-  drawing.draw_box3d(
-      box, grid.base.axlabel, grid.base.aylabel,
-      request.functionlabels.empty() ? std::string() : request.functionlabels[1].str());
   show_surface(plot, grid, plot.values[1], chosen, range);
 }
 
