@@ -29,6 +29,8 @@ void merge_everything(CompMesh& mesh) {
   for (int round = 0; round < 100; ++round) {
     mesh.MEASURE.create(mesh.cells());
     if (CompRefine::refine(mesh, 1 << 30, true, 1, 0.5) == 0) return;
+    mesh.check_mesh("MERGING", kCheckAll);
+    if (mesh.domain) mesh.check_periodics();
   }
 }
 
@@ -53,6 +55,7 @@ TEST_P(RandomSplits, KeepTheMeshTheMeasureAndAPolynomialThenMergeBack) {
   const auto f = [order](const DPoint3& p) { return polynomial(order, p); };
   interpolate(mesh, f, values);
   const int cells = mesh.live_cells(), nodes = mesh.live_nodes(), sides = mesh.sides();
+  const int legs = mesh.legs();
 
   std::mt19937 random{7};
   for (int i = 0; i < splits; ++i) {
@@ -70,9 +73,8 @@ TEST_P(RandomSplits, KeepTheMeshTheMeasureAndAPolynomialThenMergeBack) {
   mesh.check_mesh("MERGED", kCheckAll);
   EXPECT_EQ(mesh.live_cells(), cells);
   EXPECT_EQ(mesh.live_nodes(), nodes);
-  if (dimension < 3) {
-    EXPECT_EQ(mesh.sides(), sides);
-  }
+  EXPECT_EQ(mesh.sides(), sides);
+  EXPECT_EQ(mesh.legs(), legs);
   EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
@@ -186,19 +188,27 @@ TEST(Refine, PeriodicSplitsKeepImagesMutualAndACubicWhole) {
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
 
-TEST(Refine, ABoxPeriodicInXKeepsItsImagesThroughSplitsAndMerges) {
+class PeriodicBox : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Refine, PeriodicBox, testing::Values(1, 2, 3));
+
+TEST_P(PeriodicBox, KeepsItsImagesThroughSplitsAndMerges) {
+  const int periodic_axes = GetParam();
   DrawnPlan box;
   box.dimension = 3;
   box.fuzz = 1e-9;
   box.new_region(RegionKind::includereg);
-  const int map = box.new_periodic(), low = box.new_face(FaceShape::named);
-  const int high = box.new_face(FaceShape::named);
-  box.maps[map].forward.offset[1] = 1;
-  box.maps[map].inverse = box.maps[map].forward.inverted();
-  box.maps[map].tolerance = box.fuzz;
-  static_cast<BoundaryRecord&>(box.faces[low]) = {0, {}, true, map, high};
-  static_cast<BoundaryRecord&>(box.faces[high]) = {0, {}, false, map, low};
-  const int wall = box.new_face(FaceShape::named);
+  int low[4] = {}, high[4] = {};
+  for (int axis = 1; axis <= 3; ++axis) {
+    low[axis] = box.new_face(FaceShape::named);
+    high[axis] = box.new_face(FaceShape::named);
+    if (axis > periodic_axes) continue;
+    const int map = box.new_periodic();
+    box.maps[map].forward.offset[axis] = 1;
+    box.maps[map].inverse = box.maps[map].forward.inverted();
+    box.maps[map].tolerance = box.fuzz;
+    static_cast<BoundaryRecord&>(box.faces[low[axis]]) = {0, {}, true, map, high[axis]};
+    static_cast<BoundaryRecord&>(box.faces[high[axis]]) = {0, {}, false, map, low[axis]};
+  }
 
   CompMesh mesh{&box};
   DVector values;
@@ -208,21 +218,24 @@ TEST(Refine, ABoxPeriodicInXKeepsItsImagesThroughSplitsAndMerges) {
   for (int cell = 1; cell <= mesh.cells(); ++cell)
     for (int k = 1; k <= 4; ++k) {
       const DPoint3 centre = mesh.cell_point(cell, face_centroids[k]);
-      if (std::abs(centre.x - 0.5) > 0.49) mesh.FACETAGS[cell][k] = centre.x < 0.5 ? low : high;
-      for (int axis = 2; axis <= 3; ++axis)
-        if (std::abs(centre[axis] - 0.5) > 0.49) mesh.FACETAGS[cell][k] = wall;
+      for (int axis = 1; axis <= 3; ++axis)
+        if (std::abs(centre[axis] - 0.5) > 0.49)
+          mesh.FACETAGS[cell][k] = centre[axis] < 0.5 ? low[axis] : high[axis];
     }
   list_entities(mesh, 3);
   mesh.supply_references();
   mesh.map_periodics();
   mesh.build_coefficients();
-  // A cubic that does not depend on x is periodic.
-  const auto f = [](const DPoint3& p) { return p.y * p.y * p.z - 2 * p.z * p.z * p.z + p.y; };
+  // A cubic in the coordinates that are not periodic; a constant when all are.
+  const auto f = [periodic_axes](const DPoint3& p) {
+    const double y = periodic_axes < 2 ? p.y : 0, z = periodic_axes < 3 ? p.z : 0;
+    return y * y * z - 2 * z * z * z + y + 1;
+  };
   interpolate(mesh, f, values);
   const int cells = mesh.live_cells();
 
   std::mt19937 random{5};
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 40; ++i) {
     int cell;
     do cell = std::uniform_int_distribution<int>{1, mesh.cells()}(random);
     while (!mesh.cell_live(cell) ||
