@@ -268,5 +268,51 @@ TEST(Refine, TetrahedraCutInFourAboutAnInnerNodeStayLinked) {
   EXPECT_EQ(mesh.NABOR, linked);
 }
 
+TEST(Refine, ACurvedLegIsHalvedAlongItsParabolaAndRejoined) {
+  CompMesh mesh;
+  DVector values;
+  mesh.linked_values = {&values};
+  mesh.split_recording = true;
+  fill_lattice(mesh, 3, 2);
+  list_entities(mesh, 2, 2);
+  mesh.build_coefficients();
+  // A leg on the face x = 1 bows outwards, and so do the faces and cells that hold it.
+  int leg = 1;
+  while (mesh.POS[mesh.leg_end_nodes(leg).first].x < 1 ||
+         mesh.POS[mesh.leg_end_nodes(leg).second].x < 1)
+    ++leg;
+  const DPoint3 bulge{0.05, 0, 0};
+  mesh.BULGE[leg] = bulge;
+  mesh.LEGFLAGS[leg] |= LegFlag::curved;
+  for (int cell : mesh.LEGCELLS[leg]) {
+    mesh.CELLFLAGS[cell] |= CellFlag::curved;
+    for (int side : mesh.SIDIX[cell]) {
+      const Row<3> nodes = mesh.side_node_list(side);
+      const auto [a, b] = mesh.leg_end_nodes(leg);
+      if (nodes.find(a) && nodes.find(b)) mesh.SIDEFLAGS[side] |= SideFlag::curved;
+    }
+  }
+  // Linear in space is quadratic in the local coordinates of a curved cell.
+  const auto f = [](const DPoint3& p) { return 1 + p.x - 2 * p.y + 3 * p.z; };
+  const double volume = total_measure(mesh);
+  const auto [n1, n2] = mesh.leg_end_nodes(leg);
+  const DPoint3 middle = (mesh.POS[n1] + mesh.POS[n2]) / 2;
+
+  const int m = CoreRefine3d::split_leg3(mesh, n1, n2);
+  mesh.check_mesh("CURVED SPLIT", kCheckAll);
+  EXPECT_LT(norm(mesh.POS[m] - middle - bulge), 1e-15);
+  EXPECT_LT(norm(mesh.BULGE[leg] - bulge / 4), 1e-15);
+  // A parabola's halves are parabolas, so the volume stays.
+  EXPECT_NEAR(total_measure(mesh), volume, 1e-14);
+
+  mesh.MEASURE.create(mesh.cells());
+  interpolate(mesh, f, values);
+  merge_everything(mesh);
+  mesh.check_mesh("CURVED MERGE", kCheckAll);
+  EXPECT_FALSE(mesh.node_live(m));
+  EXPECT_NEAR(total_measure(mesh), volume, 1e-14);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
+}
+
 }  // namespace
 }  // namespace quorvex
