@@ -90,7 +90,7 @@ void applybc_statement(ParsePde& parser, Rhs v) {
   if (parser.problem.dimension == 1)
     v[1].fail(
         "1D scripts support only POINT boundary conditions.\nDid you omit the POINT qualifier?");
-  applybc(parser, static_cast<BcKind>(v[1].code), v[1], v.take(3), v[3].span);
+  applybc(parser, static_cast<BcKind>(v[1].code), v[1], v.take(3), v[1].span);
 }
 
 void bcoff(ParsePde& parser, Rhs v) {
