@@ -65,6 +65,7 @@ class Subspace {
     }
     pdedata::eig_status(problem_);
     problem_.current_mode = 0;
+    if (!solved_) run_.report_no_convergence();
   }
 
  private:
@@ -85,6 +86,7 @@ class Subspace {
     problem_.current_mode = 0;
     if (!controls_.nonlinear) build_matrix(1);
     y_.assign(p() + 1, DVector{});
+    constraints_.create(problem_.nconstraints);
   }
 
   void build_matrix(int mode) {
@@ -143,6 +145,7 @@ class Subspace {
   /// One sweep of inverse iteration: y_i = K^-1 M x_i.
   void e_solve() {
     MasterMatrix& master = run_.assembly.master;
+    solved_ = true;
     master.set_iteration_limit(limit_, controls_.overshoot * controls_.xerrlim);
     ScopedStatusLine line{problem_.job.view, "Mode"};
     for (int i = 1; i <= p(); ++i) {
@@ -150,10 +153,16 @@ class Subspace {
       measure::get_range(problem_, set(i));
       if (controls_.nonlinear) build_matrix(i);
       mass_times(i);
-      run_.solve(1);
-      y_[i] = master.u;
-      master.unscale_solution();
-      master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
+      if (run_.solve(1)) {
+        y_[i] = master.u;
+        master.unscale_solution();
+        master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
+      } else {
+        // What a singular solve leaves is no vector of the subspace; the old one stays.
+        solved_ = false;
+        master.gather_unknowns(y_[i], set(i).values, set(i).global_values, constraints_);
+        y_[i].div(master.column_factors);
+      }
       fit::solution_changed(problem_);
       problem_.job.show_elapsed();
       if (controls_.debug.solve > 1) print_to(thread_context().out, "SOLVED EIGU[%d]\n", i);
@@ -225,6 +234,7 @@ class Subspace {
   PDEData& problem_;
   const Controls& controls_;
   int limit_ = 0;
+  bool solved_ = true;      ///< every solve of the last sweep succeeded
   std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled
   DVector previous_;        ///< the eigenvalues of the last pass; 0 before the first
   DVector constraints_;
