@@ -8,6 +8,7 @@
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"
+#include "engine/solve/eigen.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
 #include "engine/solve/optimiser.h"
@@ -89,7 +90,10 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     return timsolve::evolve(problem, hooks);
   }
-  void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
+  void solve_eigen(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    eigensol::do_eigen(problem, hooks);
+  }
 
   void start_search(PDEData& problem, double tolerance) override {
     OptimizerSetup& search = problem.optimization;
