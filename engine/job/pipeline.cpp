@@ -2,6 +2,7 @@
 
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/exchange/mesh_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/script/parse_script.h"
 #include "engine/solve/fit_evaluation.h"
@@ -38,9 +39,12 @@ class EnginePipeline final : public Pipeline {
     return ProblemContext{problem}.evaluate(definition);
   }
 
-  void build_mesh(PDEData& problem, const std::string& /*saved_mesh*/) override {
+  void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
     if (problem.mesh_transferred) unavailable("read transferred meshes");
-    quorvex::build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    TransferredMeshes transfers;
+    if (!saved_mesh.empty())
+      transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
+    quorvex::build_mesh(problem, transfers, MeshPictures::none());
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -72,8 +76,10 @@ class EnginePipeline final : public Pipeline {
     if (!problem.export_list.empty()) unavailable("write exports");
   }
   void close_exports() override {}
-  void mesh_dump(PDEData&) override {}
-  void restart_dump(PDEData&) override {}
+  void mesh_dump(PDEData& problem) override {
+    problem.log_report("Mesh dump written to " + dump_initial_mesh(problem) + "\n");
+  }
+  void restart_dump(PDEData& problem) override { dump_restart(problem); }
 };
 
 }  // namespace
