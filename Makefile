@@ -8,10 +8,13 @@ configure = test -f $(1)/build.ninja || cmake -S . -B $(1) -G Ninja $(2)
 # $(call run_tests,FOLDER)
 run_tests = cmake --build $(1) -j $(JOBS) && ctest --test-dir $(1) -j $(JOBS) --output-on-failure
 
-.PHONY: all packages configured test sanitize sanitize-threads format check-format clean
+.PHONY: all run packages configured test sanitize sanitize-threads format check-format clean
 
 all: configured
 	cmake --build build -j $(JOBS) --target products
+
+run: all
+	@tools/run_demo.sh build/bin/quorvex-batch examples/steady/poisson_square.pde build/run
 
 packages:
 	@tools/install_packages.sh

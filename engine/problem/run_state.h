@@ -107,6 +107,8 @@ struct ErrorState {
 struct MeshSpacing {
   Tree definition;
   double value = 0;  ///< when the definition is a constant, else 0
+  /// Where the script gave it: the region, path, layer and surface then current, 0 for none.
+  int region = 0, loop = 0, layer = 0, surface = 0;
 };
 
 /// The MINIMIZE or MAXIMIZE section. It passes from one problem object of a job to the next.

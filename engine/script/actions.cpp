@@ -6,10 +6,35 @@ namespace quorvex::script {
 namespace {
 
 constexpr Bindings (*kTopics[])() = {
-    array_actions,    call_actions,        coordinate_actions, definition_actions,
-    equation_actions, expression_actions,  identifier_actions, loop_actions,
-    point_actions,    point_value_actions, string_actions,     structure_actions,
+    array_actions,
+    call_actions,
+    coordinate_actions,
+    definition_actions,
+    equation_actions,
+    expression_actions,
+    identifier_actions,
+    loop_actions,
+    point_actions,
+    point_value_actions,
+    string_actions,
+    structure_actions,
     variable_actions,
+    // The domain.
+    region_actions,
+    path_actions,
+    condition_actions,
+    periodic_map_actions,
+    extrusion_actions,
+    // SELECT and the sections after it.
+    select_actions,
+    time_actions,
+    table_actions,
+    // The PLOTS, MONITORS and HISTORIES sections.
+    plot_actions,
+    plot_modifier_actions,
+    history_actions,
+    export_actions,
+    placement_actions,
 };
 
 ActionTable collect_actions() {

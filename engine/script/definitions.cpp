@@ -21,7 +21,10 @@ void declare_placeholder(ParsePde& parser, ParseValue& name) {
 }
 
 void define_in_material(ParsePde& parser, Material& material, ParseValue& name, Tree tree) {
-  if (!name.symbol) declare_placeholder(parser, name);
+  if (!name.symbol) {
+    declare_placeholder(parser, name);
+    parser.state<DefinitionState>().material_parameters.push_back(name.symbol->index);
+  }
   if (name.kind() != IdKind::parameter) name.fail(kAlreadyDefined);
   for (const auto& definition : material.definitions)
     if (definition.first == name.symbol->index) name.fail(kAlreadyDefined);

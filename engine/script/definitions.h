@@ -21,6 +21,9 @@ struct DefinitionState {
   /// Collects the definitions while set. The end of a section clears it.
   Material* open_material = nullptr;
   bool in_default_material = false;
+  bool default_material_given = false;
+  /// Parameters that a named material brought into being; every include region needs their values.
+  std::vector<int> material_parameters;
   /// Parameters that were declared without a value and have no global one yet.
   std::unordered_set<int> placeholders;
 };

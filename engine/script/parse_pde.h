@@ -23,6 +23,7 @@ enum class Section {
   initial_equations,
   constraints,
   initial_values,
+  boundaries,
 };
 
 /// The script parser, for one reading of one script, and what all its actions share.

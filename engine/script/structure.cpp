@@ -1,4 +1,5 @@
 // The title, the ends of sections and the end of the script.
+#include "engine/script/boundaries.h"
 #include "engine/script/coordinates.h"
 #include "engine/script/definitions.h"
 #include "engine/script/loops.h"
@@ -14,6 +15,7 @@ void titlestring(ParsePde& parser, Rhs v) {
 
 void end_paragraph(ParsePde& parser, Rhs) {
   parser.state<DefinitionState>().open_material = nullptr;
+  close_bc_group(parser);
 }
 
 void end_key(ParsePde& parser, Rhs v) {

@@ -1,0 +1,455 @@
+// Regions, paths, conditions and periodic maps: the domain records that a BOUNDARIES section makes.
+#include <numbers>
+
+#include "engine/expr/evaluator.h"
+#include "tests/engine/script/parsed_script.h"
+
+namespace quorvex {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+/// A script around the text of its BOUNDARIES section.
+struct Bounded : ParsedScript {
+  explicit Bounded(const std::string& boundaries, const std::string& head = "VARIABLES u\n")
+      : ParsedScript(head + "BOUNDARIES\n" + boundaries) {}
+
+  DomainSpec& plan() { return problem.domain_spec; }
+  int live_edges() { return static_cast<int>(std::ranges::count_if(plan().edges, &edge::live)); }
+  /// The condition on variable 1 of an edge, as (kind, constant value).
+  std::pair<BcKind, double> condition(int tag, int variable = 1) {
+    const int record = plan().conditions->bc_of(tag, variable);
+    if (!record) return {BcKind::none, 0};
+    const BcRecord& bc = (*plan().conditions)[record];
+    return {bc.kind, value(bc.tree)};
+  }
+  /// The area that a loop encloses, counter-clockwise positive, by its curves.
+  double loop_area(int loop) {
+    double area = 0;
+    for (const int e : plan().loops[loop].edges)
+      area += (e > 0 ? 1 : -1) * plan().edges[std::abs(e)].curve.swept_area({});
+    return area;
+  }
+  double region_area(int region) { return loop_area(plan().regions[region].loops[1]); }
+  /// The edge of the plan from the one point to the other, in either sense.
+  const edge* edge_between(DPoint3 a, DPoint3 b) {
+    for (const edge& e : plan().edges) {
+      const DPoint3 p = plan().joints[e.joint1].position, q = plan().joints[e.joint2].position;
+      if ((norm(p - a) < 1e-9 && norm(q - b) < 1e-9) || (norm(p - b) < 1e-9 && norm(q - a) < 1e-9))
+        return &e;
+    }
+    return nullptr;
+  }
+};
+
+const std::string kSquare =
+    "REGION 1 START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1)"
+    " NATURAL(u) = 2 LINE TO (0, 1) TO CLOSE\n";
+
+TEST(Boundaries, ASquareBecomesJointsEdgesALoopAndItsConditions) {
+  Bounded parsed{kSquare};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  EXPECT_TRUE(parsed.problem.domain_spec.plan == &plan);
+  ASSERT_EQ(plan.regions.size(), 1);
+  ASSERT_EQ(plan.joints.size(), 4);
+  ASSERT_EQ(plan.edges.size(), 4);
+  ASSERT_EQ(plan.regions[1].loops.size(), 1);
+  const Loop& loop = plan.loops[plan.regions[1].loops[1]];
+  ASSERT_EQ(loop.edges.size(), 4);
+  EXPECT_EQ(plan.end_of(loop.edges[4]), plan.start_of(loop.edges[1]));
+  EXPECT_EQ(parsed.condition(plan.edges[1].tag), std::pair(BcKind::value, 0.0));
+  EXPECT_EQ(parsed.condition(plan.edges[2].tag), std::pair(BcKind::value, 0.0));
+  EXPECT_EQ(parsed.condition(plan.edges[3].tag), std::pair(BcKind::natural, 2.0));
+  EXPECT_EQ(parsed.condition(plan.edges[4].tag), std::pair(BcKind::natural, 2.0));
+  EXPECT_EQ(plan.surface_count(), 1);
+  EXPECT_TRUE(parsed.problem.domain_spec.curved == false);
+}
+
+TEST(Boundaries, NeighboursShareTheirSideAndARepeatedOutlineIsRefused) {
+  const std::string left = "REGION 1 START (1, 0) LINE TO (1, 1) TO (0, 1) TO (0, 0) TO CLOSE\n";
+  const std::string right = "REGION 2 START (1, 1) LINE TO (1, 0) TO (2, 0) TO (2, 1) TO CLOSE\n";
+  Bounded pair{left + right};
+  ASSERT_EQ(pair.error, "");
+  EXPECT_EQ(pair.plan().joints.size(), 6);
+  EXPECT_EQ(pair.plan().edges.size(), 7);
+  // The shared side is run backwards by the second region.
+  EXPECT_EQ(pair.plan().loops[2].edges[1], -1);
+
+  const std::string twice =
+      "REGION 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+      "REGION 'b' START (1, 0) LINE TO (1, 1) TO (0, 0) TO CLOSE\n";
+  EXPECT_EQ(Bounded{twice}.error,
+            "Region b is a Duplicate of Region a.\nEach distinct region must appear only once.\n"
+            "All layer controls should appear in that one region.");
+  EXPECT_EQ((Bounded{twice, "SELECT CHECK_DUP_REGIONS = OFF VARIABLES u\n"}.error), "");
+  EXPECT_EQ(Bounded{"REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+                    "FEATURE START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"}
+                .error,
+            "");
+}
+
+TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
+  Bounded full{"REGION 1 START (2, 0) ARC (CENTER = 0, 0) ANGLE = 360\n"};
+  ASSERT_EQ(full.error, "");
+  const Loop& circle = full.plan().loops[1];
+  ASSERT_EQ(circle.edges.size(), 4);
+  EXPECT_EQ(full.plan().end_of(circle.edges[4]), full.plan().start_of(circle.edges[1]));
+  EXPECT_NEAR(full.region_area(1), 4 * kPi, 1e-9);
+  EXPECT_TRUE(full.plan().curved);
+  EXPECT_EQ(Bounded{"REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE = 100 LINE TO CLOSE"}
+                .plan()
+                .loops[1]
+                .edges.size(),
+            2);
+
+  // Half discs of radius 1, written four ways, and a quarter turn in radians.
+  const std::pair<const char*, double> cases[] = {
+      {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (-1, 0)", kPi / 2},
+      {"START (-1, 0) LINE TO (1, 0) ARC TO (0, 1) TO (-1, 0)", kPi / 2},
+      {"START (-1, 0) LINE TO (1, 0) ARC (RADIUS = 1) TO (-1, 0)", kPi / 2},
+      {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
+      {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = pi/2 RADIANS LINE TO CLOSE",
+       kPi / 4},
+      // An ellipse through (2, 0) and (0, 1) about the origin.
+      {"START (0, 0) LINE TO (2, 0) ARC (CENTER = 0, 0) TO (0, 1) LINE TO CLOSE", kPi / 2},
+  };
+  for (const auto& [path, area] : cases) {
+    Bounded parsed{std::string("REGION 1 ") + path};
+    ASSERT_EQ(parsed.error, "") << path;
+    EXPECT_NEAR(parsed.region_area(1), area, 1e-9) << path;
+  }
+}
+
+TEST(Boundaries, CornersAreRoundedOrCutAtTheEndOfTheSection) {
+  const double r = 0.2;
+  const std::pair<const char*, double> cases[] = {
+      {"START (0, 0) LINE TO (1, 0) FILLET = 0.2 TO (1, 1) TO (0, 1) TO CLOSE",
+       1 - r * r * (1 - kPi / 4)},
+      {"START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE FILLET = 0.2",
+       1 - r * r * (1 - kPi / 4)},
+      {"START (0, 0) LINE TO (1, 0) BEVEL = 0.2 TO (1, 1) TO (0, 1) TO CLOSE", 1 - r * r / 2},
+  };
+  for (const auto& [path, area] : cases) {
+    Bounded parsed{std::string("REGION 1 ") + path};
+    ASSERT_EQ(parsed.error, "") << path;
+    EXPECT_NEAR(parsed.region_area(1), area, 1e-7) << path;
+  }
+}
+
+TEST(Boundaries, SplinesAndLevelCurvesFollowTheirPoints) {
+  Bounded spline{"REGION 1 START (1, 0) SPLINE TO (0, 1) TO (-1, 0) TO (0, -1) TO CLOSE"};
+  ASSERT_EQ(spline.error, "");
+  const DomainSpec& plan = spline.plan();
+  const LVector& pieces = plan.loops[1].edges;
+  ASSERT_EQ(pieces.size(), 4);
+  // A closed spline runs through its points with a continuous tangent, also where it closes.
+  for (int k = 1; k <= 4; ++k) {
+    const edge& a = plan.edges[std::abs(pieces[k])];
+    const edge& b = plan.edges[std::abs(pieces[k % 4 + 1])];
+    EXPECT_EQ(a.kind, EdgeKind::spline);
+    EXPECT_LT(norm(a.curve.point(a.curve.length()) - plan.joints[a.joint2].position), 1e-12);
+    EXPECT_LT(norm(a.curve.tangent(a.curve.length()) - b.curve.tangent(0)), 1e-9);
+  }
+  EXPECT_TRUE(plan.curved);
+
+  Bounded half{"REGION 1 START (1, 0) CURVE(x^2 + y^2 = 1) BY (+y) TO (-1, 0) LINE TO CLOSE"};
+  ASSERT_EQ(half.error, "");
+  // Half a turn is cut into three pieces, each turning by less than a right angle.
+  EXPECT_EQ(half.plan().loops[1].edges.size(), 4);
+  EXPECT_NEAR(half.region_area(1), kPi / 2, 1e-4);
+  Bounded bend{"REGION 1 START (1, 0) CURVE(x^2 + y^2 = 1) BY (+y) TO (0.6, 0.8) LINE TO CLOSE"};
+  ASSERT_EQ(bend.error, "");
+  EXPECT_EQ(bend.plan().loops[1].edges.size(), 2);
+
+  Bounded list{"REGION 1 START (0, 0) LINE LIST(xs, ys) TO CLOSE",
+               "VARIABLES u DEFINITIONS xs = ARRAY(0, 2, 2, 0) ys = ARRAY(0, 0, 1, 1)\n"};
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.plan().loops[1].edges.size(), 4);
+  EXPECT_NEAR(list.region_area(1), 2, 1e-12);
+}
+
+TEST(Boundaries, PathFaultsAreRefusedWhereTheyStand) {
+  const std::string head =
+      "VARIABLES u DEFINITIONS xs = ARRAY(0, 1, 2) ys = ARRAY(0, 1, 2, 3)\n"
+      "BOUNDARIES REGION 1 START (0, 0) ";
+  expect_refusals({
+      {head + "LINE LIST(xs, `ys)", "ARRAY lengths don't match"},
+      {head + "LINE LIST(`u, ys)", "Array Required"},
+      {head + "SPLINE TO (1, 0) `FILLET = 0.1 TO (1, 1)", "Illegal in Spline"},
+      {"BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO `(0, -1)",
+       "BAD ARC SPECIFICATION"},
+      {head + "LINE TO (1, 0) `ARC (RADIUS = 0.1) TO (0, 1)", "BAD ARC SPECIFICATION"},
+      {head + "CURVE(x^2 + y^2 = 1) BY (+y) TO `(0, 0)",
+       "Starting and ending a curve at the same point is ambiguous."},
+      {head + "CURVE(x^2 + y^2 = 1) BY (+`u) TO (1, 1)", "Coordinate name required"},
+      {head + "LINE TO (1, 0) TO (1, `x)", "A Constant value is required"},
+      {"BOUNDARIES REGION 1 `FIXED POINT (0, 0)", "FIXED POINT has been renamed NODE POINT"},
+      {"COORDINATES ycylinder BOUNDARIES REGION 1 START (0, 0) LINE TO `(-1, 0)",
+       "Negative Radius is Illegal in Cylindrical Geometry."},
+      {"COORDINATES cartesian1 BOUNDARIES REGION 1 START (0) LINE TO (1) `TO CLOSE",
+       "1D Layout should not retrace to start."},
+      {head + "LABEL 'a' LINE TO (1, 0) ENDLABEL 'a' LABEL 'a'", "Duplicate Label"},
+      {head + "LINE TO (1, 0) ENDLABEL 'b'", "Label does not exist"},
+  });
+}
+
+TEST(Boundaries, LabelsNodePointsAndNamedPaths) {
+  Bounded parsed{
+      "REGION 1 START 'outer' (0, 0) LINE TO (1, 0) LABEL 'right' LINE TO (1, 1)"
+      " ENDLABEL 'right' LINE TO (0, 1) TO CLOSE NODE POINT (0.5, 0.5)"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  EXPECT_EQ(plan.find_loop_name("OUTER"), 1);
+  const int right = plan.find_loop_name("right");
+  ASSERT_EQ(plan.loops[right].edges.size(), 1);
+  EXPECT_EQ(parsed.edge_between({1, 0, 0}, {1, 1, 0}),
+            &plan.edges[std::abs(plan.loops[right].edges[1])]);
+  EXPECT_EQ(plan.regions[1].loops.size(), 1);
+  EXPECT_EQ(plan.joints.back().flags & JointFlag::node_point, JointFlag::node_point);
+  EXPECT_EQ(norm(plan.joints.back().position - DPoint3{0.5, 0.5, 0}), 0);
+}
+
+TEST(Conditions, HoldFromWhereTheyAreWrittenUntilReplacedOrAPeriodicSegment) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) VALUE(u) = 1 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "START (0.2, 0.2) LINE TO (0.4, 0.2) NOBC(u) LINE TO (0.4, 0.4)"
+      " PERIODIC(x + 1) LINE TO (0.2, 0.4) LINE TO CLOSE"};
+  ASSERT_EQ(parsed.error, "");
+  const auto on = [&](DPoint3 a, DPoint3 b) {
+    const edge* e = parsed.edge_between(a, b);
+    EXPECT_TRUE(e);
+    return e ? parsed.condition(e->tag) : std::pair(BcKind::freeze, -1.0);
+  };
+  const std::pair none{BcKind::none, 0.0}, one{BcKind::value, 1.0};
+  EXPECT_EQ(on({0, 1, 0}, {0, 0, 0}), one);
+  // A later path of the region keeps the condition, until NOBC or a periodic segment.
+  EXPECT_EQ(on({0.2, 0.2, 0}, {0.4, 0.2, 0}), one);
+  EXPECT_EQ(on({0.4, 0.2, 0}, {0.4, 0.4, 0}), none);
+  EXPECT_EQ(on({0.2, 0.4, 0}, {0.2, 0.2, 0}), none);
+
+  DomainSpec& plan = parsed.plan();
+  const edge* mapped = parsed.edge_between({0.4, 0.4, 0}, {0.2, 0.4, 0});
+  ASSERT_EQ(plan.maps.size(), 1);
+  ASSERT_EQ(mapped->maps.size(), 1);
+  EXPECT_EQ(plan.joints[mapped->joint1].maps.size(), 1);
+  EXPECT_EQ(parsed.edge_between({0.2, 0.4, 0}, {0.2, 0.2, 0})->maps.size(), 0);
+  // The transformation is (x + 1, y, z).
+  EvaluatorLease evaluator{source_of(parsed.problem)};
+  DPoint3 image;
+  (*evaluator).eval_vector_at(image, plan.maps[1].transformation.get(), {2, 3, 4});
+  EXPECT_EQ(norm(image - DPoint3{3, 3, 4}), 0);
+  EXPECT_EQ(plan.maps[1].sign, 1);
+}
+
+TEST(Conditions, NeighboursMergeByLevelAndKind) {
+  const std::string left = "REGION 1 START (0, 0) LINE TO (1, 0) ";
+  const std::string right = "REGION 2 START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) ";
+  const auto shared = [&](const std::string& a, const std::string& b) {
+    Bounded parsed{left + a + " LINE TO (1, 1) NOBC(u) LINE TO (0, 1) TO CLOSE\n" + right + b +
+                   " LINE TO CLOSE"};
+    if (!parsed.error.empty()) return std::pair(BcKind::none, 0.0);
+    return parsed.condition(parsed.edge_between({1, 0, 0}, {1, 1, 0})->tag);
+  };
+  EXPECT_EQ(shared("NATURAL(u) = 0", "VALUE(u) = 3"), std::pair(BcKind::value, 3.0));
+  EXPECT_EQ(shared("VALUE(u) = 3", "NATURAL(u) = 0"), std::pair(BcKind::value, 3.0));
+  EXPECT_EQ(shared("NATURAL(u) = 1", "NATURAL(u) = 2"), std::pair(BcKind::natural, 2.0));
+  EXPECT_EQ(shared("VALUE(u) = 3", "VALUE(u) = 3"), std::pair(BcKind::value, 3.0));
+  Bounded clash{left + "VALUE(u) = 0 LINE TO (1, 1) TO (0, 1) TO CLOSE\n" + right +
+                "VALUE(u) = 1 LINE TO CLOSE"};
+  EXPECT_EQ(clash.error.substr(0, 28), "Boundary Condition Conflict!");
+}
+
+TEST(Conditions, CompositeVariablesGetARecordPerPart) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) VALUE(c) = COMPLEX(1, 2) VALUE(v) = VECTOR(3, 4)"
+      " NATURAL(w[2]) = 5 LINE TO (1, 0) TO (0, 1) TO CLOSE",
+      "VARIABLES c = COMPLEX(cr, ci) v = VECTOR(vx, vy) w = ARRAY[2]\n"};
+  ASSERT_EQ(parsed.error, "");
+  const int tag = parsed.plan().edges[1].tag;
+  const std::pair<BcKind, double> expected[] = {{BcKind::value, 1}, {BcKind::value, 2},
+                                                {BcKind::value, 3}, {BcKind::value, 4},
+                                                {BcKind::none, 0},  {BcKind::natural, 5}};
+  for (int column = 1; column <= 6; ++column)
+    EXPECT_EQ(parsed.condition(tag, column), expected[column - 1]) << column;
+}
+
+TEST(Conditions, PointConditionsBelongToThePointTheyFollow) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) LINE TO (1, 0) POINT VALUE(u) = 7 POINT LOAD(v) = 2"
+      " LINE TO (1, 1) TO CLOSE\n"
+      "REGION 2 START (1, 0) POINT VALUE(v) = 4 LINE TO (2, 0) TO (1, 1) TO CLOSE\n"
+      "NODE POINT (0.5, 0.2) POINT VALUE(u) = 9",
+      "VARIABLES u v\n"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  const int corner = plan.find_joint({1, 0, 0});
+  // The second point condition on v at (1, 0) replaces the first, and leaves that of u.
+  EXPECT_EQ(parsed.condition(plan.joints[corner].tag, 1), std::pair(BcKind::point_value, 7.0));
+  EXPECT_EQ(parsed.condition(plan.joints[corner].tag, 2), std::pair(BcKind::point_value, 4.0));
+  EXPECT_EQ(parsed.condition(plan.joints[plan.find_joint({0, 0, 0})].tag).first, BcKind::none);
+  EXPECT_EQ(parsed.condition(plan.joints.back().tag), std::pair(BcKind::point_value, 9.0));
+  EXPECT_EQ((*plan.conditions)[plan.conditions->bc_of(plan.joints.back().tag, 1)].level, 3);
+}
+
+TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
+  Bounded grouped{"REGION 1 START (0, 0) USE BC 'wall' LINE TO (1, 0) TO (0, 1) TO CLOSE",
+                  "VARIABLES u v BOUNDARY CONDITIONS 'wall': VALUE(u) = 1 NATURAL(v) = 2\n"};
+  ASSERT_EQ(grouped.error, "");
+  const int tag = grouped.plan().edges[1].tag;
+  EXPECT_EQ(grouped.condition(tag, 1), std::pair(BcKind::value, 1.0));
+  EXPECT_EQ(grouped.condition(tag, 2), std::pair(BcKind::natural, 2.0));
+
+  Bounded surface{"REGION 1 SURFACE 1 VALUE(u) = 0 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE"};
+  ASSERT_EQ(surface.error, "");
+  EXPECT_EQ(surface.condition(surface.plan().regions[1].surfaces[1].tag).first, BcKind::value);
+  EXPECT_EQ(surface.plan().edges[1].tag, 0);
+
+  const std::string head = "VARIABLES u  w = ARRAY[2] DEFINITIONS k = 1\nBOUNDARIES REGION 1 ";
+  const std::string path = head + "START (0, 0) ";
+  expect_refusals({
+      {head + "k = 2 `VALUE(u) = 0 START (0, 0)", "Boundary conditions must be placed\ninside"},
+      {path + "VALUE(`k) = 0", "The name of a VARIABLE is required"},
+      {path + "VALUE(u) = `VECTOR(1, 2)", "Scalar value required"},
+      {path + "`VALUE(w) = 1", "Cannot generate BC for this variable type"},
+      {path + "VALUE(`k[1]) = 1", "Variable Array name required"},
+      {path + "`BC(u) u = 1", "This function is not currently supported."},
+      {path + "USE BC `'none'", "Undefined BC Group Name"},
+      {path + "VELOCITY(`u) = 1", "Variable is not a Mesh Mover"},
+      {path + "FREEZE(`u)", "Variable is not a Mesh Mover"},
+      {path + "POINT VELOCITY(`u) = 1", "Variable is not a Mesh Mover"},
+      {"VARIABLES u DEFINITIONS p = 1 BOUNDARIES REGION 1 START (0, 0) `dx(u) = 1",
+       "Illegal Symbol"},
+      {"COORDINATES cartesian1 VARIABLES u BOUNDARIES REGION 1 START (0) `VALUE(u) = 1",
+       "1D scripts support only POINT boundary conditions."},
+      {path + "PERIODIC(x + 1) MAP(u) = 1 MAP(`u) = 2 LINE TO (1, 0)", "Duplicate Periodic Map"},
+      {path + "PERIODIC(x + 1) MAP(`k) = 1 LINE TO (1, 0)", "The name of a VARIABLE is required"},
+  });
+}
+
+TEST(Regions, MeshControlsHoldForWhatFollowsThem) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) LINE TO (1, 0) MESH_SPACING = 0.1 LINE TO (1, 1)"
+      " TO (0, 1) TO CLOSE START (0.2, 0.2) LINE TO (0.4, 0.2) TO (0.3, 0.4) TO CLOSE\n"
+      "REGION 2 MESH_DENSITY = 1 + x START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE",
+      "VARIABLES u DEFINITIONS MESH_SPACING = 0.5\n"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  const Vector<MeshSpacing>& controls = parsed.problem.mesh_spacings;
+  ASSERT_EQ(controls.size(), 3);
+  EXPECT_EQ(controls[1].value, 0.5);
+  EXPECT_EQ(controls[2].value, 0.1);
+  EXPECT_EQ(controls[3].value, 0);  // not constant
+  EXPECT_EQ(controls[3].region, 2);
+  EXPECT_EQ(plan.default_spacing, 1);
+  EXPECT_EQ(plan.regions[1].spacings, LVector{1});
+  EXPECT_EQ(plan.regions[2].spacings, (LVector{1, 3}));
+  EXPECT_TRUE(parsed.edge_between({0, 0, 0}, {1, 0, 0})->spacings.empty());
+  EXPECT_EQ(parsed.edge_between({1, 0, 0}, {1, 1, 0})->spacings, LVector{2});
+  EXPECT_EQ(parsed.edge_between({0.3, 0.4, 0}, {0.2, 0.2, 0})->spacings, LVector{2});
+  EXPECT_TRUE(parsed.edge_between({2, 0, 0}, {3, 0, 0})->spacings.empty());
+}
+
+TEST(Regions, MaterialsInactiveVariablesAndStagedGeometry) {
+  const std::string head =
+      "VARIABLES u c = COMPLEX(cr, ci) DEFINITIONS r = 0.1 s = STAGED(0.1, 0.2)\n"
+      "MATERIALS 'steel': k = 5\n";
+  Bounded parsed{
+      "REGION 1 USE MATERIAL 'STEEL' INACTIVE(c) START (0, 0) LINE TO (1, 0)"
+      " FILLET = r TO (0, 1) TO CLOSE",
+      head};
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.value_of("K", 1), 5);
+  EXPECT_EQ(parsed.plan().regions[1].inactive, (LVector{2, 3}));
+  EXPECT_FALSE(parsed.problem.controls.stagegrid);
+  Bounded staged{"REGION 1 k = 1 START (0, 0) LINE TO (1, 0) FILLET = 2*s TO (0, 1) TO CLOSE",
+                 head};
+  ASSERT_EQ(staged.error, "");
+  EXPECT_TRUE(staged.problem.controls.stagegrid);
+
+  const std::string path = " START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n";
+  expect_refusals({
+      {head + "BOUNDARIES REGION 1 k = 1" + path +
+           "`REGION 2 START (5, 0) LINE TO (6, 0) TO (5, 1)",
+       "K is undefined in region 2\nProvide a definition in that region,or declare a default "
+       "value in Definitions"},
+      {head + "BOUNDARIES REGION 1 USE MATERIAL `'iron'", "Undefined Material Name"},
+      {head + "BOUNDARIES REGION 1 INACTIVE(u, `r)", "The name of a VARIABLE is required"},
+  });
+}
+
+const std::string kSolid = "COORDINATES cartesian3 VARIABLES u\nEXTRUSION ";
+
+TEST(Extrusion, SurfacesAndLayersAreListedBottomUp) {
+  Bounded statements{
+      "REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+      kSolid + "SURFACE 'bottom' z = 0 LAYER 'a' SURFACE z = 1 SURFACE 'top' z = 2\n"};
+  ASSERT_EQ(statements.error, "");
+  DomainSpec& plan = statements.plan();
+  EXPECT_EQ(plan.dimension, 3);
+  ASSERT_EQ(plan.surface_count(), 3);
+  EXPECT_EQ(plan.surface_names, (Vector<std::string>{"bottom", "", "top"}));
+  EXPECT_EQ(plan.layer_names, (Vector<std::string>{"a", ""}));
+  EXPECT_EQ(plan.layer_count(), 2);
+
+  Bounded list{"REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+               kSolid + "z = 0, 1, 'upper' 3\n"};
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.plan().surface_count(), 3);
+  EXPECT_EQ(list.plan().layer_names, (Vector<std::string>{"", "upper"}));
+  EvaluatorLease evaluator{source_of(list.problem)};
+  EXPECT_EQ((*evaluator).eval_at_point(list.plan().sheets[3].function.get(), {0.3, 0.1, 4}), 1);
+}
+
+TEST(Extrusion, SurfaceFunctionsHaveTheirHeights) {
+  Bounded parsed{"REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE",
+                 kSolid +
+                     "SURFACE z = PLANE((0, 0, 1), (1, 0, 3), (0, 1, 4))"
+                     " SURFACE z = SPHERE((0, 0, 0), 2)"
+                     " SURFACE z = CYLINDER((0, 0, 0), (1, 0, 0), 1)\n"};
+  ASSERT_EQ(parsed.error, "");
+  EvaluatorLease evaluator{source_of(parsed.problem)};
+  // Each surface is z minus its height.
+  const auto height = [&](int surface, double x, double y) {
+    return -(*evaluator).eval_at_point(parsed.plan().sheets[surface].function.get(), {x, y, 0});
+  };
+  EXPECT_NEAR(height(1, 0.5, 2), 1 + 2 * 0.5 + 3 * 2, 1e-14);
+  EXPECT_NEAR(height(2, 1, 1), std::sqrt(2), 1e-14);
+  EXPECT_NEAR(height(2, 0, 0), 2, 1e-14);
+  EXPECT_EQ(height(2, 3, 0), 0);
+  EXPECT_NEAR(height(3, 0.5, 0.6), 0.8, 1e-14);
+  EXPECT_TRUE(parsed.plan().curved);
+}
+
+TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
+  const std::string two = kSolid + "z = 0, 1\nBOUNDARIES ";
+  Bounded limited{
+      "LIMITED REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n"
+      "LIMITED REGION 2 LAYER 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+      "REGION 3 SURFACE 2 VALUE(u) = 1 START (0, 0) LINE TO (1, 0) TO (1, -1) TO CLOSE",
+      kSolid + "z = 0, 1\n"};
+  ASSERT_EQ(limited.error, "");
+  DomainSpec& plan = limited.plan();
+  EXPECT_FALSE(plan.regions[1].in_layer(1));
+  EXPECT_TRUE(plan.regions[2].in_layer(1));
+  EXPECT_TRUE(plan.regions[3].in_layer(1));
+  EXPECT_EQ(limited.condition(plan.regions[3].surfaces[2].tag).first, BcKind::value);
+  EXPECT_EQ(plan.regions[3].surfaces[1].tag, 0);
+
+  expect_refusals({
+      {"VARIABLES u `EXTRUSION z = 0, 1", "Illegal in 2D Geometry"},
+      {kSolid + "z = 0 `BOUNDARIES", "3D Requires at least two surfaces\nin the EXTRUSION section"},
+      {two + "REGION 1 LAYER `2", "Bad Layer Number"},
+      {two + "REGION 1 SURFACE `3", "Bad Layer Number"},
+      {two + "REGION 1 LAYER `'none'", "Unknown Layer Name"},
+      {two + "REGION 1 SURFACE `'none'", "Unknown Surface Name"},
+      {kSolid + "z = 0, `PLANE((0, 0, 0), (1, 1, 0), (1, 1, 1))",
+       "PLANE Declaration is Invalid.\nPlane is vertical or points are co-linear."},
+      {kSolid + "z = 0, SPHERE((0, 0, 0)`, 0)", "SPHERE declaration is Invalid.\nRadius is zero."},
+      {kSolid + "z = 0, CYLINDER((0, 0, 0), (0, 1, 0)`, 0)",
+       "CYLINDER declaration is Invalid.\nRadius is zero."},
+  });
+}
+
+}  // namespace
+}  // namespace quorvex

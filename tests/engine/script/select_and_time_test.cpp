@@ -1,0 +1,111 @@
+// SELECT, DEBUG and PRINT as written in scripts, and the TIME section.
+#include "baselib/runtime/debug_levels.h"
+#include "tests/engine/script/parsed_script.h"
+
+namespace quorvex {
+namespace {
+
+TEST(Select, EachFormOfItemReachesItsControl) {
+  ParsedScript parsed{
+      "SELECT ngrid = 2.9 contours 7, gridlimit=1e10 nonlinear on notips upwind = off\n"
+      "  deltat = 2*0.25  font = 'times'  bold ON  italic  alias(x) = 'depth'  alias(w) 'w'\n"
+      "  cell_limit = 1000  cell_limit 5000  threads = 3  align_mesh\n"
+      "  debug(grid=3, showvertex = 300, formulas)  print(matrix15, grid, nonsense)\n"
+      "SELECT errlim = 2*1e-3  xerrlim = 1e-5  terrlim = 3e-4"};
+  ASSERT_EQ(parsed.error, "");
+  const Controls& c = parsed.problem.controls;
+  EXPECT_EQ(c.ngrid, 2);
+  EXPECT_EQ(c.contours, 7);
+  EXPECT_EQ(c.gridlimit, 0);  // a value from 1e9 on counts as 0
+  EXPECT_TRUE(c.notips);
+  EXPECT_TRUE(c.upwind);  // deferred: the run applies it
+  EXPECT_DOUBLE_EQ(c.deltat, 0.5);
+  EXPECT_EQ(c.font_family, 1);
+  EXPECT_EQ(c.font_style, FontStyleBit::bold | FontStyleBit::italic);
+  EXPECT_EQ(c.axis_aliases[1], "depth");
+  EXPECT_EQ(c.cell_limit, 1000);
+  EXPECT_EQ(parsed.job.worker_count, 3);
+  EXPECT_TRUE(parsed.problem.domain_spec.ALIGN_MESH);
+  EXPECT_EQ(c.debug.grid2, 3);
+  EXPECT_EQ(debug_level(DebugTopic::showvertex), 300);
+  EXPECT_EQ(debug_level(DebugTopic::formulas), 1);
+  EXPECT_TRUE(c.print_matrix);
+  EXPECT_EQ(c.print_matrix_width, 16);
+  EXPECT_TRUE(c.print_grid);
+  set_debug_level(DebugTopic::showvertex, 0);
+  set_debug_level(DebugTopic::formulas, 0);
+  set_debug_level(DebugTopic::grid2, 0);
+  set_debug_level(DebugTopic::grid3, 0);
+
+  // Deferred flags wait for the run; the error limits are definitions that the run reads.
+  Controls applied = c;
+  parsed.problem.selects.apply_script(applied);
+  EXPECT_TRUE(applied.nonlinear);
+  EXPECT_FALSE(applied.upwind);
+  EXPECT_FALSE(c.nonlinear);
+  EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 2e-3);
+  EXPECT_DOUBLE_EQ(parsed.value_of("XERRLIM"), 1e-5);
+  EXPECT_DOUBLE_EQ(parsed.value_of("TERRLIM"), 3e-4);
+}
+
+TEST(Select, InitialSelectTakesOnlyDeferredControls) {
+  ParsedScript parsed{"INITIAL SELECT newton = 5  nonlinear off  errlim 1e-4"};
+  ASSERT_EQ(parsed.error, "");
+  const DeferredSelects& lists = parsed.problem.selects;
+  EXPECT_EQ(lists.select_initial.size(), 2u + 1u);
+  EXPECT_TRUE(lists.select_script.empty());
+  EXPECT_EQ(parsed.problem.controls.newton, 40);
+  Controls initial = parsed.problem.controls;
+  lists.apply_initial(initial);
+  EXPECT_EQ(initial.newton, 5);
+  EXPECT_EQ(initial.newton_mode, 5);
+  EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 1e-4);
+}
+
+TEST(Select, FaultsAreReportedAtTheName) {
+  expect_refusals({
+      {"SELECT ngrid=3\n  `xerrlim 1e-3", "Undefined Selector: XERRLIM\n"},
+      {"SELECT `nosuchthing = 2", "Undefined Selector: NOSUCHTHING\n"},
+      {"SELECT regrid off `nosuchflag", "Undefined SELECTOR"},
+      {"SELECT `precondition on", "Undefined SELECTOR"},
+      {"INITIAL SELECT `ngrid = 5", "Undefined Selector: NGRID\n"},
+      {"INITIAL SELECT `notips", "Undefined SELECTOR"},
+      {"SELECT debug(grid, `matrix)", "BAD DEBUG FLAG"},
+      {"SELECT `nodelimit = 10", "NODELIMIT has been replaced by CELL_LIMIT"},
+      {"VARIABLES u SELECT order = `u", "A Constant value is required"},
+  });
+}
+
+TEST(TimeSection, StoresTheRangeAndTheRules) {
+  ParsedScript parsed{
+      "VARIABLES u EQUATIONS dt(u) = 0\n"
+      "TIME FROM 0 BY 0.1 TO 5 TO 2*4 HALT = 1e-6 HALT u > 3 LIMIT 0.5\n"
+      "  CRITICAL 1, 2 (3) (2+2)\n"
+      "TIME CRITICAL 7"};
+  ASSERT_EQ(parsed.error, "");
+  const PDEData& p = parsed.problem;
+  EXPECT_TRUE(p.time_dependent);
+  EXPECT_EQ(p.controls.starttime, 0);
+  EXPECT_EQ(p.controls.endtime, 8);
+  EXPECT_DOUBLE_EQ(p.controls.deltat, 0.1);
+  EXPECT_EQ(p.halt_dt, 1e-6);
+  ASSERT_TRUE(p.halt_condition);
+  EXPECT_EQ(p.halt_condition->op, Op::gtrop);
+  EXPECT_EQ(p.dt_limit, 0.5);
+  ASSERT_EQ(p.critical_times.size(), 5);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(p.critical_times[i], i);
+  EXPECT_EQ(p.critical_times[5], 7);
+
+  const ParsedScript plain{"VARIABLES u EQUATIONS u = 1 TIME 1 TO 10"};
+  EXPECT_EQ(plain.problem.controls.starttime, 1);
+  EXPECT_TRUE(plain.problem.time_dependent);
+
+  expect_refusals({
+      {"VARIABLES u EQUATIONS dt(u) = 0 TIME 0 TO 1 TIME `2 TO 3", "TIME RANGE DUPLICATION"},
+      {"VARIABLES u EQUATIONS dt(u) = 0 TIME 0 TO `x", "A Constant value is required"},
+      {"VARIABLES u EQUATIONS dt(u) = u `END", "No Time Range Has been Specified"},
+  });
+}
+
+}  // namespace
+}  // namespace quorvex
