@@ -46,6 +46,10 @@ class Pipeline {
   /// In an eigenvalue problem, those of every mode.
   virtual void show_plots(PDEData&) = 0;
   virtual void do_exports(PDEData&) = 0;
+  /// The PLOTS, or with `monitors` the MONITORS, of one group of a time-dependent run.
+  virtual void show_group(PDEData&, const NVector& plots, bool monitors) = 0;
+  /// The EXPORT requests of one group of a time-dependent run.
+  virtual void export_group(PDEData&, const NVector& exports) = 0;
   /// Called at every end of a run, perhaps more than once.
   virtual void close_exports() = 0;
   /// Writes the new mesh as "_initialmesh.xfr", and logs that.

@@ -2,6 +2,7 @@
 // domain.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,39 @@ class CompMesh : public CoreMesh, public CompMeshData {
   bool may_split2(int n1, int n2) const override;
   void presplit2(int a, int b, int n1, int n2, int m) override;
 
+  // What the solution keeps across splits and merges. A split quarters the halves' error measure,
+  // as a bisection quarters the error of a linear interpolant.
+  static constexpr double kSplitMeasureFactor = 0.25;
+  /// Records on the cell's `SPLITNODE` stack that a split gave it the node at corner `low`, with
+  /// `high` telling which part of the split it is.
+  void push_splitnode(int cell, int high, int low) {
+    if (split_recording) SPLITNODE[cell].push(static_cast<std::uint16_t>(high * 16 + low));
+  }
+  void presplit1(int cell) override;
+  void postsplit1(int a, int l) override;
+  void premerge1(int kept, int removed) override;
+  void postmerge1(int kept, int removed) override;
+  void postsplit2(int a, Row<3> row_a, int b, Row<3> row_b, int f, int d) override;
+  void link_split_images2() override;
+  void premerge2(int a, int b, int c, int d) override;
+  void postmerge2(int node, int a, Row<3> row_a, int b, Row<3> row_b, int c, int d) override;
+  void presplit3(const LegRing& ring, int n1, int n2, int m) override;
+  void postsplit3(int a, Row<4> row, unsigned mask_a, int made, unsigned mask_made,
+                  int position) override;
+  void link_split_images3() override;
+  void premerge3(const LVector& kept, const LVector& removed) override;
+  void postmerge3(int kept, unsigned mask, int removed, int pair) override;
+  /// Keeps cells that are about to be remade, with their fields, as the sources of `refill_cell`.
+  void hold_cells(const LVector& cells);
+  /// Refits the coefficients of the entities in the mask of a remade cell, so that the fields keep
+  /// the values that the held cells gave them.
+  void refill_cell(int cell, unsigned mask);
+  /// Splits the image leg of the one just split and links the halves across the boundary.
+  void link_image_pairs3();
+  /// The nodes of the image face, across the cell's face k, that match n1 and n2 (0 where none
+  /// does). False when the face has no image.
+  bool image_face_nodes3(int n1, int n2, int& m1, int& m2, int cell, int k) const;
+
   void resize_nodes(int count) override;
   void resize_cells(int count) override;
   void resize_sides(int count) override;
@@ -155,6 +189,20 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void check_mesh(std::string_view label, int mask) const override;
 
  private:
+  /// Where a point of a merged cell takes its values from.
+  enum class Source { localize, inside_or_nearest };
+  /// Recomputes the coefficients of the cell's entities in the mask so that the fields keep the
+  /// values they had in the source elements at the entities' nodal points.
+  void transfer_values(int cell, unsigned mask, ListView<int> sources, Source search);
+  void transfer_values(int cell, unsigned mask, std::initializer_list<int> sources, Source search) {
+    transfer_values(cell, mask, ListView<int>(sources), search);
+  }
+  void load_refine_element(int index, int cell, bool with_values);
+
+  std::vector<Element> refine_elements_;
+  LVector transfer_slots_, held_sources_;
+  DVector2 transfer_targets_;
+
   void snap_to_edge(int a, int b, int n1, int n2, int m);
   int chain_edge(int a, int b) const;
   void add_coefficients(EntityKind kind, int id);

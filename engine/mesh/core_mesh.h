@@ -50,6 +50,28 @@ struct SplitTrace {
   }
 };
 
+/// The tetrahedra around one leg, in ring order; a 0 in every list separates two open chains.
+struct LegRing {
+  LVector cells;
+  LVector legs;      ///< the leg's local number in each cell
+  LVector next_at;   ///< the corner whose opposite face leads to the next cell
+  LVector prior_at;  ///< the corner whose opposite face leads to the previous cell
+  LVector partners;  ///< filled by the merge tests
+  void clear() {
+    cells.clear();
+    legs.clear();
+    next_at.clear();
+    prior_at.clear();
+    partners.clear();
+  }
+  void push(int cell, int leg, int next, int prior) {
+    cells.push(cell);
+    legs.push(leg);
+    next_at.push(next);
+    prior_at.push(prior);
+  }
+};
+
 /// Appending may move the arrays: hold no reference into them across a `new_` operation. Const
 /// operations use no scratch of the mesh and may run on several threads.
 ///
@@ -67,6 +89,12 @@ class CoreMesh : public MeshData {
   long revision = 0;
   Element work_element;  ///< for the thread that edits the mesh
   SplitTrace split_trace;
+  /// Nested leg bisections: one ring per level, level 0 unused.
+  static constexpr int kSplitNestLimit = 20;
+  std::array<LegRing, kSplitNestLimit + 1> split_nest;
+  int split_depth = 0;
+  /// Up to this depth a leg's ring cells are first refined along their own longest legs.
+  int split_nest_refine = 2;
   /// Lets the owner stop a long operation by throwing.
   std::function<void()> interrupt_test;
 
@@ -286,6 +314,18 @@ class CoreMesh : public MeshData {
   virtual void premerge2(int /*a*/, int /*b*/, int /*c*/, int /*d*/) {}
   virtual void postmerge2(int /*node*/, int /*a*/, Row<3> /*row_a*/, int /*b*/, Row<3> /*row_b*/,
                           int /*c*/, int /*d*/) {}
+  /// Before the ring at the current split depth is bisected at m, which exists already.
+  virtual void presplit3(const LegRing& /*ring*/, int /*n1*/, int /*n2*/, int /*m*/) {}
+  /// After ring cell `position`, a, kept the end at corner row[1] and has m at row[2]; `made` has
+  /// the other end at corner 1 and m at corner 2. The masks (`EntityMask`) name what changed.
+  virtual void postsplit3(int /*a*/, Row<4> /*row*/, unsigned /*mask_a*/, int /*made*/,
+                          unsigned /*mask_made*/, int /*position*/) {}
+  virtual void link_split_images3() {}
+  virtual void premerge3(const LVector& /*kept*/, const LVector& /*removed*/) {}
+  virtual void postmerge3(int /*kept*/, unsigned /*mask*/, int /*removed*/, int /*pair*/) {}
+  /// The longest leg of a tetrahedron, bulges included; one nearly as long between the two nodes,
+  /// when n1 is given, is preferred.
+  int longest3(int cell, int n1, int n2) const;
 
   void test_interrupt() const {
     if (interrupt_test) interrupt_test();

@@ -1,10 +1,12 @@
-// Cutting segments and triangles in two, and joining the halves again. These operations know
-// nothing of solutions: the mesh's hooks carry those along. Nothing is renumbered.
+// Cutting segments, triangles and tetrahedra in two, and joining the halves again. These operations
+// know nothing of solutions: the mesh's hooks carry those along. Nothing is renumbered.
 #pragma once
 
 #include "engine/mesh/core_mesh.h"
 
 namespace quorvex {
+
+class CompMesh;
 
 namespace CoreRefine {
 
@@ -48,4 +50,31 @@ void merge_quad2(CoreMesh& mesh, int node);
 void merge_pair2(CoreMesh& mesh, int node);
 
 }  // namespace CoreRefine2d
+
+namespace CoreRefine3d {
+
+/// The corners of a tetrahedron from corner i, then j, that keep its orientation.
+Row<4> pair_row(int i, int j);
+/// For each leg of the cell seen through the row, its number in the cell's own numbering.
+Row<6> leg_row(const Row<4>& row);
+
+/// Raises "SplitNest Overflow" when no level is left.
+void enter_split_nest(CoreMesh& mesh);
+void leave_split_nest(CoreMesh& mesh);
+/// Fills the ring with the tetrahedra around the leg (n1, n2). Returns 1 for a closed ring,
+/// 1 - c for c open chains, -1 when no cell has both nodes.
+int leg_ring(CoreMesh& mesh, LegRing& ring, int n1, int n2);
+/// Bisects the cell's longest leg, after its ring cells' own longest legs while the nesting allows.
+/// Returns the new node, or 0 when the leg has three or more chains of cells.
+int subdivide3(CoreMesh& mesh, int cell, bool link_images);
+/// Bisects every tetrahedron of the ring at the current depth, which is that of the leg (n1, n2).
+int split_cell3(CoreMesh& mesh, int n1, int n2);
+/// Bisects the leg between two nodes, images left alone.
+int split_leg3(CoreMesh& mesh, int n1, int n2);
+/// Cuts a tetrahedron into four about a node inside it. For meshes without side lists.
+void split_tet4(CoreMesh& mesh, int cell, int node);
+/// Undoes one leg bisection: removed[i] was cut from kept[i]. Returns the number of pairs.
+int merge_pairs3(CompMesh& mesh, const LVector& kept, const LVector& removed);
+
+}  // namespace CoreRefine3d
 }  // namespace quorvex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,3 +90,71 @@ void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
                   const MeshPicture& picture);
 
 }  // namespace quorvex::plot
+
+namespace quorvex {
+
+/// The plot driver's way to the grids, the data builders and the drawings above. Each operation
+/// that a build of the program lacks raises "This version of the program cannot ...", so that a
+/// request is never silently left undrawn.
+class PlotKinds {
+ public:
+  virtual ~PlotKinds() = default;
+
+  /// Raises "BAD MESH NUMBER" when the problem has no such record.
+  virtual PlotGrid& grid(int meshnum);
+  /// Drops every grid; the records are the problem's and stay.
+  virtual void release_grids() {}
+
+  virtual bool validate_plot_mesh(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
+  virtual bool validate_1dplot_mesh(PlotGrid& grid, Evaluator& evaluator);
+  virtual void eval_zoombox(PlotGrid& grid, Evaluator& evaluator);
+
+  virtual bool build_contour_data(PlotGrid& grid, DVector& values, ValueRange& range,
+                                  const TreeVector& function, Evaluator& evaluator);
+  virtual bool build_vector_data(const PlotGrid& grid, DPointVector& vectors, ValueRange& range,
+                                 const TreeVector& function, Evaluator& evaluator);
+  virtual bool build_line_data(const PlotGrid& grid, DVector2& values, ValueRange& range,
+                               const TreeVector2& functions, Evaluator& evaluator);
+  virtual bool build_meshplot1(PlotGrid& grid, DVector& numbers, ValueRange& range,
+                               const TreeVector& function, Evaluator& evaluator);
+
+  virtual void show_domain(const quorvex::domain& domain, Drawing& drawing, int colour,
+                           bool labels);
+  virtual void show_status_mesh(const CoreMesh& mesh, Drawing& drawing, const DRect& box,
+                                const std::string& x_name, const std::string& y_name,
+                                const LVector& colours, bool fill);
+  virtual void draw_outline(const CoreMesh& mesh, Drawing& drawing, const DRect3& box,
+                            Viewpoint& view, const plot::AxisNames& names);
+  virtual void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox, ValueRange& range,
+                            const DVector& values, const DVector& levels, int nlevels, bool second,
+                            Evaluator& evaluator);
+  virtual void add_contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox,
+                                ValueRange& range, const DVector& values, const DVector& levels,
+                                int nlevels);
+  virtual void surface_plot(PlotWork& plot, PlotGrid& grid, const DVector& levels, int nlevels);
+  virtual void viewpoint_caption(const PlotWork& plot, std::string& text, const Viewpoint& view);
+  virtual void elevation(PlotWork& plot, PlotGrid& grid, ValueRange& range,
+                         const DVector2& linevalues);
+  virtual void line_plot(PlotWork& plot, const DRect& databox, const DVector& abscissa,
+                         const plot::CurveSet& curves, const std::string& x_name,
+                         int digit_position, int letter_position, int colours);
+  virtual void add_line_plot(PlotWork& plot, const DVector& abscissa, const plot::CurveSet& curves,
+                             char set_digit, int digit_position, int letter_position,
+                             int colour_offset, int colours);
+  virtual void integrate_1dplot(PlotWork& plot, PlotGrid& grid, DVector& integrals,
+                                const DVector2& linevalues);
+  virtual double integrate_2dplot(PlotWork& plot, PlotGrid& grid, const DVector& values);
+  virtual void vector_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox, ValueRange& range,
+                           const DPointVector& vectors, const DVector& levels, int nlevels);
+  virtual void grid_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox,
+                         const DVector& x_values, const DVector& y_values, ValueRange& x_range,
+                         ValueRange& y_range);
+  virtual bool grid3d_plot(PlotWork& plot, Evaluator& evaluator);
+  virtual void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                            const plot::MeshPicture& picture);
+};
+
+/// The operations that this build of the program has, for one problem.
+std::unique_ptr<PlotKinds> make_plot_kinds(PDEData& problem);
+
+}  // namespace quorvex

@@ -28,6 +28,16 @@ constexpr Bindings (*kTopics[])() = {
     // SELECT and the sections after it.
     select_actions,
     time_actions,
+    table_actions,
+    batch_actions,
+    optimize_actions,
+    transfer_actions,
+    // The PLOTS, MONITORS and HISTORIES sections.
+    plot_actions,
+    plot_modifier_actions,
+    history_actions,
+    export_actions,
+    placement_actions,
 };
 
 ActionTable collect_actions() {

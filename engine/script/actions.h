@@ -31,24 +31,33 @@ void promote(ParsePde&, Rhs v) {
 }
 
 Bindings array_actions();
+Bindings batch_actions();
 Bindings call_actions();
 Bindings condition_actions();
 Bindings coordinate_actions();
 Bindings definition_actions();
 Bindings equation_actions();
+Bindings export_actions();
 Bindings expression_actions();
 Bindings extrusion_actions();
+Bindings history_actions();
 Bindings identifier_actions();
 Bindings loop_actions();
 Bindings path_actions();
 Bindings periodic_map_actions();
+Bindings placement_actions();
+Bindings plot_actions();
+Bindings plot_modifier_actions();
 Bindings point_actions();
+Bindings optimize_actions();
 Bindings point_value_actions();
 Bindings region_actions();
 Bindings select_actions();
 Bindings string_actions();
 Bindings structure_actions();
+Bindings table_actions();
 Bindings time_actions();
+Bindings transfer_actions();
 Bindings variable_actions();
 
 /// Handlers by action number; null where no table binds one.

@@ -8,6 +8,7 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/host/front_end.h"
 #include "engine/problem/status.h"
+#include "engine/refine/comp_refine.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/measure.h"
 #include "engine/solve/newton.h"
@@ -188,9 +189,7 @@ int split_check(SolveRun& run) {
   PDEData& problem = run.problem;
   const Controls& controls = problem.controls;
   const CompMesh& mesh = problem.mesh;
-  int count = 0;
-  for (int cell = 1; cell <= mesh.cells(); ++cell)
-    count += mesh.cell_live(cell) && mesh.MEASURE[cell] > controls.xerrlim;
+  const int count = CompRefine::count_splits(mesh, controls.xerrlim, 0);
   if (count == 0 || !may_regrid(problem, count)) return count;
   // When only a few cells are over the limit, their neighbours would be next.
   const double split_above =

@@ -42,6 +42,8 @@ class ScriptedPipeline : public Pipeline {
   void show_monitors(PDEData&) override {}
   void show_plots(PDEData& p) override { step("plot", p); }
   void do_exports(PDEData&) override {}
+  void show_group(PDEData&, const NVector&, bool) override {}
+  void export_group(PDEData&, const NVector&) override {}
   void close_exports() override { ++script_.closings; }
   void mesh_dump(PDEData&) override {}
   void restart_dump(PDEData& p) override { step("restart", p); }

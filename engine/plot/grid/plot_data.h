@@ -32,6 +32,11 @@ bool build_vector_data(const PlotGrid& grid, DPointVector& vectors, ValueRange& 
 bool build_line_data(const PlotGrid& grid, DVector2& values, ValueRange& range,
                      const TreeVector2& functions, Evaluator& evaluator);
 
+/// Where a GRID plot's two coordinate expressions put a point of the plot plane in a cell of the
+/// computational mesh.
+DPoint3 gridmap(const PlotGrid& grid, const DPoint& point, int cell, const TreeVector2& functions,
+                Evaluator& evaluator);
+
 /// The GRID plot of a one-dimensional problem: moves each node's x to the function's value, and
 /// gives it its own number to plot. Also sets the bounds.
 bool build_meshplot1(PlotGrid& grid, DVector& numbers, ValueRange& range,

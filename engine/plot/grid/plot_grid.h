@@ -6,6 +6,8 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "baselib/geometry/planes.h"
 #include "engine/expr/evaluator.h"
@@ -41,6 +43,10 @@ struct PlotGrid {
   // A path. Where it passes a joint or enters another region it has two nodes in one place.
   DPoint3 epoint1{}, epoint2{}, edir{};  ///< of a straight one: as asked for, and the direction
   double eleng = 0;                      ///< their distance, or the length of the boundary
+  /// In three dimensions a straight path is where this plane meets that of `base.pcoef`.
+  std::array<double, 5> qcoef{};
+  bool closed = false;                          ///< the path ends where it starts
+  std::vector<std::pair<int, int>> jointpairs;  ///< while a boundary is walked: nodes on one joint
   bool rightnormal = true;  ///< the normal of a boundary points to the right of its direction
   LVector pathnodes;        ///< its start, its joints or region crossings, and its end
   LVector pathstarts;       ///< the same of a boundary; empty for a straight path

@@ -26,7 +26,12 @@ class PlotMesh : public CoreMesh {
   BVector REFSIDE;         ///< per cell: the side of that cell on which it lies; 0 inside
   // Per node of a path; empty otherwise.
   BVector ENDMARK;
-  LVector KMAP;  ///< the computational cell that holds it
+  /// While `DOKMAP`, per node: the computational cell that holds it, and that cell's region.
+  bool DOKMAP = false;
+  LVector KMAP, RMAP;
+
+  /// Sets `DOKMAP` and sizes the two maps.
+  void keep_maps();
 
   /// The trapezoidal integral of nodal values over true lengths or areas in the problem's space.
   double plot_integrate(const DVector& values) const;
@@ -45,7 +50,12 @@ class PlotMesh : public CoreMesh {
   void resize_cells(int count) override;
   void move_node(int from, int to) override;
   void move_cell(int from, int to) override;
+  void postsplit1(int a, int l) override;
+  void presplit2(int a, int b, int n1, int n2, int m) override;
   void postsplit2(int a, Row<3> row_a, int b, Row<3> row_b, int f, int d) override;
+  /// Nodes on the same domain entity, by their kinds and ids alone.
+  int shared_bdid2(int a, int b) const override;
+  int shared_bdid3(int a, int b, int c) const override;
 
  protected:
   /// The builders set the boundary ids.
@@ -57,7 +67,10 @@ class PlotMesh : public CoreMesh {
 
  private:
   void inherit_reference(int cell, int parent);
-  void bend_cut(int kept, const Row<3>& row, int half);
+  /// The reference position of a node made between two others.
+  void place_new_node(int node, int n1, int n2);
+
+  int split_[3]{};  ///< the ends of the side that the split under way bisects, and its node
 };
 
 /// Copies the listed cells (null: all live ones) with their nodes, sides and legs, in the source's

@@ -1,0 +1,119 @@
+#include "engine/exchange/export_files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/thread_context.h"
+
+namespace quorvex::exporter {
+
+std::string plot_number_text(int number) { return format_text("%02d", number); }
+
+void print_file_name(const PDEData& problem, Plot& plot, const std::string& extension,
+                     bool no_suffix, int number_place, int sequence) {
+  const JobFiles& files = problem.job.files;
+  std::string name = files.folder;
+  std::string working_extension = extension;
+  if (plot.namedfile) {
+    BString directory, base, given_extension;
+    BString(plot.filename).split_path(directory, base, given_extension);
+    working_extension = given_extension.str();
+    if (directory.empty())
+      name += files.output_subfolder + base.str();
+    else if (directory.str().front() == '/')
+      name = directory.str() + base.str();
+    else
+      name += directory.str() + base.str();
+  } else {
+    name += files.output_subfolder + files.name;
+    if (number_place == 1)
+      working_extension += plot_number_text(plot.plotnum);
+    else if (number_place >= 2)
+      name += "_" + plot_number_text(plot.plotnum);
+  }
+  if (!no_suffix) {
+    if (problem.eigen_mode())
+      name += format_text("_%d", problem.current_mode);
+    else if (problem.controls.stages > 1)
+      name += format_text("_%d", problem.stage);
+    else if (problem.time_dependent)
+      name += format_text("_%d", sequence);
+  }
+  plot.exportname = name + working_extension;
+}
+
+std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
+  const char* mode = appends(plot) ? (text ? "a" : "ab") : (text ? "w" : "wb");
+  std::FILE* file = std::fopen(plot.exportname.c_str(), mode);
+  if (file) return file;
+  const std::string message = format_text("Can't open Export FILE %s\n", plot.exportname.c_str());
+  if (std::FILE* out = thread_context().out) std::fputs(message.c_str(), out);
+  problem.job.mark_failed();
+  problem.job.pause_quit(message, true);
+  return nullptr;
+}
+
+std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int sequence) {
+  const bool no_suffix = plot.merge || plot.kind == PlotKind::historyplot;
+  if (number_place == 1)
+    print_file_name(problem, plot, ".p", no_suffix, 1, sequence);
+  else
+    print_file_name(problem, plot, ".tbl", no_suffix, number_place, sequence);
+  return open_export(problem, plot);
+}
+
+bool close_export(PDEData& problem, const Plot& plot, std::FILE* file) {
+  if (!file) return true;
+  const bool whole = !std::ferror(file);
+  const int error = errno;
+  if (std::fclose(file) == 0 && whole) return true;
+  problem.job.mark_failed();
+  problem.log_report(format_text("***** Export FILE %s was not written: %s\n",
+                                 plot.exportname.c_str(), std::strerror(error ? error : EIO)));
+  return false;
+}
+
+int report_filename(PDEData& problem, const Plot& plot) {
+  BString directory, base, extension;
+  BString(plot.exportname).split_path(directory, base, extension);
+  JobView& view = problem.job.view;
+  const int first = view.set_line(0, "Writing:", "");
+  view.set_line(0, base.str() + extension.str(), "");
+  return first;
+}
+
+void clear_report(PDEData& problem, int line) {
+  if (line > 0) problem.job.view.clear_from(line);
+}
+
+std::string quote_name(const std::string& name) {
+  const bool plain =
+      !name.empty() && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  bool word = plain;
+  for (char c : name) word &= std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  if (word) return name;
+  if (name.find('"') == std::string::npos) return '"' + name + '"';
+  if (name.find('\'') == std::string::npos) return '\'' + name + '\'';
+  std::string text = name;
+  for (char& c : text)
+    if (c == '"') c = '\'';
+  return '"' + text + '"';
+}
+
+ExportFile::ExportFile(PDEData& problem, Plot& plot, int number_place, int sequence)
+    : problem_(problem), plot_(plot), file_(get_print_file(problem, plot, number_place, sequence)) {
+  if (file_) status_line_ = report_filename(problem, plot);
+}
+
+bool ExportFile::close() {
+  if (!file_) return true;
+  const bool whole = close_export(problem_, plot_, file_);
+  file_ = nullptr;
+  clear_report(problem_, status_line_);
+  status_line_ = 0;
+  return whole;
+}
+
+}  // namespace quorvex::exporter

@@ -1,0 +1,302 @@
+// One plot request: its FIT records, grid, RANGE and pane, then the work of its kind.
+#include "baselib/runtime/trace.h"
+#include "engine/plot/plot_driver.h"
+#include "engine/solve/fit_evaluation.h"
+
+namespace quorvex {
+namespace {
+
+constexpr const char* kEmptyDomain = "EMPTY PLOT DOMAIN";
+constexpr const char* kArithmeticError = "ARITHMETIC ERROR";
+
+/// The pictures that a numbered drawing exports, in this order.
+struct PictureExport {
+  int gfx;
+  PictureFormat format;
+};
+constexpr PictureExport kPictureExports[] = {{Gfx::eps, PictureFormat::eps},
+                                             {Gfx::png, PictureFormat::png},
+                                             {Gfx::jpeg, PictureFormat::jpeg},
+                                             {Gfx::tiff, PictureFormat::tiff}};
+
+const DVector& levels_of(const PlotWork& plot) {
+  return plot.request.levels.empty() ? plot.worklevels : plot.request.levels;
+}
+
+}  // namespace
+
+void PlotDriver::error_picture(FDrawing& drawing, const char* text) {
+  drawing.select_list(GridList);
+  drawing.set_window({0, 0, 1, 1}, false);
+  drawing.txcenter(0.5, 0.5);
+  drawing.txfont(drawing.style.font_family, 20, drawing.style.font_style, 0);
+  drawing.txcolor(Palette::red);
+  drawing.text_xy(text, 0.5, 0.5);
+  drawing.swap_redraw();
+}
+
+void PlotDriver::export_pictures(PlotWork& plot) {
+  Plot& request = plot.request;
+  bool any = false;
+  for (const PictureExport& picture : kPictureExports) any |= request.gfxsize[picture.gfx] > 0;
+  if (!any) return;
+  exports.print_file_name(problem, request, "", false, NumberPlace::name, request.framecount);
+  for (const PictureExport& picture : kPictureExports) {
+    const int width = request.gfxsize[picture.gfx];
+    if (width <= 0) continue;
+    try {
+      plot.drawing.exportplot(request.exportname, picture.format, width,
+                              request.gfxpen[picture.gfx]);
+    } catch (const RTException& failure) {
+      // A picture that cannot be written does not stop the run, but the run is not good.
+      problem.job.mark_failed();
+      problem.log_report(std::string("***** ") + failure.what() + "\n");
+    }
+  }
+}
+
+void PlotDriver::finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator) {
+  plot_labels(plot, reports, evaluator);
+  plot.drawing.swap_redraw();
+  if (numbered) export_pictures(plot);
+}
+
+void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second) {
+  TraceScope trace{"doplot::do_plot"};
+  Plot& request = plot.request;
+  JobView& view = problem.job.view;
+
+  problem.current_mode = request.modenum;
+  if (request.modenum != 0) point_at_mode(request.modenum, evaluator, second);
+  if (numbered) {
+    ++request.framecount;
+    if (request.panenum > 0) view.set_export_sequence(request.panenum, request.framecount);
+  }
+  if (request.kind != PlotKind::historyplot)
+    fit::validate_fits(problem, request.fitlist, evaluator);
+  if (request.meshnum != 0) {
+    if (request.meshnum > problem.plot_grids.size()) Exec_Error("BAD MESH NUMBER");
+    PlotBase& record = problem.plot_grids[request.meshnum];
+    if (record.zoombox.xmax - record.zoombox.xmin == 0)
+      record.zoombox = problem.domain->bounds.box();
+  }
+
+  plot.workrange = {};
+  if (request.rangemin) plot.workrange.lower = evaluator.eval_in_context(request.rangemin.get());
+  if (request.rangemax) plot.workrange.upper = evaluator.eval_in_context(request.rangemax.get());
+  if (plot.workrange.lower == plot.workrange.upper)
+    Parse_Error_node(request.rangemax.get(), "Zero Range Specified!");
+  plot.range = plot.workrange;
+
+  if (request.panenum > 0) {
+    plot.drawing.connect(view.pane(request.panenum));
+    view.set_pen_width(request.panenum, request.penwidth);
+  }
+
+  switch (request.kind) {
+    case PlotKind::lineout:
+      if (request.arrayplot) {
+        array_plot(plot, evaluator);
+        finish_picture(plot, numbered, true, evaluator);
+        break;
+      }
+      [[fallthrough]];
+    case PlotKind::gridplot1:
+    case PlotKind::gridplot:
+    case PlotKind::contourplot:
+    case PlotKind::surfaceplot:
+    case PlotKind::vectorplot: grid_kinds(plot, numbered, evaluator, second); break;
+    case PlotKind::gridplot3: {
+      if (!kinds_->grid3d_plot(plot, evaluator)) {
+        error_picture(plot.drawing, kEmptyDomain);
+        break;
+      }
+      plot_labels(plot, true, evaluator);
+      std::string caption = request.captions.empty() ? std::string() : request.title();
+      kinds_->viewpoint_caption(plot, caption, request.view);
+      plot.drawing.select_list(LabelList);
+      Legend legend;
+      for (const BString& line : request.captions) legend.captions.push_back(line.str());
+      if (!legend.captions.empty()) legend.captions.front() = caption;
+      plot.drawing.contour_legend(DVector{}, legend);
+      if (request.panenum > 0) view.set_rotatable(request.panenum, true);
+      plot.drawing.swap_redraw();
+      if (numbered) export_pictures(plot);
+      break;
+    }
+    case PlotKind::flowplot: {
+      FDrawing& drawing = plot.drawing;
+      drawing.set_window({0, 0, 1, 1}, false);
+      drawing.txcenter(0.5, 0.5);
+      drawing.txfont(drawing.style.font_family, 20, drawing.style.font_style, 0);
+      drawing.txcolor(Palette::red);
+      drawing.text_xy("UNIMPLEMENTED PLOT FORM", 0.5, 0.5);
+      drawing.swap_redraw();
+      break;
+    }
+    case PlotKind::historyplot:
+      time_plot(plot, evaluator);
+      finish_picture(plot, numbered, true, evaluator);
+      break;
+    case PlotKind::summaryplot:
+    case PlotKind::modesummaryplot:
+      summary_plot(plot, evaluator);
+      finish_picture(plot, numbered, false, evaluator);
+      break;
+    case PlotKind::cdfexport:
+    case PlotKind::tecpexport:
+    case PlotKind::tblexport:
+    case PlotKind::xferexport:
+    case PlotKind::vtkexport:
+    case PlotKind::vtklinexport:
+    case PlotKind::restartexport: exports.export_plot(plot, *kinds_, evaluator); break;
+    case PlotKind::noplot: break;
+  }
+  problem.test_interrupt();
+}
+
+void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
+                            Evaluator& second) {
+  Plot& request = plot.request;
+  PlotGrid& grid = kinds_->grid(request.meshnum);
+  const PlotBase& record = grid.base;
+  const int functions = request.plottrees.size();
+  const bool drawn = !request.exportonly;
+
+  if (request.kind == PlotKind::lineout || request.kind == PlotKind::gridplot1) {
+    if (!kinds_->validate_1dplot_mesh(grid, evaluator)) {
+      if (request.kind == PlotKind::lineout && drawn) error_picture(plot.drawing, kEmptyDomain);
+      return;
+    }
+    if (request.kind == PlotKind::gridplot1) {
+      plot.linevalues.release();
+      plot.linevalues.push(DVector{});
+      if (!kinds_->build_meshplot1(grid, plot.linevalues[1], plot.range, request.plottrees[1],
+                                   evaluator)) {
+        error_picture(plot.drawing, kArithmeticError);
+        return;
+      }
+      kinds_->elevation(plot, grid, plot.range, plot.linevalues);
+      finish_picture(plot, numbered, true, evaluator);
+      return;
+    }
+    plot.linevalues.release();
+    for (int i = 1; i <= functions; ++i) plot.linevalues.push(DVector{});
+    plot.integrals.create(functions);
+    if (!kinds_->build_line_data(grid, plot.linevalues, plot.range, request.plottrees, second)) {
+      error_picture(plot.drawing, kArithmeticError);
+      return;
+    }
+    if (request.integrate) kinds_->integrate_1dplot(plot, grid, plot.integrals, plot.linevalues);
+    if (drawn) {
+      kinds_->elevation(plot, grid, plot.range, plot.linevalues);
+      finish_picture(plot, numbered, true, evaluator);
+    }
+    if (request.exported) exports.print_lineout(plot, grid, plot.linevalues, plot.integrals);
+    return;
+  }
+
+  if (!kinds_->validate_plot_mesh(grid, evaluator, &request)) {
+    if (drawn) error_picture(plot.drawing, kEmptyDomain);
+    return;
+  }
+  const DRect zoom = record.zoombox.xy();
+  const bool fitted =
+      record.zoomfit || !record.OnRegion.empty() || (problem.controls.moving && !record.framed);
+  plot.plotbox = fitted ? grid.fitbox : zoom;
+
+  switch (request.kind) {
+    case PlotKind::gridplot: {
+      plot.plotbox = zoom;
+      plot.gridvalues.release();
+      plot.gridvalues.push(DVector{});
+      plot.gridvalues.push(DVector{});
+      const bool built = functions >= 2 &&
+                         kinds_->build_contour_data(grid, plot.gridvalues[1], plot.range,
+                                                    request.plottrees[1], evaluator) &&
+                         kinds_->build_contour_data(grid, plot.gridvalues[2], plot.range2,
+                                                    request.plottrees[2], evaluator);
+      if (!built) {
+        error_picture(plot.drawing, kArithmeticError);
+        return;
+      }
+      if (!drawn) return;
+      kinds_->grid_plot(plot, grid, plot.plotbox, plot.gridvalues[1], plot.gridvalues[2],
+                        plot.range, plot.range2);
+      finish_picture(plot, numbered, true, evaluator);
+      return;
+    }
+    case PlotKind::contourplot:
+    case PlotKind::surfaceplot: {
+      const bool contour = request.kind == PlotKind::contourplot;
+      const int used = contour ? std::min(functions, 2) : std::min(functions, 1);
+      plot.values.release();
+      for (int i = 1; i <= functions; ++i) plot.values.push(DVector{});
+      plot.integrals.create(functions);
+      bool built = used >= 1 && kinds_->build_contour_data(grid, plot.values[1], plot.workrange,
+                                                           request.plottrees[1], evaluator);
+      if (built && used == 2)
+        built = kinds_->build_contour_data(grid, plot.values[2], plot.range, request.plottrees[2],
+                                           evaluator);
+      if (!built) {
+        error_picture(plot.drawing, kArithmeticError);
+        return;
+      }
+      if (contour && (request.fieldmap || request.withfieldlines)) {
+        plot.fieldpoints.clear();
+        at_points(plot, evaluator);
+        if (request.fieldlines == 0) request.fieldlines = request.ncontours;
+      }
+      if (request.integrate)
+        for (int i = 1; i <= used; ++i)
+          plot.integrals[i] = kinds_->integrate_2dplot(plot, grid, plot.values[i]);
+      if (drawn) {
+        if (contour) {
+          kinds_->contour_plot(plot, grid, plot.plotbox, plot.workrange, plot.values[1],
+                               levels_of(plot), request.ncontours, used == 2, evaluator);
+          if (used == 2)
+            kinds_->add_contour_plot(plot, grid, plot.plotbox, plot.range, plot.values[2],
+                                     levels_of(plot), request.ncontours);
+        } else {
+          kinds_->surface_plot(plot, grid, levels_of(plot), request.ncontours);
+          if (request.panenum > 0) problem.job.view.set_rotatable(request.panenum, true);
+        }
+        finish_picture(plot, numbered, true, evaluator);
+      }
+      if (request.exported && !(contour && request.trace)) {
+        DVector2 printed;
+        for (int i = 1; i <= used; ++i) printed.push(plot.values[i]);
+        exports.print_2dplot(plot, grid, NumberPlace::extension, plot.plotbox, printed, evaluator);
+      }
+      return;
+    }
+    case PlotKind::vectorplot: {
+      plot.vectors.clear();
+      if (functions < 1 || !kinds_->build_vector_data(grid, plot.vectors, plot.range,
+                                                      request.plottrees[1], evaluator)) {
+        error_picture(plot.drawing, kArithmeticError);
+        return;
+      }
+      if (drawn) {
+        kinds_->vector_plot(plot, grid, plot.plotbox, plot.range, plot.vectors, plot.worklevels,
+                            request.ncontours);
+        finish_picture(plot, numbered, true, evaluator);
+      }
+      if (request.exported) {
+        DVector2 components;
+        components.push(DVector{});
+        components.push(DVector{});
+        for (const DPoint& v : plot.vectors) {
+          components[1].push(v.x);
+          components[2].push(v.y);
+        }
+        exports.print_2dplot(plot, grid, NumberPlace::extension, plot.plotbox, components,
+                             evaluator);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,116 @@
+// Turns the plot requests of a run into pictures, plot-file records and export files.
+//
+//   PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+//   driver.bind_plots();
+//   ...at each plot time: driver.show_plots(problem.plot_list); driver.do_exports(list);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/plot/export_writers.h"
+#include "engine/plot/plot_kinds.h"
+#include "engine/plot/plot_work.h"
+
+namespace quorvex {
+
+/// The last status picture, to be drawn again on request.
+struct StatusRequest {
+  enum class Kind { none, mesh, domain } kind = Kind::none;
+  const CoreMesh* mesh = nullptr;  ///< of a mesh picture
+  int mode = 0;                    ///< 2 or 3
+  std::string message;
+  bool has_point = false;
+  DPoint3 point{};
+  plot::MeshPicture picture;
+};
+
+/// One per problem object, used on the job thread. All entry points that draw take the job's plot
+/// lock; `do_exports` takes none.
+class PlotDriver {
+ public:
+  PlotDriver(PDEData& problem, ExportWriters& exports, std::unique_ptr<PlotKinds> kinds);
+  ~PlotDriver();
+  PlotDriver(const PlotDriver&) = delete;
+  PlotDriver& operator=(const PlotDriver&) = delete;
+
+  PDEData& problem;
+  ExportWriters& exports;
+  PlotKinds& kinds() { return *kinds_; }
+
+  /// Gives every plot its drawing, bound to its pane.
+  void bind_plots();
+  /// The work data of a plot by number; the eigenvalue SUMMARY has its own number.
+  PlotWork& work(int plotnum);
+
+  /// PLOTS: draws the listed plots and writes them to the plot file as one group.
+  void show_plots(const NVector& list);
+  /// MONITORS, at most once per interval unless BUSYMONITOR; returns the milliseconds spent
+  /// drawing, 0 when nothing was drawn.
+  std::uint32_t show_monitors(const NVector& list, std::uint32_t interval_ms);
+  /// The problem's plots, or monitors, mode by mode.
+  void show_eig_plots();
+  void show_eig_monitors();
+  void do_exports(const NVector& list);
+
+  /// Evaluates, draws or exports one request. `numbered` counts a frame and exports the pictures.
+  void do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
+  /// Builds the grids that the listed plots need, on the worker pool when asked to.
+  void get_mesh_list(const NVector& list, const std::string& caption, Evaluator& evaluator);
+
+  /// Appends a sample to every HISTORY, at the evaluator's solution and the given time value.
+  void history_point(Evaluator& evaluator, double time_value);
+
+  // The status pane. Each does nothing when the pane shows nothing.
+  void status_mesh(const CoreMesh& mesh, int mode, const std::string& message,
+                   const plot::MeshPicture& picture);
+  void status_domain(const quorvex::domain& domain, const std::string& message,
+                     const DPoint3* point);
+  void redraw_status();
+  /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
+  void status_follows_mesh();
+
+  // Parts of a picture, for the kinds.
+  std::string status_string() const;
+  void plot_labels(PlotWork& plot, bool reports, Evaluator& evaluator);
+  void summary_plot(PlotWork& plot, Evaluator& evaluator);
+  void eig_list(bool dump);
+  void time_plot(PlotWork& plot, Evaluator& evaluator);
+  void array_plot(PlotWork& plot, Evaluator& evaluator);
+  void at_points(PlotWork& plot, Evaluator& evaluator);
+
+  /// Shows one of the two error texts in the grid list, red in the middle.
+  static void error_picture(FDrawing& drawing, const char* text);
+
+ private:
+  struct Evaluators;
+  void show_list(const NVector& list, bool numbered, int& drawn);
+  void write_plot_record(PlotWork& plot);
+  void write_eig_record(FDrawing& drawing);
+  void export_pictures(PlotWork& plot);
+  void point_at_mode(int mode, Evaluator& first, Evaluator& second);
+  void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
+  void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
+  std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
+                          const char* first, const char* further);
+
+  std::unique_ptr<PlotKinds> kinds_;
+  std::vector<std::unique_ptr<PlotWork>> works_;  ///< plot n at n - 1
+  std::unique_ptr<PlotWork> summary_work_;        ///< of the eigenvalue SUMMARY
+  std::unique_ptr<FDrawing> eig_drawing_;         ///< the eigenvalue list without a SUMMARY
+  FDrawing status_drawing_;
+  StatusRequest status_;
+
+  bool monitors_shown_ = false;
+  bool plots_shown_ = false;
+  std::uint32_t last_monitor_ms_ = 0;
+  bool monitors_drawn_ = false;
+};
+
+/// The integral of samples y over x: a parabola through each pair of intervals, a trapezoid for a
+/// last interval and for a pair whose abscissas coincide.
+double integrate_samples(std::span<const double> x, std::span<const double> y);
+
+}  // namespace quorvex

@@ -1,0 +1,235 @@
+// The error of a step, the next step size, and the retry of a step whose error is too large.
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/problem/status.h"
+#include "engine/solve/fit_evaluation.h"
+#include "engine/solve/integrals.h"
+#include "engine/solve/time_step.h"
+
+namespace quorvex::timsolve {
+
+double step_from_error(double dt, double error, double terrlim, int tpower, bool explicit_steps) {
+  if (!(error > 0)) return dt * (explicit_steps ? 1.1 : 1.3);
+  const double ratio = terrlim / error;
+  switch (tpower) {
+    case 2: return dt * std::sqrt(ratio);
+    case 3: return dt * std::cbrt(ratio);
+    case 4: return dt * std::sqrt(std::sqrt(ratio));
+    default: return dt * std::exp(std::log(ratio) / tpower);
+  }
+}
+
+Judgement judge_step(double allowed, double dt, double proposed, bool first_try,
+                     bool explicit_steps, double limit) {
+  if (allowed < 0.7 * dt) return {true, std::max(allowed, 0.1 * dt)};
+  double next = dt;
+  if (first_try) {
+    const double growth = explicit_steps ? 1.05 : 1.25;
+    next = allowed < 0.95 * proposed     ? allowed
+           : allowed > growth * proposed ? growth * proposed
+                                         : proposed;
+  }
+  if (limit > 0) next = std::min(next, limit);
+  return {false, next};
+}
+
+void TimeRun::estimate_field(const Weights& c, SolutionSet& out) const {
+  const auto& sets = problem.solution_sets;
+  const SolutionSet* levels[4] = {&sets[Level::current], &sets[Level::previous],
+                                  &sets[Level::older], &sets[Level::oldest]};
+  out.create(problem.nvars, problem.nglobals, false);
+  for (int v = 1; v <= problem.nvars; ++v) {
+    DVector& e = out.values[v];
+    e.create(levels[0]->values[v].size());
+    for (int i = 0; i < 4; ++i) e.addw(c[i], levels[i]->values[v]);
+  }
+  DVector& g = out.global_values;
+  g.create(problem.nglobals);
+  for (int i = 0; i < 4; ++i) g.addw(c[i], levels[i]->global_values);
+}
+
+double TimeRun::check_dt() {
+  TraceScope trace{"timsolve::check_dt"};
+  const CompMesh& mesh = problem.mesh;
+  SolutionSet estimate;
+  estimate_field(error_coefficients(problem.time_levels), estimate);
+  max_error.reset();
+  for (NormAccumulator& norm : norms) norm.reset();
+
+  if (problem.nvars > 0) {
+    EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
+    TreeVector fields(problem.nvars);
+    for (int v = 1; v <= problem.nvars; ++v) fields[v] = trees::new_node(Op::varble, v);
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (cell % 4096 == 0) problem.tick();
+      if (!mesh.cell_live(cell)) continue;
+      fit::enter_cell(mesh, *evaluator, cell);
+      const double measure = evaluator->element.quad_measure;
+      if (!(measure > 0)) continue;
+      for (int v = 1; v <= problem.nvars; ++v) {
+        if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
+        const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
+        const double square = evaluator->cell_integral_and_square(fields[v]).square;
+        const double error = steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
+        norms[v].add(cell, error);
+        max_error.keep_max('C', v, cell, error, mesh.cell_point(cell));
+        if (!std::isfinite(error)) max_error.value = error;
+      }
+    }
+  }
+  double largest = 0;
+  for (int v = 1; v <= problem.nvars; ++v) {
+    problem.variables[v].time_error = norms[v].norm();
+    largest = std::max(largest, problem.variables[v].time_error);
+    if (!std::isfinite(problem.variables[v].time_error)) largest = problem.variables[v].time_error;
+  }
+  double global_squares = 0;
+  for (int g = 1; g <= problem.nglobals; ++g) {
+    Variable& record = problem.variables[problem.nvars + g];
+    const double scale = record.scale > 0 ? record.scale : 1;
+    record.time_error = std::abs(estimate.global_values[g]) / scale;
+    max_error.keep_max('G', problem.nvars + g, g, record.time_error, {});
+    global_squares += record.time_error * record.time_error;
+  }
+  double combined =
+      std::sqrt((problem.nvars * largest * largest + global_squares) / problem.var_count());
+  if (controls.moving && nodes_before.size() == mesh.nodes()) {
+    const VolumeChange change = volume_change(nodes_before, mesh.POS);
+    combined = std::max(combined, change.change * controls.terrlim / controls.sizechange);
+    const DPoint3 centre = change.cell > 0 ? mesh.cell_point(change.cell) : DPoint3{};
+    problem.job.debug_print("Volume Change=%g (%g,%g,%g) cell %d\n", change.change, centre.x,
+                            centre.y, centre.z, change.cell);
+  }
+  combined_error = combined;
+  problem.rms_terror = controls.explicit_steps ? max_error.value : combined;
+  problem.max_terror = max_error.value;
+  problem.terror_is_global = max_error.kind == 'G';
+
+  const double allowed = problem.rms_terror > 0
+                             ? step_from_error(problem.dt, combined, controls.terrlim,
+                                               controls.tpower, controls.explicit_steps)
+                             : step_from_error(problem.dt, 0, controls.terrlim, controls.tpower,
+                                               controls.explicit_steps);
+  const DPoint3& at = max_error.position;
+  problem.job.debug_print(
+      "Cycle %d Max Time Err=%g Var %s %s %d (%g,%g,%g)\n", problem.cycle, problem.max_terror,
+      max_error.variable > 0 ? problem.variables[max_error.variable].name.c_str() : "",
+      max_error.kind == 'N' ? "Node" : "Cell", max_error.entity, at.x, at.y, at.z);
+  return allowed;
+}
+
+VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
+                                    const Vector<DPoint3>& after) const {
+  const CompMesh& mesh = problem.mesh;
+  VolumeChange largest;
+  const auto measure = [&](const Vector<DPoint3>& pos, int cell) {
+    const auto corner = [&](int k) { return pos[mesh.NODIX[cell][k]]; };
+    const DPoint3 a = corner(1);
+    if (mesh.dimension == 1) return corner(2).x - a.x;
+    const DPoint3 b = corner(2) - a, c = corner(3) - a;
+    if (mesh.dimension == 2) return (b.x * c.y - b.y * c.x) / 2;
+    const DPoint3 d = corner(4) - a;
+    return dot(b, cross(c, d)) / 6;
+  };
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    const double old_size = measure(before, cell);
+    if (old_size == 0) continue;
+    double r = measure(after, cell) / old_size;
+    double change = 0;
+    switch (mesh.dimension) {
+      case 1: change = r < 0 ? 3 : std::abs(1 - r); break;
+      case 2: change = r < 0 ? 1 : std::abs(1 - std::sqrt(r)); break;
+      default:
+        if (r < 0) r = 4;
+        change = std::abs(1 - std::cbrt(r));
+    }
+    if (change >= largest.change) largest = {change, cell};
+  }
+  return largest;
+}
+
+void TimeRun::check_halt_dt() const {
+  if (problem.halt_dt > 0) {
+    if (problem.halt_dt > problem.dt) Fatal_Error("Timestep has fallen below halt threshhold!");
+    return;
+  }
+  if (1e-9 * initial_dt > problem.dt)
+    Fatal_Error(
+        "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
+        "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
+        "smaller BY clause\nin the TIME section.");
+}
+
+void TimeRun::restore_step() {
+  const SolutionSet& start = level(Level::previous);
+  current.values = start.values;
+  current.dots = start.dots;
+  current.global_values = start.global_values;
+  current.global_dots = start.global_dots;
+  if (controls.moving && nodes_before.size() == problem.mesh.nodes()) {
+    problem.mesh.POS = nodes_before;
+    problem.mesh.mesh_bounds();
+  }
+  fit::solution_changed(problem);
+}
+
+double TimeRun::controlstep(double proposed) {
+  TraceScope trace{"timsolve::controlstep"};
+  JobView& view = problem.job.view;
+  const double floor = controls.terrlim * controls.overshoot;
+  double dt = proposed;
+  std::optional<ScopedStatusLine> retry_line;
+  for (int retries = 0;; ++retries) {
+    problem.dt = dt;
+    t(3) = t(2) + dt;
+    pdedata::tr_status(problem);
+    if (retries > 0) {
+      if (!retry_line) retry_line.emplace(view, "STEP FAILED. RETRY");
+      problem.job.debug_print("Step Failed - Retry at DT=%g\n", dt);
+      log_retry();
+      restore_step();
+    }
+    if (controls.moving) nodes_before = problem.mesh.POS;
+    problem.job.show_elapsed();
+    check_halt_dt();
+    guess_u(std::min(controls.torder, steps_taken - 1));
+    const StepResult result = step(std::min(steps_taken, controls.torder), floor);
+    if (stopped_above(stop_stages)) return proposed;
+
+    const double allowed = result == StepResult::solve_failed ? NAN : check_dt();
+    if (!std::isfinite(allowed) || !std::isfinite(combined_error)) {
+      if (controls.fixdt) Fatal_Error("Solver Failed to Converge!");
+      dt *= 0.1;
+      continue;
+    }
+    if (proposals.size() >= 5) proposals.remove_at(1);
+    proposals.push(allowed);
+
+    double next = dt;
+    if (!controls.fixdt) {
+      const Judgement judgement = judge_step(allowed, dt, proposed, retries == 0,
+                                             controls.explicit_steps, problem.dt_limit);
+      if (judgement.retry) {
+        dt = judgement.dt;
+        continue;
+      }
+      next = judgement.dt;
+    } else if (combined_error > 1) {
+      problem.job.pause_quit(
+          "Step error is very large.\nContinuing may produce\nInaccurate results.", true);
+    }
+    ++steps_taken;
+    return next;
+  }
+}
+
+void TimeRun::log_retry() const {
+  problem.log_elapsed_time("STEP FAILED. RETRY at Dt=" + log_text(problem.dt) + "\n");
+  problem.job.log.flush();
+}
+
+}  // namespace quorvex::timsolve

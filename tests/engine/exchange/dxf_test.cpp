@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/exchange/dxf_reader.h"
+#include "tests/support/recording_front_end.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+constexpr double kPi = std::numbers::pi;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The area enclosed by each path of a converted script: start, line to, line to close,
+/// arc(center=..) angle=.. and arc(center=..) to .. (the shorter way).
+std::vector<double> path_areas(const std::string& script) {
+  std::vector<double> areas;
+  std::istringstream lines(script);
+  std::string line;
+  double x0 = 0, y0 = 0, x = 0, y = 0;
+  const auto move_to = [&](double x1, double y1, double extra) {
+    areas.back() += (x * y1 - x1 * y) / 2 + extra;
+    x = x1;
+    y = y1;
+  };
+  const auto arc = [&](double cx, double cy, double sweep) {
+    const double r = std::hypot(x - cx, y - cy), t0 = std::atan2(y - cy, x - cx);
+    const double x1 = cx + r * std::cos(t0 + sweep), y1 = cy + r * std::sin(t0 + sweep);
+    // Half the integral of x dy - y dx along the arc.
+    areas.back() += (r * r * sweep + cx * (y1 - y) - cy * (x1 - x)) / 2;
+    x = x1;
+    y = y1;
+  };
+  while (std::getline(lines, line)) {
+    double a, b, c, d;
+    if (std::sscanf(line.c_str(), " start(%lf,%lf)", &a, &b) == 2) {
+      areas.push_back(0);
+      x = x0 = a;
+      y = y0 = b;
+    } else if (line.find("line to close") != std::string::npos) {
+      move_to(x0, y0, 0);
+    } else if (std::sscanf(line.c_str(), " line to (%lf,%lf)", &a, &b) == 2) {
+      move_to(a, b, 0);
+    } else if (std::sscanf(line.c_str(), " arc(center=%lf,%lf) angle=%lf", &a, &b, &c) == 3) {
+      arc(a, b, c * kPi / 180);
+    } else if (std::sscanf(line.c_str(), " arc(center=%lf,%lf) to (%lf,%lf)", &a, &b, &c, &d) ==
+               4) {
+      double sweep = std::atan2(d - b, c - a) - std::atan2(y - b, x - a);
+      if (sweep > kPi) sweep -= 2 * kPi;
+      if (sweep <= -kPi) sweep += 2 * kPi;
+      arc(a, b, sweep);
+    }
+  }
+  for (double& area : areas) area = std::abs(area);
+  return areas;
+}
+
+struct Converted {
+  int result = 0;
+  std::string script;
+};
+
+Converted convert(const ScratchFolder& folder, const std::string& name, const std::string& dxf) {
+  const std::string path = folder.write(name, dxf);
+  ReadDXF reader;
+  reader.dxf_files(path);
+  Converted done;
+  done.result = reader.scan_dxf();
+  done.script = read_file(reader.output_name());
+  return done;
+}
+
+// A drawing made by a third-party writer: line weights (370) before the points, 330 and 100 in
+// every VERTEX, a width group in the LWPOLYLINE, bulges of 2 and -1 and a POLYLINE of two half
+// circles (bulge 1), texts and an MTEXT paragraph, a layer named "0_...".
+TEST(DxfConversion, ThirdPartyDrawingGivesPathsOfTheExactArea) {
+  RecordingFrontEnd user;
+  ScratchFolder folder;
+  const std::string path = folder.write(
+      "PLATE.DXF",
+      read_file(std::string(QUORVEX_SOURCE_DIR) + "/tests/engine/exchange/data/plate.dxf"));
+  ReadDXF reader;
+  reader.dxf_files(path);
+  ASSERT_EQ(reader.scan_dxf(), 0) << testing::PrintToString(user.events());
+  EXPECT_EQ(reader.output_name(), folder / "PLATE.pde");
+  const std::string script = read_file(reader.output_name());
+
+  // The plate: a 4 x 4 square, a bulge of 2 outwards (a circle of radius 2.5, sweep 4 atan 2)
+  // and a half circle of radius 2 inwards. The disk: a unit circle of two halves.
+  const double sweep = 4 * std::atan(2.0), r = 2.5;
+  const double plate = 16 + r * r / 2 * (sweep - std::sin(sweep)) - 2 * kPi;
+  const std::vector<double> areas = path_areas(script);
+  ASSERT_EQ(areas.size(), 3u) << script;  // the 0_ layer's line, the plate, the disk
+  EXPECT_NEAR(areas[1], plate, 1e-5) << script;
+  EXPECT_NEAR(areas[2], kPi, 1e-5) << script;
+
+  const auto at = [&](const std::string& part) { return script.find(part); };
+  for (const char* part : {"TITLE 'converted plate'\nVARIABLES\nu\nEQUATIONS",
+                           "SELECT MERGEDIST=0.0021\nBOUNDARIES\n", "  REGION 1 '0'\n",
+                           "  REGION 2 'plate'\n    k=2\n    start( 0., 0.)\n    VALUE(u)=0\n"
+                           "    line to ( 4., 0.)\n    arc(center= 5.5, 2.) angle= 253.7398\n",
+                           "    arc(center= 0., 2.) angle=-180.\n  REGION 3", "  REGION 3 'disk'\n",
+                           "angle= 180.\n", "angle= 180.\nPLOTS\ncontour(u)\nEND\n"})
+    EXPECT_NE(at(part), std::string::npos) << part << "\n---\n" << script;
+  EXPECT_EQ(at("Defpoints"), std::string::npos) << "a layer without boundaries makes no region";
+}
+
+TEST(DxfConversion, SmallDrawingsLinkReverseAndCloseTheirPaths) {
+  RecordingFrontEnd user;
+  ScratchFolder folder;
+  // Two lines that meet, the second drawn backwards; a circle; a text beside the bottom line.
+  const std::string entities =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n0\n70\n0\n0\nLAYER\n2\n"
+      "edge\n70\n0\n0\nLAYER\n2\nquote's\n0\nENDTAB\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\nedge\n10\n0\n20\n0\n11\n2\n21\n0\n"
+      "0\nLINE\n8\nedge\n10\n2\n20\n2\n11\n2.0000001\n21\n0\n"
+      "0\nTEXT\n8\nedge\n10\n1\n20\n-0.05\n40\n0.1\n1\nNATURAL(u)=1\n"
+      "0\nCIRCLE\n8\nquote's\n10\n5\n20\n5\n40\n1\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const Converted done = convert(folder, "small.dxf", entities);
+  EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
+  EXPECT_NE(done.script.find("REGION 1 'edge'\n    start( 0., 0.)\n    NATURAL(u)=1\n    line to ( "
+                             "2., 0.)\n    line to ( 2., 2.)\n"),
+            std::string::npos)
+      << done.script;
+  EXPECT_NE(done.script.find("REGION 2 \"quote's\"\n    start( 6., 5.)\n    arc(center= 5., 5.) "
+                             "angle= 360.\n"),
+            std::string::npos)
+      << done.script;
+  EXPECT_EQ(done.script.find("REGION 3"), std::string::npos);
+}
+
+// Damaged drawings end in the reader's errors and still write what was read.
+TEST(DxfConversion, DamagedDrawingsFailCleanly) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"missing y", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\n30\n0\n",
+       "Invalid Y-coord code"},
+      {"bad code", "0\nSECTION\n2\nENTITIES\n0\nLINE\nten\n1\n", "Illegal Group ID"},
+      {"bad head", "0\nSECTION\n0\nENTITIES\n", "Illegal Group ID"},
+      {"cut value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "Invalid Y-coord code"},
+      {"empty", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontEnd user;
+    ScratchFolder folder;
+    const Converted done = convert(folder, "bad.dxf", c.text);
+    EXPECT_EQ(done.result != 0, c.message != nullptr) << c.name;
+    if (c.message) {
+      EXPECT_EQ(user.count(c.message), 1) << c.name;
+    }
+    EXPECT_TRUE(done.script.ends_with("END\n")) << c.name;
+  }
+  RecordingFrontEnd user;
+  ReadDXF reader;
+  reader.dxf_files("/nonexistent/drawing.dxf");
+  EXPECT_NE(reader.scan_dxf(), 0) << "a drawing that cannot be opened is a failure";
+  EXPECT_EQ(user.count("/nonexistent/drawing.dxf"), 1);
+}
+
+TEST(DxfReader, DistanceToArcsFollowsTheSignedSweep) {
+  ReadDXF reader;
+  DxfSegment upper{
+      .start = {1, 0, 0}, .end = {-1, 0, 0}, .radius = 1, .angle = 180, .kind = DxfKind::arc};
+  DxfSegment lower = upper;
+  lower.angle = -180;
+  DxfSegment circle{
+      .start = {1, 0, 0}, .end = {1, 0, 0}, .radius = 1, .angle = 360, .kind = DxfKind::arc};
+  DxfSegment ellipse{.start = {0, -2, 0},
+                     .end = {0, 2, 0},
+                     .radius = 2,
+                     .angle = 90,
+                     .ratio = 0.5,
+                     .kind = DxfKind::ellipse};
+  EXPECT_NEAR(reader.how_far({0, 1.5, 0}, upper), 0.5, 1e-12);
+  EXPECT_NEAR(reader.how_far({0, 1.5, 0}, lower), std::hypot(1, 1.5), 1e-12);
+  EXPECT_NEAR(reader.how_far({0, -1.25, 0}, lower), 0.25, 1e-12);
+  EXPECT_NEAR(reader.how_far({-3, 0, 0}, circle), 2, 1e-12);
+  // The ellipse's major axis is vertical: its right half runs through (1, 0).
+  EXPECT_NEAR(reader.how_far({1.5, 0, 0}, ellipse), 0.5, 1e-12);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "engine/solve/time_driver.h"
+#include "tests/engine/solve/square_problem.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using std::numbers::pi;
+
+/// A problem in time, from t = 0 to `end`.
+struct TimeProblem : SquareProblem {
+  TimeProblem(const std::string& text, double end, int steps = 4) : SquareProblem(text, steps) {
+    problem.controls.endtime = end;
+    problem.controls.regrid = false;
+  }
+
+  TimeProblem& run() {
+    start();
+    finished = timsolve::evolve(problem, *this);
+    return *this;
+  }
+
+  bool finished = false;
+};
+
+TEST(TimeWeights, AreThoseOfTheInterpolatingPolynomial) {
+  timsolve::Weights w{};
+  // Levels at 0, 1, 3 and 4.
+  const timsolve::Times t{0, 1, 3, 4};
+  ASSERT_TRUE(timsolve::time_weights(t, 2, w));
+  const double order2[] = {4.0 / 3, -1.5, 1.0 / 6, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], order2[i], 1e-14) << i;
+  ASSERT_TRUE(timsolve::time_weights(t, 3, w));
+  const double order3[] = {19.0 / 12, -2, 2.0 / 3, -0.25};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], order3[i], 1e-14) << i;
+  const timsolve::Weights c = timsolve::error_coefficients(t);
+  const double expected[] = {1.0 / 3, -2.0 / 3, 2.0 / 3, -1.0 / 3};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(c[i], expected[i], 1e-14) << i;
+
+  // Each order differentiates the polynomials of its degree exactly, on unequal steps.
+  const timsolve::Times uneven{0.1, 0.35, 0.5, 0.9};
+  for (int order = 1; order <= 3; ++order) {
+    ASSERT_TRUE(timsolve::time_weights(uneven, order, w));
+    double sum = 0, slope = 0;
+    for (int i = 0; i < 4; ++i) {
+      sum += w[i];
+      slope += w[i] * std::pow(uneven[3 - i], order);
+    }
+    EXPECT_NEAR(sum, 0, 1e-12) << order;
+    EXPECT_NEAR(slope, order * std::pow(uneven[3], order - 1), 1e-10) << order;
+    const timsolve::Extrapolation e = timsolve::extrapolation(uneven, order);
+    double value = 0, rate = 0;
+    for (int i = 0; i < std::min(order + 1, 3); ++i) {
+      value += e.value[i] * std::pow(uneven[2 - i], std::min(order, 2));
+      rate += e.rate[i] * std::pow(uneven[2 - i], std::min(order, 2));
+    }
+    EXPECT_NEAR(value, std::pow(uneven[3], std::min(order, 2)), 1e-12) << order;
+    EXPECT_NEAR(rate, std::min(order, 2) * std::pow(uneven[3], std::min(order, 2) - 1), 1e-10);
+  }
+  EXPECT_FALSE(timsolve::time_weights({0, 1, 1, 2}, 2, w));
+}
+
+TEST(StepControl, KeepsTheStepInsideTheBandAndRetriesBelowIt) {
+  using timsolve::judge_step;
+  struct Case {
+    double allowed, dt, proposed;
+    bool first_try;
+    double limit;
+    bool retry;
+    double next;
+  } cases[] = {
+      {0.95, 1, 1, true, 0, false, 1},    // the lower edge of the band
+      {1.2, 1, 1, true, 0, false, 1},     // inside it
+      {1.3, 1, 1, true, 0, false, 1.25},  // above: limited growth
+      {0.8, 1, 1, true, 0, false, 0.8},   // below the band, but acceptable
+      {0.6, 1, 1, true, 0, true, 0.6},    // too large a step
+      {0.01, 1, 1, true, 0, true, 0.1},   // at most a tenfold cut
+      {2, 0.5, 1, false, 0, false, 0.5},  // after retries, the step that succeeded
+      {2, 1, 1, true, 0.7, false, 0.7},   // the LIMIT of the TIME section
+  };
+  for (const Case& c : cases) {
+    const timsolve::Judgement j =
+        judge_step(c.allowed, c.dt, c.proposed, c.first_try, false, c.limit);
+    EXPECT_EQ(j.retry, c.retry) << c.allowed;
+    EXPECT_DOUBLE_EQ(j.dt, c.next) << c.allowed;
+  }
+  EXPECT_DOUBLE_EQ(judge_step(2, 1, 1, true, true, 0).dt, 1.05);
+  EXPECT_DOUBLE_EQ(timsolve::step_from_error(2, 0, 1e-3, 4, false), 2.6);
+  EXPECT_DOUBLE_EQ(timsolve::step_from_error(2, 0, 1e-3, 4, true), 2.2);
+  EXPECT_NEAR(timsolve::step_from_error(1, 16e-3, 1e-3, 4, false), 0.5, 1e-14);
+  EXPECT_NEAR(timsolve::step_from_error(1, 8e-3, 1e-3, 3, false), 0.5, 1e-14);
+  EXPECT_NEAR(timsolve::step_from_error(1, 32e-3, 1e-3, 5, false), 0.5, 1e-14);
+}
+
+/// u' = -u from 1, to t = 1 with a fixed step: the relative error of u(1).
+double decay_error(int torder, double dt) {
+  TimeProblem decay{
+      "variables u global variables g definitions result = g "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g",
+      1, 2};
+  Controls& controls = decay.problem.controls;
+  controls.fixdt = true;
+  controls.deltat = dt;
+  controls.torder = torder;
+  decay.run();
+  EXPECT_TRUE(decay.finished);
+  EXPECT_NEAR(decay.problem.current_time(), 1, 1e-9);
+  return std::abs(decay.report("RESULT") / std::exp(-1.0) - 1);
+}
+
+TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
+  const struct {
+    int torder;
+    double errors[3];
+  } cases[] = {
+      {1, {9.8e-3, 4.9e-3, 2.5e-3}}, {2, {1.7e-4, 4.2e-5, 1.0e-5}}, {3, {2.8e-4, 7.1e-5, 1.8e-5}}};
+  for (const auto& c : cases) {
+    int i = 0;
+    for (double dt : {0.02, 0.01, 0.005}) {
+      const double error = decay_error(c.torder, dt);
+      EXPECT_NEAR(error, c.errors[i], 0.06 * c.errors[i]) << c.torder << " " << dt;
+      ++i;
+    }
+  }
+}
+
+/// The heat equation on the square with u(0) = sin(pi x), u = 0 at x = 0 and x = 1, and no flux
+/// through the other two sides: u = exp(-pi^2 t) sin(pi x).
+const std::string kHeat = R"(variables u definitions zero = 0 middle = val(u, 0.5, 0.5)
+    initial values u = sin(pi*x) equations u: del2(u) = dt(u))";
+
+TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
+  const double exact = std::exp(-pi * pi * 0.1);
+  const struct {
+    double terrlim;
+    bool extrapolate, explicit_steps;
+    double tolerance;
+    int most_steps;
+  } cases[] = {{0.002, true, false, 5e-3, 60},
+               {1e-5, true, false, 5e-4, 400},
+               {0.002, false, false, 5e-3, 60},
+               {0.002, true, true, 5e-3, 200}};
+  int default_steps = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terrlim << c.extrapolate << c.explicit_steps);
+    std::string text = kHeat;
+    text.insert(text.find("initial"), "terrlim = " + std::to_string(c.terrlim) + " ");
+    TimeProblem heat{text, 0.1, 8};
+    Controls& controls = heat.problem.controls;
+    controls.extrapolate = c.extrapolate;
+    controls.explicit_steps = c.explicit_steps;
+    // Smoothing the rates would add a spatial error of its own.
+    controls.smoothexplicit = 0;
+    heat.hold(1, "ZERO", false);
+    heat.run();
+    EXPECT_TRUE(heat.finished);
+    EXPECT_NEAR(heat.problem.current_time(), 0.1, 1e-9);
+    EXPECT_NEAR(heat.report("MIDDLE") / exact, 1, c.tolerance);
+    EXPECT_LE(heat.problem.cycle, c.most_steps);
+    if (c.terrlim == 0.002 && c.extrapolate && !c.explicit_steps)
+      default_steps = heat.problem.cycle;
+    if (c.explicit_steps) {
+      EXPECT_GT(heat.problem.cycle, default_steps);
+    }
+    EXPECT_FALSE(heat.job.failed());
+  }
+}
+
+/// Records when plots are drawn and steps end.
+struct ScheduledProblem : TimeProblem {
+  using TimeProblem::TimeProblem;
+  void show_plots(const NVector& plots, bool monitors) override {
+    if (!plots.empty() && !monitors) plot_times.push_back(problem.current_time());
+  }
+  void history_point() override { step_ends.push_back(problem.current_time()); }
+
+  std::vector<double> plot_times, step_ends;
+};
+
+bool has_time(const std::vector<double>& times, double t) {
+  return std::any_of(times.begin(), times.end(),
+                     [t](double x) { return std::abs(x - t) <= 1e-12 * std::max(t, 1.0); });
+}
+
+TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
+  ScheduledProblem heat{
+      kHeat +
+          " time 0 to 0.5 critical 0.2 plots for t = 0.3, 1e-5, 1e-4 summary report(u) "
+          "history(middle)",
+      0.5};
+  heat.hold(1, "ZERO", false);
+  heat.run();
+  EXPECT_TRUE(heat.finished);
+  ASSERT_EQ(heat.plot_times.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(heat.plot_times[i], (std::array{1e-5, 1e-4, 0.3})[i], 1e-12) << i;
+  for (double t : {1e-5, 1e-4, 0.2, 0.3, 0.5}) EXPECT_TRUE(has_time(heat.step_ends, t)) << t;
+  EXPECT_DOUBLE_EQ(heat.step_ends.back(), heat.problem.current_time());
+  EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
+}
+
+TEST(TimeSchedule, FixedStepsEndAtTheEndTime) {
+  for (const auto& [dt, end] : {std::pair{0.5, 1.0}, {0.3, 1.0}, {0.25, 0.6}}) {
+    TimeProblem decay{
+        "variables u global variables g initial values g = 1 u = 0 "
+        "equations u: u = 0 g: dt(g) = -g",
+        end, 2};
+    decay.problem.controls.fixdt = true;
+    decay.problem.controls.deltat = dt;
+    decay.run();
+    EXPECT_NEAR(decay.problem.current_time(), end, 1e-12) << dt;
+  }
+}
+
+TEST(TimeSchedule, TimeIntegralsAndExtremesFollowEveryStep) {
+  TimeProblem decay{
+      "variables u global variables g definitions ti = time_integral(t) "
+      "tg = time_integral(integral(g)) top = timemax(-1 - t) initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = -g",
+      1, 2};
+  decay.run();
+  EXPECT_NEAR(decay.report("TI"), 0.5, 1e-12);
+  EXPECT_NEAR(decay.report("TG"), 1 - std::exp(-1.0), 1e-3);
+  EXPECT_DOUBLE_EQ(decay.report("TOP"), -1);
+}
+
+TEST(TimeSchedule, AHaltConditionEndsTheRun) {
+  TimeProblem decay{
+      "variables u global variables g definitions result = g "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g "
+      "time 0 to 2 halt g < 0.5",
+      2, 2};
+  decay.run();
+  EXPECT_TRUE(decay.finished);
+  EXPECT_LT(decay.report("RESULT"), 0.5);
+  EXPECT_LT(decay.problem.current_time(), 1);
+}
+
+TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
+  // With a first step of 1 the system of g' = g is singular.
+  TimeProblem growth{
+      "variables u global variables g definitions result = g terrlim = 1e-4 "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = g",
+      4, 2};
+  const testing_support::ScratchFolder folder;
+  const std::string log = folder / "log.txt";
+  growth.job.log.open(log);
+  growth.problem.controls.deltat = 1;
+  growth.run();
+  EXPECT_TRUE(growth.finished);
+  EXPECT_NEAR(growth.report("RESULT") / std::exp(4.0), 1, 0.01);
+  growth.job.log.close();
+  std::ifstream file{log};
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace quorvex
