@@ -30,7 +30,8 @@ PLOTS
     REPORT (u, 2*u, 3)
     REPORT ((u + 1))
     REPORT 'a line'
-    REPORT(u, 1) AS 'pair')"};
+    REPORT(u, 1) AS 'pair'
+    REPEAT i = 1 TO 2 REPORT i*u AS 'times' + $i ENDREPEAT)"};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
   ASSERT_EQ(problem.plots.size(), 1);
@@ -41,10 +42,11 @@ PLOTS
   EXPECT_EQ(summary.filename, "result.txt");
   EXPECT_EQ(summary.title(), "SUMMARY");
   EXPECT_EQ(texts(summary.reportlabels),
-            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair"}));
+            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair", "times1",
+                                      "times2"}));
   std::vector<int> counts;
   for (const TreeVector& trees : summary.reporttrees) counts.push_back(trees.size());
-  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2}));
+  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2, 1, 1}));
   EXPECT_EQ(summary.meshnum, 1);
   EXPECT_EQ(problem.plot_grids[1].npointx, 0);
 }
@@ -422,6 +424,8 @@ TEST(Placement, PathsRegionsAndPlanesOfThePlan) {
   refuse("ELEVATION(u) FROM (0, 0) TO (1, 1) ON REGION 'core'",
          "FROM and ON are mutually exclusive");
   refuse("CONTOUR(u) ON 'top'", "Unknown Name: top");
+  // In one dimension the domain itself is the path.
+  EXPECT_EQ(ParsedScript{"COORDINATES CARTESIAN1 VARIABLES u PLOTS ELEVATION(u)"}.error, "");
 }
 
 /// Three surfaces, named bottom up, and so two layers.
