@@ -1,4 +1,6 @@
 // PLOTS, MONITORS and HISTORIES: the records that the statements make.
+#include <set>
+
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -124,26 +126,32 @@ PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE
 TEST(Plots, EigenvalueProblemsReplicateEachPlotPerMode) {
   ParsedScript parsed{R"(VARIABLES u
 PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') ZOOM(0, 0, 1) POINTS = 5 REPORT 'more'
-MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
+MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0) GRID(x + u, y) ZOOM(0, 0, 1))",
                       "test.pde", with_modes(3)};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
-  ASSERT_EQ(problem.plots.size(), 6);
+  ASSERT_EQ(problem.plots.size(), 9);
   for (int mode = 1; mode <= 3; ++mode) {
     EXPECT_EQ(problem.plots[mode].modenum, mode);
     EXPECT_EQ(problem.plots[mode].kind, PlotKind::contourplot);
   }
   EXPECT_EQ(problem.plots[2].firstmode, &problem.plots[1]);
   EXPECT_EQ(listed(problem.plot_list), (std::vector{1, 2, 3}));
-  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6}));
+  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(problem.plots[5].meshnum, problem.plots[4].meshnum);
+  // A zoomed GRID selects its cells through its own plot: each mode has its own record.
+  EXPECT_EQ(std::set({problem.plots[7].meshnum, problem.plots[8].meshnum, problem.plots[9].meshnum})
+                .size(),
+            3u);
   EXPECT_TRUE(problem.plots[6].monitor);
   ASSERT_TRUE(problem.eigen_summary);
   EXPECT_EQ(problem.eigen_summary->plotnum, kEigenSummaryNumber);
   EXPECT_EQ(problem.eigen_summary->reportlabels.size(), 2);
   EXPECT_EQ(problem.eigen_summary->title(), "modes");
   // The summary has no grid: its window goes nowhere else.
-  EXPECT_EQ(problem.plot_grids.size(), 2);
-  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.zoomed || grid.npointx == 5);
+  EXPECT_EQ(problem.plot_grids.size(), 5);
+  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.npointx == 5);
+  EXPECT_FALSE(problem.plot_grids[1].zoomed);
 }
 
 TEST(Plots, FaultsAreRefused) {
