@@ -85,48 +85,4 @@ void PlotKinds::show_3d_mesh(const CoreMesh&, Drawing&, Viewpoint&, const plot::
   lacks("draw three-dimensional meshes");
 }
 
-namespace {
-
-/// The operations that this build has; the others keep the refusals above.
-class EnginePlotKinds final : public PlotKinds {
- public:
-  explicit EnginePlotKinds(PDEData& problem) : grids_(problem) {}
-
-  PlotGrid& grid(int meshnum) override { return grids_[meshnum]; }
-
-  bool validate_plot_mesh(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) override {
-    return grid.validate_plot_mesh(evaluator, plot);
-  }
-  bool validate_1dplot_mesh(PlotGrid& grid, Evaluator& evaluator) override {
-    return grid.validate_1dplot_mesh(evaluator);
-  }
-  void eval_zoombox(PlotGrid& grid, Evaluator& evaluator) override { grid.eval_zoombox(evaluator); }
-
-  bool build_contour_data(PlotGrid& grid, DVector& values, ValueRange& range,
-                          const TreeVector& function, Evaluator& evaluator) override {
-    return quorvex::build_contour_data(grid, values, range, function, evaluator);
-  }
-  bool build_vector_data(const PlotGrid& grid, DPointVector& vectors, ValueRange& range,
-                         const TreeVector& function, Evaluator& evaluator) override {
-    return quorvex::build_vector_data(grid, vectors, range, function, evaluator);
-  }
-  bool build_line_data(const PlotGrid& grid, DVector2& values, ValueRange& range,
-                       const TreeVector2& functions, Evaluator& evaluator) override {
-    return quorvex::build_line_data(grid, values, range, functions, evaluator);
-  }
-  bool build_meshplot1(PlotGrid& grid, DVector& numbers, ValueRange& range,
-                       const TreeVector& function, Evaluator& evaluator) override {
-    return quorvex::build_meshplot1(grid, numbers, range, function, evaluator);
-  }
-
- private:
-  PlotGrids grids_;
-};
-
-}  // namespace
-
-std::unique_ptr<PlotKinds> make_plot_kinds(PDEData& problem) {
-  return std::make_unique<EnginePlotKinds>(problem);
-}
-
 }  // namespace quorvex
