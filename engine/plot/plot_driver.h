@@ -83,6 +83,9 @@ class PlotDriver {
   void time_plot(PlotWork& plot, Evaluator& evaluator);
   void array_plot(PlotWork& plot, Evaluator& evaluator);
   void at_points(PlotWork& plot, Evaluator& evaluator);
+  /// Appends the starts of field lines along a boundary path: `count` of them, equally spaced in
+  /// length, or in flux when FLUX_SPACING is on.
+  void boundary_starts(PlotWork& plot, int loop, int count, Evaluator& evaluator);
 
   /// Shows one of the two error texts in the grid list, red in the middle.
   static void error_picture(FDrawing& drawing, const char* text);
