@@ -56,6 +56,7 @@ struct Hooks : SolveHooks {
   }
   void do_exports(const NVector& exports) override { pipeline.export_group(problem, exports); }
   void history_point() override { pipeline.history_point(problem); }
+  void redraw_status() override { pipeline.redraw_status(problem); }
 
   Pipeline& pipeline;
   PDEData& problem;
@@ -78,7 +79,9 @@ class EnginePipeline final : public Pipeline {
     TransferredMeshes transfers;
     if (!saved_mesh.empty())
       transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
-    quorvex::build_mesh(problem, transfers, MeshPictures::none());
+    StatusMeshPictures pictures{plots_for(problem)};
+    quorvex::build_mesh(problem, transfers, pictures);
+    plots_for(problem).status_follows_mesh();
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -135,6 +138,7 @@ class EnginePipeline final : public Pipeline {
   void close_exports() override {
     if (plots_) exports_.close_exports(plots_->problem);
   }
+  void redraw_status(PDEData& problem) override { plots_for(problem).redraw_status(); }
   void show_group(PDEData& problem, const NVector& plots, bool monitors) override {
     PlotDriver& driver = plots_for(problem);
     if (monitors)
