@@ -76,6 +76,8 @@ Polyline trace_contour(const PlotMesh& mesh, const DVector& u, BitVector& marked
     s = mesh.nabor_position(d, -c);
     if (s == 0) break;
     const double u1 = u[mesh.NODIX[d][next_side(s)]], u2 = u[mesh.NODIX[d][prior_side(s)]];
+    // The line ends where the level does not cross the other material's side.
+    if ((u1 >= level) == (u2 >= level)) break;
     const double t2 = u1 == u2 ? 0.5 : (level - u1) / (u2 - u1);
     if (!(t2 > 0 && t2 < 1)) break;
     line.push_back(between(pa, pb, t2));
