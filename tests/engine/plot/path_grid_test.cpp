@@ -156,6 +156,30 @@ TEST_F(BoundaryPath, TheSquareHasFourSidesInFourPieces) {
   }
 }
 
+TEST_F(BoundaryPath, AStraightPathThroughAHoleHasAGap) {
+  MeshedScript holed{R"(variables u equations u: del2(u) = 0
+    boundaries region 1 start (0, 0) value(u) = 0 line to (3, 0) to (3, 1) to (0, 1) to close
+      exclude start (1, 0.25) line to (2, 0.25) to (2, 0.75) to (1, 0.75) to close)"};
+  PlotGrid& g = new_grid(holed.problem, grids, 60);
+  g.base.fromto = true;
+  g.base.fromtree = trees::point_node_at(0, 0.5, 0);
+  g.base.totree = trees::point_node_at(3, 0.5, 0);
+  ASSERT_TRUE(validate(holed, g));
+  const PlotMesh& mesh = *g.pmesh;
+  int pieces = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    const DPoint3 a = mesh.REFPOS[mesh.NODIX[cell][1]], b = mesh.REFPOS[mesh.NODIX[cell][2]];
+    EXPECT_FALSE(std::min(a.x, b.x) > 1 + 1e-3 && std::max(a.x, b.x) < 2 - 1e-3) << "in the hole";
+    if (mesh.NABOR[cell][2] == 0) {
+      ++pieces;
+      EXPECT_EQ(mesh.ENDMARK[mesh.NODIX[cell][1]], PathMark::start);
+    }
+    if (mesh.NABOR[cell][1] == 0) EXPECT_EQ(mesh.ENDMARK[mesh.NODIX[cell][2]], PathMark::end);
+  }
+  EXPECT_EQ(pieces, 2);
+  EXPECT_NEAR(length(g), 2, 1e-3);
+}
+
 TEST_F(BoundaryPath, TheUnitCircleIsTwoPi) {
   MeshedScript disc{R"(variables u equations u: del2(u) = 0
     boundaries region 1 start 'rim' (1, 0) value(u) = 0 arc (center = 0, 0) angle = 360)"};
