@@ -4,10 +4,12 @@
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
+#include "engine/exchange/mesh_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"
+#include "engine/solve/eigen.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
 #include "engine/solve/optimiser.h"
@@ -71,9 +73,12 @@ class EnginePipeline final : public Pipeline {
     return ProblemContext{problem}.evaluate(definition);
   }
 
-  void build_mesh(PDEData& problem, const std::string& /*saved_mesh*/) override {
+  void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
     if (problem.mesh_transferred) unavailable("read transferred meshes");
-    quorvex::build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    TransferredMeshes transfers;
+    if (!saved_mesh.empty())
+      transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
+    quorvex::build_mesh(problem, transfers, MeshPictures::none());
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -89,7 +94,10 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     return timsolve::evolve(problem, hooks);
   }
-  void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
+  void solve_eigen(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    eigensol::do_eigen(problem, hooks);
+  }
 
   void start_search(PDEData& problem, double tolerance) override {
     OptimizerSetup& search = problem.optimization;
@@ -137,8 +145,10 @@ class EnginePipeline final : public Pipeline {
   void export_group(PDEData& problem, const NVector& exports) override {
     plots_for(problem).do_exports(exports);
   }
-  void mesh_dump(PDEData&) override {}
-  void restart_dump(PDEData&) override {}
+  void mesh_dump(PDEData& problem) override {
+    problem.log_report("Mesh dump written to " + dump_initial_mesh(problem) + "\n");
+  }
+  void restart_dump(PDEData& problem) override { dump_restart(problem); }
 
  private:
   /// The plot driver of the problem, made with the plots' drawings on first use.

@@ -60,6 +60,7 @@ Extrapolation extrapolation(const Times& t, int order) {
 TimeRun::TimeRun(PDEData& of, SolveHooks& with)
     : SolveRun(of, with), controls(of.controls), current(of.solution()) {
   norms.assign(problem.var_count() + 1, NormAccumulator{1 << std::clamp(controls.enorm, 0, 4)});
+  newton_count = std::max(controls.newton_mode, 1);
 }
 
 double TimeRun::steady_weight(int variable) const {

@@ -121,7 +121,7 @@ PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE
 
 TEST(Plots, EigenvalueProblemsReplicateEachPlotPerMode) {
   ParsedScript parsed{R"(VARIABLES u
-PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') REPORT 'more'
+PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') ZOOM(0, 0, 1) POINTS = 5 REPORT 'more'
 MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
                       "test.pde", with_modes(3)};
   ASSERT_EQ(parsed.error, "");
@@ -139,6 +139,9 @@ MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
   EXPECT_EQ(problem.eigen_summary->plotnum, kEigenSummaryNumber);
   EXPECT_EQ(problem.eigen_summary->reportlabels.size(), 2);
   EXPECT_EQ(problem.eigen_summary->title(), "modes");
+  // The summary has no grid: its window goes nowhere else.
+  EXPECT_EQ(problem.plot_grids.size(), 2);
+  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.zoomed || grid.npointx == 5);
 }
 
 TEST(Plots, FaultsAreRefused) {
@@ -169,14 +172,15 @@ TEST(Plots, FaultsAreRefused) {
 }
 
 TEST(Plots, ModifiersSetTheirFields) {
-  ParsedScript parsed{R"(VARIABLES u
+  ParsedScript parsed{R"(SELECT VIEWPOINT(1, 2, 60) VARIABLES u
 PLOTS
   CONTOUR(u) LOG PAINTREGIONS FRAME(0, 0, 2, 1) VIEWANGLE(30, 45) ZOOM(0, 0, 1) GRAY MESH
     RANGE(0, u) LEVELS = 1, 2, 4 POINTS = (11, 21) CONTOURS = 7 PNG(1024, 3) EPS NOMINMAX
   ELEVATION(u) FROM (0, 0) TO (1, 1) LOG(4) VIEWPOINT(1, 2, 30)
   ELEVATION(u) FROM (0, 0) TO (1, 1) LOGLOG FIXED RANGE = (0, 1) POINTS = 33
   GRID(x, y) PAINTREGIONS
-  CONTOUR(u) LINLOGLOG VOL_INTEGRATE FLUX_SPACING = OFF FIELDLINES = 9 PENWIDTH = 2)"};
+  CONTOUR(u) LINLOGLOG VOL_INTEGRATE FLUX_SPACING = OFF FIELDLINES = 9 PENWIDTH = 2
+  SURFACE(u) VIEWANGLE(5, 30, 0.5 RADIANS))"};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
   const Plot& contour = problem.plots[1];
@@ -217,6 +221,11 @@ PLOTS
   EXPECT_TRUE(last.integrate && last.surfintegrate);
   EXPECT_EQ(last.fluxspacing, 0);
   EXPECT_EQ(std::pair(last.fieldlines, last.penwidth), std::pair(9, 2));
+  const Viewpoint& view = problem.plots[6].view;
+  EXPECT_EQ(view.factor, 5);
+  EXPECT_NEAR(view.azimuth * 180 / std::numbers::pi, 28.6479, 1e-4);
+  EXPECT_EQ(problem.viewpoint.mode, Viewpoint::Mode::eye_and_elevation);
+  EXPECT_NEAR(problem.viewpoint.polar, std::numbers::pi / 6, 1e-12);
 }
 
 TEST(Plots, ExportRequests) {
@@ -281,14 +290,14 @@ void expect_times(const PlotTimeRecord& record, std::vector<double> times) {
 }
 
 TEST(Histories, TimeRecordsCollectTheStatementsAfterThem) {
-  ParsedScript parsed{R"(VARIABLES u EQUATIONS u: dt(u) = del2(u)
+  ParsedScript parsed{R"(VARIABLES u DEFINITIONS corner = POINT(1, 1) EQUATIONS u: dt(u) = del2(u)
 PLOTS
   FOR T = 0 BY 0.1 TO 0.35 CONTOUR(u) VTK(u)
   FOR T = 0 BY 0.1 TO 0.305 CONTOUR(u)
   FOR T = 1 BY -0.1 TO 0 ELEVATION(u) FROM (0, 0) TO (1, 1)
   FOR T = 0 BY -0.1 TO 1 SUMMARY
   FOR CYCLE = 5
-    HISTORY(u, dt(u)) AT (0, 0) (1, 1) VS u WINDOW = 2 START = 0.5 AS 'history'
+    HISTORY(u, dt(u)) AT (0, 0) corner VS u WINDOW = 2 START = 0.5 AS 'history'
 MONITORS
   FOR TIME = 2, 3 4 CONTOUR(u))"};
   ASSERT_EQ(parsed.error, "No Time Range Has been Specified");
@@ -314,8 +323,11 @@ MONITORS
   EXPECT_EQ(history.kind, PlotKind::historyplot);
   EXPECT_EQ(listed(problem.history_list), (std::vector{6}));
   EXPECT_EQ(texts(history.functionlabels), (std::vector<std::string>{"u", "dt(u)"}));
-  EXPECT_EQ(texts(history.atlabels), (std::vector<std::string>{"(0, 0)", "(1, 1)"}));
+  EXPECT_EQ(texts(history.atlabels), (std::vector<std::string>{"(0, 0)", "corner"}));
   EXPECT_EQ(history.attrees[2]->op, Op::pointval);
+  // A named point carries its definition, by which the analysis finds the joint that it names.
+  EXPECT_EQ(std::vector<int>(history.atkinds.begin(), history.atkinds.end()),
+            (std::vector{0, parsed.symbol("CORNER").index}));
   EXPECT_EQ(history.title(), "history");
   EXPECT_TRUE(history.historyvs);
   EXPECT_EQ(history.vsname, "u");
@@ -460,6 +472,29 @@ TEST(Placement, ThreeDimensionalPlotsNeedASurfaceOrAPlane) {
   refuse("CONTOUR(u) ON SURFACE 4", "Bad SURFACE number.");
   refuse("CONTOUR(u) ON SURFACE 'roof'", "Unknown SURFACE name.");
   refuse("CONTOUR(u) ON 'roof'", "Unknown Name: roof");
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST(Plots, EveryPrefixOfThePlotSectionsParsesOrIsRefusedCleanly) {
+  const std::string script = R"(VARIABLES u c = COMPLEX(cr, ci) v = VECTOR(a, b) w = ARRAY[2]
+DEFINITIONS xs = ARRAY(1, 2) corner = POINT(1, 1)
+MONITORS CONTOUR(u) ZOOM(0, 0, 1) REPORT u
+PLOTS
+  CONTOUR(c) LOG PAINTED RANGE(0, 1) LEVELS = 1, 2 POINTS = (11, 21) PNG(1024, 3) FILE 'c.png'
+  ELEVATION(v, w) FROM (0, 0) TO (1, 1) EXPORT(20) FORMAT '#x#1' AS 'line'
+  ELEVATION(xs) VS xs
+  GRID(x, y) PAINTREGIONS VECTOR(dx(u), dy(u)) FRAME(0, 0, 1, 1)
+  SUMMARY EXPORT ONLY (1, 0.5) FILE 'result.txt' REPORT (u, 2*u) AS 'pair' REPORT 'text'
+  TABLE(u, c) FILE 'u.tbl' TRANSFER() REPORT u EXPORT RESTART ZOOM(0, 0, 1)
+  HISTORY(u) AT (0, 0) corner VS u WINDOW = 2 START = 0)";
+  for (std::size_t length = 0; length < script.size(); ++length)
+    ParsedScript{script.substr(0, length)};
+  EXPECT_EQ(ParsedScript{script}.error, "Problem is neither time dependent nor staged.");
 }
 
 }  // namespace
