@@ -137,6 +137,9 @@ class CompMesh : public CoreMesh, public CompMeshData {
   // What the solution keeps across splits and merges. A split quarters the halves' error measure,
   // as a bisection quarters the error of a linear interpolant.
   static constexpr double kSplitMeasureFactor = 0.25;
+  /// The record of the part that a leg bisection cuts from a tetrahedron: it has the far end of
+  /// the leg at corner 1 and the new node at corner 2.
+  static constexpr int kCutHalfRecord = 1 * 16 + 2;
   /// Records on the cell's `SPLITNODE` stack that a split gave it the node at corner `low`, with
   /// `high` telling which part of the split it is.
   void push_splitnode(int cell, int high, int low) {
