@@ -164,7 +164,8 @@ class CompMesh : public CoreMesh, public CompMeshData {
   /// Refits the coefficients of the entities in the mask of a remade cell, so that the fields keep
   /// the values that the held cells gave them.
   void refill_cell(int cell, unsigned mask);
-  /// Splits the image leg of the one just split and links the halves across the boundary.
+  /// After the image leg of the one just split was split too, links the halves that face each
+  /// other: those of the split trace's left list with those of its right list.
   void link_image_pairs3();
   /// The nodes of the image face, across the cell's face k, that match n1 and n2 (0 where none
   /// does). False when the face has no image.
