@@ -4,6 +4,7 @@
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
+#include "engine/exchange/mesh_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
@@ -72,9 +73,12 @@ class EnginePipeline final : public Pipeline {
     return ProblemContext{problem}.evaluate(definition);
   }
 
-  void build_mesh(PDEData& problem, const std::string& /*saved_mesh*/) override {
+  void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
     if (problem.mesh_transferred) unavailable("read transferred meshes");
-    quorvex::build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    TransferredMeshes transfers;
+    if (!saved_mesh.empty())
+      transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
+    quorvex::build_mesh(problem, transfers, MeshPictures::none());
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -132,19 +136,21 @@ class EnginePipeline final : public Pipeline {
     if (plots_) exports_.close_exports(plots_->problem);
   }
   void show_group(PDEData& problem, const NVector& plots, bool monitors) override {
+    PlotDriver& driver = plots_for(problem);
     if (monitors)
-      plots_for(problem).show_monitors(plots, 0);
+      driver.show_monitors(plots, 0);
     else
-      plots_for(problem).show_plots(plots);
+      driver.show_plots(plots);
   }
   void export_group(PDEData& problem, const NVector& exports) override {
     plots_for(problem).do_exports(exports);
   }
-  void mesh_dump(PDEData&) override {}
-  void restart_dump(PDEData&) override {}
+  void mesh_dump(PDEData& problem) override {
+    problem.log_report("Mesh dump written to " + dump_initial_mesh(problem) + "\n");
+  }
+  void restart_dump(PDEData& problem) override { dump_restart(problem); }
 
  private:
-  Optimizer optimizer_;
   /// The plot driver of the problem, made with the plots' drawings on first use.
   PlotDriver& plots_for(PDEData& problem) {
     if (!plots_ || &plots_->problem != &problem) {
@@ -156,6 +162,7 @@ class EnginePipeline final : public Pipeline {
 
   EngineExports exports_;
   std::unique_ptr<PlotDriver> plots_;
+  Optimizer optimizer_;
 };
 
 }  // namespace

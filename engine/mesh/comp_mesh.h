@@ -156,6 +156,11 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void link_split_images3() override;
   void premerge3(const LVector& kept, const LVector& removed) override;
   void postmerge3(int kept, unsigned mask, int removed, int pair) override;
+  /// Keeps cells that are about to be remade, with their fields, as the sources of `refill_cell`.
+  void hold_cells(const LVector& cells);
+  /// Refits the coefficients of the entities in the mask of a remade cell, so that the fields keep
+  /// the values that the held cells gave them.
+  void refill_cell(int cell, unsigned mask);
   /// Splits the image leg of the one just split and links the halves across the boundary.
   void link_image_pairs3();
   /// The nodes of the image face, across the cell's face k, that match n1 and n2 (0 where none
@@ -188,11 +193,14 @@ class CompMesh : public CoreMesh, public CompMeshData {
   enum class Source { localize, inside_or_nearest };
   /// Recomputes the coefficients of the cell's entities in the mask so that the fields keep the
   /// values they had in the source elements at the entities' nodal points.
-  void transfer_values(int cell, unsigned mask, std::initializer_list<int> sources, Source search);
+  void transfer_values(int cell, unsigned mask, ListView<int> sources, Source search);
+  void transfer_values(int cell, unsigned mask, std::initializer_list<int> sources, Source search) {
+    transfer_values(cell, mask, ListView<int>(sources), search);
+  }
   void load_refine_element(int index, int cell, bool with_values);
 
   std::vector<Element> refine_elements_;
-  LVector transfer_slots_;
+  LVector transfer_slots_, held_sources_;
   DVector2 transfer_targets_;
 
   void snap_to_edge(int a, int b, int n1, int n2, int m);

@@ -17,9 +17,10 @@ namespace quorvex {
 
 /// The text may stop short of BOUNDARIES and END: that is no `error` here.
 struct ParsedScript {
+  /// `prepare` may preset the controls or the domain of the problem before the parse.
   explicit ParsedScript(const std::string& text, const std::string& path = "test.pde",
-                        const std::function<void(PDEData&)>& preset = {}) {
-    if (preset) preset(problem);
+                        const std::function<void(PDEData&)>& prepare = {}) {
+    if (prepare) prepare(problem);
     static const bool quiet = [] {
       set_debug_file(nullptr, false);
       thread_context().out = std::tmpfile();
