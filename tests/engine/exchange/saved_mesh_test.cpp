@@ -86,5 +86,57 @@ TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   EXPECT_NEAR(reported(damaged.result, "area"), 0.5 + std::atan(1.0), 1e-4);
 }
 
+/// Runs a script in the folder; the last value reported under the label.
+double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
+               const std::string& label) {
+  folder.write(name + ".pde", script);
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
+                              ".pde >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  return reported(read_file(folder / (name + "_output/result.txt")), label);
+}
+
+// u is linear, so u^2 lies in the quadratic and cubic bases: the file carries it exactly, under
+// a name that is no plain word, and another run evaluates it on its own mesh.
+TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    const char* coordinates;
+    const char* write_boundary;
+    const char* read_boundary;
+    const char* at;
+    double want, maximum;
+  } cases[] = {
+      {"cartesian1", "START (0) POINT VALUE(u) = 1\n LINE TO (1) POINT VALUE(u) = 3\n",
+       "START (0) POINT VALUE(w) = 0\n LINE TO (2) POINT VALUE(w) = 0\n", "0.3", 1.6 * 1.6, 9},
+      {"cartesian2",
+       "START (0, 0) VALUE(u) = 1 + x + y\n LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n",
+       "START (0, 0) VALUE(w) = 0\n LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n", "0.13, 0.41",
+       1.54 * 1.54, 9},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const std::string head =
+        std::string("COORDINATES ") + c.coordinates + "\nSELECT regrid = off\n";
+    run_for(folder, "field",
+            head + "VARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n REGION 1\n " +
+                c.write_boundary + "PLOTS\n TRANSFER(u^2) FILE 'sq.xfr'\nEND\n",
+            "");
+    ASSERT_TRUE(folder.has("field_output/sq.xfr")) << c.coordinates;
+    EXPECT_NE(read_file(folder / "field_output/sq.xfr").find("\n \"u^2\"\n"), std::string::npos);
+    const double back =
+        run_for(folder, "back",
+                head +
+                    "VARIABLES w\nDEFINITIONS\n TRANSFER('field_output/sq.xfr', f)\n"
+                    "EQUATIONS\n w: div(grad(w)) = 0\nBOUNDARIES\n REGION 1\n " +
+                    c.read_boundary + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n" +
+                    "  REPORT VAL(f, " + c.at + ") AS 'back'\nEND\n",
+                "back");
+    EXPECT_NEAR(back, c.want, 1e-7 * c.maximum) << c.coordinates;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex
