@@ -190,6 +190,8 @@ bool NodeFront3D::check_facing_cells(int node) {
       for (size_t j = i + 1; j < list.size() && !again; ++j) {
         const auto& b = faces_[list[i]].n;
         const auto& f = faces_[list[j]].n;
+        // Two triangles of the shell stay: they are the two sides of a wall inside the compartment.
+        if (faces_[list[i]].tag && faces_[list[j]].tag) continue;
         for (int r = 0; r < 3; ++r)
           if (f[r] == b[0] && f[(r + 1) % 3] == b[2] && f[(r + 2) % 3] == b[1]) {
             const int fb = list[i], ff = list[j];
@@ -259,7 +261,7 @@ void NodeFront3D::split_fans(int n) {
       for (int e : left) {
         const auto& d = faces_[e].n;
         const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
-        if (d[(j + 1) % 3] != g) continue;
+        if (d[(j + 1) % 3] != g || d[(j + 2) % 3] == f) continue;  // nor its twin
         const double angle = faces_[current].plane.dihedral_angle(faces_[e].plane, P(g) - P(n));
         if (angle < best) best = angle, next = e;
       }
@@ -309,7 +311,6 @@ void NodeFront3D::activate() {
   }
   // The normals point inwards, so the divergence theorem gives minus the volume.
   shell_volume_ = -shell_volume_;
-  for (int n = 1, count = static_cast<int>(nodes_.size()); n < count; ++n) check_facing_cells(n);
   for (int n = 1, count = static_cast<int>(nodes_.size()); n < count; ++n)
     if (nodes_[n].live) split_fans(n);
 }

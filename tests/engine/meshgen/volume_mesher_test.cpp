@@ -112,6 +112,34 @@ struct Fixture {
       }
     }
   }
+  /// Lists the wall triangles over the plan segment u = at, 0 <= v <= length both ways.
+  void add_slit(double at, double length) {
+    const auto find = [&](double u, double v, double w) {
+      for (int n = 1; n <= mesh.nodes(); ++n)
+        if (norm(mesh.POS[n] - DPoint3{u, v, w}) < 1e-9) return n;
+      return 0;
+    };
+    std::vector<double> vs, ws;
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      const DPoint3& p = mesh.POS[n];
+      if (std::abs(p.x - at) > 1e-9 || p.y > length + 1e-9) continue;
+      vs.push_back(p.y);
+      ws.push_back(p.z);
+    }
+    std::sort(vs.begin(), vs.end());
+    vs.erase(std::unique(vs.begin(), vs.end()), vs.end());
+    std::sort(ws.begin(), ws.end());
+    ws.erase(std::unique(ws.begin(), ws.end()), ws.end());
+    for (size_t i = 0; i + 1 < vs.size(); ++i)
+      for (size_t k = 0; k + 1 < ws.size(); ++k) {
+        const int a = find(at, vs[i], ws[k]), b = find(at, vs[i + 1], ws[k]),
+                  c = find(at, vs[i + 1], ws[k + 1]), d = find(at, vs[i], ws[k + 1]);
+        for (const auto& t : {std::array{a, b, c}, std::array{a, c, d}}) {
+          shell.faces.push_back({t, 4});
+          shell.faces.push_back({{t[0], t[2], t[1]}, 4});
+        }
+      }
+  }
   /// With the largest size of the default NGRID.
   void cube(int n) {
     shell.max_spacing = 1.0 / 12;
@@ -146,14 +174,15 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
       ++faces[f];
     }
   }
-  std::set<std::array<int, 3>> outer;
+  // A wall inside the compartment is listed twice and has a cell on either side.
+  std::map<std::array<int, 3>, int> outer;
   for (const ShellFace& f : shell.faces) {
     std::array<int, 3> s = f.nodes;
     std::sort(s.begin(), s.end());
-    outer.insert(s);
+    ++outer[s];
   }
   for (const auto& [f, count] : faces)
-    if (count != (outer.contains(f) ? 1 : 2)) t.faces_paired = false;
+    if (count != (outer.contains(f) ? outer[f] : 2)) t.faces_paired = false;
   t.euler = static_cast<int>(nodes.size()) - static_cast<int>(legs.size()) +
             static_cast<int>(faces.size()) - cells;
   return t;
@@ -211,6 +240,14 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
       f.controls.sheetlinks = sheet_links;
       f.prism(squares(2, 2, 4, [](int i, int j) { return i == 0 || j == 0; }), 1, 4, 0.25);
       expect_filled(f, 3, "L-shape");
+    }
+    {
+      // A wall inside the compartment, from the bottom of the plan to its middle.
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      f.prism(squares(2, 1, 4, [](int, int) { return true; }), 0.5, 2, 0.25);
+      f.add_slit(1, 0.5);
+      expect_filled(f, 1, "slit");
     }
     {
       Fixture f;
