@@ -151,6 +151,7 @@ struct Fixture {
 struct Topology {
   int euler = 0;
   bool faces_paired = true;
+  bool tags_right = true;  ///< a shell triangle's tag on its cell, 0 on all other faces
   double volume = 0, least_volume = 1e300;
 };
 Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
@@ -158,6 +159,12 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
   std::set<int> nodes;
   std::set<std::pair<int, int>> legs;
   std::map<std::array<int, 3>, int> faces;
+  std::map<std::array<int, 3>, int> tag_of;
+  for (const ShellFace& f : shell.faces) {
+    std::array<int, 3> s = f.nodes;
+    std::sort(s.begin(), s.end());
+    tag_of[s] = f.tag;
+  }
   int cells = 0;
   for (int c = 1; c <= mesh.cells(); ++c) {
     if (!mesh.cell_live(c)) continue;
@@ -172,6 +179,7 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
       std::array<int, 3> f{n[kFaceCorners[a][0]], n[kFaceCorners[a][1]], n[kFaceCorners[a][2]]};
       std::sort(f.begin(), f.end());
       ++faces[f];
+      if (mesh.FACETAGS[c][a] != (tag_of.contains(f) ? tag_of[f] : 0)) t.tags_right = false;
     }
   }
   // A wall inside the compartment is listed twice and has a cell on either side.
@@ -195,6 +203,7 @@ void expect_filled(Fixture& f, double volume, const char* name) {
   EXPECT_GT(t.least_volume, 0) << name;
   EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
   EXPECT_TRUE(t.faces_paired) << name;
+  EXPECT_TRUE(t.tags_right) << name;
   EXPECT_EQ(t.euler, 1) << name;
   EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
   std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
@@ -259,20 +268,27 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   }
 }
 
-TEST(VolumeMesher, ScaledCubeGivesTheSameCells) {
+TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   int counts[3];
   int k = 0;
   for (double s : {1.0, 1024.0, 1.0 / 1024}) {
     Fixture f;
     f.cube(4);
+    const int point = f.node({0.37, 0.41, 0.53}, 0.25);
+    f.mesh.NODEKIND[point] = 1;
+    f.shell.pending = {point};
     f.shell.max_spacing *= s;
     for (int n = 1; n <= f.mesh.nodes(); ++n) {
       f.mesh.POS[n] = s * f.mesh.POS[n];
       f.mesh.SCALE[n] *= s;
     }
     const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
-    ASSERT_TRUE(result);
-    EXPECT_NEAR(topology(f.mesh, f.shell).volume, s * s * s, 1e-12 * s * s * s);
+    ASSERT_TRUE(result) << s;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, s * s * s, 1e-12 * s * s * s);
+    EXPECT_EQ(t.euler, 1);
+    EXPECT_FALSE(f.mesh.NODECELLS[point].empty());
+    EXPECT_EQ(f.mesh.POS[point], s * DPoint3(0.37, 0.41, 0.53));
     counts[k++] = result.cells;
   }
   EXPECT_EQ(counts[0], counts[1]);
