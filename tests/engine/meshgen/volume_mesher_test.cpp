@@ -268,6 +268,20 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   }
 }
 
+TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
+  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
+  for (bool sheet_links : {true, false}) {
+    Fixture f;
+    f.controls.sheetlinks = sheet_links;
+    const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
+    f.prism(plan, 0.0025, 1, 0.25);
+    expect_filled(f, 0.0025, sheet_links ? "thin, linked" : "thin");
+    if (sheet_links) {
+      EXPECT_LE(f.mesh.live_cells(), 3.3 * plan.triangles.size());
+    }
+  }
+}
+
 TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   int counts[3];
   int k = 0;
