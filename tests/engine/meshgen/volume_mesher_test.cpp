@@ -268,6 +268,55 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   }
 }
 
+/// The unit sphere as an icosahedron whose faces are cut in four `levels` times; the normals point
+/// inwards.
+void sphere(Fixture& f, int levels) {
+  const double t = (1 + std::sqrt(5.0)) / 2;
+  std::vector<DPoint3> points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                 {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                 {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<std::array<int, 3>> faces = {
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (DPoint3& p : points) p = p / norm(p);
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middle;
+    const auto mid = [&](int a, int b) {
+      auto [it, added] = middle.try_emplace(std::minmax(a, b), 0);
+      if (added) {
+        const DPoint3 m = points[a] + points[b];
+        points.push_back(m / norm(m));
+        it->second = static_cast<int>(points.size()) - 1;
+      }
+      return it->second;
+    };
+    std::vector<std::array<int, 3>> finer;
+    for (const auto& [a, b, c] : faces) {
+      const int ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+      finer.insert(finer.end(), {{a, ab, ca}, {b, bc, ab}, {c, ca, bc}, {ab, bc, ca}});
+    }
+    faces = std::move(finer);
+  }
+  const double size = norm(points[faces[0][0]] - points[faces[0][1]]);
+  std::vector<int> nodes;
+  for (const DPoint3& p : points) nodes.push_back(f.node(p, size));
+  for (const auto& [a, b, c] : faces) f.shell.faces.push_back({{nodes[a], nodes[c], nodes[b]}, 1});
+  f.shell.max_spacing = 5 * size;
+}
+
+TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
+  Fixture f;
+  sphere(f, 3);
+  double volume = 0;
+  for (const ShellFace& face : f.shell.faces)
+    volume -= dot(f.mesh.POS[face.nodes[0]],
+                  cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+              6;
+  EXPECT_NEAR(volume, 4 * std::numbers::pi / 3, 0.05);
+  expect_filled(f, volume, "sphere");
+}
+
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
   // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
   for (bool sheet_links : {true, false}) {
