@@ -162,12 +162,13 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
 }
 
 void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
-                std::map<const Plot*, std::unique_ptr<CdfExport>>& writers) {
+                std::map<int, std::unique_ptr<CdfExport>>& writers) {
   TraceScope trace{"exporter::cdf_export"};
   PDEData& problem = work.problem;
   Plot& plot = work.request;
   problem.mesh.finder.build_finder();
-  auto& writer = writers[&plot];
+  // By plot number: a re-parsed stage has a new request that adds to the same file.
+  auto& writer = writers[plot.plotnum];
   if (!writer) {
     CdfGrid grid;
     grid.title = problem.title;
