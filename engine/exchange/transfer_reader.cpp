@@ -492,7 +492,36 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         }
         record.jump_values[jump_of[s] - 1][m] = values;
       }
+    } else if (tag == "HISTORIES") {
+      // Read through: this version keeps no transferred histories.
+      const int times = in.load_index(0, 100000000);
+      in.check_count(times, 2);
+      for (int i = 0; i < times; ++i) in.load_real();
+      for (int h = 1; h <= count; ++h) {
+        std::string word;
+        const int expressions = in.tag_line(word);
+        if (word != "HISTORY") in.fail("Expected HISTORY");
+        const int points = in.load_index(0, 1000000);
+        for (int r = 0; r < 4; ++r) in.load_real();
+        in.load_int();
+        const int abscissas = in.load_index(0, 100000000);
+        std::string name;
+        if (abscissas > 0) {
+          if (!in.load_string(name)) in.fail("Name Expected");
+          for (int i = 0; i < abscissas; ++i) in.load_real();
+        }
+        for (int p = 0; p < points; ++p)
+          if (!in.load_string(name)) in.fail("Name Expected");
+        for (int e = 0; e < expressions; ++e) {
+          if (!in.load_string(name)) in.fail("Name Expected");
+          for (int p = 0; p < std::max(points, 1); ++p)
+            for (int i = 0; i < times; ++i) in.load_real();
+        }
+      }
     } else {
+      // Only the end record and its like end the file: a section of another name would be lost,
+      // as would the rest of a cut file.
+      if (count > 0) in.fail("Bad Identifier");
       return;
     }
     count = in.tag_line(tag);

@@ -113,6 +113,14 @@ TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   for (int s : record.jump_slots)
     for (int m : {1, 2}) EXPECT_NEAR(record.slot_value(0, s, m), square.u[s], 1e-9 * square.u[s]);
   EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "no temporary file is left";
+
+  // Histories of another writer are read through.
+  std::string with_history = text;
+  with_history.replace(with_history.rfind("0 ENDFILE"), 9,
+                       " 1 HISTORIES 2\n 0 1\n 1 HISTORY 0 0 0 0 0 0 0\n'u'\n 5 6\n0 ENDFILE");
+  TransferRecord again;
+  ASSERT_TRUE(read_transfer(folder.write("history.xfr", with_history), again));
+  EXPECT_EQ(again.mesh->cells(), 4);
 }
 
 // Version 6: per material a block of positions with values at them, read back into one mesh
@@ -213,6 +221,18 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // Cut anywhere, the file fails as a script error, or (cut in a tag of no entries) reads as
+  // one without a mesh.
+  for (std::size_t cut = 0; cut + 12 < text.size(); cut += 37) {
+    const std::string path = folder.write("cut.xfr", text.substr(0, cut));
+    try {
+      read_transfer(path, record);
+      EXPECT_EQ(record.mesh->nodes(), 0) << "a file cut at " << cut << " was read";
+    } catch (const RTException& e) {
+      EXPECT_EQ(e.category, stop_parse) << cut;
+    }
+  }
 }
 
 }  // namespace
