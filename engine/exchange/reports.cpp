@@ -1,10 +1,15 @@
 #include "engine/exchange/reports.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "baselib/runtime/bstring.h"
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
 #include "engine/exchange/export_files.h"
 #include "engine/host/front_end.h"
 
@@ -295,12 +300,189 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   file.close();
 }
 
-void print_2dplot(PlotWork&, PlotGrid&, int, const DRect&, const DVector2&, Evaluator&) {
-  Fatal_Error("This version of the program cannot write PRINT tables of plots.");
+namespace {
+
+/// A point of the plane in a linear triangle of the plot mesh: the weights of its corners.
+struct Weights {
+  int cell = 0;
+  double w[3] = {0, 0, 0};
+};
+
+Weights locate(const PlotMesh& mesh, Evaluator& evaluator, const DPoint& point) {
+  Weights at;
+  const int found = mesh.finder.find_cell(evaluator.element, {point.x, point.y, 0}, true, 0.1);
+  at.cell = std::abs(found);
+  if (at.cell == 0) return at;
+  const DPoint3& a = mesh.POS[mesh.NODIX[at.cell][1]];
+  const DPoint3& b = mesh.POS[mesh.NODIX[at.cell][2]];
+  const DPoint3& c = mesh.POS[mesh.NODIX[at.cell][3]];
+  const double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  if (area == 0) {
+    at.w[0] = 1;
+    return at;
+  }
+  at.w[1] = ((point.x - a.x) * (c.y - a.y) - (c.x - a.x) * (point.y - a.y)) / area;
+  at.w[2] = ((b.x - a.x) * (point.y - a.y) - (point.x - a.x) * (b.y - a.y)) / area;
+  at.w[0] = 1 - at.w[1] - at.w[2];
+  return at;
 }
 
-void print_lineout(PlotWork&, PlotGrid&, const DVector2&, const DVector&) {
-  Fatal_Error("This version of the program cannot write PRINT tables of ELEVATION plots.");
+double interpolate(const PlotMesh& mesh, const Weights& at, const DVector& nodal) {
+  double value = 0;
+  for (int k = 0; k < 3; ++k) value += at.w[k] * nodal[mesh.NODIX[at.cell][k + 1]];
+  return value;
+}
+
+int point_count(int asked, int own, int fallback) {
+  if (asked > 0) return asked;
+  if (own > 0) return own;
+  return std::max(fallback, 1);
+}
+
+}  // namespace
+
+void print_2dplot(PlotWork& work, PlotGrid& grid, int number_place, const DRect& area,
+                  const DVector2& values, Evaluator& evaluator) {
+  TraceScope trace{"exporter::print_2dplot"};
+  PDEData& problem = work.problem;
+  Plot& plot = work.request;
+  const std::uint32_t start = elapsed_ms(0);
+  const bool vectors = plot.kind == PlotKind::vectorplot;
+  const int components = values.size();
+  if (!grid.pmesh) return;
+  const PlotMesh& mesh = *grid.pmesh;
+
+  int nx, ny;
+  if (grid.base.matrixgrid) {
+    nx = grid.matrixx.size();
+    ny = grid.matrixy.size();
+  } else {
+    nx = point_count(plot.exportpoints[0], grid.base.npointx, problem.controls.contourgrid);
+    ny = point_count(plot.exportpoints[1], grid.base.npointy, nx);
+  }
+  if (plot.functions.size() > 1 && !plot.formatted)
+    Parse_Error_node(plot.functions.back(), "Too Many Table Functions");
+  if (components == 2 && !plot.formatted) {
+    plot.formatted = true;
+    plot.format = "#x #y   #1 #2";
+  }
+
+  ExportFile file{problem, plot, number_place, plot.framecount};
+  if (!file) return;
+  std::FILE* out = file.get();
+  print_header(problem, plot, out, vectors ? 2 : 0);
+  const DVector x = grid.base.matrixgrid ? grid.matrixx : positions(area.xmin, area.xmax, nx);
+  const DVector y = grid.base.matrixgrid ? grid.matrixy : positions(area.ymin, area.ymax, ny);
+  if (!plot.formatted) {
+    grid.fix_labels();
+    std::fprintf(out, "\n %s %d\n", grid.base.axlabel.c_str(), x.size());
+    print_column(out, x);
+    std::fprintf(out, "\n %s %d\n", grid.base.aylabel.c_str(), y.size());
+    print_column(out, y);
+    std::fputs("\n DATA \n", out);
+  }
+  mesh.finder.build_finder();
+  EvaluatorLease finder_state{source_of(problem), mesh, nullptr, 0};
+  const double time = problem.current_time();
+  DVector point_values(components);
+  DVector row(x.size());
+  for (int j = 1; j <= y.size(); ++j) {
+    for (int i = 1; i <= x.size(); ++i) {
+      const DPoint p{x[i], y[j]};
+      const Weights at = locate(mesh, *finder_state, p);
+      const bool outside = at.cell == 0 || std::min({at.w[0], at.w[1], at.w[2]}) < -1e-9;
+      for (int c = 1; c <= components; ++c)
+        point_values[c] = at.cell ? interpolate(mesh, at, values[c]) : 0;
+      if (plot.formatted) {
+        DPoint3 space{p.x, p.y, 0};
+        if (grid.base.oncutplane) {
+          space = grid.unproject(p);
+        } else if (grid.base.onsurface > 0 && at.cell) {
+          space.z = 0;
+          for (int k = 0; k < 3; ++k)
+            space.z += at.w[k] * mesh.REFPOS[mesh.NODIX[at.cell][k + 1]].z;
+        }
+        print_point(plot, out, p, space, point_values, 0, time, outside && plot.dropout);
+      } else {
+        row[i] = point_values.size() >= 1 ? point_values[1] : 0;
+      }
+    }
+    if (!plot.formatted) {
+      print_column(out, row);
+      std::fputc('\n', out);
+    }
+    problem.tick();
+  }
+  file.close();
+  if (timing_flag)
+    std::fprintf(thread_context().out, "Timing: Print_2DPlot ms=%u\n", elapsed_ms(start));
+  (void)evaluator;
+}
+
+void print_lineout(PlotWork& work, PlotGrid& grid, const DVector2& values,
+                   const DVector& integrals) {
+  TraceScope trace{"exporter::print_lineout"};
+  PDEData& problem = work.problem;
+  Plot& plot = work.request;
+  if (!grid.pmesh) return;
+  const PlotMesh& mesh = *grid.pmesh;
+  const int nodes = mesh.nodes();
+  const int functions = values.size();
+
+  // The path's own points, with their distances along it.
+  DVector own_distance(nodes);
+  for (int k = 1; k <= nodes; ++k) own_distance[k] = grid.plot_spot(k);
+  Vector<DPoint3> where;
+  DVector distance;
+  DVector2 sampled;
+  for (int f = 1; f <= functions; ++f) sampled.push(DVector{});
+  const int asked = plot.exportpoints[0];
+  if (asked > 0 && nodes >= 1) {
+    const double first = own_distance[1], length = own_distance[nodes] - first;
+    int segment = 1;
+    for (int k = 1; k <= asked; ++k) {
+      const double s = first + (asked > 1 ? (k - 1) * length / (asked - 1) : 0);
+      while (segment + 1 < nodes && own_distance[segment + 1] < s) ++segment;
+      const int a = segment, b = std::min(segment + 1, nodes);
+      const double span = own_distance[b] - own_distance[a];
+      const double t = span > 0 ? std::clamp((s - own_distance[a]) / span, 0.0, 1.0) : 0;
+      where.push(mesh.REFPOS[a] + (mesh.REFPOS[b] - mesh.REFPOS[a]) * t);
+      distance.push(s);
+      for (int f = 1; f <= functions; ++f)
+        sampled[f].push(values[f][a] + (values[f][b] - values[f][a]) * t);
+    }
+  } else {
+    for (int k = 1; k <= nodes; ++k) {
+      where.push(mesh.REFPOS[k]);
+      distance.push(own_distance[k]);
+      for (int f = 1; f <= functions; ++f) sampled[f].push(values[f][k]);
+    }
+  }
+
+  ExportFile file{problem, plot, NumberPlace::extension, plot.framecount};
+  if (!file) return;
+  std::FILE* out = file.get();
+  print_header(problem, plot, out, 0);
+  const double time = problem.current_time();
+  if (plot.formatted) {
+    DVector row(functions);
+    for (int k = 1; k <= distance.size(); ++k) {
+      for (int f = 1; f <= functions; ++f) row[f] = sampled[f][k];
+      print_point(plot, out, {where[k].x, where[k].y}, where[k], row, distance[k], time, false);
+    }
+  } else {
+    grid.fix_labels();
+    std::fprintf(out, "\n %s  %d\n", grid.base.axlabel.c_str(), distance.size());
+    print_column(out, distance);
+    for (int f = 1; f <= functions; ++f) {
+      const std::string name = f <= plot.functionlabels.size() ? plot.functionlabels[f].str() : "";
+      std::fprintf(out, "\n DATA { %s }\n", name.c_str());
+      if (plot.integrate && f <= integrals.size())
+        std::fprintf(out, "{ Integral=%14.10e }\n", integrals[f]);
+      print_column(out, sampled[f]);
+    }
+  }
+  file.close();
 }
 
 }  // namespace quorvex::exporter

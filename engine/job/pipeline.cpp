@@ -10,6 +10,7 @@
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"
+#include "engine/solve/eigen.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
 #include "engine/solve/optimiser.h"
@@ -62,6 +63,7 @@ struct Hooks : SolveHooks {
   }
   void do_exports(const NVector& exports) override { pipeline.export_group(problem, exports); }
   void history_point() override { pipeline.history_point(problem); }
+  void redraw_status() override { pipeline.redraw_status(problem); }
 
   Pipeline& pipeline;
   PDEData& problem;
@@ -85,7 +87,9 @@ class EnginePipeline final : public Pipeline {
       transfers.named_by_script = [&problem] { return import_script_mesh(problem); };
     else if (!saved_mesh.empty())
       transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
-    quorvex::build_mesh(problem, transfers, MeshPictures::none());
+    StatusMeshPictures pictures{plots_for(problem)};
+    quorvex::build_mesh(problem, transfers, pictures);
+    plots_for(problem).status_follows_mesh();
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -101,7 +105,10 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     return timsolve::evolve(problem, hooks);
   }
-  void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
+  void solve_eigen(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    eigensol::do_eigen(problem, hooks);
+  }
 
   void start_search(PDEData& problem, double tolerance) override {
     OptimizerSetup& search = problem.optimization;
@@ -139,6 +146,7 @@ class EnginePipeline final : public Pipeline {
   void close_exports() override {
     if (plots_) exports_.close_exports(plots_->problem);
   }
+  void redraw_status(PDEData& problem) override { plots_for(problem).redraw_status(); }
   void show_group(PDEData& problem, const NVector& plots, bool monitors) override {
     PlotDriver& driver = plots_for(problem);
     if (monitors)

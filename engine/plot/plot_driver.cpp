@@ -56,9 +56,7 @@ void PlotDriver::bind_plots() {
   JobView& view = problem.job.view;
   for (auto& work : works_) {
     Plot& plot = work->request;
-    if (plot.panenum <= 0) continue;
-    work->drawing.connect(view.pane(plot.panenum));
-    view.set_caption(plot.panenum, plot.title());
+    if (plot.panenum > 0) work->drawing.connect(view.pane(plot.panenum));
   }
 }
 

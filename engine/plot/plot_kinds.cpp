@@ -85,6 +85,4 @@ void PlotKinds::show_3d_mesh(const CoreMesh&, Drawing&, Viewpoint&, const plot::
   lacks("draw three-dimensional meshes");
 }
 
-std::unique_ptr<PlotKinds> make_plot_kinds(PDEData&) { return std::make_unique<PlotKinds>(); }
-
 }  // namespace quorvex

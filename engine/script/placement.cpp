@@ -25,6 +25,11 @@ void extend_name(ParsePde& parser, const std::string& text) {
   captions.back() = captions.back().str() + text;
 }
 
+/// A name in a list, as the title shows it.
+std::string element_name(const ParseValue& value) {
+  return (value.span.text().starts_with(',') ? ", " : "") + value.text;
+}
+
 std::string clause_text(const ParseValue& first, const ParseValue& last) {
   TextLoc span = first.span;
   span.set_end(last.span);
@@ -126,7 +131,7 @@ void plotonregionum(ParsePde& parser, Rhs v) {
 
 void plotonregioname(ParsePde& parser, Rhs v) {
   const ParseValue& value = v.last();
-  extend_name(parser, value.span.text());
+  extend_name(parser, element_name(value));
   PlotBase& grid = current_grid(parser);
   if (grid.fromto) v[1].fail(kExclusive);
   const int region = plan(parser).find_region_name(value.text);
@@ -146,7 +151,7 @@ void plotonlayernum(ParsePde& parser, Rhs v) {
 
 void plotonlayername(ParsePde& parser, Rhs v) {
   const ParseValue& value = v.last();
-  extend_name(parser, value.span.text());
+  extend_name(parser, element_name(value));
   if (space_dimension(parser) != 3) v[1].fail("Illegal PLOT Qualifier");
   const int layer = plan(parser).find_layer_name(value.text);
   if (layer <= 0) value.fail("Unknown LAYER name.");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "baselib/runtime/debug_log.h"
@@ -16,7 +17,10 @@ namespace quorvex {
 
 /// The text may stop short of BOUNDARIES and END: that is no `error` here.
 struct ParsedScript {
-  explicit ParsedScript(const std::string& text, const std::string& path = "test.pde") {
+  /// `prepare` may preset the controls or the domain of the problem before the parse.
+  explicit ParsedScript(const std::string& text, const std::string& path = "test.pde",
+                        const std::function<void(PDEData&)>& prepare = {}) {
+    if (prepare) prepare(problem);
     static const bool quiet = [] {
       set_debug_file(nullptr, false);
       thread_context().out = std::tmpfile();
