@@ -86,7 +86,7 @@ bool check_import_domain(const PDEData& problem, const TransferRecord& record, b
     const auto& tj = t.joints[i - 1];
     if (tj.node == 0) continue;
     const Joint& j = d.joints[i];
-    const bool sheet_differs = j.sheets.size() > 0 && j.sheets[1] != tj.sheet;
+    const bool sheet_differs = three && j.sheets.size() > 0 && j.sheets[1] != tj.sheet;
     if (sheet_differs || tj.live != (j.live() ? 1 : 0)) {
       say(format_text("Joint %d (%d:%d)\n", i, tj.live, j.live() ? 1 : 0));
       return import_failure("Joint Lists Differ", strict, out, where);
