@@ -234,6 +234,12 @@ bool build_meshplot1(PlotGrid& grid, DVector& numbers, ValueRange& range,
     }
   }
   for (int k = 1; k <= path.nodes(); ++k) numbers[k] = k;
+  // The abscissa is the moved position.
+  grid.fitbox.xmin = 1e300, grid.fitbox.xmax = -1e300;
+  for (int k = 1; k <= path.nodes(); ++k) {
+    grid.fitbox.xmin = std::min(grid.fitbox.xmin, path.POS[k].x);
+    grid.fitbox.xmax = std::max(grid.fitbox.xmax, path.POS[k].x);
+  }
   range.lower = range.data_min = std::min(0.0, range.lower);
   range.upper = range.data_max = std::max(range.upper, static_cast<double>(path.nodes()));
   return true;
