@@ -98,6 +98,33 @@ TEST_F(CutPlane, AxesAndValues) {
   }
 }
 
+TEST_F(CutPlane, APathThroughTheCube) {
+  PDEData& problem = cube.data;
+  const int number = problem.plot_grids.push();
+  problem.plot_grids[number].init(number, 20, false, {});
+  PlotGrid& path = grids.emplace_back(problem, problem.plot_grids[number]);
+  path.base.fromto = true;
+  path.base.fromtree = trees::point_node_at(-0.5, -0.5, -0.5);
+  path.base.totree = trees::point_node_at(1, 1, 1);
+  EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+  ASSERT_TRUE(path.validate_1dplot_mesh(*evaluator));
+  const PlotMesh& mesh = *path.pmesh;
+  EXPECT_LT(norm(mesh.REFPOS[1]), 1e-3) << "enters at the corner";
+  EXPECT_NEAR(mesh.POS[mesh.nodes()].x, std::sqrt(3.0), 2e-3);
+  TreeVector2 functions;
+  functions.push(TreeVector{});
+  for (int r = 1; r <= 2; ++r)
+    functions[1].push(trees::copy_tree((coordinate(1) + coordinate(2) + coordinate(3)).tree));
+  DVector2 values;
+  ValueRange range;
+  ASSERT_TRUE(build_line_data(path, values, range, functions, *evaluator));
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    const DPoint3& p = mesh.REFPOS[node];
+    EXPECT_NEAR(values[1][node], p.x + p.y + p.z, 1e-9);
+    EXPECT_NEAR(p.x, p.y, 1e-9);
+  }
+}
+
 TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
   PlotGrid& g = cut(0, 0, 0, 1);
   EXPECT_THROW(validate(g), RTException);
