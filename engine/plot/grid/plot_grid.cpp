@@ -92,9 +92,9 @@ bool PlotGrid::validate_plot_mesh(Evaluator& evaluator, const Plot* plot) {
         break;
       }
       if (base.onsurface < 1) Exec_Error("no plot surface selector");
-      Parse_Error(base.gridloc,
-                  "This version of the program cannot plot on surfaces of three-dimensional "
-                  "problems");
+      grid_build::copy_3d_surface(*this);
+      if (base.gonxtree) grid_build::move_plot_grid(*this, evaluator);
+      break;
     default: Parse_Error(base.gridloc, "This Plot Form is not supported in 1D");
   }
 

@@ -125,6 +125,40 @@ TEST_F(CutPlane, APathThroughTheCube) {
   }
 }
 
+TEST_F(CutPlane, ASurfaceShowsTheRegionAboveItUnlessThatIsVoid) {
+  // The top of the cube, taken as surface 2 between the two regions.
+  quorvex::domain& shape = *cube.data.domain;
+  Face& top = shape.faces[box::wall(3, 1)];
+  top.layer = top.sheet_top = 2;
+  PDEData& problem = cube.data;
+  const auto surface = [&] {
+    const int number = problem.plot_grids.push();
+    problem.plot_grids[number].init(number, 11, true, {});
+    PlotGrid& g = grids.emplace_back(problem, problem.plot_grids[number]);
+    g.base.onsurface = 2;
+    return &g;
+  };
+  for (bool upper_void : {false, true}) {
+    shape.regions[2].layervoid = upper_void;
+    PlotGrid& g = *surface();
+    ASSERT_TRUE(validate(g));
+    const PlotMesh& mesh = *g.pmesh;
+    EXPECT_NEAR(area(g), 0.5, 1e-12) << "the half of the top in that region";
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      EXPECT_EQ(problem.mesh.CELLREG[mesh.REFCELL[cell]], upper_void ? 1 : 2);
+      EXPECT_GT(mesh.straight_measure(cell), 0) << "counter-clockwise";
+    }
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      EXPECT_NEAR(mesh.REFPOS[node].z, 1, 1e-12);
+      EXPECT_EQ(mesh.POS[node].x, mesh.REFPOS[node].x);
+    }
+    EXPECT_GT(mesh.cells(), 4 * 4) << "refined";
+  }
+  PlotGrid& none = *surface();
+  none.base.onsurface = 5;
+  EXPECT_FALSE(validate(none));
+}
+
 TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
   PlotGrid& g = cut(0, 0, 0, 1);
   EXPECT_THROW(validate(g), RTException);
