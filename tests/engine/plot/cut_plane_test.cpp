@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/plot/domain_pictures.h"
 #include "engine/plot/grid/plot_data.h"
 #include "tests/engine/assembly/box_problem.h"
 
@@ -157,6 +158,32 @@ TEST_F(CutPlane, ASurfaceShowsTheRegionAboveItUnlessThatIsVoid) {
   PlotGrid& none = *surface();
   none.base.onsurface = 5;
   EXPECT_FALSE(validate(none));
+}
+
+TEST_F(CutPlane, TheSurfacesOfTheMeshAndOfARegion) {
+  const CompMesh& mesh = cube.data.mesh;
+  EXPECT_EQ(plot::surface_list(mesh, {}, {}).size(), 6u * 16 * 2);
+  // The half below x = 1/2: two whole sides and four halves.
+  EXPECT_EQ(plot::surface_list(mesh, {1}, {}).size(), 2u * 32 + 4 * 16);
+  EXPECT_TRUE(plot::surface_list(mesh, {3}, {}).empty());
+  for (const plot::MeshFace& f : plot::surface_list(mesh, {}, {}))
+    EXPECT_LE(mesh.NABOR[f.cell][f.face], 0);
+
+  // Displaced by (x, y, z) the GRID picture is the cube itself.
+  Plot request;
+  request.setup(1, PlotKind::gridplot3, false, cube.data.controls);
+  for (int axis = 1; axis <= 3; ++axis) {
+    TreeVector trees;
+    for (int r = 1; r <= 2; ++r) trees.push(trees::copy_tree(coordinate(axis).tree));
+    request.plottrees.push(std::move(trees));
+  }
+  PlotWork plot{cube.data, request};
+  EvaluatorLease evaluator{source_of(cube.data), mesh, &cube.data.solution(), 0};
+  ASSERT_TRUE(plot::grid3d_plot(plot, *evaluator));
+  EXPECT_NEAR(plot.surface->box.min.x, 0, 1e-12);
+  EXPECT_NEAR(plot.surface->box.max.z, 1, 1e-12);
+  Viewpoint view;
+  plot::show_3d_mesh(mesh, plot.drawing, view, {});
 }
 
 TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
