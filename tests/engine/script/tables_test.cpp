@@ -257,7 +257,8 @@ TEST(Tables, EveryPrefixOfAScriptWithTheseSectionsParsesOrIsRefusedCleanly) {
   TableScript script;
   script.folder.write("one.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6");
   script.folder.write("t.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6 data 6 5 4 3 2 1");
-  std::string text = R"(SELECT ngrid = 4 errlim 1e-3 notips debug(grid = 2) print(matrix) alias(x) 'a'
+  std::string text =
+      R"(SELECT ngrid = 4 errlim 1e-3 notips debug(grid = 2) print(matrix) alias(x) 'a'
 VARIABLES u
 DEFINITIONS k = 2  a = SMOOTH(0.1) TABLE('@/one.tbl', x, y)  TABLEDEF('@/t.tbl', b, c)
   s = BLOCK(0.2) TABULATE VS x(0, 1, 2) : k*x  g = TABULATE VS x(0, 1) VS y(0, 1) : LIST((1, 2), (3, 4))
