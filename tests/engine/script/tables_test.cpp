@@ -218,6 +218,15 @@ TEST(Tables, SplineTablesFollowTheirData) {
   EXPECT_NEAR(table_of(*parsed, "S").curve->interp(0, 0.4321), std::exp(0.4321), 1e-6);
   EXPECT_TRUE(table_of(*parsed, "C").curve);
 
+  // A bilinear function is one of the bicubic natural splines; x and y must not be swapped.
+  parsed =
+      script.parse("s = SPLINETABLE('@/plane.tbl')",
+                   {{"plane.tbl", "x 4 0 1 2 4 y 3 0 1 3 data 1 3 5 9 4 7 10 16 10 15 20 30"}});
+  ASSERT_EQ(parsed->error, "");
+  const dnurbsurf& surface = *table_of(*parsed, "S").surface;
+  EXPECT_NEAR(surface.interp(2.5, 0.5), 1 + 2 * 2.5 + 3 * 0.5 + 2.5 * 0.5, 1e-12);
+  EXPECT_NEAR(surface.interp(0.3, 2.2), 1 + 2 * 0.3 + 3 * 2.2 + 0.3 * 2.2, 1e-12);
+
   parsed = script.parse("SPLINETABLEDEF('@/exp.tbl', a, b)", {{"exp.tbl", file}});
   EXPECT_EQ(parsed->error, "Unimplemented Spline Tabledef");
 }
