@@ -92,6 +92,9 @@ TEST(Transfers, AnUnreadableObjFileIsAWarning) {
   EXPECT_FALSE(bad.problem.obj_import);
   EXPECT_EQ(user.count("warning: Error reading OBJ file : bad.obj"), 1);
   EXPECT_EQ(script.import.obj_paths.size(), 3u);  // the second name is tried twice
+  // An imported surface stands for the boundaries: the end of the script checks on past them.
+  EXPECT_EQ(ParsedScript{"BOUNDARIES IMPORT OBJ 'good.obj' DEFINITIONS REPEAT i = 1 TO 2"}.error,
+            "Unclosed REPEAT loop");
 }
 
 }  // namespace
