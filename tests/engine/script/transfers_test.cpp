@@ -103,6 +103,9 @@ TEST(Transfers, AnUnreadableObjFileIsAWarning) {
   } catch (const RTException& fault) {
     EXPECT_EQ(fault.message, "No BOUNDARIES Specified");
   }
+  // An imported surface stands for the boundaries: the end of the script checks on past them.
+  EXPECT_EQ(ParsedScript{"BOUNDARIES IMPORT OBJ 'good.obj' DEFINITIONS REPEAT i = 1 TO 2"}.error,
+            "Unclosed REPEAT loop");
 }
 
 }  // namespace
