@@ -95,6 +95,8 @@ class CDF {
   }
 
   void flush();
+  /// Moves the write position, to write data again.
+  void seek(std::int64_t offset) { stream_.seek(offset); }
   /// Closes the file (a failure raises) and forgets all definitions.
   void close();
 

@@ -4,10 +4,13 @@
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
+#include "engine/exchange/mesh_import.h"
+#include "engine/exchange/transfer_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"
+#include "engine/solve/eigen.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/initial_values.h"
 #include "engine/solve/optimiser.h"
@@ -49,6 +52,12 @@ struct Hooks : SolveHooks {
                               observer);
   }
   void show_monitors() override { pipeline.show_monitors(problem); }
+  bool import_solution() override {
+    ImportedSolution solution;
+    if (!restart_solution(problem, solution)) return false;
+    InitialVal::importvars(problem, solution);
+    return true;
+  }
   void show_plots(const NVector& plots, bool monitors) override {
     pipeline.show_group(problem, plots, monitors);
   }
@@ -72,10 +81,14 @@ class EnginePipeline final : public Pipeline {
     return ProblemContext{problem}.evaluate(definition);
   }
 
-  void build_mesh(PDEData& problem, const std::string& /*saved_mesh*/) override {
-    if (problem.mesh_transferred) unavailable("read transferred meshes");
+  void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
+    TransferredMeshes transfers;
+    if (problem.mesh_transferred)
+      transfers.named_by_script = [&problem] { return import_script_mesh(problem); };
+    else if (!saved_mesh.empty())
+      transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
     StatusMeshPictures pictures{plots_for(problem)};
-    quorvex::build_mesh(problem, TransferredMeshes{}, pictures);
+    quorvex::build_mesh(problem, transfers, pictures);
     plots_for(problem).status_follows_mesh();
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
@@ -92,7 +105,10 @@ class EnginePipeline final : public Pipeline {
     Hooks hooks{*this, problem};
     return timsolve::evolve(problem, hooks);
   }
-  void solve_eigen(PDEData&) override { unavailable("solve eigenvalue problems"); }
+  void solve_eigen(PDEData& problem) override {
+    Hooks hooks{*this, problem};
+    eigensol::do_eigen(problem, hooks);
+  }
 
   void start_search(PDEData& problem, double tolerance) override {
     OptimizerSetup& search = problem.optimization;
@@ -141,8 +157,10 @@ class EnginePipeline final : public Pipeline {
   void export_group(PDEData& problem, const NVector& exports) override {
     plots_for(problem).do_exports(exports);
   }
-  void mesh_dump(PDEData&) override {}
-  void restart_dump(PDEData&) override {}
+  void mesh_dump(PDEData& problem) override {
+    problem.log_report("Mesh dump written to " + dump_initial_mesh(problem) + "\n");
+  }
+  void restart_dump(PDEData& problem) override { dump_restart(problem); }
 
  private:
   /// The plot driver of the problem, made with the plots' drawings on first use.

@@ -137,6 +137,9 @@ class CompMesh : public CoreMesh, public CompMeshData {
   // What the solution keeps across splits and merges. A split quarters the halves' error measure,
   // as a bisection quarters the error of a linear interpolant.
   static constexpr double kSplitMeasureFactor = 0.25;
+  /// The record of the part that a leg bisection cuts from a tetrahedron: it has the far end of
+  /// the leg at corner 1 and the new node at corner 2.
+  static constexpr int kCutHalfRecord = 1 * 16 + 2;
   /// Records on the cell's `SPLITNODE` stack that a split gave it the node at corner `low`, with
   /// `high` telling which part of the split it is.
   void push_splitnode(int cell, int high, int low) {
@@ -156,7 +159,13 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void link_split_images3() override;
   void premerge3(const LVector& kept, const LVector& removed) override;
   void postmerge3(int kept, unsigned mask, int removed, int pair) override;
-  /// Splits the image leg of the one just split and links the halves across the boundary.
+  /// Keeps cells that are about to be remade, with their fields, as the sources of `refill_cell`.
+  void hold_cells(const LVector& cells);
+  /// Refits the coefficients of the entities in the mask of a remade cell, so that the fields keep
+  /// the values that the held cells gave them.
+  void refill_cell(int cell, unsigned mask);
+  /// After the image leg of the one just split was split too, links the halves that face each
+  /// other: those of the split trace's left list with those of its right list.
   void link_image_pairs3();
   /// The nodes of the image face, across the cell's face k, that match n1 and n2 (0 where none
   /// does). False when the face has no image.
@@ -188,11 +197,14 @@ class CompMesh : public CoreMesh, public CompMeshData {
   enum class Source { localize, inside_or_nearest };
   /// Recomputes the coefficients of the cell's entities in the mask so that the fields keep the
   /// values they had in the source elements at the entities' nodal points.
-  void transfer_values(int cell, unsigned mask, std::initializer_list<int> sources, Source search);
+  void transfer_values(int cell, unsigned mask, ListView<int> sources, Source search);
+  void transfer_values(int cell, unsigned mask, std::initializer_list<int> sources, Source search) {
+    transfer_values(cell, mask, ListView<int>(sources), search);
+  }
   void load_refine_element(int index, int cell, bool with_values);
 
   std::vector<Element> refine_elements_;
-  LVector transfer_slots_;
+  LVector transfer_slots_, held_sources_;
   DVector2 transfer_targets_;
 
   void snap_to_edge(int a, int b, int n1, int n2, int m);

@@ -1,5 +1,7 @@
 // Keeping the two sides of a periodic or jump boundary conforming when a cell on one of them is
 // split: the image side, or leg, is split too and the halves are linked crosswise.
+#include <algorithm>
+
 #include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
 #include "engine/mesh/comp_mesh.h"
@@ -99,26 +101,40 @@ bool CompMesh::image_face_nodes3(int n1, int n2, int& m1, int& m2, int cell, int
 
 void CompMesh::link_split_images3() {
   if (split_trace.left.empty()) return;
-  const auto [b, c] = std::pair{split_trace.left_leg[1], split_trace.left_leg[2]};
-  const SplitTrace::Pair& first = split_trace.left.front();
-  int d = 0, e = 0;
-  if (!image_face_nodes3(b, c, d, e, first.a_cell, first.a_side)) return;
-  if ((d == b || d == 0) && (e == c || e == 0)) {
-    // The leg is its own image: its two new cells face each other.
-    const auto& pairs = split_trace.left;
-    if (pairs.size() == 2 && NABOR[pairs[0].a_cell][pairs[0].a_side] == -pairs[1].a_cell &&
-        NABOR[pairs[1].a_cell][pairs[1].a_side] == -pairs[0].a_cell)
-      link_as_images(*this, pairs[0].b_cell, pairs[0].b_side, pairs[1].b_cell, pairs[1].b_side);
-    return;
-  }
-  if (d == 0) d = b;
-  if (e == 0) e = c;
-  if (CoreRefine3d::leg_ring(*this, split_nest[split_depth], d, e) < 0 &&
-      split_nest[split_depth].cells.empty())
-    return;
-  split_trace.shift();
-  CoreRefine3d::split_cell3(*this, d, e);
-  link_image_pairs3();
+  // A leg where periodic faces meet has several images. Its whole orbit is split, each member
+  // once, and then every piece of a face is linked with the piece that faces it.
+  struct Member {
+    int n1, n2;
+    std::vector<SplitTrace::Pair> pieces;
+  };
+  std::vector<Member> orbit{{split_trace.left_leg[1], split_trace.left_leg[2], split_trace.left}};
+  const auto in_orbit = [&](int a, int b) {
+    return std::ranges::any_of(orbit, [&](const Member& member) {
+      return (member.n1 == a && member.n2 == b) || (member.n1 == b && member.n2 == a);
+    });
+  };
+  for (std::size_t i = 0; i < orbit.size(); ++i)
+    for (std::size_t j = 0; j < orbit[i].pieces.size(); ++j) {
+      const Member member = orbit[i];
+      const SplitTrace::Pair& piece = member.pieces[j];
+      int d = 0, e = 0;
+      if (!image_face_nodes3(member.n1, member.n2, d, e, piece.a_cell, piece.a_side)) continue;
+      if (d == 0) d = member.n1;
+      if (e == 0) e = member.n2;
+      if (in_orbit(d, e)) continue;
+      LegRing& ring = split_nest[split_depth];
+      if (CoreRefine3d::leg_ring(*this, ring, d, e) < 0 && ring.cells.empty()) continue;
+      split_trace.shift();
+      CoreRefine3d::split_cell3(*this, d, e);
+      orbit.push_back({d, e, split_trace.left});
+    }
+  for (const Member& member : orbit)
+    for (const SplitTrace::Pair& piece : member.pieces)
+      for (const Member& other : orbit)
+        for (const SplitTrace::Pair& facing : other.pieces)
+          if (&piece != &facing && NABOR[piece.a_cell][piece.a_side] == -facing.a_cell &&
+              NABOR[facing.a_cell][facing.a_side] == -piece.a_cell)
+            link_as_images(*this, piece.b_cell, piece.b_side, facing.b_cell, facing.b_side);
 }
 
 void CompMesh::link_image_pairs3() {

@@ -36,8 +36,7 @@ void CompMesh::load_refine_element(int index, int cell, bool with_values) {
   if (with_values && !linked_values.empty()) element.gather_vectors(linked_values);
 }
 
-void CompMesh::transfer_values(int cell, unsigned mask, std::initializer_list<int> sources,
-                               Source search) {
+void CompMesh::transfer_values(int cell, unsigned mask, ListView<int> sources, Source search) {
   if (linked_values.empty() || !numbered || dof_slots(transfer_slots_, mask) == 0) return;
   Element& target = work_element;
   load_cell(target, cell);
@@ -45,7 +44,7 @@ void CompMesh::transfer_values(int cell, unsigned mask, std::initializer_list<in
   transfer_targets_.resize_all(linked_values.size(), target.NCOF);
   for (int slot : transfer_slots_) {
     const DPoint3 point = target.global_point(basis->nodal[slot]);
-    Element* source = &refine_elements_[*sources.begin()];
+    Element* source = &refine_elements_[sources[1]];
     if (search == Source::localize) {
       source->locator.localize(point);
     } else {
@@ -71,6 +70,18 @@ void CompMesh::transfer_values(int cell, unsigned mask, std::initializer_list<in
   }
   target.fit_coefficients(transfer_targets_, transfer_slots_);
   target.scatter_vectors(linked_values);
+}
+
+void CompMesh::hold_cells(const LVector& cells) {
+  held_sources_.clear();
+  for (int i = 1; i <= cells.size(); ++i) {
+    held_sources_.push(i);
+    load_refine_element(i, cells[i], true);
+  }
+}
+
+void CompMesh::refill_cell(int cell, unsigned mask) {
+  if (!held_sources_.empty()) transfer_values(cell, mask, held_sources_, Source::inside_or_nearest);
 }
 
 void CompMesh::presplit1(int cell) { load_refine_element(1, cell, true); }

@@ -1,5 +1,6 @@
 // Coarsening undoes an earlier bisection, and only when every cell that it made is quiet enough.
-#include <tuple>
+#include <algorithm>
+#include <vector>
 
 #include "baselib/runtime/errors.h"
 #include "engine/mesh/core_refine.h"
@@ -83,27 +84,26 @@ bool mergeable3(CompMesh& mesh, int c, int b, LegRing& ring, int& result, double
   return true;
 }
 
-/// Joins a ring with its partners; the list whose first cell is older survives. The records are
-/// checked first, so that a mismatch leaves the mesh as it was.
-int merge_ring(CompMesh& mesh, const LegRing& ring) {
+/// The pairs of a ring with its partners, the list whose first cell is older surviving. False when
+/// the records do not describe one bisection, so that nothing is merged then.
+bool ring_pairs(const CompMesh& mesh, const LegRing& ring, LVector& kept, LVector& removed) {
   LVector cells, partners;
   for (int i = 1; i <= ring.cells.size(); ++i)
     if (ring.cells[i] > 0) {
       cells.push(ring.cells[i]);
       partners.push(ring.partners[i]);
     }
-  if (cells.empty()) return 0;
+  if (cells.empty()) return false;
   const bool ring_survives = cells[1] <= partners[1];
-  const LVector& kept = ring_survives ? cells : partners;
-  const LVector& removed = ring_survives ? partners : cells;
+  kept = ring_survives ? cells : partners;
+  removed = ring_survives ? partners : cells;
   for (int i = 1; i <= kept.size(); ++i) {
-    const int record = top_record(mesh, kept[i]);
-    const int at = part_of(record);
-    if (top_record(mesh, removed[i]) != 0x12 || at < 1 || at > 4 ||
+    const int at = part_of(top_record(mesh, kept[i]));
+    if (top_record(mesh, removed[i]) != CompMesh::kCutHalfRecord || at < 1 || at > 4 ||
         mesh.NABOR[kept[i]][at] != removed[i])
-      return 0;
+      return false;
   }
-  return CoreRefine3d::merge_pairs3(mesh, kept, removed);
+  return true;
 }
 
 /// Holds one level of the split nest for a scope.
@@ -180,35 +180,43 @@ int try_merge3(CompMesh& mesh, int cell, double threshold) {
   if (!may_attempt(mesh, cell)) return 0;
   NestLevel level{mesh};
   const int record = top_record(mesh, cell);
-  const int b = mesh.NODIX[cell][split_corner(record)], c = mesh.NODIX[cell][part_of(record)];
-  LegRing& ring = level.ring();
-  int result = 0;
-  if (!mergeable3(mesh, c, b, ring, result, threshold) || ring.cells.empty()) return 0;
-
-  // A leg on a periodic boundary merges only together with its image.
-  int first_image = 0, last_image = 0, fc = 0, fb = 0, lc = 0, lb = 0;
-  if (mesh.images_on && result == 0) {
-    const int first = ring.cells[1], last = ring.cells[ring.cells.size()];
-    const int first_face = ring.prior_at[1], last_face = ring.next_at[ring.cells.size()];
-    first_image = mesh.NABOR[first][first_face];
-    last_image = mesh.NABOR[last][last_face];
-    for (int image : {first_image, last_image})
-      if (image < 0 && mesh.MEASURE[-image] > threshold) return 0;
-    if (first_image < 0 && !mesh.image_face_nodes3(c, b, fc, fb, first, first_face)) return 0;
-    if (last_image < 0 && !mesh.image_face_nodes3(c, b, lc, lb, last, last_face)) return 0;
-  }
-  int merges = 0;
-  const auto merge_image = [&](int image_c, int image_b) {
-    NestLevel image_level{mesh};
-    int image_result = 0;
-    if (!mergeable3(mesh, image_c, image_b, image_level.ring(), image_result, threshold))
-      return false;
-    merges += merge_ring(mesh, image_level.ring());
-    return true;
+  // The half legs (kept end, split node) of the bisection and, across periodic faces, of its
+  // images: all of them merge, or none.
+  struct Member {
+    int c, b;
+    LegRing ring;
   };
-  if (first_image < 0 && fc && fb && !merge_image(fc, fb)) return 0;
-  if (last_image < 0 && lc && lb && lc != fc && lb != fb && !merge_image(lc, lb)) return merges;
-  return merges + merge_ring(mesh, ring);
+  std::vector<Member> orbit{
+      {mesh.NODIX[cell][part_of(record)], mesh.NODIX[cell][split_corner(record)], {}}};
+  const auto in_orbit = [&](int c, int b) {
+    return std::ranges::any_of(orbit, [&](const Member& m) { return m.c == c && m.b == b; });
+  };
+  for (std::size_t i = 0; i < orbit.size(); ++i) {
+    const int c = orbit[i].c, b = orbit[i].b;
+    LegRing& ring = level.ring();
+    int result = 0;
+    if (!mergeable3(mesh, c, b, ring, result, threshold) || ring.cells.empty()) return 0;
+    orbit[i].ring = ring;
+    if (!mesh.images_on || result != 0) continue;
+    const int n = ring.cells.size();
+    for (auto [at, face] : {std::pair{1, ring.prior_at[1]}, {n, ring.next_at[n]}}) {
+      const int image = mesh.NABOR[ring.cells[at]][face];
+      if (image >= 0) continue;
+      int image_c = 0, image_b = 0;
+      if (mesh.MEASURE[-image] > threshold ||
+          !mesh.image_face_nodes3(c, b, image_c, image_b, ring.cells[at], face) || !image_c ||
+          !image_b)
+        return 0;
+      if (!in_orbit(image_c, image_b)) orbit.push_back({image_c, image_b, {}});
+    }
+  }
+  std::vector<std::pair<LVector, LVector>> pairs(orbit.size());
+  for (std::size_t i = 0; i < orbit.size(); ++i)
+    if (!ring_pairs(mesh, orbit[i].ring, pairs[i].first, pairs[i].second)) return 0;
+  int merges = 0;
+  for (const auto& [kept, removed] : pairs)
+    merges += CoreRefine3d::merge_pairs3(mesh, kept, removed);
+  return merges;
 }
 
 }  // namespace quorvex::CompRefine

@@ -29,6 +29,9 @@ constexpr Bindings (*kTopics[])() = {
     select_actions,
     time_actions,
     table_actions,
+    batch_actions,
+    optimize_actions,
+    transfer_actions,
     // The PLOTS, MONITORS and HISTORIES sections.
     plot_actions,
     plot_modifier_actions,

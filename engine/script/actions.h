@@ -31,6 +31,7 @@ void promote(ParsePde&, Rhs v) {
 }
 
 Bindings array_actions();
+Bindings batch_actions();
 Bindings call_actions();
 Bindings condition_actions();
 Bindings coordinate_actions();
@@ -48,6 +49,7 @@ Bindings placement_actions();
 Bindings plot_actions();
 Bindings plot_modifier_actions();
 Bindings point_actions();
+Bindings optimize_actions();
 Bindings point_value_actions();
 Bindings region_actions();
 Bindings select_actions();
@@ -55,6 +57,7 @@ Bindings string_actions();
 Bindings structure_actions();
 Bindings table_actions();
 Bindings time_actions();
+Bindings transfer_actions();
 Bindings variable_actions();
 
 /// Handlers by action number; null where no table binds one.

@@ -107,19 +107,21 @@ void plotmerge(ParsePde& parser, Rhs) { current_plot(parser).merge = true; }
 
 void pplotmods(ParsePde& parser, Rhs v) {
   Plot& plot = current_plot(parser);
+  const bool log = v[2].text == "LOG";
+  if (!log && picture_format(v[2].text) < 0) v[2].fail(kIllegalName);
   const int n = constize_int(parser, v[4]);
-  if (v[2].text == "LOG") {
-    plot.logflags = value_axis(plot);
-    plot.loglimit = n;
-  } else if (!exportmods(plot, v[2].text, n, 1)) {
-    v[2].fail(kIllegalName);
+  if (!log) {
+    exportmods(plot, v[2].text, n, 1);
+    return;
   }
+  plot.logflags = value_axis(plot);
+  plot.loglimit = n;
 }
 
 void pplotmods2(ParsePde& parser, Rhs v) {
-  const int n = constize_int(parser, v[4]);
-  const int m = constize_int(parser, v[5]);
-  if (!exportmods(current_plot(parser), v[2].text, n, m)) v[2].fail(kIllegalName);
+  if (picture_format(v[2].text) < 0) v[2].fail(kIllegalName);
+  exportmods(current_plot(parser), v[2].text, constize_int(parser, v[4]),
+             constize_int(parser, v[5]));
 }
 
 void plotvals(ParsePde& parser, Rhs v) {

@@ -57,12 +57,13 @@ class Initializer {
     for (int pass = 1;; ++pass) {
       fill_values();
       const bool refined = problem_.time_dependent && controls_.regrid_in_force &&
-                           problem_.nvars > 0 && pass < controls_.initgridlimit &&
+                           problem_.nvars > 0 && pass <= controls_.initgridlimit &&
                            mesh_.cells() < std::min(controls_.cell_limit, 10 * first_cells) &&
                            problem_.job.stop_level <= 0 && measure_misfit() > controls_.xerrlim &&
                            run_.refine(false, controls_.xerrlim, controls_.xerrlim) > 0;
       problem_.test_interrupt();
-      if (!refined && !(twice && pass == 1)) break;
+      // The last refinement keeps the values that the mesh carried across its splits.
+      if (!(refined && pass < controls_.initgridlimit) && !(twice && pass == 1)) break;
     }
     if (problem_.time_dependent && controls_.smoothinit) smoothinit();
   }

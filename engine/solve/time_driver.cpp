@@ -11,6 +11,7 @@
 #include "engine/host/launch_options.h"
 #include "engine/problem/run_setup.h"
 #include "engine/problem/status.h"
+#include "engine/refine/comp_refine.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/integrals.h"
 #include "engine/solve/measure.h"
@@ -414,15 +415,10 @@ class Driver {
 
   /// Adapts the mesh to the error of the step just taken; `merge` allows coarsening.
   void regrid(bool merge) {
-    const CompMesh& mesh = problem_.mesh;
     const double split = controls_.xerrlim;
     const double merge_below =
         controls_.xerrlim * (controls_.mergerr < 0 ? 0.01 : controls_.mergerr);
-    int count = 0;
-    for (int cell = 1; cell <= mesh.cells() && cell <= mesh.MEASURE.size(); ++cell)
-      count += mesh.cell_live(cell) &&
-               (mesh.MEASURE[cell] > split || (merge && mesh.MEASURE[cell] < merge_below));
-    if (count == 0) return;
+    if (CompRefine::count_splits(problem_.mesh, split, merge_below) <= 0) return;
     if (run_.refine(merge && controls_.cellmerge, split, merge_below) <= 0) return;
     run_.size_time();
     problem_.plot_grids.invalidate_plotmeshes();

@@ -29,6 +29,8 @@ void merge_everything(CompMesh& mesh) {
   for (int round = 0; round < 100; ++round) {
     mesh.MEASURE.create(mesh.cells());
     if (CompRefine::refine(mesh, 1 << 30, true, 1, 0.5) == 0) return;
+    mesh.check_mesh("MERGING", kCheckAll);
+    if (mesh.domain) mesh.check_periodics();
   }
 }
 
@@ -53,6 +55,7 @@ TEST_P(RandomSplits, KeepTheMeshTheMeasureAndAPolynomialThenMergeBack) {
   const auto f = [order](const DPoint3& p) { return polynomial(order, p); };
   interpolate(mesh, f, values);
   const int cells = mesh.live_cells(), nodes = mesh.live_nodes(), sides = mesh.sides();
+  const int legs = mesh.legs();
 
   std::mt19937 random{7};
   for (int i = 0; i < splits; ++i) {
@@ -70,9 +73,8 @@ TEST_P(RandomSplits, KeepTheMeshTheMeasureAndAPolynomialThenMergeBack) {
   mesh.check_mesh("MERGED", kCheckAll);
   EXPECT_EQ(mesh.live_cells(), cells);
   EXPECT_EQ(mesh.live_nodes(), nodes);
-  if (dimension < 3) {
-    EXPECT_EQ(mesh.sides(), sides);
-  }
+  EXPECT_EQ(mesh.sides(), sides);
+  EXPECT_EQ(mesh.legs(), legs);
   EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
@@ -186,19 +188,27 @@ TEST(Refine, PeriodicSplitsKeepImagesMutualAndACubicWhole) {
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
 
-TEST(Refine, ABoxPeriodicInXKeepsItsImagesThroughSplitsAndMerges) {
+class PeriodicBox : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Refine, PeriodicBox, testing::Values(1, 2, 3));
+
+TEST_P(PeriodicBox, KeepsItsImagesThroughSplitsAndMerges) {
+  const int periodic_axes = GetParam();
   DrawnPlan box;
   box.dimension = 3;
   box.fuzz = 1e-9;
   box.new_region(RegionKind::includereg);
-  const int map = box.new_periodic(), low = box.new_face(FaceShape::named);
-  const int high = box.new_face(FaceShape::named);
-  box.maps[map].forward.offset[1] = 1;
-  box.maps[map].inverse = box.maps[map].forward.inverted();
-  box.maps[map].tolerance = box.fuzz;
-  static_cast<BoundaryRecord&>(box.faces[low]) = {0, {}, true, map, high};
-  static_cast<BoundaryRecord&>(box.faces[high]) = {0, {}, false, map, low};
-  const int wall = box.new_face(FaceShape::named);
+  int low[4] = {}, high[4] = {};
+  for (int axis = 1; axis <= 3; ++axis) {
+    low[axis] = box.new_face(FaceShape::named);
+    high[axis] = box.new_face(FaceShape::named);
+    if (axis > periodic_axes) continue;
+    const int map = box.new_periodic();
+    box.maps[map].forward.offset[axis] = 1;
+    box.maps[map].inverse = box.maps[map].forward.inverted();
+    box.maps[map].tolerance = box.fuzz;
+    static_cast<BoundaryRecord&>(box.faces[low[axis]]) = {0, {}, true, map, high[axis]};
+    static_cast<BoundaryRecord&>(box.faces[high[axis]]) = {0, {}, false, map, low[axis]};
+  }
 
   CompMesh mesh{&box};
   DVector values;
@@ -208,21 +218,24 @@ TEST(Refine, ABoxPeriodicInXKeepsItsImagesThroughSplitsAndMerges) {
   for (int cell = 1; cell <= mesh.cells(); ++cell)
     for (int k = 1; k <= 4; ++k) {
       const DPoint3 centre = mesh.cell_point(cell, face_centroids[k]);
-      if (std::abs(centre.x - 0.5) > 0.49) mesh.FACETAGS[cell][k] = centre.x < 0.5 ? low : high;
-      for (int axis = 2; axis <= 3; ++axis)
-        if (std::abs(centre[axis] - 0.5) > 0.49) mesh.FACETAGS[cell][k] = wall;
+      for (int axis = 1; axis <= 3; ++axis)
+        if (std::abs(centre[axis] - 0.5) > 0.49)
+          mesh.FACETAGS[cell][k] = centre[axis] < 0.5 ? low[axis] : high[axis];
     }
   list_entities(mesh, 3);
   mesh.supply_references();
   mesh.map_periodics();
   mesh.build_coefficients();
-  // A cubic that does not depend on x is periodic.
-  const auto f = [](const DPoint3& p) { return p.y * p.y * p.z - 2 * p.z * p.z * p.z + p.y; };
+  // A cubic in the coordinates that are not periodic; a constant when all are.
+  const auto f = [periodic_axes](const DPoint3& p) {
+    const double y = periodic_axes < 2 ? p.y : 0, z = periodic_axes < 3 ? p.z : 0;
+    return y * y * z - 2 * z * z * z + y + 1;
+  };
   interpolate(mesh, f, values);
   const int cells = mesh.live_cells();
 
   std::mt19937 random{5};
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 40; ++i) {
     int cell;
     do cell = std::uniform_int_distribution<int>{1, mesh.cells()}(random);
     while (!mesh.cell_live(cell) ||
@@ -253,6 +266,76 @@ TEST(Refine, TetrahedraCutInFourAboutAnInnerNodeStayLinked) {
   const Vector<Row<4>> linked = mesh.NABOR;
   mesh.resolve_nabors();
   EXPECT_EQ(mesh.NABOR, linked);
+}
+
+TEST(Refine, ACurvedLegIsHalvedAlongItsParabolaAndRejoined) {
+  CompMesh mesh;
+  DVector values;
+  mesh.linked_values = {&values};
+  mesh.split_recording = true;
+  fill_lattice(mesh, 3, 2);
+  list_entities(mesh, 2, 2);
+  mesh.build_coefficients();
+  // A leg on the face x = 1 bows outwards, and so do the faces and cells that hold it.
+  int leg = 1;
+  while (mesh.POS[mesh.leg_end_nodes(leg).first].x < 1 ||
+         mesh.POS[mesh.leg_end_nodes(leg).second].x < 1)
+    ++leg;
+  const DPoint3 bulge{0.05, 0, 0};
+  mesh.BULGE[leg] = bulge;
+  mesh.LEGFLAGS[leg] |= LegFlag::curved;
+  for (int cell : mesh.LEGCELLS[leg]) {
+    mesh.CELLFLAGS[cell] |= CellFlag::curved;
+    for (int side : mesh.SIDIX[cell]) {
+      const Row<3> nodes = mesh.side_node_list(side);
+      const auto [a, b] = mesh.leg_end_nodes(leg);
+      if (nodes.find(a) && nodes.find(b)) mesh.SIDEFLAGS[side] |= SideFlag::curved;
+    }
+  }
+  // Linear in space is quadratic in the local coordinates of a curved cell.
+  const auto f = [](const DPoint3& p) { return 1 + p.x - 2 * p.y + 3 * p.z; };
+  const double volume = total_measure(mesh);
+  const auto [n1, n2] = mesh.leg_end_nodes(leg);
+  const DPoint3 middle = (mesh.POS[n1] + mesh.POS[n2]) / 2;
+
+  const int m = CoreRefine3d::split_leg3(mesh, n1, n2);
+  mesh.check_mesh("CURVED SPLIT", kCheckAll);
+  EXPECT_LT(norm(mesh.POS[m] - middle - bulge), 1e-15);
+  EXPECT_LT(norm(mesh.BULGE[leg] - bulge / 4), 1e-15);
+  // A parabola's halves are parabolas, so the volume stays.
+  EXPECT_NEAR(total_measure(mesh), volume, 1e-14);
+
+  mesh.MEASURE.create(mesh.cells());
+  interpolate(mesh, f, values);
+  merge_everything(mesh);
+  mesh.check_mesh("CURVED MERGE", kCheckAll);
+  EXPECT_FALSE(mesh.node_live(m));
+  EXPECT_NEAR(total_measure(mesh), volume, 1e-14);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
+}
+
+TEST_P(RandomSplits, RandomMeasuresSplitAndMergeInTurnAndKeepThePolynomial) {
+  const auto [dimension, order, lattice, splits] = GetParam();
+  CompMesh mesh;
+  DVector values;
+  mesh.linked_values = {&values};
+  mesh.split_recording = true;
+  fill_lattice(mesh, dimension, lattice);
+  list_entities(mesh, order);
+  mesh.build_coefficients();
+  const auto f = [order](const DPoint3& p) { return polynomial(order, p); };
+  interpolate(mesh, f, values);
+  std::mt19937 random{13};
+  int changes = 0;
+  for (int round = 0; round < 12; ++round) {
+    mesh.MEASURE.create(mesh.cells());
+    for (double& measure : mesh.MEASURE) measure = std::uniform_real_distribution<>{0, 2}(random);
+    changes += CompRefine::refine(mesh, 20 * splits, true, 1, 0.3);
+    mesh.check_mesh("ADAPTED", kCheckAll);
+  }
+  EXPECT_GT(changes, splits);
+  EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
 
 }  // namespace

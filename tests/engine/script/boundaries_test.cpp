@@ -135,6 +135,17 @@ TEST(Boundaries, CornersAreRoundedOrCutAtTheEndOfTheSection) {
     ASSERT_EQ(parsed.error, "") << path;
     EXPECT_NEAR(parsed.region_area(1), area, 1e-7) << path;
   }
+
+  // A plate with a half-round end through three points and two rounded corners.
+  Bounded plate{
+      "REGION 1 START 'rim' (2, 0) ARC TO (3, 1) TO (2, 2)"
+      " LINE TO (0, 2) FILLET (0.5) TO (0, 0) FILLET (0.5) TO CLOSE"};
+  ASSERT_EQ(plate.error, "");
+  EXPECT_NEAR(plate.region_area(1), 4 + kPi / 2 - 2 * 0.25 * (1 - kPi / 4), 1e-7);
+  double perimeter = 0;
+  for (const int e : plate.plan().loops[plate.plan().find_loop_name("rim")].edges)
+    perimeter += plate.plan().edges[std::abs(e)].curve.length();
+  EXPECT_NEAR(perimeter, 4 + 1.5 * kPi, 1e-7);
 }
 
 TEST(Boundaries, SplinesAndLevelCurvesFollowTheirPoints) {
@@ -449,6 +460,105 @@ TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
       {kSolid + "z = 0, CYLINDER((0, 0, 0), (0, 1, 0)`, 0)",
        "CYLINDER declaration is Invalid.\nRadius is zero."},
   });
+}
+
+TEST(Conditions, PointConditionsOfCompositesAndOfOneDimension) {
+  Bounded complex{
+      "REGION 1 START (0, 0) POINT VALUE(c) = COMPLEX(1, 2) LINE TO (1, 0) TO (0, 1)"
+      " TO CLOSE",
+      "VARIABLES c = COMPLEX(cr, ci)\n"};
+  ASSERT_EQ(complex.error, "");
+  const int start = complex.plan().joints[complex.plan().find_joint({0, 0, 0})].tag;
+  EXPECT_EQ(complex.condition(start, 1), std::pair(BcKind::point_value, 1.0));
+  EXPECT_EQ(complex.condition(start, 2), std::pair(BcKind::point_value, 2.0));
+
+  Bounded rod{"REGION 1 START (0) POINT VALUE(u) = 1 LINE TO (2) POINT LOAD(u) = 3",
+              "COORDINATES cartesian1 VARIABLES u\n"};
+  ASSERT_EQ(rod.error, "");
+  const DomainSpec& plan = rod.plan();
+  EXPECT_EQ(plan.joints.size(), 2);
+  EXPECT_EQ(rod.condition(plan.joints[1].tag), std::pair(BcKind::point_value, 1.0));
+  // In one dimension a point load is the natural condition of the end.
+  EXPECT_EQ(rod.condition(plan.joints[2].tag), std::pair(BcKind::natural, 3.0));
+}
+
+TEST(PeriodicMaps, APointMapBelongsToItsJointAlone) {
+  Bounded parsed{
+      "REGION 1 START (0, 0) LINE TO (1, 0) POINT ANTIPERIODIC(x - 1) LINE TO (1, 1)"
+      " TO CLOSE"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  ASSERT_EQ(plan.maps.size(), 1);
+  EXPECT_TRUE(plan.maps[1].point_map);
+  EXPECT_EQ(plan.maps[1].sign, -1);
+  const int corner = plan.find_joint({1, 0, 0});
+  ASSERT_EQ(plan.maps[1].joint_pairs.size(), 1);
+  EXPECT_EQ(plan.maps[1].joint_pairs[1].from, corner);
+  EXPECT_EQ(plan.joints[corner].maps, LVector{1});
+  for (const edge& e : plan.edges) EXPECT_TRUE(e.maps.empty());
+}
+
+TEST(Boundaries, EndlessOrDegenerateShapesAreRefused) {
+  expect_refusals({
+      {"SELECT ARCBREAK = 0 BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) `ANGLE = 90",
+       "ARCBREAK must be positive"},
+      {kSolid + "z = 0, `CYLINDER((0, 0, 0), (0, 0, 1), 1)",
+       "CYLINDER declaration is Invalid.\nAxis is vertical."},
+  });
+}
+
+TEST(Extrusion, EdgesCarryWhatHoldsInEachLayerAndOnEachSurface) {
+  Bounded parsed{
+      "REGION 1 LAYER 1 VOID START (0, 0) VALUE(u) = 1 LINE TO (1, 0)"
+      " LAYER 2 NATURAL(u) = 2 MESH_SPACING = 0.1 LINE TO (1, 1)"
+      " SURFACE 3 VALUE(u) = 5 LINE TO (0, 1) LAYER 1 MERGE LINE TO CLOSE",
+      kSolid + "z = 0, 1, 2\n"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  EXPECT_TRUE(plan.regions[1].layers[1].is_void);
+  EXPECT_FALSE(plan.regions[1].layers[1].merged);
+  const auto on = [&](const edge& e, int layer) { return parsed.condition(e.layers[layer].tag); };
+  const std::pair<BcKind, double> one{BcKind::value, 1}, two{BcKind::natural, 2};
+  const edge& bottom = plan.edges[1];
+  const edge& right = plan.edges[2];
+  const edge& top = plan.edges[3];
+  const edge& left = plan.edges[4];
+  EXPECT_EQ(on(bottom, 1), one);
+  EXPECT_EQ(on(bottom, 2), one);
+  EXPECT_EQ(on(right, 1), one);
+  EXPECT_EQ(on(right, 2), two);
+  // A layer's own condition stays in force; the selection lasts one segment.
+  EXPECT_EQ(on(left, 2), two);
+  EXPECT_TRUE(right.layers[2].spacings.find(1));
+  EXPECT_TRUE(right.layers[1].spacings.empty());
+  EXPECT_EQ(parsed.condition(top.surfaces[3].tag).first, BcKind::value);
+  EXPECT_EQ(parsed.condition(left.surfaces[3].tag).first, BcKind::value);
+  EXPECT_EQ(right.surfaces[3].tag, 0);
+  EXPECT_TRUE(peek(left.layers, 1).merged);
+  EXPECT_FALSE(peek(top.layers, 1).merged);
+  EXPECT_TRUE(plan.merged_layers);
+}
+
+const std::string kBoundedScript = R"(VARIABLES u c = COMPLEX(cr, ci)
+DEFINITIONS r = 0.2 xs = ARRAY(3, 4, 4) ys = ARRAY(0, 0, 1) MESH_SPACING = 0.5
+MATERIALS 'steel': k = 2
+BOUNDARY CONDITIONS 'wall': VALUE(u) = 1 NOBC(c)
+BOUNDARIES
+  REGION 1 'plate' USE MATERIAL 'steel'
+    START 'rim' (0, 0) USE BC 'wall' LINE TO (2, 0) FILLET = r
+    LABEL 'side' NATURAL(u) = x LINE TO (2, 1) ENDLABEL 'side'
+    ARC (CENTER = 1, 1) TO (0, 1) POINT VALUE(c) = COMPLEX(1, 0) LINE TO CLOSE
+    START (0.5, 0.5) PERIODIC(x + 0.5) MAP(u) = u LINE TO (0.7, 0.5)
+    CURVE(x^2 + y^2 = 0.74) BY (+y) TO (0.5, 0.7) LINE TO CLOSE BEVEL = 0.01
+  REGION 2 k = 3 MESH_DENSITY = 4 START (2, 0) SPLINE TO (3, -0.5) TO (4, 0)
+    LINE LIST(xs, ys) TO CLOSE NODE POINT (3.5, 0.2) POINT LOAD(u) = 1
+  EXCLUDE START (3.2, 0.1) ARC (CENTER = 3.3, 0.1) ANGLE = 360
+END)";
+
+TEST(Boundaries, EveryPrefixOfABoundedScriptParsesOrIsRefusedCleanly) {
+  ASSERT_EQ(ParsedScript{kBoundedScript}.error, "");
+  for (std::size_t length = 0; length < kBoundedScript.size(); ++length)
+    ParsedScript{kBoundedScript.substr(0, length)};
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // PLOTS, MONITORS and HISTORIES: the records that the statements make.
+#include <set>
+
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -30,7 +32,8 @@ PLOTS
     REPORT (u, 2*u, 3)
     REPORT ((u + 1))
     REPORT 'a line'
-    REPORT(u, 1) AS 'pair')"};
+    REPORT(u, 1) AS 'pair'
+    REPEAT i = 1 TO 2 REPORT i*u AS 'times' + $i ENDREPEAT)"};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
   ASSERT_EQ(problem.plots.size(), 1);
@@ -41,10 +44,11 @@ PLOTS
   EXPECT_EQ(summary.filename, "result.txt");
   EXPECT_EQ(summary.title(), "SUMMARY");
   EXPECT_EQ(texts(summary.reportlabels),
-            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair"}));
+            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair", "times1",
+                                      "times2"}));
   std::vector<int> counts;
   for (const TreeVector& trees : summary.reporttrees) counts.push_back(trees.size());
-  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2}));
+  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2, 1, 1}));
   EXPECT_EQ(summary.meshnum, 1);
   EXPECT_EQ(problem.plot_grids[1].npointx, 0);
 }
@@ -121,24 +125,33 @@ PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE
 
 TEST(Plots, EigenvalueProblemsReplicateEachPlotPerMode) {
   ParsedScript parsed{R"(VARIABLES u
-PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') REPORT 'more'
-MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
+PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') ZOOM(0, 0, 1) POINTS = 5 REPORT 'more'
+MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0) GRID(x + u, y) ZOOM(0, 0, 1))",
                       "test.pde", with_modes(3)};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
-  ASSERT_EQ(problem.plots.size(), 6);
+  ASSERT_EQ(problem.plots.size(), 9);
   for (int mode = 1; mode <= 3; ++mode) {
     EXPECT_EQ(problem.plots[mode].modenum, mode);
     EXPECT_EQ(problem.plots[mode].kind, PlotKind::contourplot);
   }
   EXPECT_EQ(problem.plots[2].firstmode, &problem.plots[1]);
   EXPECT_EQ(listed(problem.plot_list), (std::vector{1, 2, 3}));
-  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6}));
+  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(problem.plots[5].meshnum, problem.plots[4].meshnum);
+  // A zoomed GRID selects its cells through its own plot: each mode has its own record.
+  EXPECT_EQ(std::set({problem.plots[7].meshnum, problem.plots[8].meshnum, problem.plots[9].meshnum})
+                .size(),
+            3u);
   EXPECT_TRUE(problem.plots[6].monitor);
   ASSERT_TRUE(problem.eigen_summary);
   EXPECT_EQ(problem.eigen_summary->plotnum, kEigenSummaryNumber);
   EXPECT_EQ(problem.eigen_summary->reportlabels.size(), 2);
   EXPECT_EQ(problem.eigen_summary->title(), "modes");
+  // The summary has no grid: its window goes nowhere else.
+  EXPECT_EQ(problem.plot_grids.size(), 5);
+  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.npointx == 5);
+  EXPECT_FALSE(problem.plot_grids[1].zoomed);
 }
 
 TEST(Plots, FaultsAreRefused) {
@@ -169,14 +182,15 @@ TEST(Plots, FaultsAreRefused) {
 }
 
 TEST(Plots, ModifiersSetTheirFields) {
-  ParsedScript parsed{R"(VARIABLES u
+  ParsedScript parsed{R"(SELECT VIEWPOINT(1, 2, 60) VARIABLES u
 PLOTS
   CONTOUR(u) LOG PAINTREGIONS FRAME(0, 0, 2, 1) VIEWANGLE(30, 45) ZOOM(0, 0, 1) GRAY MESH
     RANGE(0, u) LEVELS = 1, 2, 4 POINTS = (11, 21) CONTOURS = 7 PNG(1024, 3) EPS NOMINMAX
   ELEVATION(u) FROM (0, 0) TO (1, 1) LOG(4) VIEWPOINT(1, 2, 30)
   ELEVATION(u) FROM (0, 0) TO (1, 1) LOGLOG FIXED RANGE = (0, 1) POINTS = 33
   GRID(x, y) PAINTREGIONS
-  CONTOUR(u) LINLOGLOG VOL_INTEGRATE FLUX_SPACING = OFF FIELDLINES = 9 PENWIDTH = 2)"};
+  CONTOUR(u) LINLOGLOG VOL_INTEGRATE FLUX_SPACING = OFF FIELDLINES = 9 PENWIDTH = 2
+  SURFACE(u) VIEWANGLE(5, 30, 0.5 RADIANS))"};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
   const Plot& contour = problem.plots[1];
@@ -217,6 +231,11 @@ PLOTS
   EXPECT_TRUE(last.integrate && last.surfintegrate);
   EXPECT_EQ(last.fluxspacing, 0);
   EXPECT_EQ(std::pair(last.fieldlines, last.penwidth), std::pair(9, 2));
+  const Viewpoint& view = problem.plots[6].view;
+  EXPECT_EQ(view.factor, 5);
+  EXPECT_NEAR(view.azimuth * 180 / std::numbers::pi, 28.6479, 1e-4);
+  EXPECT_EQ(problem.viewpoint.mode, Viewpoint::Mode::eye_and_elevation);
+  EXPECT_NEAR(problem.viewpoint.polar, std::numbers::pi / 6, 1e-12);
 }
 
 TEST(Plots, ExportRequests) {
@@ -281,14 +300,14 @@ void expect_times(const PlotTimeRecord& record, std::vector<double> times) {
 }
 
 TEST(Histories, TimeRecordsCollectTheStatementsAfterThem) {
-  ParsedScript parsed{R"(VARIABLES u EQUATIONS u: dt(u) = del2(u)
+  ParsedScript parsed{R"(VARIABLES u DEFINITIONS corner = POINT(1, 1) EQUATIONS u: dt(u) = del2(u)
 PLOTS
   FOR T = 0 BY 0.1 TO 0.35 CONTOUR(u) VTK(u)
   FOR T = 0 BY 0.1 TO 0.305 CONTOUR(u)
   FOR T = 1 BY -0.1 TO 0 ELEVATION(u) FROM (0, 0) TO (1, 1)
   FOR T = 0 BY -0.1 TO 1 SUMMARY
   FOR CYCLE = 5
-    HISTORY(u, dt(u)) AT (0, 0) (1, 1) VS u WINDOW = 2 START = 0.5 AS 'history'
+    HISTORY(u, dt(u)) AT (0, 0) corner VS u WINDOW = 2 START = 0.5 AS 'history'
 MONITORS
   FOR TIME = 2, 3 4 CONTOUR(u))"};
   ASSERT_EQ(parsed.error, "No Time Range Has been Specified");
@@ -314,8 +333,11 @@ MONITORS
   EXPECT_EQ(history.kind, PlotKind::historyplot);
   EXPECT_EQ(listed(problem.history_list), (std::vector{6}));
   EXPECT_EQ(texts(history.functionlabels), (std::vector<std::string>{"u", "dt(u)"}));
-  EXPECT_EQ(texts(history.atlabels), (std::vector<std::string>{"(0, 0)", "(1, 1)"}));
+  EXPECT_EQ(texts(history.atlabels), (std::vector<std::string>{"(0, 0)", "corner"}));
   EXPECT_EQ(history.attrees[2]->op, Op::pointval);
+  // A named point carries its definition, by which the analysis finds the joint that it names.
+  EXPECT_EQ(std::vector<int>(history.atkinds.begin(), history.atkinds.end()),
+            (std::vector{0, parsed.symbol("CORNER").index}));
   EXPECT_EQ(history.title(), "history");
   EXPECT_TRUE(history.historyvs);
   EXPECT_EQ(history.vsname, "u");
@@ -410,6 +432,8 @@ TEST(Placement, PathsRegionsAndPlanesOfThePlan) {
   refuse("ELEVATION(u) FROM (0, 0) TO (1, 1) ON REGION 'core'",
          "FROM and ON are mutually exclusive");
   refuse("CONTOUR(u) ON 'top'", "Unknown Name: top");
+  // In one dimension the domain itself is the path.
+  EXPECT_EQ(ParsedScript{"COORDINATES CARTESIAN1 VARIABLES u PLOTS ELEVATION(u)"}.error, "");
 }
 
 /// Three surfaces, named bottom up, and so two layers.
@@ -460,6 +484,29 @@ TEST(Placement, ThreeDimensionalPlotsNeedASurfaceOrAPlane) {
   refuse("CONTOUR(u) ON SURFACE 4", "Bad SURFACE number.");
   refuse("CONTOUR(u) ON SURFACE 'roof'", "Unknown SURFACE name.");
   refuse("CONTOUR(u) ON 'roof'", "Unknown Name: roof");
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST(Plots, EveryPrefixOfThePlotSectionsParsesOrIsRefusedCleanly) {
+  const std::string script = R"(VARIABLES u c = COMPLEX(cr, ci) v = VECTOR(a, b) w = ARRAY[2]
+DEFINITIONS xs = ARRAY(1, 2) corner = POINT(1, 1)
+MONITORS CONTOUR(u) ZOOM(0, 0, 1) REPORT u
+PLOTS
+  CONTOUR(c) LOG PAINTED RANGE(0, 1) LEVELS = 1, 2 POINTS = (11, 21) PNG(1024, 3) FILE 'c.png'
+  ELEVATION(v, w) FROM (0, 0) TO (1, 1) EXPORT(20) FORMAT '#x#1' AS 'line'
+  ELEVATION(xs) VS xs
+  GRID(x, y) PAINTREGIONS VECTOR(dx(u), dy(u)) FRAME(0, 0, 1, 1)
+  SUMMARY EXPORT ONLY (1, 0.5) FILE 'result.txt' REPORT (u, 2*u) AS 'pair' REPORT 'text'
+  TABLE(u, c) FILE 'u.tbl' TRANSFER() REPORT u EXPORT RESTART ZOOM(0, 0, 1)
+  HISTORY(u) AT (0, 0) corner VS u WINDOW = 2 START = 0)";
+  for (std::size_t length = 0; length < script.size(); ++length)
+    ParsedScript{script.substr(0, length)};
+  EXPECT_EQ(ParsedScript{script}.error, "Problem is neither time dependent nor staged.");
 }
 
 }  // namespace

@@ -43,5 +43,26 @@ TEST(Regrid, ATighterLimitLowersTheTrueErrorAtACorner) {
   EXPECT_LT(fine, coarse / 4);
 }
 
+TEST(Regrid, TheInitialValuesOfATimeDependentRunRefineTheMesh) {
+  double misfit[2] = {};
+  int cells[2] = {};
+  for (const bool regrid : {false, true}) {
+    AdaptedSquare run{R"(variables u
+        definitions peak = exp(-50*((x - 0.5)^2 + (y - 0.5)^2))
+          misfit = sqrt(integral((u - peak)^2))
+        initial values u = peak
+        equations dt(u) = del2(u))"};
+    run.problem.controls.regrid_in_force = regrid;
+    run.problem.controls.xerrlim = 1e-3;
+    run.problem.time_dependent = true;
+    run.start();
+    run.problem.mesh.check_mesh("INITIAL", kCheckAll);
+    misfit[regrid] = run.report("MISFIT");
+    cells[regrid] = run.problem.mesh.live_cells();
+  }
+  EXPECT_GT(cells[1], cells[0]);
+  EXPECT_LT(misfit[1], misfit[0] / 4);
+}
+
 }  // namespace
 }  // namespace quorvex

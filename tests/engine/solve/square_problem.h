@@ -14,8 +14,10 @@ namespace quorvex {
 /// Refining doubles the cells along each axis.
 class SquareProblem : public ParsedScript, public SolveHooks {
  public:
-  explicit SquareProblem(const std::string& text, int steps = 4)
-      : ParsedScript(text), steps_(steps) {
+  /// `preset` sets what the script would SELECT.
+  explicit SquareProblem(const std::string& text, int steps = 4,
+                         const std::function<void(PDEData&)>& preset = {})
+      : ParsedScript(text, "test.pde", preset), steps_(steps) {
     EXPECT_TRUE(error.empty() || error == "No Time Range Has been Specified") << error << text;
     problem.controls.regrid_in_force = false;
     draw_region("", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});

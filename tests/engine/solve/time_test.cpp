@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 #include "engine/solve/time_driver.h"
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex {
 namespace {
@@ -166,6 +170,95 @@ TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
     }
     EXPECT_FALSE(heat.job.failed());
   }
+}
+
+/// Records when plots are drawn and steps end.
+struct ScheduledProblem : TimeProblem {
+  using TimeProblem::TimeProblem;
+  void show_plots(const NVector& plots, bool monitors) override {
+    if (!plots.empty() && !monitors) plot_times.push_back(problem.current_time());
+  }
+  void history_point() override { step_ends.push_back(problem.current_time()); }
+
+  std::vector<double> plot_times, step_ends;
+};
+
+bool has_time(const std::vector<double>& times, double t) {
+  return std::any_of(times.begin(), times.end(),
+                     [t](double x) { return std::abs(x - t) <= 1e-12 * std::max(t, 1.0); });
+}
+
+TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
+  ScheduledProblem heat{
+      kHeat +
+          " time 0 to 0.5 critical 0.2 plots for t = 0.3, 1e-5, 1e-4 summary report(u) "
+          "history(middle)",
+      0.5};
+  heat.hold(1, "ZERO", false);
+  heat.run();
+  EXPECT_TRUE(heat.finished);
+  ASSERT_EQ(heat.plot_times.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(heat.plot_times[i], (std::array{1e-5, 1e-4, 0.3})[i], 1e-12) << i;
+  for (double t : {1e-5, 1e-4, 0.2, 0.3, 0.5}) EXPECT_TRUE(has_time(heat.step_ends, t)) << t;
+  EXPECT_DOUBLE_EQ(heat.step_ends.back(), heat.problem.current_time());
+  EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
+}
+
+TEST(TimeSchedule, FixedStepsEndAtTheEndTime) {
+  for (const auto& [dt, end] : {std::pair{0.5, 1.0}, {0.3, 1.0}, {0.25, 0.6}}) {
+    TimeProblem decay{
+        "variables u global variables g initial values g = 1 u = 0 "
+        "equations u: u = 0 g: dt(g) = -g",
+        end, 2};
+    decay.problem.controls.fixdt = true;
+    decay.problem.controls.deltat = dt;
+    decay.run();
+    EXPECT_NEAR(decay.problem.current_time(), end, 1e-12) << dt;
+  }
+}
+
+TEST(TimeSchedule, TimeIntegralsAndExtremesFollowEveryStep) {
+  TimeProblem decay{
+      "variables u global variables g definitions ti = time_integral(t) "
+      "tg = time_integral(integral(g)) top = timemax(-1 - t) initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = -g",
+      1, 2};
+  decay.run();
+  EXPECT_NEAR(decay.report("TI"), 0.5, 1e-12);
+  EXPECT_NEAR(decay.report("TG"), 1 - std::exp(-1.0), 1e-3);
+  EXPECT_DOUBLE_EQ(decay.report("TOP"), -1);
+}
+
+TEST(TimeSchedule, AHaltConditionEndsTheRun) {
+  TimeProblem decay{
+      "variables u global variables g definitions result = g "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g "
+      "time 0 to 2 halt g < 0.5",
+      2, 2};
+  decay.run();
+  EXPECT_TRUE(decay.finished);
+  EXPECT_LT(decay.report("RESULT"), 0.5);
+  EXPECT_LT(decay.problem.current_time(), 1);
+}
+
+TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
+  // With a first step of 1 the system of g' = g is singular.
+  TimeProblem growth{
+      "variables u global variables g definitions result = g terrlim = 1e-4 "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = g",
+      4, 2};
+  const testing_support::ScratchFolder folder;
+  const std::string log = folder / "log.txt";
+  growth.job.log.open(log);
+  growth.problem.controls.deltat = 1;
+  growth.run();
+  EXPECT_TRUE(growth.finished);
+  EXPECT_NEAR(growth.report("RESULT") / std::exp(4.0), 1, 0.01);
+  growth.job.log.close();
+  std::ifstream file{log};
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,542 @@
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_loc.h"
+#include "baselib/runtime/trace.h"
+#include "engine/exchange/transfer_file.h"
+
+namespace quorvex {
+namespace {
+
+struct Item {
+  enum Kind { end, integer, real, word, string, mark } kind = end;
+  std::string text;
+  double number = 0;
+  long long whole = 0;
+  int line = 0, column = 0;
+};
+
+/// The items of a transfer file, with their places for the error messages.
+class Scanner : public TextSource {
+ public:
+  Scanner(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+
+  std::string source_name() const override { return path_; }
+  Position last_delivered() const override { return {item_.line, item_.column}; }
+  std::size_t size() const { return text_.size(); }
+
+  [[noreturn]] void fail(const std::string& message) {
+    TextLoc where(this, item_.line, item_.column, item_.line, item_.column + 1);
+    where.Parse_Error(
+        format_text("Invalid Transfer File\n '%s':\n %s", path_.c_str(), message.c_str()));
+  }
+
+  const Item& next() {
+    if (pushed_) {
+      pushed_ = false;
+      return item_;
+    }
+    skip_blanks();
+    item_ = Item{.line = line_, .column = static_cast<int>(at_ - line_start_) + 1};
+    if (at_ >= text_.size()) return item_;
+    const char c = text_[at_];
+    const auto digit = [&](std::size_t i) {
+      return i < text_.size() && std::isdigit(static_cast<unsigned char>(text_[i]));
+    };
+    if (digit(at_) || ((c == '-' || c == '+' || c == '.') &&
+                       (digit(at_ + 1) || (text_[at_ + 1] == '.' && digit(at_ + 2))))) {
+      const char* start = text_.c_str() + at_;
+      char* stop = nullptr;
+      item_.number = std::strtod(start, &stop);
+      const std::string token(start, static_cast<std::size_t>(stop - start));
+      at_ += token.size();
+      const bool whole = token.find_first_of(".eE") == std::string::npos;
+      item_.kind = whole ? Item::integer : Item::real;
+      item_.whole = whole ? std::strtoll(token.c_str(), nullptr, 10) : 0;
+      item_.text = token;
+      return item_;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      const std::size_t start = at_;
+      while (at_ < text_.size() &&
+             (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
+        ++at_;
+      item_.kind = Item::word;
+      item_.text = text_.substr(start, at_ - start);
+      return item_;
+    }
+    if (c == '"' || c == '\'') {
+      const std::size_t close = text_.find_first_of(std::string(1, c) + "\n", at_ + 1);
+      if (close == std::string::npos || text_[close] != c) fail("Bad Transfer Item");
+      item_.kind = Item::string;
+      item_.text = text_.substr(at_ + 1, close - at_ - 1);
+      at_ = close + 1;
+      return item_;
+    }
+    item_.kind = Item::mark;
+    item_.text = std::string(1, c);
+    ++at_;
+    return item_;
+  }
+  void push_back() { pushed_ = true; }
+
+  void skip_line() {
+    pushed_ = false;
+    const std::size_t eol = text_.find('\n', at_);
+    at_ = eol == std::string::npos ? text_.size() : eol + 1;
+    ++line_;
+    line_start_ = at_;
+  }
+
+  int load_int() {
+    const Item& item = next();
+    if (item.kind == Item::integer && std::abs(item.whole) <= 0x7fffffff)
+      return static_cast<int>(item.whole);
+    fail("Bad Transfer Item");
+  }
+  /// An integer within the bounds.
+  int load_index(int low, int high) {
+    const int n = load_int();
+    if (n < low || n > high) fail("Bad Transfer Item");
+    return n;
+  }
+  double load_real() {
+    const Item& item = next();
+    if (item.kind != Item::integer && item.kind != Item::real) fail("Number expected");
+    return item.number;
+  }
+  bool load_string(std::string& into) {
+    const Item& item = next();
+    if (item.kind == Item::word || item.kind == Item::string) {
+      into = item.text;
+      return true;
+    }
+    push_back();
+    return false;
+  }
+  bool is_mark(char c) {
+    const Item& item = next();
+    if (item.kind == Item::mark && item.text[0] == c) return true;
+    push_back();
+    return false;
+  }
+  LVector load_plist() {
+    if (!is_mark('(')) fail("Paren List expected");
+    LVector list;
+    for (;;) {
+      const Item& item = next();
+      if (item.kind == Item::integer) {
+        list.push(static_cast<int>(item.whole));
+        continue;
+      }
+      if (item.kind == Item::mark && item.text[0] == ')') return list;
+      fail("Paren List expected");
+    }
+  }
+  /// A count and an upper-cased tag word.
+  int tag_line(std::string& tag) {
+    const int count = load_int();
+    const Item& item = next();
+    if (item.kind != Item::word) fail("Bad Identifier");
+    tag = upper_case(item.text);
+    return count;
+  }
+  void expect_tag(const char* tag, int& count, const char* message) {
+    std::string word;
+    count = tag_line(word);
+    if (word != tag) fail(message);
+  }
+  /// A count that the rest of the file could hold, at `bytes` a record at least.
+  void check_count(int count, int bytes) {
+    if (count < 0 ||
+        static_cast<double>(count) * bytes > static_cast<double>(text_.size() - at_) + bytes)
+      fail("Bad Transfer Item");
+  }
+
+ private:
+  void skip_blanks() {
+    for (;;) {
+      while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) {
+        if (text_[at_] == '\n') {
+          ++line_;
+          line_start_ = at_ + 1;
+        }
+        ++at_;
+      }
+      if (at_ >= text_.size()) return;
+      const auto skip_to = [&](const std::string& close) {
+        const std::size_t end = text_.find(close, at_);
+        const std::size_t stop = end == std::string::npos ? text_.size() : end + close.size();
+        for (; at_ < stop; ++at_)
+          if (text_[at_] == '\n') {
+            ++line_;
+            line_start_ = at_ + 1;
+          }
+      };
+      if (text_[at_] == '{') {
+        skip_to("}");
+      } else if (text_.compare(at_, 2, "/*") == 0) {
+        skip_to("*/");
+      } else if (text_[at_] == '!') {
+        const std::size_t eol = text_.find('\n', at_);
+        at_ = eol == std::string::npos ? text_.size() : eol;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string path_, text_;
+  std::size_t at_ = 0, line_start_ = 0;
+  int line_ = 1;
+  Item item_;
+  bool pushed_ = false;
+};
+
+void read_domain(Scanner& in, TransferRecord& record, std::string& tag, int& count) {
+  TransferDomain& d = record.domain;
+  count = in.tag_line(tag);
+  if (tag == "MESHCONTROLS") {
+    in.check_count(count, 8);
+    const int locations = in.load_index(0, 16);
+    record.header.zcurvature = in.load_real();
+    for (int j = 0; j < count; ++j) {
+      MeshControlEntry control;
+      for (int k = 0; k < locations; ++k) {
+        const int n = in.load_int();
+        if (k < 4) control.location[k] = n;
+      }
+      control.value = in.load_real();
+      record.header.controls.push_back(control);
+    }
+    count = in.tag_line(tag);
+  }
+  const auto numbered = [&](int i, const char* message) {
+    if (in.load_int() != i) in.fail(message);
+  };
+  if (tag == "JOINTS") {
+    in.check_count(count, 10);
+    for (int i = 1; i <= count; ++i) {
+      numbered(i, "JOINT Mislabelled");
+      TransferDomain::Joint j;
+      j.image = in.load_int();
+      j.node = in.load_int();
+      j.sheet = in.load_int();
+      j.live = in.load_int();
+      if (record.version > 6) in.load_plist();
+      record.images |= j.image != 0;
+      d.joints.push_back(j);
+    }
+    count = in.tag_line(tag);
+  }
+  if (tag == "EDGES") {
+    in.check_count(count, 20);
+    for (int i = 1; i <= count; ++i) {
+      numbered(i, "EDGE Mislabelled");
+      TransferDomain::Edge e;
+      for (int* item : {&e.base, &e.joint1, &e.joint2, &e.image, &e.sheet, &e.layer, &e.live,
+                        &e.feature, &e.jump})
+        *item = in.load_int();
+      std::string name;
+      while (in.load_string(name)) e.names.push_back(name);
+      if (record.version > 6) in.load_plist();
+      record.images |= e.image != 0 || e.jump != 0;
+      d.edges.push_back(std::move(e));
+    }
+    count = in.tag_line(tag);
+  }
+  if (tag == "FACES") {
+    in.check_count(count, 20);
+    for (int i = 1; i <= count; ++i) {
+      numbered(i, "FACE Mislabelled");
+      TransferDomain::Face f;
+      for (int* item :
+           {&f.base, &f.below, &f.above, &f.image, &f.shape, &f.level, &f.live, &f.jump})
+        *item = in.load_int();
+      in.load_string(f.name);
+      if (record.version > 6) in.load_plist();
+      record.images |= f.image != 0 || f.jump != 0;
+      d.faces.push_back(std::move(f));
+    }
+    count = in.tag_line(tag);
+  }
+  if (tag == "REGIONS") {
+    in.check_count(count, 12);
+    for (int i = 1; i <= count; ++i) {
+      TransferDomain::Region r;
+      for (int* item : {&r.tag, &r.base, &r.layer, &r.further, &r.include}) *item = in.load_int();
+      in.load_string(r.name);
+      if (record.version > 6) in.load_plist();
+      d.regions.push_back(std::move(r));
+    }
+    count = in.tag_line(tag);
+  }
+}
+
+void read_header(Scanner& in, TransferRecord& record) {
+  std::string word;
+  int count = 0;
+  in.expect_tag("DIMENSIONS", count, "Expected DIMENSIONS");
+  if (count < 1 || count > 3) in.fail("Bad Transfer Item");
+  record.dimension = count;
+  for (int k = 0; k < count; ++k) {
+    if (!in.load_string(word)) in.fail("Wrong number of dimension names");
+    record.header.coordinate_names.push_back(word);
+  }
+  in.expect_tag("BASIS", record.basis_code, "Expected BASIS");
+  if (record.basis_code < 0 || record.basis_code >= kBasisCount) record.basis_code = 0;
+  const Basis& basis = basis_record(record.basis_code);
+  if (!in.load_string(word) || word != basis.name) in.fail("BASIS Tag mismatch");
+  in.expect_tag("CELLDOF", record.cell_dofs, "Expected CELLDOF");
+  if (basis.Dim != record.dimension) in.fail("Inconsistent Basis Dimension");
+  if (record.cell_dofs != basis.Ndof) in.fail("Inconsistent Basis designation");
+  in.expect_tag("XBASIS", record.geometry_code, "Expected XBASIS");
+  if (record.geometry_code < 0 || record.geometry_code >= kBasisCount) record.geometry_code = 0;
+  const Basis& xbasis = basis_record(record.geometry_code);
+  if (!in.load_string(word) || word != xbasis.name || xbasis.Dim != record.dimension)
+    in.fail("XBASIS Tag mismatch");
+  record.mesh->set_basis(record.dimension, basis.Ord, std::min(xbasis.Ord, 2));
+  in.expect_tag("MATERIALS", record.header.materials, "Expected MATERIALS");
+  if (record.header.materials < 0 || record.header.materials > 100000) in.fail("Bad Transfer Item");
+  int ngrid = 0;
+  in.expect_tag("NGRID", ngrid, "Expected NGRID");
+  record.header.ngrid = ngrid;
+  count = in.tag_line(word);
+  if (word == "FLAGS") {
+    if (count < 0 || count > 64) in.fail("Bad Transfer Item");
+    for (int k = 0; k < count; ++k) record.header.flags.push_back(in.load_int());
+    count = in.tag_line(word);
+  }
+  if (word != "MESHDOF") in.fail("Expected MESHDOF");
+  in.check_count(count, 1);
+  record.slots = count;
+  for (const char* name : {"TIME", "DELTAT"}) {
+    if (in.load_string(word) && upper_case(word) == name && in.is_mark('=')) {
+      (word == "TIME" || upper_case(word) == "TIME" ? record.header.time : record.header.deltat) =
+          in.load_real();
+    } else {
+      in.push_back();
+    }
+  }
+}
+
+void read_variables(Scanner& in, TransferRecord& record) {
+  int count = 0;
+  in.expect_tag("VARIABLES", count, "Expected VARIABLES");
+  in.check_count(count, 2);
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    if (!in.load_string(name)) in.fail("Name Expected");
+    record.names.push_back(name);
+    const bool stored = in.is_mark('=');
+    record.varying.push_back(!stored);
+    record.stored.push_back(stored ? in.load_real() : 0.0);
+    record.slot_values.emplace_back();
+    if (!stored) {
+      record.slot_values.back().resize(record.slots);
+      record.slot_values.back().fill(0);
+    }
+  }
+}
+
+void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, int count) {
+  CompMesh& mesh = *record.mesh;
+  const Basis& basis = *mesh.basis;
+  const int d = record.dimension;
+  const int slots = record.slots;
+  const bool curved = mesh.geometry_order() > 1;
+  std::vector<int> marker(slots + 1, 0);
+  std::vector<int> jump_of(slots + 1, 0);
+  int varying = 0;
+  for (bool v : record.varying) varying += v;
+  const int materials = record.header.materials;
+  const auto load_coefs = [&](int n, auto store) {
+    for (int k = 1; k <= n; ++k) store(k, in.load_index(0, slots));
+  };
+  while (count > 0) {
+    if (tag == "NODES") {
+      in.check_count(count, 6);
+      mesh.resize_nodes(0);
+      for (int i = 1; i <= count; ++i) {
+        if (in.load_int() != i) in.fail("Node Misnumbered");
+        DPoint3 p;
+        for (int axis = 1; axis <= d; ++axis) p[axis] = in.load_real();
+        const int node = mesh.new_node(p);
+        mesh.NODEKIND[node] = static_cast<std::uint8_t>(in.load_index(0, 3));
+        mesh.NBDID[node] = in.load_int();
+        load_coefs(basis.Nodec, [&](int, int c) { mesh.NODECOF[node] = c; });
+        in.skip_line();
+      }
+    } else if (tag == "SIDES") {
+      in.check_count(count, 6);
+      mesh.sides_valid = true;
+      mesh.side_refs_valid = in.load_int() > 0;
+      const bool images = in.load_int() > 0;
+      for (int i = 1; i <= count; ++i) {
+        if (in.load_int() != i) in.fail("Side Misnumbered");
+        const int side = mesh.new_side();
+        const int flags = in.load_int();
+        mesh.SIDEFLAGS[side] |= ((flags & 1) ? SideFlag::curved : 0) |
+                                ((flags & 2) ? SideFlag::periodic : 0) |
+                                ((flags & 4) ? SideFlag::jump : 0);
+        mesh.SIDEKIND[side] = static_cast<std::uint8_t>((flags >> 4) & 0xff);
+        mesh.SBDID[side] = in.load_int();
+        if (d == 2 && curved) {
+          resize_zeroed(mesh.sides(), mesh.BULGE);
+          mesh.BULGE[side].x = in.load_real();
+          mesh.BULGE[side].y = in.load_real();
+        }
+        if (mesh.side_refs_valid) mesh.SREFNODE[side] = in.load_index(0, mesh.nodes());
+        if (images) mesh.sideimage[side] = in.load_index(0, count);
+        load_coefs(basis.Sidec, [&](int k, int c) { mesh.SIDECOF[side][k] = c; });
+        in.skip_line();
+      }
+    } else if (tag == "LEGS") {
+      in.check_count(count, 6);
+      mesh.legs_valid = true;
+      mesh.leg_refs_valid = in.load_int() > 0;
+      for (int i = 1; i <= count; ++i) {
+        if (in.load_int() != i) in.fail("Leg Misnumbered");
+        const int leg = mesh.new_leg();
+        const int flags = in.load_int();
+        if (flags & 1) mesh.LEGFLAGS[leg] |= LegFlag::curved;
+        mesh.LEGKIND[leg] = static_cast<std::uint8_t>((flags >> 4) & 0xff);
+        mesh.LBDID[leg] = in.load_int();
+        if (curved) {
+          resize_zeroed(std::max(mesh.legs(), mesh.BULGE.size()), mesh.BULGE);
+          for (int axis = 1; axis <= 3; ++axis) mesh.BULGE[leg][axis] = in.load_real();
+        }
+        if (mesh.leg_refs_valid) mesh.LREFNODE[leg] = in.load_index(0, mesh.nodes());
+        load_coefs(basis.Legc, [&](int k, int c) { mesh.LEGCOF[leg][k] = c; });
+        in.skip_line();
+      }
+    } else if (tag == "CELLS") {
+      in.check_count(count, 6);
+      std::vector<Row<4>> nabors;
+      for (int i = 1; i <= count; ++i) {
+        if (in.load_int() != i) in.fail("Cell Misnumbered");
+        const int flags = in.load_int();
+        Row<4> nodes, sides, nabor;
+        Row<6> legs;
+        for (int k = 1; k <= d + 1; ++k) {
+          nodes[k] = in.load_index(0, mesh.nodes());
+          if (!nodes[k]) in.fail("Illegal Zero node link");
+        }
+        if (d > 1)
+          for (int k = 1; k <= d + 1; ++k) {
+            sides[k] = in.load_index(0, mesh.sides());
+            if (!sides[k]) in.fail("Illegal Zero side link");
+          }
+        if (d == 3)
+          for (int k = 1; k <= 6; ++k) {
+            legs[k] = in.load_index(0, mesh.legs());
+            if (!legs[k]) in.fail("Illegal Zero leg link");
+          }
+        if (d > 1)
+          for (int k = 1; k <= d + 1; ++k) nabor[k] = in.load_index(-count, count);
+        const int region = in.load_int();
+        const int material = in.load_index(0, materials);
+        const int cell = mesh.new_cell(region);
+        if (cell != i) in.fail("Cell Misnumbered");
+        mesh.CELLREG[cell] = region;
+        mesh.CELLMAT[cell] = material;
+        mesh.CELLFLAGS[cell] |= CellFlag::live | ((flags & 1) ? CellFlag::boundary : 0) |
+                                ((flags & 2) ? CellFlag::curved : 0);
+        mesh.NODIX[cell] = nodes;
+        for (int k = 1; k <= d + 1; ++k) mesh.new_nodecell(nodes[k], cell);
+        if (d > 1) {
+          mesh.SIDIX[cell] = sides;
+          for (int k = 1; k <= d + 1; ++k) {
+            const Row<2>& has = mesh.SIDECELLS[sides[k]];
+            if (has[1] && has[2] && has[1] != cell && has[2] != cell) in.fail("Bad Transfer Item");
+            mesh.add_sidecell(sides[k], cell);
+          }
+        }
+        if (d == 3) {
+          mesh.LEGIX[cell] = legs;
+          for (int k = 1; k <= 6; ++k) mesh.add_legcell(legs[k], cell);
+        }
+        mesh.NABOR[cell] = nabor;
+        load_coefs(basis.Cellc, [&](int k, int c) { mesh.CELLCOF[cell][k] = c; });
+        in.skip_line();
+      }
+    } else if (tag == "COEFFICIENTS") {
+      in.check_count(count, 2 + 2 * varying);
+      const int m = in.load_index(1, std::max(materials, 1));
+      for (int i = 1; i <= count; ++i) {
+        const int s = in.load_index(1, slots);
+        std::vector<double> values(record.names.size(), 0.0);
+        for (std::size_t v = 0; v < record.names.size(); ++v)
+          if (record.varying[v]) values[v] = in.load_real();
+        in.skip_line();
+        if (marker[s] == 0 || marker[s] == m) {
+          marker[s] = m;
+          for (std::size_t v = 0; v < values.size(); ++v)
+            if (record.varying[v]) record.slot_values[v][s] = values[v];
+          continue;
+        }
+        // A slot that cells of several materials bring keeps one row per material.
+        if (jump_of[s] == 0) {
+          record.jump_slots.push_back(s);
+          jump_of[s] = static_cast<int>(record.jump_slots.size());
+          auto& table = record.jump_values.emplace_back(
+              materials + 1, std::vector<double>(record.names.size(), 0.0));
+          for (std::size_t v = 0; v < values.size(); ++v)
+            if (record.varying[v]) table[marker[s]][v] = record.slot_values[v][s];
+        }
+        record.jump_values[jump_of[s] - 1][m] = values;
+      }
+    } else {
+      return;
+    }
+    count = in.tag_line(tag);
+  }
+}
+
+}  // namespace
+
+double TransferRecord::slot_value(int i, int slot, int material) const {
+  for (std::size_t j = 0; j < jump_slots.size(); ++j)
+    if (jump_slots[j] == slot && material >= 0 &&
+        material < static_cast<int>(jump_values[j].size()))
+      return jump_values[j][material][i];
+  return slot_values[i][slot];
+}
+
+bool read_transfer(const std::string& path, TransferRecord& record) {
+  TraceScope trace{"transfer7::load_transfer"};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::stringstream text;
+  text << file.rdbuf();
+  Scanner in(path, text.str());
+  record = TransferRecord();
+  record.file_name = path;
+
+  std::string word;
+  if (!in.load_string(word) || word != "Quorvex") in.fail("");
+  const Item& version = in.next();
+  if (version.kind != Item::word || version.text.size() < 2 || version.text[0] != 'v') in.fail("");
+  if (version.text[1] <= '4') in.fail("Old file format no longer supported");
+  if (version.text[1] < '5' || version.text[1] > '7') in.fail("");
+  record.version = version.text[1] - '0';
+  if (record.version < 7) in.fail("Version-6 transfer files are not read by this version");
+  in.skip_line();
+  read_header(in, record);
+  read_variables(in, record);
+  std::string tag;
+  int count = 0;
+  read_domain(in, record, tag, count);
+  read_mesh_sections(in, record, tag, count);
+  CompMesh& mesh = *record.mesh;
+  mesh.images_on = record.images;
+  mesh.adopt_numbering();
+  mesh.check_mesh("LOAD_TRANSFER", kCheckRanges);
+  return true;
+}
+
+}  // namespace quorvex

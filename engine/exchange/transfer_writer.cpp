@@ -1,0 +1,315 @@
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/exchange/transfer_file.h"
+
+namespace quorvex {
+namespace {
+
+/// Output through one buffer, and no string per number.
+class Out {
+ public:
+  explicit Out(FILE* file) : file_(file) {}
+  void text(const char* s) { std::fputs(s, file_); }
+  void text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file_); }
+  void integer(int n) { std::fprintf(file_, " %d", n); }
+  /// 12 significant digits through the real formatter: a sign column, then the digits.
+  void real(double x, bool trim = false) {
+    if (std::abs(x) < 1e-300) x = 0;
+    text(real_text(12, trim, true, x));
+  }
+  /// What a later run resumes from or compares exactly.
+  void exact(double x) { std::fprintf(file_, "%.17g", x); }
+  void line() { std::fputc('\n', file_); }
+  FILE* file() const { return file_; }
+
+ private:
+  FILE* file_;
+};
+
+bool plain_word(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+/// The numbers of the live entries, in order; 0 for dead ones.
+template <class Live>
+LVector live_numbers(int count, Live live, int& kept) {
+  LVector map(count);
+  kept = 0;
+  for (int i = 1; i <= count; ++i) map[i] = live(i) ? ++kept : 0;
+  return map;
+}
+
+int signed_map(const LVector& map, int n) { return n >= 0 ? map[n] : -map[-n]; }
+
+void space_list(Out& out, const LVector& spaces) {
+  out.text(" (");
+  for (int s : spaces) out.integer(s);
+  out.text(")\n");
+}
+
+void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
+  const int dimension = mesh.dimension;
+  std::fprintf(out.file(), " %d JOINTS\n", geometry.joints.size());
+  for (int j = 1; j <= geometry.joints.size(); ++j) {
+    const Joint& joint = geometry.joints[j];
+    const int node = j <= mesh.joint_nodes.size() ? mesh.joint_nodes[j] : 0;
+    std::fprintf(out.file(), " %d %d %d %d %d", j, joint.image, node,
+                 dimension == 3 && joint.sheets.size() > 0 ? joint.sheets[1] : 0,
+                 (joint.flags & JointFlag::live) ? 1 : 0);
+    space_list(out, joint.spacings);
+  }
+  std::fprintf(out.file(), " %d EDGES\n", geometry.edges.size());
+  for (int e = 1; e <= geometry.edges.size(); ++e) {
+    const edge& ed = geometry.edges[e];
+    std::fprintf(out.file(), " %d %d %d %d %d %d %d %d %d %d ", e, ed.base, ed.joint1, ed.joint2,
+                 ed.image, ed.sheet, ed.layer, (ed.flags & EdgeFlag::live) ? 1 : 0,
+                 (ed.flags & EdgeFlag::feature) ? 1 : 0, (ed.flags & EdgeFlag::jump) ? 1 : 0);
+    for (const std::string& name : ed.names) out.text(transfer_name(name) + " ");
+    space_list(out, ed.spacings);
+  }
+  if (dimension == 3) {
+    std::fprintf(out.file(), " %d FACES\n", geometry.faces.size());
+    for (int f = 1; f <= geometry.faces.size(); ++f) {
+      const Face& face = geometry.faces[f];
+      const int shape = static_cast<int>(face.shape);
+      std::fprintf(out.file(), " %d %d %d %d %d %d %d %d %d %s", f, face.base, face.below,
+                   face.above, face.image, shape, face.layer, face.live ? 1 : 0, face.jump ? 1 : 0,
+                   transfer_name(face.name).c_str());
+      space_list(out, face.spacings);
+    }
+  }
+  std::fprintf(out.file(), " %d REGIONS\n", geometry.regions.size());
+  for (int r = 1; r <= geometry.regions.size(); ++r) {
+    const Region& region = geometry.regions[r];
+    const int tag = region.tag > 0 ? region.tag : region.base > 0 ? region.base : r;
+    const bool present = region.kind == RegionKind::includereg && !region.layervoid;
+    std::fprintf(out.file(), " %d %d %d %d %d %s", tag, region.base, region.layer, 0,
+                 present ? 1 : 0, transfer_name(region.name).c_str());
+    space_list(out, region.spacings);
+  }
+}
+
+void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
+                int materials) {
+  const Basis& basis = *mesh.basis;
+  const int dimension = mesh.dimension;
+  const bool curved = mesh.geometry_order() > 1;
+  int nodes = 0, cells = 0, sides = 0, legs = 0;
+  const LVector node_map = live_numbers(
+      mesh.nodes(), [&](int n) { return mesh.node_live(n); }, nodes);
+  const LVector cell_map = live_numbers(
+      mesh.cells(), [&](int c) { return mesh.cell_live(c); }, cells);
+  const bool with_sides = dimension > 1 && mesh.sides_valid;
+  const bool with_legs = dimension == 3 && mesh.legs_valid;
+  const LVector side_map = live_numbers(
+      with_sides ? mesh.sides() : 0, [&](int s) { return mesh.side_live(s); }, sides);
+  const LVector leg_map = live_numbers(
+      with_legs ? mesh.legs() : 0, [&](int l) { return mesh.leg_live(l); }, legs);
+  const auto coefficient = [&](int entry) { return entry; };
+
+  std::fprintf(out.file(), " %d NODES\n", nodes);
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!node_map[n]) continue;
+    std::fprintf(out.file(), " %d", node_map[n]);
+    for (int axis = 1; axis <= dimension; ++axis) {
+      out.real(mesh.POS[n][axis]);
+      out.text(" ");
+    }
+    out.integer(mesh.NODEKIND[n]);
+    out.integer(mesh.NBDID[n]);
+    if (basis.Nodec) out.integer(coefficient(mesh.NODECOF[n]));
+    out.line();
+  }
+  const auto pack_flags = [](MeshFlags flags, int kind) {
+    return ((flags & SideFlag::curved) ? 1 : 0) | ((flags & SideFlag::periodic) ? 2 : 0) |
+           ((flags & SideFlag::jump) ? 4 : 0) | kind << 4;
+  };
+  if (with_sides) {
+    const bool images = mesh.images_on && mesh.sideimage.size() == mesh.sides();
+    std::fprintf(out.file(), " %d SIDES %d %d\n", sides, mesh.side_refs_valid ? 1 : 0,
+                 images ? 1 : 0);
+    for (int s = 1; s <= mesh.sides(); ++s) {
+      if (!side_map[s]) continue;
+      std::fprintf(out.file(), " %d %d %d", side_map[s],
+                   pack_flags(mesh.SIDEFLAGS[s], mesh.SIDEKIND[s]), mesh.SBDID[s]);
+      if (dimension == 2 && curved) {
+        const DPoint3 bulge = s <= mesh.BULGE.size() ? mesh.BULGE[s] : DPoint3{};
+        for (double b : {bulge.x, bulge.y}) {
+          out.real(b, true);
+          out.text(" ");
+        }
+      }
+      if (mesh.side_refs_valid) out.integer(node_map[mesh.SREFNODE[s]]);
+      if (images) out.integer(side_map[mesh.sideimage[s]]);
+      for (int k = 1; k <= basis.Sidec; ++k) out.integer(mesh.SIDECOF[s][k]);
+      out.line();
+    }
+  }
+  if (with_legs) {
+    std::fprintf(out.file(), " %d LEGS %d\n", legs, mesh.leg_refs_valid ? 1 : 0);
+    for (int l = 1; l <= mesh.legs(); ++l) {
+      if (!leg_map[l]) continue;
+      std::fprintf(out.file(), " %d %d %d", leg_map[l],
+                   ((mesh.LEGFLAGS[l] & LegFlag::curved) ? 1 : 0) | mesh.LEGKIND[l] << 4,
+                   mesh.LBDID[l]);
+      if (curved) {
+        const DPoint3 bulge = l <= mesh.BULGE.size() ? mesh.BULGE[l] : DPoint3{};
+        for (double b : {bulge.x, bulge.y, bulge.z}) {
+          out.real(b, true);
+          out.text(" ");
+        }
+      }
+      if (mesh.leg_refs_valid) out.integer(node_map[mesh.LREFNODE[l]]);
+      for (int k = 1; k <= basis.Legc; ++k) out.integer(mesh.LEGCOF[l][k]);
+      out.line();
+    }
+  }
+  std::fprintf(out.file(), " %d CELLS\n", cells);
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!cell_map[c]) continue;
+    const MeshFlags flags = mesh.CELLFLAGS[c];
+    std::fprintf(out.file(), " %d %d", cell_map[c],
+                 ((flags & CellFlag::boundary) ? 1 : 0) | ((flags & CellFlag::curved) ? 2 : 0));
+    for (int k = 1; k <= mesh.corners(); ++k) out.integer(node_map[mesh.NODIX[c][k]]);
+    if (dimension > 1)
+      for (int k = 1; k <= mesh.corners(); ++k)
+        out.integer(with_sides ? side_map[mesh.SIDIX[c][k]] : 0);
+    if (dimension == 3)
+      for (int k = 1; k <= 6; ++k) out.integer(with_legs ? leg_map[mesh.LEGIX[c][k]] : 0);
+    if (dimension > 1)
+      for (int k = 1; k <= mesh.corners(); ++k) out.integer(signed_map(cell_map, mesh.NABOR[c][k]));
+    out.integer(mesh.CELLREG[c]);
+    out.integer(mesh.CELLMAT[c]);
+    for (int k = 1; k <= basis.Cellc; ++k) out.integer(mesh.CELLCOF[c][k]);
+    out.line();
+  }
+
+  std::vector<const TransferField*> varying;
+  for (const TransferField& f : fields)
+    if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
+  if (varying.empty()) return;
+  for (int m = 1; m <= materials; ++m) {
+    std::set<int> slots;
+    for (int c = 1; c <= mesh.cells(); ++c) {
+      if (!cell_map[c] || mesh.CELLMAT[c] != m) continue;
+      for (int j = 1; j <= basis.Ndof; ++j) {
+        const int slot = mesh.cell_coefficient(c, j);
+        if (slot > 0) slots.insert(slot);
+      }
+    }
+    if (slots.empty()) continue;
+    std::fprintf(out.file(), " %d COEFFICIENTS %d\n", static_cast<int>(slots.size()), m);
+    for (int slot : slots) {
+      std::fprintf(out.file(), " %d ", slot);
+      for (const TransferField* f : varying) {
+        const DVector* table = f->coefficients;
+        if (f->by_material && m < static_cast<int>(f->by_material->size()))
+          table = &(*f->by_material)[m];
+        out.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
+        out.text(" ");
+      }
+      out.line();
+    }
+  }
+}
+
+}  // namespace
+
+std::string transfer_name(const std::string& name) {
+  if (plain_word(name)) return name;
+  return name.find('"') == std::string::npos ? "\"" + name + "\"" : "'" + name + "'";
+}
+
+void write_transfer(const std::string& path, const std::string& leading_comment,
+                    const TransferHeader& header, const std::vector<TransferField>& fields,
+                    const CompMesh& mesh, const domain& geometry) {
+  TraceScope trace{"exporter::transfer_export"};
+  for (const TransferField& f : fields)
+    if (f.name.find('"') != std::string::npos && f.name.find('\'') != std::string::npos)
+      Fatal_Error("A transferred name holds both quote characters: " + f.name);
+  const std::string temporary = path + ".part" + std::to_string(getpid());
+  FILE* file = std::fopen(temporary.c_str(), "w");
+  if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
+  Out out(file);
+  try {
+    out.text(leading_comment);
+    const Basis& basis = *mesh.basis;
+    const Basis& xbasis = *mesh.xbasis;
+    std::fprintf(file, " Quorvex v700 Transfer File\n");
+    std::fprintf(file, " %d DIMENSIONS\n", mesh.dimension);
+    for (const std::string& name : header.coordinate_names)
+      std::fprintf(file, " %s\n", name.c_str());
+    std::fprintf(file, " %d BASIS %s\n", basis.selector, basis.name);
+    std::fprintf(file, " %d CELLDOF\n", basis.Ndof);
+    std::fprintf(file, " %d XBASIS %s\n", xbasis.selector, xbasis.name);
+    std::fprintf(file, " %d MATERIALS\n", header.materials);
+    std::fprintf(file, " %d NGRID\n", static_cast<int>(header.ngrid));
+    std::fprintf(file, " %d FLAGS", static_cast<int>(header.flags.size()));
+    for (int flag : header.flags) out.integer(flag);
+    out.line();
+    std::fprintf(file, " %d MESHDOF\n", mesh.coefficients());
+    if (header.time) {
+      out.text(" TIME = ");
+      out.exact(*header.time);
+      out.line();
+    }
+    if (header.deltat) {
+      out.text(" DELTAT = ");
+      out.exact(*header.deltat);
+      out.line();
+    }
+    std::fprintf(file, " %d VARIABLES\n", static_cast<int>(fields.size()));
+    for (const TransferField& f : fields) {
+      out.text(" " + transfer_name(f.name));
+      if (f.constant) {
+        out.text(" = ");
+        out.exact(*f.constant);
+        out.text(" ");
+      }
+      out.line();
+    }
+    std::fprintf(file, " %d MESHCONTROLS 4 ", static_cast<int>(header.controls.size()));
+    out.exact(header.zcurvature);
+    out.line();
+    for (const MeshControlEntry& control : header.controls) {
+      for (int n : control.location) out.integer(n);
+      out.text(" ");
+      out.exact(control.value);
+      out.line();
+    }
+    write_domain(out, mesh, geometry);
+    write_mesh(out, mesh, fields, header.materials);
+    out.text("0 ENDFILE\n");
+  } catch (...) {
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    throw;
+  }
+  const bool written = std::ferror(file) == 0;
+  if (std::fclose(file) != 0 || !written) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    errno = error;
+    throw RTException("Write: " + path, sys_err);
+  }
+  std::error_code failed;
+  std::filesystem::rename(temporary, path, failed);
+  if (failed) {
+    std::remove(temporary.c_str());
+    throw RTException("Rename: " + path, sys_err);
+  }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,273 @@
+#include "engine/solve/eigen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/thread_context.h"
+#include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/problem/status.h"
+#include "engine/solve/fit_evaluation.h"
+#include "engine/solve/measure.h"
+#include "engine/solve/steady.h"
+
+namespace quorvex::eigensol {
+namespace {
+
+class Subspace {
+ public:
+  Subspace(PDEData& problem, SolveHooks& hooks)
+      : run_(problem, hooks), problem_(problem), controls_(problem.controls) {
+    static_cast<AssemblySwitches&>(run_.assembly) = {.assemble_space_jacobian = true,
+                                                     .assemble_udot = false,
+                                                     .assemble_time_galerkin = false,
+                                                     .assemble_space_galerkin = false};
+    problem_.time_weight = 0;
+    previous_.create(problem.subspace_size);
+  }
+
+  void run() {
+    TraceScope trace{"eigensol::do_eigen"};
+    JobView& view = problem_.job.view;
+    const double floor = controls_.errlim * controls_.overshoot;
+    view.start_convergence(2, floor);
+    view.start_errorplot(2, {{controls_.errlim, floor}});
+    problem_.grid_number = 0;
+    problem_.regrid_limit = controls_.gridlimit;
+    for (bool again = true; again;) {
+      ++problem_.grid_number;
+      pdedata::eig_status(problem_);
+      view.push_xy(StatusPlotKind::nodes, 0, problem_.mesh.live_nodes());
+      view.push_xy(StatusPlotKind::nodes, 1, problem_.mesh.live_cells());
+      view.sync_plot(StatusPlotKind::nodes);
+      view.clear_plot(StatusPlotKind::convergence);
+      view.rename_plot(StatusPlotKind::convergence, "log Convergence");
+      view.push_xy(StatusPlotKind::convergence, 0, 1);
+      view.push_xy(StatusPlotKind::convergence, 1, 1);
+
+      map_system();
+      passes();
+      measure_modes();
+      pdedata::eig_status(problem_);
+      cgsolve::log_linstep(run_);
+      view.push_xy(StatusPlotKind::error, 0, problem_.max_error);
+      view.push_xy(StatusPlotKind::error, 1, problem_.rms_error);
+      view.sync_plot(StatusPlotKind::error);
+
+      bool changed = false;
+      if (controls_.regrid_in_force && !run_.stopped_above(stop_stages))
+        changed = cgsolve::split_check(run_) > 0;
+      problem_.test_interrupt();
+      again = changed && problem_.grid_number < problem_.regrid_limit &&
+              !run_.stopped_above(stop_grids);
+    }
+    pdedata::eig_status(problem_);
+    problem_.current_mode = 0;
+    if (!solved_) run_.report_no_convergence();
+  }
+
+ private:
+  int p() const { return problem_.subspace_size; }
+  int m() const { return std::min(controls_.modes, p()); }
+  SolutionSet& set(int i) { return problem_.eigen_sets[i]; }
+
+  void map_system() {
+    bool nonlinear = false;
+    problem_.select_solve_set(nonlinear, 1);
+    loading::map_master(run_.assembly);
+    MasterMatrix& master = run_.assembly.master;
+    const int unknowns = master.nT;
+    limit_ =
+        controls_.iterate >= 1 ? controls_.iterate : static_cast<int>(std::sqrt(unknowns)) + 2000;
+    master.set_iteration_limit(static_cast<int>(std::sqrt(unknowns)) + 1000,
+                               controls_.overshoot * controls_.xerrlim);
+    problem_.current_mode = 0;
+    if (!controls_.nonlinear) build_matrix(1);
+    y_.assign(p() + 1, DVector{});
+    constraints_.create(problem_.nconstraints);
+  }
+
+  void build_matrix(int mode) {
+    problem_.current_mode = mode;
+    fit::solution_changed(problem_);
+    coupling::build_matrix(run_.assembly, set(mode), 0);
+  }
+
+  /// M x of the mode's set, as the system is scaled.
+  const DVector& mass_times(int mode) {
+    problem_.current_mode = mode;
+    fit::solution_changed(problem_);
+    residual::build_residual(run_.assembly, set(mode), true, true, 0);
+    return run_.assembly.master.rhs;
+  }
+
+  void passes() {
+    const double threshold = 0.1 * controls_.xerrlim;
+    JobView& view = problem_.job.view;
+    for (int pass = 1;; ++pass) {
+      pdedata::eig_status(problem_);
+      if (pass > 1)
+        view.rename_plot(StatusPlotKind::convergence, format_text("log Convergence(%d)", pass));
+      e_solve();
+      if (run_.stopped_above(stop_grids)) break;
+      DMatrix a, b, q;
+      subspace(a, b);
+      DVector lambda;
+      reduced_eigen(lambda, q, a, b, controls_.eispack);
+      eig_expand(q);
+
+      double sum = 0;
+      for (int j = 1; j <= m(); ++j) {
+        const double change = lambda[j] - previous_[j];
+        sum += lambda[j] != 0 ? change * change / (lambda[j] * lambda[j]) : change * change;
+      }
+      const double error = std::sqrt(sum / m());
+      view.push_xy(StatusPlotKind::convergence, 0, error);
+      view.sync_plot(StatusPlotKind::convergence);
+      problem_.job.show_elapsed();
+      problem_.log_elapsed_time(format_text(" Pass %d Lambda Err=%g ", pass, error));
+      problem_.log_failed_sets(run_.assembly.master.label);
+      problem_.job.log.write("\n");
+      problem_.job.log.flush();
+      print_to(thread_context().out, " Pass %d Lambda Err=%g \n", pass, error);
+      previous_ = lambda;
+      problem_.eigenvalues = lambda;
+      run_.show_monitors(controls_.busymon);
+      if (!(error >= threshold) || pass > controls_.eigen_pass_limit ||
+          run_.stopped_above(stop_grids))
+        break;
+    }
+    run_.show_monitors(true);
+  }
+
+  /// One sweep of inverse iteration: y_i = K^-1 M x_i.
+  void e_solve() {
+    MasterMatrix& master = run_.assembly.master;
+    solved_ = true;
+    master.set_iteration_limit(limit_, controls_.overshoot * controls_.xerrlim);
+    ScopedStatusLine line{problem_.job.view, "Mode"};
+    for (int i = 1; i <= p(); ++i) {
+      line.set(std::to_string(i));
+      measure::get_range(problem_, set(i));
+      if (controls_.nonlinear) build_matrix(i);
+      mass_times(i);
+      if (run_.solve(1)) {
+        y_[i] = master.u;
+        master.unscale_solution();
+        master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
+      } else {
+        // What a singular solve leaves is no vector of the subspace; the old one stays.
+        solved_ = false;
+        master.gather_unknowns(y_[i], set(i).values, set(i).global_values, constraints_);
+        y_[i].div(master.column_factors);
+      }
+      fit::solution_changed(problem_);
+      problem_.job.show_elapsed();
+      if (controls_.debug.solve > 1) print_to(thread_context().out, "SOLVED EIGU[%d]\n", i);
+      if (run_.stopped_above(stop_resits)) break;
+    }
+  }
+
+  /// The projections A = Y' K Y and B = Y' M Y on the solved vectors.
+  void subspace(DMatrix& a, DMatrix& b) {
+    MasterMatrix& master = run_.assembly.master;
+    a = DMatrix(p(), p());
+    b = DMatrix(p(), p());
+    DVector ky;
+    for (int i = 1; i <= p(); ++i) {
+      if (controls_.nonlinear) build_matrix(i);
+      const DVector& my = mass_times(i);
+      master.system.mv(ky, y_[i]);
+      for (int j = 1; j <= p(); ++j) {
+        a(j, i) = y_[j].dot_serial(ky);
+        b(j, i) = y_[j].dot_serial(my);
+      }
+    }
+  }
+
+  /// X = Y Q, back to the variables' units, and into the sets.
+  void eig_expand(const DMatrix& q) {
+    MasterMatrix& master = run_.assembly.master;
+    const int n = master.nT;
+    for (int j = 1; j <= p(); ++j) {
+      DVector x(n);
+      for (int l = 1; l <= p(); ++l) x.addw(q(l, j), y_[l]);
+      x.mul(master.column_factors);
+      if (controls_.renormalize) {
+        double largest = 0;
+        for (int k = 1; k <= master.nM; ++k)
+          if (problem_.mesh.COFKIND[master.coefficient_list[k]].level() <= 1)
+            largest = std::max(largest, std::abs(x[k]));
+        if (largest > 0) x.mulc(problem_.nvars / largest);
+      }
+      master.scatter_unknowns(set(j).values, set(j).global_values, constraints_, x);
+    }
+    fit::solution_changed(problem_);
+  }
+
+  void measure_modes() {
+    CompMesh& mesh = problem_.mesh;
+    double norm = 0;
+    for (int j = 1; j <= m(); ++j) {
+      problem_.current_mode = j;
+      fit::solution_changed(problem_);
+      problem_.plot_grids.invalidate_ongrids();
+      norm = measure::measure_ss(problem_, set(j), j > 1, problem_.solve_list,
+                                 problem_.eigenvalues[j]);
+    }
+    const double root = std::sqrt(m());
+    problem_.rms_error = norm / root;
+    for (int cell = 1; cell <= mesh.cells() && cell <= mesh.MEASURE.size(); ++cell)
+      if (mesh.cell_live(cell)) mesh.MEASURE[cell] /= root;
+    problem_.max_error = measure::max_measure(mesh);
+    if (!problem_.formulas.resolve_list.empty()) {
+      EvaluatorLease evaluator{source_of(problem_), mesh, &set(1), 0};
+      problem_.resolve_error = measure::resolve(problem_, *evaluator);
+      problem_.max_error = measure::max_measure(mesh);
+    }
+    problem_.current_mode = 0;
+  }
+
+  SolveRun run_;
+  PDEData& problem_;
+  const Controls& controls_;
+  int limit_ = 0;
+  bool solved_ = true;      ///< every solve of the last sweep succeeded
+  std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled
+  DVector previous_;        ///< the eigenvalues of the last pass; 0 before the first
+  DVector constraints_;
+};
+
+}  // namespace
+
+void reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz) {
+  const int p = a.rows;
+  lambda.create(p);
+  if (qz) {
+    DMatrix aa = a, bb = b;
+    DVector alfr(p), alfi(p), beta(p);
+    int ierr = 0;
+    aa.qz(bb, alfr, alfi, beta, true, q, ierr);
+    if (ierr > 0) Exec_Error("RGG failure");
+    for (int i = 1; i <= p; ++i) lambda[i] = beta[i] != 0 ? alfr[i] / beta[i] : alfr[i];
+  } else {
+    DMatrix symmetric = b;
+    for (int i = 1; i <= p; ++i)
+      for (int j = 1; j < i; ++j)
+        symmetric(i, j) = symmetric(j, i) = (symmetric(i, j) + symmetric(j, i)) / 2;
+    if (!q.sym_gen_eigen(lambda, a, symmetric)) Exec_Error("Choleski Factorization Failed");
+  }
+  // By rising magnitude, exchanging as it goes.
+  for (int i = 2; i <= p; ++i)
+    for (int j = i; j <= p; ++j)
+      if (std::abs(lambda[j]) < std::abs(lambda[i - 1])) {
+        std::swap(lambda[i - 1], lambda[j]);
+        for (int r = 1; r <= q.rows; ++r) std::swap(q(r, i - 1), q(r, j));
+      }
+}
+
+void do_eigen(PDEData& problem, SolveHooks& hooks) { Subspace{problem, hooks}.run(); }
+
+}  // namespace quorvex::eigensol

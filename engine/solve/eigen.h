@@ -1,0 +1,18 @@
+// Eigenvalue problems K x = lambda M x by subspace iteration: K is the matrix of the equations, M
+// the part that the eigenvalue multiplies. On each mesh: inverse iteration on the subspace,
+// projection, the reduced problem and expansion, until the eigenvalues settle; then the error of
+// the modes, and regridding.
+#pragma once
+
+#include "engine/solve/solve_run.h"
+
+namespace quorvex::eigensol {
+
+/// Leaves the eigenvalues in `eigenvalues`, by rising magnitude, and the modes in `eigen_sets`.
+void do_eigen(PDEData& problem, SolveHooks& hooks);
+
+/// Solves A q = lambda B q for the columns of `q`, ordered by rising |lambda|. With `qz`, by the
+/// QZ method for any pair; otherwise B is taken as symmetric and definite.
+void reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz);
+
+}  // namespace quorvex::eigensol

@@ -1,0 +1,133 @@
+#include "engine/exchange/mesh_export.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "baselib/runtime/errors.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::array<char, 4096> buffer;
+  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
+    out.append(buffer.data(), n);
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The unit square, material 1 left of x = 0.5 and 2 right of it, with a dead cell among the
+/// live ones.
+struct TwoMaterials {
+  CoreMesh mesh;
+  MeshExportData data;
+
+  TwoMaterials() {
+    mesh.set_basis(2, 1, 1);
+    for (double y : {0.0, 1.0})
+      for (double x : {0.0, 0.5, 1.0}) mesh.new_node({x, y, 0});
+    const int dead = mesh.new_cell2(1, 2, 4, 1);
+    for (auto [a, b, c, m] : {std::array{1, 2, 5, 1}, {1, 5, 4, 1}, {2, 3, 6, 2}, {2, 6, 5, 2}})
+      mesh.CELLMAT[mesh.new_cell2(a, b, c, m)] = m;
+    mesh.clear_cell(dead);
+    data = {.title = "two \"materials\"",
+            .coordinate_names = {"x", "y"},
+            .names = {"u + v", "p%"},
+            .materials = 2};
+    // u + v jumps by 10 across the interface.
+    data.value = [this](int cell, int node, int i) {
+      const DPoint3& p = mesh.POS[node];
+      return i == 0 ? p.x + 2 * p.y + 10 * mesh.CELLMAT[cell] : 1.0;
+    };
+  }
+};
+
+TEST(MeshExport, VtkFileIsReadByMeshioWithBothValuesAtAJump) {
+  TwoMaterials square;
+  ScratchFolder folder;
+  const std::string path = folder / "square.vtk";
+  std::string error;
+  ASSERT_TRUE(write_vtk(path, false, square.mesh, square.data, "7.14/L64 square.pde two", error));
+  const std::string text = read_file(path);
+  EXPECT_TRUE(text.starts_with("# vtk DataFile Version 3.0\n7.14/L64 square.pde two\"\nASCII\n"));
+  EXPECT_NE(text.find("POINTS 8 float\n"), std::string::npos) << "interface nodes twice";
+  EXPECT_NE(text.find("CELLS 4 16\n"), std::string::npos) << "the dead cell is left out";
+
+  const std::string script =
+      "import meshio, sys\n"
+      "m = meshio.read(sys.argv[1])\n"
+      "area = 0.0\n"
+      "for block in m.cells:\n"
+      "    for a, b, c in block.data:\n"
+      "        p, q, r = m.points[a], m.points[b], m.points[c]\n"
+      "        area += abs((q[0]-p[0])*(r[1]-p[1]) - (q[1]-p[1])*(r[0]-p[0])) / 2\n"
+      "print('area %.9f' % area)\n"
+      "print('names', sorted(m.point_data))\n"
+      "u = m.point_data['u%20+%20v']\n"
+      "at = [float(u[i]) for i in range(len(u)) if abs(m.points[i][0]-0.5) < 1e-12 and "
+      "m.points[i][1] == 0]\n"
+      "print('interface', sorted(at))\n"
+      "print('materials', sorted(set(int(x) for x in m.cell_data['material'][0])))\n";
+  const std::string py = folder.write("read.py", script);
+  const std::string result = run("/usr/bin/python3 " + py + " " + path + " 2>&1");
+  EXPECT_NE(result.find("area 1.000000000"), std::string::npos) << result;
+  EXPECT_NE(result.find("'p%25'"), std::string::npos) << result;
+  EXPECT_NE(result.find("interface [10.5, 20.5]"), std::string::npos) << result;
+  EXPECT_NE(result.find("materials [1, 2]"), std::string::npos) << result;
+}
+
+TEST(MeshExport, TecplotZonesPerMaterialAppendedAtEachTime) {
+  TwoMaterials square;
+  ScratchFolder folder;
+  const std::string path = folder / "square.tec";
+  const auto names = [](int region) { return region == 2 ? std::string("right \"half\"") : ""; };
+  std::string error;
+  const double t1 = 0.5, t2 = 1;
+  ASSERT_TRUE(write_tecplot(path, false, square.mesh, square.data, names, &t1, error));
+  ASSERT_TRUE(write_tecplot(path, true, square.mesh, square.data, names, &t2, error));
+  const std::string text = read_file(path);
+  EXPECT_TRUE(
+      text.starts_with("TITLE=\"two 'materials' : u + v, p%\"\n"
+                       "VARIABLES=\"x\",\"y\",\"u + v\",\"p%\"\n"
+                       "ZONE N=4 E=2 ET=TRIANGLE F=FEPOINT T=\"MATERIAL 1 TIME=0.5\"\n"
+                       "SOLUTIONTIME=0.5 STRANDID=1\n0 0 10 1 \n0.5 0 10.5 1 \n"))
+      << text;
+  EXPECT_NE(text.find("T=\"right 'half' TIME=1\"\nSOLUTIONTIME=1 STRANDID=2\n0.5 0 20.5 1 \n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("TITLE", 1), std::string::npos) << "appending writes no second header";
+
+  // A third-party reader takes the first zone of a steady file (it knows no SOLUTIONTIME).
+  ASSERT_TRUE(write_tecplot(path, false, square.mesh, square.data, names, nullptr, error));
+  const std::string py =
+      folder.write("read.py",
+                   "import meshio, sys\nm = meshio.read(sys.argv[1], file_format='tecplot')\n"
+                   "print(len(m.points), sorted(m.point_data))\n");
+  const std::string result = run("/usr/bin/python3 " + py + " " + path + " 2>&1");
+  EXPECT_NE(result.find("4 ["), std::string::npos) << result;
+
+  EXPECT_FALSE(write_tecplot(folder / "no/such/x.tec", false, square.mesh, square.data, names,
+                             nullptr, error));
+  EXPECT_EQ(error, "Can't Open TecPlot Output File");
+  square.mesh.CELLMAT[2] = 0;
+  EXPECT_THROW(write_vtk(path, false, square.mesh, square.data, "", error), RTException);
+}
+
+}  // namespace
+}  // namespace quorvex

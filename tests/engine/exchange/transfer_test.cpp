@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "baselib/runtime/errors.h"
+#include "engine/domain/domain.h"
+#include "engine/exchange/transfer_file.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The unit square in four triangles, material 1 left of x = 0.5 and 2 right of it, with a dead
+/// cell among them, numbered for the quadratic basis.
+struct QuadraticSquare {
+  CompMesh mesh{nullptr, false, true};
+  domain geometry;
+  DVector u, v;
+
+  QuadraticSquare() {
+    mesh.set_basis(2, 1, 1);
+    for (double y : {0.0, 1.0})
+      for (double x : {0.0, 0.5, 1.0}) mesh.new_node({x, y, 0});
+    const int dead = mesh.new_cell2(1, 2, 4, 1);
+    for (auto [a, b, c, m] : {std::array{1, 2, 5, 1}, {1, 5, 4, 1}, {2, 3, 6, 2}, {2, 6, 5, 2}})
+      mesh.CELLMAT[mesh.new_cell2(a, b, c, m)] = m;
+    mesh.clear_cell(dead);
+    mesh.resolve_nabors();
+    mesh.build_side_lists(false);
+    mesh.set_basis(2, 2, 1);
+    mesh.build_coefficients();
+    u.resize(mesh.coefficients());
+    v.resize(mesh.coefficients());
+    for (int s = 1; s <= mesh.coefficients(); ++s) {
+      u[s] = 1.0 / 3 + s;
+      v[s] = std::sqrt(2.0) * s * 1e-5;
+    }
+  }
+};
+
+TransferHeader header() {
+  return {.coordinate_names = {"x", "y"},
+          .materials = 2,
+          .ngrid = 12,
+          .flags = {1, 0, 1024, 0},
+          .time = 1.0 / 3,
+          .deltat = 0.1,
+          .zcurvature = 0.01,
+          .controls = {{{1, 2, 3, 4}, 0.25}}};
+}
+
+TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  const std::string path = folder / "square.xfr";
+  write_transfer(path, "{\nTitle: square\n}\n", header(),
+                 {{.name = "u^2", .coefficients = &square.u},
+                  {.name = "k", .constant = 0.1},
+                  {.name = "a'b", .coefficients = &square.v}},
+                 square.mesh, square.geometry);
+  const std::string text = read_file(path);
+  EXPECT_NE(text.find(" 3 VARIABLES\n \"u^2\"\n k = 0.10000000000000001 \n \"a'b\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" TIME = 0.33333333333333331\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("0 ENDFILE\n"));
+
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(path, record));
+  const CompMesh& mesh = *record.mesh;
+  EXPECT_EQ(record.version, 7);
+  EXPECT_EQ(record.header.time, 1.0 / 3) << "a restart resumes at the very time";
+  EXPECT_EQ(record.header.flags, (std::vector<int>{1, 0, 1024, 0}));
+  ASSERT_EQ(record.header.controls.size(), 1u);
+  EXPECT_EQ(record.header.controls[0].location[3], 4);
+  EXPECT_EQ(record.names, (std::vector<std::string>{"u^2", "k", "a'b"}));
+  EXPECT_EQ(record.stored[1], 0.1);
+  ASSERT_EQ(mesh.cells(), 4) << "the dead cell is not written";
+  ASSERT_EQ(mesh.nodes(), square.mesh.nodes());
+  EXPECT_EQ(mesh.sides(), square.mesh.sides());
+  EXPECT_EQ(mesh.coefficients(), square.mesh.coefficients());
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    EXPECT_EQ(mesh.POS[n], square.mesh.POS[n]);
+    EXPECT_EQ(mesh.NODECOF[n], square.mesh.NODECOF[n]);
+  }
+  for (int c = 1; c <= 4; ++c) {
+    EXPECT_EQ(mesh.NODIX[c], square.mesh.NODIX[c + 1]);
+    EXPECT_EQ(mesh.CELLMAT[c], square.mesh.CELLMAT[c + 1]);
+    for (int k = 1; k <= 3; ++k) {
+      const int old = square.mesh.NABOR[c + 1][k];
+      EXPECT_EQ(mesh.NABOR[c][k], old ? old - 1 : 0);
+    }
+    for (int j = 1; j <= 6; ++j)
+      EXPECT_EQ(mesh.cell_coefficient(c, j), square.mesh.cell_coefficient(c + 1, j));
+  }
+  for (int s = 1; s <= mesh.coefficients(); ++s) {
+    EXPECT_NEAR(record.slot_value(0, s, 1), square.u[s], 1e-9 * square.u[s]);
+    EXPECT_NEAR(record.slot_value(2, s, 2), square.v[s], 1e-9 * square.v[s]);
+  }
+  // The slots on the interface come with both materials and keep a row for each.
+  EXPECT_EQ(record.jump_slots.size(), 3u) << "two nodes and a side";
+  for (int s : record.jump_slots)
+    for (int m : {1, 2}) EXPECT_NEAR(record.slot_value(0, s, m), square.u[s], 1e-9 * square.u[s]);
+  EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "no temporary file is left";
+}
+
+// Damaged files end in the reader's errors, located in the file.
+TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  const std::string good = folder / "good.xfr";
+  write_transfer(good, "", header(), {{.name = "u", .coefficients = &square.u}}, square.mesh,
+                 square.geometry);
+  const std::string text = read_file(good);
+  const auto cells = text.find(" 4 CELLS\n");
+  ASSERT_NE(cells, std::string::npos);
+  const auto replaced = [&](const std::string& from, const std::string& to, std::size_t after = 0) {
+    std::string changed = text;
+    const auto at = changed.find(from, after);
+    return at == std::string::npos ? std::string() : changed.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"cut", text.substr(0, cells + 40), "Bad Transfer Item"},
+      {"node beyond the list", replaced(" 1 0 1 ", " 1 0 99 ", cells), "Bad Transfer Item"},
+      {"zero node", replaced(" 1 0 1 ", " 1 0 0 ", cells), "Illegal Zero node link"},
+      {"huge count", replaced(" 6 NODES", " 600000000 NODES"), "Bad Transfer Item"},
+      {"misnumbered", replaced("\n 2 ", "\n 3 ", text.find(" NODES")), "Node Misnumbered"},
+      {"old", replaced("v700", "v400"), "Old file format no longer supported"},
+      {"not a transfer file", "hello", "Invalid Transfer File"},
+      {"basis", replaced("BASIS tri6", "BASIS tri3"), "BASIS Tag mismatch"},
+      {"slot", replaced("COEFFICIENTS 1\n 1 ", "COEFFICIENTS 1\n 9999 "), "Bad Transfer Item"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.text.empty()) << c.name;
+    const std::string path = folder.write("bad.xfr", c.text);
+    TransferRecord record;
+    try {
+      read_transfer(path, record);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const RTException& e) {
+      EXPECT_EQ(e.category, stop_parse) << c.name;
+      EXPECT_NE(e.message.find(c.message), std::string::npos) << c.name << ": " << e.message;
+      ASSERT_TRUE(e.location) << c.name;
+      EXPECT_GT(e.location->start_line, 0) << c.name;
+    }
+  }
+  TransferRecord record;
+  EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+}
+
+}  // namespace
+}  // namespace quorvex

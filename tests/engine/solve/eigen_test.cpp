@@ -1,0 +1,60 @@
+#include "engine/solve/eigen.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "tests/engine/solve/square_problem.h"
+
+namespace quorvex {
+namespace {
+
+using std::numbers::pi;
+
+TEST(ReducedEigen, SortsByMagnitudeWithTheVectors) {
+  const DMatrix a{{3, 0, 0}, {0, -2, 0}, {0, 0, 1}};
+  const DMatrix b{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  {
+    DVector lambda;
+    DMatrix q;
+    eigensol::reduced_eigen(lambda, q, a, b, true);
+    const double expected[] = {1, -2, 3};
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(lambda[i], expected[i - 1], 1e-12);
+      // Column i belongs to lambda[i]: A q = lambda B q.
+      for (int r = 1; r <= 3; ++r) {
+        double aq = 0, bq = 0;
+        for (int c = 1; c <= 3; ++c) {
+          aq += a(r, c) * q(c, i);
+          bq += b(r, c) * q(c, i);
+        }
+        EXPECT_NEAR(aq, lambda[i] * bq, 1e-10);
+      }
+    }
+  }
+  // A symmetric pair with a definite B, both ways.
+  const DMatrix k{{2, -1}, {-1, 2}}, m{{2, 0.5}, {0.5, 1}};
+  DVector by_qz, by_cholesky;
+  DMatrix q1, q2;
+  eigensol::reduced_eigen(by_qz, q1, k, m, true);
+  eigensol::reduced_eigen(by_cholesky, q2, k, m, false);
+  for (int i = 1; i <= 2; ++i) EXPECT_NEAR(by_qz[i], by_cholesky[i], 1e-12);
+  EXPECT_LT(std::abs(by_qz[1]), std::abs(by_qz[2]));
+}
+
+TEST(Eigen, SquareMembraneHasItsExactModes) {
+  SquareProblem run{"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0", 8,
+                    [](PDEData& problem) {
+                      problem.controls.modes = 4;
+                      problem.controls.regrid = false;
+                    }};
+  run.hold(1, "ZERO", true).start();
+  eigensol::do_eigen(run.problem, run);
+  const double exact[] = {2, 5, 5, 8};
+  ASSERT_GE(run.problem.eigenvalues.size(), 4);
+  for (int mode = 1; mode <= 4; ++mode)
+    EXPECT_NEAR(run.problem.eigenvalues[mode] / (exact[mode - 1] * pi * pi), 1, 2e-3) << mode;
+  EXPECT_FALSE(run.job.failed());
+}
+
+}  // namespace
+}  // namespace quorvex
