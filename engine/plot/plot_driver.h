@@ -99,8 +99,9 @@ class PlotDriver {
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
   void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
+  /// A REPORT's label and values; the list of eigenvalues drops the label of one that shows text.
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
-                          const char* first, const char* further);
+                          const char* first, const char* further, bool texts_drop_label = false);
 
   std::unique_ptr<PlotKinds> kinds_;
   std::vector<std::unique_ptr<PlotWork>> works_;  ///< plot n at n - 1

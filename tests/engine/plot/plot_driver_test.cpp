@@ -370,6 +370,35 @@ TEST(Eigenmodes, PlotsGoModeByModeAfterTheListOfEigenvalues) {
   EXPECT_NEAR(std::stod(text.substr(second + 15)), 3, 1e-9);
 }
 
+TEST(History, EachEigenmodeSamplesItsOwnSolution) {
+  PlottedSquare run{"variables u initial values u = x + y equations u: u = x + y"};
+  Plot& history = run.add_plot(PlotKind::historyplot, "u");
+  history.functions.push(trees::new_node(Op::varble, 1));
+  history.functionlabels.append_text("u");
+  history.attrees.push(trees::point_node_at(0.25, 0.5, 0));
+  history.atkinds.push(0);
+  history.modehistory = ModeHistory::functions;
+  run.problem.history_list.push(1);
+  run.start();
+  run.problem.controls.modes = 2;
+  run.problem.eigenvalues = DVector{1.0, 2.0};
+  for (double scale : {2.0, -1.0}) {
+    SolutionSet mode;
+    mode.copy_from(run.problem.solution());
+    for (double& v : mode.values[1]) v *= scale;
+    run.problem.eigen_sets.push(std::move(mode));
+  }
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  EvaluatorLease evaluator{source_of(run.problem), &run.problem.solution(), 0};
+  driver.history_point(*evaluator, 1);
+  ASSERT_EQ(history.histvalues.size(), 2);
+  EXPECT_NEAR(history.histvalues[1][1][1], 2 * 0.75, 1e-9);
+  EXPECT_NEAR(history.histvalues[2][1][1], -0.75, 1e-9);
+  // The evaluator is left at the solution it came with.
+  EXPECT_EQ(evaluator->solution, &run.problem.solution());
+}
+
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
   PlottedSquare run{"variables u initial values u = 0 equations u: u = 0"};
   Plot& contour = run.add_plot(PlotKind::contourplot, "u");
