@@ -111,7 +111,7 @@ void viewpoint_caption(const PlotWork&, std::string& text, const Viewpoint& view
           number(90 - view.polar * 180 / std::numbers::pi) + ")";
 }
 
-void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox, ValueRange& range,
+void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
                   const DVector& values, const DVector& levels, int nlevels, bool second,
                   Evaluator&) {
   TraceScope trace{"plot::contour_plot"};
@@ -119,6 +119,8 @@ void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox, ValueRan
   FDrawing& drawing = plot.drawing;
   const int saved_logs = request.logflags;
   plot.labelspots.clear();
+  // A matrix makes its grid, and its window, with its data.
+  const DRect plotbox = grid.base.matrixgrid ? grid.base.zoombox.xy() : window;
   plot.plotbox = plotbox;
 
   DVector chosen;
@@ -248,6 +250,7 @@ void surface_plot(PlotWork& plot, PlotGrid& grid, const DVector& levels, int nle
   Plot& request = plot.request;
   FDrawing& drawing = plot.drawing;
   ValueRange& range = plot.workrange;
+  if (grid.base.matrixgrid) plot.plotbox = grid.base.zoombox.xy();
   int n = nlevels;
   if (!request.fixedrange && nlevels >= 1) n = set_range(plot, range, n);
 

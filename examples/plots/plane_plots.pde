@@ -28,6 +28,8 @@ PLOTS
   CONTOUR(u, (1 + mark)*dx(u)) EPS
   CONTOUR(u + 0.01) LOG EPS
   CONTOUR(u) ZOOM(0, 0, 0.5, 0.5) EPS
+  CONTOUR(u) FRAME(-0.5, -0.5, 1, 1) PAINTED EPS
+  CONTOUR(u) ON GRID(x + u/10, y) EPS
   CONTOUR(u) ON REGION 'insert' PAINTED EPS
   CONTOUR(u) AS 'Integrated' INTEGRATE EPS
   SURFACE(u) EPS
