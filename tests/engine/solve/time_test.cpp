@@ -6,6 +6,7 @@
 
 #include "engine/solve/time_driver.h"
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -259,6 +260,16 @@ TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   std::ifstream file{log};
   const std::string text{std::istreambuf_iterator<char>(file), {}};
   EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
+
+  // A fixed step cannot be retried.
+  TimeProblem fixed{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = g",
+      4, 2};
+  fixed.problem.controls.deltat = 1;
+  fixed.problem.controls.fixdt = true;
+  const RTException fault = testing_support::raised_by([&] { fixed.run(); });
+  EXPECT_NE(fault.message.find("Solver Failed to Converge!"), std::string::npos) << fault.message;
 }
 
 }  // namespace
