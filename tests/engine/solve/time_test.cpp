@@ -136,6 +136,24 @@ TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
 const std::string kHeat = R"(variables u definitions zero = 0 middle = val(u, 0.5, 0.5)
     initial values u = sin(pi*x) equations u: del2(u) = dt(u))";
 
+TEST(TimeRun, HeatEquationShowsTheOrderOfTheMethod) {
+  const double exact = std::exp(-pi * pi * 0.1);
+  for (int torder : {1, 2}) {
+    std::vector<double> errors;
+    for (double dt : {0.005, 0.0025}) {
+      TimeProblem heat{kHeat, 0.1, 8};
+      heat.problem.controls.fixdt = true;
+      heat.problem.controls.deltat = dt;
+      heat.problem.controls.torder = torder;
+      heat.hold(1, "ZERO", false);
+      heat.run();
+      errors.push_back(std::abs(heat.report("MIDDLE") / exact - 1));
+    }
+    const double order = std::log2(errors[0] / errors[1]);
+    EXPECT_NEAR(order, torder, 0.15) << errors[0] << " " << errors[1];
+  }
+}
+
 TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
   const double exact = std::exp(-pi * pi * 0.1);
   const struct {
