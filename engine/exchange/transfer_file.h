@@ -32,6 +32,8 @@ struct TransferField {
   std::string name;
   std::optional<double> constant;
   const DVector* coefficients = nullptr;  ///< per coefficient number, in the evaluator's form
+  /// Instead of `coefficients`, a table per material (from 1) for the cells of that material.
+  const std::vector<DVector>* by_material = nullptr;
 };
 
 /// The domain lists of a file, for the comparison with a running script's own.

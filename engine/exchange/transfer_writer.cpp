@@ -198,7 +198,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
 
   std::vector<const TransferField*> varying;
   for (const TransferField& f : fields)
-    if (!f.constant && f.coefficients) varying.push_back(&f);
+    if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
   if (varying.empty()) return;
   for (int m = 1; m <= materials; ++m) {
     std::set<int> slots;
@@ -214,7 +214,10 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     for (int slot : slots) {
       std::fprintf(out.file(), " %d ", slot);
       for (const TransferField* f : varying) {
-        out.real(slot <= f->coefficients->size() ? (*f->coefficients)[slot] : 0.0);
+        const DVector* table = f->coefficients;
+        if (f->by_material && m < static_cast<int>(f->by_material->size()))
+          table = &(*f->by_material)[m];
+        out.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
         out.text(" ");
       }
       out.line();

@@ -1,6 +1,7 @@
 // CONTOUR, FIELDMAP and SURFACE pictures, and the rules that every value plot shares.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "baselib/runtime/text_ref.h"
@@ -215,11 +216,22 @@ void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const D
   // Farthest first, so that nearer cells cover them.
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return cell_depth[a] > cell_depth[b]; });
+  // A face is seen from the front when its picture turns as that of a face looking up does, seen
+  // from above; whichever way the projection maps turning.
+  const auto turning = [](const DPoint& a, const DPoint& b, const DPoint& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
+  const Bounds& box = drawing.box3d();
+  const DPoint3 centre = box.centre, step = box.extent * 0.1;
+  const double upward =
+      turning(drawing.project3(centre), drawing.project3(centre + DPoint3{step.x, 0, 0}),
+              drawing.project3(centre + DPoint3{0, step.y, 0}));
+  const bool from_above = request.view.polar < std::numbers::pi / 2;
   for (int cell : order) {
     const Row<4>& row = mesh.NODIX[cell];
     const DPoint &a = projected[row[1]], &b = projected[row[2]], &c = projected[row[3]];
     if (request.showmesh) {
-      const bool front = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+      const bool front = (turning(a, b, c) * upward > 0) == from_above;
       drawing.fill_triangle(a, b, c, front ? Palette::white : Palette::gray90,
                             front ? Palette::black : Palette::gray60, kAllEdges);
     } else {

@@ -33,6 +33,16 @@ void vector_plot(PlotWork& plot, PlotGrid& grid, const DRect& plotbox, ValueRang
     largest = std::max(largest, m);
   }
   if (request.fixedrange) smallest = range.lower, largest = range.upper;
+  if (count == 0 || !(largest > 0) || !std::isfinite(largest)) {
+    // No arrow to draw, and no magnitude to scale one by.
+    drawing.select_list(GridList);
+    drawing.frame_axes(plotbox, log_flags(plot), !grid.base.zoomed, grid.base.axlabel,
+                       grid.base.aylabel);
+    show_boundary(grid, drawing);
+    drawing.select_list(LabelList);
+    drawing.painted_legend(DVector{}, legend_of(plot, false, false, 0, 0, 0));
+    return;
+  }
   const double lower = std::min(smallest, largest - std::max(0.01 * largest, largest - smallest));
   DVector& chosen = plot.worklevels;
   chosen.clear();

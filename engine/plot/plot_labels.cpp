@@ -181,6 +181,7 @@ void PlotDriver::summary_plot(PlotWork& work, Evaluator& evaluator) {
 void PlotDriver::eig_list(bool dump) {
   TraceScope trace{"doplot::eig_list"};
   EvaluatorLease evaluator{source_of(problem), &problem.solution(), 0};
+  problem.current_mode = 0;
   PlotWork* summary = summary_work_.get();
   std::FILE* file = nullptr;
   FDrawing* drawing;

@@ -76,6 +76,8 @@ Polyline trace_contour(const PlotMesh& mesh, const DVector& u, BitVector& marked
     s = mesh.nabor_position(d, -c);
     if (s == 0) break;
     const double u1 = u[mesh.NODIX[d][next_side(s)]], u2 = u[mesh.NODIX[d][prior_side(s)]];
+    // The line ends where the level does not cross the other material's side.
+    if ((u1 >= level) == (u2 >= level)) break;
     const double t2 = u1 == u2 ? 0.5 : (level - u1) / (u2 - u1);
     if (!(t2 > 0 && t2 < 1)) break;
     line.push_back(between(pa, pb, t2));
@@ -111,13 +113,31 @@ ContourLines trace_contours(const PlotMesh& mesh, const DVector& values, double 
 Polyline trace_field(const PlotMesh& mesh, const DVector& u, const DPoint& start, int c) {
   Polyline line;
   if (c < 1 || c > mesh.cells() || mesh.corners() != 3) return line;
+  constexpr double tau = 1e-4;
   LocalCoord local;
   mesh.triangle_inside(c, {start.x, start.y, 0}, local);
   int h = 1;
   for (int k = 2; k <= 3; ++k)
     if (local[k] < local[h]) h = k;
+  // The walk leaves through one of the other two sides, so it must enter through the side that
+  // lies behind the start, which need not be the nearest.
+  {
+    const int n1 = mesh.NODIX[c][1], n2 = mesh.NODIX[c][2], n3 = mesh.NODIX[c][3];
+    const DPoint p1 = at_node(mesh, n1), p2 = at_node(mesh, n2), p3 = at_node(mesh, n3);
+    const double d2 = u[n2] - u[n1], d3 = u[n3] - u[n1];
+    const DPoint back{-((p2.y - p1.y) * d3 - (p3.y - p1.y) * d2),
+                      -((p3.x - p1.x) * d2 - (p2.x - p1.x) * d3)};
+    for (int k = 1; k <= 3; ++k) {
+      const RayHit behind =
+          seg_ray_intersect(at_node(mesh, mesh.NODIX[c][next_side(k)]),
+                            at_node(mesh, mesh.NODIX[c][prior_side(k)]), start, back, 0);
+      if (behind.hit && behind.t > 0) {
+        h = k;
+        break;
+      }
+    }
+  }
   int s = h, a = mesh.NODIX[c][next_side(h)], b = mesh.NODIX[c][prior_side(h)];
-  constexpr double tau = 1e-4;
   BitVector marked(mesh.cells());
   line.reserve(500);
   line.push_back(start);

@@ -35,6 +35,7 @@ class MeshedScript : public ParsedScript, public SolveHooks {
     problem.mesh.set_basis(problem.dimension, problem.order_in_force, problem.geometry_order);
     problem.mesh.mesh_bounds();
     control::ulinks(problem);
+    problem.mesh.build_coefficients();
     analyze_eq(problem);
     problem.mesh.set_materials();
     problem.select_quadrature();
