@@ -1,6 +1,7 @@
 #include "engine/domain/bcs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
@@ -33,30 +34,68 @@ int bcs::new_bc() {
   return size();
 }
 
+namespace {
+
+/// The value of a tree that is one constant; NaN, which equals nothing, for any other.
+double constant_of(const TreeNode* tree) {
+  return tree && tree->is_constant() ? tree->value : std::nan("");
+}
+
+}  // namespace
+
 void bcs::set_bc(int n, Tree tree, BcKind kind, int variable, int level) {
   BcRecord& record = (*this)[n];
   record.tree = std::move(tree);
   record.kind = kind;
   record.variable = variable;
   record.level = level;
+  index_record(n);
+}
+
+void bcs::index_record(int n) {
+  const BcRecord& record = (*this)[n];
+  RecordBucket& bucket = record_index_[{record.kind, record.variable, record.level}];
+  if (const double value = constant_of(record.tree.get()); !std::isnan(value)) {
+    const auto [at, added] = bucket.constants.try_emplace({record.tree->op, value}, n);
+    if (!added) at->second = std::min(at->second, n);
+    return;
+  }
+  const auto at = std::ranges::lower_bound(bucket.others, n);
+  if (at == bucket.others.end() || *at != n) bucket.others.insert(at, n);
 }
 
 int bcs::find_or_add_bc(Tree tree, BcKind kind, int variable, int level) {
   if (kind == BcKind::none) return 0;
-  for (int n = 1; n <= size(); ++n) {
+  const auto matches = [&](int n) {
     const BcRecord& record = (*this)[n];
-    if (record.kind == kind && record.variable == variable && record.level == level &&
-        trees::equal_trees(record.tree, tree))
-      return n;
+    return record.kind == kind && record.variable == variable && record.level == level &&
+           trees::equal_trees(record.tree, tree);
+  };
+  if (const auto bucket = record_index_.find({kind, variable, level});
+      bucket != record_index_.end()) {
+    const double value = constant_of(tree.get());
+    if (!std::isnan(value)) {
+      const auto found = bucket->second.constants.find({tree->op, value});
+      if (found != bucket->second.constants.end() && matches(found->second)) return found->second;
+    } else {
+      for (const int n : bucket->second.others)
+        if (matches(n)) return n;
+    }
   }
   set_bc(new_bc(), std::move(tree), kind, variable, level);
   return size();
 }
 
 int bcs::find_or_add_tag(const LVector& list) {
-  LVector trimmed = list;
-  while (!trimmed.empty() && trimmed.back() == 0) trimmed.pop();
-  return trimmed.empty() ? 0 : tags_.push_unique(trimmed);
+  std::vector<int> trimmed(list.begin(), list.end());
+  while (!trimmed.empty() && trimmed.back() == 0) trimmed.pop_back();
+  if (trimmed.empty()) return 0;
+  if (const auto found = tag_index_.find(trimmed); found != tag_index_.end()) return found->second;
+  LVector stored;
+  for (const int n : trimmed) stored.push(n);
+  const int tag = tags_.push(std::move(stored));
+  tag_index_.emplace(std::move(trimmed), tag);
+  return tag;
 }
 
 bool bcs::tag_holds(int tag, BcKind kind) const {
@@ -111,6 +150,8 @@ void bcs::print_tags(std::FILE* file, const Vector<std::string>& variable_names)
 void bcs::release() {
   records_.clear();
   tags_.release();
+  record_index_.clear();
+  tag_index_.clear();
 }
 
 }  // namespace quorvex

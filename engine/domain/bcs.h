@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "baselib/vectors/real_vector.h"
 #include "engine/expr/tree_vector.h"
@@ -86,8 +88,23 @@ class bcs {
   void release();
 
  private:
+  /// Where `find_or_add_bc` looks first: records by kind, variable and level, those of a constant
+  /// by its value. Each list holds the lowest number first, so the first match still wins.
+  struct RecordKey {
+    BcKind kind;
+    int variable, level;
+    auto operator<=>(const RecordKey&) const = default;
+  };
+  struct RecordBucket {
+    std::map<std::pair<Op, double>, int> constants;  ///< by op and value
+    std::vector<int> others;                         ///< ascending
+  };
+  void index_record(int n);
+
   std::vector<BcRecord> records_;
   Vector<LVector> tags_;  ///< without trailing zeros
+  std::map<RecordKey, RecordBucket> record_index_;
+  std::map<std::vector<int>, int> tag_index_;
 };
 
 }  // namespace quorvex

@@ -1,17 +1,11 @@
 #include "engine/exchange/exports.h"
 
 #include "engine/exchange/export_files.h"
+#include "engine/exchange/mesh_exports.h"
+#include "engine/exchange/mesh_import.h"
 #include "engine/exchange/reports.h"
 
 namespace quorvex {
-namespace {
-
-[[noreturn]] void lacks(const char* what) {
-  Fatal_Error(std::string("This version of the program cannot write ") + what + ".");
-}
-
-}  // namespace
-
 void EngineExports::print_file_name(PDEData& problem, Plot& plot, const std::string& extension,
                                     bool no_suffix, int number_place, int sequence) {
   exporter::print_file_name(problem, plot, extension, no_suffix, number_place, sequence);
@@ -49,16 +43,21 @@ void EngineExports::print_lineout(PlotWork& plot, PlotGrid& grid, const DVector2
 void EngineExports::export_plot(PlotWork& plot, PlotKinds& kinds, Evaluator& evaluator) {
   switch (plot.request.kind) {
     case PlotKind::tblexport: return exporter::table_export(plot, kinds, evaluator);
-    case PlotKind::cdfexport: lacks("CDF exports");
-    case PlotKind::tecpexport: lacks("TECPLOT exports");
-    case PlotKind::xferexport: lacks("TRANSFER exports");
+    case PlotKind::cdfexport: return exporter::cdf_export(plot, kinds, evaluator, cdf_writers_);
+    case PlotKind::tecpexport: return exporter::tecp_export(plot, evaluator);
+    case PlotKind::xferexport: return exporter::transfer_export(plot, evaluator);
     case PlotKind::vtkexport:
-    case PlotKind::vtklinexport: lacks("VTK exports");
-    case PlotKind::restartexport: lacks("restart dumps");
+    case PlotKind::vtklinexport: return exporter::vtk_export(plot, evaluator);
+    case PlotKind::restartexport: return dump_restart(plot.problem);
     default: return;
   }
 }
 
-void EngineExports::close_exports(PDEData&) {}
+void EngineExports::close_exports(PDEData&) {
+  // Every writer is closed, even when one of them fails.
+  auto writers = std::move(cdf_writers_);
+  cdf_writers_.clear();
+  for (auto& [plot, writer] : writers) writer->close();
+}
 
 }  // namespace quorvex

@@ -1,6 +1,10 @@
 // The export writers of the engine, as the plot driver reaches them.
 #pragma once
 
+#include <map>
+#include <memory>
+
+#include "engine/exchange/netcdf_export.h"
 #include "engine/plot/export_writers.h"
 
 namespace quorvex {
@@ -22,6 +26,9 @@ class EngineExports : public ExportWriters {
                      const DVector& integrals) override;
   void export_plot(PlotWork& plot, PlotKinds& kinds, Evaluator& evaluator) override;
   void close_exports(PDEData& problem) override;
+
+ private:
+  std::map<int, std::unique_ptr<CdfExport>> cdf_writers_;
 };
 
 }  // namespace quorvex

@@ -157,7 +157,7 @@ bool check_import_domain(const PDEData& problem, const TransferRecord& record, b
   return true;
 }
 
-bool importmesh(PDEData& problem, const TransferRecord& record, bool strict) {
+bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, bool take_time) {
   TraceScope trace{"importmesh::importmesh"};
   const auto started = std::chrono::steady_clock::now();
   std::FILE* out = problem.job.debug_file();
@@ -260,7 +260,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict) {
   mesh.mesh_bounds();
   mesh.build_enodelist();
   if (geometry.maps.size() > 0) mesh.map_periodics();
-  if (record.header.time) problem.controls.starttime = *record.header.time;
+  if (take_time && record.header.time) problem.controls.starttime = *record.header.time;
   if (record.header.deltat)
     problem.controls.deltat = *record.header.deltat * problem.controls.restart_dtcut;
   // The smallest length scale is bounded by the domain's edges as meshed.

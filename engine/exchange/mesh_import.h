@@ -22,7 +22,9 @@ bool import_failure(const std::string& reason, bool strict, std::FILE* out);
 
 /// Checks the record and puts its mesh in the problem. A lenient failure leaves the problem's
 /// mesh and settings as they were and returns false; a strict one raises a script error.
-bool importmesh(PDEData& problem, const TransferRecord& record, bool strict);
+/// With `take_time` the file's time and time step become the run's.
+bool importmesh(PDEData& problem, const TransferRecord& record, bool strict,
+                bool take_time = false);
 
 }  // namespace importmesh
 

@@ -32,6 +32,8 @@ struct TransferField {
   std::string name;
   std::optional<double> constant;
   const DVector* coefficients = nullptr;  ///< per coefficient number, in the evaluator's form
+  /// Instead of `coefficients`, a table per material (from 1) for the cells of that material.
+  const std::vector<DVector>* by_material = nullptr;
 };
 
 /// The domain lists of a file, for the comparison with a running script's own.
@@ -87,6 +89,13 @@ struct TransferRecord {
 void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
                     const CompMesh& mesh, const domain& geometry);
+
+/// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
+/// positions and its cells. The fields give values at the positions, not coefficients.
+void write_transfer_v6(const std::string& path, const std::string& leading_comment,
+                       const std::string& title, const TransferHeader& header,
+                       const std::vector<TransferField>& fields, const CompMesh& mesh,
+                       const domain& geometry);
 
 /// Reads a version-7 file. Errors raise the script error "Invalid Transfer File" located in it.
 /// False when the file cannot be opened.

@@ -5,6 +5,7 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
 #include "engine/exchange/mesh_import.h"
+#include "engine/exchange/transfer_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
@@ -51,11 +52,18 @@ struct Hooks : SolveHooks {
                               observer);
   }
   void show_monitors() override { pipeline.show_monitors(problem); }
+  bool import_solution() override {
+    ImportedSolution solution;
+    if (!restart_solution(problem, solution)) return false;
+    InitialVal::importvars(problem, solution);
+    return true;
+  }
   void show_plots(const NVector& plots, bool monitors) override {
     pipeline.show_group(problem, plots, monitors);
   }
   void do_exports(const NVector& exports) override { pipeline.export_group(problem, exports); }
   void history_point() override { pipeline.history_point(problem); }
+  void redraw_status() override { pipeline.redraw_status(problem); }
 
   Pipeline& pipeline;
   PDEData& problem;
@@ -74,11 +82,14 @@ class EnginePipeline final : public Pipeline {
   }
 
   void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
-    if (problem.mesh_transferred) unavailable("read transferred meshes");
     TransferredMeshes transfers;
-    if (!saved_mesh.empty())
+    if (problem.mesh_transferred)
+      transfers.named_by_script = [&problem] { return import_script_mesh(problem); };
+    else if (!saved_mesh.empty())
       transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
-    quorvex::build_mesh(problem, transfers, MeshPictures::none());
+    StatusMeshPictures pictures{plots_for(problem)};
+    quorvex::build_mesh(problem, transfers, pictures);
+    plots_for(problem).status_follows_mesh();
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }
 
@@ -135,6 +146,7 @@ class EnginePipeline final : public Pipeline {
   void close_exports() override {
     if (plots_) exports_.close_exports(plots_->problem);
   }
+  void redraw_status(PDEData& problem) override { plots_for(problem).redraw_status(); }
   void show_group(PDEData& problem, const NVector& plots, bool monitors) override {
     PlotDriver& driver = plots_for(problem);
     if (monitors)

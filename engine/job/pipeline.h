@@ -52,6 +52,8 @@ class Pipeline {
   virtual void export_group(PDEData&, const NVector& exports) = 0;
   /// Called at every end of a run, perhaps more than once.
   virtual void close_exports() = 0;
+  /// Draws the status picture again, when there is one.
+  virtual void redraw_status(PDEData&) {}
   /// Writes the new mesh as "_initialmesh.xfr", and logs that.
   virtual void mesh_dump(PDEData&) = 0;
   /// Writes the solution as "_restart.xfr".

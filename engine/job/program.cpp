@@ -1,5 +1,7 @@
 #include "engine/job/program.h"
 
+#include "engine/exchange/transfer_import.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -33,7 +35,9 @@ void run_list_task(ListTask task, const std::function<void()>& body) {
 Program::Program(const LaunchOptions& defaults, const std::vector<std::string>& arguments)
     : user_folder(platform::make_user_dir("Quorvex7user")),
       program_folder(platform::exe_dir()),
-      debug_log_(open_write_or_stdout(user_folder + "Quorvex7_debug.txt")) {
+      debug_log_(open_write_or_stdout(user_folder + "Quorvex7_debug.txt")),
+      import_(make_data_import()),
+      import_scope_(std::make_unique<DataImportScope>(*import_)) {
   ThreadContext& context = thread_context();
   context.alloc_counter = &memory_;
   context.out = context.out2 = debug_log_;

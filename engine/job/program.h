@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "baselib/runtime/thread_context.h"
 #include "engine/host/launch_options.h"
+#include "engine/problem/data_import.h"
 
 namespace quorvex {
 
@@ -29,6 +31,8 @@ class Program {
 
  private:
   std::FILE* debug_log_;
+  std::unique_ptr<DataImport> import_;
+  std::unique_ptr<DataImportScope> import_scope_;
   AllocCounter memory_ = 0;
 };
 

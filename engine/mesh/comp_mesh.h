@@ -137,6 +137,9 @@ class CompMesh : public CoreMesh, public CompMeshData {
   // What the solution keeps across splits and merges. A split quarters the halves' error measure,
   // as a bisection quarters the error of a linear interpolant.
   static constexpr double kSplitMeasureFactor = 0.25;
+  /// The record of the part that a leg bisection cuts from a tetrahedron: it has the far end of
+  /// the leg at corner 1 and the new node at corner 2.
+  static constexpr int kCutHalfRecord = 1 * 16 + 2;
   /// Records on the cell's `SPLITNODE` stack that a split gave it the node at corner `low`, with
   /// `high` telling which part of the split it is.
   void push_splitnode(int cell, int high, int low) {
@@ -161,7 +164,8 @@ class CompMesh : public CoreMesh, public CompMeshData {
   /// Refits the coefficients of the entities in the mask of a remade cell, so that the fields keep
   /// the values that the held cells gave them.
   void refill_cell(int cell, unsigned mask);
-  /// Splits the image leg of the one just split and links the halves across the boundary.
+  /// After the image leg of the one just split was split too, links the halves that face each
+  /// other: those of the split trace's left list with those of its right list.
   void link_image_pairs3();
   /// The nodes of the image face, across the cell's face k, that match n1 and n2 (0 where none
   /// does). False when the face has no image.

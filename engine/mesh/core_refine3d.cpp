@@ -285,7 +285,7 @@ int split_cell3(CoreMesh& mesh, int n1, int n2) {
     unsigned mask_h = side(row[1]) | side(row[4]) | leg(kLegOfCorners[row[2]][row[3]]) | interior;
     if (starts(i)) mask_h |= side(row[3]) | node(row[2]) | leg(near_half) | leg(to_m_m);
     if (ends(i)) mask_h |= leg(near_half) | leg(to_m_m) | (closed ? 0 : side(row[3]));
-    const unsigned mask_made = starts(i) || ends(i) ? 0x44C0 : 0x4040;
+    const unsigned mask_made = side(3) | interior | (starts(i) || ends(i) ? side(4) | leg(3) : 0);
     mesh.postsplit3(h, row, mask_h, made_i, mask_made, i);
   }
   ++mesh.revision;
@@ -327,7 +327,8 @@ int merge_pairs3(CompMesh& mesh, const LVector& kept, const LVector& removed) {
     const int i1 = record >> 4, j1 = record & 15;
     if (i1 < 1 || i1 > 4 || j1 < 1 || j1 > 4 || i1 == j1 || mesh.NABOR[c][i1] != d)
       Exec_Error("Merge Pairs don't match");
-    if (mesh.SPLITNODE[d].empty() || mesh.SPLITNODE[d].back() != 0x12) Exec_Error("Bad Cell Pair");
+    if (mesh.SPLITNODE[d].empty() || mesh.SPLITNODE[d].back() != CompMesh::kCutHalfRecord)
+      Exec_Error("Bad Cell Pair");
     const Row<4> row = pair_row(i1, j1);
     const Row<6> legs = leg_row(row);
     const int n1 = mesh.NODIX[c][i1], n2 = mesh.NODIX[d][1];

@@ -1,4 +1,9 @@
 // One plot request: its FIT records, grid, RANGE and pane, then the work of its kind.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
 #include "baselib/runtime/trace.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/solve/fit_evaluation.h"
@@ -33,6 +38,128 @@ void PlotDriver::error_picture(FDrawing& drawing, const char* text) {
   drawing.txcolor(Palette::red);
   drawing.text_xy(text, 0.5, 0.5);
   drawing.swap_redraw();
+}
+
+void PlotDriver::boundary_starts(PlotWork& plot, int loop, int count, Evaluator& evaluator) {
+  TraceScope trace{"doplot::boundary_starts"};
+  if (count <= 0) return;
+  const CompMesh& mesh = problem.mesh;
+  const quorvex::domain& shape = *mesh.domain;
+  const Plot& request = plot.request;
+  const bool by_flux = request.fluxspacing != 0 && !request.plottrees.empty();
+
+  // The gradient of the first function in a cell, from its values at the cell's corners.
+  const auto gradient = [&](int cell) {
+    DPoint3 corner[3], centre{};
+    for (int k = 0; k < 3; ++k) centre = centre + (corner[k] = mesh.POS[mesh.NODIX[cell][k + 1]]);
+    centre = centre / 3;
+    double value[3];
+    for (int k = 0; k < 3; ++k) {
+      const DPoint3 inside = corner[k] + (centre - corner[k]) * 1e-6;
+      const int found = mesh.finder.find_cell(evaluator.element, inside, true, 0.01);
+      const TreeVector& trees = request.plottrees[1];
+      const int region = evaluator.element.region;
+      value[k] = found != 0 && region >= 1 && region <= trees.size() && trees[region]
+                     ? evaluator.eval_in_context(trees[region])
+                     : 0;
+    }
+    const DPoint3 a = corner[1] - corner[0], b = corner[2] - corner[0];
+    const double det = a.x * b.y - a.y * b.x;
+    if (det == 0) return DPoint{0, 0};
+    const double da = value[1] - value[0], db = value[2] - value[0];
+    return DPoint{(da * b.y - db * a.y) / det, (db * a.x - da * b.x) / det};
+  };
+
+  struct Walk {
+    int edge;
+    DVector length, flux;  ///< cumulative, from the edge's start
+  };
+  std::vector<Walk> walks;
+  double total_length = 0, total_flux = 0;
+  mesh.finder.build_finder();
+  for (int e = 1; e <= shape.edges.size(); ++e) {
+    const edge& line = shape.edges[e];
+    if (!line.live() || line.loops.find(loop) == 0) continue;
+    const int from = line.joint1 <= mesh.joint_nodes.size() ? mesh.joint_nodes[line.joint1] : 0;
+    const int to = line.joint2 <= mesh.joint_nodes.size() ? mesh.joint_nodes[line.joint2] : 0;
+    if (from <= 0) continue;
+    // The boundary sides of this edge, by their end nodes.
+    std::multimap<int, int> sides_at;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (mesh.SBDID[side] != e || mesh.SIDEKIND[side] == 0) continue;
+      const auto [a, b] = mesh.side_end_nodes(side);
+      sides_at.emplace(a, side);
+      sides_at.emplace(b, side);
+    }
+    Walk walk{e, DVector{0.0}, DVector{0.0}};
+    std::set<int> used;
+    const double close = 1e-4 * line.length;
+    for (int node = from; node != to;) {
+      int next_side = 0;
+      for (auto [it, end] = sides_at.equal_range(node); it != end; ++it)
+        if (!used.contains(it->second)) next_side = it->second;
+      if (next_side == 0) break;
+      used.insert(next_side);
+      const auto [a, b] = mesh.side_end_nodes(next_side);
+      const int next = a == node ? b : a;
+      const DPoint3 step = mesh.POS[next] - mesh.POS[node];
+      walk.length.push(walk.length.back() + std::hypot(step.x, step.y));
+      double flux = 0;
+      if (by_flux) {
+        const DPoint f = gradient(mesh.SIDECELLS[next_side][1]);
+        flux = std::abs(f.x * step.y - f.y * step.x);
+      }
+      walk.flux.push(walk.flux.back() + flux);
+      node = next;
+      if (to > 0) {
+        const DPoint3 left = mesh.POS[to] - mesh.POS[node];
+        if (std::hypot(left.x, left.y) < close) break;
+      }
+    }
+    total_length += walk.length.back();
+    total_flux += walk.flux.back();
+    walks.push_back(std::move(walk));
+  }
+
+  const auto place = [&](const Walk& walk, double distance) {
+    plot.fieldpoints.push(shape.edges[walk.edge].move_dist(distance));
+  };
+  if (by_flux && total_flux > 0) {
+    const double spacing = total_flux / count;
+    for (const Walk& walk : walks) {
+      const double span = walk.flux.back();
+      const int k = static_cast<int>(span / total_flux * count - 0.5);
+      if (k < 0) continue;
+      for (int j = 0; j <= k; ++j) {
+        const double target = (span - k * spacing) / 2 + j * spacing;
+        // The distance at which the cumulative flux reaches the target.
+        double distance = walk.length.back();
+        for (int i = 2; i <= walk.flux.size(); ++i) {
+          if (walk.flux[i] < target) continue;
+          const double rise = walk.flux[i] - walk.flux[i - 1];
+          const double t = rise > 0 ? (target - walk.flux[i - 1]) / rise : 0;
+          distance = walk.length[i - 1] + t * (walk.length[i] - walk.length[i - 1]);
+          break;
+        }
+        place(walk, std::clamp(distance, 0.0, walk.length.back()));
+      }
+    }
+    return;
+  }
+  if (total_length <= 0) return;
+  const double d = total_length / count;
+  for (const Walk& walk : walks) {
+    const double l = walk.length.back();
+    if (l < d) {
+      place(walk, l / 2);
+      continue;
+    }
+    place(walk, 0.1 * d);
+    const int m = static_cast<int>((l - 0.2 * d) / d);
+    if (m > 1)
+      for (int j = 1; j <= m; ++j) place(walk, 0.1 * d + j * (l - 0.2 * d) / (m + 1));
+    place(walk, l - 0.1 * d);
+  }
 }
 
 void PlotDriver::export_pictures(PlotWork& plot) {
@@ -246,6 +373,7 @@ void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
         plot.fieldpoints.clear();
         at_points(plot, evaluator);
         if (request.fieldlines == 0) request.fieldlines = request.ncontours;
+        if (record.onloop > 0) boundary_starts(plot, record.onloop, request.fieldlines, evaluator);
       }
       if (request.integrate)
         for (int i = 1; i <= used; ++i)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/meshgen/meshing_context.h"
 #include "engine/plot/export_writers.h"
 #include "engine/plot/plot_kinds.h"
 #include "engine/plot/plot_work.h"
@@ -69,6 +70,8 @@ class PlotDriver {
   void status_domain(const quorvex::domain& domain, const std::string& message,
                      const DPoint3* point);
   void redraw_status();
+  /// Draws a three-dimensional plot again from its view, on the main thread, for a rotation.
+  void redo_plot(PlotWork& plot, PlotPane* pane);
   /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
   void status_follows_mesh();
 
@@ -80,6 +83,9 @@ class PlotDriver {
   void time_plot(PlotWork& plot, Evaluator& evaluator);
   void array_plot(PlotWork& plot, Evaluator& evaluator);
   void at_points(PlotWork& plot, Evaluator& evaluator);
+  /// Appends the starts of field lines along a boundary path: `count` of them, equally spaced in
+  /// length, or in flux when FLUX_SPACING is on.
+  void boundary_starts(PlotWork& plot, int loop, int count, Evaluator& evaluator);
 
   /// Shows one of the two error texts in the grid list, red in the middle.
   static void error_picture(FDrawing& drawing, const char* text);
@@ -93,8 +99,9 @@ class PlotDriver {
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
   void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
+  /// A REPORT's label and values; the list of eigenvalues drops the label of one that shows text.
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
-                          const char* first, const char* further);
+                          const char* first, const char* further, bool texts_drop_label = false);
 
   std::unique_ptr<PlotKinds> kinds_;
   std::vector<std::unique_ptr<PlotWork>> works_;  ///< plot n at n - 1
@@ -107,6 +114,18 @@ class PlotDriver {
   bool plots_shown_ = false;
   std::uint32_t last_monitor_ms_ = 0;
   bool monitors_drawn_ = false;
+};
+
+/// What the meshers show of their work: the growing mesh in the status pane.
+class StatusMeshPictures : public MeshPictures {
+ public:
+  explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
+  void status_mesh(const CompMesh& mesh, const std::string& caption) override {
+    driver_.status_mesh(mesh, 0, caption, {});
+  }
+
+ private:
+  PlotDriver& driver_;
 };
 
 /// The integral of samples y over x: a parabola through each pair of intervals, a trapezoid for a

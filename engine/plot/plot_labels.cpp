@@ -50,10 +50,11 @@ std::string PlotDriver::status_string() const {
 }
 
 std::string PlotDriver::report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
-                                    const char* first, const char* further) {
+                                    const char* first, const char* further, bool texts_drop_label) {
   std::string line = plot.reportlabels[report].str();
   if (report > plot.analysed_reports.size()) return line;
   const TreeVector& values = plot.analysed_reports[report];
+  if (texts_drop_label && std::any_of(values.begin(), values.end(), is_text)) line.clear();
   evaluator.element.cell = evaluator.element.region = 0;
   for (int k = 1; k <= values.size(); ++k) {
     if (is_text(values[k])) {
@@ -181,6 +182,7 @@ void PlotDriver::summary_plot(PlotWork& work, Evaluator& evaluator) {
 void PlotDriver::eig_list(bool dump) {
   TraceScope trace{"doplot::eig_list"};
   EvaluatorLease evaluator{source_of(problem), &problem.solution(), 0};
+  problem.current_mode = 0;
   PlotWork* summary = summary_work_.get();
   std::FILE* file = nullptr;
   FDrawing* drawing;
@@ -243,7 +245,7 @@ void PlotDriver::eig_list(bool dump) {
         prefixes = true;
         continue;
       }
-      put(report_line(plot, r, *evaluator, true, "=", ","), 0.05, y);
+      put(report_line(plot, r, *evaluator, true, "=", ",", true), 0.05, y);
       y -= 0.033;
       any = true;
     }
@@ -262,7 +264,7 @@ void PlotDriver::eig_list(bool dump) {
       if (m <= problem.eigen_sets.size()) evaluator->set_state(&problem.eigen_sets[m], 0);
       fit::invalidate_fits(problem.formulas.fits, RhsClass::Varex);
       fit::validate_fits(problem, plot.fitlist, *evaluator);
-      for (int r : per_mode) line += report_line(plot, r, *evaluator, false, "=", ",") + "  ";
+      for (int r : per_mode) line += report_line(plot, r, *evaluator, false, "=", ",", true) + "  ";
     } else {
       line += real(8, false, true, problem.eigenvalues[m]);
     }

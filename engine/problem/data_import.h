@@ -35,7 +35,8 @@ class DataImport {
                             int& /*items*/) {
     return 0;
   }
-  /// Makes the OBJ surface the problem's domain; false when the file cannot be read.
+  /// Reads the OBJ surface into a new `problem.obj_record`, which becomes the problem's domain;
+  /// false when the file cannot be read.
   virtual bool read_obj(PDEData& /*problem*/, const std::string& /*path*/,
                         const TextLoc& /*where*/) {
     return false;

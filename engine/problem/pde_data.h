@@ -20,6 +20,8 @@
 
 namespace quorvex {
 
+struct OBJData;  ///< of the data exchange, which makes and reads it
+
 /// Composed of plain records; a function that needs only one of them takes that one.
 struct PDEData : ProblemShape,
                  ProblemVariables,
@@ -54,7 +56,8 @@ struct PDEData : ProblemShape,
 
   Formulas formulas;
   OptimizerSetup optimization;
-  HistoryStore history_store;  ///< passes from one problem object of a job to the next
+  std::shared_ptr<OBJData> obj_record;  ///< the surface of IMPORT OBJ, when it could be read
+  HistoryStore history_store;           ///< passes from one problem object of a job to the next
   mutable TableRangeError table_error;
 
   bool eigen_mode() const { return controls.modes > 0; }

@@ -38,7 +38,12 @@ int try_merge(CompMesh& mesh, int cell, double threshold) {
 }  // namespace
 
 int count_splits(const CompMesh& mesh, double split_threshold, double merge_threshold) {
-  return CoreRefine::count_splits(mesh, mesh.MEASURE, split_threshold, merge_threshold);
+  if (mesh.MEASURE.size() >= mesh.cells())
+    return CoreRefine::count_splits(mesh, mesh.MEASURE, split_threshold, merge_threshold);
+  // Cells made since the last measurement have none yet.
+  DVector measures = mesh.MEASURE;
+  resize_zeroed(mesh.cells(), measures);
+  return CoreRefine::count_splits(mesh, measures, split_threshold, merge_threshold);
 }
 
 int refine(CompMesh& mesh, int cell_limit, bool merge, double split_threshold,

@@ -99,7 +99,7 @@ bool ring_pairs(const CompMesh& mesh, const LegRing& ring, LVector& kept, LVecto
   removed = ring_survives ? partners : cells;
   for (int i = 1; i <= kept.size(); ++i) {
     const int at = part_of(top_record(mesh, kept[i]));
-    if (top_record(mesh, removed[i]) != 0x12 || at < 1 || at > 4 ||
+    if (top_record(mesh, removed[i]) != CompMesh::kCutHalfRecord || at < 1 || at > 4 ||
         mesh.NABOR[kept[i]][at] != removed[i])
       return false;
   }

@@ -11,6 +11,10 @@
 namespace quorvex {
 namespace {
 
+/// What a remade triangle refits: its nodes stay as they were.
+constexpr unsigned kSidesAndInterior =
+    EntityMask::side(1) | EntityMask::side(2) | EntityMask::side(3) | EntityMask::interior;
+
 /// The corners of a triangle from corner k.
 Row<3> rotation(int k) { return {{k, next_corner(k), prior_corner(k)}}; }
 
@@ -123,7 +127,7 @@ int MovingMesh2d::swap_links_2d(int region, double threshold) {
     mesh_.hold_cells({pair.f, pair.e});
     CoreMesh2d::flip_diagonal(mesh_, pair.f, pair.g, pair.e, pair.ke);
     for (int cell : {pair.f, pair.e}) {
-      mesh_.refill_cell(cell, EntityMask::all & ~0xfU);
+      mesh_.refill_cell(cell, kSidesAndInterior);
       moved_cells.set(cell);
       // A swapped cell can no longer be merged back.
       mesh_.SPLITNODE[cell].clear();
@@ -292,7 +296,7 @@ void MovingMesh2d::remove_node_2d(int node, const EdgeRing& ring, const LVector&
   for (int cell : made) {
     for (int corner : mesh_.NODIX[cell])
       if (corner) mesh_.new_nodecell(corner, cell);
-    mesh_.refill_cell(cell, EntityMask::all & ~0xfU);
+    mesh_.refill_cell(cell, kSidesAndInterior);
     update_cell_area_rate(cell);
     moved_cells.set(cell);
   }

@@ -73,6 +73,7 @@ void starthists(ParsePde& parser, Rhs) {
   PDEData& problem = parser.problem;
   PlotState& state = parser.state<PlotState>();
   state.section = PlotSection::plots;
+  parser.section = Section::other;
   if (!problem.plot_times.empty()) return;
   new_timerec(parser);
   current_times(parser).times.push(problem.controls.endtime);

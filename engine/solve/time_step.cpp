@@ -295,17 +295,18 @@ StepResult TimeRun::gearstep(double plot_floor) {
       }
       double sum = 0, flagged_sum = 0;
       DVector change_list;
+      int largest_at = 0;
       for (int v : problem.active_vars) {
         if (v > problem.var_count()) continue;
+        if (largest_at == 0) largest_at = changes[v].index;
         change_list.push(changes[v].norm());
         sum += changes[v].mean();
         if (problem.variables[v].has_time_derivative) flagged_sum += changes[v].mean();
       }
       flagged_total += flagged_sum;
       const double dnorm = changes[0].root(sum / std::max(1, problem.active_vars.size()));
-      std::string line_text =
-          format_text("EQset %d %s %d of %d DNORM=%g  Cof=%d VAR Change: ", i, label, j, iterations,
-                      dnorm, changes[problem.active_vars[1]].index);
+      std::string line_text = format_text("EQset %d %s %d of %d DNORM=%g  Cof=%d VAR Change: ", i,
+                                          label, j, iterations, dnorm, largest_at);
       for (double c : change_list) line_text += format_text(" %g", c);
       problem.job.debug_print("%s\n", line_text.c_str());
       view.push_xy(StatusPlotKind::convergence, 0, dnorm);

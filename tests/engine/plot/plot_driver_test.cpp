@@ -303,6 +303,102 @@ TEST(PlotFile, EachShowingIsAGroupWithARecordPerPlotAndMonitorsOnlyWhenKept) {
   }
 }
 
+TEST(Eigenmodes, PlotsGoModeByModeAfterTheListOfEigenvalues) {
+  PlottedSquare run{
+      "variables u definitions one = 1 peak = val(u, 0.5, 0.5) initial values u = 1 equations "
+      "u: u = 1"};
+  // Two replicas of one request, for modes 1 and 2, and a plot of no mode.
+  for (int mode : {1, 2, 0}) {
+    Plot& plot = run.add_plot(PlotKind::summaryplot, "p");
+    run.report(plot, "peak", "PEAK");
+    plot.modenum = mode;
+  }
+  run.problem.plots[2].firstmode = &run.problem.plots[1];
+  for (int n : {1, 2, 3}) run.problem.plot_list.push(n);
+  run.problem.eigen_summary = std::make_unique<Plot>();
+  Plot& summary = *run.problem.eigen_summary;
+  summary.setup(kEigenSummaryNumber, PlotKind::modesummaryplot, false, run.problem.controls);
+  summary.captions.append_text("Modes");
+  run.report(summary, "one", "ONE");
+  run.report(summary, "peak", "PEAK");
+  summary.exported = summary.namedfile = true;
+  summary.filename = "modes.txt";
+  run.start();
+
+  run.problem.controls.modes = 2;
+  run.problem.eigenvalues = DVector{4.0, 9.0};
+  for (double scale : {2.0, 3.0}) {
+    SolutionSet mode;
+    mode.copy_from(run.problem.solution());
+    for (double& v : mode.values[1]) v *= scale;
+    run.problem.eigen_sets.push(std::move(mode));
+  }
+  run.problem.assign_panes(true, false);
+  const std::string path = run.folder / "modes.pg7";
+  ASSERT_TRUE(run.problem.job.plot_stream.openput(4096, path));
+  pdedata::put_header(run.problem);
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  driver.show_plots(run.problem.plot_list);
+  run.problem.job.plot_stream.closeput();
+
+  bfilio stream;
+  ASSERT_TRUE(stream.openget(4096, path));
+  const PlotFileHeader header = get_header(stream, plot_file_version(path));
+  std::vector<PlotRecordHeader> records;
+  ASSERT_TRUE(get_group(stream, header, [&](const PlotRecordHeader& record) {
+    records.push_back(record);
+    PageList lists;
+    lists.read(stream, record.pane);
+  }));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].caption, "Eigenvalues:");
+  EXPECT_EQ(records[1].sequence, 1);
+  EXPECT_EQ(records[2].sequence, 2);
+  EXPECT_EQ(records[2].caption, "p #2");
+  EXPECT_EQ(records[3].sequence, 0);
+
+  // The mode-independent report once, then one line per mode with its own values. The list is
+  // written before any mode is current.
+  const std::string text = run.folder.read("modes_0.txt");
+  EXPECT_NE(text.find(" one= 1."), std::string::npos) << text;
+  const std::size_t first = text.find("Mode   1: peak=");
+  const std::size_t second = text.find("Mode   2: peak=");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_NEAR(std::stod(text.substr(first + 15)), 2, 1e-9);
+  EXPECT_NEAR(std::stod(text.substr(second + 15)), 3, 1e-9);
+}
+
+TEST(History, EachEigenmodeSamplesItsOwnSolution) {
+  PlottedSquare run{"variables u initial values u = x + y equations u: u = x + y"};
+  Plot& history = run.add_plot(PlotKind::historyplot, "u");
+  history.functions.push(trees::new_node(Op::varble, 1));
+  history.functionlabels.append_text("u");
+  history.attrees.push(trees::point_node_at(0.25, 0.5, 0));
+  history.atkinds.push(0);
+  history.modehistory = ModeHistory::functions;
+  run.problem.history_list.push(1);
+  run.start();
+  run.problem.controls.modes = 2;
+  run.problem.eigenvalues = DVector{1.0, 2.0};
+  for (double scale : {2.0, -1.0}) {
+    SolutionSet mode;
+    mode.copy_from(run.problem.solution());
+    for (double& v : mode.values[1]) v *= scale;
+    run.problem.eigen_sets.push(std::move(mode));
+  }
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  EvaluatorLease evaluator{source_of(run.problem), &run.problem.solution(), 0};
+  driver.history_point(*evaluator, 1);
+  ASSERT_EQ(history.histvalues.size(), 2);
+  EXPECT_NEAR(history.histvalues[1][1][1], 2 * 0.75, 1e-9);
+  EXPECT_NEAR(history.histvalues[2][1][1], -0.75, 1e-9);
+  // The evaluator is left at the solution it came with.
+  EXPECT_EQ(evaluator->solution, &run.problem.solution());
+}
+
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {
   PlottedSquare run{"variables u initial values u = 0 equations u: u = 0"};
   Plot& contour = run.add_plot(PlotKind::contourplot, "u");

@@ -314,5 +314,29 @@ TEST(Refine, ACurvedLegIsHalvedAlongItsParabolaAndRejoined) {
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
 
+TEST_P(RandomSplits, RandomMeasuresSplitAndMergeInTurnAndKeepThePolynomial) {
+  const auto [dimension, order, lattice, splits] = GetParam();
+  CompMesh mesh;
+  DVector values;
+  mesh.linked_values = {&values};
+  mesh.split_recording = true;
+  fill_lattice(mesh, dimension, lattice);
+  list_entities(mesh, order);
+  mesh.build_coefficients();
+  const auto f = [order](const DPoint3& p) { return polynomial(order, p); };
+  interpolate(mesh, f, values);
+  std::mt19937 random{13};
+  int changes = 0;
+  for (int round = 0; round < 12; ++round) {
+    mesh.MEASURE.create(mesh.cells());
+    for (double& measure : mesh.MEASURE) measure = std::uniform_real_distribution<>{0, 2}(random);
+    changes += CompRefine::refine(mesh, 20 * splits, true, 1, 0.3);
+    mesh.check_mesh("ADAPTED", kCheckAll);
+  }
+  EXPECT_GT(changes, splits);
+  EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
+  EXPECT_LT(field_error(mesh, f, values), 1e-10);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -507,6 +507,67 @@ TEST(Boundaries, EndlessOrDegenerateShapesAreRefused) {
   });
 }
 
+TEST(Extrusion, EdgesCarryWhatHoldsInEachLayerAndOnEachSurface) {
+  Bounded parsed{
+      "REGION 1 LAYER 1 VOID START (0, 0) VALUE(u) = 1 LINE TO (1, 0)"
+      " LAYER 2 NATURAL(u) = 2 MESH_SPACING = 0.1 LINE TO (1, 1)"
+      " SURFACE 3 VALUE(u) = 5 LINE TO (0, 1) LAYER 1 MERGE LINE TO CLOSE",
+      kSolid + "z = 0, 1, 2\n"};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  EXPECT_TRUE(plan.regions[1].layers[1].is_void);
+  EXPECT_FALSE(plan.regions[1].layers[1].merged);
+  const auto on = [&](const edge& e, int layer) { return parsed.condition(e.layers[layer].tag); };
+  const std::pair<BcKind, double> one{BcKind::value, 1}, two{BcKind::natural, 2};
+  const edge& bottom = plan.edges[1];
+  const edge& right = plan.edges[2];
+  const edge& top = plan.edges[3];
+  const edge& left = plan.edges[4];
+  EXPECT_EQ(on(bottom, 1), one);
+  EXPECT_EQ(on(bottom, 2), one);
+  EXPECT_EQ(on(right, 1), one);
+  EXPECT_EQ(on(right, 2), two);
+  // A layer's own condition stays in force; the selection lasts one segment.
+  EXPECT_EQ(on(left, 2), two);
+  EXPECT_TRUE(right.layers[2].spacings.find(1));
+  EXPECT_TRUE(right.layers[1].spacings.empty());
+  EXPECT_EQ(parsed.condition(top.surfaces[3].tag).first, BcKind::value);
+  EXPECT_EQ(parsed.condition(left.surfaces[3].tag).first, BcKind::value);
+  EXPECT_EQ(right.surfaces[3].tag, 0);
+  EXPECT_TRUE(peek(left.layers, 1).merged);
+  EXPECT_FALSE(peek(top.layers, 1).merged);
+  EXPECT_TRUE(plan.merged_layers);
+}
+
+TEST(Extrusion, RegionsAreDescribedLayerByLayer) {
+  const std::string head =
+      "COORDINATES cartesian3 VARIABLES u v\nMATERIALS 'glass': k = 3\n"
+      "EXTRUSION SURFACE 'floor' z = 0 LAYER 'slab' SURFACE z = 1"
+      " LAYER 'air' SURFACE 'roof' z = 2\n";
+  Bounded parsed{
+      "REGION 1 LAYER 'slab' USE MATERIAL 'glass' ALIGN_MESH INACTIVE(v)"
+      " LAYER 'air' k = 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE"
+      " NODE POINT (0.2, 0.2, 1.5)",
+      head};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  const Region& region = plan.regions[1];
+  EXPECT_TRUE(region.layers[1].aligned);
+  EXPECT_EQ(region.layers[1].inactive, LVector{2});
+  EXPECT_TRUE(region.inactive.empty());
+  const ParameterRecord& k = parsed.parameter("K");
+  EXPECT_EQ(parsed.value(k.layer_region_definitions[1][1]), 3);
+  EXPECT_EQ(parsed.value(k.layer_region_definitions[2][1]), 1);
+  const Joint& node = plan.joints.back();
+  EXPECT_EQ(node.flags & JointFlag::node_point_z, JointFlag::node_point_z);
+  EXPECT_EQ(node.position.z, 1.5);
+
+  expect_refusals({{head + "BOUNDARIES `REGION 1 LAYER 'slab' k = 2\n"
+                           "  START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n",
+                    "K is undefined in Region 1 Layer 2 \"air\"\nProvide a definition in that "
+                    "region/layer,or declare a default value in Definitions"}});
+}
+
 const std::string kBoundedScript = R"(VARIABLES u c = COMPLEX(cr, ci)
 DEFINITIONS r = 0.2 xs = ARRAY(3, 4, 4) ys = ARRAY(0, 0, 1) MESH_SPACING = 0.5
 MATERIALS 'steel': k = 2

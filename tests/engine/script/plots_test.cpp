@@ -1,4 +1,6 @@
 // PLOTS, MONITORS and HISTORIES: the records that the statements make.
+#include <set>
+
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -30,7 +32,8 @@ PLOTS
     REPORT (u, 2*u, 3)
     REPORT ((u + 1))
     REPORT 'a line'
-    REPORT(u, 1) AS 'pair')"};
+    REPORT(u, 1) AS 'pair'
+    REPEAT i = 1 TO 2 REPORT i*u AS 'times' + $i ENDREPEAT)"};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
   ASSERT_EQ(problem.plots.size(), 1);
@@ -41,10 +44,11 @@ PLOTS
   EXPECT_EQ(summary.filename, "result.txt");
   EXPECT_EQ(summary.title(), "SUMMARY");
   EXPECT_EQ(texts(summary.reportlabels),
-            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair"}));
+            (std::vector<std::string>{"centre", "u, 2*u, 3", "(u + 1)", "a line", "pair", "times1",
+                                      "times2"}));
   std::vector<int> counts;
   for (const TreeVector& trees : summary.reporttrees) counts.push_back(trees.size());
-  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2}));
+  EXPECT_EQ(counts, (std::vector{1, 3, 1, 0, 2, 1, 1}));
   EXPECT_EQ(summary.meshnum, 1);
   EXPECT_EQ(problem.plot_grids[1].npointx, 0);
 }
@@ -122,26 +126,32 @@ PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE
 TEST(Plots, EigenvalueProblemsReplicateEachPlotPerMode) {
   ParsedScript parsed{R"(VARIABLES u
 PLOTS CONTOUR(u) SUMMARY REPORT LAMBDA SUMMARY('modes') ZOOM(0, 0, 1) POINTS = 5 REPORT 'more'
-MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0))",
+MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0) GRID(x + u, y) ZOOM(0, 0, 1))",
                       "test.pde", with_modes(3)};
   ASSERT_EQ(parsed.error, "");
   const PDEData& problem = parsed.problem;
-  ASSERT_EQ(problem.plots.size(), 6);
+  ASSERT_EQ(problem.plots.size(), 9);
   for (int mode = 1; mode <= 3; ++mode) {
     EXPECT_EQ(problem.plots[mode].modenum, mode);
     EXPECT_EQ(problem.plots[mode].kind, PlotKind::contourplot);
   }
   EXPECT_EQ(problem.plots[2].firstmode, &problem.plots[1]);
   EXPECT_EQ(listed(problem.plot_list), (std::vector{1, 2, 3}));
-  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6}));
+  EXPECT_EQ(listed(problem.monitor_list), (std::vector{4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(problem.plots[5].meshnum, problem.plots[4].meshnum);
+  // A zoomed GRID selects its cells through its own plot: each mode has its own record.
+  EXPECT_EQ(std::set({problem.plots[7].meshnum, problem.plots[8].meshnum, problem.plots[9].meshnum})
+                .size(),
+            3u);
   EXPECT_TRUE(problem.plots[6].monitor);
   ASSERT_TRUE(problem.eigen_summary);
   EXPECT_EQ(problem.eigen_summary->plotnum, kEigenSummaryNumber);
   EXPECT_EQ(problem.eigen_summary->reportlabels.size(), 2);
   EXPECT_EQ(problem.eigen_summary->title(), "modes");
   // The summary has no grid: its window goes nowhere else.
-  EXPECT_EQ(problem.plot_grids.size(), 2);
-  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.zoomed || grid.npointx == 5);
+  EXPECT_EQ(problem.plot_grids.size(), 5);
+  for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.npointx == 5);
+  EXPECT_FALSE(problem.plot_grids[1].zoomed);
 }
 
 TEST(Plots, FaultsAreRefused) {
@@ -422,6 +432,8 @@ TEST(Placement, PathsRegionsAndPlanesOfThePlan) {
   refuse("ELEVATION(u) FROM (0, 0) TO (1, 1) ON REGION 'core'",
          "FROM and ON are mutually exclusive");
   refuse("CONTOUR(u) ON 'top'", "Unknown Name: top");
+  // In one dimension the domain itself is the path.
+  EXPECT_EQ(ParsedScript{"COORDINATES CARTESIAN1 VARIABLES u PLOTS ELEVATION(u)"}.error, "");
 }
 
 /// Three surfaces, named bottom up, and so two layers.

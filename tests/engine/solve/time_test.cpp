@@ -6,6 +6,7 @@
 
 #include "engine/solve/time_driver.h"
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -135,6 +136,24 @@ TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
 const std::string kHeat = R"(variables u definitions zero = 0 middle = val(u, 0.5, 0.5)
     initial values u = sin(pi*x) equations u: del2(u) = dt(u))";
 
+TEST(TimeRun, HeatEquationShowsTheOrderOfTheMethod) {
+  const double exact = std::exp(-pi * pi * 0.1);
+  for (int torder : {1, 2}) {
+    std::vector<double> errors;
+    for (double dt : {0.005, 0.0025}) {
+      TimeProblem heat{kHeat, 0.1, 8};
+      heat.problem.controls.fixdt = true;
+      heat.problem.controls.deltat = dt;
+      heat.problem.controls.torder = torder;
+      heat.hold(1, "ZERO", false);
+      heat.run();
+      errors.push_back(std::abs(heat.report("MIDDLE") / exact - 1));
+    }
+    const double order = std::log2(errors[0] / errors[1]);
+    EXPECT_NEAR(order, torder, 0.15) << errors[0] << " " << errors[1];
+  }
+}
+
 TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
   const double exact = std::exp(-pi * pi * 0.1);
   const struct {
@@ -259,6 +278,16 @@ TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   std::ifstream file{log};
   const std::string text{std::istreambuf_iterator<char>(file), {}};
   EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
+
+  // A fixed step cannot be retried.
+  TimeProblem fixed{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = g",
+      4, 2};
+  fixed.problem.controls.deltat = 1;
+  fixed.problem.controls.fixdt = true;
+  const RTException fault = testing_support::raised_by([&] { fixed.run(); });
+  EXPECT_NE(fault.message.find("Solver Failed to Converge!"), std::string::npos) << fault.message;
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The pictures of the status pane while a run builds its domain and mesh, and the redrawing of a
+// picture on request.
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/trace.h"
+#include "engine/host/front_end.h"
+#include "engine/plot/plot_driver.h"
+
+namespace quorvex {
+namespace {
+
+/// The box of the mesh's nodes in the plane.
+DRect plane_box(const CoreMesh& mesh) {
+  DRect box{1e300, 1e300, -1e300, -1e300};
+  for (const DPoint3& p : mesh.POS) box.extend({p.x, p.y});
+  return box;
+}
+
+void caption(FDrawing& drawing, const std::string& message, double x, double y) {
+  if (message.empty()) return;
+  drawing.set_window({0, 0, 1, 1}, false);
+  drawing.labelfont(0);
+  drawing.txcenter(0, 0);
+  drawing.text_xy(message, x, y);
+}
+
+}  // namespace
+
+void PlotDriver::status_mesh(const CoreMesh& mesh, int mode, const std::string& message,
+                             const plot::MeshPicture& picture) {
+  TraceScope trace{"doplot::status_mesh"};
+  if (mode == 0) mode = mesh.dimension;
+  if (mode == 1) return;
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane) return;
+  Locker lock{problem.job.plot_lock, "status_mesh"};
+  status_drawing_.connect(pane);
+  status_drawing_.select_list(GridList);
+  if (mode == 3) {
+    kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, picture);
+  } else {
+    kinds_->show_status_mesh(mesh, status_drawing_, plane_box(mesh), problem.metrics.names[1],
+                             problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
+    kinds_->show_domain(*problem.domain, status_drawing_, 0, false);
+  }
+  caption(status_drawing_, message, 0.05, 0.95);
+  problem.job.view.set_rotatable(0, mode == 3);
+  status_drawing_.swap_redraw();
+  status_ = {.kind = StatusRequest::Kind::mesh,
+             .mesh = &mesh,
+             .mode = mode,
+             .message = message,
+             .picture = picture};
+}
+
+void PlotDriver::status_domain(const quorvex::domain& domain, const std::string& message,
+                               const DPoint3* point) {
+  TraceScope trace{"doplot::status_domain"};
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  // The outline of a three-dimensional domain is not drawn by this program.
+  if (!pane || problem.dimension == 3) return;
+  status_drawing_.connect(pane);
+  status_drawing_.select_list(GridList);
+  kinds_->show_domain(domain, status_drawing_, 0, false);
+  problem.job.view.set_rotatable(0, false);
+  if (point) {
+    status_drawing_.txcenter(0.5, 0.5);
+    status_drawing_.txfont(1, 50, 0, 0);
+    status_drawing_.text({point->x, point->y}, "X");
+  }
+  status_drawing_.txcolor(Palette::black);
+  caption(status_drawing_, message, 0.1, 1.0);
+  status_drawing_.swap_redraw();
+  status_ = {.kind = StatusRequest::Kind::domain,
+             .message = message,
+             .has_point = point != nullptr,
+             .point = point ? *point : DPoint3{}};
+}
+
+void PlotDriver::status_follows_mesh() {
+  if (status_.kind == StatusRequest::Kind::mesh) status_.mesh = &problem.mesh;
+}
+
+void PlotDriver::redraw_status() {
+  TraceScope trace{"doplot::redraw_status"};
+  if (status_.kind == StatusRequest::Kind::domain) {
+    const StatusRequest request = status_;
+    return status_domain(*problem.domain, request.message,
+                         request.has_point ? &request.point : nullptr);
+  }
+  if (status_.kind != StatusRequest::Kind::mesh || !status_.mesh) return;
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane) return;
+  Locker lock{problem.job.plot_lock, "status_mesh"};
+  const CoreMesh& mesh = *status_.mesh;
+  status_drawing_.connect(pane);
+  status_drawing_.select_list(GridList);
+  if (status_.mode == 3) {
+    kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, status_.picture);
+  } else {
+    kinds_->show_status_mesh(mesh, status_drawing_, plane_box(mesh), problem.metrics.names[1],
+                             problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
+    kinds_->show_domain(*problem.domain, status_drawing_, Palette::gray90, false);
+  }
+  caption(status_drawing_, status_.message, 0.1, 1.0);
+  status_drawing_.swap_redraw();
+}
+
+void PlotDriver::redo_plot(PlotWork& plot, PlotPane* pane) {
+  TraceScope trace{"doplot::redo_plot"};
+  Plot& request = plot.request;
+  plot.drawing.connect(pane);
+  plot.drawing.select_list(GridList);
+  try {
+    switch (request.kind) {
+      case PlotKind::gridplot3:
+        if (plot.surface) {
+          plot.surface->show_3d_surface(plot.drawing, request.view, true);
+          std::string caption = request.title();
+          kinds_->viewpoint_caption(plot, caption, request.view);
+          plot.drawing.select_list(LabelList);
+          Legend legend;
+          legend.captions.push_back(caption);
+          plot.drawing.contour_legend(DVector{}, legend);
+        }
+        break;
+      case PlotKind::surfaceplot:
+        kinds_->surface_plot(plot, kinds_->grid(request.meshnum),
+                             request.levels.empty() ? plot.worklevels : request.levels,
+                             request.ncontours);
+        break;
+      default: front_end().continuedlg(problem.job.files.name, "illegal rotation request"); break;
+    }
+  } catch (const RTException& failure) {
+    cprint("Redo_Plot Runtime Exception: %s\n", failure.message.c_str());
+    front_end().okdlg("Redo_Plot", failure.message);
+  }
+  plot.drawing.lists()[GridList].swap();
+  plot.drawing.redraw();
+}
+
+}  // namespace quorvex

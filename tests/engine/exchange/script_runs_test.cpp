@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr const char* kArcScript =
+    "TITLE 'arc'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\n"
+    "BOUNDARIES\n  REGION 1\n    START (1, 0) VALUE(u) = 0\n"
+    "    ARC (CENTER = CX, CY) TO (0, 1)\n    LINE TO (0, 0) TO CLOSE\n"
+    "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT INTEGRAL(1) AS 'area'\n"
+    "    REPORT VAL(u, 0.3, 0.3) AS 'u'\nEND\n";
+
+struct ScriptRun {
+  int status = -1;
+  std::string result, log;
+};
+
+/// Runs the script of the arc about (cx, cy) in the folder, as a user would a second time.
+ScriptRun run_arc(const ScratchFolder& folder, const std::string& cx, const std::string& cy) {
+  std::string script = kArcScript;
+  script.replace(script.find("CX"), 2, cx);
+  script.replace(script.find("CY"), 2, cy);
+  folder.write("arc.pde", script);
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 arc.pde >/dev/null 2>&1";
+  ScriptRun run;
+  run.status = std::system(command.c_str());
+  run.result = read_file(folder / "arc_output/result.txt");
+  run.log = read_file(folder / "arc_output/arc_log.txt");
+  return run;
+}
+
+double reported(const std::string& result, const std::string& label) {
+  const auto at = result.rfind(" " + label + "=");
+  return at == std::string::npos ? -1 : std::atof(result.c_str() + at + label.size() + 2);
+}
+
+// The second run of a script takes the mesh it saved; an edited arc between the same joints, or
+// a damaged saved mesh, makes it mesh the domain afresh.
+TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const ScriptRun first = run_arc(folder, "0", "0");
+  ASSERT_EQ(first.status, 0) << first.log;
+  EXPECT_NE(first.log.find("Mesh Generation Complete"), std::string::npos);
+  ASSERT_TRUE(folder.has("arc_output/arc_initialmesh.xfr"));
+  const double area = reported(first.result, "area");
+  EXPECT_NEAR(area, std::atan(1.0), 1e-4) << "a quarter disk";
+
+  const ScriptRun second = run_arc(folder, "0", "0");
+  ASSERT_EQ(second.status, 0);
+  EXPECT_NE(second.log.find("Mesh Import Complete"), std::string::npos) << second.log;
+  EXPECT_EQ(reported(second.result, "area"), area);
+  EXPECT_EQ(reported(second.result, "u"), reported(first.result, "u"));
+
+  // The arc now bulges beyond the chord the other way round: a half disk of radius 1/sqrt(2)
+  // on the chord, and the triangle below it.
+  const ScriptRun edited = run_arc(folder, "0.5", "0.5");
+  ASSERT_EQ(edited.status, 0);
+  EXPECT_NE(edited.log.find("Mesh Generation Complete"), std::string::npos) << edited.log;
+  EXPECT_NEAR(reported(edited.result, "area"), 0.5 + std::atan(1.0), 1e-4);
+
+  const std::string saved = read_file(folder / "arc_output/arc_initialmesh.xfr");
+  folder.write("arc_output/arc_initialmesh.xfr", saved.substr(0, saved.size() / 2));
+  const ScriptRun damaged = run_arc(folder, "0.5", "0.5");
+  ASSERT_EQ(damaged.status, 0) << "an unreadable saved mesh is not the run's error";
+  EXPECT_NE(damaged.log.find("Mesh Generation Complete"), std::string::npos);
+  EXPECT_NEAR(reported(damaged.result, "area"), 0.5 + std::atan(1.0), 1e-4);
+}
+
+/// Runs a script in the folder; the last value reported under the label.
+double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
+               const std::string& label) {
+  folder.write(name + ".pde", script);
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
+                              ".pde >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  return reported(read_file(folder / (name + "_output/result.txt")), label);
+}
+
+// u is linear, so u^2 lies in the quadratic and cubic bases: the file carries it exactly, under
+// a name that is no plain word, and another run evaluates it on its own mesh.
+TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    const char* coordinates;
+    const char* write_boundary;
+    const char* read_boundary;
+    const char* at;
+    double want, maximum;
+  } cases[] = {
+      {"cartesian1", "START (0) POINT VALUE(u) = 1\n LINE TO (1) POINT VALUE(u) = 3\n",
+       "START (0) POINT VALUE(w) = 0\n LINE TO (2) POINT VALUE(w) = 0\n", "0.3", 1.6 * 1.6, 9},
+      {"cartesian2",
+       "START (0, 0) VALUE(u) = 1 + x + y\n LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n",
+       "START (0, 0) VALUE(w) = 0\n LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n", "0.13, 0.41",
+       1.54 * 1.54, 9},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const std::string head =
+        std::string("COORDINATES ") + c.coordinates + "\nSELECT regrid = off\n";
+    run_for(folder, "field",
+            head + "VARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n REGION 1\n " +
+                c.write_boundary + "PLOTS\n TRANSFER(u^2) FILE 'sq.xfr'\nEND\n",
+            "");
+    ASSERT_TRUE(folder.has("field_output/sq.xfr")) << c.coordinates;
+    EXPECT_NE(read_file(folder / "field_output/sq.xfr").find("\n \"u^2\"\n"), std::string::npos);
+    const double back =
+        run_for(folder, "back",
+                head +
+                    "VARIABLES w\nDEFINITIONS\n TRANSFER('field_output/sq.xfr', f)\n"
+                    "EQUATIONS\n w: div(grad(w)) = 0\nBOUNDARIES\n REGION 1\n " +
+                    c.read_boundary + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n" +
+                    "  REPORT VAL(f, " + c.at + ") AS 'back'\nEND\n",
+                "back");
+    EXPECT_NEAR(back, c.want, 1e-7 * c.maximum) << c.coordinates;
+  }
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A staged run adds one netCDF record per stage to one file, and writes a VTK file per stage;
+// third-party readers read both. u = k (x + 2y) is exact in every stage.
+TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "st",
+          "TITLE 'staged'\nSELECT regrid = off  stages = 3\nVARIABLES u\n"
+          "DEFINITIONS k = staged(1, 2, 3)\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n"
+          " REGION 1\n  START (0, 0) VALUE(u) = k*(x + 2*y)\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n CDF(u) FILE 'u.cdf'\n VTK(u) FILE 'u.vtk'\nEND\n",
+          "");
+  const std::string dump = output_of("ncdump -v Stage " + folder / "st_output/u.cdf" + " 2>&1");
+  EXPECT_NE(dump.find("Stage = UNLIMITED ; // (3 currently)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("u:valid_range = 0., 9. ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Stage = 1, 2, 3 ;"), std::string::npos) << dump;
+  const std::string read = output_of("/usr/bin/python3 -c \"import meshio; m = meshio.read('" +
+                                     folder / "st_output/u_3.vtk" +
+                                     "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
+  EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
+}
+
+}  // namespace
+}  // namespace quorvex

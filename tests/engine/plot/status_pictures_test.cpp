@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/exchange/exports.h"
+#include "engine/plot/plot_driver.h"
+
+namespace quorvex {
+namespace {
+
+/// A status pane that counts how often it is asked to show its picture.
+class CountingPane : public PlotPane {
+ public:
+  void bind_lists(PageList&) override {}
+  void unbind_lists(const PageList&) override {}
+  void mark_pending(ListNumber) override {}
+  void redraw() override { ++redraws; }
+  void explode() override {}
+  void implode() override {}
+  void export_picture(const std::string&, PictureFormat, int, int) override {}
+  int redraws = 0;
+};
+
+class StatusView : public JobView {
+ public:
+  PlotPane* status_pane(StatusWindow) override { return shown ? &pane : nullptr; }
+  void set_rotatable(int, bool rotatable) override { last_rotatable = rotatable; }
+  CountingPane pane;
+  bool shown = true;
+  bool last_rotatable = true;
+};
+
+/// The unit square as two triangles.
+void square(CoreMesh& mesh) {
+  mesh.set_basis(2, 1, 1);
+  for (const DPoint3& p : {DPoint3{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) mesh.new_node(p);
+  mesh.new_cell2(1, 2, 3, 1);
+  mesh.new_cell2(3, 4, 1, 1);
+}
+
+TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
+  StatusView view;
+  JobState job{view};
+  PDEData problem{job};
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  CompMesh plane{problem.domain}, line{problem.domain};
+  square(plane);
+  line.set_basis(1, 1, 1);
+  line.new_node({0, 0, 0});
+  line.new_node({1, 0, 0});
+  line.new_cell1(1, 2, 1);
+
+  view.shown = false;
+  driver.status_mesh(plane, 0, "mesh", {});
+  driver.redraw_status();
+  EXPECT_EQ(view.pane.redraws, 0);  // nothing was remembered either
+
+  view.shown = true;
+  driver.status_mesh(plane, 0, "mesh", {});
+  EXPECT_EQ(view.pane.redraws, 1);
+  EXPECT_FALSE(view.last_rotatable);
+  // A one-dimensional mesh shows nothing and leaves the picture that is remembered.
+  driver.status_mesh(line, 0, "line", {});
+  EXPECT_EQ(view.pane.redraws, 1);
+  driver.redraw_status();
+  EXPECT_EQ(view.pane.redraws, 2);
+  EXPECT_TRUE(job.plot_lock.trylock("test"));
+  job.plot_lock.unlock();
+
+  const DPoint3 mark{0.5, 0.5, 0};
+  driver.status_domain(*problem.domain, "domain", &mark);
+  driver.redraw_status();
+  EXPECT_EQ(view.pane.redraws, 4);
+}
+
+}  // namespace
+}  // namespace quorvex
