@@ -114,7 +114,13 @@ void viewpoint_caption(const PlotWork&, std::string& text, const Viewpoint& view
 void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
                   const DVector& values, const DVector& levels, int nlevels, bool second,
                   Evaluator&) {
-  TraceScope trace{"plot::contour_plot"};
+  contour_plot_traced(plot, grid, window, range, values, levels, nlevels, second, nullptr);
+}
+
+void contour_plot_traced(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
+                         const DVector& values, const DVector& levels, int nlevels, bool second,
+                         std::FILE* trace) {
+  TraceScope scope{"plot::contour_plot"};
   Plot& request = plot.request;
   FDrawing& drawing = plot.drawing;
   const int saved_logs = request.logflags;
@@ -147,7 +153,8 @@ void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRang
     if (request.painted)
       paint_contours(grid, drawing, values, chosen, request.fixedrange);
     else if (any)
-      show_contours(grid, drawing, values, chosen, contour_tag(request, second), plot.labelspots);
+      show_contours(grid, drawing, values, chosen, contour_tag(request, second), plot.labelspots,
+                    trace);
     else
       show_boundary(grid, drawing);
     if (request.minmax && range.data_min <= range.data_max) {
@@ -158,7 +165,7 @@ void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRang
     }
   }
   if (request.fieldmap || request.withfieldlines)
-    show_field(grid, drawing, values, plot.fieldpoints);
+    show_field(grid, drawing, values, plot.fieldpoints, trace);
   drawing.unclip();
   request.logflags = saved_logs;
 }
