@@ -4,7 +4,9 @@
 #include <numbers>
 #include <numeric>
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/text_ref.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/host/launch_options.h"
 #include "engine/plot/grid/grid_drawing.h"
@@ -192,6 +194,7 @@ namespace {
 void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const DVector& levels,
                   const ValueRange& range) {
   TraceScope trace{"plot::show_surface"};
+  const std::uint32_t started = elapsed_ms(0);
   const PlotMesh& mesh = *grid.pmesh;
   FDrawing& drawing = plot.drawing;
   Plot& request = plot.request;
@@ -248,6 +251,9 @@ void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const D
                              values[row[3]]);
     }
   }
+  if (timing_flag)
+    plot.problem.job.debug_print("Timing: SHOW_SURFACE = %d ms\n",
+                                 static_cast<int>(elapsed_ms(started)));
 }
 
 }  // namespace
