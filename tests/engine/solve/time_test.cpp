@@ -259,6 +259,15 @@ TEST(TimeSchedule, AHaltConditionEndsTheRun) {
   EXPECT_TRUE(decay.finished);
   EXPECT_LT(decay.report("RESULT"), 0.5);
   EXPECT_LT(decay.problem.current_time(), 1);
+
+  // A step below the HALT step ends the run with an error.
+  TimeProblem small{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = -g time 0 to 2 halt = 0.5",
+      2, 2};
+  const RTException fault = testing_support::raised_by([&] { small.run(); });
+  EXPECT_NE(fault.message.find("Timestep has fallen below halt threshhold!"), std::string::npos)
+      << fault.message;
 }
 
 TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
