@@ -101,10 +101,28 @@ TEST(Summary, ExportsItsReportsAsLabelledValues) {
   EXPECT_EQ(run.problem.plots[1].framecount, 1);
   EXPECT_FALSE(run.problem.job.failed());
 
-  // An export that cannot be written is reported, and the run is not good.
+  // A picture is written beside it; one that cannot be written leaves the run going, but not good.
+  summary.gfxsize[Gfx::eps] = 400;
+  driver.show_plots(run.problem.plot_list);
+  EXPECT_TRUE(run.folder.has("result.txt.eps"));
+  EXPECT_FALSE(run.problem.job.failed());
+  summary.exported = false;
   summary.filename = "missing/folder/result.txt";
   driver.show_plots(run.problem.plot_list);
   EXPECT_TRUE(run.problem.job.failed());
+
+  // So is a text export that cannot be written.
+  PlottedSquare again{"variables u definitions one = 1 initial values u = 0 equations u: u = 0"};
+  Plot& other = again.add_plot(PlotKind::summaryplot, "");
+  again.report(other, "one", "ONE");
+  other.exported = other.namedfile = true;
+  other.filename = "missing/folder/result.txt";
+  again.problem.plot_list.push(1);
+  again.start();
+  PlotDriver second{again.problem, again.exports, make_plot_kinds(again.problem)};
+  second.bind_plots();
+  second.show_plots(again.problem.plot_list);
+  EXPECT_TRUE(again.problem.job.failed());
 }
 
 TEST(Summary, AZeroRangeIsAScriptError) {
