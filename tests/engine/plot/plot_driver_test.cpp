@@ -176,6 +176,15 @@ TEST(History, SamplesGlobalValuesAndExportsTheSelectedRun) {
             std::string::npos)
       << text;
   EXPECT_NEAR(history.histintegrals[1][1], 6, 1e-9);
+
+  // ONLY times match within a small part of the time range; the count is of those written.
+  history.integrate = false;
+  history.onlytimes = DVector{1.0, 3.0, 4.0 + 1e-12};
+  driver.show_plots(run.problem.plot_list);
+  const std::string only = run.folder.read("history.txt");
+  EXPECT_NE(only.find("\n T  2\n"), std::string::npos) << only;
+  const auto tail = only.substr(only.find("DATA"));
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 2) << only;
 }
 
 /// The numbers of a text export after its header, line by line.
