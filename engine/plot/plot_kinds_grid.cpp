@@ -107,6 +107,13 @@ class GridPlotKinds : public PlotKinds {
                  const DVector& y_values, ValueRange& x_range, ValueRange& y_range) override {
     plot::grid_plot(plot, g, plotbox, x_values, y_values, x_range, y_range);
   }
+  bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) override {
+    return plot::grid3d_plot(plot, evaluator);
+  }
+  void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                    const plot::MeshPicture& picture) override {
+    plot::show_3d_mesh(mesh, drawing, view, picture);
+  }
 
  private:
   PDEData& problem_;

@@ -92,6 +92,9 @@ bool build_contour_data(PlotGrid& grid, DVector& values, ValueRange& range,
         // A little way into the cell, so that a field that jumps at its sides takes its own value.
         element.locator.localize((plot_mesh.REFPOS[node] + pull) / (1 + 0.001 * m));
         if (grid.base.oncutplane) element.locator.set_normal(grid.cutplane.N);
+        // On a surface the value is that of the face the plot cell lies in.
+        if (grid.base.onsurface > 0 && plot_mesh.REFSIDE[cell])
+          element.locator.side = plot_mesh.REFSIDE[cell];
         const double v = evaluator.eval_in_context(tree);
         values[node] = v;
         const DPoint3& at = plot_mesh.POS[node];
