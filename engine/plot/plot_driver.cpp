@@ -56,9 +56,13 @@ void PlotDriver::bind_plots() {
   if (problem.eigen_summary)
     summary_work_ = std::make_unique<PlotWork>(problem, *problem.eigen_summary);
   JobView& view = problem.job.view;
+  contents_.clear();
   for (auto& work : works_) {
     Plot& plot = work->request;
-    if (plot.panenum > 0) work->drawing.connect(view.pane(plot.panenum));
+    if (plot.panenum <= 0) continue;
+    work->drawing.connect(view.pane(plot.panenum));
+    contents_.push_back(std::make_unique<Content>(*this, *work));
+    view.bind_plot(plot.panenum, *contents_.back());
   }
 }
 
