@@ -43,7 +43,9 @@ struct PlotDriver::Evaluators {
 };
 
 PlotDriver::PlotDriver(PDEData& of, ExportWriters& writers, std::unique_ptr<PlotKinds> kinds)
-    : problem(of), exports(writers), kinds_(std::move(kinds)) {}
+    : problem(of), exports(writers), kinds_(std::move(kinds)) {
+  kinds_->writers = &writers;
+}
 
 PlotDriver::~PlotDriver() = default;
 

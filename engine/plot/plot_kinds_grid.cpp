@@ -2,7 +2,8 @@
 #include <deque>
 
 #include "baselib/runtime/errors.h"
-#include "engine/plot/plot_kinds.h"
+#include "engine/plot/export_writers.h"
+#include "engine/plot/plot_kinds_common.h"
 
 namespace quorvex {
 namespace {
@@ -63,8 +64,17 @@ class GridPlotKinds : public PlotKinds {
   }
   void contour_plot(PlotWork& plot, PlotGrid& g, const DRect& plotbox, ValueRange& range,
                     const DVector& values, const DVector& levels, int nlevels, bool second,
-                    Evaluator& evaluator) override {
-    plot::contour_plot(plot, g, plotbox, range, values, levels, nlevels, second, evaluator);
+                    Evaluator&) override {
+    // TRACE writes the points of every line to the plot's text file.
+    Plot& request = plot.request;
+    std::FILE* trace = nullptr;
+    if (request.trace && writers) {
+      trace =
+          writers->get_print_file(problem_, request, NumberPlace::extension, request.framecount);
+      if (trace) writers->print_header(problem_, request, trace, 1);
+    }
+    plot::contour_plot_traced(plot, g, plotbox, range, values, levels, nlevels, second, trace);
+    if (trace) writers->close_print_file(problem_, request, trace);
   }
   void add_contour_plot(PlotWork& plot, PlotGrid& g, const DRect& plotbox, ValueRange& range,
                         const DVector& values, const DVector& levels, int nlevels) override {

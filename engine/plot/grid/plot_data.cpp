@@ -125,6 +125,10 @@ bool build_vector_data(const PlotGrid& grid, DPointVector& vectors, ValueRange& 
       mesh.load_cell(element, reference);
       const TreeNode* tree = function.find(element.region);
       if (!tree) tree = function.find(1);
+      if (tree && tree->op == Op::vector)
+        for (const Tree& component : tree->leaves())
+          if (component && component->valueclass != ValueClass::Scalar)
+            Parse_Error_node(tree, "Vector components must be scalar");
       for (int k = 1; k <= plot_mesh.corners(); ++k) {
         const int node = plot_mesh.NODIX[cell][k];
         if (!node || visited[node]) continue;
