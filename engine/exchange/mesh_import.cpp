@@ -1,5 +1,6 @@
 #include "engine/exchange/mesh_import.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -335,7 +336,8 @@ void dump_restart(PDEData& problem) {
                    transfer_header(problem), fields, problem.mesh, *problem.domain);
   };
   if (!problem.eigen_mode()) return write(problem.solution(), "_restart.xfr");
-  for (int mode = 1; mode <= problem.eigen_sets.size(); ++mode)
+  const int modes = std::min(problem.controls.modes, problem.eigen_sets.size());
+  for (int mode = 1; mode <= modes; ++mode)
     write(problem.eigen_sets[mode], "_mode" + std::to_string(mode) + "_restart.xfr");
 }
 
