@@ -249,6 +249,36 @@ LayeredShells build_layered_shells(const PlanTriangulation& plan, const Extrusio
   return ShellBuilder(plan, extrusion, target).build();
 }
 
+bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
+                 const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
+                 LayeredMeshing& result) {
+  LayeredShells shells = build_layered_shells(plan, extrusion, target);
+  result.faces = shells.faces;
+  result.sides.assign(shells.faces.size(), {});
+  for (CompartmentShell& shell : shells.shells) {
+    result.compartments.push_back(shell.region);
+    for (const ShellFace& face : shell.faces) {
+      LayeredFaceSides& sides = result.sides[face.tag - 1];
+      if (face.sheet == Sheet::lower)
+        sides.above = shell.region;
+      else if (face.sheet == Sheet::upper)
+        sides.below = shell.region;
+      else if (!sides.below)
+        sides.below = shell.region;
+      else if (sides.below != shell.region)
+        sides.above = shell.region;
+      for (int n : face.nodes)
+        if (!target.NBDID[n]) target.NBDID[n] = face.tag;
+    }
+  }
+  if (!fill) return true;
+  for (CompartmentShell& shell : shells.shells) {
+    shell.max_spacing = max_spacing;
+    if (!fill_compartment(context, target, shell)) return false;
+  }
+  return true;
+}
+
 double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
   double six_volume = 0;
   for (const ShellFace& face : shell.faces) {

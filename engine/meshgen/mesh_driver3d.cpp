@@ -1,0 +1,223 @@
+// The mesh driver of extruded domains: the plan is triangulated once, every surface and sidewall
+// is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
+#include <map>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/meshgen/boundary_nodes.h"
+#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/region_mesher.h"
+
+namespace quorvex {
+namespace {
+
+/// The tables of the extrusion over the patches of the plan's layout.
+class ExtrusionTables {
+ public:
+  explicit ExtrusionTables(ProblemMeshing& meshing)
+      : meshing_(meshing),
+        plan_(meshing.problem.domain_spec),
+        surfaces_(plan_.surface_count()),
+        regions_(plan_.regions.size()) {}
+
+  int surfaces() const { return surfaces_; }
+  int regions() const { return regions_; }
+
+  /// The last region or exclude over the patch that is present in the layer.
+  int owner(int layer, int patch) const {
+    const LVector& over = plan_.layout.patches[patch].regions;
+    for (int k = over.size(); k >= 1; --k) {
+      const Region& region = plan_.regions[over[k]];
+      if (region.kind != RegionKind::featurereg && region.in_layer(layer)) return over[k];
+    }
+    return 0;
+  }
+
+  /// The last one present on the surface or in a layer beside it: it gives the surface's height
+  /// and conditions there.
+  int surface_owner(int surface, int patch) const {
+    const LVector& over = plan_.layout.patches[patch].regions;
+    for (int k = over.size(); k >= 1; --k) {
+      const Region& region = plan_.regions[over[k]];
+      if (region.kind == RegionKind::featurereg) continue;
+      if (region.on_surface(surface) || (surface > 1 && region.in_layer(surface - 1)) ||
+          (surface < surfaces_ && region.in_layer(surface)))
+        return over[k];
+    }
+    return over.empty() ? 0 : over[over.size()];
+  }
+
+  /// Numbered (layer - 1) R + r, so that the upper of two has the higher number.
+  int compartment_number(int layer, int region) const { return (layer - 1) * regions_ + region; }
+
+  int compartment(int layer, int patch) const {
+    const int region = owner(layer, patch);
+    if (!region) return 0;
+    const Region& record = plan_.regions[region];
+    const RegionLevel& level = peek(record.layers, layer);
+    if (record.kind != RegionKind::includereg || level.is_void || level.merged) return 0;
+    return compartment_number(layer, region);
+  }
+
+  double height(int surface, int patch, const DPoint3& point) {
+    const int region = surface_owner(surface, patch);
+    Tree& tree = heights_[{surface, region}];
+    if (!tree) {
+      ProblemContext regional{meshing_.problem, region};
+      tree = Modifier::value_tree(regional, plan_.sheets[surface].function.get());
+    }
+    // The surface is z - f = 0.
+    return -meshing_.evaluator->eval_at_point(tree.get(), {point.x, point.y, 0});
+  }
+
+ private:
+  ProblemMeshing& meshing_;
+  DomainSpec& plan_;
+  int surfaces_, regions_;
+  std::map<std::pair<int, int>, Tree> heights_;
+};
+
+/// The plan's triangulation, with the patch of every triangle and the plan edge of every
+/// boundary segment.
+PlanTriangulation triangulate_plan(ProblemMeshing& meshing, CompMesh& plan_mesh) {
+  PDEData& problem = meshing.problem;
+  DomainSpec& plan = problem.domain_spec;
+  plan.build_features(
+      meshing.context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  compmesh1d::joint_nodes(plan_mesh);
+  compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
+  if (!compmesh2d::newmesh2(meshing.context, plan_mesh, problem.title, 1, 1))
+    Parse_Error_unlocated("Mesh Generation Failed");
+  PlanTriangulation triangulation;
+  LVector number(plan_mesh.nodes());
+  for (int n = 1; n <= plan_mesh.nodes(); ++n) {
+    if (!plan_mesh.node_live(n)) continue;
+    number[n] = static_cast<int>(triangulation.points.size());
+    triangulation.points.push_back(plan_mesh.POS[n]);
+    triangulation.scale.push_back(plan_mesh.SCALE[n]);
+  }
+  for (int c = 1; c <= plan_mesh.cells(); ++c) {
+    if (!plan_mesh.cell_live(c)) continue;
+    const Row<4>& corners = plan_mesh.NODIX[c];
+    DPoint3 centroid{};
+    for (int k = 1; k <= 3; ++k) centroid = centroid + plan_mesh.POS[corners[k]] * (1.0 / 3);
+    const int patch = plan.layout.find_patch(plan.edges, centroid);
+    if (!patch) continue;
+    triangulation.triangles.push_back({number[corners[1]], number[corners[2]], number[corners[3]]});
+    triangulation.patch.push_back(patch);
+  }
+  std::vector<int> mesh_node;
+  mesh_node.resize(triangulation.points.size());
+  for (int n = 1; n <= plan_mesh.nodes(); ++n)
+    if (plan_mesh.node_live(n)) mesh_node[number[n]] = n;
+  triangulation.edge_of = [&plan_mesh, mesh_node](int a, int b) {
+    return plan_mesh.shared_bdid2(mesh_node[a], mesh_node[b]);
+  };
+  return triangulation;
+}
+
+/// The compartments and faces of the layered domain, and the tags that the script gave them.
+void fill_layered_domain(domain& layered, const DomainSpec& plan, const ExtrusionTables& tables,
+                         const LayeredMeshing& meshed) {
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for (int r = 1; r <= tables.regions(); ++r) {
+      const Region& base = plan.regions[r];
+      const int number = layered.new_region(base.kind, r, layer);
+      Region& compartment = layered.regions[number];
+      compartment.tag = base.tag;
+      compartment.name = base.name;
+      compartment.span = base.span;
+      compartment.spacings = base.spacings;
+      const RegionLevel& level = peek(base.layers, layer);
+      for (int s : level.spacings) compartment.spacings.push_unique(s);
+      compartment.inactive = base.inactive;
+      for (int v : level.inactive) compartment.inactive.push_unique(v);
+      compartment.layervoid = !std::ranges::binary_search(meshed.compartments, number);
+    }
+  for (std::size_t k = 0; k < meshed.faces.size(); ++k) {
+    const LayeredFace& record = meshed.faces[k];
+    const int number = layered.new_face(record.shape);
+    Face& face = layered.faces[number];
+    face.layer = face.sheet_top = record.level;
+    face.base = record.base;
+    face.below = meshed.sides[k].below;
+    face.above = meshed.sides[k].above;
+    if (record.shape == FaceShape::surface) {
+      const int owner = tables.surface_owner(record.level, record.base);
+      face.tag = peek(plan.regions[owner].surfaces, record.level).tag;
+    } else if (record.base) {
+      face.tag = peek(plan.edges[record.base].layers, record.level).tag;
+    }
+  }
+}
+
+}  // namespace
+
+void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers) {
+  TraceScope trace{"mesher3d::grid3d"};
+  PDEData& problem = meshing.problem;
+  DomainSpec& plan = problem.domain_spec;
+  plan.phoney_sheets();
+  plan.build_2d_domain(meshing.domain_context);
+
+  auto layered = std::make_unique<domain>();
+  layered->short_copy(plan);
+  layered->dimension = 3;
+  layered->plan = &plan;
+  CompMesh& mesh = problem.mesh;
+  mesh.domain = layered.get();
+  mesh.set_basis(3, 1, 1);
+  mesh.images_on = false;
+  mesh.face_tags_on = true;
+
+  CompMesh plan_mesh(&plan);
+  plan_mesh.set_basis(2, 1, 1);
+  plan_mesh.images_on = false;
+  const PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
+
+  ExtrusionTables tables(meshing);
+  ExtrusionView view;
+  view.surfaces = tables.surfaces();
+  view.height = [&tables](int s, int patch, const DPoint3& p) {
+    return tables.height(s, patch, p);
+  };
+  view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  view.tz = 1e-9 * plan.size();
+  const bool imported = meshing.import_mesh(transfers);
+  LayeredMeshing meshed;
+  const double max_spacing = plan.size() / meshing.domain_context.NGRID;
+  // A transferred mesh only needs the faces of the layered domain.
+  CompMesh scratch(layered.get());
+  scratch.set_basis(3, 1, 1);
+  if (!mesh_layers(meshing.context, triangulation, view, max_spacing, !imported,
+                   imported ? scratch : mesh, meshed))
+    Parse_Error_unlocated("Mesh Generation Failed");
+  if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+  fill_layered_domain(*layered, plan, tables, meshed);
+  DRect3 box = plan.bounds.box();
+  for (int n = 1; n <= mesh.nodes(); ++n) box.extend(mesh.POS[n]);
+  layered->grow_bounds(box);
+  layered->set_scales(meshing.domain_context.NGRID);
+  layered->sort_materials(meshing.domain_context);
+
+  if (!imported) {
+    mesh.mesh_compress();
+    mesh.resolve_nabors();
+    mesh.set_materials();
+    mesh.set_basis(3, problem.order_in_force, problem.geometry_order);
+    mesh.build_side_lists(problem.order_in_force > 2);
+    mesh.build_leg_lists(problem.order_in_force > 2);
+    mesh.curve_cells();
+    mesh.mesh_bounds();
+    mesh.snapping = !mesh.moving;
+  }
+  problem.layered_domain = std::move(layered);
+  problem.domain = problem.layered_domain.get();
+  mesh.check_mesh("GRID3D", kCheckAll);
+  if (problem.job.domain_review) problem.job.pause_quit("Final Mesh", true);
+}
+
+}  // namespace quorvex
