@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/domain/records.h"
@@ -21,6 +22,9 @@ struct PlanTriangulation {
   std::vector<int> patch;  ///< per triangle its plan region, from 1
   /// The plan edge under the segment between two points; 0 when there is none.
   std::function<int(int a, int b)> edge_of;
+  /// The point of a curved plan edge halfway between two of its points; unset or null where the
+  /// edge is straight.
+  std::function<std::optional<DPoint3>(int edge, const DPoint3& a, const DPoint3& b)> halfway;
 };
 
 /// What the shell builder asks of the extrusion. Surfaces are numbered 1 to `surfaces` bottom up;
@@ -51,6 +55,10 @@ struct LayeredMeshing {
   std::vector<LayeredFace> faces;       ///< tag t is faces[t - 1]
   std::vector<LayeredFaceSides> sides;  ///< per face
   std::vector<int> compartments;        ///< those that have cells, ascending
+  /// The legs of the shells that follow a curved edge or surface, as pairs of end nodes, and the
+  /// point of the boundary halfway along each.
+  LVector curved_leg_ends;
+  std::vector<DPoint3> curved_leg_points;
 };
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

@@ -162,6 +162,10 @@ class ShellBuilder {
       const auto& tri = triangles_[t];
       if (!number || std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) continue;
       CompartmentShell& into = shell(number, layer, patch);
+      for (int k = 0; k < 3; ++k) {
+        curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
+        curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
+      }
       const int lower = face_tag({FaceShape::surface, lowest_surface(layer, tri), patch});
       const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch});
       into.faces.push_back(
@@ -171,6 +175,36 @@ class ShellBuilder {
            upper,
            Sheet::upper});
     }
+  }
+
+  /// The plan point halfway along a segment, on its edge when that is curved.
+  std::optional<DPoint3> curved_halfway(int a, int b) const {
+    if (!plan_.halfway || !plan_.edge_of) return std::nullopt;
+    const int edge = plan_.edge_of(a, b);
+    return edge ? plan_.halfway(edge, plan_.points[a], plan_.points[b]) : std::nullopt;
+  }
+
+  /// A leg of a surface bends onto the surface above its plan midpoint, which lies on the plan
+  /// edge where that is curved.
+  void curve_surface_leg(int surface, int patch, int a, int b) {
+    const int na = node(surface, a), nb = node(surface, b);
+    if (na == nb || result_.curved_legs.contains(std::minmax(na, nb))) return;
+    DPoint3 middle = (plan_.points[a] + plan_.points[b]) * 0.5;
+    const std::optional<DPoint3> on_edge = curved_halfway(a, b);
+    if (on_edge) middle = *on_edge;
+    const double z = extrusion_.height(surface, patch, {middle.x, middle.y, 0});
+    const DPoint3 chord = (target_.POS[na] + target_.POS[nb]) * 0.5;
+    if (!std::isfinite(z)) return;
+    const DPoint3 point{middle.x, middle.y, z};
+    if (norm(point - chord) > 1e-9 * norm(target_.POS[na] - target_.POS[nb]))
+      result_.curved_legs[std::minmax(na, nb)] = point;
+  }
+
+  /// A leg of a sidewall on a curved plan edge bends horizontally onto it.
+  void curve_wall_leg(int a, int b, int na, int nb, const std::optional<DPoint3>& halfway) {
+    if (!halfway || na == nb || a == b) return;
+    const DPoint3 chord = (target_.POS[na] + target_.POS[nb]) * 0.5;
+    result_.curved_legs.try_emplace(std::minmax(na, nb), DPoint3{halfway->x, halfway->y, chord.z});
   }
 
   /// The nodes of the vertical line at a point through a layer, bottom up.
@@ -218,6 +252,13 @@ class ShellBuilder {
         }
       }
       if (strip.empty()) continue;  // pinched at both ends
+      const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b);
+      for (const auto& t : strip) {
+        curve_wall_leg(segment.a, segment.b, t[0], t[1], halfway);
+        // The third corner is on one of the two lines; its leg to the other end crosses.
+        const bool on_a = std::ranges::find(a, t[2]) != a.end();
+        curve_wall_leg(segment.a, segment.b, on_a ? t[2] : t[0], on_a ? t[1] : t[2], halfway);
+      }
       result_.walls += static_cast<int>(strip.size());
       if (left) {
         CompartmentShell& into = shell(left, layer, segment.left_patch);
@@ -270,6 +311,11 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
       for (int n : face.nodes)
         if (!target.NBDID[n]) target.NBDID[n] = face.tag;
     }
+  }
+  for (const auto& [ends, point] : shells.curved_legs) {
+    result.curved_leg_ends.push(ends.first);
+    result.curved_leg_ends.push(ends.second);
+    result.curved_leg_points.push_back(point);
   }
   if (!fill) return true;
   for (CompartmentShell& shell : shells.shells) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/meshgen/layered_plan.h"
@@ -17,6 +18,9 @@ struct LayeredShells {
   /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
   std::vector<std::vector<int>> surface_nodes;
   int walls = 0;  ///< sidewall triangles, counted once
+  /// Per shell leg that follows a curved plan edge or a curved surface: the boundary's point
+  /// halfway along it.
+  std::map<std::pair<int, int>, DPoint3> curved_legs;
 };
 
 /// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the

@@ -116,6 +116,12 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, CompMesh& plan_mesh)
   triangulation.edge_of = [&plan_mesh, mesh_node](int a, int b) {
     return plan_mesh.shared_bdid2(mesh_node[a], mesh_node[b]);
   };
+  triangulation.halfway = [&plan](int e, const DPoint3& a,
+                                  const DPoint3& b) -> std::optional<DPoint3> {
+    const edge& on = plan.edges[e];
+    if (!on.curved()) return std::nullopt;
+    return on.move_dist((on.locate(a) + on.locate(b)) / 2);
+  };
   return triangulation;
 }
 
@@ -146,12 +152,31 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
     face.below = meshed.sides[k].below;
     face.above = meshed.sides[k].above;
     if (record.shape == FaceShape::surface) {
-      const int owner = tables.surface_owner(record.level, record.base);
-      face.tag = peek(plan.regions[owner].surfaces, record.level).tag;
+      face.base = tables.surface_owner(record.level, record.base);
+      face.tag = peek(plan.regions[face.base].surfaces, record.level).tag;
     } else if (record.base) {
-      face.tag = peek(plan.edges[record.base].layers, record.level).tag;
+      const edge& foot = plan.edges[record.base];
+      face.tag = peek(foot.layers, record.level).tag;
+      face.loops = foot.loops;
     }
   }
+}
+
+/// Bends the legs that follow a curved edge or surface onto it.
+void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
+  if (mesh.geometry_order() < 2) return;
+  std::map<std::pair<int, int>, DPoint3> points;
+  for (std::size_t k = 0; k < meshed.curved_leg_points.size(); ++k) {
+    const int a = meshed.curved_leg_ends[2 * k + 1], b = meshed.curved_leg_ends[2 * k + 2];
+    if (a && b) points[std::minmax(a, b)] = meshed.curved_leg_points[k];
+  }
+  for (int leg = 1; leg <= mesh.legs(); ++leg) {
+    if (!mesh.leg_live(leg)) continue;
+    const auto [a, b] = mesh.leg_end_nodes(leg);
+    const auto found = points.find(std::minmax(a, b));
+    if (found != points.end()) mesh.BULGE[leg] = found->second - (mesh.POS[a] + mesh.POS[b]) * 0.5;
+  }
+  mesh.finish_bulges();
 }
 
 }  // namespace
@@ -204,13 +229,14 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   layered->sort_materials(meshing.domain_context);
 
   if (!imported) {
+    const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
     mesh.mesh_compress();
     mesh.resolve_nabors();
     mesh.set_materials();
     mesh.set_basis(3, problem.order_in_force, problem.geometry_order);
     mesh.build_side_lists(problem.order_in_force > 2);
     mesh.build_leg_lists(problem.order_in_force > 2);
-    mesh.curve_cells();
+    bend_legs(mesh, meshed);
     mesh.mesh_bounds();
     mesh.snapping = !mesh.moving;
   }
