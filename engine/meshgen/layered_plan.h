@@ -58,6 +58,8 @@ struct LayeredMeshing {
   /// The legs of the shells that follow a curved edge or surface, as pairs of end nodes, and the
   /// point of the boundary halfway along each.
   LVector curved_leg_ends;
+  /// The target node of each plan point on each surface, as the shells gave them.
+  std::vector<std::vector<int>> surface_nodes;
   std::vector<DPoint3> curved_leg_points;
 };
 

@@ -295,6 +295,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  LayeredMeshing& result) {
   LayeredShells shells = build_layered_shells(plan, extrusion, target);
   result.faces = shells.faces;
+  result.surface_nodes = shells.surface_nodes;
   result.sides.assign(shells.faces.size(), {});
   for (CompartmentShell& shell : shells.shells) {
     result.compartments.push_back(shell.region);

@@ -179,6 +179,44 @@ void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
   mesh.finish_bulges();
 }
 
+/// A periodic extrusion ties the bottom surface to the top by the translation between them, which
+/// must be the same everywhere.
+void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& meshed,
+                   int surfaces, int sign) {
+  const std::vector<int>& bottom = meshed.surface_nodes.front();
+  const std::vector<int>& top = meshed.surface_nodes.back();
+  double lift = 0;
+  bool first = true;
+  for (std::size_t p = 0; p < bottom.size(); ++p) {
+    if (!bottom[p] || !top[p]) continue;
+    const double step = mesh.POS[top[p]].z - mesh.POS[bottom[p]].z;
+    if (first) lift = step;
+    first = false;
+    if (std::abs(step - lift) > 1e-9 * layered.size())
+      Parse_Error_unlocated("Periodic extrusion needs parallel end surfaces");
+  }
+  const int map = layered.new_periodic();
+  periodic& record = layered.maps[map];
+  record.sign = sign;
+  record.forward.offset = {0, 0, lift};
+  record.inverse = record.forward.inverted();
+  record.tolerance = layered.fuzz;
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    Face& face = layered.faces[f];
+    if (face.shape != FaceShape::surface || face.layer != 1) continue;
+    for (int g = 1; g <= layered.faces.size(); ++g) {
+      Face& image = layered.faces[g];
+      if (image.shape != FaceShape::surface || image.layer != surfaces || image.base != face.base)
+        continue;
+      face.periodic = true;
+      face.map = image.map = map;
+      face.image = g;
+      image.image = f;
+      face.tag = image.tag = 0;
+    }
+  }
+}
+
 }  // namespace
 
 void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers) {
@@ -227,6 +265,11 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   layered->grow_bounds(box);
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
+  if (plan.extrusion_sign) {
+    map_extrusion(*layered, imported ? scratch : mesh, meshed, tables.surfaces(),
+                  plan.extrusion_sign);
+    mesh.images_on = true;
+  }
 
   if (!imported) {
     const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
@@ -237,6 +280,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     mesh.build_side_lists(problem.order_in_force > 2);
     mesh.build_leg_lists(problem.order_in_force > 2);
     bend_legs(mesh, meshed);
+    mesh.map_3d_periodics();
     mesh.mesh_bounds();
     mesh.snapping = !mesh.moving;
   }
