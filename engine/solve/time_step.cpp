@@ -197,9 +197,10 @@ void TimeRun::move_nodes(const SolutionSet& set) {
       bool loaded = false;
       for (int k = 1; k <= edges; ++k) {
         const int edge = mesh.dimension == 2 ? mesh.SIDIX[cell][k] : mesh.LEGIX[cell][k];
+        if (edge <= 0 || edge > mesh.BULGE.size() || done[edge]) continue;
         const bool curved = mesh.dimension == 2 ? mesh.SIDEFLAGS[edge] & SideFlag::curved
                                                 : mesh.LEGFLAGS[edge] & LegFlag::curved;
-        if (edge <= 0 || edge > mesh.BULGE.size() || done[edge] || !curved) continue;
+        if (!curved) continue;
         done[edge] = true;
         if (!std::exchange(loaded, true)) mesh.load_cell(element, cell);
         LocalCoord at = mesh.dimension == 2 ? side_midpoints[k] : leg_midpoints[k];
@@ -212,7 +213,8 @@ void TimeRun::move_nodes(const SolutionSet& set) {
           if (v == 0) continue;
           double value = 0;
           for (int slot = 1; slot <= mesh.basis->Ndof; ++slot)
-            value += set.values[v][element.COF[slot]] * functions[slot];
+            if (const int cof = element.COF[slot]; cof > 0)
+              value += set.values[v][cof] * functions[slot];
           (axis == 1 ? point.x : axis == 2 ? point.y : point.z) = value;
         }
         bends.emplace_back(edge, point);
