@@ -420,6 +420,16 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   }
 }
 
+std::vector<int> NodeFront3D::open_targets() const {
+  std::vector<int> list;
+  for (const Face& face : faces_)
+    if (face.live)
+      for (int x : face.n) list.push_back(nodes_[x].target);
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
+}
+
 bool NodeFront3D::fill_centres() {
   merge();
   // The remaining faces fall into cavities connected through their nodes.

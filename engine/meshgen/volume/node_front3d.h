@@ -58,6 +58,8 @@ class NodeFront3D {
   bool fill_centres();
 
   int live_faces() const { return live_faces_; }
+  /// The target nodes of the faces left open.
+  std::vector<int> open_targets() const;
   /// The cells made, in order.
   const std::vector<int>& cells() const { return cells_; }
 

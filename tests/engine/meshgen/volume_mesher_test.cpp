@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "engine/meshgen/volume/node_front3d.h"
@@ -356,6 +357,54 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   }
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_EQ(counts[0], counts[2]);
+}
+
+TEST(VolumeMesher, GeneratedModelsAllClose) {
+  // Boxes, wedges, L-shapes and thin layers of random proportions, and spheres, from a fixed seed.
+  std::mt19937 random(20261228);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int rungs[5] = {};
+  for (int model = 0; model < 120; ++model) {
+    Fixture f;
+    f.controls.sheetlinks = model % 2;
+    double volume = 0;
+    const int n = 2 + static_cast<int>(unit(random) * 4);
+    const double height = 0.02 + unit(random) * 0.8;
+    const int layers = std::max(1, static_cast<int>(height * n));
+    switch (model % 4) {
+      case 0:
+        f.prism(squares(2, 1, n, [](int, int) { return true; }), height, layers, 1.0 / n);
+        volume = 2 * height;
+        break;
+      case 1: {
+        const double angle = (2 + unit(random) * 40) * std::numbers::pi / 180;
+        f.prism(wedge(2 * n, angle), height, layers, 0.5 / n);
+        volume = std::tan(angle) / 2 * height;
+        break;
+      }
+      case 2:
+        f.prism(squares(2, 2, n, [](int i, int j) { return i == 0 || j == 0; }), height, layers,
+                1.0 / n);
+        volume = 3 * height;
+        break;
+      default:
+        sphere(f, 1 + model / 4 % 3);
+        f.shell.max_spacing *= 0.4 + unit(random);
+        for (const ShellFace& face : f.shell.faces)
+          volume -= dot(f.mesh.POS[face.nodes[0]],
+                        cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                    6;
+    }
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    ++rungs[static_cast<int>(result.closure)];
+    EXPECT_TRUE(result) << "model " << model;
+    if (!result) continue;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << model;
+    EXPECT_TRUE(t.faces_paired && t.tags_right && t.euler == 1) << model;
+  }
+  std::printf("failed %d  front %d  centre node %d  regrown %d  restarted %d\n", rungs[0], rungs[1],
+              rungs[2], rungs[3], rungs[4]);
 }
 
 TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
