@@ -240,7 +240,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   CompMesh plan_mesh(&plan);
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
-  const PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
+  PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
 
   ExtrusionTables tables(meshing);
   ExtrusionView view;
@@ -249,6 +249,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  refine_steep_plan(triangulation, view);
   // The z merge distance follows the extent of the heights.
   DRect3 box = plan.bounds.box();
   for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
