@@ -27,12 +27,16 @@ struct Sealed {
 
 /// Whether the cells fill the shell: every shell triangle is a face of exactly one cell on its
 /// inner side, every other face joins two cells from opposite sides, and every volume is positive.
-Sealed seal(const CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
+/// Then their face tags are written afresh: a shell triangle's tag, elsewhere 0.
+Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
             double shell_volume) {
   Sealed result;
-  std::unordered_map<std::uint64_t, int> shell_faces, outward;
-  for (const ShellFace& f : shell.faces)
-    ++shell_faces[face_key(f.nodes[0], f.nodes[1], f.nodes[2])];
+  std::unordered_map<std::uint64_t, int> shell_faces, outward, tags;
+  for (const ShellFace& f : shell.faces) {
+    const std::uint64_t key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
+    ++shell_faces[key];
+    tags[key] = f.tag;
+  }
   double largest = 0;
   for (int cell : cells) {
     const double v = mesh.straight_measure(cell);
@@ -61,6 +65,14 @@ Sealed seal(const CompMesh& mesh, const CompartmentShell& shell, const std::vect
     if (it == outward.end() || it->second != 1) return result;
   }
   result.ok = std::fabs(result.volume - shell_volume) <= 1e-9 * std::max(shell_volume, largest);
+  if (!result.ok) return result;
+  for (int cell : cells)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      const auto it = tags.find(reverse(face_key(n[c[0]], n[c[1]], n[c[2]])));
+      mesh.FACETAGS[cell][k] = it == tags.end() ? 0 : it->second;
+    }
   return result;
 }
 
@@ -95,6 +107,184 @@ struct Rollback {
   }
 };
 
+/// Puts each pending node that no cell uses into the cell that holds it, which is cut in four.
+/// False when one lies in no cell, or on a face of one.
+bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
+  for (int node : shell.pending) {
+    if (!mesh.NODECELLS[node].empty()) continue;
+    const DPoint3& p = mesh.POS[node];
+    int holder = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double v = mesh.straight_measure(cell);
+      bool inside = true;
+      for (int k = 1; k <= 4 && inside; ++k) {
+        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
+        q[k - 1] = p;
+        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > 1e-9 * v;
+      }
+      if (inside) {
+        holder = cell;
+        break;
+      }
+    }
+    if (!holder) return false;
+    const Row<4> corners = mesh.NODIX[holder], tags = mesh.FACETAGS[holder];
+    // Part k keeps the cell's face k, with its tag, and has the node in place of corner k.
+    for (int k = 1; k <= 4; ++k) {
+      Row<4> row = corners, part_tags{};
+      row[k] = node;
+      part_tags[k] = tags[k];
+      if (k == 1) {
+        mesh.remove_nodecell(corners[1], holder);
+        mesh.NODIX[holder] = row;
+        mesh.new_nodecell(node, holder);
+        mesh.FACETAGS[holder] = part_tags;
+      } else {
+        const int cell = mesh.new_cell3(row[1], row[2], row[3], row[4], shell.region);
+        mesh.FACETAGS[cell] = part_tags;
+        mesh.measure_so_far -= mesh.straight_measure(cell);
+        cells.push_back(cell);
+      }
+    }
+    mesh.SCALE[node] = mesh.SCALE[corners[1]];
+  }
+  return true;
+}
+
+double least_quality(const CompMesh& mesh, const LVector& cells) {
+  double least = 1e300;
+  for (int cell : cells) {
+    const auto& c = mesh.NODIX[cell];
+    least = std::min(least,
+                     tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]));
+  }
+  return least;
+}
+
+/// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
+/// neighbours, by the whole way or by half, only where the least quality of its cells rises.
+void smooth(CompMesh& mesh, int first_node) {
+  for (int sweep = 0; sweep < 10; ++sweep) {
+    int moved = 0;
+    for (int node = first_node; node <= mesh.nodes(); ++node) {
+      const LVector& around = mesh.NODECELLS[node];
+      if (!mesh.node_live(node) || around.empty()) continue;
+      DPoint3 sum{};
+      int count = 0;
+      for (int cell : around)
+        for (int x : mesh.NODIX[cell])
+          if (x != node) sum = sum + mesh.POS[x], ++count;
+      const DPoint3 old = mesh.POS[node], mean = sum / static_cast<double>(count);
+      const double before = least_quality(mesh, around);
+      bool kept = false;
+      for (double w : {1.0, 0.5}) {
+        mesh.POS[node] = (1 - w) * old + w * mean;
+        if (least_quality(mesh, around) > before * 1.001) {
+          kept = true;
+          break;
+        }
+      }
+      if (kept)
+        ++moved;
+      else
+        mesh.POS[node] = old;
+    }
+    if (!moved) break;
+  }
+}
+
+/// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
+/// false, with the target nodes of the faces left open, when it does not close.
+bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
+          double size_factor, bool sheet_links, MeshProgress* progress, std::vector<int>& cells,
+          std::vector<int>& open, bool& centred) {
+  NodeFront3D front(context, mesh, shell, size_factor, sheet_links);
+  front.activate();
+  const bool closed = front.growfront3(progress) && front.live_faces() == 0;
+  centred = !closed;
+  const bool filled = closed || front.fill_centres();
+  cells.insert(cells.end(), front.cells().begin(), front.cells().end());
+  if (!filled) open = front.open_targets();
+  return filled;
+}
+
+/// Removes the cells that are not positive or lie within `rings` rings of the open nodes, with
+/// the nodes made here that are left without cells.
+void peel(CompMesh& mesh, std::vector<int>& cells, std::vector<int> open, int rings,
+          int first_node) {
+  std::vector<char> marked(mesh.nodes() + 1, 0);
+  for (int node : open) marked[node] = 1;
+  std::vector<char> doomed(mesh.cells() + 1, 0);
+  for (int cell : cells)
+    if (!(mesh.straight_measure(cell) > 0)) doomed[cell] = 1;
+  for (int ring = 0; ring < rings; ++ring) {
+    std::vector<int> reached;
+    for (int cell : cells) {
+      if (doomed[cell]) continue;
+      bool touches = false;
+      for (int x : mesh.NODIX[cell]) touches = touches || marked[x];
+      if (!touches) continue;
+      doomed[cell] = 1;
+      for (int x : mesh.NODIX[cell]) reached.push_back(x);
+    }
+    for (int x : reached) marked[x] = 1;
+  }
+  std::vector<int> kept;
+  for (int cell : cells) {
+    if (!doomed[cell]) {
+      kept.push_back(cell);
+      continue;
+    }
+    const Row<4> corners = mesh.NODIX[cell];
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+    for (int x : corners)
+      if (x >= first_node && mesh.NODECELLS[x].empty()) mesh.kill_node(x);
+  }
+  cells = std::move(kept);
+}
+
+/// The part of the shell that the cells leave empty, with its faces turned into it.
+CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
+                        const std::vector<int>& cells) {
+  CompartmentShell result;
+  result.region = shell.region;
+  result.layer = shell.layer;
+  result.shown_region = shell.shown_region;
+  result.max_spacing = shell.max_spacing;
+  result.size_limit = shell.size_limit;
+  result.imported = shell.imported;
+  std::unordered_map<std::uint64_t, int> outward, shell_tags;
+  for (const ShellFace& f : shell.faces)
+    shell_tags[face_key(f.nodes[0], f.nodes[1], f.nodes[2])] = f.tag;
+  for (int cell : cells)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
+    }
+  const auto reverse = [](std::uint64_t key) {
+    return face_key(static_cast<int>(key >> 42), static_cast<int>(key & 0x1fffff),
+                    static_cast<int>(key >> 21 & 0x1fffff));
+  };
+  const auto nodes_of = [](std::uint64_t key) {
+    return std::array<int, 3>{static_cast<int>(key >> 42), static_cast<int>(key >> 21 & 0x1fffff),
+                              static_cast<int>(key & 0x1fffff)};
+  };
+  for (const ShellFace& f : shell.faces)
+    if (!outward.contains(reverse(face_key(f.nodes[0], f.nodes[1], f.nodes[2]))))
+      result.faces.push_back({f.nodes, f.tag});
+  for (const auto& [key, count] : outward) {
+    const std::uint64_t back = reverse(key);
+    if (outward.contains(back) || shell_tags.contains(back)) continue;
+    result.faces.push_back({nodes_of(key), 0});
+  }
+  for (int node : shell.pending)
+    if (mesh.NODECELLS[node].empty()) result.pending.push_back(node);
+  return result;
+}
+
 }  // namespace
 
 FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
@@ -109,30 +299,46 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   };
   // The front alone; then the front once more, finer and with sheet links switched.
   const Attempt attempts[] = {{1, sheet_links}, {0.7, !sheet_links}};
+  // Where a front stays open, the cells about its holes are peeled off and the cavity regrown.
+  constexpr int kPeelRings[] = {1, 1, 2, 3};
+  constexpr double kRegrowSizes[] = {0.8, 1.25, 0.6, 1};
   for (int round = 0; round < 2 && result.closure == Closure::failed; ++round) {
     if (round) rollback();
-    NodeFront3D front(context, mesh, shell, attempts[round].size_factor,
-                      attempts[round].sheet_links);
-    front.activate();
-    const bool closed = front.growfront3(progress);
-    Closure closure = round ? Closure::restarted : Closure::front;
-    if (!closed || front.live_faces() > 0) {
-      if (!front.fill_centres()) {
-        context.job.debug_print("Front of region %d left open after %d cells\n", shell.region,
-                                static_cast<int>(front.cells().size()));
-        continue;
-      }
-      if (!round) closure = Closure::centre_node;
+    std::vector<int> cells, open;
+    bool centred = false;
+    bool filled = grow(context, mesh, shell, attempts[round].size_factor,
+                       attempts[round].sheet_links, progress, cells, open, centred);
+    Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
+    for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
+      peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
+      const CompartmentShell hole = cavity(mesh, shell, cells);
+      open.clear();
+      filled = grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
+                    progress, cells, open, centred);
+      context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
+                              static_cast<int>(hole.faces.size()),
+                              filled ? "closed it" : "left it open");
+      if (filled && !round) closure = Closure::regrown;
     }
-    const Sealed sealed = seal(mesh, shell, front.cells(), volume);
+    if (!filled) {
+      context.job.debug_print("Front of region %d left open after %d cells\n", shell.region,
+                              static_cast<int>(cells.size()));
+      continue;
+    }
+    const Sealed sealed = seal(mesh, shell, cells, volume);
     if (!sealed.ok) {
       context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
       continue;
     }
+    if (!insert_pending(mesh, shell, cells)) {
+      context.job.debug_print("Unlinked Node in region %d\n", shell.region);
+      continue;
+    }
+    if (context.controls.relax) smooth(mesh, rollback.nodes + 1);
     result.closure = closure;
-    result.cells = static_cast<int>(front.cells().size());
+    result.cells = static_cast<int>(cells.size());
     double least = 1e300, sum = 0;
-    for (int cell : front.cells()) {
+    for (int cell : cells) {
       const auto& c = mesh.NODIX[cell];
       const double q = tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
       least = std::min(least, q);

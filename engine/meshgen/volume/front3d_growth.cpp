@@ -111,6 +111,14 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   const int D = find_face(A, B, m), E = find_face(A, o, B);
   if (has_edge(A, B) && !D && !E) return 0;  // the front would pinch along AB
 
+  build_on_taco(A, m, o, B, F1, F2);
+  for (int f : {F1, F2}) rebuild_tacos(f);
+  for (int x : {A, m, o, B}) touch(x);
+  return 1;
+}
+
+void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {
+  const int D = find_face(A, B, m), E = find_face(A, o, B);
   const auto t = [this](int x) { return nodes_[x].target; };
   Row<4> tags{};
   tags[1] = faces_[F2].tag;
@@ -121,9 +129,17 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   set_face_nodes(F1, A, m, B);
   set_face_nodes(F2, A, B, o);
   faces_[F1].tag = faces_[F2].tag = 0;
+  faces_[F1].sheet = faces_[F2].sheet = Sheet::none;
   check_facing_cells(A);
-  for (int f : {F1, F2}) rebuild_tacos(f);
-  for (int x : {A, m, o, B}) touch(x);
+}
+
+int NodeFront3D::simple_taco(int A, int m, int o, int B) {
+  const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
+  if (!F1 || !F2) return 0;
+  const double link = norm(P(B) - P(A));
+  if (!(CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B)) > 1e-6 * link * link * link)) return 0;
+  if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return 0;
+  build_on_taco(A, m, o, B, F1, F2);
   return 1;
 }
 
@@ -200,6 +216,7 @@ int NodeFront3D::advance(int e) {
     tags[4] = faces_[f].tag;
     add_cell(nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, target, tags);
     faces_[f].tag = 0;
+    faces_[f].sheet = Sheet::none;
   }
   Node& moved = nodes_[e];
   moved.pos = ideal;
@@ -379,6 +396,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (live_faces_ == 0) return true;
   clearance_ = 0.7;
   min_hit_ratio_ = 1;
+  if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
@@ -400,6 +418,16 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     if (live_faces_ == 0) return true;
     if (!(clearance_ > 0.11)) return false;
   }
+}
+
+std::vector<int> NodeFront3D::open_targets() const {
+  std::vector<int> list;
+  for (const Face& face : faces_)
+    if (face.live)
+      for (int x : face.n) list.push_back(nodes_[x].target);
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
 }
 
 bool NodeFront3D::fill_centres() {

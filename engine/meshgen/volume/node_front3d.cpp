@@ -304,7 +304,7 @@ void NodeFront3D::activate() {
       }
       corner[k] = it->second;
     }
-    new_face(corner[0], corner[1], corner[2], face.tag);
+    faces_[new_face(corner[0], corner[1], corner[2], face.tag)].sheet = face.sheet;
     const DPoint3 &a = mesh_.POS[face.nodes[0]], &b = mesh_.POS[face.nodes[1]],
                   &c = mesh_.POS[face.nodes[2]];
     shell_volume_ += dot(a, cross(b, c)) / 6;

@@ -58,6 +58,8 @@ class NodeFront3D {
   bool fill_centres();
 
   int live_faces() const { return live_faces_; }
+  /// The target nodes of the faces left open.
+  std::vector<int> open_targets() const;
   /// The cells made, in order.
   const std::vector<int>& cells() const { return cells_; }
 
@@ -88,6 +90,7 @@ class NodeFront3D {
   struct Face {
     std::array<int, 3> n{};
     int tag = 0;
+    Sheet sheet = Sheet::none;  ///< until it is no longer a shell triangle
     bool live = true;
     PlaneTriangle plane;
     std::array<double, 3> angle{{7, 7, 7}};
@@ -146,6 +149,14 @@ class NodeFront3D {
   bool valid_taco(int A, int m, int o, int B);
   int link_taco(int A, int m, int o, int B, int F1, int F2);
   int add_cell(int a, int b, int c, int d, Row<4> tags);
+  /// The cell on the taco (A, m, o) / (m, B, o) without the tests of `link_taco`; 0 when a face is
+  /// missing or the cell would not be positive.
+  int simple_taco(int A, int m, int o, int B);
+  void build_on_taco(int A, int m, int o, int B, int F1, int F2);
+
+  // Thin layers.
+  int sheet_links();
+  int sheet_link(int a, int k, int b, int j);
 
   // Advance and growth.
   int advance(int node);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "engine/meshgen/volume/node_front3d.h"
@@ -151,6 +152,7 @@ struct Fixture {
 struct Topology {
   int euler = 0;
   bool faces_paired = true;
+  bool tags_right = true;  ///< a shell triangle's tag on its cell, 0 on all other faces
   double volume = 0, least_volume = 1e300;
 };
 Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
@@ -158,6 +160,12 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
   std::set<int> nodes;
   std::set<std::pair<int, int>> legs;
   std::map<std::array<int, 3>, int> faces;
+  std::map<std::array<int, 3>, int> tag_of;
+  for (const ShellFace& f : shell.faces) {
+    std::array<int, 3> s = f.nodes;
+    std::sort(s.begin(), s.end());
+    tag_of[s] = f.tag;
+  }
   int cells = 0;
   for (int c = 1; c <= mesh.cells(); ++c) {
     if (!mesh.cell_live(c)) continue;
@@ -172,6 +180,7 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
       std::array<int, 3> f{n[kFaceCorners[a][0]], n[kFaceCorners[a][1]], n[kFaceCorners[a][2]]};
       std::sort(f.begin(), f.end());
       ++faces[f];
+      if (mesh.FACETAGS[c][a] != (tag_of.contains(f) ? tag_of[f] : 0)) t.tags_right = false;
     }
   }
   // A wall inside the compartment is listed twice and has a cell on either side.
@@ -195,6 +204,7 @@ void expect_filled(Fixture& f, double volume, const char* name) {
   EXPECT_GT(t.least_volume, 0) << name;
   EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
   EXPECT_TRUE(t.faces_paired) << name;
+  EXPECT_TRUE(t.tags_right) << name;
   EXPECT_EQ(t.euler, 1) << name;
   EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
   std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
@@ -259,24 +269,142 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   }
 }
 
-TEST(VolumeMesher, ScaledCubeGivesTheSameCells) {
+/// The unit sphere as an icosahedron whose faces are cut in four `levels` times; the normals point
+/// inwards.
+void sphere(Fixture& f, int levels) {
+  const double t = (1 + std::sqrt(5.0)) / 2;
+  std::vector<DPoint3> points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                 {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                 {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<std::array<int, 3>> faces = {
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (DPoint3& p : points) p = p / norm(p);
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middle;
+    const auto mid = [&](int a, int b) {
+      auto [it, added] = middle.try_emplace(std::minmax(a, b), 0);
+      if (added) {
+        const DPoint3 m = points[a] + points[b];
+        points.push_back(m / norm(m));
+        it->second = static_cast<int>(points.size()) - 1;
+      }
+      return it->second;
+    };
+    std::vector<std::array<int, 3>> finer;
+    for (const auto& [a, b, c] : faces) {
+      const int ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+      finer.insert(finer.end(), {{a, ab, ca}, {b, bc, ab}, {c, ca, bc}, {ab, bc, ca}});
+    }
+    faces = std::move(finer);
+  }
+  const double size = norm(points[faces[0][0]] - points[faces[0][1]]);
+  std::vector<int> nodes;
+  for (const DPoint3& p : points) nodes.push_back(f.node(p, size));
+  for (const auto& [a, b, c] : faces) f.shell.faces.push_back({{nodes[a], nodes[c], nodes[b]}, 1});
+  f.shell.max_spacing = 5 * size;
+}
+
+TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
+  Fixture f;
+  sphere(f, 3);
+  double volume = 0;
+  for (const ShellFace& face : f.shell.faces)
+    volume -= dot(f.mesh.POS[face.nodes[0]],
+                  cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+              6;
+  EXPECT_NEAR(volume, 4 * std::numbers::pi / 3, 0.05);
+  expect_filled(f, volume, "sphere");
+}
+
+TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
+  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
+  for (bool sheet_links : {true, false}) {
+    Fixture f;
+    f.controls.sheetlinks = sheet_links;
+    const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
+    f.prism(plan, 0.0025, 1, 0.25);
+    expect_filled(f, 0.0025, sheet_links ? "thin, linked" : "thin");
+    if (sheet_links) {
+      EXPECT_LE(f.mesh.live_cells(), 3.3 * plan.triangles.size());
+    }
+  }
+}
+
+TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   int counts[3];
   int k = 0;
   for (double s : {1.0, 1024.0, 1.0 / 1024}) {
     Fixture f;
     f.cube(4);
+    const int point = f.node({0.37, 0.41, 0.53}, 0.25);
+    f.mesh.NODEKIND[point] = 1;
+    f.shell.pending = {point};
     f.shell.max_spacing *= s;
     for (int n = 1; n <= f.mesh.nodes(); ++n) {
       f.mesh.POS[n] = s * f.mesh.POS[n];
       f.mesh.SCALE[n] *= s;
     }
     const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
-    ASSERT_TRUE(result);
-    EXPECT_NEAR(topology(f.mesh, f.shell).volume, s * s * s, 1e-12 * s * s * s);
+    ASSERT_TRUE(result) << s;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, s * s * s, 1e-12 * s * s * s);
+    EXPECT_EQ(t.euler, 1);
+    EXPECT_FALSE(f.mesh.NODECELLS[point].empty());
+    EXPECT_EQ(f.mesh.POS[point], s * DPoint3(0.37, 0.41, 0.53));
     counts[k++] = result.cells;
   }
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_EQ(counts[0], counts[2]);
+}
+
+TEST(VolumeMesher, GeneratedModelsAllClose) {
+  // Boxes, wedges, L-shapes and thin layers of random proportions, and spheres, from a fixed seed.
+  std::mt19937 random(20261228);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int rungs[5] = {};
+  for (int model = 0; model < 120; ++model) {
+    Fixture f;
+    f.controls.sheetlinks = model % 2;
+    double volume = 0;
+    const int n = 2 + static_cast<int>(unit(random) * 4);
+    const double height = 0.02 + unit(random) * 0.8;
+    const int layers = std::max(1, static_cast<int>(height * n));
+    switch (model % 4) {
+      case 0:
+        f.prism(squares(2, 1, n, [](int, int) { return true; }), height, layers, 1.0 / n);
+        volume = 2 * height;
+        break;
+      case 1: {
+        const double angle = (2 + unit(random) * 40) * std::numbers::pi / 180;
+        f.prism(wedge(2 * n, angle), height, layers, 0.5 / n);
+        volume = std::tan(angle) / 2 * height;
+        break;
+      }
+      case 2:
+        f.prism(squares(2, 2, n, [](int i, int j) { return i == 0 || j == 0; }), height, layers,
+                1.0 / n);
+        volume = 3 * height;
+        break;
+      default:
+        sphere(f, 1 + model / 4 % 3);
+        f.shell.max_spacing *= 0.4 + unit(random);
+        for (const ShellFace& face : f.shell.faces)
+          volume -= dot(f.mesh.POS[face.nodes[0]],
+                        cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                    6;
+    }
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    ++rungs[static_cast<int>(result.closure)];
+    EXPECT_TRUE(result) << "model " << model;
+    if (!result) continue;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << model;
+    EXPECT_TRUE(t.faces_paired && t.tags_right && t.euler == 1) << model;
+  }
+  std::printf("failed %d  front %d  centre node %d  regrown %d  restarted %d\n", rungs[0], rungs[1],
+              rungs[2], rungs[3], rungs[4]);
 }
 
 TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
