@@ -63,6 +63,11 @@ struct LayeredMeshing {
   std::vector<DPoint3> curved_leg_points;
 };
 
+/// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
+/// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
+/// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
+void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
+
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
 /// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

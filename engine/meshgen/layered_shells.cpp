@@ -290,6 +290,89 @@ LayeredShells build_layered_shells(const PlanTriangulation& plan, const Extrusio
   return ShellBuilder(plan, extrusion, target).build();
 }
 
+void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
+  using Segment = std::pair<int, int>;
+  const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
+  std::map<Segment, int> edges;
+  std::map<Segment, std::vector<int>> at;
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = plan.triangles[t][k], b = plan.triangles[t][(k + 1) % 3];
+      at[key(a, b)].push_back(static_cast<int>(t));
+      if (const int e = plan.edge_of ? plan.edge_of(a, b) : 0) edges[key(a, b)] = e;
+    }
+  const auto lifted = [&](int a, int b, int patch) {
+    const DPoint3 &p = plan.points[a], &q = plan.points[b];
+    const double flat = std::hypot(q.x - p.x, q.y - p.y);
+    double longest = flat;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      const double dz = extrusion.height(s, patch, q) - extrusion.height(s, patch, p);
+      if (std::isfinite(dz)) longest = std::max(longest, std::hypot(flat, dz));
+    }
+    return longest;
+  };
+  const auto bisect = [&](int a, int b) {
+    const Segment segment = key(a, b);
+    const auto on_edge = edges.find(segment);
+    const int edge = on_edge == edges.end() ? 0 : on_edge->second;
+    DPoint3 middle = (plan.points[a] + plan.points[b]) * 0.5;
+    if (edge && plan.halfway)
+      if (const std::optional<DPoint3> curved = plan.halfway(edge, plan.points[a], plan.points[b]))
+        middle = *curved;
+    const int m = static_cast<int>(plan.points.size());
+    plan.points.push_back(middle);
+    plan.scale.push_back((plan.scale[a] + plan.scale[b]) / 2);
+    if (!plan.kind.empty()) plan.kind.push_back(edge ? NodeKind::edge : NodeKind::interior);
+    if (edge) {
+      edges.erase(segment);
+      edges[key(a, m)] = edges[key(m, b)] = edge;
+    }
+    std::vector<int> touched;
+    for (const int t : at[segment]) {
+      std::array<int, 3>& corners = plan.triangles[t];
+      int k = 0;
+      while (key(corners[k], corners[(k + 1) % 3]) != segment) ++k;
+      const int from = corners[k], to = corners[(k + 1) % 3], apex = corners[(k + 2) % 3];
+      const int u = static_cast<int>(plan.triangles.size());
+      std::erase(at[key(to, apex)], t);
+      corners = {from, m, apex};
+      plan.triangles.push_back({m, to, apex});
+      plan.patch.push_back(plan.patch[t]);
+      at[key(to, apex)].push_back(u);
+      at[key(from, m)].push_back(t);
+      at[key(m, to)].push_back(u);
+      at[key(m, apex)].insert(at[key(m, apex)].end(), {t, u});
+      touched.insert(touched.end(), {t, u});
+    }
+    at.erase(segment);
+    return touched;
+  };
+  const std::size_t cap = 8 * plan.points.size();
+  std::vector<int> queue(plan.triangles.size());
+  for (std::size_t t = 0; t < queue.size(); ++t) queue[t] = static_cast<int>(t);
+  while (!queue.empty() && plan.points.size() < cap) {
+    const int t = queue.back();
+    queue.pop_back();
+    const std::array<int, 3> corners = plan.triangles[t];
+    int worst = -1;
+    double worst_ratio = 1.5;
+    for (int k = 0; k < 3; ++k) {
+      const int a = corners[k], b = corners[(k + 1) % 3];
+      const double size = std::min(plan.scale[a], plan.scale[b]);
+      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
+      const double ratio = lifted(a, b, plan.patch[t]) / size;
+      if (ratio > worst_ratio) worst_ratio = ratio, worst = k;
+    }
+    if (worst < 0) continue;
+    const std::vector<int> touched = bisect(corners[worst], corners[(worst + 1) % 3]);
+    queue.insert(queue.end(), touched.begin(), touched.end());
+  }
+  plan.edge_of = [edges, key](int a, int b) {
+    const auto found = edges.find(key(a, b));
+    return found == edges.end() ? 0 : found->second;
+  };
+}
+
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
                  LayeredMeshing& result) {

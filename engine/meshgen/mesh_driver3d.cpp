@@ -1,5 +1,6 @@
 // The mesh driver of extruded domains: the plan is triangulated once, every surface and sidewall
 // is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
+#include <cmath>
 #include <map>
 
 #include "baselib/runtime/errors.h"
@@ -239,7 +240,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   CompMesh plan_mesh(&plan);
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
-  const PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
+  PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
 
   ExtrusionTables tables(meshing);
   ExtrusionView view;
@@ -248,7 +249,18 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
-  view.tz = 1e-9 * plan.size();
+  refine_steep_plan(triangulation, view);
+  // The z merge distance follows the extent of the heights.
+  DRect3 box = plan.bounds.box();
+  for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
+    for (int p : triangulation.triangles[t])
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        const DPoint3& at = triangulation.points[p];
+        const double z = tables.height(s, triangulation.patch[t], at);
+        if (std::isfinite(z)) box.extend({at.x, at.y, z});
+      }
+  layered->grow_bounds(box);
+  view.tz = layered->merge_box.z;
   const bool imported = meshing.import_mesh(transfers);
   LayeredMeshing meshed;
   const double max_spacing = plan.size() / meshing.domain_context.NGRID;
@@ -260,9 +272,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     Parse_Error_unlocated("Mesh Generation Failed");
   if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
   fill_layered_domain(*layered, plan, tables, meshed);
-  DRect3 box = plan.bounds.box();
-  for (int n = 1; n <= mesh.nodes(); ++n) box.extend(mesh.POS[n]);
-  layered->grow_bounds(box);
+
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
   if (plan.extrusion_sign) {

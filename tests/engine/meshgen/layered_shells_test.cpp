@@ -219,6 +219,42 @@ TEST(LayeredShells, CoincidentSurfacesAreOneFaceAndPinchedPatchesAreLeftOut) {
       }
 }
 
+TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
+  // A ridge whose flanks rise 2 for every 1 across; the cell size is 0.25 everywhere.
+  PlanTriangulation plan = grid_plan(2, 1, 8, 4, [](double x, double) { return x < 1 ? 1 : 2; });
+  plan.edge_of = [&](int a, int b) {
+    const DPoint3 &p = plan.points[a], &q = plan.points[b];
+    return p.y == q.y && (p.y == 0 || p.y == 1) ? 1 : 0;  // the straight sides along y = 0, 1
+  };
+  const auto ridge = [](const DPoint3& p) { return 2 * (1 - std::abs(p.x - 1)); };
+  ExtrusionView steep;
+  steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : ridge(p); };
+  steep.compartment = [](int, int p) { return p; };
+  const std::size_t before = plan.points.size();
+  refine_steep_plan(plan, steep);
+  EXPECT_GT(plan.points.size(), before);
+  for (const auto& t : plan.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const DPoint3 &p = plan.points[t[k]], &q = plan.points[t[(k + 1) % 3]];
+      const double flat = std::hypot(q.x - p.x, q.y - p.y);
+      EXPECT_LE(std::hypot(flat, ridge(q) - ridge(p)), 1.5 * 0.25 + 1e-12);
+      // New points on the sides keep the side's edge.
+      if (p.y == q.y && (p.y == 0 || p.y == 1)) EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+    }
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, steep, mesh);
+  double volume = 0;
+  for (const CompartmentShell& shell : result.shells) {
+    expect_closed(shell);
+    volume += shell_volume(mesh, shell);
+  }
+  EXPECT_NEAR(volume,
+              prism_volume(
+                  plan, [](const DPoint3&) { return 0.0; }, ridge),
+              1e-12);
+  EXPECT_NEAR(volume, 2, 1e-12);  // the ridge is linear between the plan's points
+}
+
 TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
   PlanTriangulation plan = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
   ExtrusionView crossed;
