@@ -138,6 +138,36 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
   }
 }
 
+// TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
+TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      " REGION 1\n  START (0, 0) VALUE(u) = x + y\n  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+      "CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+              square + "PLOTS\n TRANSFER(u) FILE 'u.xfr'\nEND\n",
+          "");
+  const auto script = [&](const std::string& boundary) {
+    return "SELECT regrid = off\nVARIABLES u\nDEFINITIONS\n TRANSFERMESH('field_output/u.xfr', "
+           "f)\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+           boundary +
+           "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(f, 0.3, 0.4) AS "
+           "'f'\nEND\n";
+  };
+  EXPECT_NEAR(run_for(folder, "same", script(square), "f"), 0.7, 1e-6);
+  EXPECT_NE(read_file(folder / "same_output/same_log.txt").find("Mesh Import Complete"),
+            std::string::npos);
+  std::string moved = square;
+  moved.replace(moved.find("(1, 0)"), 6, "(2, 0)");
+  EXPECT_EQ(run_for(folder, "moved", script(moved), "f"), -1) << "the run fails";
+  const std::string log = read_file(folder / "moved_output/moved_log.txt");
+  EXPECT_NE(log.find("Joint Positions Don't Match"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
+}
+
 std::string output_of(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -109,6 +109,7 @@ TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
       {"START (-1, 0) LINE TO (1, 0) ARC TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (-1, 0) LINE TO (1, 0) ARC (RADIUS = 1) TO (-1, 0)", kPi / 2},
       {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
+      {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (1, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = pi/2 RADIANS LINE TO CLOSE",
        kPi / 4},
       // An ellipse through (2, 0) and (0, 1) about the origin.

@@ -224,6 +224,20 @@ TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
   EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
 }
 
+TEST(TimeSchedule, AStopRequestEndsTheCycles) {
+  struct Stopped : ScheduledProblem {
+    using ScheduledProblem::ScheduledProblem;
+    void history_point() override {
+      ScheduledProblem::history_point();
+      if (problem.current_time() > 0.05) problem.job.raise_stop_level(stop_grids);
+    }
+  } heat{kHeat + " time 0 to 0.1 plots for t = 0.1 history(middle)", 0.1};
+  heat.hold(1, "ZERO", false);
+  heat.run();
+  EXPECT_FALSE(heat.finished);
+  EXPECT_LT(heat.problem.current_time(), 0.08);
+}
+
 TEST(TimeSchedule, FixedStepsEndAtTheEndTime) {
   for (const auto& [dt, end] : {std::pair{0.5, 1.0}, {0.3, 1.0}, {0.25, 0.6}}) {
     TimeProblem decay{
@@ -259,6 +273,15 @@ TEST(TimeSchedule, AHaltConditionEndsTheRun) {
   EXPECT_TRUE(decay.finished);
   EXPECT_LT(decay.report("RESULT"), 0.5);
   EXPECT_LT(decay.problem.current_time(), 1);
+
+  // A step below the HALT step ends the run with an error.
+  TimeProblem small{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = -g time 0 to 2 halt = 0.5",
+      2, 2};
+  const RTException fault = testing_support::raised_by([&] { small.run(); });
+  EXPECT_NE(fault.message.find("Timestep has fallen below halt threshhold!"), std::string::npos)
+      << fault.message;
 }
 
 TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {

@@ -1,0 +1,258 @@
+// Fills one compartment and proves that its cells fill the shell exactly.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <unordered_map>
+
+#include "baselib/runtime/text_ref.h"
+#include "engine/meshgen/volume/node_front3d.h"
+
+namespace quorvex {
+namespace {
+
+/// A face in a canonical rotation that keeps its orientation.
+std::uint64_t face_key(int a, int b, int c) {
+  if (b < a && b < c)
+    std::tie(a, b, c) = std::tuple{b, c, a};
+  else if (c < a && c < b)
+    std::tie(a, b, c) = std::tuple{c, a, b};
+  return (static_cast<std::uint64_t>(a) << 42) | (static_cast<std::uint64_t>(b) << 21) |
+         static_cast<std::uint64_t>(c);
+}
+
+struct Sealed {
+  bool ok = false;
+  double volume = 0;
+};
+
+/// Whether the cells fill the shell: every shell triangle is a face of exactly one cell on its
+/// inner side, every other face joins two cells from opposite sides, and every volume is positive.
+/// Then their face tags are written afresh: a shell triangle's tag, elsewhere 0.
+Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
+            double shell_volume) {
+  Sealed result;
+  std::unordered_map<std::uint64_t, int> shell_faces, outward, tags;
+  for (const ShellFace& f : shell.faces) {
+    const std::uint64_t key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
+    ++shell_faces[key];
+    tags[key] = f.tag;
+  }
+  double largest = 0;
+  for (int cell : cells) {
+    const double v = mesh.straight_measure(cell);
+    if (!(v > 0)) return result;
+    result.volume += v;
+    largest = std::max(largest, v);
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
+    }
+  }
+  const auto reverse = [](std::uint64_t key) {
+    const int a = static_cast<int>(key >> 42), b = static_cast<int>(key >> 21 & 0x1fffff),
+              c = static_cast<int>(key & 0x1fffff);
+    return face_key(a, c, b);
+  };
+  for (const auto& [key, count] : outward) {
+    if (count != 1) return result;
+    const std::uint64_t back = reverse(key);
+    if (shell_faces.contains(back)) continue;
+    if (!outward.contains(back)) return result;
+  }
+  for (const auto& [key, count] : shell_faces) {
+    const auto it = outward.find(reverse(key));
+    if (it == outward.end() || it->second != 1) return result;
+  }
+  result.ok = std::fabs(result.volume - shell_volume) <= 1e-9 * std::max(shell_volume, largest);
+  if (!result.ok) return result;
+  for (int cell : cells)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      const auto it = tags.find(reverse(face_key(n[c[0]], n[c[1]], n[c[2]])));
+      mesh.FACETAGS[cell][k] = it == tags.end() ? 0 : it->second;
+    }
+  return result;
+}
+
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  double v = 0;
+  for (const ShellFace& f : shell.faces)
+    v -= dot(mesh.POS[f.nodes[0]], cross(mesh.POS[f.nodes[1]], mesh.POS[f.nodes[2]])) / 6;
+  return v;
+}
+
+/// Takes out everything appended since the counts were taken.
+struct Rollback {
+  CompMesh& mesh;
+  int nodes, cells, dead_nodes, dead_cells;
+  double measure;
+  explicit Rollback(CompMesh& m)
+      : mesh(m),
+        nodes(m.nodes()),
+        cells(m.cells()),
+        dead_nodes(m.dead_nodes),
+        dead_cells(m.dead_cells),
+        measure(m.measure_so_far) {}
+  void operator()() const {
+    for (int cell = cells + 1; cell <= mesh.cells(); ++cell)
+      if (mesh.cell_live(cell)) mesh.clear_cell(cell);
+    mesh.resize_cells(cells);
+    mesh.resize_nodes(nodes);
+    mesh.dead_nodes = dead_nodes;
+    mesh.dead_cells = dead_cells;
+    mesh.measure_so_far = measure;
+    ++mesh.revision;
+  }
+};
+
+/// Puts each pending node that no cell uses into the cell that holds it, which is cut in four.
+/// False when one lies in no cell, or on a face of one.
+bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
+  for (int node : shell.pending) {
+    if (!mesh.NODECELLS[node].empty()) continue;
+    const DPoint3& p = mesh.POS[node];
+    int holder = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double v = mesh.straight_measure(cell);
+      bool inside = true;
+      for (int k = 1; k <= 4 && inside; ++k) {
+        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
+        q[k - 1] = p;
+        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > 1e-9 * v;
+      }
+      if (inside) {
+        holder = cell;
+        break;
+      }
+    }
+    if (!holder) return false;
+    const Row<4> corners = mesh.NODIX[holder], tags = mesh.FACETAGS[holder];
+    // Part k keeps the cell's face k, with its tag, and has the node in place of corner k.
+    for (int k = 1; k <= 4; ++k) {
+      Row<4> row = corners, part_tags{};
+      row[k] = node;
+      part_tags[k] = tags[k];
+      if (k == 1) {
+        mesh.remove_nodecell(corners[1], holder);
+        mesh.NODIX[holder] = row;
+        mesh.new_nodecell(node, holder);
+        mesh.FACETAGS[holder] = part_tags;
+      } else {
+        const int cell = mesh.new_cell3(row[1], row[2], row[3], row[4], shell.region);
+        mesh.FACETAGS[cell] = part_tags;
+        mesh.measure_so_far -= mesh.straight_measure(cell);
+        cells.push_back(cell);
+      }
+    }
+    mesh.SCALE[node] = mesh.SCALE[corners[1]];
+  }
+  return true;
+}
+
+double least_quality(const CompMesh& mesh, const LVector& cells) {
+  double least = 1e300;
+  for (int cell : cells) {
+    const auto& c = mesh.NODIX[cell];
+    least = std::min(least,
+                     tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]));
+  }
+  return least;
+}
+
+/// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
+/// neighbours, by the whole way or by half, only where the least quality of its cells rises.
+void smooth(CompMesh& mesh, int first_node) {
+  for (int sweep = 0; sweep < 10; ++sweep) {
+    int moved = 0;
+    for (int node = first_node; node <= mesh.nodes(); ++node) {
+      const LVector& around = mesh.NODECELLS[node];
+      if (!mesh.node_live(node) || around.empty()) continue;
+      DPoint3 sum{};
+      int count = 0;
+      for (int cell : around)
+        for (int x : mesh.NODIX[cell])
+          if (x != node) sum = sum + mesh.POS[x], ++count;
+      const DPoint3 old = mesh.POS[node], mean = sum / static_cast<double>(count);
+      const double before = least_quality(mesh, around);
+      bool kept = false;
+      for (double w : {1.0, 0.5}) {
+        mesh.POS[node] = (1 - w) * old + w * mean;
+        if (least_quality(mesh, around) > before * 1.001) {
+          kept = true;
+          break;
+        }
+      }
+      if (kept)
+        ++moved;
+      else
+        mesh.POS[node] = old;
+    }
+    if (!moved) break;
+  }
+}
+
+}  // namespace
+
+FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
+                            const CompartmentShell& shell, MeshProgress* progress) {
+  const Rollback rollback(mesh);
+  const double volume = shell_volume(mesh, shell);
+  const bool sheet_links = context.controls.sheetlinks;
+  FillResult result;
+  struct Attempt {
+    double size_factor;
+    bool sheet_links;
+  };
+  // The front alone; then the front once more, finer and with sheet links switched.
+  const Attempt attempts[] = {{1, sheet_links}, {0.7, !sheet_links}};
+  for (int round = 0; round < 2 && result.closure == Closure::failed; ++round) {
+    if (round) rollback();
+    NodeFront3D front(context, mesh, shell, attempts[round].size_factor,
+                      attempts[round].sheet_links);
+    front.activate();
+    const bool closed = front.growfront3(progress);
+    Closure closure = round ? Closure::restarted : Closure::front;
+    if (!closed || front.live_faces() > 0) {
+      if (!front.fill_centres()) {
+        context.job.debug_print("Front of region %d left open after %d cells\n", shell.region,
+                                static_cast<int>(front.cells().size()));
+        continue;
+      }
+      if (!round) closure = Closure::centre_node;
+    }
+    const Sealed sealed = seal(mesh, shell, front.cells(), volume);
+    if (!sealed.ok) {
+      context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
+      continue;
+    }
+    std::vector<int> cells = front.cells();
+    if (!insert_pending(mesh, shell, cells)) {
+      context.job.debug_print("Unlinked Node in region %d\n", shell.region);
+      continue;
+    }
+    if (context.controls.relax) smooth(mesh, rollback.nodes + 1);
+    result.closure = closure;
+    result.cells = static_cast<int>(cells.size());
+    double least = 1e300, sum = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double q = tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+      least = std::min(least, q);
+      sum += q;
+    }
+    result.least_quality = result.cells ? least : 0;
+    result.mean_quality = result.cells ? sum / result.cells : 0;
+  }
+  if (result.closure == Closure::failed) {
+    rollback();
+    context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        shell.layer, shell.shown_region));
+  }
+  return result;
+}
+
+}  // namespace quorvex
