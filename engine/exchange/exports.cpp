@@ -6,14 +6,6 @@
 #include "engine/exchange/reports.h"
 
 namespace quorvex {
-namespace {
-
-[[noreturn]] void lacks(const char* what) {
-  Fatal_Error(std::string("This version of the program cannot write ") + what + ".");
-}
-
-}  // namespace
-
 void EngineExports::print_file_name(PDEData& problem, Plot& plot, const std::string& extension,
                                     bool no_suffix, int number_place, int sequence) {
   exporter::print_file_name(problem, plot, extension, no_suffix, number_place, sequence);
@@ -53,9 +45,7 @@ void EngineExports::export_plot(PlotWork& plot, PlotKinds& kinds, Evaluator& eva
     case PlotKind::tblexport: return exporter::table_export(plot, kinds, evaluator);
     case PlotKind::cdfexport: return exporter::cdf_export(plot, kinds, evaluator, cdf_writers_);
     case PlotKind::tecpexport: return exporter::tecp_export(plot, evaluator);
-    case PlotKind::xferexport:
-      if (plot.request.transfer6) lacks("TRANSFER6 exports");
-      return exporter::transfer_export(plot, evaluator);
+    case PlotKind::xferexport: return exporter::transfer_export(plot, evaluator);
     case PlotKind::vtkexport:
     case PlotKind::vtklinexport: return exporter::vtk_export(plot, evaluator);
     case PlotKind::restartexport: return dump_restart(plot.problem);

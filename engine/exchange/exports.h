@@ -28,7 +28,7 @@ class EngineExports : public ExportWriters {
   void close_exports(PDEData& problem) override;
 
  private:
-  std::map<const Plot*, std::unique_ptr<CdfExport>> cdf_writers_;
+  std::map<int, std::unique_ptr<CdfExport>> cdf_writers_;
 };
 
 }  // namespace quorvex

@@ -96,9 +96,16 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   print_file_name(problem, plot, ".tec", plot.merge, NumberPlace::name, plot.framecount);
   const int line = report_filename(problem, plot);
   const domain& geometry = *problem.domain;
-  const auto zone_name = [&geometry](int region) -> std::string {
+  const bool three = problem.dimension == 3;
+  const auto zone_name = [&geometry, three](int region) -> std::string {
     if (region < 1 || region > geometry.regions.size()) return {};
-    return geometry.regions[region].name;
+    const Region& r = geometry.regions[region];
+    if (r.name.empty() || !three) return r.name;
+    // In an extrusion the layer's name follows the region's.
+    const auto& layers = geometry.layer_names;
+    if (r.layer >= 1 && r.layer <= layers.size() && !layers[r.layer].empty())
+      return r.name + "/" + layers[r.layer];
+    return r.name;
   };
   const double time = problem.current_time();
   std::string error;
@@ -114,7 +121,9 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
   PDEData& problem = work.problem;
   Plot& plot = work.request;
   CompMesh& mesh = problem.mesh;
-  print_file_name(problem, plot, ".xfr", plot.meshnum == 0, NumberPlace::name, plot.framecount);
+  const bool version6 = plot.transfer6;
+  print_file_name(problem, plot, version6 ? ".dat" : ".xfr", plot.meshnum == 0, NumberPlace::name,
+                  plot.framecount);
   const int line = report_filename(problem, plot);
   const std::vector<std::string> names = names_of(plot);
   const int materials = problem.domain->materials;
@@ -142,23 +151,31 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     }
     problem.tick();
   }
-  for (auto& by_material : tables)
-    for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
   std::vector<TransferField> fields;
   for (std::size_t f = 0; f < names.size(); ++f)
     fields.push_back({.name = names[f], .by_material = &tables[f]});
-  write_transfer(plot.exportname, "{\nTitle: " + problem.title + "\n}\n", transfer_header(problem),
-                 fields, mesh, *problem.domain);
+  const std::string comment = "{\nTitle: " + problem.title + "\n}\n";
+  if (version6) {
+    // Version 6 carries the values at the positions themselves.
+    write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
+                      mesh, *problem.domain);
+  } else {
+    for (auto& by_material : tables)
+      for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
+    write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
+                   *problem.domain);
+  }
   clear_report(problem, line);
 }
 
 void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
-                std::map<const Plot*, std::unique_ptr<CdfExport>>& writers) {
+                std::map<int, std::unique_ptr<CdfExport>>& writers) {
   TraceScope trace{"exporter::cdf_export"};
   PDEData& problem = work.problem;
   Plot& plot = work.request;
   problem.mesh.finder.build_finder();
-  auto& writer = writers[&plot];
+  // By plot number: a re-parsed stage has a new request that adds to the same file.
+  auto& writer = writers[plot.plotnum];
   if (!writer) {
     CdfGrid grid;
     grid.title = problem.title;

@@ -12,8 +12,8 @@ namespace quorvex::exporter {
 void vtk_export(PlotWork& work, Evaluator& evaluator);
 void tecp_export(PlotWork& work, Evaluator& evaluator);
 void transfer_export(PlotWork& work, Evaluator& evaluator);
-/// `writers` keeps the open files of a run, one per request.
+/// `writers` keeps the open files of a run, one per request by its plot number.
 void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
-                std::map<const Plot*, std::unique_ptr<CdfExport>>& writers);
+                std::map<int, std::unique_ptr<CdfExport>>& writers);
 
 }  // namespace quorvex::exporter

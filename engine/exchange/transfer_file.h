@@ -90,6 +90,13 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
                     const CompMesh& mesh, const domain& geometry);
 
+/// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
+/// positions and its cells. The fields give values at the positions, not coefficients.
+void write_transfer_v6(const std::string& path, const std::string& leading_comment,
+                       const std::string& title, const TransferHeader& header,
+                       const std::vector<TransferField>& fields, const CompMesh& mesh,
+                       const domain& geometry);
+
 /// Reads a version-7 file. Errors raise the script error "Invalid Transfer File" located in it.
 /// False when the file cannot be opened.
 bool read_transfer(const std::string& path, TransferRecord& record);

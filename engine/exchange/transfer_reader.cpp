@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "baselib/runtime/bstring.h"
@@ -490,10 +492,295 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         }
         record.jump_values[jump_of[s] - 1][m] = values;
       }
+    } else if (tag == "HISTORIES") {
+      // Read through: this version keeps no transferred histories.
+      const int times = in.load_index(0, 100000000);
+      in.check_count(times, 2);
+      for (int i = 0; i < times; ++i) in.load_real();
+      for (int h = 1; h <= count; ++h) {
+        std::string word;
+        const int expressions = in.tag_line(word);
+        if (word != "HISTORY") in.fail("Expected HISTORY");
+        const int points = in.load_index(0, 1000000);
+        for (int r = 0; r < 4; ++r) in.load_real();
+        in.load_int();
+        const int abscissas = in.load_index(0, 100000000);
+        std::string name;
+        if (abscissas > 0) {
+          if (!in.load_string(name)) in.fail("Name Expected");
+          for (int i = 0; i < abscissas; ++i) in.load_real();
+        }
+        for (int p = 0; p < points; ++p)
+          if (!in.load_string(name)) in.fail("Name Expected");
+        for (int e = 0; e < expressions; ++e) {
+          if (!in.load_string(name)) in.fail("Name Expected");
+          for (int p = 0; p < std::max(points, 1); ++p)
+            for (int i = 0; i < times; ++i) in.load_real();
+        }
+      }
     } else {
+      // Only the end record and its like end the file: a section of another name would be lost,
+      // as would the rest of a cut file.
+      if (count > 0) in.fail("Bad Identifier");
       return;
     }
     count = in.tag_line(tag);
+  }
+}
+
+/// The catalogue code of a version-6 basis number; -1 for a cubic one, 0 for none.
+int basis_of_version6(int code) {
+  switch (code) {
+    case 1: return static_cast<int>(BasisId::line2);
+    case 2: return static_cast<int>(BasisId::line3);
+    case 4: return static_cast<int>(BasisId::tri3);
+    case 5: return static_cast<int>(BasisId::tri6);
+    case 8: return static_cast<int>(BasisId::tet4);
+    case 9: return static_cast<int>(BasisId::tet10);
+    case 3:
+    case 6:
+    case 10: return -1;
+    default: return 0;
+  }
+}
+
+void read_header_v6(Scanner& in, TransferRecord& record) {
+  std::string word;
+  int count = 0;
+  in.expect_tag("DIMENSIONS", count, "Expected DIMENSIONS");
+  if (count < 1 || count > 3) in.fail("Bad Transfer Item");
+  record.dimension = count;
+  for (int k = 0; k < count; ++k) {
+    if (!in.load_string(word)) in.fail("Wrong number of dimension names");
+    record.header.coordinate_names.push_back(word);
+  }
+  int code = 0;
+  in.expect_tag("BASIS", code, "Expected BASIS");
+  const int selector = basis_of_version6(code);
+  if (selector < 0) Exec_Error("Can't import cubic model from version 6");
+  record.basis_code = selector;
+  const Basis& basis = basis_record(selector);
+  if (basis.Dim != record.dimension) in.fail("Inconsistent Basis Dimension");
+  in.expect_tag("DOF", record.cell_dofs, "Expected DOF");
+  if (record.cell_dofs != basis.Ndof) in.fail("Inconsistent Basis designation");
+  for (const char* name : {"TIME", "DELTAT"}) {
+    if (in.load_string(word) && upper_case(word) == name && in.is_mark('=')) {
+      (upper_case(word) == "TIME" ? record.header.time : record.header.deltat) = in.load_real();
+    } else {
+      in.push_back();
+    }
+  }
+}
+
+/// The blocks of a version-6 file, and the mesh rebuilt from them.
+void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int count) {
+  const Basis& basis = basis_record(record.basis_code);
+  const int d = record.dimension;
+  struct Position {
+    DPoint3 at;
+    int block = 0, kind = 0, id = 0;
+    std::vector<double> values;
+  };
+  struct Cell {
+    int code = 0, region = 0, material = 0;
+    std::vector<int> positions;
+    std::vector<int> side_ids;
+  };
+  std::vector<Position> positions(1);
+  std::vector<Cell> cells;
+  int block = 0;
+  while (count > 0) {
+    if (tag != "NODES") in.fail("Bad Transfer Item");
+    in.check_count(count, 6);
+    ++block;
+    const int offset = static_cast<int>(positions.size()) - 1;
+    for (int i = 1; i <= count; ++i) {
+      Position p;
+      p.block = block;
+      for (int axis = 1; axis <= d; ++axis) p.at[axis] = in.load_real();
+      for (std::size_t v = 0; v < record.names.size(); ++v)
+        p.values.push_back(record.varying[v] ? in.load_real() : record.stored[v]);
+      if (!in.is_mark(':')) in.fail("No Mesh Data in Transfer File");
+      in.load_int();
+      p.kind = in.load_index(0, 3);
+      p.id = in.load_int();
+      in.skip_line();
+      positions.push_back(std::move(p));
+    }
+    int cell_count = 0;
+    in.expect_tag("CELLS", cell_count, "CELLS Expected");
+    in.check_count(cell_count, 6);
+    for (int i = 1; i <= cell_count; ++i) {
+      Cell c;
+      c.code = in.load_int();
+      for (int k = 1; k <= basis.Ndof; ++k) c.positions.push_back(offset + in.load_index(1, count));
+      if (!in.is_mark(':')) in.fail("No Mesh Data in Mesh Transfer File");
+      in.load_int();
+      c.region = in.load_int();
+      c.material = in.load_index(1, 100000);
+      for (int k = 1; k <= d + 1; ++k) c.side_ids.push_back(in.load_int());
+      in.skip_line();
+      cells.push_back(std::move(c));
+    }
+    count = in.tag_line(tag);
+  }
+
+  CompMesh& mesh = *record.mesh;
+  int highest = 0;
+  for (const Cell& c : cells) highest = std::max(highest, c.code);
+  const int geometry = basis_of_version6(highest);
+  const bool curved = d > 1 && geometry > 0 && basis_record(geometry).Ord > 1;
+  mesh.set_basis(d, basis.Ord, curved ? 2 : 1);
+  mesh.sides_valid = d > 1;
+  mesh.legs_valid = d == 3;
+  const int total = static_cast<int>(positions.size()) - 1;
+  std::vector<int> category(total + 1, 0), entity(total + 1, 0);
+  std::vector<DPoint3> middle;  // per side or leg: its mid-point
+  for (const Cell& c : cells) {
+    const int cell = mesh.new_cell(c.region);
+    mesh.CELLREG[cell] = c.region;
+    mesh.CELLMAT[cell] = c.material;
+    record.header.materials = std::max(record.header.materials, c.material);
+    mesh.CELLFLAGS[cell] |= CellFlag::live;
+    for (int id : c.side_ids)
+      if (id) mesh.CELLFLAGS[cell] |= CellFlag::boundary;
+    for (int k = 1; k <= basis.Ndof; ++k) {
+      const LayoutEntry place = basis.layout[k];
+      const int t = c.positions[k - 1];
+      const Position& p = positions[t];
+      const int kind = static_cast<int>(place.kind());
+      if (category[t] && category[t] != kind) in.fail("Conflicting Coefficient Category");
+      const bool fresh = category[t] == 0;
+      category[t] = kind;
+      switch (place.kind()) {
+        case EntityKind::node: {
+          if (fresh) {
+            entity[t] = mesh.new_node(p.at);
+            mesh.NODEKIND[entity[t]] = static_cast<std::uint8_t>(p.kind);
+            mesh.NBDID[entity[t]] = p.id;
+            mesh.NODECOF[entity[t]] = t;
+          }
+          mesh.NODIX[cell][place.number()] = entity[t];
+          mesh.new_nodecell(entity[t], cell);
+          break;
+        }
+        case EntityKind::side: {
+          if (fresh) {
+            entity[t] = mesh.new_side();
+            mesh.SIDEKIND[entity[t]] = static_cast<std::uint8_t>(p.kind);
+            if (p.kind) mesh.SBDID[entity[t]] = p.id;
+            if (static_cast<int>(middle.size()) <= entity[t]) middle.resize(entity[t] + 1);
+            middle[entity[t]] = p.at;
+          }
+          mesh.SIDECOF[entity[t]][place.slot()] = t;
+          mesh.SIDIX[cell][place.number()] = entity[t];
+          mesh.add_sidecell(entity[t], cell);
+          break;
+        }
+        case EntityKind::leg: {
+          if (fresh) {
+            entity[t] = mesh.new_leg();
+            mesh.LEGKIND[entity[t]] = static_cast<std::uint8_t>(p.kind);
+            if (p.kind) mesh.LBDID[entity[t]] = p.id;
+          }
+          mesh.LEGCOF[entity[t]][place.slot()] = t;
+          mesh.LEGIX[cell][place.number()] = entity[t];
+          mesh.add_legcell(entity[t], cell);
+          break;
+        }
+        default: mesh.CELLCOF[cell][place.slot() ? place.slot() : 1] = t; break;
+      }
+    }
+  }
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= d + 1; ++k)
+      if (!mesh.NODIX[cell][k]) in.fail("Illegal Zero node link");
+  mesh.resolve_nabors();
+  // Sides that carry no coefficient, shared with the neighbour across them.
+  if (d > 1) {
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      for (int k = 1; k <= d + 1; ++k) {
+        if (mesh.SIDIX[cell][k]) continue;
+        const int nabor = mesh.NABOR[cell][k];
+        int side = 0;
+        if (nabor > 0 && nabor < cell) side = mesh.SIDIX[nabor][mesh.facing_side(cell, k)];
+        if (!side) {
+          side = mesh.new_side();
+          mesh.SBDID[side] = cells[cell - 1].side_ids[k - 1];
+          if (mesh.SBDID[side] > 0 && d == 3) mesh.SIDEKIND[side] = 3;
+        }
+        mesh.SIDIX[cell][k] = side;
+        mesh.add_sidecell(side, cell);
+      }
+  }
+  // Curved sides bulge through their mid-points.
+  if (curved && d == 2) {
+    resize_zeroed(mesh.sides(), mesh.BULGE);
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      for (int k = 1; k <= 3; ++k) {
+        const int side = mesh.SIDIX[cell][k];
+        if (side >= static_cast<int>(middle.size())) continue;
+        const auto [a, b] = mesh.side_nodes2(cell, k);
+        const DPoint3 chord = mesh.POS[b] - mesh.POS[a];
+        const DPoint3 bulge = middle[side] - (mesh.POS[a] + mesh.POS[b]) * 0.5;
+        if (std::hypot(bulge.x, bulge.y) > 1e-6 * std::hypot(chord.x, chord.y)) {
+          mesh.BULGE[side] = bulge;
+          mesh.SIDEFLAGS[side] |= SideFlag::curved;
+          mesh.CELLFLAGS[cell] |= CellFlag::curved;
+        }
+      }
+    }
+  }
+  // The blocks meet where their nodes lie at one place: their cells become neighbours across
+  // an image pair of sides, each keeping its own values.
+  if (block > 1 && d > 1) {
+    std::map<std::array<long long, 3>, int> places;
+    double size = 0;
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      for (int axis = 1; axis <= 3; ++axis) size = std::max(size, std::abs(mesh.POS[n][axis]));
+    const double grain = std::max(size, 1.0) * 1e-9;
+    std::vector<int> place_of(mesh.nodes() + 1, 0);
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      const DPoint3& p = mesh.POS[n];
+      const std::array<long long, 3> key{std::llround(p.x / grain), std::llround(p.y / grain),
+                                         std::llround(p.z / grain)};
+      place_of[n] = places.emplace(key, static_cast<int>(places.size()) + 1).first->second;
+    }
+    std::map<std::array<int, 3>, std::pair<int, int>> faces;
+    resize_zeroed(mesh.sides(), mesh.sideimage);
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      for (int k = 1; k <= d + 1; ++k) {
+        if (mesh.NABOR[cell][k] != 0) continue;
+        const Row<3> nodes = mesh.side_nodes(cell, k);
+        std::array<int, 3> key{};
+        for (int j = 0; j < d; ++j) key[j] = place_of[nodes.items[j]];
+        std::sort(key.begin(), key.begin() + d);
+        const auto [found, fresh] = faces.emplace(key, std::pair{cell, k});
+        if (fresh) continue;
+        const auto [other, other_k] = found->second;
+        mesh.NABOR[cell][k] = -other;
+        mesh.NABOR[other][other_k] = -cell;
+        const int a = mesh.SIDIX[cell][k], b = mesh.SIDIX[other][other_k];
+        if (a && b && a != b) {
+          mesh.sideimage[a] = b;
+          mesh.sideimage[b] = a;
+          record.images = true;
+        }
+      }
+  }
+  if (mesh.dimension == 2 && mesh.order() > 2) {
+    mesh.side_refs_valid = true;
+    mesh.supply_references();
+  }
+  for (int cell = 1; cell <= mesh.cells(); ++cell) mesh.refresh_cell_flags(cell);
+  mesh.adopt_numbering();
+  record.slots = total;
+  for (std::size_t v = 0; v < record.names.size(); ++v) {
+    if (!record.varying[v]) continue;
+    DVector& values = record.slot_values[v];
+    values.resize(total);
+    for (int t = 1; t <= total; ++t) values[t] = positions[t].values[v];
+    mesh.convert_to_power_basis(0, values);
   }
 }
 
@@ -524,14 +811,21 @@ bool read_transfer(const std::string& path, TransferRecord& record) {
   if (version.text[1] <= '4') in.fail("Old file format no longer supported");
   if (version.text[1] < '5' || version.text[1] > '7') in.fail("");
   record.version = version.text[1] - '0';
-  if (record.version < 7) in.fail("Version-6 transfer files are not read by this version");
   in.skip_line();
-  read_header(in, record);
-  read_variables(in, record);
   std::string tag;
   int count = 0;
-  read_domain(in, record, tag, count);
-  read_mesh_sections(in, record, tag, count);
+  if (record.version < 7) {
+    in.skip_line();  // the title
+    read_header_v6(in, record);
+    read_variables(in, record);
+    read_domain(in, record, tag, count);
+    read_blocks_v6(in, record, tag, count);
+  } else {
+    read_header(in, record);
+    read_variables(in, record);
+    read_domain(in, record, tag, count);
+    read_mesh_sections(in, record, tag, count);
+  }
   CompMesh& mesh = *record.mesh;
   mesh.images_on = record.images;
   mesh.adopt_numbering();

@@ -53,13 +53,14 @@ LVector live_numbers(int count, Live live, int& kept) {
 
 int signed_map(const LVector& map, int n) { return n >= 0 ? map[n] : -map[-n]; }
 
-void space_list(Out& out, const LVector& spaces) {
+void space_list(Out& out, const LVector& spaces, bool v7 = true) {
+  if (!v7) return out.line();
   out.text(" (");
   for (int s : spaces) out.integer(s);
   out.text(")\n");
 }
 
-void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
+void write_domain(Out& out, const CompMesh& mesh, const domain& geometry, bool v7) {
   const int dimension = mesh.dimension;
   std::fprintf(out.file(), " %d JOINTS\n", geometry.joints.size());
   for (int j = 1; j <= geometry.joints.size(); ++j) {
@@ -68,7 +69,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
     std::fprintf(out.file(), " %d %d %d %d %d", j, joint.image, node,
                  dimension == 3 && joint.sheets.size() > 0 ? joint.sheets[1] : 0,
                  (joint.flags & JointFlag::live) ? 1 : 0);
-    space_list(out, joint.spacings);
+    space_list(out, joint.spacings, v7);
   }
   std::fprintf(out.file(), " %d EDGES\n", geometry.edges.size());
   for (int e = 1; e <= geometry.edges.size(); ++e) {
@@ -76,6 +77,12 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
     std::fprintf(out.file(), " %d %d %d %d %d %d %d %d %d %d ", e, ed.base, ed.joint1, ed.joint2,
                  ed.image, ed.sheet, ed.layer, (ed.flags & EdgeFlag::live) ? 1 : 0,
                  (ed.flags & EdgeFlag::feature) ? 1 : 0, (ed.flags & EdgeFlag::jump) ? 1 : 0);
+    if (!v7) {
+      const std::string first = ed.names.size() > 0 ? ed.names[1] : std::string();
+      out.text((first.find('"') == std::string::npos ? "\"" + first + "\"" : "'" + first + "'") +
+               "\n");
+      continue;
+    }
     for (const std::string& name : ed.names) out.text(transfer_name(name) + " ");
     space_list(out, ed.spacings);
   }
@@ -87,7 +94,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
       std::fprintf(out.file(), " %d %d %d %d %d %d %d %d %d %s", f, face.base, face.below,
                    face.above, face.image, shape, face.layer, face.live ? 1 : 0, face.jump ? 1 : 0,
                    transfer_name(face.name).c_str());
-      space_list(out, face.spacings);
+      space_list(out, face.spacings, v7);
     }
   }
   std::fprintf(out.file(), " %d REGIONS\n", geometry.regions.size());
@@ -97,7 +104,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry) {
     const bool present = region.kind == RegionKind::includereg && !region.layervoid;
     std::fprintf(out.file(), " %d %d %d %d %d %s", tag, region.base, region.layer, 0,
                  present ? 1 : 0, transfer_name(region.name).c_str());
-    space_list(out, region.spacings);
+    space_list(out, region.spacings, v7);
   }
 }
 
@@ -117,7 +124,6 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       with_sides ? mesh.sides() : 0, [&](int s) { return mesh.side_live(s); }, sides);
   const LVector leg_map = live_numbers(
       with_legs ? mesh.legs() : 0, [&](int l) { return mesh.leg_live(l); }, legs);
-  const auto coefficient = [&](int entry) { return entry; };
 
   std::fprintf(out.file(), " %d NODES\n", nodes);
   for (int n = 1; n <= mesh.nodes(); ++n) {
@@ -129,7 +135,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     }
     out.integer(mesh.NODEKIND[n]);
     out.integer(mesh.NBDID[n]);
-    if (basis.Nodec) out.integer(coefficient(mesh.NODECOF[n]));
+    if (basis.Nodec) out.integer(mesh.NODECOF[n]);
     out.line();
   }
   const auto pack_flags = [](MeshFlags flags, int kind) {
@@ -225,7 +231,176 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
   }
 }
 
+/// The version-6 number of each catalogue code.
+constexpr int kVersion6Codes[kBasisCount] = {0, 1, 2, 3,  4,  5,  6,  6,  8,  9, 10,
+                                             3, 6, 6, 10, 11, 12, 13, 14, 15, 16};
+
+/// Per material a block of coefficient positions with their values, and its cells.
+void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
+                     int materials) {
+  const Basis& basis = *mesh.basis;
+  const int dimension = mesh.dimension;
+  std::vector<const TransferField*> varying;
+  for (const TransferField& f : fields)
+    if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
+  for (int m = 1; m <= materials; ++m) {
+    std::vector<int> cells;
+    for (int c = 1; c <= mesh.cells(); ++c) {
+      if (!mesh.cell_live(c)) continue;
+      if (mesh.CELLMAT[c] == 0) Exec_Error("Zero material index");
+      if (mesh.CELLMAT[c] == m) cells.push_back(c);
+    }
+    if (cells.empty()) continue;
+    std::vector<int> block(mesh.coefficients() + 1, 0);
+    int positions = 0;
+    for (int c : cells)
+      for (int j = 1; j <= basis.Ndof; ++j) {
+        const int slot = mesh.cell_coefficient(c, j);
+        if (slot > 0 && !block[slot]) block[slot] = -1;
+      }
+    for (int slot = 1; slot < static_cast<int>(block.size()); ++slot) positions += block[slot] < 0;
+    if (positions == 0) continue;
+    std::fill(block.begin(), block.end(), 0);
+    std::fprintf(out.file(), " %d NODES\n", positions);
+    int next = 0;
+    for (int c : cells)
+      for (int j = 1; j <= basis.Ndof; ++j) {
+        const int slot = mesh.cell_coefficient(c, j);
+        if (slot <= 0 || block[slot]) continue;
+        block[slot] = ++next;
+        const DPoint3 p = mesh.cell_point(c, mesh.dof_coords(j, c));
+        for (int axis = 1; axis <= dimension; ++axis) {
+          out.real(p[axis], true);
+          out.text(" ");
+        }
+        for (const TransferField* f : varying) {
+          const DVector* table = f->coefficients;
+          if (f->by_material && m < static_cast<int>(f->by_material->size()))
+            table = &(*f->by_material)[m];
+          out.real(table && slot <= table->size() ? (*table)[slot] : 0.0, true);
+          out.text(" ");
+        }
+        const LayoutEntry place = basis.layout[j];
+        int kind = 0, id = 0;
+        switch (place.kind()) {
+          case EntityKind::node: {
+            const int node = mesh.NODIX[c][place.number()];
+            kind = mesh.NODEKIND[node];
+            id = mesh.NBDID[node];
+            break;
+          }
+          case EntityKind::side: {
+            const int side = mesh.SIDIX[c][place.number()];
+            kind = side ? mesh.SIDEKIND[side] : 0;
+            id = side ? mesh.SBDID[side] : 0;
+            break;
+          }
+          case EntityKind::leg: {
+            const int leg = mesh.LEGIX[c][place.number()];
+            kind = leg ? mesh.LEGKIND[leg] : 0;
+            id = leg ? mesh.LBDID[leg] : 0;
+            break;
+          }
+          default: break;
+        }
+        if (place.kind() == EntityKind::cell || place.kind() == EntityKind::none) {
+          std::fprintf(out.file(), " : %d 0 0 0\n", next);
+        } else {
+          std::fprintf(out.file(), " : %d %d %d 0\n", next, kind, id ? id : mesh.CELLREG[c]);
+        }
+      }
+    std::fprintf(out.file(), " %d CELLS\n", static_cast<int>(cells.size()));
+    const Basis& straight = *mesh.linear_basis;
+    for (int c : cells) {
+      const Basis& geometry = mesh.cell_curved(c) ? *mesh.xbasis : straight;
+      out.integer(kVersion6Codes[geometry.selector]);
+      for (int j = 1; j <= basis.Ndof; ++j) out.integer(block[mesh.cell_coefficient(c, j)]);
+      std::fprintf(out.file(), " : %d %d %d", c, mesh.CELLREG[c], mesh.CELLMAT[c]);
+      for (int k = 1; k <= mesh.corners(); ++k) out.integer(mesh.cell_side_bdid(c, k));
+      out.line();
+    }
+  }
+  out.text(" 0 NODES\n");
+}
+
+/// Writes through a temporary file that replaces `path` once it is whole.
+template <class Body>
+void write_whole(const std::string& path, Body body) {
+  const std::string temporary = path + ".part" + std::to_string(getpid());
+  FILE* file = std::fopen(temporary.c_str(), "w");
+  if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
+  try {
+    Out out(file);
+    body(out);
+  } catch (...) {
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    throw;
+  }
+  const bool written = std::ferror(file) == 0;
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(temporary.c_str());
+    throw RTException("Write: " + path, sys_err);
+  }
+  std::error_code failed;
+  std::filesystem::rename(temporary, path, failed);
+  if (failed) {
+    std::remove(temporary.c_str());
+    throw RTException("Rename: " + path, sys_err);
+  }
+}
+
+void write_variables(Out& out, const std::vector<TransferField>& fields) {
+  std::fprintf(out.file(), " %d VARIABLES\n", static_cast<int>(fields.size()));
+  for (const TransferField& f : fields) {
+    if (f.name.find('"') != std::string::npos && f.name.find('\'') != std::string::npos)
+      Fatal_Error("A transferred name holds both quote characters: " + f.name);
+    out.text(" " + transfer_name(f.name));
+    if (f.constant) {
+      out.text(" = ");
+      out.exact(*f.constant);
+      out.text(" ");
+    }
+    out.line();
+  }
+}
+
+void write_time(Out& out, const TransferHeader& header) {
+  if (header.time) {
+    out.text(" TIME = ");
+    out.exact(*header.time);
+    out.line();
+  }
+  if (header.deltat) {
+    out.text(" DELTAT = ");
+    out.exact(*header.deltat);
+    out.line();
+  }
+}
+
 }  // namespace
+
+void write_transfer_v6(const std::string& path, const std::string& leading_comment,
+                       const std::string& title, const TransferHeader& header,
+                       const std::vector<TransferField>& fields, const CompMesh& mesh,
+                       const domain& geometry) {
+  TraceScope trace{"exporter::transfer_v6"};
+  if (mesh.order() > 2)
+    Fatal_Error("Version-6 transfer files hold linear and quadratic solutions only.");
+  write_whole(path, [&](Out& out) {
+    out.text(leading_comment);
+    std::fprintf(out.file(), " Quorvex v600 Transfer File\n%s\n", title.c_str());
+    std::fprintf(out.file(), " %d DIMENSIONS\n", mesh.dimension);
+    for (const std::string& name : header.coordinate_names)
+      std::fprintf(out.file(), " %s\n", name.c_str());
+    std::fprintf(out.file(), " %d BASIS\n", kVersion6Codes[mesh.basis->selector]);
+    std::fprintf(out.file(), " %d DOF\n", mesh.basis->Ndof);
+    write_time(out, header);
+    write_variables(out, fields);
+    write_domain(out, mesh, geometry, false);
+    write_v6_blocks(out, mesh, fields, header.materials);
+  });
+}
 
 std::string transfer_name(const std::string& name) {
   if (plain_word(name)) return name;
@@ -236,14 +411,8 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
                     const CompMesh& mesh, const domain& geometry) {
   TraceScope trace{"exporter::transfer_export"};
-  for (const TransferField& f : fields)
-    if (f.name.find('"') != std::string::npos && f.name.find('\'') != std::string::npos)
-      Fatal_Error("A transferred name holds both quote characters: " + f.name);
-  const std::string temporary = path + ".part" + std::to_string(getpid());
-  FILE* file = std::fopen(temporary.c_str(), "w");
-  if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
-  Out out(file);
-  try {
+  write_whole(path, [&](Out& out) {
+    FILE* file = out.file();
     out.text(leading_comment);
     const Basis& basis = *mesh.basis;
     const Basis& xbasis = *mesh.xbasis;
@@ -260,26 +429,8 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
     for (int flag : header.flags) out.integer(flag);
     out.line();
     std::fprintf(file, " %d MESHDOF\n", mesh.coefficients());
-    if (header.time) {
-      out.text(" TIME = ");
-      out.exact(*header.time);
-      out.line();
-    }
-    if (header.deltat) {
-      out.text(" DELTAT = ");
-      out.exact(*header.deltat);
-      out.line();
-    }
-    std::fprintf(file, " %d VARIABLES\n", static_cast<int>(fields.size()));
-    for (const TransferField& f : fields) {
-      out.text(" " + transfer_name(f.name));
-      if (f.constant) {
-        out.text(" = ");
-        out.exact(*f.constant);
-        out.text(" ");
-      }
-      out.line();
-    }
+    write_time(out, header);
+    write_variables(out, fields);
     std::fprintf(file, " %d MESHCONTROLS 4 ", static_cast<int>(header.controls.size()));
     out.exact(header.zcurvature);
     out.line();
@@ -289,27 +440,10 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
       out.exact(control.value);
       out.line();
     }
-    write_domain(out, mesh, geometry);
+    write_domain(out, mesh, geometry, true);
     write_mesh(out, mesh, fields, header.materials);
     out.text("0 ENDFILE\n");
-  } catch (...) {
-    std::fclose(file);
-    std::remove(temporary.c_str());
-    throw;
-  }
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    errno = error;
-    throw RTException("Write: " + path, sys_err);
-  }
-  std::error_code failed;
-  std::filesystem::rename(temporary, path, failed);
-  if (failed) {
-    std::remove(temporary.c_str());
-    throw RTException("Rename: " + path, sys_err);
-  }
+  });
 }
 
 }  // namespace quorvex

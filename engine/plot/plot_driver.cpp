@@ -43,7 +43,9 @@ struct PlotDriver::Evaluators {
 };
 
 PlotDriver::PlotDriver(PDEData& of, ExportWriters& writers, std::unique_ptr<PlotKinds> kinds)
-    : problem(of), exports(writers), kinds_(std::move(kinds)) {}
+    : problem(of), exports(writers), kinds_(std::move(kinds)) {
+  kinds_->writers = &writers;
+}
 
 PlotDriver::~PlotDriver() = default;
 
@@ -54,9 +56,13 @@ void PlotDriver::bind_plots() {
   if (problem.eigen_summary)
     summary_work_ = std::make_unique<PlotWork>(problem, *problem.eigen_summary);
   JobView& view = problem.job.view;
+  contents_.clear();
   for (auto& work : works_) {
     Plot& plot = work->request;
-    if (plot.panenum > 0) work->drawing.connect(view.pane(plot.panenum));
+    if (plot.panenum <= 0) continue;
+    work->drawing.connect(view.pane(plot.panenum));
+    contents_.push_back(std::make_unique<Content>(*this, *work));
+    view.bind_plot(plot.panenum, *contents_.back());
   }
 }
 
@@ -300,8 +306,12 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
   view.start_progress(caption, static_cast<int>(entries.size()) + list.size());
   if (!problem.controls.preplot || entries.empty()) return;
 
-  const auto build = [&](const Entry& entry, Evaluator& with) {
-    PlotGrid& grid = kinds_->grid(entry.grid);
+  // The grids are made here, on the job thread; workers only fill them.
+  std::vector<PlotGrid*> grids;
+  for (const Entry& entry : entries) grids.push_back(&kinds_->grid(entry.grid));
+  const auto build = [&](std::size_t index, Evaluator& with) {
+    const Entry& entry = entries[index];
+    PlotGrid& grid = *grids[index];
     if (entry.path) {
       kinds_->validate_1dplot_mesh(grid, with);
     } else {
@@ -320,7 +330,7 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       pool->sequential_service(
           static_cast<int>(entries.size()), "Plot", [&](int first, int last, int) {
             EvaluatorLease own{source_of(problem), evaluator.solution, evaluator.time};
-            for (int i = first; i <= last; ++i) build(entries[i - 1], *own);
+            for (int i = first; i <= last; ++i) build(i - 1, *own);
           });
     } catch (const RTException& failure) {
       failure.report(main_thread_context().out, "get_mesh_list");
@@ -328,8 +338,8 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       throw;
     }
   } else {
-    for (const Entry& entry : entries) {
-      build(entry, evaluator);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      build(i, evaluator);
       view.increment_progress();
     }
   }

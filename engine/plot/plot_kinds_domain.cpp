@@ -4,7 +4,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
-#include "engine/plot/plot_kinds.h"
+#include "engine/plot/domain_pictures.h"
 
 namespace quorvex::plot {
 namespace {
@@ -24,6 +24,8 @@ DPoint side_point(const CoreMesh& mesh, int cell, int k, double t) {
   for (int c = 1; c <= 3; ++c) at[c] = c == first ? 1 - t : c == second ? t : 0;
   return flat(mesh.cell_point(cell, at));
 }
+
+}  // namespace
 
 void show_edge(const quorvex::domain& shape, Drawing& drawing, int number, int colour,
                bool labels) {
@@ -65,8 +67,6 @@ void show_edge(const quorvex::domain& shape, Drawing& drawing, int number, int c
   }
   if (labels && periodic) drawing.text(flat(line.move_dist(line.length / 2)), "P");
 }
-
-}  // namespace
 
 void show_domain(const quorvex::domain& shape, Drawing& drawing, int colour, bool labels) {
   TraceScope trace{"plot::show_domain"};
@@ -189,6 +189,55 @@ void draw_outline(const CoreMesh& mesh, Drawing& drawing, const DRect3& box, Vie
           drawing.line(flat(mesh.corner(cell, 1)), flat(mesh.corner(cell, 2)));
     }
   }
+}
+
+void show_region(const quorvex::domain& shape, Drawing& drawing, int region, bool labels) {
+  TraceScope trace{"plot::show_region"};
+  const Region& r = shape.regions[region];
+  drawing.set_frame_box(r.box.xy(), {}, true);
+  drawing.draw_axes("", "");
+  const int colour = drawing.style.level_colour(region, shape.regions.size());
+  for (int e = 1; e <= shape.edges.size(); ++e) {
+    const edge& line = shape.edges[e];
+    if (line.left == region || line.right == region || line.regions.find(region))
+      show_edge(shape, drawing, e, colour, labels);
+  }
+}
+
+namespace {
+
+int colour_count(const LVector& colours) {
+  int n = 1;
+  for (int c : colours) n = std::max(n, c);
+  return n;
+}
+
+}  // namespace
+
+void show_region_mesh(const CoreMesh& mesh, Drawing& drawing, const Region& region,
+                      const std::string& x_name, const std::string& y_name, const LVector& colours,
+                      bool fill) {
+  TraceScope trace{"plot::show_region_mesh"};
+  if (mesh.nodes() == 0) return;
+  drawing.frame_axes(region.box.xy(), {}, true, x_name, y_name);
+  drawing.pencolor(mesh_pen(drawing));
+  draw_mesh(mesh, drawing, colours, region.number, fill, colour_count(colours));
+}
+
+void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
+                 const std::string& x_name, const std::string& y_name, const LVector& colours,
+                 bool fill, int outline) {
+  TraceScope trace{"plot::show_dbmesh"};
+  drawing.select_list(GridList);
+  drawing.unclip();
+  if (mesh.nodes() > 0) {
+    show_status_mesh(mesh, drawing, box, x_name, y_name, colours, fill);
+    if (outline > 0) {
+      drawing.pencolor(outline);
+      drawing.rect(box);
+    }
+  }
+  drawing.swap_redraw();
 }
 
 }  // namespace quorvex::plot

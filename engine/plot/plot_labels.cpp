@@ -50,10 +50,11 @@ std::string PlotDriver::status_string() const {
 }
 
 std::string PlotDriver::report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
-                                    const char* first, const char* further) {
+                                    const char* first, const char* further, bool texts_drop_label) {
   std::string line = plot.reportlabels[report].str();
   if (report > plot.analysed_reports.size()) return line;
   const TreeVector& values = plot.analysed_reports[report];
+  if (texts_drop_label && std::any_of(values.begin(), values.end(), is_text)) line.clear();
   evaluator.element.cell = evaluator.element.region = 0;
   for (int k = 1; k <= values.size(); ++k) {
     if (is_text(values[k])) {
@@ -199,7 +200,7 @@ void PlotDriver::eig_list(bool dump) {
   } else {
     if (!eig_drawing_) {
       eig_drawing_ = std::make_unique<FDrawing>();
-      eig_drawing_->style.init(ColourMode::spectrum, false, 0, 0);
+      eig_drawing_->style.init(ColourMode::spectrum, true, 0, 0);
     }
     drawing = eig_drawing_.get();
   }
@@ -244,7 +245,7 @@ void PlotDriver::eig_list(bool dump) {
         prefixes = true;
         continue;
       }
-      put(report_line(plot, r, *evaluator, true, "=", ","), 0.05, y);
+      put(report_line(plot, r, *evaluator, true, "=", ",", true), 0.05, y);
       y -= 0.033;
       any = true;
     }
@@ -263,7 +264,7 @@ void PlotDriver::eig_list(bool dump) {
       if (m <= problem.eigen_sets.size()) evaluator->set_state(&problem.eigen_sets[m], 0);
       fit::invalidate_fits(problem.formulas.fits, RhsClass::Varex);
       fit::validate_fits(problem, plot.fitlist, *evaluator);
-      for (int r : per_mode) line += report_line(plot, r, *evaluator, false, "=", ",") + "  ";
+      for (int r : per_mode) line += report_line(plot, r, *evaluator, false, "=", ",", true) + "  ";
     } else {
       line += real(8, false, true, problem.eigenvalues[m]);
     }

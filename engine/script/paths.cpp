@@ -2,7 +2,8 @@
 // lists of points), corners, node points and labels.
 //
 // The value of a <to.point> holds its joint in `integer`. That of an arc segment holds its last
-// edge in `integer`, its centre in `point` and its tilt in degrees in `real`.
+// edge in `integer` and its tilt in degrees in `real`; one whose head gives the centre holds that
+// in `point`.
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr char kBadArc[] = "BAD ARC SPECIFICATION";
+/// The `code` of an arc whose head gives its centre.
+constexpr int kHasCentre = 1;
 
 BoundaryState& path(ParsePde& parser) { return parser.state<BoundaryState>(); }
 
@@ -217,6 +220,7 @@ template <int Tilt>
 void arccenter(ParsePde&, Rhs v) {
   v[1].point = v[3].point;
   v[1].real = Tilt ? v[Tilt].real : 0;
+  v[1].code = kHasCentre;
 }
 
 void log_arc(ParsePde& parser, ParseValue& arc, int made, const TextLoc& span) {
@@ -266,8 +270,9 @@ void continue_arc(ParsePde& parser, ParseValue& arc, const ParseValue& to) {
   DomainSpec& plan = plan_of(parser);
   const int target = to.integer;
   if (target == path(parser).here) return;
-  if (!arc.integer) to.fail(kBadArc);
-  const DPoint3 centre = plan.edges[std::abs(arc.integer)].curve.arc_shape().centre;
+  if (!arc.integer && arc.code != kHasCentre) to.fail(kBadArc);
+  const DPoint3 centre =
+      arc.integer ? plan.edges[std::abs(arc.integer)].curve.arc_shape().centre : position_of(arc);
   const int made = plan.make_arc_about(path(parser).here, target, centre, arc.real, to.span);
   if (!made || std::abs(plan.edges[std::abs(made)].curve.arc_shape().sweep) > 3.14)
     to.fail(kBadArc);

@@ -98,6 +98,7 @@ void importobj(ParsePde& parser, Rhs v) {
   const bool read = data_import().read_obj(problem, name, v[4].span) ||
                     data_import().read_obj(problem, problem.job.files.folder + name, v[4].span);
   problem.obj_import = read;
+  parser.boundaries_given = parser.boundaries_given || read;
   if (!read) problem.obj_record.reset();
   if (!read) front_end().warningdlg("Read Error", "Error reading OBJ file : " + name);
 }

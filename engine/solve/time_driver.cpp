@@ -12,6 +12,7 @@
 #include "engine/problem/run_setup.h"
 #include "engine/problem/status.h"
 #include "engine/refine/comp_refine.h"
+#include "engine/refine/moving_mesh.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/integrals.h"
 #include "engine/solve/measure.h"
@@ -140,7 +141,7 @@ class Driver {
     previous.copy_from(current);
     run_.t(1) = run_.t(2);
     if (controls_.moving) run_.nodes_before = problem_.mesh.POS;
-    const Vector<DPoint3> start_nodes = problem_.mesh.POS;
+    const Vector<DPoint3> start_nodes = problem_.mesh.POS, start_bulges = problem_.mesh.BULGE;
     const int newton_count = std::exchange(run_.newton_count, 5);
     measure::get_range(problem_, current);
     view.clear_plot(StatusPlotKind::timestep);
@@ -167,6 +168,7 @@ class Driver {
         current.copy_from(older);
         if (controls_.moving) {
           problem_.mesh.POS = start_nodes;
+          if (start_bulges.size() == problem_.mesh.BULGE.size()) problem_.mesh.BULGE = start_bulges;
           problem_.mesh.mesh_bounds();
         }
         fit::solution_changed(problem_);
@@ -413,13 +415,33 @@ class Driver {
     problem_.job.log.flush();
   }
 
-  /// Adapts the mesh to the error of the step just taken; `merge` allows coarsening.
+  /// Adapts the mesh to the error of the step just taken; `merge` allows coarsening. A moving
+  /// mesh also has its links kept in shape first.
   void regrid(bool merge) {
+    CompMesh& mesh = problem_.mesh;
     const double split = controls_.xerrlim;
     const double merge_below =
         controls_.xerrlim * (controls_.mergerr < 0 ? 0.01 : controls_.mergerr);
-    if (CompRefine::count_splits(problem_.mesh, split, merge_below) <= 0) return;
-    if (run_.refine(merge && controls_.cellmerge, split, merge_below) <= 0) return;
+    int moved = 0;
+    if (controls_.moving && controls_.reconnect > 0 && mesh.dimension == 2) {
+      const auto& movers = problem_.mesh_motion_vars;
+      if (movers[1] > 0 && movers[2] > 0)
+        moving_.set_velocity(run_.current.dots[movers[1]], run_.current.dots[movers[2]]);
+      moved =
+          CompRefine2d::maintain_moving_mesh(moving_, mesh, controls_, problem_.dt, merge_below);
+    }
+    int changes = CompRefine::count_splits(mesh, split, merge_below);
+    if (changes > 0) changes = run_.refine(merge && controls_.cellmerge, split, merge_below);
+    if (changes <= 0 && moved <= 0) {
+      if (controls_.moving) run_.hooks.redraw_status();
+      return;
+    }
+    if (changes <= 0) {
+      // The refinement does this itself.
+      fit::invalidate_fits(problem_.formulas.fits, RhsClass::Constex);
+      run_.hooks.redraw_status();
+      pdedata::tr_status(problem_);
+    }
     run_.size_time();
     problem_.plot_grids.invalidate_plotmeshes();
   }
@@ -427,6 +449,7 @@ class Driver {
   TimeRun run_;
   PDEData& problem_;
   const Controls& controls_;
+  MovingMesh2d moving_{problem_.mesh};
   Tree halt_tree_;
   bool halted_ = false;
 };

@@ -153,10 +153,8 @@ VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
 }
 
 void TimeRun::check_halt_dt() const {
-  if (problem.halt_dt > 0) {
-    if (problem.halt_dt > problem.dt) Fatal_Error("Timestep has fallen below halt threshhold!");
-    return;
-  }
+  if (problem.halt_dt > 0 && problem.halt_dt > problem.dt)
+    Fatal_Error("Timestep has fallen below halt threshhold!");
   if (1e-9 * initial_dt > problem.dt)
     Fatal_Error(
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
@@ -172,6 +170,7 @@ void TimeRun::restore_step() {
   current.global_dots = start.global_dots;
   if (controls.moving && nodes_before.size() == problem.mesh.nodes()) {
     problem.mesh.POS = nodes_before;
+    if (bulges_before.size() == problem.mesh.BULGE.size()) problem.mesh.BULGE = bulges_before;
     problem.mesh.mesh_bounds();
   }
   fit::solution_changed(problem);
@@ -193,7 +192,10 @@ double TimeRun::controlstep(double proposed) {
       log_retry();
       restore_step();
     }
-    if (controls.moving) nodes_before = problem.mesh.POS;
+    if (controls.moving) {
+      nodes_before = problem.mesh.POS;
+      bulges_before = problem.mesh.BULGE;
+    }
     problem.job.show_elapsed();
     check_halt_dt();
     guess_u(std::min(controls.torder, steps_taken - 1));

@@ -398,7 +398,8 @@ bool PlotGrid::validate_1dplot_mesh(Evaluator& evaluator) {
   if (one_d) {
     fitbox = {epoint1.x, 0, epoint2.x, 0};
     base.zoombox = {epoint1.x, 0, 0, epoint2.x, 0, 0};
-    base.axistag = AxisTag::x;
+    // A GRID plot shows its nodes where its expression moves them.
+    base.axistag = base.gridmapped ? AxisTag::node_position : AxisTag::x;
   }
   if (base.onloop > 0)
     grid_build::trace_loop(*this);
@@ -415,7 +416,9 @@ bool PlotGrid::validate_1dplot_mesh(Evaluator& evaluator) {
     case AxisTag::x:
     case AxisTag::y:
     case AxisTag::z: base.axlabel = problem.metrics.names[base.axistag]; break;
-    case AxisTag::node_position: break;
+    case AxisTag::node_position:
+      if (base.axlabel.empty()) base.axlabel = problem.metrics.names[1];
+      break;
     default: base.axlabel = "Distance";
   }
   pmesh->mesh_bounds();

@@ -168,6 +168,15 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
     }
     EXPECT_TRUE(done.script.ends_with("END\n")) << c.name;
   }
+  // The third-party drawing cut anywhere still converts to a finished script.
+  const std::string plate =
+      read_file(std::string(QUORVEX_SOURCE_DIR) + "/tests/engine/exchange/data/plate.dxf");
+  for (std::size_t cut = 0; cut < plate.size(); cut += 211) {
+    RecordingFrontEnd quiet;
+    ScratchFolder folder;
+    const Converted done = convert(folder, "cut.dxf", plate.substr(0, cut));
+    EXPECT_TRUE(done.script.ends_with("END\n")) << cut;
+  }
   RecordingFrontEnd user;
   ReadDXF reader;
   reader.dxf_files("/nonexistent/drawing.dxf");

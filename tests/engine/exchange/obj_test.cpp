@@ -95,6 +95,15 @@ TEST(ObjReader, BrokenRecordsFailAndLeaveNoData) {
     EXPECT_FALSE(read_OBJ(record, folder.write("bad.obj", c.text))) << c.name;
     EXPECT_TRUE(record.vertices.empty() && record.faces.empty()) << c.name;
   }
+  // A file cut anywhere is read or refused, never read beyond its lists.
+  const std::string cube = kCube;
+  for (std::size_t cut = 0; cut < cube.size(); ++cut) {
+    OBJData part;
+    if (!read_OBJ(part, folder.write("cut.obj", cube.substr(0, cut)))) continue;
+    for (const auto& group : part.faces)
+      for (const auto& t : group)
+        for (int v : t) EXPECT_TRUE(v >= 1 && v <= static_cast<int>(part.vertices.size())) << cut;
+  }
   OBJData record;
   EXPECT_FALSE(read_OBJ(record, folder / "missing.obj"));
   Names objects, groups;

@@ -113,6 +113,66 @@ TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   for (int s : record.jump_slots)
     for (int m : {1, 2}) EXPECT_NEAR(record.slot_value(0, s, m), square.u[s], 1e-9 * square.u[s]);
   EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "no temporary file is left";
+
+  // Histories of another writer are read through.
+  std::string with_history = text;
+  with_history.replace(with_history.rfind("0 ENDFILE"), 9,
+                       " 1 HISTORIES 2\n 0 1\n 1 HISTORY 0 0 0 0 0 0 0\n'u'\n 5 6\n0 ENDFILE");
+  TransferRecord again;
+  ASSERT_TRUE(read_transfer(folder.write("history.xfr", with_history), again));
+  EXPECT_EQ(again.mesh->cells(), 4);
+}
+
+// Version 6: per material a block of positions with values at them, read back into one mesh
+// whose materials meet across image sides and keep their own values.
+TEST(TransferFile, QuadraticTwoMaterialVersion6FileJoinsItsBlocks) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  const CompMesh& mesh = square.mesh;
+  // u = x + 2y + 10 m at the coefficient positions of each material's cells.
+  std::vector<DVector> tables(3);
+  for (DVector& table : tables) table.resize(mesh.coefficients());
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    const int m = mesh.CELLMAT[c];
+    for (int j = 1; j <= mesh.basis->Ndof; ++j) {
+      const DPoint3 p = mesh.cell_point(c, mesh.dof_coords(j, c));
+      tables[m][mesh.cell_coefficient(c, j)] = p.x + 2 * p.y + 10 * m;
+    }
+  }
+  const std::string path = folder / "square.dat";
+  write_transfer_v6(path, "", "square", header(),
+                    {{.name = "u", .by_material = &tables}, {.name = "k", .constant = 2}}, mesh,
+                    square.geometry);
+  const std::string text = read_file(path);
+  EXPECT_NE(text.find(" Quorvex v600 Transfer File\nsquare\n 2 DIMENSIONS\n x\n y\n 5 BASIS\n"
+                      " 6 DOF\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(" 0 NODES\n"));
+
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(path, record));
+  const CompMesh& back = *record.mesh;
+  EXPECT_EQ(record.version, 6);
+  EXPECT_EQ(record.header.materials, 2);
+  ASSERT_EQ(back.cells(), 4);
+  EXPECT_EQ(back.nodes(), 8) << "the two nodes of the interface once per material";
+  int across = 0;
+  for (int c = 1; c <= 4; ++c)
+    for (int k = 1; k <= 3; ++k)
+      if (back.NABOR[c][k] < 0) {
+        ++across;
+        EXPECT_NE(back.CELLMAT[-back.NABOR[c][k]], back.CELLMAT[c]);
+      }
+  EXPECT_EQ(across, 2) << "one pair of neighbours across the interface";
+  // The vertex coefficients are the values there: both sides keep theirs.
+  for (int n = 1; n <= back.nodes(); ++n) {
+    const DPoint3& p = back.POS[n];
+    const int m = back.CELLMAT[back.NODECELLS[n][1]];
+    EXPECT_NEAR(record.slot_value(0, back.NODECOF[n], m), p.x + 2 * p.y + 10 * m, 1e-9) << n;
+  }
+  EXPECT_EQ(record.stored[1], 2);
 }
 
 // Damaged files end in the reader's errors, located in the file.
@@ -161,6 +221,18 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // Cut anywhere, the file fails as a script error, or (cut in a tag of no entries) reads as
+  // one without a mesh.
+  for (std::size_t cut = 0; cut + 12 < text.size(); cut += 37) {
+    const std::string path = folder.write("cut.xfr", text.substr(0, cut));
+    try {
+      read_transfer(path, record);
+      EXPECT_EQ(record.mesh->nodes(), 0) << "a file cut at " << cut << " was read";
+    } catch (const RTException& e) {
+      EXPECT_EQ(e.category, stop_parse) << cut;
+    }
+  }
 }
 
 }  // namespace

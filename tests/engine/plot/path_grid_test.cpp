@@ -210,3 +210,34 @@ TEST_F(BoundaryPath, ARegionThatTheBoundaryDoesNotTouchEndsWithAnError) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST(RodGrid, NodesStandWhereTheExpressionPutsThem) {
+  MeshedScript rod{R"(coordinates cartesian1 variables u definitions moved = x + 1
+    equations u: div(grad(u)) + 2 = 0
+    boundaries region 1 start (0) point value(u) = 0 line to (1) point value(u) = 0)"};
+  std::deque<PlotGrid> grids;
+  PlotGrid& g = new_grid(rod.problem, grids, 0);
+  g.base.gridmapped = true;
+  g.base.axistag = AxisTag::node_position;
+  EvaluatorLease evaluator{source_of(rod.problem), rod.problem.mesh, &rod.problem.solution(), 0};
+  ASSERT_TRUE(g.validate_1dplot_mesh(*evaluator));
+  const PlotMesh& mesh = *g.pmesh;
+  EXPECT_EQ(mesh.nodes(), rod.problem.mesh.live_nodes());
+  DVector numbers;
+  ValueRange range;
+  ASSERT_TRUE(build_meshplot1(g, numbers, range, definition(rod, "MOVED", 1), *evaluator));
+  EXPECT_LE(range.lower, 0);
+  EXPECT_GE(range.upper, mesh.nodes());
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    EXPECT_NEAR(g.plot_spot(node), mesh.REFPOS[node].x + 1, 1e-12);
+    if (node > 1) EXPECT_GT(mesh.REFPOS[node].x, mesh.REFPOS[node - 1].x) << "in order";
+  }
+  EXPECT_NEAR(g.fitbox.xmin, 1, 1e-12);
+  EXPECT_NEAR(g.fitbox.xmax, 2, 1e-12);
+}
+
+}  // namespace
+}  // namespace quorvex

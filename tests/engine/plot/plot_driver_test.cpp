@@ -101,10 +101,28 @@ TEST(Summary, ExportsItsReportsAsLabelledValues) {
   EXPECT_EQ(run.problem.plots[1].framecount, 1);
   EXPECT_FALSE(run.problem.job.failed());
 
-  // An export that cannot be written is reported, and the run is not good.
+  // A picture is written beside it; one that cannot be written leaves the run going, but not good.
+  summary.gfxsize[Gfx::eps] = 400;
+  driver.show_plots(run.problem.plot_list);
+  EXPECT_TRUE(run.folder.has("result.txt.eps"));
+  EXPECT_FALSE(run.problem.job.failed());
+  summary.exported = false;
   summary.filename = "missing/folder/result.txt";
   driver.show_plots(run.problem.plot_list);
   EXPECT_TRUE(run.problem.job.failed());
+
+  // So is a text export that cannot be written.
+  PlottedSquare again{"variables u definitions one = 1 initial values u = 0 equations u: u = 0"};
+  Plot& other = again.add_plot(PlotKind::summaryplot, "");
+  again.report(other, "one", "ONE");
+  other.exported = other.namedfile = true;
+  other.filename = "missing/folder/result.txt";
+  again.problem.plot_list.push(1);
+  again.start();
+  PlotDriver second{again.problem, again.exports, make_plot_kinds(again.problem)};
+  second.bind_plots();
+  second.show_plots(again.problem.plot_list);
+  EXPECT_TRUE(again.problem.job.failed());
 }
 
 TEST(Summary, AZeroRangeIsAScriptError) {
@@ -158,6 +176,15 @@ TEST(History, SamplesGlobalValuesAndExportsTheSelectedRun) {
             std::string::npos)
       << text;
   EXPECT_NEAR(history.histintegrals[1][1], 6, 1e-9);
+
+  // ONLY times match within a small part of the time range; the count is of those written.
+  history.integrate = false;
+  history.onlytimes = DVector{1.0, 3.0, 4.0 + 1e-12};
+  driver.show_plots(run.problem.plot_list);
+  const std::string only = run.folder.read("history.txt");
+  EXPECT_NE(only.find("\n T  2\n"), std::string::npos) << only;
+  const auto tail = only.substr(only.find("DATA"));
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 2) << only;
 }
 
 /// The numbers of a text export after its header, line by line.
@@ -368,6 +395,35 @@ TEST(Eigenmodes, PlotsGoModeByModeAfterTheListOfEigenvalues) {
   ASSERT_NE(second, std::string::npos) << text;
   EXPECT_NEAR(std::stod(text.substr(first + 15)), 2, 1e-9);
   EXPECT_NEAR(std::stod(text.substr(second + 15)), 3, 1e-9);
+}
+
+TEST(History, EachEigenmodeSamplesItsOwnSolution) {
+  PlottedSquare run{"variables u initial values u = x + y equations u: u = x + y"};
+  Plot& history = run.add_plot(PlotKind::historyplot, "u");
+  history.functions.push(trees::new_node(Op::varble, 1));
+  history.functionlabels.append_text("u");
+  history.attrees.push(trees::point_node_at(0.25, 0.5, 0));
+  history.atkinds.push(0);
+  history.modehistory = ModeHistory::functions;
+  run.problem.history_list.push(1);
+  run.start();
+  run.problem.controls.modes = 2;
+  run.problem.eigenvalues = DVector{1.0, 2.0};
+  for (double scale : {2.0, -1.0}) {
+    SolutionSet mode;
+    mode.copy_from(run.problem.solution());
+    for (double& v : mode.values[1]) v *= scale;
+    run.problem.eigen_sets.push(std::move(mode));
+  }
+  PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+  driver.bind_plots();
+  EvaluatorLease evaluator{source_of(run.problem), &run.problem.solution(), 0};
+  driver.history_point(*evaluator, 1);
+  ASSERT_EQ(history.histvalues.size(), 2);
+  EXPECT_NEAR(history.histvalues[1][1][1], 2 * 0.75, 1e-9);
+  EXPECT_NEAR(history.histvalues[2][1][1], -0.75, 1e-9);
+  // The evaluator is left at the solution it came with.
+  EXPECT_EQ(evaluator->solution, &run.problem.solution());
 }
 
 TEST(PlotDriver, AKindThatThisBuildCannotDrawIsAnErrorNotAnEmptyPicture) {

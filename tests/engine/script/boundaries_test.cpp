@@ -109,6 +109,7 @@ TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
       {"START (-1, 0) LINE TO (1, 0) ARC TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (-1, 0) LINE TO (1, 0) ARC (RADIUS = 1) TO (-1, 0)", kPi / 2},
       {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
+      {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (1, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = pi/2 RADIANS LINE TO CLOSE",
        kPi / 4},
       // An ellipse through (2, 0) and (0, 1) about the origin.
@@ -537,6 +538,35 @@ TEST(Extrusion, EdgesCarryWhatHoldsInEachLayerAndOnEachSurface) {
   EXPECT_TRUE(peek(left.layers, 1).merged);
   EXPECT_FALSE(peek(top.layers, 1).merged);
   EXPECT_TRUE(plan.merged_layers);
+}
+
+TEST(Extrusion, RegionsAreDescribedLayerByLayer) {
+  const std::string head =
+      "COORDINATES cartesian3 VARIABLES u v\nMATERIALS 'glass': k = 3\n"
+      "EXTRUSION SURFACE 'floor' z = 0 LAYER 'slab' SURFACE z = 1"
+      " LAYER 'air' SURFACE 'roof' z = 2\n";
+  Bounded parsed{
+      "REGION 1 LAYER 'slab' USE MATERIAL 'glass' ALIGN_MESH INACTIVE(v)"
+      " LAYER 'air' k = 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE"
+      " NODE POINT (0.2, 0.2, 1.5)",
+      head};
+  ASSERT_EQ(parsed.error, "");
+  DomainSpec& plan = parsed.plan();
+  const Region& region = plan.regions[1];
+  EXPECT_TRUE(region.layers[1].aligned);
+  EXPECT_EQ(region.layers[1].inactive, LVector{2});
+  EXPECT_TRUE(region.inactive.empty());
+  const ParameterRecord& k = parsed.parameter("K");
+  EXPECT_EQ(parsed.value(k.layer_region_definitions[1][1]), 3);
+  EXPECT_EQ(parsed.value(k.layer_region_definitions[2][1]), 1);
+  const Joint& node = plan.joints.back();
+  EXPECT_EQ(node.flags & JointFlag::node_point_z, JointFlag::node_point_z);
+  EXPECT_EQ(node.position.z, 1.5);
+
+  expect_refusals({{head + "BOUNDARIES `REGION 1 LAYER 'slab' k = 2\n"
+                           "  START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE\n",
+                    "K is undefined in Region 1 Layer 2 \"air\"\nProvide a definition in that "
+                    "region/layer,or declare a default value in Definitions"}});
 }
 
 const std::string kBoundedScript = R"(VARIABLES u c = COMPLEX(cr, ci)

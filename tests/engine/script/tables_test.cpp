@@ -218,6 +218,15 @@ TEST(Tables, SplineTablesFollowTheirData) {
   EXPECT_NEAR(table_of(*parsed, "S").curve->interp(0, 0.4321), std::exp(0.4321), 1e-6);
   EXPECT_TRUE(table_of(*parsed, "C").curve);
 
+  // A bilinear function is one of the bicubic natural splines; x and y must not be swapped.
+  parsed =
+      script.parse("s = SPLINETABLE('@/plane.tbl')",
+                   {{"plane.tbl", "x 4 0 1 2 4 y 3 0 1 3 data 1 3 5 9 4 7 10 16 10 15 20 30"}});
+  ASSERT_EQ(parsed->error, "");
+  const dnurbsurf& surface = *table_of(*parsed, "S").surface;
+  EXPECT_NEAR(surface.interp(2.5, 0.5), 1 + 2 * 2.5 + 3 * 0.5 + 2.5 * 0.5, 1e-12);
+  EXPECT_NEAR(surface.interp(0.3, 2.2), 1 + 2 * 0.3 + 3 * 2.2 + 0.3 * 2.2, 1e-12);
+
   parsed = script.parse("SPLINETABLEDEF('@/exp.tbl', a, b)", {{"exp.tbl", file}});
   EXPECT_EQ(parsed->error, "Unimplemented Spline Tabledef");
 }
@@ -257,7 +266,8 @@ TEST(Tables, EveryPrefixOfAScriptWithTheseSectionsParsesOrIsRefusedCleanly) {
   TableScript script;
   script.folder.write("one.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6");
   script.folder.write("t.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5 6 data 6 5 4 3 2 1");
-  std::string text = R"(SELECT ngrid = 4 errlim 1e-3 notips debug(grid = 2) print(matrix) alias(x) 'a'
+  std::string text =
+      R"(SELECT ngrid = 4 errlim 1e-3 notips debug(grid = 2) print(matrix) alias(x) 'a'
 VARIABLES u
 DEFINITIONS k = 2  a = SMOOTH(0.1) TABLE('@/one.tbl', x, y)  TABLEDEF('@/t.tbl', b, c)
   s = BLOCK(0.2) TABULATE VS x(0, 1, 2) : k*x  g = TABULATE VS x(0, 1) VS y(0, 1) : LIST((1, 2), (3, 4))

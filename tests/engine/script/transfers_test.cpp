@@ -86,12 +86,26 @@ TEST(Transfers, AnUnreadableObjFileIsAWarning) {
   RecordingFrontEnd user;
   FrontEndScope scope{user};
   TransferScript script;
-  ParsedScript good{"BOUNDARIES IMPORT OBJ 'good.obj'"};
-  EXPECT_TRUE(good.problem.obj_import);
+  // The surface is the domain: the script needs no other boundaries.
+  JobState job;
+  PDEData problem{job};
+  EXPECT_TRUE(
+      parse_script(problem, {.path = "obj.pde", .text = "BOUNDARIES IMPORT OBJ 'good.obj' END"}));
+  EXPECT_TRUE(problem.obj_import);
   ParsedScript bad{"BOUNDARIES IMPORT OBJ = 'bad.obj'"};
   EXPECT_FALSE(bad.problem.obj_import);
   EXPECT_EQ(user.count("warning: Error reading OBJ file : bad.obj"), 1);
   EXPECT_EQ(script.import.obj_paths.size(), 3u);  // the second name is tried twice
+  PDEData without{job};
+  try {
+    parse_script(without, {.path = "obj.pde", .text = "BOUNDARIES IMPORT OBJ 'bad.obj' END"});
+    ADD_FAILURE() << "a script without a domain was accepted";
+  } catch (const RTException& fault) {
+    EXPECT_EQ(fault.message, "No BOUNDARIES Specified");
+  }
+  // An imported surface stands for the boundaries: the end of the script checks on past them.
+  EXPECT_EQ(ParsedScript{"BOUNDARIES IMPORT OBJ 'good.obj' DEFINITIONS REPEAT i = 1 TO 2"}.error,
+            "Unclosed REPEAT loop");
 }
 
 }  // namespace

@@ -90,5 +90,33 @@ TEST(Optimizer, TheObjectiveIsEvaluatedOnTheSolution) {
   EXPECT_NEAR(objective_value(run.problem), 0.351443 - 0.0736714, 1e-5);
 }
 
+TEST(Optimizer, MaximizeSeeksTheGreatestValueOfTheScriptsGoal) {
+  for (const std::string goal :
+       {"minimize (a - 2)^2 + (b + 1)^2", "maximize 7 - (a - 2)^2 - (b + 1)^2"}) {
+    SCOPED_TRACE(goal);
+    ParsedScript script{
+        "variables u definitions a = 0 b = 0 equations u = 0 boundaries region 1 "
+        "start(0, 0) line to (1, 0) to (1, 1) to close " +
+        goal + " versus a(0, 1), b(0, 1)"};
+    OptimizerSetup& setup = script.problem.optimization;
+    ASSERT_TRUE(setup.requested) << script.error;
+    Optimizer optimizer;
+    optimizer.init(setup, 2e-7, 2e-7);
+    Parameter& parameters = script.problem.formulas.parameters;
+    int runs = 0;
+    for (DVector set = optimizer.next_set(); runs < 100; set = optimizer.next_set(), ++runs) {
+      for (int i = 1; i <= set.size(); ++i) {
+        parameters.define_param(setup.parameter_ids[i], 0, 0, trees::new_real(set[i]));
+        parameters[setup.parameter_ids[i]].unlock();
+      }
+      optimizer.report(objective_value(script.problem));
+      if (optimizer.finished()) break;
+    }
+    EXPECT_LT(runs, 100);
+    EXPECT_NEAR(optimizer.best_set()[1], 2, 1e-3);
+    EXPECT_NEAR(optimizer.best_set()[2], -1, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -6,6 +6,7 @@
 
 #include "engine/solve/time_driver.h"
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -135,6 +136,24 @@ TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
 const std::string kHeat = R"(variables u definitions zero = 0 middle = val(u, 0.5, 0.5)
     initial values u = sin(pi*x) equations u: del2(u) = dt(u))";
 
+TEST(TimeRun, HeatEquationShowsTheOrderOfTheMethod) {
+  const double exact = std::exp(-pi * pi * 0.1);
+  for (int torder : {1, 2}) {
+    std::vector<double> errors;
+    for (double dt : {0.005, 0.0025}) {
+      TimeProblem heat{kHeat, 0.1, 8};
+      heat.problem.controls.fixdt = true;
+      heat.problem.controls.deltat = dt;
+      heat.problem.controls.torder = torder;
+      heat.hold(1, "ZERO", false);
+      heat.run();
+      errors.push_back(std::abs(heat.report("MIDDLE") / exact - 1));
+    }
+    const double order = std::log2(errors[0] / errors[1]);
+    EXPECT_NEAR(order, torder, 0.15) << errors[0] << " " << errors[1];
+  }
+}
+
 TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
   const double exact = std::exp(-pi * pi * 0.1);
   const struct {
@@ -205,6 +224,20 @@ TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
   EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
 }
 
+TEST(TimeSchedule, AStopRequestEndsTheCycles) {
+  struct Stopped : ScheduledProblem {
+    using ScheduledProblem::ScheduledProblem;
+    void history_point() override {
+      ScheduledProblem::history_point();
+      if (problem.current_time() > 0.05) problem.job.raise_stop_level(stop_grids);
+    }
+  } heat{kHeat + " time 0 to 0.1 plots for t = 0.1 history(middle)", 0.1};
+  heat.hold(1, "ZERO", false);
+  heat.run();
+  EXPECT_FALSE(heat.finished);
+  EXPECT_LT(heat.problem.current_time(), 0.08);
+}
+
 TEST(TimeSchedule, FixedStepsEndAtTheEndTime) {
   for (const auto& [dt, end] : {std::pair{0.5, 1.0}, {0.3, 1.0}, {0.25, 0.6}}) {
     TimeProblem decay{
@@ -240,6 +273,15 @@ TEST(TimeSchedule, AHaltConditionEndsTheRun) {
   EXPECT_TRUE(decay.finished);
   EXPECT_LT(decay.report("RESULT"), 0.5);
   EXPECT_LT(decay.problem.current_time(), 1);
+
+  // A step below the HALT step ends the run with an error.
+  TimeProblem small{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = -g time 0 to 2 halt = 0.5",
+      2, 2};
+  const RTException fault = testing_support::raised_by([&] { small.run(); });
+  EXPECT_NE(fault.message.find("Timestep has fallen below halt threshhold!"), std::string::npos)
+      << fault.message;
 }
 
 TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
@@ -259,6 +301,16 @@ TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   std::ifstream file{log};
   const std::string text{std::istreambuf_iterator<char>(file), {}};
   EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
+
+  // A fixed step cannot be retried.
+  TimeProblem fixed{
+      "variables u global variables g initial values g = 1 u = 0 "
+      "equations u: u = 0 g: dt(g) = g",
+      4, 2};
+  fixed.problem.controls.deltat = 1;
+  fixed.problem.controls.fixdt = true;
+  const RTException fault = testing_support::raised_by([&] { fixed.run(); });
+  EXPECT_NE(fault.message.find("Solver Failed to Converge!"), std::string::npos) << fault.message;
 }
 
 }  // namespace

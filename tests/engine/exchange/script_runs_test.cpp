@@ -138,5 +138,68 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
   }
 }
 
+// TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
+TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      " REGION 1\n  START (0, 0) VALUE(u) = x + y\n  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+      "CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+              square + "PLOTS\n TRANSFER(u) FILE 'u.xfr'\nEND\n",
+          "");
+  const auto script = [&](const std::string& boundary) {
+    return "SELECT regrid = off\nVARIABLES u\nDEFINITIONS\n TRANSFERMESH('field_output/u.xfr', "
+           "f)\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+           boundary +
+           "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(f, 0.3, 0.4) AS "
+           "'f'\nEND\n";
+  };
+  EXPECT_NEAR(run_for(folder, "same", script(square), "f"), 0.7, 1e-6);
+  EXPECT_NE(read_file(folder / "same_output/same_log.txt").find("Mesh Import Complete"),
+            std::string::npos);
+  std::string moved = square;
+  moved.replace(moved.find("(1, 0)"), 6, "(2, 0)");
+  EXPECT_EQ(run_for(folder, "moved", script(moved), "f"), -1) << "the run fails";
+  const std::string log = read_file(folder / "moved_output/moved_log.txt");
+  EXPECT_NE(log.find("Joint Positions Don't Match"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A staged run adds one netCDF record per stage to one file, and writes a VTK file per stage;
+// third-party readers read both. u = k (x + 2y) is exact in every stage.
+TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "st",
+          "TITLE 'staged'\nSELECT regrid = off  stages = 3\nVARIABLES u\n"
+          "DEFINITIONS k = staged(1, 2, 3)\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n"
+          " REGION 1\n  START (0, 0) VALUE(u) = k*(x + 2*y)\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n CDF(u) FILE 'u.cdf'\n VTK(u) FILE 'u.vtk'\nEND\n",
+          "");
+  const std::string dump = output_of("ncdump -v Stage " + folder / "st_output/u.cdf" + " 2>&1");
+  EXPECT_NE(dump.find("Stage = UNLIMITED ; // (3 currently)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("u:valid_range = 0., 9. ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Stage = 1, 2, 3 ;"), std::string::npos) << dump;
+  const std::string read = output_of("/usr/bin/python3 -c \"import meshio; m = meshio.read('" +
+                                     folder / "st_output/u_3.vtk" +
+                                     "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
+  EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
+}
+
 }  // namespace
 }  // namespace quorvex

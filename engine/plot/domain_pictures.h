@@ -1,0 +1,35 @@
+// Pictures of the domain and of meshes that the meshers and the status panes show, beside those
+// that the plot kinds give. Each draws into the drawing's current list unless it says otherwise.
+#pragma once
+
+#include "engine/plot/plot_kinds.h"
+
+namespace quorvex::plot {
+
+/// One edge of the domain. Colour 0 or less is black; a feature edge is pale grey. With labels its
+/// ends carry "O", and a periodic one is red with a "P" at its middle.
+void show_edge(const quorvex::domain& domain, Drawing& drawing, int number, int colour,
+               bool labels);
+/// The box of a region, framed with unnamed axes, and every edge that has it on either side, in the
+/// region's colour.
+void show_region(const quorvex::domain& domain, Drawing& drawing, int region, bool labels);
+/// The cells of one region, every side of each, over the region's box.
+void show_region_mesh(const CoreMesh& mesh, Drawing& drawing, const Region& region,
+                      const std::string& x_name, const std::string& y_name, const LVector& colours,
+                      bool fill);
+/// A debug picture of a mesh on the grid list, with the box outlined in a colour above 0, then
+/// published.
+void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
+                 const std::string& x_name, const std::string& y_name, const LVector& colours,
+                 bool fill, int outline);
+
+/// A face of a tetrahedron: the one opposite its corner `face`.
+struct MeshFace {
+  int cell, face;
+};
+/// The faces that bound the chosen regions and layers of a tetrahedral mesh (all of it when both
+/// lists are empty).
+std::vector<MeshFace> surface_list(const CoreMesh& mesh, const NVector& regions,
+                                   const NVector& layers);
+
+}  // namespace quorvex::plot
