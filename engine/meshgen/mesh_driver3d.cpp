@@ -283,6 +283,9 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   if (!imported) {
     const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
+    // Surfaces are lifted whole: their nodes over voids and excluded ground have no cells.
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      if (mesh.node_live(n) && mesh.NODECELLS[n].empty()) mesh.kill_node(n);
     mesh.mesh_compress();
     mesh.resolve_nabors();
     mesh.set_materials();
