@@ -239,12 +239,13 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
         break;
       }
       plot_labels(plot, true, evaluator);
-      std::string caption = request.captions.empty() ? std::string() : request.title();
+      // The view is one more caption line, for this picture only.
+      std::string caption;
       kinds_->viewpoint_caption(plot, caption, request.view);
       plot.drawing.select_list(LabelList);
       Legend legend;
       for (const BString& line : request.captions) legend.captions.push_back(line.str());
-      if (!legend.captions.empty()) legend.captions.front() = caption;
+      legend.captions.push_back(caption);
       plot.drawing.contour_legend(DVector{}, legend);
       if (request.panenum > 0) view.set_rotatable(request.panenum, true);
       plot.drawing.swap_redraw();
