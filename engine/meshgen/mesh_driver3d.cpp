@@ -283,6 +283,9 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   if (!imported) {
     const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
+    // Surface nodes over a void or an exclude belong to no compartment.
+    for (int node = 1; node <= mesh.nodes(); ++node)
+      if (mesh.node_live(node) && mesh.NODECELLS[node].empty()) mesh.kill_node(node);
     mesh.mesh_compress();
     mesh.resolve_nabors();
     mesh.set_materials();
