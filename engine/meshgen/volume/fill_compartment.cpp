@@ -11,14 +11,25 @@ namespace quorvex {
 namespace {
 
 /// A face in a canonical rotation that keeps its orientation.
-std::uint64_t face_key(int a, int b, int c) {
-  if (b < a && b < c)
-    std::tie(a, b, c) = std::tuple{b, c, a};
-  else if (c < a && c < b)
-    std::tie(a, b, c) = std::tuple{c, a, b};
-  return (static_cast<std::uint64_t>(a) << 42) | (static_cast<std::uint64_t>(b) << 21) |
-         static_cast<std::uint64_t>(c);
+struct FaceKey {
+  int a, b, c;
+  bool operator==(const FaceKey&) const = default;
+};
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const {
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.a) * 0x9e3779b97f4a7c15ULL) ^
+                                      (static_cast<std::uint64_t>(k.b) << 21) ^
+                                      (static_cast<std::uint64_t>(k.c) << 42));
+  }
+};
+using FaceMap = std::unordered_map<FaceKey, int, FaceKeyHash>;
+
+FaceKey face_key(int a, int b, int c) {
+  if (b < a && b < c) return {b, c, a};
+  if (c < a && c < b) return {c, a, b};
+  return {a, b, c};
 }
+FaceKey reverse(const FaceKey& k) { return face_key(k.a, k.c, k.b); }
 
 struct Sealed {
   bool ok = false;
@@ -31,9 +42,9 @@ struct Sealed {
 Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
             double shell_volume) {
   Sealed result;
-  std::unordered_map<std::uint64_t, int> shell_faces, outward, tags;
+  FaceMap shell_faces, outward, tags;
   for (const ShellFace& f : shell.faces) {
-    const std::uint64_t key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
+    const FaceKey key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
     ++shell_faces[key];
     tags[key] = f.tag;
   }
@@ -49,14 +60,9 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
       ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
     }
   }
-  const auto reverse = [](std::uint64_t key) {
-    const int a = static_cast<int>(key >> 42), b = static_cast<int>(key >> 21 & 0x1fffff),
-              c = static_cast<int>(key & 0x1fffff);
-    return face_key(a, c, b);
-  };
   for (const auto& [key, count] : outward) {
     if (count != 1) return result;
-    const std::uint64_t back = reverse(key);
+    const FaceKey back = reverse(key);
     if (shell_faces.contains(back)) continue;
     if (!outward.contains(back)) return result;
   }
@@ -255,7 +261,7 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
   result.max_spacing = shell.max_spacing;
   result.size_limit = shell.size_limit;
   result.imported = shell.imported;
-  std::unordered_map<std::uint64_t, int> outward, shell_tags;
+  FaceMap outward, shell_tags;
   for (const ShellFace& f : shell.faces)
     shell_tags[face_key(f.nodes[0], f.nodes[1], f.nodes[2])] = f.tag;
   for (int cell : cells)
@@ -264,21 +270,13 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
       const auto& n = mesh.NODIX[cell];
       ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
     }
-  const auto reverse = [](std::uint64_t key) {
-    return face_key(static_cast<int>(key >> 42), static_cast<int>(key & 0x1fffff),
-                    static_cast<int>(key >> 21 & 0x1fffff));
-  };
-  const auto nodes_of = [](std::uint64_t key) {
-    return std::array<int, 3>{static_cast<int>(key >> 42), static_cast<int>(key >> 21 & 0x1fffff),
-                              static_cast<int>(key & 0x1fffff)};
-  };
   for (const ShellFace& f : shell.faces)
     if (!outward.contains(reverse(face_key(f.nodes[0], f.nodes[1], f.nodes[2]))))
       result.faces.push_back({f.nodes, f.tag});
   for (const auto& [key, count] : outward) {
-    const std::uint64_t back = reverse(key);
+    const FaceKey back = reverse(key);
     if (outward.contains(back) || shell_tags.contains(back)) continue;
-    result.faces.push_back({nodes_of(key), 0});
+    result.faces.push_back({{key.a, key.b, key.c}, 0});
   }
   for (int node : shell.pending)
     if (mesh.NODECELLS[node].empty()) result.pending.push_back(node);
