@@ -1,9 +1,11 @@
 // Fills one compartment and proves that its cells fill the shell exactly.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
@@ -200,6 +202,123 @@ void smooth(CompMesh& mesh, int first_node) {
   }
 }
 
+double cell_quality(const CompMesh& mesh, int cell) {
+  const auto& c = mesh.NODIX[cell];
+  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+}
+
+/// Replaces a set of cells by the cone from a node of theirs over their outer faces that do not
+/// hold it, when that keeps the volume, makes every cell positive, keeps every node, makes no leg
+/// that a cell outside has, and raises the least quality by 5%. Returns whether it did.
+bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
+            std::vector<int>& cells) {
+  FaceMap faces;
+  std::unordered_map<int, int> face_cell;
+  double volume = 0, before = 1e300;
+  for (int cell : set) {
+    volume += mesh.straight_measure(cell);
+    before = std::min(before, cell_quality(mesh, cell));
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      faces[face_key(n[c[0]], n[c[1]], n[c[2]])] = mesh.FACETAGS[cell][k];
+    }
+  }
+  struct Part {
+    Row<4> corners;
+    int tag;
+  };
+  std::vector<Part> parts;
+  std::vector<int> old_nodes, new_nodes;
+  double made = 0, after = 1e300;
+  for (const auto& [key, tag] : faces) {
+    old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
+    if (faces.contains(reverse(key))) {
+      if (tag) return false;  // a tagged face would vanish inside
+      continue;
+    }
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    const Row<4> corners{{key.a, key.c, key.b, apex}};
+    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b],
+                  &o = mesh.POS[apex];
+    const double v = CoreMesh3d::tet_volume(p, q, r, o);
+    if (!(v > 0)) return false;
+    made += v;
+    after = std::min(after, tet_quality(p, q, r, o));
+    parts.push_back({corners, tag});
+    new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
+  }
+  if (!(after > 1.05 * before) || std::fabs(made - volume) > 1e-12 * volume) return false;
+  std::sort(new_nodes.begin(), new_nodes.end());
+  for (int x : old_nodes)
+    if (!std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+  // Every leg from the apex must be new to the cells outside the set, or already in it.
+  for (const Part& part : parts)
+    for (int k = 1; k <= 3; ++k) {
+      const int x = part.corners[k];
+      bool inside = false;
+      for (int cell : set)
+        inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
+      if (inside) continue;
+      for (int cell : mesh.NODECELLS[apex])
+        if (mesh.node_position(cell, x)) return false;
+    }
+  for (int cell : set) {
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+  }
+  for (const Part& part : parts) {
+    const auto& c = part.corners;
+    const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
+    mesh.FACETAGS[cell] = {};
+    mesh.FACETAGS[cell][4] = part.tag;
+    cells.push_back(cell);
+  }
+  return true;
+}
+
+/// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
+/// three, and three cells around a leg become two.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
+  std::vector<std::pair<double, int>> flat;
+  for (int cell : cells)
+    if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
+  std::sort(flat.begin(), flat.end());
+  int repairs = 0;
+  for (const auto& [q, cell] : flat) {
+    if (!mesh.cell_live(cell)) continue;
+    const Row<4> n = mesh.NODIX[cell];
+    bool done = false;
+    for (int k = 1; k <= 4 && !done; ++k) {
+      const auto& c = kFaceCorners[k];
+      for (int other : mesh.NODECELLS[n[c[0]]]) {
+        if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
+            !mesh.node_position(other, n[c[2]]))
+          continue;
+        done = refill(mesh, {cell, other}, n[k], region, cells);
+        break;
+      }
+    }
+    for (int leg = 1; leg <= 6 && !done; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      std::vector<int> ring;
+      for (int other : mesh.NODECELLS[u])
+        if (mesh.cell_live(other) && mesh.node_position(other, v)) ring.push_back(other);
+      if (ring.size() != 3) continue;
+      std::map<int, int> seen;
+      for (int other : ring)
+        for (int x : mesh.NODIX[other])
+          if (x != u && x != v) ++seen[x];
+      if (seen.size() != 3) continue;
+      for (const auto& [w, count] : seen)
+        if (!done && count == 2) done = refill(mesh, ring, w, region, cells);
+    }
+    repairs += done;
+  }
+  std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+  return repairs;
+}
+
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// false, with the target nodes of the faces left open, when it does not close.
 bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
@@ -332,7 +451,13 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       context.job.debug_print("Unlinked Node in region %d\n", shell.region);
       continue;
     }
-    if (context.controls.relax) smooth(mesh, rollback.nodes + 1);
+    if (context.controls.relax) {
+      smooth(mesh, rollback.nodes + 1);
+      for (int pass = 0; pass < 3 && scan_flat_cells(mesh, shell.region, cells) > 0; ++pass)
+        smooth(mesh, rollback.nodes + 1);
+      if (!seal(mesh, shell, cells, volume).ok)
+        Exec_Error("Improving the cells of a compartment broke them");
+    }
     result.closure = closure;
     result.cells = static_cast<int>(cells.size());
     double least = 1e300, sum = 0;
