@@ -205,8 +205,10 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
 }
 
 void expect_filled(Fixture& f, double volume, const char* name) {
+  const Vector<DPoint3> before = f.mesh.POS;
   const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
   ASSERT_TRUE(result) << name;
+  for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
   const Topology t = topology(f.mesh, f.shell);
   EXPECT_GT(t.least_volume, 0) << name;
   EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
