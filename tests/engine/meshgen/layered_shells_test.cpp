@@ -217,6 +217,7 @@ TEST(LayeredShells, CoincidentSurfacesAreOneFaceAndPinchedPatchesAreLeftOut) {
       if (shell.region == 5 && face.sheet == Sheet::lower) {
         const LayeredFace& record = result.faces[face.tag - 1];
         EXPECT_EQ(record.level, record.base == 1 ? 2 : 3);
+        EXPECT_EQ(record.top, 3);
       }
 }
 
