@@ -282,6 +282,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
+  layered->map_jumps3();
+  if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
   if (plan.extrusion_sign) {
     map_extrusion(*layered, imported ? scratch : mesh, meshed, tables.surfaces(),
                   plan.extrusion_sign);
@@ -301,6 +303,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     mesh.build_leg_lists(problem.order_in_force > 2);
     bend_legs(mesh, meshed);
     mesh.map_3d_periodics();
+    mesh.split_jumps();
     mesh.mesh_bounds();
     mesh.snapping = !mesh.moving;
   }
