@@ -43,7 +43,10 @@ struct LayeredFace {
   FaceShape shape = FaceShape::surface;
   int level = 0;  ///< the lowest surface it lies on, or a sidewall's layer
   int base = 0;   ///< the plan region of a surface face, the plan edge of a sidewall
-  bool operator==(const LayeredFace&) const = default;
+  int top = 0;    ///< the highest surface it lies on somewhere, or the sidewall's layer
+  bool operator==(const LayeredFace& other) const {
+    return shape == other.shape && level == other.level && base == other.base;
+  }
 };
 
 /// Which compartments a face of the layered domain bounds.

@@ -134,7 +134,10 @@ class ShellBuilder {
 
   int face_tag(const LayeredFace& face) {
     const auto found = std::ranges::find(result_.faces, face);
-    if (found != result_.faces.end()) return static_cast<int>(found - result_.faces.begin()) + 1;
+    if (found != result_.faces.end()) {
+      found->top = std::max(found->top, face.top);
+      return static_cast<int>(found - result_.faces.begin()) + 1;
+    }
     result_.faces.push_back(face);
     return static_cast<int>(result_.faces.size());
   }
@@ -150,6 +153,11 @@ class ShellBuilder {
   }
 
   /// The lowest surface that coincides with surface s over the whole triangle.
+  int highest_surface(int s, const std::array<int, 3>& t) const {
+    while (s < extrusion_.surfaces && std::ranges::all_of(t, [&](int p) { return pinched(s, p); }))
+      ++s;
+    return s;
+  }
   int lowest_surface(int s, const std::array<int, 3>& t) const {
     while (s > 1 && std::ranges::all_of(t, [&](int p) { return pinched(s - 1, p); })) --s;
     return s;
@@ -166,8 +174,10 @@ class ShellBuilder {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
         curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
       }
-      const int lower = face_tag({FaceShape::surface, lowest_surface(layer, tri), patch});
-      const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch});
+      const int lower = face_tag(
+          {FaceShape::surface, lowest_surface(layer, tri), patch, highest_surface(layer, tri)});
+      const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch,
+                                  highest_surface(layer + 1, tri)});
       into.faces.push_back(
           {{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])}, lower, Sheet::lower});
       into.faces.push_back(
@@ -237,7 +247,7 @@ class ShellBuilder {
       const std::vector<int> a = vertical(layer, segment.a);
       const std::vector<int> b = vertical(layer, segment.b);
       const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
-      const int tag = face_tag({FaceShape::sidewall, layer, edge});
+      const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
       std::vector<std::array<int, 3>> strip;  // facing right of a -> b
       std::size_t i = 0, j = 0;
       while (i + 1 < a.size() || j + 1 < b.size()) {

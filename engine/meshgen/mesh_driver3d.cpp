@@ -64,6 +64,12 @@ class ExtrusionTables {
   }
 
   double height(int surface, int patch, const DPoint3& point) {
+    // A layer MERGEd by its owner has no thickness: its top is its bottom.
+    if (surface > 1) {
+      const int below = owner(surface - 1, patch);
+      if (below && peek(plan_.regions[below].layers, surface - 1).merged)
+        return height(surface - 1, patch, point);
+    }
     const int region = surface_owner(surface, patch);
     Tree& tree = heights_[{surface, region}];
     if (!tree) {
@@ -148,7 +154,8 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
     const LayeredFace& record = meshed.faces[k];
     const int number = layered.new_face(record.shape);
     Face& face = layered.faces[number];
-    face.layer = face.sheet_top = record.level;
+    face.layer = record.level;
+    face.sheet_top = record.top;
     face.base = record.base;
     face.below = meshed.sides[k].below;
     face.above = meshed.sides[k].above;
@@ -275,6 +282,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
+  layered->map_jumps3();
+  if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
   if (plan.extrusion_sign) {
     map_extrusion(*layered, imported ? scratch : mesh, meshed, tables.surfaces(),
                   plan.extrusion_sign);
@@ -294,6 +303,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     mesh.build_leg_lists(problem.order_in_force > 2);
     bend_legs(mesh, meshed);
     mesh.map_3d_periodics();
+    mesh.split_jumps();
     mesh.mesh_bounds();
     mesh.snapping = !mesh.moving;
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "tests/support/captured_log.h"
 
@@ -216,6 +217,7 @@ TEST(LayeredShells, CoincidentSurfacesAreOneFaceAndPinchedPatchesAreLeftOut) {
       if (shell.region == 5 && face.sheet == Sheet::lower) {
         const LayeredFace& record = result.faces[face.tag - 1];
         EXPECT_EQ(record.level, record.base == 1 ? 2 : 3);
+        EXPECT_EQ(record.top, 3);
       }
 }
 
@@ -280,6 +282,80 @@ TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
   crossed.compartment = [](int, int) { return 0; };
   VolumeTarget empty;
   EXPECT_TRUE(build_layered_shells(plan, crossed, empty).shells.empty());
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+/// A limited middle region, then a void in the middle layer, of a block of 3 x 3 x 3.
+TEST(LayeredShells, FilledLayersConformAndHaveTheirExactVolumes) {
+  const auto core = [](double x, double y) { return x > 1 && x < 2 && y > 1 && y < 2 ? 2 : 1; };
+  PlanTriangulation plan = grid_plan(3, 3, 6, 6, core);
+  // Points off the patch borders move a little, as in a plan from the front.
+  for (DPoint3& p : plan.points) {
+    const auto on_line = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+    if (on_line(p.x) || on_line(p.y)) continue;
+    p.x += 0.05 * std::sin(7 * p.x + 3 * p.y);
+    p.y += 0.05 * std::cos(5 * p.x - 2 * p.y);
+  }
+  ExtrusionView layers;
+  layers.surfaces = 4;
+  layers.height = [](int s, int, const DPoint3&) { return s - 1.0; };
+  struct Case {
+    std::function<int(int, int)> compartment;
+    std::map<int, double> volumes;
+    int euler;  ///< 1 for a solid, 2 with a closed cavity
+  };
+  const Case cases[] = {{[](int l, int p) { return l == 2 ? (l - 1) * 2 + p : (l - 1) * 2 + 1; },
+                         {{1, 9}, {3, 8}, {4, 1}, {5, 9}},
+                         1},
+                        {[](int l, int p) { return l == 2 && p == 2 ? 0 : (l - 1) * 2 + p; },
+                         {{1, 8}, {2, 1}, {3, 8}, {5, 8}, {6, 1}},
+                         2}};
+  for (const Case& c : cases) {
+    layers.compartment = c.compartment;
+    JobState job;
+    Controls controls;
+    MeshingContext context{job, controls};
+    VolumeTarget mesh;
+    mesh.set_basis(3, 1, 1);
+    mesh.face_tags_on = true;
+    LayeredMeshing meshed;
+    ASSERT_TRUE(mesh_layers(context, plan, layers, 0.5, true, mesh, meshed));
+    EXPECT_EQ(meshed.compartments.size(), c.volumes.size());
+    std::map<int, double> volumes;
+    std::map<std::array<int, 3>, int> faces;
+    std::set<std::pair<int, int>> legs;
+    std::set<int> nodes;
+    int cells = 0;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      ++cells;
+      const Row<4>& n = mesh.NODIX[cell];
+      const DPoint3 &a = mesh.POS[n[1]], &b = mesh.POS[n[2]], &d = mesh.POS[n[3]],
+                    &e = mesh.POS[n[4]];
+      const double volume = dot(b - a, cross(d - a, e - a)) / 6;
+      EXPECT_GT(volume, 0);
+      volumes[mesh.CELLREG[cell]] += volume;
+      for (int i = 1; i <= 4; ++i) {
+        nodes.insert(n[i]);
+        for (int j = i + 1; j <= 4; ++j) legs.insert(std::minmax(n[i], n[j]));
+        std::array<int, 3> face{};
+        for (int j = 1, k = 0; j <= 4; ++j)
+          if (j != i) face[k++] = n[j];
+        std::ranges::sort(face);
+        ++faces[face];
+      }
+    }
+    for (const auto& [region, volume] : c.volumes) EXPECT_NEAR(volumes[region], volume, 1e-9);
+    for (const auto& [face, count] : faces) EXPECT_LE(count, 2);
+    EXPECT_EQ(static_cast<int>(nodes.size()) - static_cast<int>(legs.size()) +
+                  static_cast<int>(faces.size()) - cells,
+              c.euler);
+  }
 }
 
 }  // namespace
