@@ -100,6 +100,7 @@ TEST(Tables, FaultsOfTheFileAreReported) {
       {"x 3 0, 1, 2 data 1 2 3", "Illegal Character"},
       {"x 2 0 1 data 1 2 { open", "Un-terminated Comment"},
       {"x 2 0 1 data 1 2e", "Illegal Character"},
+      {"x 99999999999 0 1 data 1 2", "Integer Overflow (>9 digits)"},
       {"x 2 0 1 data 1 'a'", "Illegal Symbol"},
       {"w 2 0 1 data 1 2", "UNDEFINED NAME"},
       {"u 2 0 1 data 1 2", ""},
