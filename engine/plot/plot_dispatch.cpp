@@ -239,11 +239,12 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
         break;
       }
       plot_labels(plot, true, evaluator);
-      // The view is one more caption line, for this picture only.
+      // The view goes below the captions as a line of its own; a mesh has no values to bound.
       std::string caption;
       kinds_->viewpoint_caption(plot, caption, request.view);
       plot.drawing.select_list(LabelList);
       Legend legend;
+      legend.show_extremes = false;
       for (const BString& line : request.captions) legend.captions.push_back(line.str());
       legend.captions.push_back(caption);
       plot.drawing.contour_legend(DVector{}, legend);
