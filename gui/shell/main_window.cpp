@@ -16,9 +16,12 @@
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
+#include "gui/editor/edit_print.h"
+#include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
+#include "gui/shell/preferences.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/text_convert.h"
 
@@ -490,23 +493,33 @@ void MainWindow::on_command(wxCommandEvent& event) {
       return;
     case pause: hide_about(); return pages->pause_job();
     case wxID_SELECTALL:
-      if (editor) editor->SelectAll();
-      return;
     case wxID_UNDO:
-      if (editor && editor->CanUndo()) editor->Undo();
-      return;
     case wxID_REDO:
-      if (editor && editor->CanRedo()) editor->Redo();
-      return;
     case wxID_CUT:
-      if (editor && !editor->GetReadOnly() && !editor->GetSelectedText().empty()) editor->Cut();
-      return;
     case wxID_COPY:
-      if (editor && !editor->GetSelectedText().empty()) editor->Copy();
-      return;
     case wxID_PASTE:
-      if (editor && editor->CanPaste()) editor->Paste();
+    case find:
+      if (editor) editor->edit_command(id);
       return;
+    case about:
+      if (auto* box = dynamic_cast<AboutBox*>(about_box())) box->show_centred();
+      return;
+    case preferences:
+    case font: {
+      hide_about();
+      const int page = id == font ? 1 : preferences_page();
+      Preferences dialog(this, "Quorvex Preferences Dialog", page);
+      dialog.ShowModal();
+      return;
+    }
+    case print_script:
+      hide_about();
+      if (editor) print_editor(*editor, this);
+      return;
+    case wxID_PREVIEW:
+      if (editor) preview_editor(*editor, pages);
+      return;
+    case wxID_PRINT_SETUP: return print_setup(this);
     case help: {
       hide_about();
       wxBusyCursor busy;
@@ -539,6 +552,10 @@ void MainWindow::on_command(wxCommandEvent& event) {
 
 void MainWindow::end_program() {
   release_stop_lock();
+  if (wxWindow* about = about_box()) {
+    set_about(nullptr);
+    about->Destroy();
+  }
   set_shell_windows(nullptr, nullptr);
   Destroy();
   wxTheApp->ExitMainLoop();
