@@ -46,7 +46,7 @@ def start_display():
 def results(folder):
     """Every exported value, by the file's name."""
     found = {}
-    for path in sorted(Path(folder).rglob("result.txt")):
+    for path in sorted(Path(folder).rglob("result*.txt")):
         found[path.name] = [line for line in path.read_text(errors="replace").splitlines()
                             if line and not line.startswith(("Quorvex", "Date", "Time"))]
     return found
