@@ -19,6 +19,7 @@
 #include "gui/editor/edit_print.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/file_routing.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/preferences.h"
@@ -192,9 +193,31 @@ void for_each_masked(Visit&& visit) {
     if (tool.enabled_by) visit(tool.id, tool.enabled_by, true);
 }
 
-const char* kScriptFilter =
-    "Scripts(*.pde)|*.pde;*.PDE|Graphics(*.pg7..pg4)|*.pg*|DXF(*.dxf)|*.dxf;*.DXF|OBJ(*.obj)|"
-    "*.obj;*.OBJ|All Files(*)|*";
+// The toolkit's patterns are case-sensitive, and "*.*" would hide names without a point.
+#define QV_SCRIPTS "Scripts(*.pde)|*.pde;*.PDE"
+#define QV_PLOTS "Graphics(*.pg7..pg4)|*.pg*;*.PG*"
+#define QV_DXF "DXF(*.dxf)|*.dxf;*.DXF"
+#define QV_OBJ "OBJ(*.obj)|*.obj;*.OBJ"
+#define QV_ALL "All Files(*)|*"
+const char* const kOpenFilters[] = {
+    QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF "|" QV_OBJ "|" QV_ALL,
+    QV_PLOTS "|" QV_SCRIPTS "|" QV_DXF "|" QV_OBJ "|" QV_ALL,
+    QV_DXF "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_OBJ "|" QV_ALL,
+    QV_OBJ "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF "|" QV_ALL,
+    QV_ALL "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF,
+};
+#undef QV_SCRIPTS
+#undef QV_PLOTS
+#undef QV_DXF
+#undef QV_OBJ
+#undef QV_ALL
+
+/// The filter that the next Open starts with after opening a file of this extension.
+int filter_after(const std::string& extension) {
+  if (extension == ".PDE" || extension == ".DXF" || extension == ".OBJ") return 0;
+  if (extension.starts_with(".PG")) return 1;
+  return 4;
+}
 
 std::string upper_extension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -282,6 +305,10 @@ void MainWindow::build_menus() {
   wxMenu* file = make_menu(kFileMenu);
   recent_menu_ = new wxMenu;
   file->Insert(2, wxID_ANY, "Open &Recent", recent_menu_);
+  auto* import_menu = new wxMenu;
+  import_menu->Append(import_dxf, "&DXF 2d");
+  import_menu->Append(import_obj, "&OBJ 3d");
+  file->Insert(11, wxID_ANY, "&Import", import_menu);
   bar->Append(file, "&File");
   bar->Append(make_menu(kControlsMenu), "&Controls");
   bar->Append(make_menu(kViewMenu), "&View");
@@ -350,28 +377,16 @@ void MainWindow::remember_geometry() {
   });
 }
 
-void MainWindow::open_path(const std::string& path) {
+void MainWindow::open_file_dialog(int filter) {
   PageStack* pages = notebook();
-  if (!pages) return;
-  if (PageItem* open = pages->find_page(path)) {
-    pages->select_quietly(pages->page_index(open));
-    return;
-  }
-  const std::string extension = upper_extension(path);
-  if (extension == ".PDE")
-    pages->create_job(path, PageKind::script);
-  else
-    pages->create_job(path, PageKind::text);
-}
-
-void MainWindow::open_file_dialog() {
-  wxFileDialog dialog(notebook(), "Choose a file", to_wx(default_folder()), "", kScriptFilter,
+  wxFileDialog dialog(pages, "Choose a file", to_wx(default_folder()), "", kOpenFilters[filter],
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
   const std::string path = to_bytes(dialog.GetPath());
   remember_folder(path);
-  open_path(path);
+  if (!pages->find_page(path)) pages->last_filter = filter_after(upper_extension(path));
+  open_routed(path, OpenRoute::open_command);
 }
 
 void MainWindow::save_under_new_name() {
@@ -463,8 +478,17 @@ void MainWindow::on_command(wxCommandEvent& event) {
       pages->create_job(path, PageKind::script);
       return;
     }
-    case open_file:
-    case view_file: hide_about(); return open_file_dialog();
+    case open_file: hide_about(); return open_file_dialog(pages->last_filter);
+    case view_file:
+      hide_about();
+      open_file_dialog(1);
+      return;
+    case import_dxf:
+    case import_obj:
+      hide_about();
+      open_file_dialog(id == import_dxf ? 2 : 3);
+      pages->last_filter = 0;
+      return;
     case save_script:
       hide_about();
       cprint("savefile\n");
@@ -546,7 +570,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
       return;
     }
     remember_folder(path);
-    open_path(path);
+    open_routed(path, OpenRoute::drop);
   }
 }
 
