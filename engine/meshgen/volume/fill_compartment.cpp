@@ -1,9 +1,11 @@
 // Fills one compartment and proves that its cells fill the shell exactly.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
@@ -11,14 +13,25 @@ namespace quorvex {
 namespace {
 
 /// A face in a canonical rotation that keeps its orientation.
-std::uint64_t face_key(int a, int b, int c) {
-  if (b < a && b < c)
-    std::tie(a, b, c) = std::tuple{b, c, a};
-  else if (c < a && c < b)
-    std::tie(a, b, c) = std::tuple{c, a, b};
-  return (static_cast<std::uint64_t>(a) << 42) | (static_cast<std::uint64_t>(b) << 21) |
-         static_cast<std::uint64_t>(c);
+struct FaceKey {
+  int a, b, c;
+  bool operator==(const FaceKey&) const = default;
+};
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const {
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.a) * 0x9e3779b97f4a7c15ULL) ^
+                                      (static_cast<std::uint64_t>(k.b) << 21) ^
+                                      (static_cast<std::uint64_t>(k.c) << 42));
+  }
+};
+using FaceMap = std::unordered_map<FaceKey, int, FaceKeyHash>;
+
+FaceKey face_key(int a, int b, int c) {
+  if (b < a && b < c) return {b, c, a};
+  if (c < a && c < b) return {c, a, b};
+  return {a, b, c};
 }
+FaceKey reverse(const FaceKey& k) { return face_key(k.a, k.c, k.b); }
 
 struct Sealed {
   bool ok = false;
@@ -31,9 +44,9 @@ struct Sealed {
 Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
             double shell_volume) {
   Sealed result;
-  std::unordered_map<std::uint64_t, int> shell_faces, outward, tags;
+  FaceMap shell_faces, outward, tags;
   for (const ShellFace& f : shell.faces) {
-    const std::uint64_t key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
+    const FaceKey key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
     ++shell_faces[key];
     tags[key] = f.tag;
   }
@@ -49,14 +62,9 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
       ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
     }
   }
-  const auto reverse = [](std::uint64_t key) {
-    const int a = static_cast<int>(key >> 42), b = static_cast<int>(key >> 21 & 0x1fffff),
-              c = static_cast<int>(key & 0x1fffff);
-    return face_key(a, c, b);
-  };
   for (const auto& [key, count] : outward) {
     if (count != 1) return result;
-    const std::uint64_t back = reverse(key);
+    const FaceKey back = reverse(key);
     if (shell_faces.contains(back)) continue;
     if (!outward.contains(back)) return result;
   }
@@ -194,6 +202,123 @@ void smooth(CompMesh& mesh, int first_node) {
   }
 }
 
+double cell_quality(const CompMesh& mesh, int cell) {
+  const auto& c = mesh.NODIX[cell];
+  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+}
+
+/// Replaces a set of cells by the cone from a node of theirs over their outer faces that do not
+/// hold it, when that keeps the volume, makes every cell positive, keeps every node, makes no leg
+/// that a cell outside has, and raises the least quality by 5%. Returns whether it did.
+bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
+            std::vector<int>& cells) {
+  FaceMap faces;
+  std::unordered_map<int, int> face_cell;
+  double volume = 0, before = 1e300;
+  for (int cell : set) {
+    volume += mesh.straight_measure(cell);
+    before = std::min(before, cell_quality(mesh, cell));
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      faces[face_key(n[c[0]], n[c[1]], n[c[2]])] = mesh.FACETAGS[cell][k];
+    }
+  }
+  struct Part {
+    Row<4> corners;
+    int tag;
+  };
+  std::vector<Part> parts;
+  std::vector<int> old_nodes, new_nodes;
+  double made = 0, after = 1e300;
+  for (const auto& [key, tag] : faces) {
+    old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
+    if (faces.contains(reverse(key))) {
+      if (tag) return false;  // a tagged face would vanish inside
+      continue;
+    }
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    const Row<4> corners{{key.a, key.c, key.b, apex}};
+    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b],
+                  &o = mesh.POS[apex];
+    const double v = CoreMesh3d::tet_volume(p, q, r, o);
+    if (!(v > 0)) return false;
+    made += v;
+    after = std::min(after, tet_quality(p, q, r, o));
+    parts.push_back({corners, tag});
+    new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
+  }
+  if (!(after > 1.05 * before) || std::fabs(made - volume) > 1e-12 * volume) return false;
+  std::sort(new_nodes.begin(), new_nodes.end());
+  for (int x : old_nodes)
+    if (!std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+  // Every leg from the apex must be new to the cells outside the set, or already in it.
+  for (const Part& part : parts)
+    for (int k = 1; k <= 3; ++k) {
+      const int x = part.corners[k];
+      bool inside = false;
+      for (int cell : set)
+        inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
+      if (inside) continue;
+      for (int cell : mesh.NODECELLS[apex])
+        if (mesh.node_position(cell, x)) return false;
+    }
+  for (int cell : set) {
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+  }
+  for (const Part& part : parts) {
+    const auto& c = part.corners;
+    const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
+    mesh.FACETAGS[cell] = {};
+    mesh.FACETAGS[cell][4] = part.tag;
+    cells.push_back(cell);
+  }
+  return true;
+}
+
+/// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
+/// three, and three cells around a leg become two.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
+  std::vector<std::pair<double, int>> flat;
+  for (int cell : cells)
+    if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
+  std::sort(flat.begin(), flat.end());
+  int repairs = 0;
+  for (const auto& [q, cell] : flat) {
+    if (!mesh.cell_live(cell)) continue;
+    const Row<4> n = mesh.NODIX[cell];
+    bool done = false;
+    for (int k = 1; k <= 4 && !done; ++k) {
+      const auto& c = kFaceCorners[k];
+      for (int other : mesh.NODECELLS[n[c[0]]]) {
+        if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
+            !mesh.node_position(other, n[c[2]]))
+          continue;
+        done = refill(mesh, {cell, other}, n[k], region, cells);
+        break;
+      }
+    }
+    for (int leg = 1; leg <= 6 && !done; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      std::vector<int> ring;
+      for (int other : mesh.NODECELLS[u])
+        if (mesh.cell_live(other) && mesh.node_position(other, v)) ring.push_back(other);
+      if (ring.size() != 3) continue;
+      std::map<int, int> seen;
+      for (int other : ring)
+        for (int x : mesh.NODIX[other])
+          if (x != u && x != v) ++seen[x];
+      if (seen.size() != 3) continue;
+      for (const auto& [w, count] : seen)
+        if (!done && count == 2) done = refill(mesh, ring, w, region, cells);
+    }
+    repairs += done;
+  }
+  std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+  return repairs;
+}
+
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// false, with the target nodes of the faces left open, when it does not close.
 bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
@@ -255,7 +380,7 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
   result.max_spacing = shell.max_spacing;
   result.size_limit = shell.size_limit;
   result.imported = shell.imported;
-  std::unordered_map<std::uint64_t, int> outward, shell_tags;
+  FaceMap outward, shell_tags;
   for (const ShellFace& f : shell.faces)
     shell_tags[face_key(f.nodes[0], f.nodes[1], f.nodes[2])] = f.tag;
   for (int cell : cells)
@@ -264,21 +389,13 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
       const auto& n = mesh.NODIX[cell];
       ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
     }
-  const auto reverse = [](std::uint64_t key) {
-    return face_key(static_cast<int>(key >> 42), static_cast<int>(key & 0x1fffff),
-                    static_cast<int>(key >> 21 & 0x1fffff));
-  };
-  const auto nodes_of = [](std::uint64_t key) {
-    return std::array<int, 3>{static_cast<int>(key >> 42), static_cast<int>(key >> 21 & 0x1fffff),
-                              static_cast<int>(key & 0x1fffff)};
-  };
   for (const ShellFace& f : shell.faces)
     if (!outward.contains(reverse(face_key(f.nodes[0], f.nodes[1], f.nodes[2]))))
       result.faces.push_back({f.nodes, f.tag});
   for (const auto& [key, count] : outward) {
-    const std::uint64_t back = reverse(key);
+    const FaceKey back = reverse(key);
     if (outward.contains(back) || shell_tags.contains(back)) continue;
-    result.faces.push_back({nodes_of(key), 0});
+    result.faces.push_back({{key.a, key.b, key.c}, 0});
   }
   for (int node : shell.pending)
     if (mesh.NODECELLS[node].empty()) result.pending.push_back(node);
@@ -334,7 +451,13 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       context.job.debug_print("Unlinked Node in region %d\n", shell.region);
       continue;
     }
-    if (context.controls.relax) smooth(mesh, rollback.nodes + 1);
+    if (context.controls.relax) {
+      smooth(mesh, rollback.nodes + 1);
+      for (int pass = 0; pass < 3 && scan_flat_cells(mesh, shell.region, cells) > 0; ++pass)
+        smooth(mesh, rollback.nodes + 1);
+      if (!seal(mesh, shell, cells, volume).ok)
+        Exec_Error("Improving the cells of a compartment broke them");
+    }
     result.closure = closure;
     result.cells = static_cast<int>(cells.size());
     double least = 1e300, sum = 0;

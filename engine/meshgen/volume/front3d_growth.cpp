@@ -306,6 +306,11 @@ void NodeFront3D::merge() {
       continue;
     }
     const int keep = it->second;
+    // A face that holds both would lose a corner.
+    bool shared = false;
+    for (int f : nodes_[a].faces)
+      for (int x : faces_[f].n) shared = shared || x == keep;
+    if (shared) continue;
     for (int f : std::vector<int>(nodes_[a].faces)) {
       for (int& x : faces_[f].n)
         if (x == a) x = keep;

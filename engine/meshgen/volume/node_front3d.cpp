@@ -413,7 +413,7 @@ void NodeFront3D::place_node(int n) {
 int NodeFront3D::search_radius() const {
   // Edges may be longer than a box: widen the search so that no crossing edge is missed.
   const double d = node_grid_.box_size();
-  return std::clamp(1 + static_cast<int>(std::ceil(longest_edge_ / d)), 2, 50);
+  return std::clamp(static_cast<int>(std::ceil(longest_edge_ / d)), 2, 50);
 }
 
 void NodeFront3D::gather(const DPoint3& point) {

@@ -91,11 +91,18 @@ struct Fixture {
   }
   /// The plane triangulation extruded from w = 0 to w = height in `layers` steps; tags 1 below,
   /// 2 above, 3 on the walls.
-  void prism(const Plane2& plane, double height, int layers, double scale) {
+  /// Nodes at a point that has one already are shared when `shared` is set.
+  void prism(const Plane2& plane, double height, int layers, double scale, double shift = 0,
+             bool shared = false) {
     std::vector<std::vector<int>> at(layers + 1);
     for (int l = 0; l <= layers; ++l)
-      for (const DPoint& p : plane.points)
-        at[l].push_back(node({p.x, p.y, height * l / layers}, scale));
+      for (const DPoint& p : plane.points) {
+        const DPoint3 q{p.x + shift, p.y, height * l / layers};
+        int existing = 0;
+        for (int n = 1; shared && n <= mesh.nodes() && !existing; ++n)
+          if (norm(mesh.POS[n] - q) < 1e-12) existing = n;
+        at[l].push_back(existing ? existing : node(q, scale));
+      }
     std::map<std::pair<int, int>, int> edges;
     for (const auto& t : plane.triangles) {
       shell.faces.push_back({{at[0][t[0]], at[0][t[1]], at[0][t[2]]}, 1, Sheet::lower});
@@ -198,8 +205,10 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
 }
 
 void expect_filled(Fixture& f, double volume, const char* name) {
+  const Vector<DPoint3> before = f.mesh.POS;
   const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
   ASSERT_TRUE(result) << name;
+  for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
   const Topology t = topology(f.mesh, f.shell);
   EXPECT_GT(t.least_volume, 0) << name;
   EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
@@ -405,6 +414,54 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
   }
   std::printf("failed %d  front %d  centre node %d  regrown %d  restarted %d\n", rungs[0], rungs[1],
               rungs[2], rungs[3], rungs[4]);
+}
+
+TEST(VolumeMesher, TwoCompartmentsSharingAWallConform) {
+  Fixture f;
+  const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
+  f.prism(plan, 1, 4, 0.25);
+  CompartmentShell left = std::move(f.shell);
+  f.shell = {};
+  f.shell.region = 2;
+  f.prism(plan, 1, 4, 0.25, 1, true);
+  CompartmentShell right = std::move(f.shell);
+  // The wall is one set of triangles, seen from either side.
+  const auto on_wall = [&](const ShellFace& face) {
+    for (int n : face.nodes)
+      if (std::abs(f.mesh.POS[n].x - 1) > 1e-12) return false;
+    return true;
+  };
+  std::erase_if(right.faces, on_wall);
+  for (const ShellFace& face : left.faces)
+    if (on_wall(face)) right.faces.push_back({{face.nodes[0], face.nodes[2], face.nodes[1]}, 5});
+  const int nodes = f.mesh.nodes();
+  ASSERT_TRUE(fill_compartment(f.context, f.mesh, left));
+  const int first = f.mesh.cells();
+  ASSERT_TRUE(fill_compartment(f.context, f.mesh, right));
+  // Both shells list the wall; as one shell without it the two make one box.
+  CompartmentShell both;
+  std::map<std::array<int, 3>, int> seen;
+  for (const auto* shell : {&left, &right})
+    for (const ShellFace& face : shell->faces) {
+      std::array<int, 3> s = face.nodes;
+      std::sort(s.begin(), s.end());
+      ++seen[s];
+    }
+  for (const auto* shell : {&left, &right})
+    for (const ShellFace& face : shell->faces) {
+      std::array<int, 3> s = face.nodes;
+      std::sort(s.begin(), s.end());
+      if (seen[s] == 1) both.faces.push_back(face);
+    }
+  const Topology t = topology(f.mesh, both);
+  EXPECT_TRUE(t.faces_paired);
+  EXPECT_EQ(t.euler, 1);
+  EXPECT_NEAR(t.volume, 2, 1e-12);
+  double volume_left = 0;
+  for (int c = 1; c <= first; ++c) volume_left += f.mesh.straight_measure(c);
+  EXPECT_NEAR(volume_left, 1, 1e-12);
+  for (int n = 1; n <= nodes; ++n) EXPECT_TRUE(f.mesh.node_live(n));
+  for (int c = first + 1; c <= f.mesh.cells(); ++c) EXPECT_EQ(f.mesh.CELLREG[c], 2);
 }
 
 TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {

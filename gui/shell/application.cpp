@@ -1,0 +1,157 @@
+#include "gui/shell/application.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/recovery.h"
+#include "baselib/runtime/trace.h"
+#include "engine/host/launch_options.h"
+#include "engine/host/settings.h"
+#include "engine/host/task_list.h"
+#include "engine/job/program.h"
+#include "gui/shell/about_box.h"
+#include "gui/shell/dialogs.h"
+#include "gui/shell/gui_front_end.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/page_item.h"
+#include "gui/shell/page_stack.h"
+#include "gui/shell/shell_windows.h"
+#include "gui/shell/text_convert.h"
+
+namespace quorvex::gui {
+namespace {
+
+std::string upper_extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+class Application : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
+
+ private:
+  void open_named_file();
+
+  GuiFrontEnd front_end_;
+  std::optional<FrontEndScope> installed_;
+  std::unique_ptr<Program> program_;
+};
+
+bool Application::OnInit() {
+  // The base start-up is not called: its parser would reject the program's own switches.
+  installed_.emplace(front_end_);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(to_bytes(argv[i]));
+  program_ = std::make_unique<Program>(LaunchOptions{}, arguments);
+  program_folder() = program_->program_folder;
+  const LaunchOptions& options = launch_options();
+
+  wxInitAllImageHandlers();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  auto* window = new MainWindow(area, "Quorvex7");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* pages = new PageStack(window);
+  sizer->Add(pages, 1, wxEXPAND);
+  window->SetSizer(sizer);
+  set_shell_windows(window, pages);
+  task_list().attach([] { wxWakeUpIdle(); });
+
+  if (!options.silent) {
+    if (options.minimised) window->Iconize(true);
+    window->Show();
+  }
+  auto* about = new AboutBox(window);
+  set_about(about);
+  if (!options.minimised && !options.silent) about->Show();
+
+  if (options.open_script || options.run_on_open || options.view_file) {
+    hide_about();
+    if (!program_->find_named_file()) {
+      if (options.no_dialogs || options.minimised) {
+        task_list().detach();
+        set_shell_windows(nullptr, nullptr);
+        window->Destroy();
+        return false;
+      }
+    } else {
+      open_named_file();
+    }
+  }
+  return true;
+}
+
+void Application::open_named_file() {
+  const LaunchOptions& options = launch_options();
+  const std::string& path = options.path;
+  PageStack* pages = notebook();
+  if (options.view_file) {
+    errordlg(nullptr, "", "Illegal Job Type");
+    return;
+  }
+  if (options.open_script && upper_extension(path) == ".PDE") {
+    PageItem* page = pages->create_job(path, PageKind::script);
+    if (!page) {
+      // The job could not be made; a program that was to end by itself must not wait.
+      if (options.exit_when_done) pages->exit_all();
+      return;
+    }
+    if (options.run_on_open) pages->run_job(page, false);
+  } else {
+    pages->create_job(path, PageKind::text);
+  }
+}
+
+int Application::OnRun() {
+  TraceScope trace{"quorvex::OnRun"};
+  int status = 0;
+  try {
+    const Fault fault = run_protected([&] { wxApp::OnRun(); });
+    if (fault) {
+      cprint("%s receives longjmp\n", "quorvex::OnRun");
+      std::printf("%s\n", fault.trace.c_str());
+      status = 1;
+    }
+  } catch (const RTException& error) {
+    const std::string text =
+        "Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace + "\n";
+    cprint("%s", text.c_str());
+    wxMessageBox(to_wx(text), "Error", wxOK | wxICON_ERROR);
+    status = 1;
+  } catch (...) {
+    cprint("Quorvex::OnRun Caught exception!\n");
+    wxMessageBox(to_wx(std::string("Unknown exception in Quorvex Main\n") +
+                       thread_context().trace.traceback() + "\n"),
+                 "Error", wxOK | wxICON_ERROR);
+    status = 1;
+  }
+  return status;
+}
+
+int Application::OnExit() {
+  task_list().detach();
+  config::write_config();
+  program_.reset();
+  installed_.reset();
+  return 0;
+}
+
+}  // namespace
+
+int run_window_program(int argc, char** argv) {
+  wxApp::SetInstance(new Application);
+  return wxEntry(argc, argv);
+}
+
+}  // namespace quorvex::gui

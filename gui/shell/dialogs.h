@@ -1,0 +1,47 @@
+// Message and question boxes that any thread may show. On the main thread a box is modal; for
+// another thread the main thread shows it without a modal loop, so that events, repaints and the
+// questions of other jobs go on, while the asking thread waits for its answer.
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+namespace quorvex::gui {
+
+enum class BoxStyle { information = 1, warning = 2, question = 3, error = 4 };
+
+/// What a confirmation answers when nobody is asked. A type of its own, so that it cannot be
+/// swapped with the style.
+struct DefaultAnswer {
+  bool yes;
+};
+
+/// The answer of a box that was closed without a button.
+inline constexpr int kBoxClosed = 3;
+
+using Text = const std::string&;
+
+// A null parent stands for the main window; an empty caption for the product name. Under -S the
+// boxes answer at once, except `continuedlg` and `get_double`.
+
+void okdlg(wxWindow* parent, Text caption, Text message, BoxStyle style = BoxStyle::information,
+           bool centred_on_parent = false);
+void warningdlg(wxWindow* parent, Text caption, Text message, bool centred_on_parent = false);
+void errordlg(wxWindow* parent, Text caption, Text message, bool centred_on_parent = false);
+/// True when YES was pressed.
+bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answer,
+                BoxStyle style = BoxStyle::question, bool centred_on_parent = false);
+/// Returns on Continue; throws `stop_quit` on Edit or when the box is closed.
+void continuedlg(wxWindow* parent, Text caption, Text message);
+/// 1 or 2 for the first two buttons, 3 otherwise; 0 under -S.
+int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text label2, Text label3);
+/// Asks for a number until the text is one; closing the box leaves `value` unchanged. Any thread.
+void get_double(double& value, Text caption, Text prompt);
+
+/// Answers as closed every box that the given engine thread waits in. Main thread.
+void close_boxes_of(int thread_number);
+/// Answers every box that an engine thread waits in. Main thread.
+void close_all_boxes();
+
+}  // namespace quorvex::gui

@@ -1,0 +1,72 @@
+#include "gui/shell/gui_front_end.h"
+
+#include "engine/host/launch_options.h"
+#include "engine/host/task_list.h"
+#include "engine/job/pde_thread.h"
+#include "gui/shell/dialogs.h"
+#include "gui/shell/page_item.h"
+#include "gui/shell/page_stack.h"
+#include "gui/shell/shell_windows.h"
+
+namespace quorvex::gui {
+
+void GuiFrontEnd::okdlg(Text caption, Text message) { gui::okdlg(nullptr, caption, message); }
+
+void GuiFrontEnd::warningdlg(Text caption, Text message) {
+  gui::warningdlg(nullptr, caption, message);
+}
+
+void GuiFrontEnd::errordlg(Text caption, Text message) { gui::errordlg(nullptr, caption, message); }
+
+bool GuiFrontEnd::confirmdlg(Text caption, Text question, bool by_default) {
+  return gui::confirmdlg(nullptr, caption, question, {by_default});
+}
+
+void GuiFrontEnd::continuedlg(Text caption, Text message) {
+  gui::continuedlg(nullptr, caption, message);
+}
+
+int GuiFrontEnd::yesnodlg(Text caption, Text message, Text label1, Text label2, Text label3) {
+  return gui::yesnodlg(nullptr, caption, message, label1, label2, label3);
+}
+
+bool GuiFrontEnd::get_double(double& value, Text caption, Text prompt) {
+  gui::get_double(value, caption, prompt);
+  return true;
+}
+
+bool GuiFrontEnd::start_batch_entry(Text path, JobState& master) {
+  bool started = false;
+  task_list().run(TaskCode::batchrun, [&] {
+    if (PageStack* pages = notebook()) started = pages->batch_run(path, master) != nullptr;
+  });
+  return started;
+}
+
+void GuiFrontEnd::job_closed(JobState& job, bool) {
+  task_list().push(TaskCode::closejob, [&job] {
+    PageStack* pages = notebook();
+    if (!pages) return;
+    for (size_t i = 0; i < pages->GetPageCount(); ++i) {
+      auto* page = static_cast<PageItem*>(pages->GetPage(i));
+      if (page->job.get() == &job) return pages->close_job(page);
+    }
+  });
+}
+
+void GuiFrontEnd::exit_all() {
+  task_list().push(TaskCode::exitall, [] {
+    if (PageStack* pages = notebook()) pages->exit_all();
+  });
+}
+
+void GuiFrontEnd::save_if_modified(Text path) {
+  // The editor belongs to the main thread.
+  const std::string file = path;
+  auto body = [file] {
+    if (PageStack* pages = notebook()) pages->save_if_modified(file);
+  };
+  task_list().run(TaskCode::saveifmodified, body);
+}
+
+}  // namespace quorvex::gui

@@ -1,0 +1,547 @@
+#include "gui/shell/main_window.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "baselib/runtime/debug_log.h"
+#include "engine/host/settings.h"
+#include "engine/job/pde_thread.h"
+#include "gui/art/pictures.h"
+#include "gui/editor/edit_page.h"
+#include "gui/shell/dialogs.h"
+#include "gui/shell/page_item.h"
+#include "gui/shell/page_stack.h"
+#include "gui/shell/shell_windows.h"
+#include "gui/shell/text_convert.h"
+
+namespace quorvex::gui {
+namespace {
+
+/// Command identifiers. The standard ones keep the toolkit's numbers.
+enum CommandId : int {
+  run_script = 1001,
+  domain_review = 1002,
+  show_editor = 1004,
+  show_plots = 1005,
+  import_dxf = 1006,
+  import_obj = 1007,
+  new_script = 1008,
+  open_file = 1009,
+  save_script = 1010,
+  save_as = 1011,
+  close_page = 1012,
+  print_script = 1013,
+  find = 1014,
+  next_frame = 1015,
+  stop_movie = 1023,
+  view_file = 1024,
+  stop_now = 1025,
+  finish_timestep = 1031,
+  pause = 1032,
+  stop_tool = 1033,
+  help = 1034,
+  preferences = 1036,
+  about = 1037,
+  stop_batch_id = 1040,
+  font = 1361,
+  recent_first = 1401,
+  recent_last = 1420,
+};
+
+/// Mask bits of `set_button_state`.
+struct Enables {
+  enum : int {
+    run = 1,
+    stop = 2,
+    editor = 4,
+    plots = 8,
+    edit_menu = 16,
+    frames = 32,
+    print = 64,
+    save = 128,
+    close = 256,
+  };
+};
+
+struct MenuItem {
+  int id;  ///< 0 for a separator
+  const char* label;
+  int enabled_by;  ///< a bit of the mask, or 0 when never disabled
+};
+
+constexpr MenuItem kFileMenu[] = {
+    {new_script, "&New Script\tCtrl+N", 0},
+    {open_file, "&Open File\tCtrl+O", 0},
+    {save_script, "&Save Script\tCtrl+S", Enables::save},
+    {save_as, "Save &As\tCtrl+Shift+S", Enables::save},
+    {close_page, "&Close\tCtrl+W", Enables::close},
+    {0, nullptr, 0},
+    {print_script, "&Print Script...\tCtrl+P", Enables::print},
+    {wxID_PREVIEW, "Print Pre&view", Enables::print},
+    {wxID_PRINT_SETUP, "Print Set&up...", Enables::print},
+    {0, nullptr, 0},
+    {view_file, "&View\tCtrl+Shift+V", 0},
+    {0, nullptr, 0},
+    {wxID_EXIT, "E&xit", 0},
+};
+
+constexpr MenuItem kControlsMenu[] = {
+    {domain_review, "&Domain Review\tCtrl+D", Enables::run},
+    {run_script, "&Run Script\tCtrl+R", Enables::run},
+    {show_editor, "Show &Editor\tCtrl+E", Enables::editor},
+    {show_plots, "Show &Plots\tCtrl+L", Enables::plots},
+    {stop_batch_id, "Stop &Batch\tCtrl+B", 0},
+};
+
+constexpr MenuItem kViewMenu[] = {
+    {1015, "&Next Frame\tCtrl+Shift+N", Enables::frames},
+    {1016, "&Back\tCtrl+Shift+B", Enables::frames},
+    {1017, "&Restart\tCtrl+Shift+R", Enables::frames},
+    {1018, "&Last Frame\tCtrl+Shift+L", Enables::frames},
+    {1019, "Select &Frame\tCtrl+Shift+F", Enables::frames},
+    {0, nullptr, 0},
+    {1020, "&Movie\tCtrl+Shift+M", Enables::frames},
+    {1021, "&Export Movie\tCtrl+Shift+E", Enables::frames},
+    {1022, "Frame &Delay\tCtrl+Shift+D", Enables::frames},
+    {1023, "&Stop Movie", Enables::frames},
+    {0, nullptr, 0},
+    {view_file, "&View File", 0},
+};
+
+constexpr MenuItem kStopMenu[] = {
+    {1025, "Stop Now!", 0},        {1026, "Stop Solver", 0}, {1027, "Finish Modes", 0},
+    {1028, "Finish Iteration", 0}, {1029, "Finish Grid", 0}, {1030, "Finish Stage", 0},
+    {1031, "Finish Timestep", 0},  {pause, "Pause", 0},      {stop_batch_id, "Stop Batch", 0},
+};
+
+constexpr MenuItem kEditMenu[] = {
+    {wxID_SELECTALL, "Select &All\tCtrl+A", 0},
+    {wxID_UNDO, "&Undo\tCtrl+Z", 0},
+    {wxID_REDO, "&Redo\tCtrl+Shift+Z", 0},
+    {0, nullptr, 0},
+    {wxID_CUT, "Cu&t\tCtrl+X", 0},
+    {wxID_COPY, "&Copy\tCtrl+C", 0},
+    {wxID_PASTE, "&Paste\tCtrl+V", 0},
+    {0, nullptr, 0},
+    {find, "&Find\tCtrl+F", 0},
+    {font, "F&ont", 0},
+};
+
+constexpr MenuItem kHelpMenu[] = {
+    {help, "&Help\tCtrl+H", 0},
+    {preferences, "&Preferences\tCtrl+Shift+P", 0},
+    {0, nullptr, 0},
+    {about, "&About Quorvex", 0},
+};
+
+template <size_t N>
+wxMenu* make_menu(const MenuItem (&items)[N]) {
+  auto* menu = new wxMenu;
+  for (const MenuItem& item : items) {
+    if (item.id == 0)
+      menu->AppendSeparator();
+    else
+      menu->Append(item.id, item.label);
+  }
+  return menu;
+}
+
+struct Tool {
+  int id;  ///< 0 for a separator
+  const char* help;
+  int enabled_by;
+};
+
+constexpr Tool kTools[] = {
+    {new_script, "New Script", 0},
+    {open_file, "Open Script", 0},
+    {save_script, "Save Script", Enables::save},
+    {print_script, "Print Script", Enables::print},
+    {0, nullptr, 0},
+    {domain_review, "Domain Review", Enables::run},
+    {run_script, "Run Script", Enables::run},
+    {stop_tool, "Stop...", Enables::stop},
+    {0, nullptr, 0},
+    {show_editor, "Show Editor", Enables::editor},
+    {show_plots, "Show Plots", Enables::plots},
+    {help, "Help", 0},
+};
+
+/// Every item whose state follows a mask bit.
+template <typename Visit>
+void for_each_masked(Visit&& visit) {
+  auto menu = [&](const auto& items) {
+    for (const MenuItem& item : items)
+      if (item.enabled_by) visit(item.id, item.enabled_by, false);
+  };
+  menu(kFileMenu);
+  menu(kControlsMenu);
+  menu(kViewMenu);
+  for (const Tool& tool : kTools)
+    if (tool.enabled_by) visit(tool.id, tool.enabled_by, true);
+}
+
+const char* kScriptFilter =
+    "Scripts(*.pde)|*.pde;*.PDE|Graphics(*.pg7..pg4)|*.pg*|DXF(*.dxf)|*.dxf;*.DXF|OBJ(*.obj)|"
+    "*.obj;*.OBJ|All Files(*)|*";
+
+std::string upper_extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+std::string folder_of(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string default_folder() {
+  if (PageStack* pages = notebook())
+    if (PageItem* page = pages->selected_page()) return folder_of(page->path);
+  return config::current().last_folder;
+}
+
+void remember_folder(const std::string& path) {
+  config::change([&](Settings& settings) { settings.last_folder = folder_of(path); });
+}
+
+const char* kNewTemplate[] = {
+    "{ Fill in the following sections (removing comment marks ! if necessary),",
+    "  and delete those that are unused.}",
+    "TITLE 'New Problem'     { the problem identification }",
+    "COORDINATES cartesian2  { coordinate system, 1D,2D,3D, etc }",
+    "VARIABLES        { system variables }",
+    "  u              { choose your own names }",
+    "! SELECT         { method controls }",
+    "! DEFINITIONS    { parameter definitions }",
+    "! INITIAL VALUES",
+    "EQUATIONS        { PDE's, one for each variable }",
+    "  div(grad(u))=0 { one possibility }",
+    "! CONSTRAINTS    { Integral constraints }",
+    "BOUNDARIES       { The domain definition }",
+    "  REGION 1       { For each material region }",
+    "    START(0,0)   { Walk the domain boundary }",
+    "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE",
+    "! TIME 0 TO 1    { if time dependent }",
+    "MONITORS         { show progress }",
+    "PLOTS            { save result displays }",
+    "  CONTOUR(u)",
+    "END",
+};
+
+const char* kUnableToWrite =
+    "Quorvex was unable to write the script file.\nSaving the script to a different name or "
+    "location may solve the issue.\nIf not, you may have illegal characters in your script that "
+    "are interfering with the save.";
+
+}  // namespace
+
+MainWindow::MainWindow(const wxRect& area, const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title) {
+  const Settings settings = config::current();
+  wxRect rect = area;
+  if (settings.remember_window && settings.window[2] > 100)
+    rect = wxRect(settings.window[0], settings.window[1], settings.window[2], settings.window[3]);
+  cprint("Create MAINWIN %d x %d @(%d,%d) (debug=%s)\n", rect.width, rect.height, rect.x, rect.y,
+         "Off");
+  SetSize(rect);
+  SetIcon(program_icon());
+  build_menus();
+  build_tools();
+  Bind(wxEVT_MENU, &MainWindow::on_command, this);
+  Bind(wxEVT_MENU_OPEN, &MainWindow::on_menu_open, this);
+  Bind(wxEVT_MENU_CLOSE, &MainWindow::on_menu_close, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    remember_geometry();
+    event.Skip();
+  });
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    hide_about();
+    remember_geometry();
+    event.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+    event.Veto();
+    if (PageStack* pages = notebook()) pages->exit_all();
+  });
+}
+
+void MainWindow::build_menus() {
+  auto* bar = new wxMenuBar;
+  wxMenu* file = make_menu(kFileMenu);
+  recent_menu_ = new wxMenu;
+  file->Insert(2, wxID_ANY, "Open &Recent", recent_menu_);
+  bar->Append(file, "&File");
+  bar->Append(make_menu(kControlsMenu), "&Controls");
+  bar->Append(make_menu(kViewMenu), "&View");
+  stop_menu_ = make_menu(kStopMenu);
+  bar->Append(stop_menu_, "&Stop");
+  edit_menu_ = make_menu(kEditMenu);
+  bar->Append(edit_menu_, "&Edit");
+  bar->Append(make_menu(kHelpMenu), "&Help");
+  SetMenuBar(bar);
+  stop_popup_ = make_menu(kStopMenu);
+  rebuild_recent_menu();
+}
+
+void MainWindow::build_tools() {
+  tools_ = CreateToolBar(wxTB_FLAT | wxTB_VERTICAL, wxID_ANY, "toolbar");
+  const auto pictures = tool_pictures();
+  size_t picture = 0;
+  for (const Tool& tool : kTools) {
+    if (tool.id == 0) {
+      tools_->AddSeparator();
+      continue;
+    }
+    const ToolPicture& art = pictures[picture++];
+    tools_->AddTool(tool.id, "", art.normal, art.disabled, wxITEM_NORMAL, tool.help, "");
+  }
+  tools_->Realize();
+  set_button_state(0);
+}
+
+void MainWindow::set_button_state(int mask) {
+  if (mask != last_mask_) {
+    last_mask_ = mask;
+    wxMenuBar* bar = GetMenuBar();
+    for_each_masked([&](int id, int bit, bool is_tool) {
+      if (is_tool)
+        tools_->EnableTool(id, mask & bit);
+      else
+        bar->Enable(id, mask & bit);
+    });
+    bar->EnableTop(bar->FindMenu("Stop"), mask & Enables::stop);
+    bar->EnableTop(bar->FindMenu("Edit"), mask & Enables::edit_menu);
+  }
+  GetMenuBar()->Refresh();
+}
+
+void MainWindow::rebuild_recent_menu() {
+  while (recent_menu_->GetMenuItemCount() > 0)
+    recent_menu_->Destroy(recent_menu_->FindItemByPosition(0));
+  const std::vector<std::string> files = config::current().recent_files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    wxString label = to_wx(files[i]);
+    label.Replace("&", "&&");
+    recent_menu_->Append(recent_first + static_cast<int>(i), label);
+  }
+}
+
+void MainWindow::update_recent_menu(const std::string& path) {
+  config::change([&](Settings& settings) { settings.push_recent(path); });
+  rebuild_recent_menu();
+}
+
+void MainWindow::remember_geometry() {
+  const wxRect rect = GetRect();
+  config::change([&](Settings& settings) {
+    settings.window = {rect.x, rect.y, rect.width, rect.height};
+  });
+}
+
+void MainWindow::open_path(const std::string& path) {
+  PageStack* pages = notebook();
+  if (!pages) return;
+  if (PageItem* open = pages->find_page(path)) {
+    pages->select_quietly(pages->page_index(open));
+    return;
+  }
+  const std::string extension = upper_extension(path);
+  if (extension == ".PDE")
+    pages->create_job(path, PageKind::script);
+  else
+    pages->create_job(path, PageKind::text);
+}
+
+void MainWindow::open_file_dialog() {
+  wxFileDialog dialog(notebook(), "Choose a file", to_wx(default_folder()), "", kScriptFilter,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                      "filedlg");
+  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
+  const std::string path = to_bytes(dialog.GetPath());
+  remember_folder(path);
+  open_path(path);
+}
+
+void MainWindow::save_under_new_name() {
+  PageStack* pages = notebook();
+  PageItem* page = pages ? pages->selected_page() : nullptr;
+  if (!page || page->kind != PageKind::script || !page->editor) return;
+  const std::filesystem::path old_path(page->path);
+  wxFileDialog dialog(pages, "Save to what File?", to_wx(old_path.parent_path().string()),
+                      to_wx(old_path.stem().string()), "Scripts(*.pde)|*.pde", wxFD_SAVE,
+                      wxDefaultPosition, wxDefaultSize, "filedlg");
+  for (;;) {
+    if (dialog.ShowModal() != wxID_OK) return;
+    std::string path = to_bytes(dialog.GetPath());
+    if (upper_extension(path) != ".PDE") path += ".pde";
+    if (std::filesystem::exists(path) &&
+        wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                     wxYES_NO | wxICON_QUESTION, this) != wxYES)
+      continue;
+    if (!page->editor->savefile_as(path)) {
+      wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+      return;
+    }
+    remember_folder(path);
+    const wxWeakRef<PageItem> old_page(page);
+    pages->create_job(path, PageKind::script);
+    if (old_page) {
+      // The text now lives in the new file; the old one keeps what it had on disk.
+      old_page->editor->SetSavePoint();
+      pages->close_file(old_page);
+    }
+    return;
+  }
+}
+
+void MainWindow::release_stop_lock() {
+  if (!stop_locked_) return;
+  stop_locked_->job_mutex.unlock("MainWindow::buildstopmenu");
+  stop_locked_ = nullptr;
+}
+
+void MainWindow::on_menu_open(wxMenuEvent& event) {
+  event.Skip();
+  if (event.GetMenu() != stop_menu_ && event.GetMenu() != stop_popup_) return;
+  wxMenu* menu = event.GetMenu();
+  PageStack* pages = notebook();
+  PageItem* page = pages ? pages->selected_page() : nullptr;
+  if (!page || !page->job) return;
+  release_stop_lock();
+  PDEThread& job = *page->job;
+  // A closing job holds its mutex while it waits for this thread: never wait for it here.
+  const bool locked = job.job_mutex.trylock("MainWindow::buildstopmenu");
+  if (locked) stop_locked_ = &job;
+  const bool running = locked && job.is_running();
+  for (const MenuItem& item : kStopMenu) menu->Enable(item.id, running);
+  menu->Enable(stop_batch_id, running && (job.batch.is_master || job.batch.is_slave));
+}
+
+void MainWindow::on_menu_close(wxMenuEvent& event) {
+  event.Skip();
+  if (event.GetMenu() == stop_menu_ || event.GetMenu() == stop_popup_) release_stop_lock();
+}
+
+void MainWindow::on_command(wxCommandEvent& event) {
+  const int id = event.GetId();
+  PageStack* pages = notebook();
+  if (!pages) return;
+  PageItem* page = pages->selected_page();
+  EditPage* editor = page ? page->editor : nullptr;
+  switch (id) {
+    case new_script: {
+      hide_about();
+      wxFileDialog dialog(pages, "Create New File", to_wx(default_folder()), "",
+                          "Scripts(*.pde)|*.pde", wxFD_SAVE, wxDefaultPosition, wxDefaultSize,
+                          "filedlg");
+      if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
+      std::string path = to_bytes(dialog.GetPath());
+      if (upper_extension(path) != ".PDE") path += ".pde";
+      if (std::filesystem::exists(path) &&
+          wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                       wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        return;
+      remember_folder(path);
+      std::string text;
+      for (const char* line : kNewTemplate) text += std::string(line) + "\n";
+      if (!replace_file(path, text)) {
+        wxMessageBox("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
+        return;
+      }
+      pages->create_job(path, PageKind::script);
+      return;
+    }
+    case open_file:
+    case view_file: hide_about(); return open_file_dialog();
+    case save_script:
+      hide_about();
+      cprint("savefile\n");
+      if (editor && !editor->savefile())
+        wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+      return;
+    case save_as: hide_about(); return save_under_new_name();
+    case close_page: return pages->close_file(page);
+    case wxID_EXIT: hide_about(); return void(pages->exit_all());
+    case run_script:
+      hide_about();
+      stop_batch = false;
+      return pages->run_job(page, false);
+    case domain_review: hide_about(); return pages->run_job(page, true);
+    case show_editor:
+      if (page) pages->edit_mode(page, PageMode::edit);
+      return;
+    case show_plots:
+      if (page) pages->edit_mode(page, PageMode::plot);
+      return;
+    case stop_batch_id: stop_batch = true; return;
+    case stop_tool:
+      hide_about();
+      cprint("stopbutton\n");
+      PopupMenu(stop_popup_);
+      return;
+    case pause: hide_about(); return pages->pause_job();
+    case wxID_SELECTALL:
+      if (editor) editor->SelectAll();
+      return;
+    case wxID_UNDO:
+      if (editor && editor->CanUndo()) editor->Undo();
+      return;
+    case wxID_REDO:
+      if (editor && editor->CanRedo()) editor->Redo();
+      return;
+    case wxID_CUT:
+      if (editor && !editor->GetReadOnly() && !editor->GetSelectedText().empty()) editor->Cut();
+      return;
+    case wxID_COPY:
+      if (editor && !editor->GetSelectedText().empty()) editor->Copy();
+      return;
+    case wxID_PASTE:
+      if (editor && editor->CanPaste()) editor->Paste();
+      return;
+    case help: {
+      hide_about();
+      wxBusyCursor busy;
+      if (!wxLaunchDefaultBrowser("file://" + to_wx(program_folder() + "Help/index.html")))
+        warningdlg(this, "Browser Error",
+                   "Quorvex could not open your default browser.\nPlease direct your browser to "
+                   "'Help/index.html'\n in the Quorvex installation directory.");
+      return;
+    }
+    default: break;
+  }
+  if (id >= stop_now && id <= finish_timestep) {
+    hide_about();
+    cprint("stopmenu\n");
+    pages->stop_job(id);
+  } else if (id >= recent_first && id <= recent_last) {
+    hide_about();
+    const std::vector<std::string> files = config::current().recent_files;
+    const size_t index = static_cast<size_t>(id - recent_first);
+    if (index >= files.size()) return;
+    const std::string& path = files[index];
+    if (!std::filesystem::is_regular_file(path)) {
+      warningdlg(this, "File Error - ", "Cannot find file :\n\"" + path + "\"");
+      return;
+    }
+    remember_folder(path);
+    open_path(path);
+  }
+}
+
+void MainWindow::end_program() {
+  release_stop_lock();
+  set_shell_windows(nullptr, nullptr);
+  Destroy();
+  wxTheApp->ExitMainLoop();
+}
+
+}  // namespace quorvex::gui

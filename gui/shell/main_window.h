@@ -1,0 +1,53 @@
+// The program's one frame: menus, the tool column and the job notebook.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <string>
+
+class wxMenu;
+class wxToolBar;
+
+namespace quorvex {
+class PDEThread;
+}
+
+namespace quorvex::gui {
+
+class PageStack;
+
+class MainWindow : public wxFrame {
+ public:
+  MainWindow(const wxRect& area, const wxString& title);
+
+  /// Enables the commands by the bits of `mask`.
+  void set_button_state(int mask);
+  /// Makes `path` the newest recent file.
+  void update_recent_menu(const std::string& path);
+  /// Opens a file by its extension, as a drop would.
+  void open_path(const std::string& path);
+  /// The last step of the program: the window goes and the event loop ends.
+  void end_program();
+
+ private:
+  void build_menus();
+  void build_tools();
+  void rebuild_recent_menu();
+  void on_command(wxCommandEvent& event);
+  void on_menu_open(wxMenuEvent& event);
+  void on_menu_close(wxMenuEvent& event);
+  void remember_geometry();
+  void open_file_dialog();
+  void save_under_new_name();
+  void release_stop_lock();
+
+  wxMenu* recent_menu_ = nullptr;
+  wxMenu* stop_menu_ = nullptr;
+  wxMenu* stop_popup_ = nullptr;
+  wxMenu* edit_menu_ = nullptr;
+  wxToolBar* tools_ = nullptr;
+  int last_mask_ = -1;
+  PDEThread* stop_locked_ = nullptr;
+};
+
+}  // namespace quorvex::gui

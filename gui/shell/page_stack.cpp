@@ -1,0 +1,474 @@
+#include "gui/shell/page_stack.h"
+
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <filesystem>
+
+#include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/identity.h"
+#include "engine/host/launch_options.h"
+#include "engine/host/task_list.h"
+#include "engine/job/pde_thread.h"
+#include "gui/art/pictures.h"
+#include "gui/editor/edit_page.h"
+#include "gui/shell/dialogs.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/page_item.h"
+#include "gui/shell/shell_windows.h"
+#include "gui/shell/text_convert.h"
+
+namespace quorvex::gui {
+namespace {
+
+/// The main-window commands that apply to a page.
+struct Mask {
+  enum : int {
+    editor_only = 472,
+    editor_idle = 473,
+    editor_running = 474,
+    plots_only = 388,
+    plots_idle = 389,
+    plots_running = 390,
+    viewer = 288,
+    text = 464,
+  };
+};
+
+enum TabImage { tab_script = 0, tab_running = 1, tab_idle = 2, tab_viewer = 3 };
+
+constexpr int kCloseTabId = 1203;
+
+bool job_is_idle(const PDEThread& job) {
+  const Command now = job.command();
+  return !job.is_running() || now == Command::idle || now == Command::done || now == Command::close;
+}
+
+/// Runs `body` on the main thread and waits; on the main thread itself at once.
+void on_main(TaskCode code, const std::function<void()>& body) {
+  if (is_thread(kGuiThread))
+    body();
+  else
+    task_list().run(code, body);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+PDEPage::PDEPage(wxWindow* owner)
+    : wxPanel(owner, wxID_ANY, wxDefaultPosition, owner->GetClientSize(),
+              wxTAB_TRAVERSAL | wxNO_BORDER, "PDEPage") {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  state_ = new wxStaticText(this, wxID_ANY, "");
+  sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
+  SetSizer(sizer);
+}
+
+void PDEPage::set_state(const std::string& text) {
+  state_->SetLabel(to_wx(text));
+  Layout();
+}
+
+PageItem::PageItem(wxWindow* parent, const std::string& file, PageKind page_kind)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
+              wxTAB_TRAVERSAL | wxNO_BORDER | wxFULL_REPAINT_ON_RESIZE, "PageItem"),
+      path(file),
+      name(std::filesystem::path(file).filename().string()),
+      kind(page_kind) {
+  SetSizer(new wxBoxSizer(wxHORIZONTAL));
+}
+
+PageItem::~PageItem() {
+  try {
+    job.reset();
+  } catch (...) {
+    cprint("PageItem Destructor Exception\n");
+  }
+}
+
+void PageItem::note_job_thread() {
+  if (!is_thread(kGuiThread)) job_thread_number_ = thread_number();
+}
+
+bool PageItem::savechanges() {
+  if (!editor || !editor->modified()) return true;
+  const int answer =
+      yesnodlg(this, product_name, name + " has been modified.\nDo you want to save the changes?",
+               "Yes", "No", "Cancel");
+  if (answer == 1) return editor->savefile();
+  return answer != 3;
+}
+
+bool PageItem::oktoclose() {
+  if (kind == PageKind::text) return editor->oktoclose();
+  if (!job) return true;
+  if (job_is_idle(*job)) return savechanges();
+  const char* question = job->command() == Command::batch_run
+                             ? "Do you want to terminate BATCH run\n %s?"
+                             : "Do you want to interrupt\n %s?";
+  char text[1024];
+  std::snprintf(text, sizeof text, question, job->files.name.c_str());
+  if (!confirmdlg(this, product_name, text, {true})) return false;
+  return savechanges();
+}
+
+void PageItem::force_close() {
+  closing = true;
+  if (job) job->request_stop(StopCode::close);
+  if (const int thread = job_thread_number_) close_boxes_of(thread);
+}
+
+void PageItem::start_run(bool review) {
+  if (!job) return;
+  job->request_run(review);
+}
+
+void PageItem::edit_mode(EditMode new_mode) {
+  note_job_thread();
+  on_main(TaskCode::editmode, [this, new_mode] {
+    if (PageStack* pages = notebook()) pages->edit_mode(this, static_cast<int>(new_mode));
+  });
+}
+
+void PageItem::active_tab(bool running) {
+  note_job_thread();
+  on_main(TaskCode::activetab, [this, running] {
+    if (PageStack* pages = notebook()) pages->active_tab(this, running);
+  });
+}
+
+bool PageItem::show_parse_error(const TextLoc& where, Text message) {
+  note_job_thread();
+  bool editable = false;
+  const std::string file = where.located() ? where.file_name() : path;
+  on_main(TaskCode::parserror, [&] {
+    PageStack* pages = notebook();
+    if (!pages || closing || (plot_page && plot_page->batch)) return;
+    editable = true;
+    pages->edit_mode(this, PageMode::edit);
+    EditPage* shown = editor;
+    if (file != path) {
+      PageItem* other = pages->find_page(file);
+      if (!other) other = pages->create_job(file, PageKind::text);
+      if (other && other->editor) {
+        pages->select_quietly(pages->page_index(other));
+        shown = other->editor;
+      }
+    }
+    if (!shown) return;
+    if (where.located())
+      shown->select_place(where.start_line, where.start_column, where.end_column);
+    warningdlg(shown, "Error", message + "\n\n(see highlighted item)");
+  });
+  return editable;
+}
+
+void PageItem::show_run_error(Text caption, Text message, bool attended) {
+  note_job_thread();
+  if (attended) errordlg(nullptr, caption, message);
+}
+
+void PageItem::run_done(Text line) {
+  on_main(TaskCode::setcaption, [this, text = line] {
+    if (plot_page) plot_page->set_state(text);
+  });
+}
+
+void PageItem::hide() {}
+
+// ---------------------------------------------------------------------------------------------
+// The notebook
+
+PageStack::PageStack(wxWindow* parent)
+    : wxNotebook(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(), 0, "notebook"),
+      timer_(this, 1201) {
+  auto* images = new wxImageList(18, 18);
+  for (const wxBitmap& picture : tab_pictures()) images->Add(picture);
+  AssignImageList(images);
+  Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
+  Bind(wxEVT_IDLE, &PageStack::on_idle, this);
+  Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &PageStack::on_page_changed, this);
+  Bind(wxEVT_RIGHT_DOWN, &PageStack::on_tab_menu, this);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        if (menu_page_ && page_index(menu_page_) >= 0) close_file(menu_page_);
+        menu_page_ = nullptr;
+      },
+      kCloseTabId);
+  timer_.Start(500);
+}
+
+PageStack::~PageStack() { timer_.Stop(); }
+
+void PageStack::on_idle(wxIdleEvent&) { task_list().task_loop(); }
+
+void PageStack::on_page_changed(wxBookCtrlEvent& event) {
+  event.Skip();
+  apply_selected_mask();
+}
+
+void PageStack::on_tab_menu(wxMouseEvent& event) {
+  long flags = 0;
+  const int tab = HitTest(event.GetPosition(), &flags);
+  if (tab == wxNOT_FOUND || !(flags & (wxBK_HITTEST_ONICON | wxBK_HITTEST_ONLABEL))) {
+    event.Skip();
+    return;
+  }
+  menu_page_ = static_cast<PageItem*>(GetPage(tab));
+  wxMenu menu;
+  menu.Append(kCloseTabId, "Close");
+  PopupMenu(&menu, event.GetPosition());
+}
+
+PageItem* PageStack::selected_page() const {
+  const int selected = GetSelection();
+  return selected == wxNOT_FOUND ? nullptr : static_cast<PageItem*>(GetPage(selected));
+}
+
+PageItem* PageStack::find_page(const std::string& path) const {
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->path == path) return page;
+  }
+  return nullptr;
+}
+
+int PageStack::page_index(const PageItem* page) const {
+  for (size_t i = 0; i < GetPageCount(); ++i)
+    if (GetPage(i) == page) return static_cast<int>(i);
+  return -1;
+}
+
+void PageStack::select_quietly(int index) {
+  if (index < 0 || index >= static_cast<int>(GetPageCount())) return;
+  ChangeSelection(index);
+  apply_selected_mask();
+}
+
+void PageStack::apply_selected_mask() {
+  if (MainWindow* window = main_window()) {
+    PageItem* page = selected_page();
+    window->set_button_state(page ? page->mask : 0);
+  }
+}
+
+PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool batch) {
+  if (MainWindow* window = main_window()) window->update_recent_menu(path);
+  auto* page = new PageItem(this, path, kind);
+  wxSizer* sizer = page->GetSizer();
+  switch (kind) {
+    case PageKind::text: {
+      page->editor = new EditPage(page, false);
+      sizer->Add(page->editor, 1, wxEXPAND);
+      page->editor->loadfile(path);
+      page->mode = PageMode::edit;
+      page->mask = Mask::text;
+      AddPage(page, to_wx(page->name), true, tab_idle);
+      break;
+    }
+    case PageKind::script: {
+      page->job = PDEThread::create(path, *page);
+      if (!page->job) {
+        page->Destroy();
+        return nullptr;
+      }
+      page->editor = new EditPage(page, true);
+      page->plot_page = new PDEPage(page);
+      page->plot_page->batch = batch;
+      sizer->Add(page->editor, 1, wxEXPAND);
+      sizer->Add(page->plot_page, 1, wxEXPAND);
+      AddPage(page, to_wx(page->name), true, tab_script);
+      page->editor->loadfile(path);
+      edit_mode(page, batch ? PageMode::plot | PageMode::idle : PageMode::edit | PageMode::idle);
+      break;
+    }
+    case PageKind::viewer:
+      page->Destroy();
+      errordlg(nullptr, "", "Illegal Job Type");
+      return nullptr;
+  }
+  apply_selected_mask();
+  return page;
+}
+
+void PageStack::edit_mode(PageItem* page, int flags) {
+  if (!(flags & (PageMode::edit | PageMode::plot)))
+    flags |= page->mode & (PageMode::edit | PageMode::plot);
+  if (!(flags & (PageMode::run | PageMode::idle)))
+    flags |= page->mode & (PageMode::run | PageMode::idle);
+  const bool silent = launch_options().silent;
+  int mask = 0;
+  if (flags & PageMode::edit) {
+    mask = Mask::editor_only;
+    if (page->plot_page) {
+      page->plot_page->Hide();
+      mask = flags & PageMode::run ? Mask::editor_running : Mask::editor_idle;
+    }
+    if (page->editor && !silent) {
+      page->editor->Show();
+      page->editor->SetFocus();
+    }
+  } else if (flags & PageMode::plot) {
+    mask = Mask::plots_only;
+    if (page->plot_page) {
+      if (!silent) page->plot_page->Show();
+      mask = flags & PageMode::run ? Mask::plots_running : Mask::plots_idle;
+    }
+    if (page->editor) page->editor->Hide();
+  }
+  if (page->kind == PageKind::text) mask = Mask::text;
+  page->mode = flags;
+  set_button_state(page, mask);
+  page->Layout();
+}
+
+void PageStack::set_button_state(PageItem* page, int mask) {
+  page->mask = mask;
+  if (page == selected_page()) apply_selected_mask();
+}
+
+void PageStack::active_tab(PageItem* page, bool running) {
+  const int index = page_index(page);
+  if (index >= 0) SetPageImage(index, running ? tab_running : tab_idle);
+}
+
+void PageStack::run_job(PageItem* page, bool review) {
+  if (!page || !page->plot_page || page->closing) return;
+  if (page->editor->modified() && !page->editor->savefile()) {
+    errordlg(page, "Error",
+             "Quorvex was not able to automatically save the script file.\nRun aborted.Please "
+             "save the script to a new name.");
+    return;
+  }
+  page->plot_page->set_state("");
+  edit_mode(page, PageMode::plot);
+  page->start_run(review);
+}
+
+void PageStack::close_file(PageItem* page) {
+  if (!page || page->closing) return;
+  const int before = GetSelection();
+  const int index = page_index(page);
+  if (index < 0) return;
+  if (GetPageCount() == 1) {
+    if (MainWindow* window = main_window()) window->set_button_state(0);
+  } else if (index == before) {
+    select_quietly(index == 0 ? 1 : index - 1);
+  }
+  hide_about();
+  const wxWeakRef<PageItem> kept(page);
+  const bool agreed = page->oktoclose();
+  if (!kept) return;
+  if (!agreed) {
+    select_quietly(before);
+    apply_selected_mask();
+    return;
+  }
+  if (page->kind == PageKind::script) {
+    page->force_close();
+  } else {
+    close_job(page);
+  }
+}
+
+void PageStack::close_job(PageItem* page) {
+  const int index = page_index(page);
+  if (index < 0) return;
+  PDEThread* master = page->job ? page->job->master() : nullptr;
+  (void)master;  // the job's destructor lets its batch master go on
+  DeletePage(index);
+  apply_selected_mask();
+  if (GetPageCount() == 0 && (exiting_ || launch_options().exit_when_done)) finish_exit();
+}
+
+bool PageStack::exit_all() {
+  if (exit_guard_ || exiting_) return false;
+  exit_guard_ = true;
+  // Every page agrees before any goes, so that a kept page leaves the rest untouched.
+  bool agreed = true;
+  for (size_t i = 0; i < GetPageCount() && agreed; ++i) {
+    const wxWeakRef<PageItem> page(static_cast<PageItem*>(GetPage(i)));
+    if (!page->closing) agreed = page->oktoclose() || !page;
+  }
+  exit_guard_ = false;
+  if (!agreed) return false;
+  exiting_ = true;
+  close_all_boxes();
+  for (size_t i = GetPageCount(); i-- > 0;) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->kind == PageKind::script)
+      page->force_close();
+    else
+      close_job(page);
+  }
+  if (GetPageCount() == 0) finish_exit();
+  return true;
+}
+
+void PageStack::finish_exit() {
+  exiting_ = true;
+  timer_.Stop();
+  if (MainWindow* window = main_window()) window->end_program();
+}
+
+PageItem* PageStack::batch_run(const std::string& path, JobState& master) {
+  PageItem* page = create_job(path, PageKind::script, true);
+  if (page) page->job->run_as_slave(master);
+  return page;
+}
+
+void PageStack::stop_job(int menu_id) {
+  PageItem* page = selected_page();
+  if (!page || !page->job) return;
+  PDEThread& job = *page->job;
+  if (menu_id == 1025) {
+    if (job_is_idle(job)) return;
+    const wxWeakRef<PageItem> kept(page);
+    if (!confirmdlg(page, "Interrupt", "Halt " + job.files.name + "?", {true}) || !kept) return;
+    job.request_stop_level(stop_now);
+    PDEThread* target = job.current_slave() ? job.current_slave() : &job;
+    target->request_stop(StopCode::halt);
+    return;
+  }
+  static constexpr RTCategory kLevels[] = {stop_solver, stop_modes,  stop_resits,
+                                           stop_grids,  stop_stages, stop_step};
+  if (menu_id >= 1026 && menu_id <= 1031 && !job_is_idle(job))
+    job.request_stop_level(kLevels[menu_id - 1026]);
+}
+
+void PageStack::pause_job() {
+  PageItem* page = selected_page();
+  if (!page || !page->job || job_is_idle(*page->job)) return;
+  PDEThread& job = *page->job;
+  const wxWeakRef<PageItem> kept(page);
+  job.stop_word = StopCode::pause;
+  const int answer = yesnodlg(page, "Pause",
+                              "Pause:  " + job.files.name +
+                                  "\n\nDo you want to Continue running\nor stop and return to "
+                                  "the Editor?",
+                              "Continue", "Edit", "");
+  // The page may have gone while the question was open.
+  if (!kept) return;
+  if (answer == 1)
+    job.stop_word = StopCode::run;
+  else
+    job.request_stop(StopCode::halt);
+}
+
+void PageStack::save_if_modified(const std::string& path) {
+  PageItem* page = find_page(path);
+  if (page && page->editor && page->editor->modified()) page->editor->savefile();
+}
+
+void PageStack::refresh_editors() {
+  for (size_t i = 0; i < GetPageCount(); ++i)
+    if (EditPage* editor = static_cast<PageItem*>(GetPage(i))->editor) editor->setstyles();
+}
+
+}  // namespace quorvex::gui

@@ -1,0 +1,70 @@
+// The notebook of job pages: each tab is a script with its editor, plot page and job thread, or a
+// plain text file. It also serves the engine's task list on the main thread.
+#pragma once
+
+#include <wx/notebook.h>
+#include <wx/timer.h>
+
+#include <string>
+
+namespace quorvex {
+class JobState;
+}
+
+namespace quorvex::gui {
+
+class PageItem;
+
+enum class PageKind { script = 1, viewer = 2, text = 3 };
+
+/// Bits of a page's mode word.
+struct PageMode {
+  enum : int { edit = 1, plot = 2, run = 4, idle = 8 };
+};
+
+class PageStack : public wxNotebook {
+ public:
+  explicit PageStack(wxWindow* parent);
+  ~PageStack() override;
+
+  /// Null when the page could not be made.
+  PageItem* create_job(const std::string& path, PageKind kind, bool batch = false);
+  /// `review` runs the domain review only.
+  void run_job(PageItem* page, bool review);
+  void edit_mode(PageItem* page, int flags);
+  void set_button_state(PageItem* page, int mask);
+  void active_tab(PageItem* page, bool running);
+  /// Asks and closes; a script page goes once its job thread has ended.
+  void close_file(PageItem* page);
+  /// Removes the page of a job that has ended.
+  void close_job(PageItem* page);
+  /// Asks every page to close, and ends the program once all have gone. False when a page stays.
+  bool exit_all();
+  PageItem* batch_run(const std::string& path, JobState& master);
+  /// The stop menu's items, from "Stop Now!" to "Finish Timestep", and Pause.
+  void stop_job(int menu_id);
+  void pause_job();
+
+  PageItem* selected_page() const;
+  PageItem* find_page(const std::string& path) const;
+  int page_index(const PageItem* page) const;
+  void select_quietly(int index);
+  /// Saves the editor of `path` when its text has changed. Main thread.
+  void save_if_modified(const std::string& path);
+  void refresh_editors();
+  /// Applies the selected page's mask to the main window, or 0 without pages.
+  void apply_selected_mask();
+
+ private:
+  void on_idle(wxIdleEvent& event);
+  void on_page_changed(wxBookCtrlEvent& event);
+  void on_tab_menu(wxMouseEvent& event);
+  void finish_exit();
+
+  wxTimer timer_;
+  PageItem* menu_page_ = nullptr;
+  bool exiting_ = false;
+  bool exit_guard_ = false;
+};
+
+}  // namespace quorvex::gui
