@@ -1,5 +1,8 @@
 #include "gui/editor/edit_page.h"
 
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,9 @@
 
 #include "baselib/runtime/identity.h"
 #include "engine/host/launch_options.h"
+#include "gui/editor/editor_style.h"
+#include "gui/editor/find_dialog.h"
+#include "gui/editor/script_colours.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/text_convert.h"
 
@@ -57,13 +63,63 @@ bool replace_file(const std::string& path, const std::string& bytes) {
   return !error;
 }
 
+namespace {
+
+/// The editor as a text to search in. Scintilla's search wants the range and flags as a target.
+class EditorText : public SearchText {
+ public:
+  explicit EditorText(EditPage& editor) : editor_(editor) {}
+
+  std::pair<int, int> selection() const override {
+    return {static_cast<int>(editor_.GetSelectionStart()),
+            static_cast<int>(editor_.GetSelectionEnd())};
+  }
+  void select(int start, int end) override {
+    editor_.SetSelection(start, end);
+    editor_.EnsureCaretVisible();
+  }
+  int length() const override { return static_cast<int>(editor_.GetLength()); }
+  int search(int from, int to, const std::string& text, int flags) override {
+    int component_flags = 0;
+    if (flags & FindFlags::whole_word) component_flags |= wxSTC_FIND_WHOLEWORD;
+    if (flags & FindFlags::match_case) component_flags |= wxSTC_FIND_MATCHCASE;
+    editor_.SetSearchFlags(component_flags);
+    editor_.SetTargetStart(from);
+    editor_.SetTargetEnd(to);
+    return editor_.SearchInTarget(to_wx(text));
+  }
+  void replace_selection(const std::string& text) override {
+    editor_.ReplaceSelection(to_wx(text));
+  }
+
+ private:
+  EditPage& editor_;
+};
+
+void message(wxWindow* parent, const wxString& text) {
+  wxMessageBox(text, "Message", wxOK | wxCENTRE, parent);
+}
+
+}  // namespace
+
 EditPage::EditPage(wxWindow* parent, bool is_script)
     : wxStyledTextCtrl(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
                        wxVSCROLL | wxBORDER_SUNKEN, "stcwindow"),
       is_script_(is_script) {
   setstyles();
-  Bind(wxEVT_STC_STYLENEEDED,
-       [this](wxStyledTextEvent& event) { colour_text(event.GetPosition()); });
+  Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { colour_text(); });
+  Bind(wxEVT_KEY_DOWN, &EditPage::on_key, this);
+  Bind(wxEVT_STC_CHARADDED, &EditPage::on_char_added, this);
+  Bind(wxEVT_CONTEXT_MENU, &EditPage::on_context_menu, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    if (GetClientSize().x >= 1) SetScrollWidth(GetClientSize().x);
+    event.Skip();
+  });
+}
+
+EditPage::~EditPage() {
+  // The box keeps its texts in this editor as it goes, so it must go first.
+  delete find_box_.get();
 }
 
 bool EditPage::loadfile(const std::string& path) {
@@ -110,6 +166,8 @@ void EditPage::select_place(int line, int first_column, int last_column) {
 void EditPage::setstyles() {
   StyleClearAll();
   SetLexer(wxSTC_LEX_CONTAINER);
+  const EditorColours colours = editor_colours();
+  const wxFont font = editor_font();
   SetViewEOL(false);
   SetIndentationGuides(wxSTC_IV_NONE);
   SetEdgeMode(wxSTC_EDGE_NONE);
@@ -117,23 +175,138 @@ void EditPage::setstyles() {
   SetOvertype(false);
   SetReadOnly(false);
   SetWrapMode(wxSTC_WRAP_NONE);
-  const wxFont font(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
   StyleSetFont(wxSTC_STYLE_DEFAULT, font);
   StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
   StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
+  StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
+  StyleSetBackground(wxSTC_STYLE_LINENUMBER, *wxWHITE);
+  StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
   StyleClearAll();
+  const wxColour by_style[10] = {colours[0], colours[2], colours[0], colours[1], colours[3],
+                                 colours[3], colours[3], colours[3], colours[3], colours[3]};
+  for (int style = 0; style < 10; ++style) {
+    StyleSetFont(style, font);
+    StyleSetForeground(style, by_style[style]);
+  }
   SetTabWidth(4);
   SetUseTabs(false);
   SetTabIndents(true);
   SetBackSpaceUnIndents(true);
   SetIndent(4);
+  SetVisiblePolicy(wxSTC_VISIBLE_SLOP | wxSTC_VISIBLE_STRICT, 1);
+  SetXCaretPolicy(wxSTC_CARET_SLOP | wxSTC_CARET_STRICT | wxSTC_CARET_EVEN, 1);
+  SetYCaretPolicy(wxSTC_CARET_SLOP | wxSTC_CARET_STRICT | wxSTC_CARET_EVEN, 1);
+  CmdKeyClear(WXK_TAB, 0);
   SetLayoutCache(wxSTC_CACHE_PAGE);
+  Colourise(0, -1);
 }
 
-void EditPage::colour_text(int end) {
-  const int start = PositionFromLine(LineFromPosition(GetEndStyled()));
-  StartStyling(start);
-  SetStyling(end - start, 0);
+void EditPage::colour_text() {
+  const int length = static_cast<int>(GetLength());
+  const char* text = GetCharacterPointer();
+  std::vector<unsigned char> styles =
+      colour_script(std::string_view(text ? text : "", text ? length : 0), script_keywords());
+  StartStyling(0);
+  if (!styles.empty())
+    SetStyleBytes(static_cast<int>(styles.size()), reinterpret_cast<char*>(styles.data()));
+}
+
+void EditPage::on_key(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_TAB) {
+    event.Skip();
+    return;
+  }
+  const int start = static_cast<int>(GetSelectionStart());
+  ReplaceSelection("");
+  InsertText(start, "\t");
+  GotoPos(start + 1);
+}
+
+void EditPage::on_char_added(wxStyledTextEvent& event) {
+  event.Skip();
+  if (event.GetKey() != '\n') return;
+  const int line = GetCurrentLine();
+  if (line < 1) return;
+  const int indent = GetLineIndentation(line - 1);
+  if (indent == 0) return;
+  SetLineIndentation(line, indent);
+  GotoPos(GetLineIndentPosition(line));
+}
+
+void EditPage::on_context_menu(wxContextMenuEvent&) {
+  wxMenu menu;
+  menu.Append(wxID_SELECTALL, "Select &All");
+  menu.Append(wxID_UNDO, "&Undo");
+  menu.Append(wxID_REDO, "&Redo");
+  menu.AppendSeparator();
+  menu.Append(wxID_CUT, "Cu&t");
+  menu.Append(wxID_COPY, "&Copy");
+  menu.Append(wxID_PASTE, "&Paste");
+  menu.AppendSeparator();
+  menu.Append(kFindId, "&Find");
+  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { edit_command(event.GetId()); });
+  PopupMenu(&menu);
+}
+
+void EditPage::edit_command(int id) {
+  switch (id) {
+    case wxID_SELECTALL: SetSelection(0, GetLength()); break;
+    case wxID_UNDO:
+      if (CanUndo()) Undo();
+      break;
+    case wxID_REDO:
+      if (CanRedo()) Redo();
+      break;
+    case wxID_CUT:
+      if (!GetReadOnly() && GetSelectionEnd() > GetSelectionStart()) Cut();
+      break;
+    case wxID_COPY:
+      if (GetSelectionEnd() > GetSelectionStart()) Copy();
+      break;
+    case wxID_PASTE:
+      if (CanPaste()) Paste();
+      break;
+    case kFindId: toggle_find(); break;
+    default: break;
+  }
+}
+
+void EditPage::toggle_find() {
+  if (find_box_) {
+    find_box_->Destroy();
+    find_box_ = nullptr;
+    return;
+  }
+  match_selected_ = false;
+  find_box_ = make_find_box(*this);
+  find_box_->Show();
+}
+
+void EditPage::find(const std::string& text, int flags) {
+  EditorText editor(*this);
+  match_selected_ = find_next(editor, text, flags);
+  if (!match_selected_) message(this, "No More Matches.");
+}
+
+void EditPage::replace_selection(const std::string& text) {
+  if (match_selected_) {
+    const int start = static_cast<int>(GetSelectionStart());
+    ReplaceSelection(to_wx(text));
+    SetSelection(start, start + static_cast<int>(text.size()));
+  }
+  match_selected_ = false;
+}
+
+void EditPage::find_then_replace(const std::string& find_text, const std::string& text, int flags) {
+  find(find_text, flags);
+  replace_selection(text);
+}
+
+void EditPage::replace_all(const std::string& find_text, const std::string& text, int flags) {
+  EditorText editor(*this);
+  const int count = gui::replace_all(editor, find_text, text, flags, match_selected_);
+  match_selected_ = false;
+  message(this, wxString::Format("%d Matches replaced.", count));
 }
 
 }  // namespace quorvex::gui

@@ -2,14 +2,21 @@
 #pragma once
 
 #include <wx/stc/stc.h>
+#include <wx/weakref.h>
 
 #include <string>
 
+#include "gui/editor/find_replace.h"
+
 namespace quorvex::gui {
+
+/// The menu identifier of Find.
+inline constexpr int kFindId = 1014;
 
 class EditPage : public wxStyledTextCtrl {
  public:
   EditPage(wxWindow* parent, bool is_script);
+  ~EditPage() override;
 
   /// Reads the file; under -U a script's tabs are first expanded in the file itself.
   bool loadfile(const std::string& path);
@@ -24,14 +31,38 @@ class EditPage : public wxStyledTextCtrl {
   /// Applies the editor font and colours of the settings.
   void setstyles();
 
+  /// Select All, Undo, Redo, Cut, Copy, Paste and Find, by the toolkit's identifiers.
+  void edit_command(int id);
+  /// Opens the find and replace box, or closes it when it is open.
+  void toggle_find();
+  /// Selects the next match; shows "No More Matches." when there is none.
+  void find(const std::string& text, int flags);
+  /// Replaces a match that the last search selected.
+  void replace_selection(const std::string& text);
+  void find_then_replace(const std::string& find_text, const std::string& text, int flags);
+  void replace_all(const std::string& find_text, const std::string& text, int flags);
+
   const std::string& path() const { return path_; }
+  void set_path(const std::string& path) { path_ = path; }
   bool is_script() const { return is_script_; }
 
+  /// What the find box shows when it opens again.
+  struct FindData {
+    int flags = FindFlags::down;
+    std::string find;
+    std::string replace;
+  } find_data;
+
  private:
-  void colour_text(int end);
+  void colour_text();
+  void on_key(wxKeyEvent& event);
+  void on_char_added(wxStyledTextEvent& event);
+  void on_context_menu(wxContextMenuEvent& event);
 
   std::string path_;
   bool is_script_;
+  bool match_selected_ = false;
+  wxWeakRef<wxWindow> find_box_;
 };
 
 /// Writes `bytes` beside `path` and renames the copy over it, so that a failed write leaves the

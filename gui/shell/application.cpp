@@ -19,6 +19,7 @@
 #include "engine/job/program.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/file_routing.h"
 #include "gui/shell/gui_front_end.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
@@ -89,6 +90,7 @@ bool Application::OnInit() {
       open_named_file();
     }
   }
+  accept_drops(*window);
   return true;
 }
 
@@ -96,8 +98,9 @@ void Application::open_named_file() {
   const LaunchOptions& options = launch_options();
   const std::string& path = options.path;
   PageStack* pages = notebook();
-  if (options.view_file) {
-    errordlg(nullptr, "", "Illegal Job Type");
+  const std::string extension = upper_extension(path);
+  if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
+    open_routed(path, OpenRoute::drop);
     return;
   }
   if (options.open_script && upper_extension(path) == ".PDE") {

@@ -16,9 +16,13 @@
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
+#include "gui/editor/edit_print.h"
+#include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/file_routing.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
+#include "gui/shell/preferences.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/text_convert.h"
 
@@ -189,9 +193,31 @@ void for_each_masked(Visit&& visit) {
     if (tool.enabled_by) visit(tool.id, tool.enabled_by, true);
 }
 
-const char* kScriptFilter =
-    "Scripts(*.pde)|*.pde;*.PDE|Graphics(*.pg7..pg4)|*.pg*|DXF(*.dxf)|*.dxf;*.DXF|OBJ(*.obj)|"
-    "*.obj;*.OBJ|All Files(*)|*";
+// The toolkit's patterns are case-sensitive, and "*.*" would hide names without a point.
+#define QV_SCRIPTS "Scripts(*.pde)|*.pde;*.PDE"
+#define QV_PLOTS "Graphics(*.pg7..pg4)|*.pg*;*.PG*"
+#define QV_DXF "DXF(*.dxf)|*.dxf;*.DXF"
+#define QV_OBJ "OBJ(*.obj)|*.obj;*.OBJ"
+#define QV_ALL "All Files(*)|*"
+const char* const kOpenFilters[] = {
+    QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF "|" QV_OBJ "|" QV_ALL,
+    QV_PLOTS "|" QV_SCRIPTS "|" QV_DXF "|" QV_OBJ "|" QV_ALL,
+    QV_DXF "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_OBJ "|" QV_ALL,
+    QV_OBJ "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF "|" QV_ALL,
+    QV_ALL "|" QV_SCRIPTS "|" QV_PLOTS "|" QV_DXF,
+};
+#undef QV_SCRIPTS
+#undef QV_PLOTS
+#undef QV_DXF
+#undef QV_OBJ
+#undef QV_ALL
+
+/// The filter that the next Open starts with after opening a file of this extension.
+int filter_after(const std::string& extension) {
+  if (extension == ".PDE" || extension == ".DXF" || extension == ".OBJ") return 0;
+  if (extension.starts_with(".PG")) return 1;
+  return 4;
+}
 
 std::string upper_extension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -279,6 +305,10 @@ void MainWindow::build_menus() {
   wxMenu* file = make_menu(kFileMenu);
   recent_menu_ = new wxMenu;
   file->Insert(2, wxID_ANY, "Open &Recent", recent_menu_);
+  auto* import_menu = new wxMenu;
+  import_menu->Append(import_dxf, "&DXF 2d");
+  import_menu->Append(import_obj, "&OBJ 3d");
+  file->Insert(11, wxID_ANY, "&Import", import_menu);
   bar->Append(file, "&File");
   bar->Append(make_menu(kControlsMenu), "&Controls");
   bar->Append(make_menu(kViewMenu), "&View");
@@ -347,28 +377,16 @@ void MainWindow::remember_geometry() {
   });
 }
 
-void MainWindow::open_path(const std::string& path) {
+void MainWindow::open_file_dialog(int filter) {
   PageStack* pages = notebook();
-  if (!pages) return;
-  if (PageItem* open = pages->find_page(path)) {
-    pages->select_quietly(pages->page_index(open));
-    return;
-  }
-  const std::string extension = upper_extension(path);
-  if (extension == ".PDE")
-    pages->create_job(path, PageKind::script);
-  else
-    pages->create_job(path, PageKind::text);
-}
-
-void MainWindow::open_file_dialog() {
-  wxFileDialog dialog(notebook(), "Choose a file", to_wx(default_folder()), "", kScriptFilter,
+  wxFileDialog dialog(pages, "Choose a file", to_wx(default_folder()), "", kOpenFilters[filter],
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
   const std::string path = to_bytes(dialog.GetPath());
   remember_folder(path);
-  open_path(path);
+  if (!pages->find_page(path)) pages->last_filter = filter_after(upper_extension(path));
+  open_routed(path, OpenRoute::open_command);
 }
 
 void MainWindow::save_under_new_name() {
@@ -460,8 +478,17 @@ void MainWindow::on_command(wxCommandEvent& event) {
       pages->create_job(path, PageKind::script);
       return;
     }
-    case open_file:
-    case view_file: hide_about(); return open_file_dialog();
+    case open_file: hide_about(); return open_file_dialog(pages->last_filter);
+    case view_file:
+      hide_about();
+      open_file_dialog(1);
+      return;
+    case import_dxf:
+    case import_obj:
+      hide_about();
+      open_file_dialog(id == import_dxf ? 2 : 3);
+      pages->last_filter = 0;
+      return;
     case save_script:
       hide_about();
       cprint("savefile\n");
@@ -490,23 +517,33 @@ void MainWindow::on_command(wxCommandEvent& event) {
       return;
     case pause: hide_about(); return pages->pause_job();
     case wxID_SELECTALL:
-      if (editor) editor->SelectAll();
-      return;
     case wxID_UNDO:
-      if (editor && editor->CanUndo()) editor->Undo();
-      return;
     case wxID_REDO:
-      if (editor && editor->CanRedo()) editor->Redo();
-      return;
     case wxID_CUT:
-      if (editor && !editor->GetReadOnly() && !editor->GetSelectedText().empty()) editor->Cut();
-      return;
     case wxID_COPY:
-      if (editor && !editor->GetSelectedText().empty()) editor->Copy();
-      return;
     case wxID_PASTE:
-      if (editor && editor->CanPaste()) editor->Paste();
+    case find:
+      if (editor) editor->edit_command(id);
       return;
+    case about:
+      if (auto* box = dynamic_cast<AboutBox*>(about_box())) box->show_centred();
+      return;
+    case preferences:
+    case font: {
+      hide_about();
+      const int page = id == font ? 1 : preferences_page();
+      Preferences dialog(this, "Quorvex Preferences Dialog", page);
+      dialog.ShowModal();
+      return;
+    }
+    case print_script:
+      hide_about();
+      if (editor) print_editor(*editor, this);
+      return;
+    case wxID_PREVIEW:
+      if (editor) preview_editor(*editor, pages);
+      return;
+    case wxID_PRINT_SETUP: return print_setup(this);
     case help: {
       hide_about();
       wxBusyCursor busy;
@@ -533,12 +570,16 @@ void MainWindow::on_command(wxCommandEvent& event) {
       return;
     }
     remember_folder(path);
-    open_path(path);
+    open_routed(path, OpenRoute::drop);
   }
 }
 
 void MainWindow::end_program() {
   release_stop_lock();
+  if (wxWindow* about = about_box()) {
+    set_about(nullptr);
+    about->Destroy();
+  }
   set_shell_windows(nullptr, nullptr);
   Destroy();
   wxTheApp->ExitMainLoop();

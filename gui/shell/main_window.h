@@ -24,8 +24,6 @@ class MainWindow : public wxFrame {
   void set_button_state(int mask);
   /// Makes `path` the newest recent file.
   void update_recent_menu(const std::string& path);
-  /// Opens a file by its extension, as a drop would.
-  void open_path(const std::string& path);
   /// The last step of the program: the window goes and the event loop ends.
   void end_program();
 
@@ -37,7 +35,7 @@ class MainWindow : public wxFrame {
   void on_menu_open(wxMenuEvent& event);
   void on_menu_close(wxMenuEvent& event);
   void remember_geometry();
-  void open_file_dialog();
+  void open_file_dialog(int filter);
   void save_under_new_name();
   void release_stop_lock();
 

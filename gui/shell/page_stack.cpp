@@ -16,6 +16,7 @@
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
@@ -265,6 +266,7 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
   switch (kind) {
     case PageKind::text: {
       page->editor = new EditPage(page, false);
+      accept_drops(*page->editor);
       sizer->Add(page->editor, 1, wxEXPAND);
       page->editor->loadfile(path);
       page->mode = PageMode::edit;
@@ -279,6 +281,7 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
         return nullptr;
       }
       page->editor = new EditPage(page, true);
+      accept_drops(*page->editor);
       page->plot_page = new PDEPage(page);
       page->plot_page->batch = batch;
       sizer->Add(page->editor, 1, wxEXPAND);
@@ -384,6 +387,13 @@ void PageStack::close_job(PageItem* page) {
   (void)master;  // the job's destructor lets its batch master go on
   DeletePage(index);
   apply_selected_mask();
+  for (auto entry = reopen_.begin(); entry != reopen_.end(); ++entry) {
+    if (entry->first != page) continue;
+    const std::string path = entry->second;
+    reopen_.erase(entry);
+    if (!exiting_) create_job(path, PageKind::script);
+    return;
+  }
   if (GetPageCount() == 0 && (exiting_ || launch_options().exit_when_done)) finish_exit();
 }
 
@@ -415,6 +425,14 @@ void PageStack::finish_exit() {
   exiting_ = true;
   timer_.Stop();
   if (MainWindow* window = main_window()) window->end_program();
+}
+
+void PageStack::reopen_after_close(PageItem* page, const std::string& path) {
+  reopen_.emplace_back(page, path);
+  if (page->kind == PageKind::script)
+    page->force_close();
+  else
+    close_job(page);
 }
 
 PageItem* PageStack::batch_run(const std::string& path, JobState& master) {

@@ -6,6 +6,8 @@
 #include <wx/timer.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvex {
 class JobState;
@@ -52,6 +54,10 @@ class PageStack : public wxNotebook {
   /// Saves the editor of `path` when its text has changed. Main thread.
   void save_if_modified(const std::string& path);
   void refresh_editors();
+  /// Closes `page` without a question, and opens `path` as a script once the page has gone.
+  void reopen_after_close(PageItem* page, const std::string& path);
+  /// The filter that the next Open starts with: scripts, plot files, drawings, surfaces, all.
+  int last_filter = 0;
   /// Applies the selected page's mask to the main window, or 0 without pages.
   void apply_selected_mask();
 
@@ -65,6 +71,7 @@ class PageStack : public wxNotebook {
   PageItem* menu_page_ = nullptr;
   bool exiting_ = false;
   bool exit_guard_ = false;
+  std::vector<std::pair<PageItem*, std::string>> reopen_;
 };
 
 }  // namespace quorvex::gui

@@ -28,6 +28,8 @@ void hide_about() {
 
 void set_about(wxWindow* about) { the_about = about; }
 
+wxWindow* about_box() { return the_about; }
+
 std::string& program_folder() {
   static std::string folder;
   return folder;

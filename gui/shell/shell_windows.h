@@ -19,6 +19,7 @@ void set_shell_windows(MainWindow* window, PageStack* pages);
 /// Hides the About splash when it is shown.
 void hide_about();
 void set_about(wxWindow* about);
+wxWindow* about_box();
 
 /// Where the program lives, with a trailing "/".
 std::string& program_folder();

@@ -31,14 +31,21 @@ def start_display():
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("skipped: Xvfb or xdotool is not installed")
         sys.exit(77)
-    for number in range(91, 120):
-        if Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-fbdir",
-                                   str(FRAMES), "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-        if server.poll() is None:
-            return server, f":{number}"
+    # The server picks a free display itself, so that parallel tests never share one.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-fbdir", str(FRAMES), "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if number.strip() and server.poll() is None:
+        return server, ":" + number.decode().strip()
     print("skipped: no X display could be started")
     sys.exit(77)
 
@@ -46,7 +53,7 @@ def start_display():
 def results(folder):
     """Every exported value, by the file's name."""
     found = {}
-    for path in sorted(Path(folder).rglob("result.txt")):
+    for path in sorted(Path(folder).rglob("result*.txt")):
         found[path.name] = [line for line in path.read_text(errors="replace").splitlines()
                             if line and not line.startswith(("Quorvex", "Date", "Time"))]
     return found

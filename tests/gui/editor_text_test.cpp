@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gui/editor/edit_page.h"
+#include "gui/editor/find_replace.h"
+#include "gui/editor/script_colours.h"
+#include "gui/shell/text_convert.h"
+
+namespace quorvex::gui {
+namespace {
+
+std::string styles_of(std::string_view text) {
+  std::string shown;
+  for (unsigned char style : colour_script(text, script_keywords()))
+    shown += static_cast<char>('0' + style);
+  return shown;
+}
+
+TEST(ScriptColours, StylesStringsKeywordsAndComments) {
+  const struct {
+    const char* text;
+    const char* styles;
+  } cases[] = {
+      {"PLOTS plot", "3333300000"},
+      {"plots Acumesh", "3333303333333"},
+      {"'ab' \"c\"", "11110111"},
+      {"x{c}y", "04440"},
+      {"x/*c*/y", "0444440"},
+      {"! note\nEND", "4444444333"},
+      {"1.5e3", "00000"},
+      // A comment that never closes ends with the text, one comment still open.
+      {"u {open", "0055555"},
+      {"{a{b}c", "555555"},
+  };
+  for (const auto& [text, styles] : cases) EXPECT_EQ(styles_of(text), styles) << text;
+}
+
+/// A text in memory that searches as the editing control does.
+class StringText : public SearchText {
+ public:
+  explicit StringText(std::string text, int caret)
+      : text(std::move(text)), start_(caret), end_(caret) {}
+
+  std::pair<int, int> selection() const override { return {start_, end_}; }
+  void select(int start, int end) override {
+    start_ = start;
+    end_ = end;
+  }
+  int length() const override { return static_cast<int>(text.size()); }
+  int search(int from, int to, const std::string& find, int flags) override {
+    const int n = static_cast<int>(find.size());
+    auto matches = [&](int p) {
+      for (int i = 0; i < n; ++i) {
+        char a = text[p + i], b = find[i];
+        if (!(flags & FindFlags::match_case)) {
+          a = static_cast<char>(std::tolower(a));
+          b = static_cast<char>(std::tolower(b));
+        }
+        if (a != b) return false;
+      }
+      return true;
+    };
+    if (from <= to) {
+      for (int p = from; p + n <= to; ++p)
+        if (matches(p)) return p;
+    } else {
+      for (int p = from - n; p >= to; --p)
+        if (matches(p)) return p;
+    }
+    return -1;
+  }
+  void replace_selection(const std::string& replacement) override {
+    text.replace(start_, end_ - start_, replacement);
+    start_ = end_ = start_ + static_cast<int>(replacement.size());
+  }
+
+  std::string text;
+
+ private:
+  int start_, end_;
+};
+
+TEST(FindReplace, ReplaceAllCountsEachMatchOnceInEitherDirection) {
+  StringText down("aaab", 0);
+  EXPECT_EQ(replace_all(down, "a", "aa", FindFlags::down, false), 3);
+  EXPECT_EQ(down.text, "aaaaaab");
+
+  StringText up("aaab", 4);
+  EXPECT_EQ(replace_all(up, "a", "aa", 0, false), 3);
+  EXPECT_EQ(up.text, "aaaaaab");
+
+  StringText none("xyz", 0);
+  EXPECT_EQ(replace_all(none, "a", "b", FindFlags::down, false), 0);
+  EXPECT_EQ(none.text, "xyz");
+}
+
+TEST(FindReplace, FindNextKeepsTheSelectionAtTheLastMatch) {
+  StringText text("one Two two", 0);
+  ASSERT_TRUE(find_next(text, "two", FindFlags::down));
+  EXPECT_EQ(text.selection(), std::make_pair(4, 7));
+  ASSERT_TRUE(find_next(text, "two", FindFlags::down | FindFlags::match_case));
+  EXPECT_EQ(text.selection(), std::make_pair(8, 11));
+  EXPECT_FALSE(find_next(text, "two", FindFlags::down));
+  EXPECT_EQ(text.selection(), std::make_pair(8, 11));
+  ASSERT_TRUE(find_next(text, "two", 0));
+  EXPECT_EQ(text.selection(), std::make_pair(4, 7));
+  EXPECT_FALSE(find_next(text, "", FindFlags::down));
+}
+
+TEST(EditorFiles, TabsExpandToTheNextMultipleOfTheWidth) {
+  EXPECT_EQ(expand_tabs("a\tb\n\t\tx\n\n", 4), "a   b\n        x\n\n");
+  EXPECT_EQ(expand_tabs("abcd\te", 4), "abcd    e");
+}
+
+TEST(EditorFiles, ReplacingAFileKeepsItWholeOnFailure) {
+  const auto folder = std::filesystem::temp_directory_path() / "quorvex-edit-Größe.d";
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "script").string();
+  ASSERT_TRUE(replace_file(path, "first"));
+  ASSERT_TRUE(replace_file(path, std::string(5000, 'x') + "\n"));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), std::string(5000, 'x') + "\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".xtab"));
+  EXPECT_FALSE(replace_file((folder / "missing" / "x").string(), "y"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(TextConvert, KeepsEveryByteOfUtf8AndLatin1) {
+  const std::string utf8 =
+      "/tmp/Gr\xc3\xb6\xc3\x9f"
+      "e/heat.pde";
+  EXPECT_EQ(to_bytes(to_wx(utf8)), utf8);
+  EXPECT_EQ(to_wx(utf8).length(), 19u);
+  // Latin-1 is read as such; it comes back as UTF-8.
+  EXPECT_EQ(to_bytes(to_wx("Gr\xf6\xdf"
+                           "e")),
+            "Gr\xc3\xb6\xc3\x9f"
+            "e");
+}
+
+}  // namespace
+}  // namespace quorvex::gui
