@@ -27,6 +27,9 @@ const Case kCases[] = {
     {"sphere2", "del2(u) + lap + u*v"},
     {"cylinder3", "div(flux) + u"},
     {"sphere3", "2*del2(u) - dt(u)"},
+    {"cartesian2", "3*(div((1+x)*grad(u))/(1+y))*(2+x)/(1+x*x) + div(vector(0, 0, u^2))"},
+    {"ycylinder", "del2(u) + div(vector(0, 0, u^2)) + r*dt(dz(u)/(1+r))"},
+    {"sphere2", "rcomp(del2(vector(u, 0, 0))) + rthetacomp(grad(vector(u*r, v, 0)))"},
 };
 
 std::string script_of(const Case& c) {
