@@ -132,6 +132,21 @@ TEST(WeakForm, TheUpwindWeightSeesOnlyTheEquationsOwnResidual) {
   for (int i = 1; i <= 4; ++i) EXPECT_NEAR(left[i] - right[i], plain[i], 1e-10);
 }
 
+TEST(WeakForm, OneUpwindedCompartmentUpwindsTheEquation) {
+  for (int fast : {1, 2}) {
+    AnalysedScript script{
+        "coordinates cartesian1 variables u definitions c = 0 equations del2(u) + c*dx(u) = 0", 2};
+    script.problem.formulas.parameters.define_param(script.symbol("C").index, fast, 0,
+                                                    trees::new_real(200));
+    ASSERT_EQ(script.analyse(), "");
+    const EquationRecord& equation = script.equation();
+    EXPECT_TRUE(equation.upwinded) << fast;
+    EXPECT_EQ(equation.upwind_diffusivity.size(), 2);
+    EXPECT_TRUE(equation.upwind_velocity[fast]);
+    EXPECT_FALSE(equation.upwind_velocity[3 - fast]);
+  }
+}
+
 TEST(WeakForm, TheEigenvalueTermsAloneMakeTheSource) {
   AnalysedScript plain{"variables u v equations u: del2(u) - x*u = 0 v: -u - y*dxx(u) = 0"};
   AnalysedScript modal{
