@@ -14,6 +14,27 @@ from pathlib import Path
 GUI, BATCH = sys.argv[1], sys.argv[2]
 SOURCE = Path(__file__).resolve().parents[2]
 SCRIPT = SOURCE / "examples" / "steady" / "poisson_square.pde"
+EXAMPLES = SOURCE / "examples"
+
+# A forced heat problem that runs for some seconds, and one that would run for minutes.
+FORCED = """TITLE 'Forced square'
+COORDINATES cartesian2
+SELECT regrid = off  ngrid = 12  errlim = 1e-6
+VARIABLES u (threshold = 0.01)
+INITIAL VALUES u = 0
+EQUATIONS
+  u: div(grad(u)) + sin(50*t) = dt(u)
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+TIME 0 TO END_TIME
+PLOTS
+  FOR t = END_TIME
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5) AS 'centre'
+END
+"""
 SHOTS = os.environ.get("QUORVEX_SHOTS")  # a folder for screenshots, when set
 failures = []
 
@@ -75,10 +96,11 @@ def wait_window(env, name, seconds=30):
 
 
 def key(env, window, *keys):
+    """Activates the window once: a second activation would close an open menu."""
     xdo(env, "windowactivate", "--sync", window)
-    for k in keys:
-        xdo(env, "key", "--clearmodifiers", k)
-        time.sleep(0.3)
+    time.sleep(0.2)
+    xdo(env, "key", "--clearmodifiers", "--delay", "250", *keys)
+    time.sleep(0.3)
 
 
 def shot(env, name):
@@ -116,6 +138,170 @@ def shot(env, name):
 def gtk_noise(text):
     return [line for line in text.splitlines() if "Gtk-" in line or "GLib-" in line
             or "assert" in line.lower()]
+
+
+class Session:
+    """One run of the window program on a script, with its output kept."""
+
+    def __init__(self, env, work, *arguments):
+        self.env = env
+        self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
+        self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
+                                        stderr=self.log)
+        self.window = wait_window(env, "Quorvex7")
+        time.sleep(1.0)
+
+    def key(self, *keys, window=None):
+        key(self.env, window or self.window, *keys)
+
+    def output(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def exit(self, what):
+        if self.window:
+            self.key("alt+f", "x")
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            status = None
+        check(status == 0, f"{what}: the program exits with status 0 (got {status})")
+        noise = gtk_noise(self.output())
+        check(not noise, f"{what}: no toolkit warning: " + " | ".join(noise))
+
+
+def wait_results(folder, seconds):
+    end = time.time() + seconds
+    while time.time() < end and not results(folder):
+        time.sleep(0.3)
+    return results(folder)
+
+
+def console_results(env, folder, script):
+    subprocess.run([BATCH, "-NI", str(folder / script)], env=env, timeout=300,
+                   capture_output=True)
+    found = results(folder)
+    for path in Path(folder).rglob("result*.txt"):
+        path.unlink()
+    return found
+
+
+def stop_and_pause(env, work):
+    folder = work / "stop"
+    folder.mkdir()
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.2"))
+    (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
+    expected = console_results(env, folder, "mid.pde")
+    check(bool(expected), "the console program solves the forced problem")
+
+    # Pause, then Continue: the run ends as if it had not been paused.
+    session = Session(env, work, "-NI", str(folder / "mid.pde"))
+    session.key("ctrl+r")
+    time.sleep(1.5)
+    session.key("alt+s", *["Down"] * 7, "Return")
+    pause = wait_window(env, "^Pause$", 10)
+    check(pause is not None, "Pause asks whether to go on")
+    if pause:
+        shot(env, "pause-question")
+        session.key("Return", window=pause)
+    check(wait_results(folder, 60) == expected, "a paused run that goes on writes the same values")
+    session.exit("pause")
+
+    # Stop Now! ends a run of minutes at once.
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Return")
+    halt = wait_window(env, "^Interrupt$", 10)
+    check(halt is not None, "Stop Now! asks before halting")
+    if halt:
+        shot(env, "halt-question")
+        session.key("Return", window=halt)
+    stopped = None
+    end = time.time() + 30
+    while time.time() < end and not stopped:
+        # The job says that it stopped, in a box of the same title as the question.
+        found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
+        stopped = next((w for w in found if w != halt), None)
+        time.sleep(0.3)
+    if stopped is None:
+        shot(env, "not-stopped")
+    check(stopped is not None, "Stop Now! ends the long run")
+    # Closing the page while its job waits in that box answers the box, and asks nothing more
+    # than whether to interrupt.
+    session.key("ctrl+w")
+    asked = wait_window(env, "^Quorvex$", 5)
+    check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
+    if asked:
+        shot(env, "close-while-waiting")
+        session.key("Return", window=asked)
+    session.exit("stop")
+
+
+def parse_error_in_include(env, work):
+    folder = work / "include"
+    folder.mkdir()
+    text = SCRIPT.read_text().replace("EQUATIONS", '#INCLUDE "extra.inc"\nEQUATIONS')
+    (folder / "main.pde").write_text(text)
+    (folder / "extra.inc").write_text("{ included }\n  k = 1 +* 2\n")
+    session = Session(env, work, "-NI", str(folder / "main.pde"))
+    session.key("ctrl+r")
+    box = wait_window(env, "^Error$", 30)
+    check(box is not None, "a parse error in an included file is shown")
+    if box:
+        time.sleep(0.5)
+        shot(env, "include-error")
+        session.key("Return", window=box)
+        time.sleep(0.5)
+        shot(env, "include-selected")
+    session.exit("parse error")
+
+
+def batch_list(env, work):
+    folder = work / "batch"
+    folder.mkdir()
+    for name in ("batch_list.pde", "field_write.pde", "restart_first.pde"):
+        shutil.copy(EXAMPLES / "exchange" / name, folder / name)
+    subprocess.run([BATCH, "-NI", str(folder / "batch_list.pde")], env=env, timeout=300,
+                   capture_output=True)
+    expected = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
+                for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
+    for path in folder.rglob("*_output"):
+        shutil.rmtree(path)
+    run = subprocess.run([GUI, "-S", "-NI", str(folder / "batch_list.pde")], env=env, timeout=300,
+                         capture_output=True, text=True, errors="replace")
+    got = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
+           for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
+    check(run.returncode == 0 and bool(expected) and got == expected,
+          f"-S runs a BATCH list to its end with the console's values ({len(got)} files)")
+
+
+def recent_files(env, work):
+    folder = work / "recent"
+    folder.mkdir()
+    home = dict(env, HOME=str(work / "recent-home"))
+    (work / "recent-home").mkdir()
+    for k in range(1, 22):
+        (folder / f"file{k}.pde").write_text(SCRIPT.read_text())
+        session = Session(home, work, str(folder / f"file{k}.pde"))
+        session.exit(f"recent {k}") if k in (1, 21) else session.exit("recent")
+    # The oldest file has gone; a file that is opened becomes the newest, the last item.
+    listed = [f"file{k}" for k in range(2, 22)]
+    for item in (1, 10, 20):
+        name = listed.pop(item - 1)
+        listed.append(name)
+        session = Session(home, work)
+        session.key("alt+f", "Down", "Down", "Right", *["Down"] * (item - 1))
+        if item == 20:
+            shot(home, "recent-menu")
+        session.key("Return")
+        time.sleep(1.5)
+        check(f"START JOB {name}\n" in session.output(),
+              f"recent item {item} opens the file it names")
+        session.exit("recent item")
 
 
 def main():
@@ -193,6 +379,10 @@ def main():
         log.seek(0)
         noise = gtk_noise(log.read())
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
+        only = os.environ.get("QUORVEX_ONLY", "")
+        for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files):
+            if not only or only in scenario.__name__:
+                scenario(env, work)
     finally:
         server.terminate()
         server.wait()
