@@ -11,8 +11,8 @@ namespace {
 
 /// Fills the loop of nodes, given counter-clockwise at spacing h, and returns the cell areas and
 /// the smallest angle in degrees.
-std::vector<double> fill(const std::vector<DPoint3>& loop, double h,
-                         double* least_angle = nullptr) {
+std::vector<double> fill(const std::vector<DPoint3>& loop, double h, double* least_angle = nullptr,
+                         bool closes = true) {
   JobState job;
   Controls controls;
   const MeshingContext context{job, controls};
@@ -29,7 +29,7 @@ std::vector<double> fill(const std::vector<DPoint3>& loop, double h,
   spacing.set_boundary(mesh, nodes);
   NodeFront2D front(context, mesh, 1, spacing);
   for (int i = 1; i <= nodes.size(); ++i) front.activate(nodes[i], nodes[i % nodes.size() + 1]);
-  EXPECT_TRUE(front.growfront2("test"));
+  EXPECT_EQ(front.growfront2("test"), closes);
   std::vector<double> areas;
   double least = 180;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
@@ -70,6 +70,19 @@ TEST(NodeFront2D, UnitSquareAtOneTwentieth) {
   EXPECT_GE(areas.size(), 850u);
   EXPECT_LE(areas.size(), 1000u);
   EXPECT_GT(least_angle, 25);
+}
+
+// A boundary that winds twice around a square, through separate nodes, cannot be filled: the
+// front must fail rather than report a mesh that covers the square twice.
+TEST(NodeFront2D, BoundaryWindingTwiceEnds) {
+  std::vector<DPoint3> loop;
+  const DPoint3 corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int turn = 0; turn < 2; ++turn)
+    for (int side = 0; side < 4; ++side)
+      for (int i = 0; i < 10; ++i)
+        loop.push_back(corners[side] + (corners[(side + 1) % 4] - corners[side]) * (i / 10.0) +
+                       DPoint3{0.001 * turn, 0});
+  fill(loop, 0.1, nullptr, false);
 }
 
 }  // namespace
