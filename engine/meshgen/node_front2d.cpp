@@ -32,8 +32,14 @@ bool NodeFront2D::growfront2(const std::string& name, MeshProgress* progress) {
   const int debug = context_.controls.debug.grid2;
   if (debug >= 1) show_shell(drawing, mesh_, boundary_, name);
   const int first_cell = mesh_.cells() + 1;
-  while (linkup(progress) > 0) check_growth();
-  const bool closed = close_front();
+  start_area_ = 0;
+  for (const auto& [from, to] : boundary_)
+    start_area_ += cross_z(mesh_.POS[from], mesh_.POS[to]) / 2;
+  covered_ = 0;
+  counted_cells_ = first_cell - 1;
+  while (linkup(progress) > 0 && check_growth()) {
+  }
+  const bool closed = !overlaid_ && close_front();
   if (debug > 1) {
     show_new_cells(drawing, mesh_, first_cell);
     context_.job.pause_quit("GROWFRONT2", true);
@@ -63,8 +69,14 @@ void NodeFront2D::report(const Front2D::Fault& fault, const std::string& name) c
                         p.z));
 }
 
-void NodeFront2D::check_growth() {
+bool NodeFront2D::check_growth() {
   context_.job.test_interrupt();
+  for (; counted_cells_ < mesh_.cells(); ++counted_cells_) {
+    const int cell = counted_cells_ + 1;
+    const DPoint3 origin = mesh_.corner(cell, 1);
+    covered_ += std::fabs(cross_z(mesh_.corner(cell, 2) - origin, mesh_.corner(cell, 3) - origin));
+  }
+  if (covered_ / 2 > 2 * std::fabs(start_area_)) overlaid_ = true;
   // A mesh control that falls to nothing at a point would otherwise fill the memory.
   if (mesh_.live_cells() > context_.controls.cell_limit)
     Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
@@ -76,6 +88,7 @@ void NodeFront2D::check_growth() {
                                         p.x, p.y),
                             true);
   }
+  return !overlaid_;
 }
 
 int NodeFront2D::linkup(MeshProgress* progress) {
@@ -92,7 +105,7 @@ int NodeFront2D::linkup(MeshProgress* progress) {
           advance_two(corner)))
       continue;
     if (progress) progress->report_progress();
-    if (++steps % kStepsBetweenPolls == 0) check_growth();
+    if (++steps % kStepsBetweenPolls == 0 && !check_growth()) break;
   }
   return steps;
 }

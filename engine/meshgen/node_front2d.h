@@ -77,7 +77,8 @@ class NodeFront2D {
   double spacing_unit(const DPoint3& from, const DPoint3& towards, double start_size) const;
 
   void report(const Front2D::Fault& fault, const std::string& name) const;
-  void check_growth();
+  /// False once the cells made cover twice the area inside the boundary: the front overlays itself.
+  bool check_growth();
 
   const MeshingContext& context_;
   CompMesh& mesh_;
@@ -89,6 +90,9 @@ class NodeFront2D {
   std::vector<Vertex> vertices_;
   std::priority_queue<Candidate> candidates_;
   std::vector<int> touched_;
+  double start_area_ = 0, covered_ = 0;  ///< in plan
+  int counted_cells_ = 0;
+  bool overlaid_ = false;
 };
 
 /// The unit vector along v; a zero vector stays zero.
