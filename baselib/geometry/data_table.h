@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "baselib/geometry/range_excursion.h"
@@ -10,32 +11,37 @@ namespace quorvex {
 
 /// Values on a rectangular grid of one to three coordinates, interpolated piecewise linearly and
 /// continued as constants outside. Lookups keep no state, so any number of threads may share one.
-class GridTable {
+/// Axes, values, points and arithmetic are all of one precision.
+template <class Real>
+class BasicGridTable {
  public:
+  using Axis = std::conditional_t<std::is_same_v<Real, float>, SVector, DVector>;
+  using Point = Point3<Real>;
+
   int dimension = 0;
   /// Interpolate a two-dimensional table on the four triangles of each cell, not bilinearly.
   bool split_mode = false;
-  DVector X, Y, Z;  ///< The axes, strictly increasing.
+  Axis X, Y, Z;  ///< The axes, strictly increasing.
 
   /// Sizes the values for the current dimension and zeroes them. The caller sets the axes.
   void resize(int nx, int ny = 1, int nz = 1);
   /// The value at (X[i], Y[j], Z[k]).
-  double& at(int i, int j = 1, int k = 1) { return values_[offset(i, j, k)]; }
-  double at(int i, int j = 1, int k = 1) const { return values_[offset(i, j, k)]; }
+  Real& at(int i, int j = 1, int k = 1) { return values_[offset(i, j, k)]; }
+  Real at(int i, int j = 1, int k = 1) const { return values_[offset(i, j, k)]; }
 
-  double value(const DPoint3& point, RangeExcursion* excursion = nullptr) const;
+  Real value(const Point& point, RangeExcursion* excursion = nullptr) const;
   /// The first and second derivative along an axis (1 to 3). On an abscissa, the interval below
   /// it decides.
-  double derivative(const DPoint3& point, int axis, RangeExcursion* excursion = nullptr) const;
-  double curvature(const DPoint3& point, int axis, RangeExcursion* excursion = nullptr) const;
+  Real derivative(const Point& point, int axis, RangeExcursion* excursion = nullptr) const;
+  Real curvature(const Point& point, int axis, RangeExcursion* excursion = nullptr) const;
   /// The local width of the grid, varying continuously.
-  double spacing(const DPoint3& point) const;
+  Real spacing(const Point& point) const;
 
   /// Add an abscissa with interpolated values, unless one lies within tolerance times the span.
-  void insert_x(double x, double tolerance) { insert(0, x, tolerance); }
-  void insert_y(double y, double tolerance) { insert(1, y, tolerance); }
+  void insert_x(Real x, Real tolerance) { insert(0, x, tolerance); }
+  void insert_y(Real y, Real tolerance) { insert(1, y, tolerance); }
   /// Resamples this table onto the union of both grids; returns the dimension.
-  int merge(const GridTable& other, double tolerance);
+  int merge(const BasicGridTable& other, Real tolerance);
 
   void print(std::FILE* file, const char* title) const;
 
@@ -43,12 +49,18 @@ class GridTable {
   std::size_t offset(int i, int j, int k) const {
     return (static_cast<std::size_t>(k - 1) * ny_ + (j - 1)) * nx_ + (i - 1);
   }
-  const DVector& abscissae(int axis) const { return axis == 0 ? X : axis == 1 ? Y : Z; }
-  double lookup(const DPoint3& point, int axis, int order, RangeExcursion* excursion) const;
-  void insert(int axis, double coordinate, double tolerance);
+  const Axis& abscissae(int axis) const { return axis == 0 ? X : axis == 1 ? Y : Z; }
+  Real lookup(const Point& point, int axis, int order, RangeExcursion* excursion) const;
+  void insert(int axis, Real coordinate, Real tolerance);
 
   int nx_ = 0, ny_ = 0;
-  std::vector<double> values_;
+  std::vector<Real> values_;
 };
+
+extern template class BasicGridTable<double>;
+extern template class BasicGridTable<float>;
+using GridTable = BasicGridTable<double>;
+/// For callers that keep their tables in single precision.
+using SGridTable = BasicGridTable<float>;
 
 }  // namespace quorvex

@@ -96,9 +96,16 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   print_file_name(problem, plot, ".tec", plot.merge, NumberPlace::name, plot.framecount);
   const int line = report_filename(problem, plot);
   const domain& geometry = *problem.domain;
-  const auto zone_name = [&geometry](int region) -> std::string {
+  const bool three = problem.dimension == 3;
+  const auto zone_name = [&geometry, three](int region) -> std::string {
     if (region < 1 || region > geometry.regions.size()) return {};
-    return geometry.regions[region].name;
+    const Region& r = geometry.regions[region];
+    if (r.name.empty() || !three) return r.name;
+    // In an extrusion the layer's name follows the region's.
+    const auto& layers = geometry.layer_names;
+    if (r.layer >= 1 && r.layer <= layers.size() && !layers[r.layer].empty())
+      return r.name + "/" + layers[r.layer];
+    return r.name;
   };
   const double time = problem.current_time();
   std::string error;

@@ -1,5 +1,6 @@
 #include "engine/exchange/mesh_import.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -22,43 +23,43 @@ std::string failure_text(const std::string& reason) {
 
 }  // namespace
 
-bool import_failure(const std::string& reason, bool strict, std::FILE* out) {
+bool import_failure(const std::string& reason, bool strict, std::FILE* out, const TextLoc& where) {
   const std::string text = failure_text(reason);
-  if (strict) Parse_Error_unlocated(text);
+  if (strict) Parse_Error(where, text);
   if (out) std::fprintf(out, "MESH IMPORT ABORTED: %s\n", text.c_str());
   return false;
 }
 
 bool check_automesh_header(const PDEData& problem, const TransferRecord& record, bool strict,
-                           std::FILE* out) {
+                           std::FILE* out, const TextLoc& where) {
   const Controls& controls = problem.controls;
   const TransferHeader& h = record.header;
-  if (h.ngrid != controls.ngrid) return import_failure("Different NGRID", strict, out);
+  if (h.ngrid != controls.ngrid) return import_failure("Different NGRID", strict, out, where);
   if (!(h.zcurvature == controls.zcurvature))
-    return import_failure("Different ZCURVATURE", strict, out);
+    return import_failure("Different ZCURVATURE", strict, out, where);
   const std::vector<int>& f = h.flags;
   if (f.size() >= 1 && (f[0] > 0) != controls.curvegrid)
-    return import_failure("Different CURVEGRID", strict, out);
+    return import_failure("Different CURVEGRID", strict, out, where);
   if (f.size() >= 2 && (f[1] > 0) != controls.curveall)
-    return import_failure("Different CURVEALL", strict, out);
+    return import_failure("Different CURVEALL", strict, out, where);
   if (f.size() >= 3 && f[2] * 0.0009765625 != std::trunc(controls.grow2 * 1024) * 0.0009765625)
-    return import_failure("Different GRID2D", strict, out);
+    return import_failure("Different GRID2D", strict, out, where);
   if (f.size() >= 4 && f[3] * 0.0009765625 != std::trunc(controls.grow3 * 1024) * 0.0009765625)
-    return import_failure("Different GRID3D", strict, out);
+    return import_failure("Different GRID3D", strict, out, where);
 
   const TransferHeader local = transfer_header(problem);
   if (local.controls.size() != h.controls.size()) {
     if (out)
       std::fprintf(out, "Mesh controls (%d != %d)\n", static_cast<int>(local.controls.size()),
                    static_cast<int>(h.controls.size()));
-    return import_failure("Mesh Controls Differ", strict, out);
+    return import_failure("Mesh Controls Differ", strict, out, where);
   }
   for (std::size_t j = 0; j < local.controls.size(); ++j) {
     const double v = local.controls[j].value, t = h.controls[j].value;
-    if (v == 0) return import_failure("Dynamic Mesh Control not Importable", strict, out);
+    if (v == 0) return import_failure("Dynamic Mesh Control not Importable", strict, out, where);
     if (!(std::abs(v - t) <= (std::abs(v) + std::abs(t)) * 1e-4)) {
       if (out) std::fprintf(out, "Mesh control %d (%22.17e != %22.17e)\n", int(j + 1), v, t);
-      return import_failure("Mesh Controls Differ", strict, out);
+      return import_failure("Mesh Controls Differ", strict, out, where);
     }
     const auto& a = local.controls[j].location;
     const auto& b = h.controls[j].location;
@@ -66,14 +67,14 @@ bool check_automesh_header(const PDEData& problem, const TransferRecord& record,
       if (out)
         std::fprintf(out, "Mesh control %d (%d != %d)||(%d != %d)||(%d != %d)||(%d != %d)\n",
                      int(j + 1), a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
-      return import_failure("Mesh control locations Differ", strict, out);
+      return import_failure("Mesh control locations Differ", strict, out, where);
     }
   }
   return true;
 }
 
 bool check_import_domain(const PDEData& problem, const TransferRecord& record, bool strict,
-                         std::FILE* out) {
+                         std::FILE* out, const TextLoc& where) {
   const domain& d = *problem.domain;
   const TransferDomain& t = record.domain;
   const bool three = problem.dimension == 3;
@@ -81,67 +82,67 @@ bool check_import_domain(const PDEData& problem, const TransferRecord& record, b
     if (out) std::fputs(line.c_str(), out);
   };
   if (static_cast<int>(t.joints.size()) != d.joints.size())
-    return import_failure("Different Number of Joints", strict, out);
+    return import_failure("Different Number of Joints", strict, out, where);
   for (int i = 1; i <= d.joints.size(); ++i) {
     const auto& tj = t.joints[i - 1];
     if (tj.node == 0) continue;
     const Joint& j = d.joints[i];
-    const bool sheet_differs = j.sheets.size() > 0 && j.sheets[1] != tj.sheet;
+    const bool sheet_differs = three && j.sheets.size() > 0 && j.sheets[1] != tj.sheet;
     if (sheet_differs || tj.live != (j.live() ? 1 : 0)) {
       say(format_text("Joint %d (%d:%d)\n", i, tj.live, j.live() ? 1 : 0));
-      return import_failure("Joint Lists Differ", strict, out);
+      return import_failure("Joint Lists Differ", strict, out, where);
     }
   }
   if (static_cast<int>(t.edges.size()) != d.edges.size())
-    return import_failure("Different Number of Edges", strict, out);
+    return import_failure("Different Number of Edges", strict, out, where);
   for (int i = 1; i <= d.edges.size(); ++i) {
     const auto& te = t.edges[i - 1];
     const edge& e = d.edges[i];
     if (three && (te.sheet != e.sheet || te.layer != e.layer)) {
       say(format_text("Edge %d sheet(%d:%d) layer(%d:%d)\n", i, te.sheet, e.sheet, te.layer,
                       e.layer));
-      return import_failure("Edge Layers Differ", strict, out);
+      return import_failure("Edge Layers Differ", strict, out, where);
     }
     if (te.joint1 != e.joint1 || te.joint2 != e.joint2) {
       say(format_text("Edge %d joint1(%d:%d) joint2(%d:%d)\n", i, te.joint1, e.joint1, te.joint2,
                       e.joint2));
-      return import_failure("Edge Joints Differ", strict, out);
+      return import_failure("Edge Joints Differ", strict, out, where);
     }
     const int live = (e.flags & EdgeFlag::live) ? 1 : 0;
     const int feature = (e.flags & EdgeFlag::feature) ? 1 : 0;
     const int jump = (e.flags & EdgeFlag::jump) ? 1 : 0;
     if (te.live != live) {
       say(format_text("Edge %d alive(%d:%d) \n", i, te.live, live));
-      return import_failure("Edge Flags Differ", strict, out);
+      return import_failure("Edge Flags Differ", strict, out, where);
     }
     if (te.feature != feature) {
       say(format_text("Edge %d featureedge(%d:%d) \n", i, te.feature, feature));
-      return import_failure("Edge Jumps Differ", strict, out);
+      return import_failure("Edge Jumps Differ", strict, out, where);
     }
     if (te.jump != jump) {
       say(format_text("Edge %d jumpedge(%d:%d) \n", i, te.jump, jump));
-      return import_failure("Edge Jumps Differ", strict, out);
+      return import_failure("Edge Jumps Differ", strict, out, where);
     }
   }
   if (three) {
     if (static_cast<int>(t.faces.size()) != d.faces.size())
-      return import_failure("Different Number of Faces", strict, out);
+      return import_failure("Different Number of Faces", strict, out, where);
     for (int i = 1; i <= d.faces.size(); ++i) {
       const auto& tf = t.faces[i - 1];
       const Face& f = d.faces[i];
       if (tf.shape != static_cast<int>(f.shape) || tf.level != f.layer) {
         say(format_text("Face %d shape(%d:%d) layer(%d:%d)\n", i, tf.shape,
                         static_cast<int>(f.shape), tf.level, f.layer));
-        return import_failure("Face Layers Differ", strict, out);
+        return import_failure("Face Layers Differ", strict, out, where);
       }
       if (tf.live != (f.live ? 1 : 0)) {
         say(format_text("Face %d alive(%d:%d) \n", i, tf.live, f.live ? 1 : 0));
-        return import_failure("Face Flags Differ", strict, out);
+        return import_failure("Face Flags Differ", strict, out, where);
       }
     }
   }
   if (static_cast<int>(t.regions.size()) != d.regions.size())
-    return import_failure("Different Number of Regions", strict, out);
+    return import_failure("Different Number of Regions", strict, out, where);
   for (int i = 1; i <= d.regions.size(); ++i) {
     const auto& tr = t.regions[i - 1];
     const Region& r = d.regions[i];
@@ -151,13 +152,14 @@ bool check_import_domain(const PDEData& problem, const TransferRecord& record, b
       say(format_text("Region %d basereg(%d:%d) layer(%d:%d) layervoid(%d:%d) include(%d:%d)\n", i,
                       tr.base, r.base, tr.layer, r.layer, tr.include, r.layervoid ? 1 : 0, include,
                       0));
-      return import_failure("Region Lists Differ", strict, out);
+      return import_failure("Region Lists Differ", strict, out, where);
     }
   }
   return true;
 }
 
-bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, bool take_time) {
+bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, bool take_time,
+                const TextLoc& where) {
   TraceScope trace{"importmesh::importmesh"};
   const auto started = std::chrono::steady_clock::now();
   std::FILE* out = problem.job.debug_file();
@@ -174,11 +176,11 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
                  record.images ? 1 : 0, record.header.time ? 1 : 0, record.header.time.value_or(0));
   if (source.nodes() == 0) return false;
   if (source.dimension != problem.dimension)
-    return import_failure("Inconsistent Basis Dimension", strict, out);
+    return import_failure("Inconsistent Basis Dimension", strict, out, where);
   if (record.version == 7 && problem.controls.automesh &&
-      !check_automesh_header(problem, record, strict, out))
+      !check_automesh_header(problem, record, strict, out, where))
     return false;
-  if (!check_import_domain(problem, record, strict, out)) return false;
+  if (!check_import_domain(problem, record, strict, out, where)) return false;
 
   // Every number from the file is checked against the domain before anything changes.
   LVector joint_nodes(geometry.joints.size());
@@ -188,7 +190,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
     const int id = source.NBDID[n];
     if (source.NODEKIND[n] == NodeKind::joint) {
       if (id < 1 || id > geometry.joints.size())
-        return import_failure("Different Number of Joints", strict, out);
+        return import_failure("Different Number of Joints", strict, out, where);
       const Joint& joint = geometry.joints[id];
       if (!moving) {
         const double distance =
@@ -196,7 +198,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
         if (distance > fuzz) {
           if (out)
             std::fprintf(out, "Joint %d Node %d distance=%g > fuzz(%g)\n", id, n, distance, fuzz);
-          return import_failure("Joint Positions Don't Match", strict, out);
+          return import_failure("Joint Positions Don't Match", strict, out, where);
         }
         for (int e : joint.edges) {
           if (e < 1 || e > geometry.edges.size()) continue;
@@ -205,21 +207,21 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
             if (out)
               std::fprintf(out, "Joint %d Node %d Edge %d distance=%g > fuzz(%g)\n", id, n, e,
                            to_edge, fuzz);
-            return import_failure("Edge Layout Differs", strict, out);
+            return import_failure("Edge Layout Differs", strict, out, where);
           }
         }
       }
       if (joint_nodes[id] == 0) joint_nodes[id] = n;
     } else if (source.NODEKIND[n] == NodeKind::edge) {
       if (id < 1 || id > geometry.edges.size())
-        return import_failure("Illegal Edge Tag", strict, out);
+        return import_failure("Illegal Edge Tag", strict, out, where);
       // An arc or spline edited between unchanged joints moves its nodes off the curve.
       if (!strict && !moving && problem.dimension < 3) {
         const double to_edge = geometry.edges[id].edge_distance(p);
         if (to_edge > fuzz) {
           if (out)
             std::fprintf(out, "Edge %d Node %d distance=%g > fuzz(%g)\n", id, n, to_edge, fuzz);
-          return import_failure("Edge Layout Differs", strict, out);
+          return import_failure("Edge Layout Differs", strict, out, where);
         }
       }
     }
@@ -229,9 +231,9 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
     if (!source.cell_live(c)) continue;
     const int r = source.CELLREG[c];
     if (r < 1 || r > geometry.regions.size() || geometry.regions[r].kind != RegionKind::includereg)
-      return import_failure("Different Number of Regions", strict, out);
+      return import_failure("Different Number of Regions", strict, out, where);
     if (source.CELLMAT[c] < 0 || source.CELLMAT[c] > std::max(geometry.materials, 1))
-      return import_failure("Different Number of Regions", strict, out);
+      return import_failure("Different Number of Regions", strict, out, where);
     curved |= source.cell_curved(c);
   }
 
@@ -334,7 +336,8 @@ void dump_restart(PDEData& problem) {
                    transfer_header(problem), fields, problem.mesh, *problem.domain);
   };
   if (!problem.eigen_mode()) return write(problem.solution(), "_restart.xfr");
-  for (int mode = 1; mode <= problem.eigen_sets.size(); ++mode)
+  const int modes = std::min(problem.controls.modes, problem.eigen_sets.size());
+  for (int mode = 1; mode <= modes; ++mode)
     write(problem.eigen_sets[mode], "_mode" + std::to_string(mode) + "_restart.xfr");
 }
 

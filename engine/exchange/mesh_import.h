@@ -13,18 +13,20 @@ namespace importmesh {
 
 /// The header and mesh controls of a version-7 file against the problem's controls.
 bool check_automesh_header(const PDEData& problem, const TransferRecord& record, bool strict,
-                           std::FILE* out);
+                           std::FILE* out, const TextLoc& where = {});
 /// The domain lists of the file against the problem's domain.
 bool check_import_domain(const PDEData& problem, const TransferRecord& record, bool strict,
-                         std::FILE* out);
-/// Reports a difference: a script error when strict, else a line in `out` and false.
-bool import_failure(const std::string& reason, bool strict, std::FILE* out);
+                         std::FILE* out, const TextLoc& where = {});
+/// Reports a difference: a script error at the statement when strict, else a line in `out` and
+/// false.
+bool import_failure(const std::string& reason, bool strict, std::FILE* out,
+                    const TextLoc& where = {});
 
 /// Checks the record and puts its mesh in the problem. A lenient failure leaves the problem's
 /// mesh and settings as they were and returns false; a strict one raises a script error.
 /// With `take_time` the file's time and time step become the run's.
-bool importmesh(PDEData& problem, const TransferRecord& record, bool strict,
-                bool take_time = false);
+bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, bool take_time = false,
+                const TextLoc& where = {});
 
 }  // namespace importmesh
 

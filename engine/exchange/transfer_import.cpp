@@ -87,7 +87,10 @@ bool restart_solution(const PDEData& problem, ImportedSolution& solution) {
 bool import_script_mesh(PDEData& problem) {
   const TransferFileValues* file = mesh_transfer(problem);
   if (!file) return false;
-  return importmesh::importmesh(problem, file->record(), true, file->takes_time());
+  const bool imported = importmesh::importmesh(problem, file->record(), true, file->takes_time(),
+                                               file->request().where);
+  problem.mesh_imported = imported;
+  return imported;
 }
 
 std::unique_ptr<DataImport> make_data_import() { return std::make_unique<ExchangeImport>(); }

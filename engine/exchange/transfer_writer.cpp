@@ -124,7 +124,6 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       with_sides ? mesh.sides() : 0, [&](int s) { return mesh.side_live(s); }, sides);
   const LVector leg_map = live_numbers(
       with_legs ? mesh.legs() : 0, [&](int l) { return mesh.leg_live(l); }, legs);
-  const auto coefficient = [&](int entry) { return entry; };
 
   std::fprintf(out.file(), " %d NODES\n", nodes);
   for (int n = 1; n <= mesh.nodes(); ++n) {
@@ -136,7 +135,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     }
     out.integer(mesh.NODEKIND[n]);
     out.integer(mesh.NBDID[n]);
-    if (basis.Nodec) out.integer(coefficient(mesh.NODECOF[n]));
+    if (basis.Nodec) out.integer(mesh.NODECOF[n]);
     out.line();
   }
   const auto pack_flags = [](MeshFlags flags, int kind) {

@@ -60,6 +60,26 @@ void require(const TreeNode& node, std::initializer_list<Op> others, const char*
 
 ValueClass class_of(const Tree& tree) { return tree ? tree->valueclass : ValueClass::Scalar; }
 
+/// The largest row sum of magnitudes.
+double row_norm(const DMatrix& matrix) {
+  double largest = 0;
+  for (int i = 1; i <= matrix.rows; ++i) {
+    double sum = 0;
+    for (double x : matrix[i]) sum += std::abs(x);
+    largest = std::max(largest, sum);
+  }
+  return largest;
+}
+
+/// Inverts in place; false when the matrix is singular to working precision, which the
+/// elimination alone only notices for an exactly zero pivot.
+bool invert_regular(DMatrix& matrix, MatrixWorkspace& workspace) {
+  const double size = row_norm(matrix);
+  if (!matrix.invert(workspace)) return false;
+  const double condition = size * row_norm(matrix);
+  return condition * matrix.rows * 0x1p-52 < 1;
+}
+
 /// Solves matrix x = b in place; false when a pivot is lost in rounding against its row.
 bool solve_system(DMatrix& matrix, DVector& b) {
   const int n = matrix.rows;
@@ -188,7 +208,8 @@ void Evaluator::matrix_unary(DMatrix& out, const TreeNode& node) {
     out = turned->transpose_of(out);
   } else if (node.op == invertop) {
     if (out.rows != out.cols) Parse_Error_node(node, "Matrix must be square");
-    if (!out.invert(current_matrix_workspace())) Parse_Error_node(node, "Matrix inverse failed.");
+    if (!invert_regular(out, current_matrix_workspace()))
+      Parse_Error_node(node, "Matrix inverse failed.");
   } else {
     apply_unary(out, node, kIllegalMatrix);
   }
@@ -224,7 +245,7 @@ void Evaluator::matrix_binary(DMatrix& out, const TreeNode& node) {
     for (double& x : out) x = apply_binary(node, x, *other++, false);
     return;
   }
-  if (node.op == divdivop && !right->invert(current_matrix_workspace()))
+  if (node.op == divdivop && !invert_regular(*right, current_matrix_workspace()))
     Parse_Error_node(node, "Matrix inverse failed");
   const Borrowed<DMatrix> result(spare_matrices_);
   out = result->mult(out, *right);

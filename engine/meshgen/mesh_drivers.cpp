@@ -130,7 +130,7 @@ void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictur
   switch (problem.dimension) {
     case 1: return mesher1::grid1d(meshing);
     case 2: return mesher2d::grid2d(meshing, transfers);
-    default: Fatal_Error("This version of the program cannot mesh three-dimensional domains.");
+    default: return mesher3d::grid3d(meshing, transfers);
   }
 }
 

@@ -44,6 +44,9 @@ void grid1d(ProblemMeshing& meshing);
 namespace mesher2d {
 void grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfers);
 }
+namespace mesher3d {
+void grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers);
+}
 
 /// Builds the domain and meshes it by the driver of its dimension. Failures are script errors.
 void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictures& pictures);

@@ -23,4 +23,13 @@ void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
                  const std::string& x_name, const std::string& y_name, const LVector& colours,
                  bool fill, int outline);
 
+/// A face of a tetrahedron: the one opposite its corner `face`.
+struct MeshFace {
+  int cell, face;
+};
+/// The faces that bound the chosen regions and layers of a tetrahedral mesh (all of it when both
+/// lists are empty).
+std::vector<MeshFace> surface_list(const CoreMesh& mesh, const NVector& regions,
+                                   const NVector& layers);
+
 }  // namespace quorvex::plot

@@ -285,6 +285,7 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
     print_values(file, abscissa, kept.first, kept.last, keep);
   }
 
+  const DVector x = slice(abscissa, kept.first, kept.last);
   double ymin = 1e300, ymax = -1e300;
   std::vector<DVector> series;  // in the order rows, then columns
   for (int k = 1; k <= shape.rows; ++k) {
@@ -294,12 +295,10 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
         ymin = std::min(ymin, v);
         ymax = std::max(ymax, v);
       }
-      const double integral =
-          plot.integrate
-              ? integrate_samples(
-                    std::span(slice(abscissa, kept.first, kept.last).begin(), curve.size()),
-                    std::span(curve.begin(), curve.size()))
-              : 0;
+      const double integral = plot.integrate
+                                  ? integrate_samples(std::span(x.begin(), x.size()),
+                                                      std::span(curve.begin(), curve.size()))
+                                  : 0;
       if (plot.integrate) {
         const int row = plot.modehistory == ModeHistory::functions ? 1 : k;
         const int column = plot.modehistory == ModeHistory::points ? 1 : g;
@@ -366,7 +365,6 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
     const bool several_rows = shape.rows > 1;
     const int digit_position = curves > 1 && several_rows ? 1 : 0;
     const int letter_position = curves > 1 && shape.columns > 1 ? (several_rows ? 2 : 1) : 0;
-    const DVector x = slice(abscissa, kept.first, kept.last);
     for (int k = 1; k <= shape.rows; ++k) {
       plot::CurveSet set;
       for (int g = 1; g <= shape.columns; ++g)

@@ -239,12 +239,14 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
         break;
       }
       plot_labels(plot, true, evaluator);
-      std::string caption = request.captions.empty() ? std::string() : request.title();
+      // The view goes below the captions as a line of its own; a mesh has no values to bound.
+      std::string caption;
       kinds_->viewpoint_caption(plot, caption, request.view);
       plot.drawing.select_list(LabelList);
       Legend legend;
+      legend.show_extremes = false;
       for (const BString& line : request.captions) legend.captions.push_back(line.str());
-      if (!legend.captions.empty()) legend.captions.front() = caption;
+      legend.captions.push_back(caption);
       plot.drawing.contour_legend(DVector{}, legend);
       if (request.panenum > 0) view.set_rotatable(request.panenum, true);
       plot.drawing.swap_redraw();

@@ -43,7 +43,9 @@ struct PlotDriver::Evaluators {
 };
 
 PlotDriver::PlotDriver(PDEData& of, ExportWriters& writers, std::unique_ptr<PlotKinds> kinds)
-    : problem(of), exports(writers), kinds_(std::move(kinds)) {}
+    : problem(of), exports(writers), kinds_(std::move(kinds)) {
+  kinds_->writers = &writers;
+}
 
 PlotDriver::~PlotDriver() = default;
 
@@ -54,9 +56,13 @@ void PlotDriver::bind_plots() {
   if (problem.eigen_summary)
     summary_work_ = std::make_unique<PlotWork>(problem, *problem.eigen_summary);
   JobView& view = problem.job.view;
+  contents_.clear();
   for (auto& work : works_) {
     Plot& plot = work->request;
-    if (plot.panenum > 0) work->drawing.connect(view.pane(plot.panenum));
+    if (plot.panenum <= 0) continue;
+    work->drawing.connect(view.pane(plot.panenum));
+    contents_.push_back(std::make_unique<Content>(*this, *work));
+    view.bind_plot(plot.panenum, *contents_.back());
   }
 }
 

@@ -103,10 +103,26 @@ class PlotDriver {
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
                           const char* first, const char* further, bool texts_drop_label = false);
 
+  /// What a plot's pane asks of it: its view, and a drawing from another.
+  class Content : public PaneContent {
+   public:
+    Content(PlotDriver& driver, PlotWork& work) : driver_(driver), work_(work) {}
+    Viewpoint viewpoint() const override { return work_.request.view; }
+    void redraw_from(const Viewpoint& view) override {
+      work_.request.view = view;
+      driver_.redo_plot(work_, work_.drawing.pane());
+    }
+
+   private:
+    PlotDriver& driver_;
+    PlotWork& work_;
+  };
+
   std::unique_ptr<PlotKinds> kinds_;
   std::vector<std::unique_ptr<PlotWork>> works_;  ///< plot n at n - 1
-  std::unique_ptr<PlotWork> summary_work_;        ///< of the eigenvalue SUMMARY
-  std::unique_ptr<FDrawing> eig_drawing_;         ///< the eigenvalue list without a SUMMARY
+  std::vector<std::unique_ptr<Content>> contents_;
+  std::unique_ptr<PlotWork> summary_work_;  ///< of the eigenvalue SUMMARY
+  std::unique_ptr<FDrawing> eig_drawing_;   ///< the eigenvalue list without a SUMMARY
   FDrawing status_drawing_;
   StatusRequest status_;
 

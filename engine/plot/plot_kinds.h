@@ -93,12 +93,17 @@ void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
 
 namespace quorvex {
 
+class ExportWriters;
+
 /// The plot driver's way to the grids, the data builders and the drawings above. Each operation
 /// that a build of the program lacks raises "This version of the program cannot ...", so that a
 /// request is never silently left undrawn.
 class PlotKinds {
  public:
   virtual ~PlotKinds() = default;
+
+  /// The writers of the run's text files, for the traces of contour plots; null for none.
+  ExportWriters* writers = nullptr;
 
   /// Raises "BAD MESH NUMBER" when the problem has no such record.
   virtual PlotGrid& grid(int meshnum);

@@ -2,6 +2,8 @@
 // that cannot apply, and the legend of a plot.
 #pragma once
 
+#include <cstdio>
+
 #include "engine/plot/plot_kinds.h"
 
 namespace quorvex::plot {
@@ -23,6 +25,11 @@ DRect scale_box(const DRect& box, double factor);
 
 /// A legend with the plot's captions.
 Legend legend_of(const PlotWork& plot, bool extremes, bool log, int column, double min, double max);
+
+/// `contour_plot`, with the points of every line written to the trace file when it is not null.
+void contour_plot_traced(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
+                         const DVector& values, const DVector& levels, int nlevels, bool second,
+                         std::FILE* trace);
 
 /// The request's log flags for the drawing calls.
 inline LogFlags log_flags(const PlotWork& plot) {

@@ -4,7 +4,9 @@
 #include <numbers>
 #include <numeric>
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/text_ref.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/host/launch_options.h"
 #include "engine/plot/grid/grid_drawing.h"
@@ -114,7 +116,13 @@ void viewpoint_caption(const PlotWork&, std::string& text, const Viewpoint& view
 void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
                   const DVector& values, const DVector& levels, int nlevels, bool second,
                   Evaluator&) {
-  TraceScope trace{"plot::contour_plot"};
+  contour_plot_traced(plot, grid, window, range, values, levels, nlevels, second, nullptr);
+}
+
+void contour_plot_traced(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRange& range,
+                         const DVector& values, const DVector& levels, int nlevels, bool second,
+                         std::FILE* trace) {
+  TraceScope scope{"plot::contour_plot"};
   Plot& request = plot.request;
   FDrawing& drawing = plot.drawing;
   const int saved_logs = request.logflags;
@@ -147,7 +155,8 @@ void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRang
     if (request.painted)
       paint_contours(grid, drawing, values, chosen, request.fixedrange);
     else if (any)
-      show_contours(grid, drawing, values, chosen, contour_tag(request, second), plot.labelspots);
+      show_contours(grid, drawing, values, chosen, contour_tag(request, second), plot.labelspots,
+                    trace);
     else
       show_boundary(grid, drawing);
     if (request.minmax && range.data_min <= range.data_max) {
@@ -158,7 +167,7 @@ void contour_plot(PlotWork& plot, PlotGrid& grid, const DRect& window, ValueRang
     }
   }
   if (request.fieldmap || request.withfieldlines)
-    show_field(grid, drawing, values, plot.fieldpoints);
+    show_field(grid, drawing, values, plot.fieldpoints, trace);
   drawing.unclip();
   request.logflags = saved_logs;
 }
@@ -185,6 +194,7 @@ namespace {
 void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const DVector& levels,
                   const ValueRange& range) {
   TraceScope trace{"plot::show_surface"};
+  const std::uint32_t started = elapsed_ms(0);
   const PlotMesh& mesh = *grid.pmesh;
   FDrawing& drawing = plot.drawing;
   Plot& request = plot.request;
@@ -241,6 +251,9 @@ void show_surface(PlotWork& plot, PlotGrid& grid, const DVector& values, const D
                              values[row[3]]);
     }
   }
+  if (timing_flag)
+    plot.problem.job.debug_print("Timing: SHOW_SURFACE = %d ms\n",
+                                 static_cast<int>(elapsed_ms(started)));
 }
 
 }  // namespace

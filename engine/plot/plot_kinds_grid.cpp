@@ -2,7 +2,8 @@
 #include <deque>
 
 #include "baselib/runtime/errors.h"
-#include "engine/plot/plot_kinds.h"
+#include "engine/plot/export_writers.h"
+#include "engine/plot/plot_kinds_common.h"
 
 namespace quorvex {
 namespace {
@@ -63,8 +64,17 @@ class GridPlotKinds : public PlotKinds {
   }
   void contour_plot(PlotWork& plot, PlotGrid& g, const DRect& plotbox, ValueRange& range,
                     const DVector& values, const DVector& levels, int nlevels, bool second,
-                    Evaluator& evaluator) override {
-    plot::contour_plot(plot, g, plotbox, range, values, levels, nlevels, second, evaluator);
+                    Evaluator&) override {
+    // TRACE writes the points of every line to the plot's text file.
+    Plot& request = plot.request;
+    std::FILE* trace = nullptr;
+    if (request.trace && writers) {
+      trace =
+          writers->get_print_file(problem_, request, NumberPlace::extension, request.framecount);
+      if (trace) writers->print_header(problem_, request, trace, 1);
+    }
+    plot::contour_plot_traced(plot, g, plotbox, range, values, levels, nlevels, second, trace);
+    if (trace) writers->close_print_file(problem_, request, trace);
   }
   void add_contour_plot(PlotWork& plot, PlotGrid& g, const DRect& plotbox, ValueRange& range,
                         const DVector& values, const DVector& levels, int nlevels) override {
@@ -106,6 +116,13 @@ class GridPlotKinds : public PlotKinds {
   void grid_plot(PlotWork& plot, PlotGrid& g, const DRect& plotbox, const DVector& x_values,
                  const DVector& y_values, ValueRange& x_range, ValueRange& y_range) override {
     plot::grid_plot(plot, g, plotbox, x_values, y_values, x_range, y_range);
+  }
+  bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) override {
+    return plot::grid3d_plot(plot, evaluator);
+  }
+  void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                    const plot::MeshPicture& picture) override {
+    plot::show_3d_mesh(mesh, drawing, view, picture);
   }
 
  private:

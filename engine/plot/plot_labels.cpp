@@ -200,7 +200,7 @@ void PlotDriver::eig_list(bool dump) {
   } else {
     if (!eig_drawing_) {
       eig_drawing_ = std::make_unique<FDrawing>();
-      eig_drawing_->style.init(ColourMode::spectrum, false, 0, 0);
+      eig_drawing_->style.init(ColourMode::spectrum, true, 0, 0);
     }
     drawing = eig_drawing_.get();
   }

@@ -115,10 +115,12 @@ void PlotDriver::redo_plot(PlotWork& plot, PlotPane* pane) {
       case PlotKind::gridplot3:
         if (plot.surface) {
           plot.surface->show_3d_surface(plot.drawing, request.view, true);
-          std::string caption = request.title();
+          std::string caption;
           kinds_->viewpoint_caption(plot, caption, request.view);
           plot.drawing.select_list(LabelList);
           Legend legend;
+          legend.show_extremes = false;
+          for (const BString& line : request.captions) legend.captions.push_back(line.str());
           legend.captions.push_back(caption);
           plot.drawing.contour_legend(DVector{}, legend);
         }

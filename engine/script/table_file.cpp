@@ -227,6 +227,8 @@ void ParseTable::coord(const Value& name, double count) {
     code = kTimeDirection;
   }
 
+  // A count that an int cannot hold could never be met by the values.
+  if (!(count <= std::numeric_limits<int>::max())) table_error("Integer Overflow (>9 digits)");
   declared_ = static_cast<int>(count);
   if (declared_ < 2)
     table_error(format_text("Table <%s> Has NO DATA\nPlease EXIT Quorvex and repair it.",

@@ -141,7 +141,7 @@ class Driver {
     previous.copy_from(current);
     run_.t(1) = run_.t(2);
     if (controls_.moving) run_.nodes_before = problem_.mesh.POS;
-    const Vector<DPoint3> start_nodes = problem_.mesh.POS;
+    const Vector<DPoint3> start_nodes = problem_.mesh.POS, start_bulges = problem_.mesh.BULGE;
     const int newton_count = std::exchange(run_.newton_count, 5);
     measure::get_range(problem_, current);
     view.clear_plot(StatusPlotKind::timestep);
@@ -168,6 +168,7 @@ class Driver {
         current.copy_from(older);
         if (controls_.moving) {
           problem_.mesh.POS = start_nodes;
+          if (start_bulges.size() == problem_.mesh.BULGE.size()) problem_.mesh.BULGE = start_bulges;
           problem_.mesh.mesh_bounds();
         }
         fit::solution_changed(problem_);

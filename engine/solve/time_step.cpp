@@ -7,6 +7,8 @@
 #include "baselib/runtime/recovery.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/element/basis.h"
+#include "engine/element/element.h"
 #include "engine/host/launch_options.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
@@ -177,6 +179,48 @@ void TimeRun::move_nodes(const SolutionSet& set) {
   CompMesh& mesh = problem.mesh;
   const auto& movers = problem.mesh_motion_vars;
   if (movers[1] == 0 && movers[2] == 0 && movers[3] == 0) return;
+  const auto mover_of = [&](int axis) {
+    const int v = movers[axis];
+    return v > 0 && v <= problem.nvars ? v : 0;
+  };
+  // The midpoint of a curved side (2D) or leg (3D) follows the same variables. It is read where
+  // the cell stands now, before its corners move, and kept as the offset from the new chord.
+  std::vector<std::pair<int, DPoint3>> bends;
+  const bool edges_listed = mesh.dimension == 2 ? mesh.sides_valid : mesh.legs_valid;
+  if (mesh.dimension >= 2 && edges_listed && mesh.basis) {
+    Element element;
+    BasisArray functions;
+    std::vector<char> done(mesh.BULGE.size() + 1, false);
+    const int edges = mesh.dimension == 2 ? 3 : 6;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell) || !mesh.cell_curved(cell)) continue;
+      bool loaded = false;
+      for (int k = 1; k <= edges; ++k) {
+        const int edge = mesh.dimension == 2 ? mesh.SIDIX[cell][k] : mesh.LEGIX[cell][k];
+        if (edge <= 0 || edge > mesh.BULGE.size() || done[edge]) continue;
+        const bool curved = mesh.dimension == 2 ? mesh.SIDEFLAGS[edge] & SideFlag::curved
+                                                : mesh.LEGFLAGS[edge] & LegFlag::curved;
+        if (!curved) continue;
+        done[edge] = true;
+        if (!std::exchange(loaded, true)) mesh.load_cell(element, cell);
+        LocalCoord at = mesh.dimension == 2 ? side_midpoints[k] : leg_midpoints[k];
+        at.edge_factors = element.edge_factors.data();
+        basis_values(functions, *mesh.basis, at);
+        const auto [a, b] = kEdgeCorners[k];
+        DPoint3 point = (mesh.corner(cell, a) + mesh.corner(cell, b)) / 2 + mesh.BULGE[edge];
+        for (int axis = 1; axis <= mesh.dimension; ++axis) {
+          const int v = mover_of(axis);
+          if (v == 0) continue;
+          double value = 0;
+          for (int slot = 1; slot <= mesh.basis->Ndof; ++slot)
+            if (const int cof = element.COF[slot]; cof > 0)
+              value += set.values[v][cof] * functions[slot];
+          (axis == 1 ? point.x : axis == 2 ? point.y : point.z) = value;
+        }
+        bends.emplace_back(edge, point);
+      }
+    }
+  }
   for (int node = 1; node <= mesh.nodes(); ++node) {
     if (!mesh.node_live(node)) continue;
     DPoint3& position = mesh.POS[node];
@@ -186,6 +230,10 @@ void TimeRun::move_nodes(const SolutionSet& set) {
       const double value = set.values[v][mesh.NODECOF[node]];
       (axis == 1 ? position.x : axis == 2 ? position.y : position.z) = value;
     }
+  }
+  for (const auto& [edge, point] : bends) {
+    const auto [a, b] = mesh.dimension == 2 ? mesh.side_end_nodes(edge) : mesh.leg_end_nodes(edge);
+    mesh.BULGE[edge] = point - (mesh.POS[a] + mesh.POS[b]) / 2;
   }
   mesh.mesh_bounds();
   problem.plot_grids.invalidate_plotmeshes();

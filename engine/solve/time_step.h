@@ -127,8 +127,8 @@ class TimeRun : public SolveRun {
   /// The retry line of the run log.
   void log_retry() const;
 
-  /// Node positions before the step, for MOVING.
-  Vector<DPoint3> nodes_before;
+  /// Node positions and curved-side offsets before the step, for MOVING.
+  Vector<DPoint3> nodes_before, bulges_before;
 
  private:
   StepResult gearstep(double plot_floor);

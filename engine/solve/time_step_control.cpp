@@ -170,6 +170,7 @@ void TimeRun::restore_step() {
   current.global_dots = start.global_dots;
   if (controls.moving && nodes_before.size() == problem.mesh.nodes()) {
     problem.mesh.POS = nodes_before;
+    if (bulges_before.size() == problem.mesh.BULGE.size()) problem.mesh.BULGE = bulges_before;
     problem.mesh.mesh_bounds();
   }
   fit::solution_changed(problem);
@@ -191,7 +192,10 @@ double TimeRun::controlstep(double proposed) {
       log_retry();
       restore_step();
     }
-    if (controls.moving) nodes_before = problem.mesh.POS;
+    if (controls.moving) {
+      nodes_before = problem.mesh.POS;
+      bulges_before = problem.mesh.BULGE;
+    }
     problem.job.show_elapsed();
     check_halt_dt();
     guess_u(std::min(controls.torder, steps_taken - 1));

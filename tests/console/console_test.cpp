@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "baselib/runtime/debug_log.h"
 #include "console/console_front_end.h"
 #include "engine/host/launch_options.h"
@@ -25,9 +27,10 @@ int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(w
 class Console : public testing::Test {
  protected:
   /// Runs the real program with its input closed; what it prints goes to `shown`.
-  int program(const std::string& arguments) {
-    const std::string command = "cd '" + folder.path() + "' && HOME=$PWD timeout 60 " +
-                                QUORVEX_BIN_DIR "/quorvex-batch " + arguments + " <&- >shown 2>&1";
+  int program(const std::string& arguments, const std::string& environment = {}) {
+    const std::string command = "cd '" + folder.path() + "' && HOME=$PWD " + environment +
+                                " timeout 60 " QUORVEX_BIN_DIR "/quorvex-batch " + arguments +
+                                " <&- >shown 2>&1";
     const int status = exit_status(std::system(command.c_str()));
     shown = folder.read("shown");
     return status;
@@ -75,6 +78,36 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
     EXPECT_EQ(program(silent + "bad"), 1);
     EXPECT_EQ(occurrences(shown, "***** Line 3 Col"), 1) << shown;
   }
+}
+
+TEST_F(Console, SolvesWithoutADisplayAndLeavesItsPicturesAndExports) {
+  folder.write("heat.pde", R"(TITLE 'heat'
+SELECT regrid = off
+VARIABLES u
+EQUATIONS
+  div(grad(u)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 1 - x^2 - y^2
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  CONTOUR(u) EPS
+  VTK(u)
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5) AS 'middle'
+END
+)");
+  EXPECT_EQ(program("-S heat", "env -u DISPLAY"), 0) << shown;
+  for (const char* file : {"heat_log.txt", "heat.pg7", "heat_01.eps", "heat_02.vtk"})
+    EXPECT_GT(std::filesystem::file_size(folder / ("heat_output/" + std::string(file))), 0u)
+        << file;
+  const std::string result = folder.read("heat_output/result.txt");
+  const auto at = result.find("middle=");
+  ASSERT_NE(at, std::string::npos) << result;
+  EXPECT_NEAR(std::stod(result.substr(at + 7)), 0.5, 1e-9);
+  // Linking the toolkit's window library would need a display to start.
+  const std::string libraries = "ldd " QUORVEX_BIN_DIR "/quorvex-batch | grep -qi gtk";
+  EXPECT_NE(std::system(libraries.c_str()), 0);
 }
 
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {

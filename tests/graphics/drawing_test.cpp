@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "tests/graphics/pictures.h"
@@ -112,6 +113,25 @@ TEST(SurfacePlot, DrawsTheCoveringFaceLastWhateverItsMeanDepth) {
   const std::vector<Fill> fills = fills_of(drawing.list());
   ASSERT_EQ(fills.size(), 2u);
   EXPECT_EQ(fills[1].colour, Palette::red);
+}
+
+TEST(SurfacePlot, OrdersFourTimesTheFacesInFarLessThanSixteenTimesTheTime) {
+  // The best of a few runs, so that a busy machine does not decide the figure.
+  const auto seconds = [](int n) {
+    double best = INFINITY;
+    for (int run = 0; run < 3; ++run) {
+      SurfacePlot surface;
+      FDrawing drawing;
+      add_sphere(surface, {0, 0, 0}, 1, n, Palette::red);
+      const auto start = std::chrono::steady_clock::now();
+      show(surface, drawing, 60, 30);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const double small = seconds(40), large = seconds(80);
+  EXPECT_LT(large, 8 * small) << small << " s against " << large << " s";
 }
 
 TEST(ZoomState, StaysInsideTheWindowOnTheWayOut) {

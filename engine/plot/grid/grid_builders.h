@@ -9,6 +9,10 @@ namespace quorvex::grid_build {
 /// linear, trimmed to the window and split where materials meet. The plot, which may be null,
 /// gives a GRID plot's coordinate expressions.
 void copy_2d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
+/// The section of a three-dimensional mesh by the cut plane, counter-clockwise in its axes.
+void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
+/// An extrusion surface of a three-dimensional mesh, over its x and y.
+void copy_3d_surface(PlotGrid& grid);
 /// Moves the nodes to the ON GRID coordinates; the reference positions stay.
 void move_plot_grid(PlotGrid& grid, Evaluator& evaluator);
 /// Splits every triangle larger than h²/2, in at most ten passes.

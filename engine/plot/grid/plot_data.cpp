@@ -92,6 +92,9 @@ bool build_contour_data(PlotGrid& grid, DVector& values, ValueRange& range,
         // A little way into the cell, so that a field that jumps at its sides takes its own value.
         element.locator.localize((plot_mesh.REFPOS[node] + pull) / (1 + 0.001 * m));
         if (grid.base.oncutplane) element.locator.set_normal(grid.cutplane.N);
+        // On a surface the value is that of the face the plot cell lies in.
+        if (grid.base.onsurface > 0 && plot_mesh.REFSIDE[cell])
+          element.locator.side = plot_mesh.REFSIDE[cell];
         const double v = evaluator.eval_in_context(tree);
         values[node] = v;
         const DPoint3& at = plot_mesh.POS[node];
@@ -122,6 +125,10 @@ bool build_vector_data(const PlotGrid& grid, DPointVector& vectors, ValueRange& 
       mesh.load_cell(element, reference);
       const TreeNode* tree = function.find(element.region);
       if (!tree) tree = function.find(1);
+      if (tree && tree->op == Op::vector)
+        for (const Tree& component : tree->leaves())
+          if (component && component->valueclass != ValueClass::Scalar)
+            Parse_Error_node(tree, "Vector components must be scalar");
       for (int k = 1; k <= plot_mesh.corners(); ++k) {
         const int node = plot_mesh.NODIX[cell][k];
         if (!node || visited[node]) continue;

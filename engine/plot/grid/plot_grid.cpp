@@ -87,10 +87,14 @@ bool PlotGrid::validate_plot_mesh(Evaluator& evaluator, const Plot* plot) {
       if (base.gonxtree) grid_build::move_plot_grid(*this, evaluator);
       break;
     case 3:
-      if (!base.oncutplane && base.onsurface < 1) Exec_Error("no plot surface selector");
-      Parse_Error(base.gridloc,
-                  "This version of the program cannot plot on surfaces or cut planes of "
-                  "three-dimensional problems");
+      if (base.oncutplane) {
+        grid_build::cut_3d_cells(*this, evaluator, plot);
+        break;
+      }
+      if (base.onsurface < 1) Exec_Error("no plot surface selector");
+      grid_build::copy_3d_surface(*this);
+      if (base.gonxtree) grid_build::move_plot_grid(*this, evaluator);
+      break;
     default: Parse_Error(base.gridloc, "This Plot Form is not supported in 1D");
   }
 
@@ -139,12 +143,6 @@ void PlotGrid::fix_labels() {
   }
   base.axlabel = problem.metrics.names[1];
   base.aylabel = problem.metrics.names[2];
-}
-
-void PlotGrid::infer_cutplane(Evaluator&) {
-  Parse_Error(base.gridloc,
-              "This version of the program cannot plot on surfaces or cut planes of "
-              "three-dimensional problems");
 }
 
 void PlotGrid::project_box(const DRect3& box) {

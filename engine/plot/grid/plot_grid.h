@@ -34,6 +34,7 @@ struct PlotGrid {
   DRect fitbox = kEmptyRect;        ///< of the nodes; of a path only x, the range of `plot_spot`
 
   PlaneRecord cutplane;  ///< its normal is that of the equation as written
+  int normaltag = 0;     ///< the axis nearest to that normal, 1 to 3
 
   // The arrow lattice of a VECTOR plot.
   DPoint3Vector vecpoints;

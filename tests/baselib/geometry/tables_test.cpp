@@ -61,6 +61,24 @@ TEST(GridTable, ClampsAndReportsOnlyItsOwnExcursion) {
   EXPECT_FALSE(near);
 }
 
+TEST(GridTable, SinglePrecisionTableGivesTheSameAnswers) {
+  SGridTable table;
+  table.dimension = 2;
+  for (float x : {0.0f, 1.0f, 1.5f, 3.0f, 4.0f}) table.X.push(x);
+  for (float y : {-1.0f, 0.0f, 2.0f}) table.Y.push(y);
+  table.resize(5, 3);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 5; ++i) table.at(i, j) = table.X[i] * table.X[i] + table.X[i] * table.Y[j];
+  // x squared is taken linearly between 1.5 and 3, the product exactly.
+  EXPECT_NEAR(table.value({2, 1, 0}), 4.5 + 2, 1e-5);
+  EXPECT_FLOAT_EQ(table.derivative({1.5f, 0, 0}, 1), 2.5f);
+  EXPECT_NEAR(table.derivative({2, 1, 0}, 2), 2, 1e-5);
+  EXPECT_NEAR(table.curvature({2, 1, 0}, 1), 2, 1e-5);
+  RangeExcursion excursion;
+  EXPECT_FLOAT_EQ(table.value({-3, 0, 0}, &excursion), 0);
+  EXPECT_EQ(excursion.at[0], -3);
+}
+
 TEST(GridTable, MergingAndSplittingKeepAPlane) {
   GridTable table = tabulate(2, [](double x, double y, double) { return x + 2 * y; }), other;
   other.X = values_of({1.01, 2});

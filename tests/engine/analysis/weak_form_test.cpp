@@ -27,6 +27,9 @@ const Case kCases[] = {
     {"sphere2", "del2(u) + lap + u*v"},
     {"cylinder3", "div(flux) + u"},
     {"sphere3", "2*del2(u) - dt(u)"},
+    {"cartesian2", "3*(div((1+x)*grad(u))/(1+y))*(2+x)/(1+x*x) + div(vector(0, 0, u^2))"},
+    {"ycylinder", "del2(u) + div(vector(0, 0, u^2)) + r*dt(dz(u)/(1+r))"},
+    {"sphere2", "rcomp(del2(vector(u, 0, 0))) + rthetacomp(grad(vector(u*r, v, 0)))"},
 };
 
 std::string script_of(const Case& c) {
@@ -127,6 +130,21 @@ TEST(WeakForm, TheUpwindWeightSeesOnlyTheEquationsOwnResidual) {
   cell.integrate_basis_array(right, equation.source[1]);
   EXPECT_GT(std::abs(right[1] - script.residual(equation.source[1])[1]), 1e-3);
   for (int i = 1; i <= 4; ++i) EXPECT_NEAR(left[i] - right[i], plain[i], 1e-10);
+}
+
+TEST(WeakForm, OneUpwindedCompartmentUpwindsTheEquation) {
+  for (int fast : {1, 2}) {
+    AnalysedScript script{
+        "coordinates cartesian1 variables u definitions c = 0 equations del2(u) + c*dx(u) = 0", 2};
+    script.problem.formulas.parameters.define_param(script.symbol("C").index, fast, 0,
+                                                    trees::new_real(200));
+    ASSERT_EQ(script.analyse(), "");
+    const EquationRecord& equation = script.equation();
+    EXPECT_TRUE(equation.upwinded) << fast;
+    EXPECT_EQ(equation.upwind_diffusivity.size(), 2);
+    EXPECT_TRUE(equation.upwind_velocity[fast]);
+    EXPECT_FALSE(equation.upwind_velocity[3 - fast]);
+  }
 }
 
 TEST(WeakForm, TheEigenvalueTermsAloneMakeTheSource) {

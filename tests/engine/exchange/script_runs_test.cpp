@@ -99,7 +99,7 @@ double run_for(const ScratchFolder& folder, const std::string& name, const std::
 
 // u is linear, so u^2 lies in the quadratic and cubic bases: the file carries it exactly, under
 // a name that is no plain word, and another run evaluates it on its own mesh.
-TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
+TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1D2DAnd3D) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
   const struct {
@@ -108,6 +108,9 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
     const char* read_boundary;
     const char* at;
     double want, maximum;
+    const char* layers = "";  // the extrusion and its surfaces' conditions, u's then w's
+    const char* write_surfaces = "";
+    const char* read_surfaces = "";
   } cases[] = {
       {"cartesian1", "START (0) POINT VALUE(u) = 1\n LINE TO (1) POINT VALUE(u) = 3\n",
        "START (0) POINT VALUE(w) = 0\n LINE TO (2) POINT VALUE(w) = 0\n", "0.3", 1.6 * 1.6, 9},
@@ -115,14 +118,22 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
        "START (0, 0) VALUE(u) = 1 + x + y\n LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n",
        "START (0, 0) VALUE(w) = 0\n LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n", "0.13, 0.41",
        1.54 * 1.54, 9},
+      {"cartesian3",
+       "START (0, 0) VALUE(u) = 1 + x + y + z\n LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n",
+       "START (0, 0) VALUE(w) = 0\n LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n",
+       "0.13, 0.41, 0.6", 2.14 * 2.14, 16,
+       "EXTRUSION\n SURFACE 'bottom' z = 0\n SURFACE 'top' z = 1\n",
+       " SURFACE 'bottom' VALUE(u) = 1 + x + y\n SURFACE 'top' VALUE(u) = 2 + x + y\n",
+       " SURFACE 'bottom' VALUE(w) = 0\n SURFACE 'top' VALUE(w) = 0\n"},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
     const std::string head =
         std::string("COORDINATES ") + c.coordinates + "\nSELECT regrid = off\n";
     run_for(folder, "field",
-            head + "VARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n REGION 1\n " +
-                c.write_boundary + "PLOTS\n TRANSFER(u^2) FILE 'sq.xfr'\nEND\n",
+            head + "VARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\n" + c.layers + "BOUNDARIES\n" +
+                c.write_surfaces + " REGION 1\n " + c.write_boundary +
+                "PLOTS\n TRANSFER(u^2) FILE 'sq.xfr'\nEND\n",
             "");
     ASSERT_TRUE(folder.has("field_output/sq.xfr")) << c.coordinates;
     EXPECT_NE(read_file(folder / "field_output/sq.xfr").find("\n \"u^2\"\n"), std::string::npos);
@@ -130,12 +141,43 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1DAnd2D) {
         run_for(folder, "back",
                 head +
                     "VARIABLES w\nDEFINITIONS\n TRANSFER('field_output/sq.xfr', f)\n"
-                    "EQUATIONS\n w: div(grad(w)) = 0\nBOUNDARIES\n REGION 1\n " +
-                    c.read_boundary + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n" +
-                    "  REPORT VAL(f, " + c.at + ") AS 'back'\nEND\n",
+                    "EQUATIONS\n w: div(grad(w)) = 0\n" +
+                    c.layers + "BOUNDARIES\n" + c.read_surfaces + " REGION 1\n " + c.read_boundary +
+                    "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n" + "  REPORT VAL(f, " + c.at +
+                    ") AS 'back'\nEND\n",
                 "back");
     EXPECT_NEAR(back, c.want, 1e-7 * c.maximum) << c.coordinates;
   }
+}
+
+// TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
+TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      " REGION 1\n  START (0, 0) VALUE(u) = x + y\n  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+      "CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+              square + "PLOTS\n TRANSFER(u) FILE 'u.xfr'\nEND\n",
+          "");
+  const auto script = [&](const std::string& boundary) {
+    return "SELECT regrid = off\nVARIABLES u\nDEFINITIONS\n TRANSFERMESH('field_output/u.xfr', "
+           "f)\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n" +
+           boundary +
+           "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(f, 0.3, 0.4) AS "
+           "'f'\nEND\n";
+  };
+  EXPECT_NEAR(run_for(folder, "same", script(square), "f"), 0.7, 1e-6);
+  EXPECT_NE(read_file(folder / "same_output/same_log.txt").find("Mesh Import Complete"),
+            std::string::npos);
+  std::string moved = square;
+  moved.replace(moved.find("(1, 0)"), 6, "(2, 0)");
+  EXPECT_EQ(run_for(folder, "moved", script(moved), "f"), -1) << "the run fails";
+  const std::string log = read_file(folder / "moved_output/moved_log.txt");
+  EXPECT_NE(log.find("Joint Positions Don't Match"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
 }
 
 std::string output_of(const std::string& command) {

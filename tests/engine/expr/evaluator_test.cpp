@@ -166,6 +166,12 @@ TEST_F(Evaluation, ArraysAndMatrices) {
   EXPECT_REPORTS(array(a + leaf(arrayref, 2)), "Array Length Mismatch");
   EXPECT_REPORTS(array(call(sqrt, a)), "Square Root of Negative Number (-2)");
   EXPECT_REPORTS(array(call(divdivop, a, singular)), "Matrix inverse failed.");
+  // Singular only in rounding: the elimination never meets an exactly zero pivot.
+  DMatrix out;
+  EXPECT_REPORTS(ev.eval_matrix(out, classified(call(invertop, singular)).tree),
+                 "Matrix inverse failed.");
+  EXPECT_REPORTS(ev.eval_matrix(out, classified(call(divdivop, m, singular)).tree),
+                 "Matrix inverse failed");
 }
 
 }  // namespace

@@ -101,10 +101,28 @@ TEST(Summary, ExportsItsReportsAsLabelledValues) {
   EXPECT_EQ(run.problem.plots[1].framecount, 1);
   EXPECT_FALSE(run.problem.job.failed());
 
-  // An export that cannot be written is reported, and the run is not good.
+  // A picture is written beside it; one that cannot be written leaves the run going, but not good.
+  summary.gfxsize[Gfx::eps] = 400;
+  driver.show_plots(run.problem.plot_list);
+  EXPECT_TRUE(run.folder.has("result.txt.eps"));
+  EXPECT_FALSE(run.problem.job.failed());
+  summary.exported = false;
   summary.filename = "missing/folder/result.txt";
   driver.show_plots(run.problem.plot_list);
   EXPECT_TRUE(run.problem.job.failed());
+
+  // So is a text export that cannot be written.
+  PlottedSquare again{"variables u definitions one = 1 initial values u = 0 equations u: u = 0"};
+  Plot& other = again.add_plot(PlotKind::summaryplot, "");
+  again.report(other, "one", "ONE");
+  other.exported = other.namedfile = true;
+  other.filename = "missing/folder/result.txt";
+  again.problem.plot_list.push(1);
+  again.start();
+  PlotDriver second{again.problem, again.exports, make_plot_kinds(again.problem)};
+  second.bind_plots();
+  second.show_plots(again.problem.plot_list);
+  EXPECT_TRUE(again.problem.job.failed());
 }
 
 TEST(Summary, AZeroRangeIsAScriptError) {
@@ -158,6 +176,15 @@ TEST(History, SamplesGlobalValuesAndExportsTheSelectedRun) {
             std::string::npos)
       << text;
   EXPECT_NEAR(history.histintegrals[1][1], 6, 1e-9);
+
+  // ONLY times match within a small part of the time range; the count is of those written.
+  history.integrate = false;
+  history.onlytimes = DVector{1.0, 3.0, 4.0 + 1e-12};
+  driver.show_plots(run.problem.plot_list);
+  const std::string only = run.folder.read("history.txt");
+  EXPECT_NE(only.find("\n T  2\n"), std::string::npos) << only;
+  const auto tail = only.substr(only.find("DATA"));
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 2) << only;
 }
 
 /// The numbers of a text export after its header, line by line.

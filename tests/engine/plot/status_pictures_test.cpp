@@ -2,6 +2,7 @@
 
 #include "engine/exchange/exports.h"
 #include "engine/plot/plot_driver.h"
+#include "tests/support/recording_front_end.h"
 
 namespace quorvex {
 namespace {
@@ -21,9 +22,13 @@ class CountingPane : public PlotPane {
 
 class StatusView : public JobView {
  public:
-  PlotPane* status_pane(StatusWindow) override { return shown ? &pane : nullptr; }
+  PlotPane* pane(int) override { return &plot_pane; }
+  void bind_plot(int, PaneContent& content) override { bound = &content; }
+  CountingPane plot_pane;
+  PaneContent* bound = nullptr;
+  PlotPane* status_pane(StatusWindow) override { return shown ? &status : nullptr; }
   void set_rotatable(int, bool rotatable) override { last_rotatable = rotatable; }
-  CountingPane pane;
+  CountingPane status;
   bool shown = true;
   bool last_rotatable = true;
 };
@@ -52,24 +57,50 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   view.shown = false;
   driver.status_mesh(plane, 0, "mesh", {});
   driver.redraw_status();
-  EXPECT_EQ(view.pane.redraws, 0);  // nothing was remembered either
+  EXPECT_EQ(view.status.redraws, 0);  // nothing was remembered either
 
   view.shown = true;
   driver.status_mesh(plane, 0, "mesh", {});
-  EXPECT_EQ(view.pane.redraws, 1);
+  EXPECT_EQ(view.status.redraws, 1);
   EXPECT_FALSE(view.last_rotatable);
   // A one-dimensional mesh shows nothing and leaves the picture that is remembered.
   driver.status_mesh(line, 0, "line", {});
-  EXPECT_EQ(view.pane.redraws, 1);
+  EXPECT_EQ(view.status.redraws, 1);
   driver.redraw_status();
-  EXPECT_EQ(view.pane.redraws, 2);
+  EXPECT_EQ(view.status.redraws, 2);
   EXPECT_TRUE(job.plot_lock.trylock("test"));
   job.plot_lock.unlock();
 
   const DPoint3 mark{0.5, 0.5, 0};
   driver.status_domain(*problem.domain, "domain", &mark);
   driver.redraw_status();
-  EXPECT_EQ(view.pane.redraws, 4);
+  EXPECT_EQ(view.status.redraws, 4);
+}
+
+TEST(Rotation, OnlyThreeDimensionalPicturesTurnAndAFailedRedrawIsReported) {
+  RecordingFrontEnd front_end;
+  StatusView view;
+  JobState job{view};
+  PDEData problem{job};
+  const int number = problem.plots.push();
+  Plot& contour = problem.plots[number];
+  contour.setup(number, PlotKind::contourplot, false, problem.controls);
+  contour.panenum = 1;
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  driver.bind_plots();
+  ASSERT_NE(view.bound, nullptr);
+  Viewpoint turned = view.bound->viewpoint();
+  view.bound->redraw_from(turned);
+  EXPECT_EQ(front_end.count("illegal rotation request"), 1);
+  EXPECT_EQ(view.plot_pane.redraws, 1);
+
+  // A SURFACE whose grid cannot be found says so in a box, and the pane is redrawn all the same.
+  contour.kind = PlotKind::surfaceplot;
+  contour.meshnum = 7;
+  view.bound->redraw_from(turned);
+  EXPECT_EQ(front_end.count("ok: "), 1);
+  EXPECT_EQ(view.plot_pane.redraws, 2);
 }
 
 }  // namespace

@@ -93,7 +93,17 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "m = MATRIX((1, 2))  a = `m[*, 1]", "This Feature is currently Unimplemented"},
       {head + "a = 1  b = a`[1]", "Name is not an ARRAY"},
       {head + "a = t  b = `STAGED(1, 2)", "Time Dependent Problems Cannot Be Staged."},
+      {head + "REPEAT i = 1 BY `1e299*1e299 TO 5 ENDREPEAT", "The Increment never reaches"},
+      {head + "a = ARRAY(1 BY `1 TO 1e299*1e299)", "The Increment never reaches"},
   });
+}
+
+TEST(Definitions, NumbersOfFunctionsAndArraysAreNotCut) {
+  std::string text = "DEFINITIONS a = ARRAY[70000]  a[70000] = 4\n";
+  for (int i = 1; i <= 2100; ++i) text += format_text("f%d(x) = x + %d\n", i, i);
+  ParsedScript parsed{text + "b = f2100(1) + f2047(0) + a[70000]"};
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.value_of("B"), 2101 + 2047 + 4);
 }
 
 TEST(Definitions, StagedValuesAreConsecutiveRecords) {

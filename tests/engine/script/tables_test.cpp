@@ -100,6 +100,7 @@ TEST(Tables, FaultsOfTheFileAreReported) {
       {"x 3 0, 1, 2 data 1 2 3", "Illegal Character"},
       {"x 2 0 1 data 1 2 { open", "Un-terminated Comment"},
       {"x 2 0 1 data 1 2e", "Illegal Character"},
+      {"x 99999999999 0 1 data 1 2", "Integer Overflow (>9 digits)"},
       {"x 2 0 1 data 1 'a'", "Illegal Symbol"},
       {"w 2 0 1 data 1 2", "UNDEFINED NAME"},
       {"u 2 0 1 data 1 2", ""},
@@ -125,6 +126,17 @@ TEST(Tables, FaultsOfTheFileAreReported) {
   EXPECT_NE(parsed->error.find("Has NO DATA"), std::string::npos) << parsed->error;
   parsed = script.parse("s = ARRAY(1, 2)  t = TABLE('@/one.tbl', s)");
   EXPECT_EQ(parsed->error, "Bad dependency selector");
+
+  // From the 96th variable on, a variable's code would be that of a parameter.
+  const auto with_variables = [&](const std::string& definitions) {
+    return ParsedScript{"VARIABLES w = ARRAY[100] DEFINITIONS " + definitions}.error;
+  };
+  const std::string file = script.folder / "w.tbl";
+  script.folder.write("w.tbl", "w_96 2 0 1 data 1 2");
+  EXPECT_EQ(with_variables("t = TABLE('" + file + "')"), "Unknown Dependency");
+  EXPECT_EQ(with_variables("t = TABLE('" + (script.folder / "one.tbl") + "', w_96)"),
+            "Bad dependency selector");
+  EXPECT_EQ(with_variables("t = TABLE('" + (script.folder / "one.tbl") + "', w_95)"), "");
 }
 
 TEST(Tables, NamesBindCoordinatesAndTimeIsEnteredOnDemand) {

@@ -1,0 +1,80 @@
+// The plan triangulation and the extrusion from which the compartments of an extruded domain
+// are meshed: every surface copies the one triangulation, sidewalls stand on the plan segments
+// between compartments, and each compartment's closed shell is filled with tetrahedra.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/domain/records.h"
+#include "engine/meshgen/meshing_context.h"
+
+namespace quorvex {
+
+/// A triangulation of the plan, numbered from 0.
+struct PlanTriangulation {
+  std::vector<DPoint3> points;     ///< z is ignored
+  std::vector<double> scale;       ///< the cell size wanted at each point
+  std::vector<std::uint8_t> kind;  ///< `NodeKind` in plan: interior, joint or edge
+  std::vector<std::array<int, 3>> triangles;
+  std::vector<int> patch;  ///< per triangle its plan region, from 1
+  /// The plan edge under the segment between two points; 0 when there is none.
+  std::function<int(int a, int b)> edge_of;
+  /// The point of a curved plan edge halfway between two of its points; unset or null where the
+  /// edge is straight.
+  std::function<std::optional<DPoint3>(int edge, const DPoint3& a, const DPoint3& b)> halfway;
+};
+
+/// What the shell builder asks of the extrusion. Surfaces are numbered 1 to `surfaces` bottom up;
+/// layer l lies between surfaces l and l + 1.
+struct ExtrusionView {
+  int surfaces = 2;
+  /// The height of a surface over a point of a patch.
+  std::function<double(int surface, int patch, const DPoint3& point)> height;
+  /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
+  std::function<int(int layer, int patch)> compartment;
+  double tz = 1e-9;  ///< heights closer than this coincide
+};
+
+/// A face of the layered domain that shell triangles carry as their tag.
+struct LayeredFace {
+  FaceShape shape = FaceShape::surface;
+  int level = 0;  ///< the lowest surface it lies on, or a sidewall's layer
+  int base = 0;   ///< the plan region of a surface face, the plan edge of a sidewall
+  int top = 0;    ///< the highest surface it lies on somewhere, or the sidewall's layer
+  bool operator==(const LayeredFace& other) const {
+    return shape == other.shape && level == other.level && base == other.base;
+  }
+};
+
+/// Which compartments a face of the layered domain bounds.
+struct LayeredFaceSides {
+  int below = 0, above = 0;  ///< of a sidewall: left and right
+};
+
+struct LayeredMeshing {
+  std::vector<LayeredFace> faces;       ///< tag t is faces[t - 1]
+  std::vector<LayeredFaceSides> sides;  ///< per face
+  std::vector<int> compartments;        ///< those that have cells, ascending
+  /// The legs of the shells that follow a curved edge or surface, as pairs of end nodes, and the
+  /// point of the boundary halfway along each.
+  LVector curved_leg_ends;
+  /// The target node of each plan point on each surface, as the shells gave them.
+  std::vector<std::vector<int>> surface_nodes;
+  std::vector<DPoint3> curved_leg_points;
+};
+
+/// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
+/// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
+/// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
+void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
+
+/// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
+/// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.
+bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
+                 const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
+                 LayeredMeshing& result);
+
+}  // namespace quorvex

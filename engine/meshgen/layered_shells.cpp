@@ -1,0 +1,432 @@
+#include "engine/meshgen/layered_shells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "baselib/runtime/errors.h"
+
+namespace quorvex {
+namespace {
+
+class ShellBuilder {
+ public:
+  ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target)
+      : plan_(plan), extrusion_(extrusion), target_(target) {}
+
+  LayeredShells build() {
+    orient_triangles();
+    find_segments();
+    lift_surfaces();
+    for (int layer = 1; layer < extrusion_.surfaces; ++layer) {
+      check_thickness(layer);
+      add_surface_faces(layer);
+      add_walls(layer);
+    }
+    for (auto& [number, shell] : shells_) result_.shells.push_back(std::move(shell));
+    return std::move(result_);
+  }
+
+ private:
+  struct Segment {
+    int a, b;  ///< a plan triangle runs from a to b, counter-clockwise
+    int left_patch, right_patch;
+  };
+
+  void orient_triangles() {
+    triangles_ = plan_.triangles;
+    for (auto& t : triangles_) {
+      const DPoint3 &p = plan_.points[t[0]], &q = plan_.points[t[1]], &r = plan_.points[t[2]];
+      if ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) < 0) std::swap(t[1], t[2]);
+    }
+  }
+
+  /// Each plan segment once, with the patches on its two sides.
+  void find_segments() {
+    std::map<std::pair<int, int>, int> index;
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      for (int k = 0; k < 3; ++k) {
+        const int a = triangles_[t][k], b = triangles_[t][(k + 1) % 3];
+        const auto found = index.find({b, a});
+        if (found != index.end()) {
+          segments_[found->second].right_patch = plan_.patch[t];
+          continue;
+        }
+        index[{a, b}] = static_cast<int>(segments_.size());
+        segments_.push_back({a, b, plan_.patch[t], 0});
+      }
+    }
+  }
+
+  /// The patch of some triangle at each point, for the heights of points on patch borders.
+  double height(int surface, int point) const {
+    return extrusion_.height(surface, point_patch_[point], plan_.points[point]);
+  }
+
+  void lift_surfaces() {
+    const int points = static_cast<int>(plan_.points.size());
+    point_patch_.assign(points, 0);
+    std::vector<std::pair<int, int>> borders;  // (point, another patch at it)
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      for (int p : triangles_[t]) {
+        if (!point_patch_[p])
+          point_patch_[p] = plan_.patch[t];
+        else if (point_patch_[p] != plan_.patch[t])
+          borders.emplace_back(p, plan_.patch[t]);
+      }
+    heights_.assign(extrusion_.surfaces, std::vector<double>(points));
+    result_.surface_nodes.assign(extrusion_.surfaces, std::vector<int>(points, 0));
+    for (int s = 1; s <= extrusion_.surfaces; ++s) {
+      for (int p = 0; p < points; ++p) {
+        if (!point_patch_[p]) continue;
+        double z = height(s, p);
+        if (!std::isfinite(z))
+          Parse_Error_unlocated(format_text("Surface %d cannot be evaluated at (%g,%g)", s,
+                                            plan_.points[p].x, plan_.points[p].y));
+        heights_[s - 1][p] = z;
+        if (s > 1 && std::abs(z - heights_[s - 2][p]) <= extrusion_.tz) {
+          result_.surface_nodes[s - 1][p] = result_.surface_nodes[s - 2][p];
+          heights_[s - 1][p] = heights_[s - 2][p];
+          continue;
+        }
+        result_.surface_nodes[s - 1][p] =
+            add_node({plan_.points[p].x, plan_.points[p].y, z}, plan_.scale[p], surface_kind(p));
+      }
+      // Vertical steps in a surface are not supported.
+      for (const auto& [p, patch] : borders) {
+        const double z = extrusion_.height(s, patch, plan_.points[p]);
+        if (!(std::abs(z - height(s, p)) <= 10 * extrusion_.tz))
+          Parse_Error_unlocated(format_text("Surface %d is discontinuous at (%g,%g)", s,
+                                            plan_.points[p].x, plan_.points[p].y));
+      }
+    }
+  }
+
+  std::uint8_t surface_kind(int point) const {
+    const std::uint8_t kind = plan_.kind.empty() ? NodeKind::interior : plan_.kind[point];
+    return kind == NodeKind::interior ? NodeKind::face : kind;
+  }
+
+  int add_node(const DPoint3& position, double scale, std::uint8_t kind) {
+    const int node = target_.new_node(position);
+    target_.SCALE[node] = scale;
+    target_.NODEKIND[node] = kind;
+    return node;
+  }
+
+  int node(int surface, int point) const { return result_.surface_nodes[surface - 1][point]; }
+  bool pinched(int layer, int point) const { return node(layer, point) == node(layer + 1, point); }
+
+  int compartment(int layer, int patch) const {
+    return patch ? extrusion_.compartment(layer, patch) : 0;
+  }
+
+  void check_thickness(int layer) {
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      if (!compartment(layer, plan_.patch[t])) continue;
+      for (int p : triangles_[t])
+        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz)
+          Parse_Error_unlocated(format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1,
+                                            "are crossed", plan_.points[p].x, plan_.points[p].y));
+    }
+  }
+
+  int face_tag(const LayeredFace& face) {
+    const auto found = std::ranges::find(result_.faces, face);
+    if (found != result_.faces.end()) {
+      found->top = std::max(found->top, face.top);
+      return static_cast<int>(found - result_.faces.begin()) + 1;
+    }
+    result_.faces.push_back(face);
+    return static_cast<int>(result_.faces.size());
+  }
+
+  CompartmentShell& shell(int number, int layer, int patch) {
+    CompartmentShell& shell = shells_[number];
+    if (shell.faces.empty()) {
+      shell.region = number;
+      shell.layer = layer;
+      shell.shown_region = patch;
+    }
+    return shell;
+  }
+
+  /// The lowest surface that coincides with surface s over the whole triangle.
+  int highest_surface(int s, const std::array<int, 3>& t) const {
+    while (s < extrusion_.surfaces && std::ranges::all_of(t, [&](int p) { return pinched(s, p); }))
+      ++s;
+    return s;
+  }
+  int lowest_surface(int s, const std::array<int, 3>& t) const {
+    while (s > 1 && std::ranges::all_of(t, [&](int p) { return pinched(s - 1, p); })) --s;
+    return s;
+  }
+
+  void add_surface_faces(int layer) {
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      const int patch = plan_.patch[t];
+      const int number = compartment(layer, patch);
+      const auto& tri = triangles_[t];
+      if (!number || std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) continue;
+      CompartmentShell& into = shell(number, layer, patch);
+      for (int k = 0; k < 3; ++k) {
+        curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
+        curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
+      }
+      const int lower = face_tag(
+          {FaceShape::surface, lowest_surface(layer, tri), patch, highest_surface(layer, tri)});
+      const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch,
+                                  highest_surface(layer + 1, tri)});
+      into.faces.push_back(
+          {{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])}, lower, Sheet::lower});
+      into.faces.push_back(
+          {{node(layer + 1, tri[0]), node(layer + 1, tri[2]), node(layer + 1, tri[1])},
+           upper,
+           Sheet::upper});
+    }
+  }
+
+  /// The plan point halfway along a segment, on its edge when that is curved.
+  std::optional<DPoint3> curved_halfway(int a, int b) const {
+    if (!plan_.halfway || !plan_.edge_of) return std::nullopt;
+    const int edge = plan_.edge_of(a, b);
+    return edge ? plan_.halfway(edge, plan_.points[a], plan_.points[b]) : std::nullopt;
+  }
+
+  /// A leg of a surface bends onto the surface above its plan midpoint, which lies on the plan
+  /// edge where that is curved.
+  void curve_surface_leg(int surface, int patch, int a, int b) {
+    const int na = node(surface, a), nb = node(surface, b);
+    if (na == nb || result_.curved_legs.contains(std::minmax(na, nb))) return;
+    DPoint3 middle = (plan_.points[a] + plan_.points[b]) * 0.5;
+    const std::optional<DPoint3> on_edge = curved_halfway(a, b);
+    if (on_edge) middle = *on_edge;
+    const double z = extrusion_.height(surface, patch, {middle.x, middle.y, 0});
+    const DPoint3 chord = (target_.POS[na] + target_.POS[nb]) * 0.5;
+    if (!std::isfinite(z)) return;
+    const DPoint3 point{middle.x, middle.y, z};
+    if (norm(point - chord) > 1e-9 * norm(target_.POS[na] - target_.POS[nb]))
+      result_.curved_legs[std::minmax(na, nb)] = point;
+  }
+
+  /// A leg of a sidewall on a curved plan edge bends horizontally onto it.
+  void curve_wall_leg(int a, int b, int na, int nb, const std::optional<DPoint3>& halfway) {
+    if (!halfway || na == nb || a == b) return;
+    const DPoint3 chord = (target_.POS[na] + target_.POS[nb]) * 0.5;
+    result_.curved_legs.try_emplace(std::minmax(na, nb), DPoint3{halfway->x, halfway->y, chord.z});
+  }
+
+  /// The nodes of the vertical line at a point through a layer, bottom up.
+  const std::vector<int>& vertical(int layer, int point) {
+    std::vector<int>& line = verticals_[{layer, point}];
+    if (!line.empty()) return line;
+    const int bottom = node(layer, point), top = node(layer + 1, point);
+    line.push_back(bottom);
+    if (bottom == top) return line;
+    const double z0 = heights_[layer - 1][point], z1 = heights_[layer][point];
+    const int steps = std::max(1, static_cast<int>(std::lround((z1 - z0) / plan_.scale[point])));
+    const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
+                                  ? NodeKind::edge
+                                  : NodeKind::face;
+    for (int k = 1; k < steps; ++k) {
+      const DPoint3 at{plan_.points[point].x, plan_.points[point].y, z0 + (z1 - z0) * k / steps};
+      line.push_back(add_node(at, plan_.scale[point], kind));
+    }
+    line.push_back(top);
+    return line;
+  }
+
+  /// Zips the vertical lines at the two ends of each segment where the compartments on its
+  /// sides differ, always advancing the line whose next node is relatively lower.
+  void add_walls(int layer) {
+    for (const Segment& segment : segments_) {
+      const int left = compartment(layer, segment.left_patch);
+      const int right = compartment(layer, segment.right_patch);
+      if (left == right) continue;
+      const std::vector<int> a = vertical(layer, segment.a);
+      const std::vector<int> b = vertical(layer, segment.b);
+      const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
+      const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
+      std::vector<std::array<int, 3>> strip;  // facing right of a -> b
+      std::size_t i = 0, j = 0;
+      while (i + 1 < a.size() || j + 1 < b.size()) {
+        const double next_a = i + 1 < a.size() ? double(i + 1) / (a.size() - 1) : 2;
+        const double next_b = j + 1 < b.size() ? double(j + 1) / (b.size() - 1) : 2;
+        if (next_a < next_b || (next_a == next_b && a[i] < b[j])) {
+          strip.push_back({a[i], b[j], a[i + 1]});
+          ++i;
+        } else {
+          strip.push_back({a[i], b[j], b[j + 1]});
+          ++j;
+        }
+      }
+      if (strip.empty()) continue;  // pinched at both ends
+      const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b);
+      for (const auto& t : strip) {
+        curve_wall_leg(segment.a, segment.b, t[0], t[1], halfway);
+        // The third corner is on one of the two lines; its leg to the other end crosses.
+        const bool on_a = std::ranges::find(a, t[2]) != a.end();
+        curve_wall_leg(segment.a, segment.b, on_a ? t[2] : t[0], on_a ? t[1] : t[2], halfway);
+      }
+      result_.walls += static_cast<int>(strip.size());
+      if (left) {
+        CompartmentShell& into = shell(left, layer, segment.left_patch);
+        for (const auto& t : strip) into.faces.push_back({{t[0], t[2], t[1]}, tag});
+      }
+      if (right) {
+        CompartmentShell& into = shell(right, layer, segment.right_patch);
+        for (const auto& t : strip) into.faces.push_back({t, tag});
+      }
+    }
+  }
+
+  const PlanTriangulation& plan_;
+  const ExtrusionView& extrusion_;
+  CompMesh& target_;
+  std::vector<std::array<int, 3>> triangles_;
+  std::vector<Segment> segments_;
+  std::vector<int> point_patch_;
+  std::vector<std::vector<double>> heights_;
+  std::map<std::pair<int, int>, std::vector<int>> verticals_;
+  std::map<int, CompartmentShell> shells_;
+  LayeredShells result_;
+};
+
+}  // namespace
+
+LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
+                                   CompMesh& target) {
+  return ShellBuilder(plan, extrusion, target).build();
+}
+
+void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
+  using Segment = std::pair<int, int>;
+  const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
+  std::map<Segment, int> edges;
+  std::map<Segment, std::vector<int>> at;
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = plan.triangles[t][k], b = plan.triangles[t][(k + 1) % 3];
+      at[key(a, b)].push_back(static_cast<int>(t));
+      if (const int e = plan.edge_of ? plan.edge_of(a, b) : 0) edges[key(a, b)] = e;
+    }
+  const auto lifted = [&](int a, int b, int patch) {
+    const DPoint3 &p = plan.points[a], &q = plan.points[b];
+    const double flat = std::hypot(q.x - p.x, q.y - p.y);
+    double longest = flat;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      const double dz = extrusion.height(s, patch, q) - extrusion.height(s, patch, p);
+      if (std::isfinite(dz)) longest = std::max(longest, std::hypot(flat, dz));
+    }
+    return longest;
+  };
+  const auto bisect = [&](int a, int b) {
+    const Segment segment = key(a, b);
+    const auto on_edge = edges.find(segment);
+    const int edge = on_edge == edges.end() ? 0 : on_edge->second;
+    DPoint3 middle = (plan.points[a] + plan.points[b]) * 0.5;
+    if (edge && plan.halfway)
+      if (const std::optional<DPoint3> curved = plan.halfway(edge, plan.points[a], plan.points[b]))
+        middle = *curved;
+    const int m = static_cast<int>(plan.points.size());
+    plan.points.push_back(middle);
+    plan.scale.push_back((plan.scale[a] + plan.scale[b]) / 2);
+    if (!plan.kind.empty()) plan.kind.push_back(edge ? NodeKind::edge : NodeKind::interior);
+    if (edge) {
+      edges.erase(segment);
+      edges[key(a, m)] = edges[key(m, b)] = edge;
+    }
+    std::vector<int> touched;
+    for (const int t : at[segment]) {
+      std::array<int, 3>& corners = plan.triangles[t];
+      int k = 0;
+      while (key(corners[k], corners[(k + 1) % 3]) != segment) ++k;
+      const int from = corners[k], to = corners[(k + 1) % 3], apex = corners[(k + 2) % 3];
+      const int u = static_cast<int>(plan.triangles.size());
+      std::erase(at[key(to, apex)], t);
+      corners = {from, m, apex};
+      plan.triangles.push_back({m, to, apex});
+      plan.patch.push_back(plan.patch[t]);
+      at[key(to, apex)].push_back(u);
+      at[key(from, m)].push_back(t);
+      at[key(m, to)].push_back(u);
+      at[key(m, apex)].insert(at[key(m, apex)].end(), {t, u});
+      touched.insert(touched.end(), {t, u});
+    }
+    at.erase(segment);
+    return touched;
+  };
+  const std::size_t cap = 8 * plan.points.size();
+  std::vector<int> queue(plan.triangles.size());
+  for (std::size_t t = 0; t < queue.size(); ++t) queue[t] = static_cast<int>(t);
+  while (!queue.empty() && plan.points.size() < cap) {
+    const int t = queue.back();
+    queue.pop_back();
+    const std::array<int, 3> corners = plan.triangles[t];
+    int worst = -1;
+    double worst_ratio = 1.5;
+    for (int k = 0; k < 3; ++k) {
+      const int a = corners[k], b = corners[(k + 1) % 3];
+      const double size = std::min(plan.scale[a], plan.scale[b]);
+      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
+      const double ratio = lifted(a, b, plan.patch[t]) / size;
+      if (ratio > worst_ratio) worst_ratio = ratio, worst = k;
+    }
+    if (worst < 0) continue;
+    const std::vector<int> touched = bisect(corners[worst], corners[(worst + 1) % 3]);
+    queue.insert(queue.end(), touched.begin(), touched.end());
+  }
+  plan.edge_of = [edges, key](int a, int b) {
+    const auto found = edges.find(key(a, b));
+    return found == edges.end() ? 0 : found->second;
+  };
+}
+
+bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
+                 const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
+                 LayeredMeshing& result) {
+  LayeredShells shells = build_layered_shells(plan, extrusion, target);
+  result.faces = shells.faces;
+  result.surface_nodes = shells.surface_nodes;
+  result.sides.assign(shells.faces.size(), {});
+  for (CompartmentShell& shell : shells.shells) {
+    result.compartments.push_back(shell.region);
+    for (const ShellFace& face : shell.faces) {
+      LayeredFaceSides& sides = result.sides[face.tag - 1];
+      if (face.sheet == Sheet::lower)
+        sides.above = shell.region;
+      else if (face.sheet == Sheet::upper)
+        sides.below = shell.region;
+      else if (!sides.below)
+        sides.below = shell.region;
+      else if (sides.below != shell.region)
+        sides.above = shell.region;
+      for (int n : face.nodes)
+        if (!target.NBDID[n]) target.NBDID[n] = face.tag;
+    }
+  }
+  for (const auto& [ends, point] : shells.curved_legs) {
+    result.curved_leg_ends.push(ends.first);
+    result.curved_leg_ends.push(ends.second);
+    result.curved_leg_points.push_back(point);
+  }
+  if (!fill) return true;
+  for (CompartmentShell& shell : shells.shells) {
+    shell.max_spacing = max_spacing;
+    if (!fill_compartment(context, target, shell)) return false;
+  }
+  return true;
+}
+
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  double six_volume = 0;
+  for (const ShellFace& face : shell.faces) {
+    const DPoint3 &p = mesh.POS[face.nodes[0]], &q = mesh.POS[face.nodes[1]],
+                  &r = mesh.POS[face.nodes[2]];
+    six_volume -= dot(p, cross(q, r));
+  }
+  return six_volume / 6;
+}
+
+}  // namespace quorvex

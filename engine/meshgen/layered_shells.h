@@ -1,0 +1,35 @@
+// The closed shells of the compartments of an extruded domain. Sidewalls are divided vertically by
+// the cell size at their foot; surfaces that coincide share their nodes.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/volume/volume_mesher.h"
+
+namespace quorvex {
+
+struct LayeredShells {
+  std::vector<CompartmentShell> shells;  ///< in order of compartment number
+  std::vector<LayeredFace> faces;        ///< tag t is faces[t - 1]
+  /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
+  std::vector<std::vector<int>> surface_nodes;
+  int walls = 0;  ///< sidewall triangles, counted once
+  /// Per shell leg that follows a curved plan edge or a curved surface: the boundary's point
+  /// halfway along it.
+  std::map<std::pair<int, int>, DPoint3> curved_legs;
+};
+
+/// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the
+/// shells. A layer of negative thickness where it has cells is the script error "are crossed".
+LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
+                                   CompMesh& target);
+
+/// The volume enclosed by a shell whose triangles face inwards; the measure of a closed shell's
+/// faces, for checks.
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell);
+
+}  // namespace quorvex

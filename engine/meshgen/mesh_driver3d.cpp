@@ -1,0 +1,316 @@
+// The mesh driver of extruded domains: the plan is triangulated once, every surface and sidewall
+// is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
+#include <cmath>
+#include <map>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
+#include "engine/analysis/problem_context.h"
+#include "engine/meshgen/boundary_nodes.h"
+#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/region_mesher.h"
+
+namespace quorvex {
+namespace {
+
+/// The tables of the extrusion over the patches of the plan's layout.
+class ExtrusionTables {
+ public:
+  explicit ExtrusionTables(ProblemMeshing& meshing)
+      : meshing_(meshing),
+        plan_(meshing.problem.domain_spec),
+        surfaces_(plan_.surface_count()),
+        regions_(plan_.regions.size()) {}
+
+  int surfaces() const { return surfaces_; }
+  int regions() const { return regions_; }
+
+  /// The last region or exclude over the patch that is present in the layer.
+  int owner(int layer, int patch) const {
+    const LVector& over = plan_.layout.patches[patch].regions;
+    for (int k = over.size(); k >= 1; --k) {
+      const Region& region = plan_.regions[over[k]];
+      if (region.kind != RegionKind::featurereg && region.in_layer(layer)) return over[k];
+    }
+    return 0;
+  }
+
+  /// The last one present on the surface or in a layer beside it: it gives the surface's height
+  /// and conditions there.
+  int surface_owner(int surface, int patch) const {
+    const LVector& over = plan_.layout.patches[patch].regions;
+    for (int k = over.size(); k >= 1; --k) {
+      const Region& region = plan_.regions[over[k]];
+      if (region.kind == RegionKind::featurereg) continue;
+      if (region.on_surface(surface) || (surface > 1 && region.in_layer(surface - 1)) ||
+          (surface < surfaces_ && region.in_layer(surface)))
+        return over[k];
+    }
+    return over.empty() ? 0 : over[over.size()];
+  }
+
+  /// Numbered (layer - 1) R + r, so that the upper of two has the higher number.
+  int compartment_number(int layer, int region) const { return (layer - 1) * regions_ + region; }
+
+  int compartment(int layer, int patch) const {
+    const int region = owner(layer, patch);
+    if (!region) return 0;
+    const Region& record = plan_.regions[region];
+    const RegionLevel& level = peek(record.layers, layer);
+    if (record.kind != RegionKind::includereg || level.is_void || level.merged) return 0;
+    return compartment_number(layer, region);
+  }
+
+  double height(int surface, int patch, const DPoint3& point) {
+    // A layer MERGEd by its owner has no thickness: its top is its bottom.
+    if (surface > 1) {
+      const int below = owner(surface - 1, patch);
+      if (below && peek(plan_.regions[below].layers, surface - 1).merged)
+        return height(surface - 1, patch, point);
+    }
+    const int region = surface_owner(surface, patch);
+    Tree& tree = heights_[{surface, region}];
+    if (!tree) {
+      ProblemContext regional{meshing_.problem, region};
+      tree = Modifier::value_tree(regional, plan_.sheets[surface].function.get());
+    }
+    // The surface is z - f = 0.
+    return -meshing_.evaluator->eval_at_point(tree.get(), {point.x, point.y, 0});
+  }
+
+ private:
+  ProblemMeshing& meshing_;
+  DomainSpec& plan_;
+  int surfaces_, regions_;
+  std::map<std::pair<int, int>, Tree> heights_;
+};
+
+/// The plan's triangulation, with the patch of every triangle and the plan edge of every
+/// boundary segment.
+PlanTriangulation triangulate_plan(ProblemMeshing& meshing, CompMesh& plan_mesh) {
+  PDEData& problem = meshing.problem;
+  DomainSpec& plan = problem.domain_spec;
+  plan.build_features(
+      meshing.context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  compmesh1d::joint_nodes(plan_mesh);
+  compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
+  if (!compmesh2d::newmesh2(meshing.context, plan_mesh, problem.title, 1, 1))
+    Parse_Error_unlocated("Mesh Generation Failed");
+  PlanTriangulation triangulation;
+  LVector number(plan_mesh.nodes());
+  for (int n = 1; n <= plan_mesh.nodes(); ++n) {
+    if (!plan_mesh.node_live(n)) continue;
+    number[n] = static_cast<int>(triangulation.points.size());
+    triangulation.points.push_back(plan_mesh.POS[n]);
+    triangulation.scale.push_back(plan_mesh.SCALE[n]);
+  }
+  for (int c = 1; c <= plan_mesh.cells(); ++c) {
+    if (!plan_mesh.cell_live(c)) continue;
+    const Row<4>& corners = plan_mesh.NODIX[c];
+    DPoint3 centroid{};
+    for (int k = 1; k <= 3; ++k) centroid = centroid + plan_mesh.POS[corners[k]] * (1.0 / 3);
+    const int patch = plan.layout.find_patch(plan.edges, centroid);
+    if (!patch) continue;
+    triangulation.triangles.push_back({number[corners[1]], number[corners[2]], number[corners[3]]});
+    triangulation.patch.push_back(patch);
+  }
+  std::vector<int> mesh_node;
+  mesh_node.resize(triangulation.points.size());
+  for (int n = 1; n <= plan_mesh.nodes(); ++n)
+    if (plan_mesh.node_live(n)) mesh_node[number[n]] = n;
+  triangulation.edge_of = [&plan_mesh, mesh_node](int a, int b) {
+    return plan_mesh.shared_bdid2(mesh_node[a], mesh_node[b]);
+  };
+  triangulation.halfway = [&plan](int e, const DPoint3& a,
+                                  const DPoint3& b) -> std::optional<DPoint3> {
+    const edge& on = plan.edges[e];
+    if (!on.curved()) return std::nullopt;
+    return on.move_dist((on.locate(a) + on.locate(b)) / 2);
+  };
+  return triangulation;
+}
+
+/// The compartments and faces of the layered domain, and the tags that the script gave them.
+void fill_layered_domain(domain& layered, const DomainSpec& plan, const ExtrusionTables& tables,
+                         const LayeredMeshing& meshed) {
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for (int r = 1; r <= tables.regions(); ++r) {
+      const Region& base = plan.regions[r];
+      const int number = layered.new_region(base.kind, r, layer);
+      Region& compartment = layered.regions[number];
+      compartment.tag = base.tag;
+      compartment.name = base.name;
+      compartment.span = base.span;
+      compartment.spacings = base.spacings;
+      const RegionLevel& level = peek(base.layers, layer);
+      for (int s : level.spacings) compartment.spacings.push_unique(s);
+      compartment.inactive = base.inactive;
+      for (int v : level.inactive) compartment.inactive.push_unique(v);
+      compartment.layervoid = !std::ranges::binary_search(meshed.compartments, number);
+    }
+  for (std::size_t k = 0; k < meshed.faces.size(); ++k) {
+    const LayeredFace& record = meshed.faces[k];
+    const int number = layered.new_face(record.shape);
+    Face& face = layered.faces[number];
+    face.layer = record.level;
+    face.sheet_top = record.top;
+    face.base = record.base;
+    face.below = meshed.sides[k].below;
+    face.above = meshed.sides[k].above;
+    if (record.shape == FaceShape::surface) {
+      face.base = tables.surface_owner(record.level, record.base);
+      face.tag = peek(plan.regions[face.base].surfaces, record.level).tag;
+    } else if (record.base) {
+      const edge& foot = plan.edges[record.base];
+      face.tag = peek(foot.layers, record.level).tag;
+      face.loops = foot.loops;
+    }
+  }
+}
+
+/// Bends the legs that follow a curved edge or surface onto it.
+void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
+  if (mesh.geometry_order() < 2) return;
+  std::map<std::pair<int, int>, DPoint3> points;
+  for (std::size_t k = 0; k < meshed.curved_leg_points.size(); ++k) {
+    const int a = meshed.curved_leg_ends[2 * k + 1], b = meshed.curved_leg_ends[2 * k + 2];
+    if (a && b) points[std::minmax(a, b)] = meshed.curved_leg_points[k];
+  }
+  for (int leg = 1; leg <= mesh.legs(); ++leg) {
+    if (!mesh.leg_live(leg)) continue;
+    const auto [a, b] = mesh.leg_end_nodes(leg);
+    const auto found = points.find(std::minmax(a, b));
+    if (found != points.end()) mesh.BULGE[leg] = found->second - (mesh.POS[a] + mesh.POS[b]) * 0.5;
+  }
+  mesh.finish_bulges();
+}
+
+/// A periodic extrusion ties the bottom surface to the top by the translation between them, which
+/// must be the same everywhere.
+void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& meshed,
+                   int surfaces, int sign) {
+  const std::vector<int>& bottom = meshed.surface_nodes.front();
+  const std::vector<int>& top = meshed.surface_nodes.back();
+  double lift = 0;
+  bool first = true;
+  for (std::size_t p = 0; p < bottom.size(); ++p) {
+    if (!bottom[p] || !top[p]) continue;
+    const double step = mesh.POS[top[p]].z - mesh.POS[bottom[p]].z;
+    if (first) lift = step;
+    first = false;
+    if (std::abs(step - lift) > 1e-9 * layered.size())
+      Parse_Error_unlocated("Periodic extrusion needs parallel end surfaces");
+  }
+  const int map = layered.new_periodic();
+  periodic& record = layered.maps[map];
+  record.sign = sign;
+  record.forward.offset = {0, 0, lift};
+  record.inverse = record.forward.inverted();
+  record.tolerance = layered.fuzz;
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    Face& face = layered.faces[f];
+    if (face.shape != FaceShape::surface || face.layer != 1) continue;
+    for (int g = 1; g <= layered.faces.size(); ++g) {
+      Face& image = layered.faces[g];
+      if (image.shape != FaceShape::surface || image.layer != surfaces || image.base != face.base)
+        continue;
+      face.periodic = true;
+      face.map = image.map = map;
+      face.image = g;
+      image.image = f;
+      face.tag = image.tag = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers) {
+  TraceScope trace{"mesher3d::grid3d"};
+  PDEData& problem = meshing.problem;
+  DomainSpec& plan = problem.domain_spec;
+  plan.phoney_sheets();
+  plan.build_2d_domain(meshing.domain_context);
+
+  auto layered = std::make_unique<domain>();
+  layered->short_copy(plan);
+  layered->dimension = 3;
+  layered->plan = &plan;
+  CompMesh& mesh = problem.mesh;
+  mesh.domain = layered.get();
+  mesh.set_basis(3, 1, 1);
+  mesh.images_on = false;
+  mesh.face_tags_on = true;
+
+  CompMesh plan_mesh(&plan);
+  plan_mesh.set_basis(2, 1, 1);
+  plan_mesh.images_on = false;
+  PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
+
+  ExtrusionTables tables(meshing);
+  ExtrusionView view;
+  view.surfaces = tables.surfaces();
+  view.height = [&tables](int s, int patch, const DPoint3& p) {
+    return tables.height(s, patch, p);
+  };
+  view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  refine_steep_plan(triangulation, view);
+  // The z merge distance follows the extent of the heights.
+  DRect3 box = plan.bounds.box();
+  for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
+    for (int p : triangulation.triangles[t])
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        const DPoint3& at = triangulation.points[p];
+        const double z = tables.height(s, triangulation.patch[t], at);
+        if (std::isfinite(z)) box.extend({at.x, at.y, z});
+      }
+  layered->grow_bounds(box);
+  view.tz = layered->merge_box.z;
+  const bool imported = meshing.import_mesh(transfers);
+  LayeredMeshing meshed;
+  const double max_spacing = plan.size() / meshing.domain_context.NGRID;
+  // A transferred mesh only needs the faces of the layered domain.
+  CompMesh scratch(layered.get());
+  scratch.set_basis(3, 1, 1);
+  if (!mesh_layers(meshing.context, triangulation, view, max_spacing, !imported,
+                   imported ? scratch : mesh, meshed))
+    Parse_Error_unlocated("Mesh Generation Failed");
+  if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+  fill_layered_domain(*layered, plan, tables, meshed);
+
+  layered->set_scales(meshing.domain_context.NGRID);
+  layered->sort_materials(meshing.domain_context);
+  layered->map_jumps3();
+  if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
+  if (plan.extrusion_sign) {
+    map_extrusion(*layered, imported ? scratch : mesh, meshed, tables.surfaces(),
+                  plan.extrusion_sign);
+    mesh.images_on = true;
+  }
+
+  if (!imported) {
+    const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
+    // Surfaces are lifted whole: their nodes over voids and excluded ground have no cells.
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      if (mesh.node_live(n) && mesh.NODECELLS[n].empty()) mesh.kill_node(n);
+    mesh.mesh_compress();
+    mesh.resolve_nabors();
+    mesh.set_materials();
+    mesh.set_basis(3, problem.order_in_force, problem.geometry_order);
+    mesh.build_side_lists(problem.order_in_force > 2);
+    mesh.build_leg_lists(problem.order_in_force > 2);
+    bend_legs(mesh, meshed);
+    mesh.map_3d_periodics();
+    mesh.split_jumps();
+    mesh.mesh_bounds();
+    mesh.snapping = !mesh.moving;
+  }
+  problem.layered_domain = std::move(layered);
+  problem.domain = problem.layered_domain.get();
+  mesh.check_mesh("GRID3D", kCheckAll);
+  if (problem.job.domain_review) problem.job.pause_quit("Final Mesh", true);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,482 @@
+// Fills one compartment and proves that its cells fill the shell exactly.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_ref.h"
+#include "engine/meshgen/volume/node_front3d.h"
+
+namespace quorvex {
+namespace {
+
+/// A face in a canonical rotation that keeps its orientation.
+struct FaceKey {
+  int a, b, c;
+  bool operator==(const FaceKey&) const = default;
+};
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const {
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.a) * 0x9e3779b97f4a7c15ULL) ^
+                                      (static_cast<std::uint64_t>(k.b) << 21) ^
+                                      (static_cast<std::uint64_t>(k.c) << 42));
+  }
+};
+using FaceMap = std::unordered_map<FaceKey, int, FaceKeyHash>;
+
+FaceKey face_key(int a, int b, int c) {
+  if (b < a && b < c) return {b, c, a};
+  if (c < a && c < b) return {c, a, b};
+  return {a, b, c};
+}
+FaceKey reverse(const FaceKey& k) { return face_key(k.a, k.c, k.b); }
+
+struct Sealed {
+  bool ok = false;
+  double volume = 0;
+};
+
+/// Whether the cells fill the shell: every shell triangle is a face of exactly one cell on its
+/// inner side, every other face joins two cells from opposite sides, and every volume is positive.
+/// Then their face tags are written afresh: a shell triangle's tag, elsewhere 0.
+Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
+            double shell_volume) {
+  Sealed result;
+  FaceMap shell_faces, outward, tags;
+  for (const ShellFace& f : shell.faces) {
+    const FaceKey key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
+    ++shell_faces[key];
+    tags[key] = f.tag;
+  }
+  double largest = 0;
+  for (int cell : cells) {
+    const double v = mesh.straight_measure(cell);
+    if (!(v > 0)) return result;
+    result.volume += v;
+    largest = std::max(largest, v);
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
+    }
+  }
+  for (const auto& [key, count] : outward) {
+    if (count != 1) return result;
+    const FaceKey back = reverse(key);
+    if (shell_faces.contains(back)) continue;
+    if (!outward.contains(back)) return result;
+  }
+  for (const auto& [key, count] : shell_faces) {
+    const auto it = outward.find(reverse(key));
+    if (it == outward.end() || it->second != 1) return result;
+  }
+  result.ok = std::fabs(result.volume - shell_volume) <= 1e-9 * std::max(shell_volume, largest);
+  if (!result.ok) return result;
+  for (int cell : cells)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      const auto it = tags.find(reverse(face_key(n[c[0]], n[c[1]], n[c[2]])));
+      mesh.FACETAGS[cell][k] = it == tags.end() ? 0 : it->second;
+    }
+  return result;
+}
+
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  double v = 0;
+  for (const ShellFace& f : shell.faces)
+    v -= dot(mesh.POS[f.nodes[0]], cross(mesh.POS[f.nodes[1]], mesh.POS[f.nodes[2]])) / 6;
+  return v;
+}
+
+/// Takes out everything appended since the counts were taken.
+struct Rollback {
+  CompMesh& mesh;
+  int nodes, cells, dead_nodes, dead_cells;
+  double measure;
+  explicit Rollback(CompMesh& m)
+      : mesh(m),
+        nodes(m.nodes()),
+        cells(m.cells()),
+        dead_nodes(m.dead_nodes),
+        dead_cells(m.dead_cells),
+        measure(m.measure_so_far) {}
+  void operator()() const {
+    for (int cell = cells + 1; cell <= mesh.cells(); ++cell)
+      if (mesh.cell_live(cell)) mesh.clear_cell(cell);
+    mesh.resize_cells(cells);
+    mesh.resize_nodes(nodes);
+    mesh.dead_nodes = dead_nodes;
+    mesh.dead_cells = dead_cells;
+    mesh.measure_so_far = measure;
+    ++mesh.revision;
+  }
+};
+
+/// Puts each pending node that no cell uses into the cell that holds it, which is cut in four.
+/// False when one lies in no cell, or on a face of one.
+bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
+  for (int node : shell.pending) {
+    if (!mesh.NODECELLS[node].empty()) continue;
+    const DPoint3& p = mesh.POS[node];
+    int holder = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double v = mesh.straight_measure(cell);
+      bool inside = true;
+      for (int k = 1; k <= 4 && inside; ++k) {
+        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
+        q[k - 1] = p;
+        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > 1e-9 * v;
+      }
+      if (inside) {
+        holder = cell;
+        break;
+      }
+    }
+    if (!holder) return false;
+    const Row<4> corners = mesh.NODIX[holder], tags = mesh.FACETAGS[holder];
+    // Part k keeps the cell's face k, with its tag, and has the node in place of corner k.
+    for (int k = 1; k <= 4; ++k) {
+      Row<4> row = corners, part_tags{};
+      row[k] = node;
+      part_tags[k] = tags[k];
+      if (k == 1) {
+        mesh.remove_nodecell(corners[1], holder);
+        mesh.NODIX[holder] = row;
+        mesh.new_nodecell(node, holder);
+        mesh.FACETAGS[holder] = part_tags;
+      } else {
+        const int cell = mesh.new_cell3(row[1], row[2], row[3], row[4], shell.region);
+        mesh.FACETAGS[cell] = part_tags;
+        mesh.measure_so_far -= mesh.straight_measure(cell);
+        cells.push_back(cell);
+      }
+    }
+    mesh.SCALE[node] = mesh.SCALE[corners[1]];
+  }
+  return true;
+}
+
+double least_quality(const CompMesh& mesh, const LVector& cells) {
+  double least = 1e300;
+  for (int cell : cells) {
+    const auto& c = mesh.NODIX[cell];
+    least = std::min(least,
+                     tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]));
+  }
+  return least;
+}
+
+/// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
+/// neighbours, by the whole way or by half, only where the least quality of its cells rises.
+void smooth(CompMesh& mesh, int first_node) {
+  for (int sweep = 0; sweep < 10; ++sweep) {
+    int moved = 0;
+    for (int node = first_node; node <= mesh.nodes(); ++node) {
+      const LVector& around = mesh.NODECELLS[node];
+      if (!mesh.node_live(node) || around.empty()) continue;
+      DPoint3 sum{};
+      int count = 0;
+      for (int cell : around)
+        for (int x : mesh.NODIX[cell])
+          if (x != node) sum = sum + mesh.POS[x], ++count;
+      const DPoint3 old = mesh.POS[node], mean = sum / static_cast<double>(count);
+      const double before = least_quality(mesh, around);
+      bool kept = false;
+      for (double w : {1.0, 0.5}) {
+        mesh.POS[node] = (1 - w) * old + w * mean;
+        if (least_quality(mesh, around) > before * 1.001) {
+          kept = true;
+          break;
+        }
+      }
+      if (kept)
+        ++moved;
+      else
+        mesh.POS[node] = old;
+    }
+    if (!moved) break;
+  }
+}
+
+double cell_quality(const CompMesh& mesh, int cell) {
+  const auto& c = mesh.NODIX[cell];
+  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+}
+
+/// Replaces a set of cells by the cone from a node of theirs over their outer faces that do not
+/// hold it, when that keeps the volume, makes every cell positive, keeps every node, makes no leg
+/// that a cell outside has, and raises the least quality by 5%. Returns whether it did.
+bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
+            std::vector<int>& cells) {
+  FaceMap faces;
+  std::unordered_map<int, int> face_cell;
+  double volume = 0, before = 1e300;
+  for (int cell : set) {
+    volume += mesh.straight_measure(cell);
+    before = std::min(before, cell_quality(mesh, cell));
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      faces[face_key(n[c[0]], n[c[1]], n[c[2]])] = mesh.FACETAGS[cell][k];
+    }
+  }
+  struct Part {
+    Row<4> corners;
+    int tag;
+  };
+  std::vector<Part> parts;
+  std::vector<int> old_nodes, new_nodes;
+  double made = 0, after = 1e300;
+  for (const auto& [key, tag] : faces) {
+    old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
+    if (faces.contains(reverse(key))) {
+      if (tag) return false;  // a tagged face would vanish inside
+      continue;
+    }
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    const Row<4> corners{{key.a, key.c, key.b, apex}};
+    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b],
+                  &o = mesh.POS[apex];
+    const double v = CoreMesh3d::tet_volume(p, q, r, o);
+    if (!(v > 0)) return false;
+    made += v;
+    after = std::min(after, tet_quality(p, q, r, o));
+    parts.push_back({corners, tag});
+    new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
+  }
+  if (!(after > 1.05 * before) || std::fabs(made - volume) > 1e-12 * volume) return false;
+  std::sort(new_nodes.begin(), new_nodes.end());
+  for (int x : old_nodes)
+    if (!std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+  // Every leg from the apex must be new to the cells outside the set, or already in it.
+  for (const Part& part : parts)
+    for (int k = 1; k <= 3; ++k) {
+      const int x = part.corners[k];
+      bool inside = false;
+      for (int cell : set)
+        inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
+      if (inside) continue;
+      for (int cell : mesh.NODECELLS[apex])
+        if (mesh.node_position(cell, x)) return false;
+    }
+  for (int cell : set) {
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+  }
+  for (const Part& part : parts) {
+    const auto& c = part.corners;
+    const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
+    mesh.FACETAGS[cell] = {};
+    mesh.FACETAGS[cell][4] = part.tag;
+    cells.push_back(cell);
+  }
+  return true;
+}
+
+/// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
+/// three, and three cells around a leg become two.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
+  std::vector<std::pair<double, int>> flat;
+  for (int cell : cells)
+    if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
+  std::sort(flat.begin(), flat.end());
+  int repairs = 0;
+  for (const auto& [q, cell] : flat) {
+    if (!mesh.cell_live(cell)) continue;
+    const Row<4> n = mesh.NODIX[cell];
+    bool done = false;
+    for (int k = 1; k <= 4 && !done; ++k) {
+      const auto& c = kFaceCorners[k];
+      for (int other : mesh.NODECELLS[n[c[0]]]) {
+        if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
+            !mesh.node_position(other, n[c[2]]))
+          continue;
+        done = refill(mesh, {cell, other}, n[k], region, cells);
+        break;
+      }
+    }
+    for (int leg = 1; leg <= 6 && !done; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      std::vector<int> ring;
+      for (int other : mesh.NODECELLS[u])
+        if (mesh.cell_live(other) && mesh.node_position(other, v)) ring.push_back(other);
+      if (ring.size() != 3) continue;
+      std::map<int, int> seen;
+      for (int other : ring)
+        for (int x : mesh.NODIX[other])
+          if (x != u && x != v) ++seen[x];
+      if (seen.size() != 3) continue;
+      for (const auto& [w, count] : seen)
+        if (!done && count == 2) done = refill(mesh, ring, w, region, cells);
+    }
+    repairs += done;
+  }
+  std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+  return repairs;
+}
+
+/// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
+/// false, with the target nodes of the faces left open, when it does not close.
+bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
+          double size_factor, bool sheet_links, MeshProgress* progress, std::vector<int>& cells,
+          std::vector<int>& open, bool& centred) {
+  NodeFront3D front(context, mesh, shell, size_factor, sheet_links);
+  front.activate();
+  const bool closed = front.growfront3(progress) && front.live_faces() == 0;
+  centred = !closed;
+  const bool filled = closed || front.fill_centres();
+  cells.insert(cells.end(), front.cells().begin(), front.cells().end());
+  if (!filled) open = front.open_targets();
+  return filled;
+}
+
+/// Removes the cells that are not positive or lie within `rings` rings of the open nodes, with
+/// the nodes made here that are left without cells.
+void peel(CompMesh& mesh, std::vector<int>& cells, std::vector<int> open, int rings,
+          int first_node) {
+  std::vector<char> marked(mesh.nodes() + 1, 0);
+  for (int node : open) marked[node] = 1;
+  std::vector<char> doomed(mesh.cells() + 1, 0);
+  for (int cell : cells)
+    if (!(mesh.straight_measure(cell) > 0)) doomed[cell] = 1;
+  for (int ring = 0; ring < rings; ++ring) {
+    std::vector<int> reached;
+    for (int cell : cells) {
+      if (doomed[cell]) continue;
+      bool touches = false;
+      for (int x : mesh.NODIX[cell]) touches = touches || marked[x];
+      if (!touches) continue;
+      doomed[cell] = 1;
+      for (int x : mesh.NODIX[cell]) reached.push_back(x);
+    }
+    for (int x : reached) marked[x] = 1;
+  }
+  std::vector<int> kept;
+  for (int cell : cells) {
+    if (!doomed[cell]) {
+      kept.push_back(cell);
+      continue;
+    }
+    const Row<4> corners = mesh.NODIX[cell];
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+    for (int x : corners)
+      if (x >= first_node && mesh.NODECELLS[x].empty()) mesh.kill_node(x);
+  }
+  cells = std::move(kept);
+}
+
+/// The part of the shell that the cells leave empty, with its faces turned into it.
+CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
+                        const std::vector<int>& cells) {
+  CompartmentShell result;
+  result.region = shell.region;
+  result.layer = shell.layer;
+  result.shown_region = shell.shown_region;
+  result.max_spacing = shell.max_spacing;
+  result.size_limit = shell.size_limit;
+  result.imported = shell.imported;
+  FaceMap outward, shell_tags;
+  for (const ShellFace& f : shell.faces)
+    shell_tags[face_key(f.nodes[0], f.nodes[1], f.nodes[2])] = f.tag;
+  for (int cell : cells)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
+    }
+  for (const ShellFace& f : shell.faces)
+    if (!outward.contains(reverse(face_key(f.nodes[0], f.nodes[1], f.nodes[2]))))
+      result.faces.push_back({f.nodes, f.tag});
+  for (const auto& [key, count] : outward) {
+    const FaceKey back = reverse(key);
+    if (outward.contains(back) || shell_tags.contains(back)) continue;
+    result.faces.push_back({{key.a, key.b, key.c}, 0});
+  }
+  for (int node : shell.pending)
+    if (mesh.NODECELLS[node].empty()) result.pending.push_back(node);
+  return result;
+}
+
+}  // namespace
+
+FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
+                            const CompartmentShell& shell, MeshProgress* progress) {
+  const Rollback rollback(mesh);
+  const double volume = shell_volume(mesh, shell);
+  const bool sheet_links = context.controls.sheetlinks;
+  FillResult result;
+  struct Attempt {
+    double size_factor;
+    bool sheet_links;
+  };
+  // The front alone; then the front once more, finer and with sheet links switched.
+  const Attempt attempts[] = {{1, sheet_links}, {0.7, !sheet_links}};
+  // Where a front stays open, the cells about its holes are peeled off and the cavity regrown.
+  constexpr int kPeelRings[] = {1, 1, 2, 3};
+  constexpr double kRegrowSizes[] = {0.8, 1.25, 0.6, 1};
+  for (int round = 0; round < 2 && result.closure == Closure::failed; ++round) {
+    if (round) rollback();
+    std::vector<int> cells, open;
+    bool centred = false;
+    bool filled = grow(context, mesh, shell, attempts[round].size_factor,
+                       attempts[round].sheet_links, progress, cells, open, centred);
+    Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
+    for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
+      peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
+      const CompartmentShell hole = cavity(mesh, shell, cells);
+      open.clear();
+      filled = grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
+                    progress, cells, open, centred);
+      context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
+                              static_cast<int>(hole.faces.size()),
+                              filled ? "closed it" : "left it open");
+      if (filled && !round) closure = Closure::regrown;
+    }
+    if (!filled) {
+      context.job.debug_print("Front of region %d left open after %d cells\n", shell.region,
+                              static_cast<int>(cells.size()));
+      continue;
+    }
+    const Sealed sealed = seal(mesh, shell, cells, volume);
+    if (!sealed.ok) {
+      context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
+      continue;
+    }
+    if (!insert_pending(mesh, shell, cells)) {
+      context.job.debug_print("Unlinked Node in region %d\n", shell.region);
+      continue;
+    }
+    if (context.controls.relax) {
+      smooth(mesh, rollback.nodes + 1);
+      for (int pass = 0; pass < 3 && scan_flat_cells(mesh, shell.region, cells) > 0; ++pass)
+        smooth(mesh, rollback.nodes + 1);
+      if (!seal(mesh, shell, cells, volume).ok)
+        Exec_Error("Improving the cells of a compartment broke them");
+    }
+    result.closure = closure;
+    result.cells = static_cast<int>(cells.size());
+    double least = 1e300, sum = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double q = tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+      least = std::min(least, q);
+      sum += q;
+    }
+    result.least_quality = result.cells ? least : 0;
+    result.mean_quality = result.cells ? sum / result.cells : 0;
+  }
+  if (result.closure == Closure::failed) {
+    rollback();
+    context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        shell.layer, shell.shown_region));
+  }
+  return result;
+}
+
+}  // namespace quorvex

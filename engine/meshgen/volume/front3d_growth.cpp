@@ -1,0 +1,509 @@
+// Growing the three-dimensional front: tacos, node advance, repairs and the centre node.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "baselib/geometry/segments.h"
+#include "engine/meshgen/volume/node_front3d.h"
+
+namespace quorvex {
+namespace {
+
+/// Below this angle measure a fold is closed by a link.
+constexpr double kTacoLimit = 100 * std::numbers::pi / 180;
+/// Folds towards the open side are candidates.
+constexpr double kTacoCandidate = 2.4;
+/// The volume of a regular tetrahedron of unit edge.
+constexpr double kRegularVolume = 0.11785;
+
+}  // namespace
+
+double NodeFront3D::taco_angle(int face, int side) {
+  rebuild_tacos(face);
+  return faces_[face].angle[side - 1];
+}
+
+void NodeFront3D::rebuild_tacos(int f) {
+  Face& face = faces_[f];
+  if (!face.live) return;
+  for (int k = 1; k <= 3; ++k) {
+    const auto [g, j] = neighbour(f, k);
+    double x = 7;
+    if (g) {
+      const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
+      x = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
+      faces_[g].angle[j - 1] = x;
+      faces_[g].flag[j - 1] = x < kTacoCandidate;
+      if (faces_[g].flag[j - 1]) tacos_.push({x, g, j});
+    }
+    face.angle[k - 1] = x;
+    face.flag[k - 1] = x < kTacoCandidate;
+    if (face.flag[k - 1]) tacos_.push({x, f, k});
+  }
+}
+
+void NodeFront3D::build_tacos() {
+  tacos_ = {};
+  for (int f = 1; f <= face_count(); ++f)
+    if (faces_[f].live) rebuild_tacos(f);
+}
+
+int NodeFront3D::add_cell(int a, int b, int c, int d, Row<4> tags) {
+  const int cell = mesh_.new_cell3(a, b, c, d, shell_.region);
+  mesh_.FACETAGS[cell] = tags;
+  cells_.push_back(cell);
+  built_volume_ += mesh_.straight_measure(cell);
+  return cell;
+}
+
+bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
+  gathered_.clear();
+  gather(P(A));
+  gather(P(B));
+  if (cut_cell(A, o, B) || cut_cell(A, B, m)) return false;
+  const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
+  const double l = norm(P(A) - P(B));
+  const double h = std::min(std::fabs(plane_distance(faces_[F2].plane, P(A))),
+                            std::fabs(plane_distance(faces_[F1].plane, P(B))));
+  const double w = 0.5 * clearance_ * std::min(l, h) / l;
+  const double c = std::sqrt(std::max(0.25001 - w * w, 0.0));
+  const DPoint3 Q1 = (0.5 - c) * P(B) + (0.5 + c) * P(A), Q2 = (0.5 + c) * P(B) + (0.5 - c) * P(A);
+  int t[4] = {nodes_[A].target, nodes_[m].target, nodes_[o].target, nodes_[B].target};
+  const auto excluded = [&](int x) { return std::find(t, t + 4, nodes_[x].target) != t + 4; };
+  for (int box : gathered_)
+    for (int p : node_grid_.items(box)) {
+      if (excluded(p)) continue;
+      for (int f : nodes_[p].faces)
+        for (int q : faces_[f].n) {
+          if (q <= p || excluded(q)) continue;
+          DPoint3 x1, x2;
+          const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
+          if (dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l) return false;
+        }
+    }
+  return true;
+}
+
+int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
+  const DPoint3 mid = (P(A) + P(B)) / 2.0;
+  const double s = bspace_feature(mid), reach = 100 * s;
+  const double link = norm(P(B) - P(A));
+  // A flat or inverted cell is no closure.
+  const double volume = CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B));
+  if (!(volume > 1e-6 * link * link * link)) return 0;
+  if (context_.controls.reject_facelink && !has_edge(A, B) &&
+      mesh_.shared_face2(nodes_[A].target, nodes_[B].target))
+    return 0;
+  const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
+    PlaneTriangle tri(P(a), P(b), P(c));
+    std::vector<int> around;
+    ring(from, around);
+    for (int w : around) {
+      if (w == skip1 || w == skip2 || w == skip3) continue;
+      DPoint3 d = P(w) - P(from);
+      if (norm(d) == 0) continue;
+      if (tri.ray_hit(P(from), d / norm(d), true, reach, 0.1) < reach) return true;
+    }
+    return false;
+  };
+  if (blocked(m, A, o, B, A, o, B) || blocked(o, A, B, m, A, B, m)) return 0;
+  if (!valid_taco(A, m, o, B)) return 0;
+  const int D = find_face(A, B, m), E = find_face(A, o, B);
+  if (has_edge(A, B) && !D && !E) return 0;  // the front would pinch along AB
+
+  build_on_taco(A, m, o, B, F1, F2);
+  for (int f : {F1, F2}) rebuild_tacos(f);
+  for (int x : {A, m, o, B}) touch(x);
+  return 1;
+}
+
+void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {
+  const int D = find_face(A, B, m), E = find_face(A, o, B);
+  const auto t = [this](int x) { return nodes_[x].target; };
+  Row<4> tags{};
+  tags[1] = faces_[F2].tag;
+  tags[4] = faces_[F1].tag;
+  if (D) tags[3] = faces_[D].tag;
+  if (E) tags[2] = faces_[E].tag;
+  add_cell(t(A), t(m), t(o), t(B), tags);
+  set_face_nodes(F1, A, m, B);
+  set_face_nodes(F2, A, B, o);
+  faces_[F1].tag = faces_[F2].tag = 0;
+  faces_[F1].sheet = faces_[F2].sheet = Sheet::none;
+  check_facing_cells(A);
+}
+
+int NodeFront3D::simple_taco(int A, int m, int o, int B) {
+  const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
+  if (!F1 || !F2) return 0;
+  const double link = norm(P(B) - P(A));
+  if (!(CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B)) > 1e-6 * link * link * link)) return 0;
+  if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return 0;
+  build_on_taco(A, m, o, B, F1, F2);
+  return 1;
+}
+
+void NodeFront3D::touch(int n) {
+  if (!nodes_[n].live) return;
+  vertex_data(n);
+}
+
+int NodeFront3D::advance(int e) {
+  Node& node = nodes_[e];
+  VertexData& v = node.vertex;
+  if (v.solid > 0.667) return 0;
+  DPoint3 ideal = v.target;
+  DPoint3 dir = v.dir;
+  // A pending node close to the ideal place takes its place.
+  int snap = 0;
+  size_t snap_at = 0;
+  double best = 1.4 * v.advance;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const DPoint3& h = mesh_.POS[pending_[i]];
+    const double s = norm(h - node.pos) + norm(h - v.target);
+    if (s < best) best = s, snap = pending_[i], snap_at = i;
+  }
+  if (snap) {
+    ideal = mesh_.POS[snap];
+    dir = norm(ideal - node.pos) > 0 ? (ideal - node.pos) / norm(ideal - node.pos) : dir;
+  }
+  std::vector<int> hits;
+  const double t = find_hits(e, hits);
+  const double B = v.advance;
+  if (min_hit_ratio_ > t) return 0;
+  double d = B, reach = B;
+  if (t <= 2) {
+    if (snap) {
+      if (t <= 1.75) return 0;
+    } else {
+      reach = t * 0.5 * B;
+      ideal = node.pos + reach * dir;
+      d = bspace_feature(node.pos);
+    }
+  }
+  const double least = 0.01 * kRegularVolume * d * d * d;
+  for (int f : node.faces) {
+    const auto& c = faces_[f].n;
+    if (!(CoreMesh3d::tet_volume(P(c[0]), P(c[1]), P(c[2]), ideal) >= least)) return 0;
+  }
+  const double gap = reach * clearance_;
+  for (int f : hits) {
+    if (!faces_[f].live) continue;
+    PlaneTriangle& plane = faces_[f].plane;
+    if (std::fabs(plane_distance(plane, ideal)) >= gap) continue;
+    const auto& c = faces_[f].n;
+    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) return 0;
+  }
+  for (int f : node.faces) {
+    const auto& c = faces_[f].n;
+    const int i = c[0] == e ? 0 : c[1] == e ? 1 : 2;
+    const int a = c[(i + 1) % 3], b = c[(i + 2) % 3];
+    gathered_.clear();
+    gather(P(a));
+    gather(P(b));
+    if (cut_cellp(a, b, ideal)) return 0;
+  }
+  int target = snap;
+  if (snap) {
+    pending_.erase(pending_.begin() + static_cast<long>(snap_at));
+  } else {
+    target = mesh_.new_node(ideal, shell_.region);
+  }
+  const std::vector<int> faces = node.faces;
+  for (int f : faces) {
+    const auto& c = faces_[f].n;
+    Row<4> tags{};
+    tags[4] = faces_[f].tag;
+    add_cell(nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, target, tags);
+    faces_[f].tag = 0;
+    faces_[f].sheet = Sheet::none;
+  }
+  Node& moved = nodes_[e];
+  moved.pos = ideal;
+  moved.scale = bspace_feature(ideal);
+  mesh_.SCALE[target] = moved.scale;
+  moved.target = target;
+  place_node(e);
+  for (int f : faces) face_data(f);
+  std::vector<int> around;
+  ring(e, around);
+  vertex_data(e);
+  for (int r : around) vertex_data(r);
+  for (int f : faces) rebuild_tacos(f);
+  return 1;
+}
+
+int NodeFront3D::linkup(MeshProgress* progress) {
+  int total = 0;
+  std::vector<int> around;
+  for (int pass = 0; pass < 1000; ++pass) {
+    int successes = 0;
+    build_tacos();
+    for (int loops = 0; !tacos_.empty(); ++loops) {
+      const TacoEntry top = tacos_.top();
+      tacos_.pop();
+      Face& face = faces_[top.face];
+      if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+      if (top.angle >= kTacoLimit) break;  // the flags are rebuilt in the next pass
+      face.flag[top.side - 1] = false;
+      const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
+      const auto [g, j] = neighbour(top.face, top.side);
+      if (!g) continue;
+      const int B = faces_[g].n[j - 1];
+      if (B == A) continue;
+      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes;
+      if ((loops & 255) == 255) {
+        if (progress) progress->report_progress();
+        context_.job.test_interrupt();
+      }
+    }
+    queue_ = {};
+    active_count_ = 0;
+    for (size_t n = 1; n < nodes_.size(); ++n) {
+      Node& node = nodes_[n];
+      node.active = node.live;
+      if (!node.live) continue;
+      ++active_count_;
+      vertex_data(static_cast<int>(n));
+      queue_.push({node.vertex.solid * node.scale, static_cast<int>(n), node.version});
+    }
+    for (int loops = 0; !queue_.empty(); ++loops) {
+      const NodeEntry top = queue_.top();
+      queue_.pop();
+      Node& node = nodes_[top.node];
+      if (!node.live || !node.active) continue;
+      if (top.version != node.version) {
+        queue_.push({node.vertex.solid * node.scale, top.node, node.version});
+        continue;
+      }
+      node.active = false;
+      if (advance(top.node) == 1) {
+        ++successes;
+        ring(top.node, around);
+        for (int r : around) nodes_[r].active = false;
+      }
+      if ((loops & 255) == 255) {
+        if (progress) progress->report_progress();
+        context_.job.test_interrupt();
+      }
+      if (built_volume_ > 2 * shell_volume_) return total + successes;
+    }
+    total += successes;
+    if (!successes || live_faces_ == 0) break;
+  }
+  active_count_ = 0;
+  for (size_t n = 1; n < nodes_.size(); ++n) active_count_ += nodes_[n].live;
+  return total;
+}
+
+void NodeFront3D::merge() {
+  std::unordered_map<int, int> first;
+  for (int a = 1; a < static_cast<int>(nodes_.size()); ++a) {
+    if (!nodes_[a].live) continue;
+    auto [it, added] = first.try_emplace(nodes_[a].target, a);
+    if (added || !nodes_[it->second].live) {
+      it->second = a;
+      continue;
+    }
+    const int keep = it->second;
+    // A face that holds both would lose a corner.
+    bool shared = false;
+    for (int f : nodes_[a].faces)
+      for (int x : faces_[f].n) shared = shared || x == keep;
+    if (shared) continue;
+    for (int f : std::vector<int>(nodes_[a].faces)) {
+      for (int& x : faces_[f].n)
+        if (x == a) x = keep;
+      nodes_[keep].faces.push_back(f);
+    }
+    nodes_[a].faces.clear();
+    kill_node(a);
+    check_facing_cells(keep);
+  }
+}
+
+bool NodeFront3D::node_moves_ok(int target) const {
+  for (int cell : mesh_.NODECELLS[target])
+    if (mesh_.cell_live(cell) && !(mesh_.straight_measure(cell) > 0)) return false;
+  return true;
+}
+
+void NodeFront3D::pull_apart() {
+  for (size_t i = 1; i < nodes_.size(); ++i) {
+    Node& node = nodes_[i];
+    const int T = node.target;
+    if (!node.live || T < first_target_) continue;
+    DPoint3 sum{};
+    int count = 0;
+    for (int cell : mesh_.NODECELLS[T])
+      for (int x : mesh_.NODIX[cell])
+        if (x != T) sum = sum + mesh_.POS[x], ++count;
+    if (!count) continue;
+    const DPoint3 old = mesh_.POS[T];
+    const DPoint3 moved = 0.5 * old + 0.5 * (sum / static_cast<double>(count));
+    mesh_.POS[T] = moved;
+    bool ok = node_moves_ok(T);
+    // The front's faces at the node must keep their orientation too.
+    for (int f : node.faces) {
+      const auto& c = faces_[f].n;
+      const DPoint3 a = c[0] == static_cast<int>(i) ? moved : P(c[0]);
+      const DPoint3 b = c[1] == static_cast<int>(i) ? moved : P(c[1]);
+      const DPoint3 d = c[2] == static_cast<int>(i) ? moved : P(c[2]);
+      if (dot(triangle_normal(a, b, d), faces_[f].plane.N) <= 0) ok = false;
+    }
+    if (!ok) {
+      mesh_.POS[T] = old;
+      continue;
+    }
+    node.pos = moved;
+    place_node(static_cast<int>(i));
+    for (int f : node.faces) face_data(f);
+  }
+}
+
+void NodeFront3D::stretch() {
+  // Guarded smoothing of the nodes made here that are no longer on the front.
+  std::vector<char> on_front(mesh_.nodes() + 1, 0);
+  for (const Node& node : nodes_)
+    if (node.live) on_front[node.target] = 1;
+  for (int sweep = 0; sweep < 3; ++sweep)
+    for (int T = first_target_; T <= mesh_.nodes(); ++T) {
+      if (on_front[T] || !mesh_.node_live(T) || mesh_.NODECELLS[T].empty()) continue;
+      double before = 1e300;
+      DPoint3 sum{};
+      int count = 0;
+      for (int cell : mesh_.NODECELLS[T]) {
+        const auto& c = mesh_.NODIX[cell];
+        before = std::min(before, tet_quality(mesh_.POS[c[1]], mesh_.POS[c[2]], mesh_.POS[c[3]],
+                                              mesh_.POS[c[4]]));
+        for (int x : c)
+          if (x != T) sum = sum + mesh_.POS[x], ++count;
+      }
+      const DPoint3 old = mesh_.POS[T];
+      mesh_.POS[T] = sum / static_cast<double>(count);
+      double after = 1e300;
+      for (int cell : mesh_.NODECELLS[T]) {
+        const auto& c = mesh_.NODIX[cell];
+        after = std::min(
+            after, tet_quality(mesh_.POS[c[1]], mesh_.POS[c[2]], mesh_.POS[c[3]], mesh_.POS[c[4]]));
+      }
+      if (!(after > before)) mesh_.POS[T] = old;
+    }
+}
+
+void NodeFront3D::prepare() {
+  build_scales();
+  build_boxes();
+}
+
+bool NodeFront3D::growfront3(MeshProgress* progress) {
+  prepare();
+  if (live_faces_ == 0) return true;
+  clearance_ = 0.7;
+  min_hit_ratio_ = 1;
+  if (sheet_links_) sheet_links();
+  for (;;) {
+    linkup(progress);
+    if (built_volume_ > 2 * shell_volume_) return false;
+    if (live_faces_ == 0) return true;
+    merge();
+    pull_apart();
+    stretch();
+    for (Node& node : nodes_)
+      if (node.live) node.pos = mesh_.POS[node.target];
+    for (int f = 1; f <= face_count(); ++f)
+      if (faces_[f].live) face_data(f);
+    for (size_t n = 1; n < nodes_.size(); ++n)
+      if (nodes_[n].live) place_node(static_cast<int>(n));
+    pull_apart();
+    linkup(progress);
+    if (built_volume_ > 2 * shell_volume_) return false;
+    clearance_ -= 0.1;
+    min_hit_ratio_ /= 2;
+    if (live_faces_ == 0) return true;
+    if (!(clearance_ > 0.11)) return false;
+  }
+}
+
+std::vector<int> NodeFront3D::open_targets() const {
+  std::vector<int> list;
+  for (const Face& face : faces_)
+    if (face.live)
+      for (int x : face.n) list.push_back(nodes_[x].target);
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
+}
+
+bool NodeFront3D::fill_centres() {
+  merge();
+  // The remaining faces fall into cavities connected through their nodes.
+  std::vector<int> chain_of(faces_.size(), 0);
+  std::vector<std::vector<int>> chains;
+  for (int f = 1; f <= face_count(); ++f) {
+    if (!faces_[f].live || chain_of[f]) continue;
+    chains.emplace_back();
+    std::vector<int> stack{f};
+    chain_of[f] = static_cast<int>(chains.size());
+    while (!stack.empty()) {
+      const int g = stack.back();
+      stack.pop_back();
+      chains.back().push_back(g);
+      for (int x : faces_[g].n)
+        for (int h : nodes_[x].faces)
+          if (!chain_of[h]) chain_of[h] = chain_of[f], stack.push_back(h);
+    }
+  }
+  bool all = true;
+  for (const auto& chain : chains) {
+    // The point that maximises the least distance to the faces' planes, by ascent on the nearest
+    // plane with a shrinking step; the faces' normals point into the cavity.
+    DPoint3 x{};
+    double size = 0;
+    for (int f : chain) {
+      x = x + (P(faces_[f].n[0]) + P(faces_[f].n[1]) + P(faces_[f].n[2])) / 3.0;
+      size = std::max(size, norm(P(faces_[f].n[0]) - P(faces_[f].n[1])));
+    }
+    x = x / static_cast<double>(chain.size());
+    const auto least = [&](const DPoint3& p, int* which) {
+      double m = 1e300;
+      for (int f : chain) {
+        const double d = plane_distance(faces_[f].plane, p);
+        if (d < m) m = d, *which = f;
+      }
+      return m;
+    };
+    int worst = 0;
+    double depth = least(x, &worst);
+    for (double step = 0.25 * size; step > 1e-9 * size; step *= 0.85)
+      for (int tries = 0; tries < 4; ++tries) {
+        const DPoint3 y = x + step * faces_[worst].plane.N;
+        int w = 0;
+        const double dy = least(y, &w);
+        if (dy > depth) {
+          x = y, depth = dy, worst = w;
+        } else {
+          break;
+        }
+      }
+    if (!(depth > 1e-6 * size)) {
+      all = false;
+      continue;
+    }
+    const int centre = mesh_.new_node(x, shell_.region);
+    double scales = 0;
+    int count = 0;
+    for (int f : chain) {
+      const auto& c = faces_[f].n;
+      Row<4> tags{};
+      tags[4] = faces_[f].tag;
+      add_cell(nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, centre, tags);
+      for (int y : c) scales += nodes_[y].scale, ++count;
+    }
+    mesh_.SCALE[centre] = scales / count;
+    for (int f : chain) kill_face(f);
+  }
+  return all;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,123 @@
+// Thin layers: the flat prism between a triangle of the lower sheet and the matching one of the
+// upper sheet is filled with three cells, since no node fits between them.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <tuple>
+
+#include "engine/meshgen/volume/node_front3d.h"
+
+namespace quorvex {
+namespace {
+
+/// The cells of a prism with vertical pairs d-f, h-l, e-g, by the diagonals that its three side
+/// quadrilaterals already have (l-e or g-h, g-d or f-e, f-h or l-d): each row closes three tacos
+/// (apex, m, o, apex). A diagonal that is not there yet is chosen to suit the others.
+struct PrismFill {
+  int code;
+  std::array<std::array<char, 4>, 3> tacos;
+};
+constexpr PrismFill kPrismFills[] = {
+    {0x100, {{{'d', 'h', 'e', 'l'}, {'d', 'l', 'e', 'g'}, {'d', 'l', 'g', 'f'}}}},
+    {0x110, {{{'d', 'h', 'e', 'l'}, {'d', 'l', 'e', 'g'}, {'d', 'l', 'g', 'f'}}}},
+    {0x112, {{{'d', 'h', 'e', 'l'}, {'d', 'l', 'e', 'g'}, {'d', 'l', 'g', 'f'}}}},
+    {0x200, {{{'d', 'h', 'e', 'g'}, {'d', 'h', 'g', 'l'}, {'d', 'l', 'g', 'f'}}}},
+    {0x210, {{{'d', 'h', 'e', 'g'}, {'d', 'h', 'g', 'l'}, {'d', 'l', 'g', 'f'}}}},
+    {0x212, {{{'d', 'h', 'e', 'g'}, {'d', 'h', 'g', 'l'}, {'d', 'l', 'g', 'f'}}}},
+    {0x220, {{{'h', 'e', 'd', 'f'}, {'h', 'e', 'f', 'g'}, {'h', 'g', 'f', 'l'}}}},
+    {0x221, {{{'h', 'e', 'd', 'f'}, {'h', 'e', 'f', 'g'}, {'h', 'g', 'f', 'l'}}}},
+    {0x120, {{{'h', 'e', 'd', 'f'}, {'f', 'h', 'e', 'l'}, {'f', 'l', 'e', 'g'}}}},
+    {0x121, {{{'h', 'e', 'd', 'f'}, {'f', 'h', 'e', 'l'}, {'f', 'l', 'e', 'g'}}}},
+};
+
+}  // namespace
+
+int NodeFront3D::sheet_links() {
+  for (int n = 1; n < static_cast<int>(nodes_.size()); ++n) vertex_data(n);
+  int total = 0;
+  for (int built = 1; built > 0;) {
+    built = 0;
+    for (int i = 1; i <= face_count(); ++i) {
+      if (!faces_[i].live || faces_[i].sheet == Sheet::none) continue;
+      const Sheet other = faces_[i].sheet == Sheet::lower ? Sheet::upper : Sheet::lower;
+      for (int k = 1; k <= 3; ++k) {
+        const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
+        const auto [m, side] = neighbour(i, k);
+        if (!m) continue;
+        const double angle = faces_[i].plane.dihedral_angle(faces_[m].plane, P(f) - P(g));
+        if (std::fabs(angle - std::numbers::pi / 2) > 0.1) continue;
+        const int x = faces_[m].n[side - 1];
+        const double u = plane_distance(faces_[i].plane, P(x));
+        if (!(u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale))) continue;
+        const double F = norm(P(f) - P(x)), G = norm(P(g) - P(x));
+        int made = 0;
+        for (int I : std::vector<int>(nodes_[x].faces)) {
+          if (faces_[I].sheet != other) continue;
+          const auto& c = faces_[I].n;
+          const int at = c[0] == x ? 0 : c[1] == x ? 1 : 2;
+          const int y1 = c[(at + 1) % 3], y2 = c[(at + 2) % 3];
+          const auto close = [&](int p, int q) { return norm(P(p) - P(q)) < 1.1 * u; };
+          if (F < G ? close(h, y1) && close(f, x) && close(g, y2)
+                    : close(h, y2) && close(f, y1) && close(g, x)) {
+            const int j = (F < G ? (at + 1) % 3 : (at + 2) % 3) + 1;
+            made = sheet_link(i, k, I, j);
+            break;
+          }
+        }
+        if (made) {
+          built += made;
+          break;
+        }
+      }
+    }
+    total += built;
+  }
+  return total;
+}
+
+int NodeFront3D::sheet_link(int a, int k, int b, int j) {
+  int d = faces_[a].n[k - 1], h = faces_[a].n[k % 3], e = faces_[a].n[(k + 1) % 3];
+  int f = faces_[b].n[j - 1], g = faces_[b].n[j % 3], l = faces_[b].n[(j + 1) % 3];
+  if (!has_edge(h, l)) context_.job.pause_quit("MISSING 2-2 LINK", false);
+  if (!has_edge(e, g)) context_.job.pause_quit("MISSING 3-3 LINK", false);
+  int code = (has_edge(l, e)   ? 0x100
+              : has_edge(g, h) ? 0x200
+                               : 0) +
+             (has_edge(g, d)   ? 0x10
+              : has_edge(f, e) ? 0x20
+                               : 0) +
+             (has_edge(f, h)   ? 1
+              : has_edge(l, d) ? 2
+                               : 0);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (const PrismFill& fill : kPrismFills) {
+      if (fill.code != code) continue;
+      const auto node = [&](char name) {
+        switch (name) {
+          case 'd': return d;
+          case 'h': return h;
+          case 'e': return e;
+          case 'f': return f;
+          case 'g': return g;
+          default: return l;
+        }
+      };
+      int made = 0;
+      for (const auto& taco : fill.tacos)
+        made += simple_taco(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]));
+      if (made != 3) {
+        char message[40];
+        std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
+        context_.job.pause_quit(message, false);
+      }
+      return made;
+    }
+    // The same prism seen from its next corner.
+    std::tie(d, h, e) = std::tuple{h, e, d};
+    std::tie(f, g, l) = std::tuple{l, f, g};
+    code = code >> 8 | ((code << 4) & 0xff0);
+  }
+  return 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,554 @@
+#include "engine/meshgen/volume/node_front3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "baselib/geometry/cell_quality.h"
+#include "baselib/runtime/errors.h"
+
+namespace quorvex {
+
+double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {
+  const double legs = dot(b - a, b - a) + dot(c - a, c - a) + dot(d - a, d - a) +
+                      dot(c - b, c - b) + dot(d - b, d - b) + dot(d - c, d - c);
+  const double rms = std::sqrt(legs / 6);
+  return rms > 0 ? 6 * std::numbers::sqrt2 * CoreMesh3d::tet_volume(a, b, c, d) / (rms * rms * rms)
+                 : 0;
+}
+
+// ---- Box grid -----------------------------------------------------------------------------------
+
+BoxGrid::BoxGrid(const DPoint3& low, const DPoint3& high, double size) : low_(low) {
+  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 0.0});
+  size_ = size > 0 ? size : std::max(extent, 1e-300);
+  if (extent > 50 * size_) size_ = extent / 50;
+  const double span[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
+  for (int a = 0; a < 3; ++a)
+    counts_[a] = std::clamp(static_cast<int>(std::ceil(span[a] / size_ * (1 + 1e-12))), 1, 50);
+  boxes_.assign(static_cast<size_t>(counts_[0]) * counts_[1] * counts_[2], {});
+  stamps_.assign(boxes_.size(), 0);
+}
+
+int BoxGrid::box_of(const DPoint3& p) const {
+  const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
+  int i[3];
+  for (int a = 0; a < 3; ++a) {
+    const double f = std::floor(v[a] / size_);
+    i[a] = f < 0 ? 0 : f >= counts_[a] ? counts_[a] - 1 : static_cast<int>(f);
+  }
+  return (i[2] * counts_[1] + i[1]) * counts_[0] + i[0];
+}
+
+DPoint3 BoxGrid::centre(int box) const {
+  const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
+            k = box / (counts_[0] * counts_[1]);
+  return low_ + DPoint3{(i + 0.5) * size_, (j + 0.5) * size_, (k + 0.5) * size_};
+}
+
+void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
+  if (boxes_.empty()) return;
+  if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), stamp_ = 1);
+  const int box = box_of(point);
+  const int c[3] = {box % counts_[0], box / counts_[0] % counts_[1],
+                    box / (counts_[0] * counts_[1])};
+  int lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::max(0, c[a] - radius);
+    hi[a] = std::min(counts_[a] - 1, c[a] + radius);
+  }
+  for (int k = lo[2]; k <= hi[2]; ++k)
+    for (int j = lo[1]; j <= hi[1]; ++j)
+      for (int i = lo[0]; i <= hi[0]; ++i) {
+        const int b = (k * counts_[1] + j) * counts_[0] + i;
+        if (stamps_[b] == stamp_) continue;
+        stamps_[b] = stamp_;
+        list.push_back(b);
+      }
+}
+
+void BoxGrid::remove(int box, int item) {
+  auto& list = boxes_[box];
+  if (auto it = std::find(list.begin(), list.end(), item); it != list.end()) {
+    *it = list.back();
+    list.pop_back();
+  }
+}
+
+// ---- Data model ---------------------------------------------------------------------------------
+
+NodeFront3D::NodeFront3D(const MeshingContext& context, CompMesh& mesh,
+                         const CompartmentShell& shell, double size_factor, bool sheet_links)
+    : context_(context),
+      mesh_(mesh),
+      shell_(shell),
+      size_factor_(size_factor),
+      sheet_links_(sheet_links),
+      first_target_(mesh.nodes() + 1),
+      pending_(shell.pending) {}
+
+int NodeFront3D::new_node(const DPoint3& pos, int target, double scale) {
+  Node node;
+  node.pos = pos;
+  node.target = target;
+  node.scale = scale;
+  nodes_.push_back(std::move(node));
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  if (!node_grid_.empty()) place_node(n);
+  return n;
+}
+
+int NodeFront3D::new_face(int a, int b, int c, int tag) {
+  faces_.emplace_back();
+  const int f = static_cast<int>(faces_.size()) - 1;
+  faces_[f].tag = tag;
+  faces_[f].n = {a, b, c};
+  for (int x : {a, b, c}) nodes_[x].faces.push_back(f);
+  ++live_faces_;
+  face_data(f);
+  return f;
+}
+
+void NodeFront3D::kill_face(int f) {
+  Face& face = faces_[f];
+  if (!face.live) return;
+  face.live = false;
+  --live_faces_;
+  for (int x : face.n) {
+    std::erase(nodes_[x].faces, f);
+    if (nodes_[x].faces.empty()) kill_node(x);
+  }
+}
+
+void NodeFront3D::kill_node(int n) {
+  Node& node = nodes_[n];
+  if (!node.live) return;
+  node.live = false;
+  if (node.box >= 0) node_grid_.remove(node.box, n);
+  node.box = -1;
+}
+
+void NodeFront3D::set_face_nodes(int f, int a, int b, int c) {
+  Face& face = faces_[f];
+  for (int x : face.n) std::erase(nodes_[x].faces, f);
+  face.n = {a, b, c};
+  for (int x : face.n) nodes_[x].faces.push_back(f);
+  face_data(f);
+}
+
+void NodeFront3D::face_data(int f) {
+  Face& face = faces_[f];
+  face.plane = PlaneTriangle(P(face.n[0]), P(face.n[1]), P(face.n[2]));
+  for (int k = 0; k < 3; ++k)
+    longest_edge_ = std::max(longest_edge_, norm(P(face.n[k]) - P(face.n[(k + 1) % 3])));
+}
+
+std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
+  const Face& face = faces_[f];
+  const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
+  int best = 0, best_side = 0;
+  double best_angle = 1e300;
+  for (int g : nodes_[u].faces) {
+    if (g == f) continue;
+    const auto& n = faces_[g].n;
+    for (int i = 0; i < 3; ++i) {
+      if (n[i] != v || n[(i + 1) % 3] != u) continue;
+      const double angle = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
+      if (angle < best_angle) {
+        best_angle = angle;
+        best = g;
+        best_side = (i + 2) % 3 + 1;
+      }
+    }
+  }
+  return {best, best_side};
+}
+
+bool NodeFront3D::has_edge(int a, int b) const {
+  for (int f : nodes_[a].faces)
+    for (int x : faces_[f].n)
+      if (x == b) return true;
+  return false;
+}
+
+int NodeFront3D::find_face(int a, int b, int c) const {
+  for (int f : nodes_[a].faces) {
+    const auto& n = faces_[f].n;
+    for (int i = 0; i < 3; ++i)
+      if (n[i] == a && n[(i + 1) % 3] == b && n[(i + 2) % 3] == c) return f;
+  }
+  return 0;
+}
+
+bool NodeFront3D::check_facing_cells(int node) {
+  bool any = false;
+  for (bool again = true; again;) {
+    again = false;
+    const auto& list = nodes_[node].faces;
+    for (size_t i = 0; i < list.size() && !again; ++i)
+      for (size_t j = i + 1; j < list.size() && !again; ++j) {
+        const auto& b = faces_[list[i]].n;
+        const auto& f = faces_[list[j]].n;
+        // Two triangles of the shell stay: they are the two sides of a wall inside the compartment.
+        if (faces_[list[i]].tag && faces_[list[j]].tag) continue;
+        for (int r = 0; r < 3; ++r)
+          if (f[r] == b[0] && f[(r + 1) % 3] == b[2] && f[(r + 2) % 3] == b[1]) {
+            const int fb = list[i], ff = list[j];
+            kill_face(fb);
+            kill_face(ff);
+            again = any = true;
+            break;
+          }
+        if (!nodes_[node].live) return any;
+      }
+  }
+  return any;
+}
+
+void NodeFront3D::ring(int n, std::vector<int>& list) const {
+  list.clear();
+  const auto& faces = nodes_[n].faces;
+  // Each face (n, a, b) runs a -> b around the node; follow those links.
+  std::vector<std::pair<int, int>> links;
+  for (int f : faces) {
+    const auto& c = faces_[f].n;
+    const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
+    links.push_back({c[(i + 1) % 3], c[(i + 2) % 3]});
+  }
+  std::vector<bool> used(links.size());
+  const auto add = [&list](int x) {
+    if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
+  };
+  for (size_t start = 0; start < links.size(); ++start) {
+    if (used[start]) continue;
+    int at = links[start].first;
+    for (bool found = true; found;) {
+      found = false;
+      for (size_t i = 0; i < links.size(); ++i)
+        if (!used[i] && links[i].first == at) {
+          used[i] = found = true;
+          add(at);
+          at = links[i].second;
+          break;
+        }
+    }
+    add(at);
+  }
+}
+
+void NodeFront3D::split_fans(int n) {
+  // Walk each fan across the sides a -> g, taking the face at the smallest angle where several
+  // continue it; every fan but the last gets its own copy of the node.
+  std::vector<int> left = nodes_[n].faces;
+  if (left.size() < 3) return;
+  std::vector<std::vector<int>> fans;
+  while (!left.empty()) {
+    std::vector<int> fan;
+    int current = left.front();
+    int stop = 0;
+    const int start = current;
+    for (;;) {
+      fan.push_back(current);
+      std::erase(left, current);
+      const auto& c = faces_[current].n;
+      const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
+      const int f = c[(i + 1) % 3], g = c[(i + 2) % 3];
+      if (current == start) stop = f;
+      if (g == stop) break;
+      int next = 0;
+      double best = 1e300;
+      for (int e : left) {
+        const auto& d = faces_[e].n;
+        const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
+        if (d[(j + 1) % 3] != g || d[(j + 2) % 3] == f) continue;  // nor its twin
+        const double angle = faces_[current].plane.dihedral_angle(faces_[e].plane, P(g) - P(n));
+        if (angle < best) best = angle, next = e;
+      }
+      if (!next) {
+        context_.job.debug_print("NO MATCHING CELL FOR NODE %d!\n", n);
+        return;
+      }
+      current = next;
+    }
+    fans.push_back(std::move(fan));
+  }
+  for (size_t k = 0; k + 1 < fans.size(); ++k) {
+    const int clone = new_node(P(n), nodes_[n].target, nodes_[n].scale);
+    for (int f : fans[k]) {
+      auto& c = faces_[f].n;
+      for (int& x : c)
+        if (x == n) x = clone;
+      std::erase(nodes_[n].faces, f);
+      nodes_[clone].faces.push_back(f);
+    }
+  }
+}
+
+int NodeFront3D::node_of_target(int target) const {
+  for (size_t i = 1; i < nodes_.size(); ++i)
+    if (nodes_[i].live && nodes_[i].target == target) return static_cast<int>(i);
+  return 0;
+}
+
+void NodeFront3D::activate() {
+  std::unordered_map<int, int> front_of;
+  for (const ShellFace& face : shell_.faces) {
+    int corner[3];
+    for (int k = 0; k < 3; ++k) {
+      const int t = face.nodes[k];
+      auto [it, added] = front_of.try_emplace(t, 0);
+      if (added) {
+        it->second = new_node(mesh_.POS[t], t, mesh_.SCALE[t]);
+        border_nodes_.push_back(t);
+      }
+      corner[k] = it->second;
+    }
+    faces_[new_face(corner[0], corner[1], corner[2], face.tag)].sheet = face.sheet;
+    const DPoint3 &a = mesh_.POS[face.nodes[0]], &b = mesh_.POS[face.nodes[1]],
+                  &c = mesh_.POS[face.nodes[2]];
+    shell_volume_ += dot(a, cross(b, c)) / 6;
+  }
+  // The normals point inwards, so the divergence theorem gives minus the volume.
+  shell_volume_ = -shell_volume_;
+  for (int n = 1, count = static_cast<int>(nodes_.size()); n < count; ++n)
+    if (nodes_[n].live) split_fans(n);
+}
+
+// ---- Sizes and boxes ----------------------------------------------------------------------------
+
+double NodeFront3D::bspace_feature(const DPoint3& p) const {
+  double s = shell_.max_spacing;
+  const double g = context_.controls.grow3;
+  const auto consider = [&](int i) {
+    s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
+  };
+  if (!border_grid_.empty()) {
+    for (int i : border_lists_[border_grid_.box_of(p)]) consider(i);
+  } else {
+    for (size_t i = 0; i < border_nodes_.size(); ++i) consider(static_cast<int>(i));
+  }
+  if (shell_.size_limit) s = std::min(s, shell_.size_limit(p));
+  return s;
+}
+
+void NodeFront3D::build_scales() {
+  border_sizes_.resize(border_nodes_.size());
+  for (size_t i = 0; i < border_nodes_.size(); ++i)
+    border_sizes_[i] = mesh_.SCALE[border_nodes_[i]] * size_factor_;
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border_nodes_.size(); ++i)
+      border_sizes_[i] = bspace_feature(mesh_.POS[border_nodes_[i]]);
+  for (Node& node : nodes_)
+    if (node.live) node.scale = bspace_feature(node.pos);
+}
+
+void NodeFront3D::build_boxes() {
+  DPoint3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+  double largest = 0;
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    if (!nodes_[n].live) continue;
+    const DPoint3& p = nodes_[n].pos;
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    largest = std::max(largest, nodes_[n].scale);
+  }
+  if (low.x > high.x) return;
+  BoxGrid grid(low, high, largest);
+  const int boxes = grid.box_count();
+  const double d = grid.box_size(), g = context_.controls.grow3;
+  border_lists_.assign(boxes, {});
+  if (g > 0 && !border_nodes_.empty()) {
+    // The node that sets the size at a point of a box is within 2 g r of the least grown size at
+    // its centre, r being the box's half diagonal; any node bounds that least size from above.
+    BoxGrid by_node(low, high, d);
+    for (size_t i = 0; i < border_nodes_.size(); ++i)
+      by_node.insert(by_node.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
+    const double smallest = *std::min_element(border_sizes_.begin(), border_sizes_.end());
+    const double slack = 2 * g * d * std::sqrt(3.0) / 2;
+    std::vector<int> near;
+    for (int b = 0; b < boxes; ++b) {
+      const DPoint3 c = grid.centre(b);
+      double upper = 1e300;
+      int found_at = -1;
+      for (int radius = 0; radius <= 51 && (found_at < 0 || radius <= found_at + 1); ++radius) {
+        near.clear();
+        by_node.gather(c, radius, near);
+        for (int box : near)
+          for (int i : by_node.items(box)) {
+            upper = std::min(upper, g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
+            if (found_at < 0) found_at = radius;
+          }
+      }
+      const double limit = upper + slack;
+      near.clear();
+      by_node.gather(c, static_cast<int>(std::ceil((limit - smallest) / g / d)) + 1, near);
+      for (int box : near)
+        for (int i : by_node.items(box))
+          if (g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i] <= limit)
+            border_lists_[b].push_back(i);
+      std::sort(border_lists_[b].begin(), border_lists_[b].end());
+    }
+  } else if (!border_nodes_.empty()) {
+    // Without growth the smallest border size holds everywhere.
+    const auto smallest = std::min_element(border_sizes_.begin(), border_sizes_.end());
+    for (auto& list : border_lists_)
+      list.push_back(static_cast<int>(smallest - border_sizes_.begin()));
+  }
+  border_grid_ = std::move(grid);
+  node_grid_ = BoxGrid(low, high, d);
+  for (size_t n = 1; n < nodes_.size(); ++n)
+    if (nodes_[n].live) place_node(static_cast<int>(n));
+}
+
+void NodeFront3D::place_node(int n) {
+  Node& node = nodes_[n];
+  const int box = node_grid_.box_of(node.pos);
+  if (box == node.box) return;
+  if (node.box >= 0) node_grid_.remove(node.box, n);
+  node_grid_.insert(box, n);
+  node.box = box;
+}
+
+int NodeFront3D::search_radius() const {
+  // Edges may be longer than a box: widen the search so that no crossing edge is missed.
+  const double d = node_grid_.box_size();
+  return std::clamp(static_cast<int>(std::ceil(longest_edge_ / d)), 2, 50);
+}
+
+void NodeFront3D::gather(const DPoint3& point) {
+  node_grid_.gather(point, search_radius(), gathered_);
+}
+
+double NodeFront3D::integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir,
+                                    double h) const {
+  DPoint3 q = start;
+  double sum = 0;
+  for (int steps = 0; sum < 1 && steps < 1000; ++steps) {
+    const double step = 0.05 * h;
+    q = q + step * dir;
+    const double h2 = bspace_feature(q);
+    sum += step * norm(dir) / ((h + h2) / 2);
+    h = h2;
+  }
+  out = q;
+  return norm(q - start);
+}
+
+// ---- Vertex data and queries --------------------------------------------------------------------
+
+void NodeFront3D::vertex_data(int n) {
+  Node& node = nodes_[n];
+  if (!node.live) return;
+  std::vector<int> around;
+  ring(n, around);
+  if (around.size() < 3) return;
+  DPoint3 E{}, N{};
+  for (int r : around) {
+    const DPoint3 v = P(r) - node.pos;
+    E = E + (norm(v) > 0 ? v / norm(v) : v);
+  }
+  for (int f : node.faces) N = N + faces_[f].plane.N;
+  E = E / static_cast<double>(around.size());
+  N = N / static_cast<double>(node.faces.size());
+  DPoint3 d = N;
+  if (norm(N) <= 0.8 && norm(E) > 0.01) d = dot(E, N) < -0.01 ? -1.0 * E : E;
+  if (norm(d) > 0) d = d / norm(d);
+  VertexData& v = node.vertex;
+  v.dir = d;
+  v.advance = integrate_scale(v.target, node.pos, d, node.scale);
+  double solid = 0;
+  for (int f : node.faces) {
+    const auto& c = faces_[f].n;
+    const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
+    const DPoint3 &a = P(c[(i + 1) % 3]), &b = P(c[(i + 2) % 3]);
+    const double part = vertex_solid_angle(node.pos, v.target, b, a);
+    solid += CoreMesh3d::tet_volume(v.target, b, a, node.pos) > 0 ? part : -part;
+  }
+  if (solid < 0) solid += 1;
+  v.solid = solid;
+  ++node.version;
+}
+
+double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
+  const Node& node = nodes_[n];
+  const double a = node.vertex.advance;
+  double least = 1e300;
+  hits.clear();
+  gathered_.clear();
+  gather(node.vertex.target);
+  face_stamp_.resize(faces_.size());
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  for (int f : node.faces) face_stamp_[f] = stamp_;
+  for (int b : gathered_)
+    for (int p : node_grid_.items(b))
+      for (int e : nodes_[p].faces) {
+        if (face_stamp_[e] == stamp_) continue;
+        face_stamp_[e] = stamp_;
+        hits.push_back(e);
+        const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
+        if (h < 3 * a) least = std::min(least, h / a);
+      }
+  return least;
+}
+
+bool NodeFront3D::cut_cell(int a, int b, int c) {
+  const PlaneRecord plane(P(a), P(b), P(c));
+  const DPoint3 g = (P(a) + P(b) + P(c)) / 3.0;
+  const double R2 =
+      std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(P(c) - g, P(c) - g)});
+  const int ta = nodes_[a].target, tb = nodes_[b].target, tc = nodes_[c].target;
+  const auto excluded = [&](int x) {
+    const int t = nodes_[x].target;
+    return t == ta || t == tb || t == tc;
+  };
+  for (int box : gathered_)
+    for (int p : node_grid_.items(box)) {
+      if (excluded(p)) continue;
+      const double K = plane_distance(plane, P(p));
+      for (int f : nodes_[p].faces)
+        for (int q : faces_[f].n) {
+          if (q <= p || excluded(q)) continue;
+          const double A = plane_distance(plane, P(q));
+          DPoint3 x;
+          if (K != A) {
+            const double t = -A / (K - A);
+            if (!(t > -0.1 && t < 1.1)) continue;
+            x = t * P(p) + (1 - t) * P(q);
+          } else if (K == 0) {
+            x = (P(p) + P(q)) / 2.0;
+          } else {
+            continue;
+          }
+          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1))
+            return true;
+        }
+    }
+  return false;
+}
+
+bool NodeFront3D::cut_cellp(int a, int b, const DPoint3& X) {
+  const PlaneRecord plane(P(a), P(b), X);
+  const DPoint3 g = (P(a) + P(b) + X) / 3.0;
+  const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
+  const int ta = nodes_[a].target, tb = nodes_[b].target;
+  for (int box : gathered_)
+    for (int p : node_grid_.items(box)) {
+      const int tp = nodes_[p].target;
+      if (tp == ta || tp == tb) continue;
+      const double K = plane_distance(plane, P(p));
+      for (int f : nodes_[p].faces)
+        for (int q : faces_[f].n) {
+          if (q <= p || nodes_[q].target == ta || nodes_[q].target == tb) continue;
+          const double A = plane_distance(plane, P(q));
+          if (!(K * A < 0)) continue;
+          const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
+          const DPoint3 x = L * P(p) + (1 - L) * P(q);
+          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01))
+            return true;
+        }
+    }
+  return false;
+}
+
+}  // namespace quorvex

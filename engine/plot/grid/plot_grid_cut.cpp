@@ -1,0 +1,247 @@
+// The plot mesh of a cut plane through a three-dimensional mesh: the section of every tetrahedron
+// that the plane meets, as triangles in the plane's own axes.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/trace.h"
+#include "engine/plot/grid/grid_builders.h"
+#include "engine/plot/grid/plot_data.h"
+
+namespace quorvex {
+namespace {
+
+DPoint3 unit(const DPoint3& v) {
+  const double length = norm(v);
+  return length > 0 ? v / length : v;
+}
+
+/// Finds the lowest node within a tolerance of a point, through cells of that size.
+class NodeLookup {
+ public:
+  NodeLookup(PlotMesh& mesh, double tolerance) : mesh_(mesh), size_(std::max(tolerance, 1e-300)) {}
+
+  int node_at(const DPoint3& p) {
+    const auto [i, j, k] = key(p);
+    int found = 0;
+    for (long a = i - 1; a <= i + 1; ++a)
+      for (long b = j - 1; b <= j + 1; ++b)
+        for (long c = k - 1; c <= k + 1; ++c) {
+          const auto at = cells_.find({a, b, c});
+          if (at == cells_.end()) continue;
+          for (int node : at->second) {
+            const DPoint3 d = mesh_.REFPOS[node] - p;
+            if (std::abs(d.x) <= size_ && std::abs(d.y) <= size_ && std::abs(d.z) <= size_ &&
+                (found == 0 || node < found))
+              found = node;
+          }
+        }
+    if (found) return found;
+    const int node = mesh_.new_node(p);
+    mesh_.REFPOS[node] = p;
+    cells_[key(p)].push_back(node);
+    return node;
+  }
+
+ private:
+  using Key = std::tuple<long, long, long>;
+  Key key(const DPoint3& p) const {
+    return {std::lround(std::floor(p.x / size_)), std::lround(std::floor(p.y / size_)),
+            std::lround(std::floor(p.z / size_))};
+  }
+
+  PlotMesh& mesh_;
+  double size_;
+  std::map<Key, std::vector<int>> cells_;
+};
+
+}  // namespace
+
+void PlotGrid::infer_cutplane(Evaluator& evaluator) {
+  TraceScope trace{"plotbase3d::infer_cutplane"};
+  evaluator.element.cell = evaluator.element.region = 0;
+  evaluator.current_point->point = {0, 0, 0};
+  double a = 0, b = 0, c = 0;
+  if (base.cutplanenormal.size() >= 3) {
+    a = evaluator.eval_in_context(base.cutplanenormal[1]);
+    b = evaluator.eval_in_context(base.cutplanenormal[2]);
+    c = evaluator.eval_in_context(base.cutplanenormal[3]);
+  }
+  double d = evaluator.eval_in_context(base.cutplanetree);
+  const double length = std::sqrt(a * a + b * b + c * c);
+  if (!(length > 0) || !std::isfinite(length))
+    Parse_Error_node(base.cutplanetree, "The cut plane has no normal");
+  a /= length, b /= length, c /= length, d /= length;
+  cutplane.N = {a, b, c};
+  cutplane.D0 = -d;
+  cutplane.valid = true;
+  DPoint3 u;
+  if (std::abs(a) >= std::abs(b) && std::abs(a) >= std::abs(c)) {
+    normaltag = 1;
+    u = unit({-a * b, 1 - b * b, -b * c});
+  } else {
+    if (std::abs(b) > std::abs(c)) {
+      normaltag = 2;
+      a = -a, b = -b, c = -c, d = -d;
+    } else {
+      normaltag = 3;
+    }
+    u = unit({1 - a * a, -a * b, -a * c});
+  }
+  base.pcoef = {0, a, b, c, d};
+  const DPoint3 n{a, b, c};
+  const DPoint3 v = cross(n, u);
+  base.pmatrix = {0, u.x, u.y, u.z, v.x, v.y, v.z};
+}
+
+namespace grid_build {
+
+void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
+  TraceScope trace{"plotbase3dcut::cut_3d_cells"};
+  const CompMesh& mesh = grid.problem.mesh;
+  const PlotBase& base = grid.base;
+  const double given = grid.problem.domain ? grid.problem.domain->position_tolerance : 0;
+  const double t = given > 0 ? given : 1e-9 * std::max(mesh.bounds.largest, 1e-300);
+  const PlaneRecord& plane = grid.cutplane;
+
+  // The signed distance of every source node from the plane.
+  DVector distance(mesh.nodes());
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    if (node % 4096 == 0) grid.problem.tick();
+    distance[node] = dot(plane.N, mesh.POS[node]) - plane.D0;
+  }
+
+  // The cells the plane meets, within a window that grows until it holds enough of them, or the
+  // whole projected mesh.
+  DRect window = grid.keepbox;
+  DRect whole = kEmptyRect;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.node_live(node)) whole.extend(grid.project(mesh.POS[node]));
+  const int least = std::min(20, mesh.live_cells());
+  LVector chosen;
+  for (;;) {
+    chosen.clear();
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      if (!base.OnRegion.empty() &&
+          !base.OnRegion.find(static_cast<std::uint16_t>(mesh.CELLREG[cell])))
+        continue;
+      bool above = false, below = false, inside = !base.zoomed;
+      for (int k = 1; k <= 4; ++k) {
+        const int node = mesh.NODIX[cell][k];
+        above = above || distance[node] > -t;
+        below = below || distance[node] < t;
+        if (!inside) {
+          DPoint p = grid.project(mesh.POS[node]);
+          if (base.gridmapped && plot) {
+            const DPoint3 q = gridmap(grid, p, cell, plot->plottrees, evaluator);
+            p = {q.x, q.y};
+          }
+          inside = window.contains(p);
+        }
+      }
+      if (above && below && inside) chosen.push(cell);
+    }
+    const bool holds_all = window.xmin <= whole.xmin && window.ymin <= whole.ymin &&
+                           window.xmax >= whole.xmax && window.ymax >= whole.ymax;
+    if (!base.zoomed || chosen.size() >= least || holds_all) break;
+    const double w = window.xmax - window.xmin, h = window.ymax - window.ymin;
+    window = {window.xmin - w / 2, window.ymin - h / 2, window.xmax + w / 2, window.ymax + h / 2};
+  }
+
+  auto flat = std::make_unique<PlotMesh>(2, mesh.domain);
+  flat->space_dimension = 3;
+  PlotMesh& out = *flat;
+  NodeLookup lookup(out, t);
+  const auto on_plane = [&](int node) { return mesh.POS[node] - plane.N * distance[node]; };
+  const auto crossing = [&](int p, int q) {
+    const double g = std::abs(distance[p]) / std::abs(distance[p] - distance[q]);
+    return mesh.POS[p] * (1 - g) + mesh.POS[q] * g;
+  };
+  const auto add = [&](const DPoint3& pa, const DPoint3& pb, const DPoint3& pc, int cell) {
+    const int a = lookup.node_at(pa), b = lookup.node_at(pb), c = lookup.node_at(pc);
+    if (a == b || b == c || a == c) return;
+    // A face in the plane is met from both its cells; it is kept once.
+    for (int other : out.NODECELLS[a])
+      if (out.node_position(other, b) && out.node_position(other, c)) return;
+    // Counter-clockwise in the plot plane.
+    const DPoint qa = grid.project(pa), qb = grid.project(pb), qc = grid.project(pc);
+    const double turn = (qb.x - qa.x) * (qc.y - qa.y) - (qb.y - qa.y) * (qc.x - qa.x);
+    if (turn == 0) return;
+    const int made = turn > 0 ? out.new_cell2(a, b, c, mesh.CELLREG[cell])
+                              : out.new_cell2(a, c, b, mesh.CELLREG[cell]);
+    out.CELLMAT[made] = mesh.CELLMAT[cell];
+    out.REFCELL[made] = cell;
+  };
+  for (int cell : chosen) {
+    std::vector<int> above, below, on;
+    for (int k = 1; k <= 4; ++k) {
+      const int node = mesh.NODIX[cell][k];
+      (distance[node] > t ? above : distance[node] < -t ? below : on).push_back(node);
+    }
+    if (on.size() >= 3) {
+      add(on_plane(on[0]), on_plane(on[1]), on_plane(on[2]), cell);
+    } else if (on.size() == 2 && above.size() == 1 && below.size() == 1) {
+      add(on_plane(on[0]), on_plane(on[1]), crossing(above[0], below[0]), cell);
+    } else if (above.size() == 2 && below.size() == 2) {
+      const DPoint3 c1 = crossing(above[0], below[0]), c2 = crossing(above[0], below[1]),
+                    c3 = crossing(above[1], below[0]), c4 = crossing(above[1], below[1]);
+      if (norm(c2 - c3) > norm(c1 - c4)) {
+        add(c1, c2, c4, cell);
+        add(c1, c4, c3, cell);
+      } else {
+        add(c1, c2, c3, cell);
+        add(c2, c4, c3, cell);
+      }
+    } else if (above.size() == 1 || below.size() == 1) {
+      const bool alone_above = above.size() == 1;
+      const int apex = alone_above ? above[0] : below[0];
+      const std::vector<int>& far = alone_above ? below : above;
+      if (far.empty()) continue;
+      std::vector<DPoint3> corners;
+      for (int node : far) corners.push_back(crossing(apex, node));
+      for (int node : on) corners.push_back(on_plane(node));
+      if (corners.size() == 3) add(corners[0], corners[1], corners[2], cell);
+    }
+  }
+  for (int node = 1; node <= out.nodes(); ++node) {
+    if (node % 4096 == 0) grid.problem.tick();
+    const DPoint p = grid.project(out.REFPOS[node]);
+    out.POS[node] = {p.x, p.y, 0};
+  }
+  if (out.cells() == 0) {
+    grid.pmesh = std::move(flat);
+    return;
+  }
+  out.resolve_nabors();
+  out.build_side_lists(false);
+  // The edge of the section, and where materials meet, are its boundaries.
+  for (int cell = 1; cell <= out.cells(); ++cell)
+    for (int k = 1; k <= 3; ++k) {
+      const int nabor = out.NABOR[cell][k], side = out.SIDIX[cell][k];
+      if (!side) continue;
+      if (nabor <= 0 || out.CELLMAT[nabor] != out.CELLMAT[cell]) {
+        out.SBDID[side] = 1;
+        out.SIDEKIND[side] = 2;
+      }
+    }
+  grid.pmesh = std::move(flat);
+  PlotMesh& section = *grid.pmesh;
+  if (base.npointx > 1 && !base.gridmapped && !base.vectors) {
+    const DRect& box = whole;
+    const double h = std::hypot(box.xmax - box.xmin, box.ymax - box.ymin) / (base.npointx - 1);
+    refine_2d_plotmesh(section, h, grid.problem);
+  }
+  if (base.zoomed || grid.framecut) {
+    section.trimbox(grid.keepbox);
+    section.compress_unmapped();
+  }
+  if (base.splittable) section.replicate2();
+  section.mesh_bounds();
+  grid.problem.tick();
+}
+
+}  // namespace grid_build
+}  // namespace quorvex

@@ -1,0 +1,362 @@
+#include "engine/meshgen/layered_shells.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "tests/support/captured_log.h"
+
+namespace quorvex {
+namespace {
+
+/// A rectangle divided into nx by ny squares, each cut into two triangles; the patch of a
+/// triangle is given by its centroid.
+PlanTriangulation grid_plan(double width, double depth, int nx, int ny,
+                            const std::function<int(double, double)>& patch_at) {
+  PlanTriangulation plan;
+  const auto id = [&](int i, int j) { return j * (nx + 1) + i; };
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) {
+      plan.points.push_back({width * i / nx, depth * j / ny, 0});
+      plan.scale.push_back(std::min(width / nx, depth / ny));
+    }
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      // Alternate the diagonals, and give some triangles clockwise, which the builder corrects.
+      const std::array<std::array<int, 3>, 2> halves =
+          (i + j) % 2
+              ? std::array<std::array<int, 3>, 2>{{{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
+                                                   {id(i, j), id(i, j + 1), id(i + 1, j + 1)}}}
+              : std::array<std::array<int, 3>, 2>{{{id(i, j), id(i + 1, j), id(i, j + 1)},
+                                                   {id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}}};
+      for (const auto& t : halves) {
+        plan.triangles.push_back(t);
+        DPoint3 c{};
+        for (int p : t) c = c + plan.points[p] * (1.0 / 3);
+        plan.patch.push_back(patch_at(c.x, c.y));
+      }
+    }
+  return plan;
+}
+
+/// Closed and consistently oriented: every directed edge of the shell's triangles is matched by
+/// exactly one running the other way, and no triangle is degenerate.
+void expect_closed(const CompartmentShell& shell) {
+  std::map<std::pair<int, int>, int> directed;
+  for (const ShellFace& face : shell.faces) {
+    EXPECT_GT(face.tag, 0);
+    for (int k = 0; k < 3; ++k) {
+      const int a = face.nodes[k], b = face.nodes[(k + 1) % 3];
+      ASSERT_NE(a, b) << "degenerate triangle in compartment " << shell.region;
+      ++directed[{a, b}];
+    }
+  }
+  for (const auto& [edge, count] : directed) {
+    EXPECT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second;
+    EXPECT_EQ(directed.count({edge.second, edge.first}), 1u)
+        << "open at " << edge.first << "-" << edge.second << " in " << shell.region;
+  }
+}
+
+/// The volume of a lifted triangulation between two height functions, summed triangle by
+/// triangle: the exact volume of the piecewise linear shell.
+double prism_volume(const PlanTriangulation& plan, const std::function<double(const DPoint3&)>& low,
+                    const std::function<double(const DPoint3&)>& high) {
+  double volume = 0;
+  for (const auto& t : plan.triangles) {
+    const DPoint3 &p = plan.points[t[0]], &q = plan.points[t[1]], &r = plan.points[t[2]];
+    const double area = std::abs((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / 2;
+    double mean = 0;
+    for (int n : t) mean += (high(plan.points[n]) - low(plan.points[n])) / 3;
+    volume += area * mean;
+  }
+  return volume;
+}
+
+/// An empty mesh of dimension 3.
+struct VolumeTarget : CompMesh {
+  VolumeTarget() { dimension = space_dimension = 3; }
+};
+
+TEST(LayeredShells, BoxHasOneClosedShellWithSurfaceAndWallFaces) {
+  PlanTriangulation plan = grid_plan(2, 1, 4, 2, [](double, double) { return 1; });
+  ExtrusionView box;
+  box.height = [](int s, int, const DPoint3&) { return s == 1 ? 0.0 : 1.0; };
+  box.compartment = [](int, int) { return 1; };
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, box, mesh);
+  ASSERT_EQ(result.shells.size(), 1u);
+  const CompartmentShell& shell = result.shells[0];
+  expect_closed(shell);
+  EXPECT_NEAR(shell_volume(mesh, shell), 2, 1e-12);
+  // 16 plan triangles on each surface; the walls are divided at the cell size of 0.5.
+  int lower = 0, upper = 0;
+  for (const ShellFace& face : shell.faces) {
+    lower += face.sheet == Sheet::lower;
+    upper += face.sheet == Sheet::upper;
+    const LayeredFace& record = result.faces[face.tag - 1];
+    EXPECT_EQ(record.shape == FaceShape::surface, face.sheet != Sheet::none);
+    if (face.sheet != Sheet::none) {
+      EXPECT_EQ(record.level, face.sheet == Sheet::lower ? 1 : 2);
+    }
+  }
+  EXPECT_EQ(lower, 16);
+  EXPECT_EQ(upper, 16);
+  EXPECT_EQ(result.walls, 12 * 4);
+  // Every node is on the boundary and has the size of its foot.
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    EXPECT_NE(mesh.NODEKIND[n], NodeKind::interior);
+    EXPECT_DOUBLE_EQ(mesh.SCALE[n], 0.5);
+  }
+  // Nodes - legs + faces = 2 on the closed shell.
+  std::map<std::pair<int, int>, int> legs;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) legs[std::minmax(face.nodes[k], face.nodes[(k + 1) % 3])] = 1;
+  EXPECT_EQ(mesh.nodes() - static_cast<int>(legs.size()) + static_cast<int>(shell.faces.size()), 2);
+}
+
+TEST(LayeredShells, LayersLimitedRegionsAndVoidsGiveExactCompartments) {
+  // A 3 x 3 block with a 1 x 1 core in the middle, three layers of thickness 1.
+  const auto core = [](double x, double y) { return x > 1 && x < 2 && y > 1 && y < 2 ? 2 : 1; };
+  PlanTriangulation plan = grid_plan(3, 3, 6, 6, core);
+  ExtrusionView layers;
+  layers.surfaces = 4;
+  layers.height = [](int s, int, const DPoint3&) { return s - 1.0; };
+  struct Case {
+    const char* name;
+    std::function<int(int, int)> compartment;
+    std::map<int, double> volumes;
+  };
+  const Case cases[] = {
+      // Compartments numbered (layer - 1) * 2 + region; the core exists in layer 2 only.
+      {"limited",
+       [](int l, int p) { return l == 2 ? (l - 1) * 2 + p : (l - 1) * 2 + 1; },
+       {{1, 9}, {3, 8}, {4, 1}, {5, 9}}},
+      {"void pocket",
+       [](int l, int p) { return l == 2 && p == 2 ? 0 : (l - 1) * 2 + p; },
+       {{1, 8}, {2, 1}, {3, 8}, {5, 8}, {6, 1}}},
+      {"two regions in every layer",
+       [](int l, int p) { return (l - 1) * 2 + p; },
+       {{1, 8}, {2, 1}, {3, 8}, {4, 1}, {5, 8}, {6, 1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layers.compartment = c.compartment;
+    VolumeTarget mesh;
+    const LayeredShells result = build_layered_shells(plan, layers, mesh);
+    ASSERT_EQ(result.shells.size(), c.volumes.size());
+    for (const CompartmentShell& shell : result.shells) {
+      expect_closed(shell);
+      ASSERT_TRUE(c.volumes.contains(shell.region)) << shell.region;
+      EXPECT_NEAR(shell_volume(mesh, shell), c.volumes.at(shell.region), 1e-12) << shell.region;
+    }
+    // The surface between two compartments is one set of triangles, seen from both sides.
+    std::map<std::array<int, 3>, int> sides;
+    for (const CompartmentShell& shell : result.shells)
+      for (const ShellFace& face : shell.faces) {
+        std::array<int, 3> key = face.nodes;
+        std::ranges::sort(key);
+        ++sides[key];
+      }
+    for (const auto& [key, count] : sides) EXPECT_LE(count, 2);
+  }
+}
+
+TEST(LayeredShells, PinchOutClosesAtItsRim) {
+  // A lens over [-1, 1] x [0, 1] whose top meets its bottom along x = +-1, above a slab; the
+  // lens surfaces share nodes at the rim and the slab's top is the lens's bottom.
+  PlanTriangulation plan = grid_plan(2, 1, 8, 4, [](double, double) { return 1; });
+  for (DPoint3& p : plan.points) p.x -= 1;
+  const auto dome = [](const DPoint3& p) { return 1 - p.x * p.x; };
+  ExtrusionView lens;
+  lens.surfaces = 3;
+  lens.height = [&](int s, int, const DPoint3& p) { return s == 1 ? -1 : s == 2 ? 0 : dome(p); };
+  lens.compartment = [](int l, int) { return l; };
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, lens, mesh);
+  ASSERT_EQ(result.shells.size(), 2u);
+  for (const CompartmentShell& shell : result.shells) expect_closed(shell);
+  EXPECT_NEAR(shell_volume(mesh, result.shells[0]), 2, 1e-12);
+  EXPECT_NEAR(shell_volume(mesh, result.shells[1]),
+              prism_volume(
+                  plan, [](const DPoint3&) { return 0.0; }, dome),
+              1e-12);
+  // The rim's nodes are on both surfaces: none was added between them.
+  for (std::size_t p = 0; p < plan.points.size(); ++p)
+    if (std::abs(std::abs(plan.points[p].x) - 1) < 1e-12) {
+      EXPECT_EQ(result.surface_nodes[1][p], result.surface_nodes[2][p]);
+    }
+}
+
+TEST(LayeredShells, CoincidentSurfacesAreOneFaceAndPinchedPatchesAreLeftOut) {
+  // Surfaces 2 and 3 coincide outside a raised middle: layer 2 exists only over it.
+  const auto middle = [](double x, double) { return x > 1 && x < 2 ? 2 : 1; };
+  PlanTriangulation plan = grid_plan(3, 1, 6, 2, middle);
+  ExtrusionView film;
+  film.surfaces = 4;
+  // Surface 3 is a ridge over the middle, 1.5 high along x = 1.5.
+  film.height = [](int s, int, const DPoint3& p) {
+    const double z[] = {0, 1, 1 + 0.5 * std::max(0.0, 1 - std::abs(2 * p.x - 3)), 2.5};
+    return z[s - 1];
+  };
+  film.compartment = [](int l, int p) { return (l - 1) * 2 + p; };
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, film, mesh);
+  std::map<int, double> volumes;
+  for (const CompartmentShell& shell : result.shells) {
+    expect_closed(shell);
+    volumes[shell.region] = shell_volume(mesh, shell);
+  }
+  const std::map<int, double> expected{{1, 2}, {2, 1}, {4, 0.25}, {5, 3}, {6, 1.25}};
+  ASSERT_EQ(volumes.size(), expected.size());
+  for (const auto& [region, volume] : expected) EXPECT_NEAR(volumes[region], volume, 1e-12);
+  // Outside the middle the top of layer 1 and the bottom of layer 3 are one face.
+  for (const CompartmentShell& shell : result.shells)
+    for (const ShellFace& face : shell.faces)
+      if (shell.region == 5 && face.sheet == Sheet::lower) {
+        const LayeredFace& record = result.faces[face.tag - 1];
+        EXPECT_EQ(record.level, record.base == 1 ? 2 : 3);
+        EXPECT_EQ(record.top, 3);
+      }
+}
+
+TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
+  // A ridge whose flanks rise 2 for every 1 across; the cell size is 0.25 everywhere.
+  PlanTriangulation plan = grid_plan(2, 1, 8, 4, [](double x, double) { return x < 1 ? 1 : 2; });
+  plan.edge_of = [&](int a, int b) {
+    const DPoint3 &p = plan.points[a], &q = plan.points[b];
+    return p.y == q.y && (p.y == 0 || p.y == 1) ? 1 : 0;  // the straight sides along y = 0, 1
+  };
+  const auto ridge = [](const DPoint3& p) { return 2 * (1 - std::abs(p.x - 1)); };
+  ExtrusionView steep;
+  steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : ridge(p); };
+  steep.compartment = [](int, int p) { return p; };
+  const std::size_t before = plan.points.size();
+  refine_steep_plan(plan, steep);
+  EXPECT_GT(plan.points.size(), before);
+  for (const auto& t : plan.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const DPoint3 &p = plan.points[t[k]], &q = plan.points[t[(k + 1) % 3]];
+      const double flat = std::hypot(q.x - p.x, q.y - p.y);
+      EXPECT_LE(std::hypot(flat, ridge(q) - ridge(p)), 1.5 * 0.25 + 1e-12);
+      // New points on the sides keep the side's edge.
+      if (p.y == q.y && (p.y == 0 || p.y == 1)) EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+    }
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, steep, mesh);
+  double volume = 0;
+  for (const CompartmentShell& shell : result.shells) {
+    expect_closed(shell);
+    volume += shell_volume(mesh, shell);
+  }
+  EXPECT_NEAR(volume,
+              prism_volume(
+                  plan, [](const DPoint3&) { return 0.0; }, ridge),
+              1e-12);
+  EXPECT_NEAR(volume, 2, 1e-12);  // the ridge is linear between the plan's points
+}
+
+TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
+  PlanTriangulation plan = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
+  ExtrusionView crossed;
+  crossed.height = [](int s, int, const DPoint3& p) { return s == 1 ? 0 : p.x - 0.5; };
+  crossed.compartment = [](int, int) { return 1; };
+  VolumeTarget mesh;
+  const testing_support::CapturedLog quiet;
+  const RTException error =
+      testing_support::raised_by([&] { build_layered_shells(plan, crossed, mesh); });
+  EXPECT_EQ(error.category, stop_parse);
+  EXPECT_TRUE(error.message.starts_with("Surfaces 1 and 2 are crossed at (0,")) << error.message;
+  // A surface given per region must be continuous across their border.
+  PlanTriangulation halves = grid_plan(2, 1, 2, 1, [](double x, double) { return x < 1 ? 1 : 2; });
+  ExtrusionView step;
+  step.height = [](int s, int patch, const DPoint3&) { return s == 1 ? 0.0 : patch; };
+  step.compartment = [](int, int p) { return p; };
+  VolumeTarget stepped;
+  const RTException discontinuous =
+      testing_support::raised_by([&] { build_layered_shells(halves, step, stepped); });
+  EXPECT_TRUE(discontinuous.message.starts_with("Surface 2 is discontinuous at (1,"))
+      << discontinuous.message;
+  // With no cells in the layer the order of the surfaces does not matter.
+  crossed.compartment = [](int, int) { return 0; };
+  VolumeTarget empty;
+  EXPECT_TRUE(build_layered_shells(plan, crossed, empty).shells.empty());
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+/// A limited middle region, then a void in the middle layer, of a block of 3 x 3 x 3.
+TEST(LayeredShells, FilledLayersConformAndHaveTheirExactVolumes) {
+  const auto core = [](double x, double y) { return x > 1 && x < 2 && y > 1 && y < 2 ? 2 : 1; };
+  PlanTriangulation plan = grid_plan(3, 3, 6, 6, core);
+  // Points off the patch borders move a little, as in a plan from the front.
+  for (DPoint3& p : plan.points) {
+    const auto on_line = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+    if (on_line(p.x) || on_line(p.y)) continue;
+    p.x += 0.05 * std::sin(7 * p.x + 3 * p.y);
+    p.y += 0.05 * std::cos(5 * p.x - 2 * p.y);
+  }
+  ExtrusionView layers;
+  layers.surfaces = 4;
+  layers.height = [](int s, int, const DPoint3&) { return s - 1.0; };
+  struct Case {
+    std::function<int(int, int)> compartment;
+    std::map<int, double> volumes;
+    int euler;  ///< 1 for a solid, 2 with a closed cavity
+  };
+  const Case cases[] = {{[](int l, int p) { return l == 2 ? (l - 1) * 2 + p : (l - 1) * 2 + 1; },
+                         {{1, 9}, {3, 8}, {4, 1}, {5, 9}},
+                         1},
+                        {[](int l, int p) { return l == 2 && p == 2 ? 0 : (l - 1) * 2 + p; },
+                         {{1, 8}, {2, 1}, {3, 8}, {5, 8}, {6, 1}},
+                         2}};
+  for (const Case& c : cases) {
+    layers.compartment = c.compartment;
+    JobState job;
+    Controls controls;
+    MeshingContext context{job, controls};
+    VolumeTarget mesh;
+    mesh.set_basis(3, 1, 1);
+    mesh.face_tags_on = true;
+    LayeredMeshing meshed;
+    ASSERT_TRUE(mesh_layers(context, plan, layers, 0.5, true, mesh, meshed));
+    EXPECT_EQ(meshed.compartments.size(), c.volumes.size());
+    std::map<int, double> volumes;
+    std::map<std::array<int, 3>, int> faces;
+    std::set<std::pair<int, int>> legs;
+    std::set<int> nodes;
+    int cells = 0;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      ++cells;
+      const Row<4>& n = mesh.NODIX[cell];
+      const DPoint3 &a = mesh.POS[n[1]], &b = mesh.POS[n[2]], &d = mesh.POS[n[3]],
+                    &e = mesh.POS[n[4]];
+      const double volume = dot(b - a, cross(d - a, e - a)) / 6;
+      EXPECT_GT(volume, 0);
+      volumes[mesh.CELLREG[cell]] += volume;
+      for (int i = 1; i <= 4; ++i) {
+        nodes.insert(n[i]);
+        for (int j = i + 1; j <= 4; ++j) legs.insert(std::minmax(n[i], n[j]));
+        std::array<int, 3> face{};
+        for (int j = 1, k = 0; j <= 4; ++j)
+          if (j != i) face[k++] = n[j];
+        std::ranges::sort(face);
+        ++faces[face];
+      }
+    }
+    for (const auto& [region, volume] : c.volumes) EXPECT_NEAR(volumes[region], volume, 1e-9);
+    for (const auto& [face, count] : faces) EXPECT_LE(count, 2);
+    EXPECT_EQ(static_cast<int>(nodes.size()) - static_cast<int>(legs.size()) +
+                  static_cast<int>(faces.size()) - cells,
+              c.euler);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,480 @@
+#include "engine/meshgen/volume/volume_mesher.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <random>
+#include <set>
+
+#include "engine/meshgen/volume/node_front3d.h"
+
+namespace quorvex {
+namespace {
+
+/// A plane triangulation: points in (u, v), counter-clockwise triangles.
+struct Plane2 {
+  std::vector<DPoint> points;
+  std::vector<std::array<int, 3>> triangles;
+
+  int point(double u, double v) {
+    points.push_back({u, v});
+    return static_cast<int>(points.size()) - 1;
+  }
+  void triangle(int a, int b, int c) {
+    const DPoint &p = points[a], &q = points[b], &r = points[c];
+    if ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) < 0) std::swap(b, c);
+    triangles.push_back({a, b, c});
+  }
+};
+
+/// Unit squares of a grid at n points per unit, where `inside(i, j)` holds for square (i, j). A
+/// slit along u = slit_u, from v = 0 up to slit_v, gets separate points on its two sides.
+Plane2 squares(int nu, int nv, int n, const std::function<bool(int, int)>& inside,
+               double slit_u = -1, double slit_v = 0) {
+  Plane2 plane;
+  std::map<std::tuple<int, int, int>, int> at;
+  const auto node = [&](int i, int j, int side) {
+    const double u = static_cast<double>(i) / n, v = static_cast<double>(j) / n;
+    const bool on_slit = std::abs(u - slit_u) < 1e-9 && v < slit_v - 1e-9;
+    auto [it, added] = at.try_emplace({i, j, on_slit ? side : 0}, 0);
+    if (added) it->second = plane.point(u, v);
+    return it->second;
+  };
+  for (int i = 0; i < nu * n; ++i)
+    for (int j = 0; j < nv * n; ++j) {
+      if (!inside(i / n, j / n)) continue;
+      const int side = (i + 0.5) / n < slit_u ? 1 : 2;
+      const int a = node(i, j, side), b = node(i + 1, j, side), c = node(i + 1, j + 1, side),
+                d = node(i, j + 1, side);
+      plane.triangle(a, b, c);
+      plane.triangle(a, c, d);
+    }
+  return plane;
+}
+
+/// The triangle (0, 0), (1, 0), (1, tan(angle)) at n points per edge.
+Plane2 wedge(int n, double angle) {
+  Plane2 plane;
+  std::map<std::pair<int, int>, int> at;
+  const auto node = [&](int i, int j) {
+    auto [it, added] = at.try_emplace({i, j}, 0);
+    if (added) it->second = plane.point(static_cast<double>(i) / n, std::tan(angle) * j / n);
+    return it->second;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      plane.triangle(node(i, j), node(i + 1, j), node(i + 1, j + 1));
+      if (j < i) plane.triangle(node(i, j), node(i + 1, j + 1), node(i, j + 1));
+    }
+  return plane;
+}
+
+struct Fixture {
+  JobState job;
+  Controls controls;
+  MeshingContext context{job, controls};
+  CompMesh mesh;
+  CompartmentShell shell;
+
+  Fixture() {
+    mesh.set_basis(3, 1, 1);
+    controls.grow3 = 0.25;
+    mesh.face_tags_on = true;
+  }
+  int node(const DPoint3& p, double scale) {
+    const int n = mesh.new_node(p, 0);
+    mesh.NODEKIND[n] = 3;
+    mesh.SCALE[n] = scale;
+    return n;
+  }
+  /// The plane triangulation extruded from w = 0 to w = height in `layers` steps; tags 1 below,
+  /// 2 above, 3 on the walls.
+  /// Nodes at a point that has one already are shared when `shared` is set.
+  void prism(const Plane2& plane, double height, int layers, double scale, double shift = 0,
+             bool shared = false) {
+    std::vector<std::vector<int>> at(layers + 1);
+    for (int l = 0; l <= layers; ++l)
+      for (const DPoint& p : plane.points) {
+        const DPoint3 q{p.x + shift, p.y, height * l / layers};
+        int existing = 0;
+        for (int n = 1; shared && n <= mesh.nodes() && !existing; ++n)
+          if (norm(mesh.POS[n] - q) < 1e-12) existing = n;
+        at[l].push_back(existing ? existing : node(q, scale));
+      }
+    std::map<std::pair<int, int>, int> edges;
+    for (const auto& t : plane.triangles) {
+      shell.faces.push_back({{at[0][t[0]], at[0][t[1]], at[0][t[2]]}, 1, Sheet::lower});
+      shell.faces.push_back(
+          {{at[layers][t[0]], at[layers][t[2]], at[layers][t[1]]}, 2, Sheet::upper});
+      for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+    }
+    for (const auto& [edge, count] : edges) {
+      if (edges.contains({edge.second, edge.first})) continue;
+      const auto [p, q] = edge;
+      for (int l = 0; l < layers; ++l) {
+        const int p0 = at[l][p], q0 = at[l][q], p1 = at[l + 1][p], q1 = at[l + 1][q];
+        shell.faces.push_back({{p0, q1, q0}, 3});
+        shell.faces.push_back({{p0, p1, q1}, 3});
+      }
+    }
+  }
+  /// Lists the wall triangles over the plan segment u = at, 0 <= v <= length both ways.
+  void add_slit(double at, double length) {
+    const auto find = [&](double u, double v, double w) {
+      for (int n = 1; n <= mesh.nodes(); ++n)
+        if (norm(mesh.POS[n] - DPoint3{u, v, w}) < 1e-9) return n;
+      return 0;
+    };
+    std::vector<double> vs, ws;
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      const DPoint3& p = mesh.POS[n];
+      if (std::abs(p.x - at) > 1e-9 || p.y > length + 1e-9) continue;
+      vs.push_back(p.y);
+      ws.push_back(p.z);
+    }
+    std::sort(vs.begin(), vs.end());
+    vs.erase(std::unique(vs.begin(), vs.end()), vs.end());
+    std::sort(ws.begin(), ws.end());
+    ws.erase(std::unique(ws.begin(), ws.end()), ws.end());
+    for (size_t i = 0; i + 1 < vs.size(); ++i)
+      for (size_t k = 0; k + 1 < ws.size(); ++k) {
+        const int a = find(at, vs[i], ws[k]), b = find(at, vs[i + 1], ws[k]),
+                  c = find(at, vs[i + 1], ws[k + 1]), d = find(at, vs[i], ws[k + 1]);
+        for (const auto& t : {std::array{a, b, c}, std::array{a, c, d}}) {
+          shell.faces.push_back({t, 4});
+          shell.faces.push_back({{t[0], t[2], t[1]}, 4});
+        }
+      }
+  }
+  /// With the largest size of the default NGRID.
+  void cube(int n) {
+    shell.max_spacing = 1.0 / 12;
+    prism(squares(1, 1, n, [](int, int) { return true; }), 1, n, 1.0 / n);
+  }
+};
+
+/// nodes - legs + faces - cells of the cells made, and whether every inner face has two cells.
+struct Topology {
+  int euler = 0;
+  bool faces_paired = true;
+  bool tags_right = true;  ///< a shell triangle's tag on its cell, 0 on all other faces
+  double volume = 0, least_volume = 1e300;
+};
+Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
+  Topology t;
+  std::set<int> nodes;
+  std::set<std::pair<int, int>> legs;
+  std::map<std::array<int, 3>, int> faces;
+  std::map<std::array<int, 3>, int> tag_of;
+  for (const ShellFace& f : shell.faces) {
+    std::array<int, 3> s = f.nodes;
+    std::sort(s.begin(), s.end());
+    tag_of[s] = f.tag;
+  }
+  int cells = 0;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    ++cells;
+    const auto& n = mesh.NODIX[c];
+    const double v = mesh.straight_measure(c);
+    t.volume += v;
+    t.least_volume = std::min(t.least_volume, v);
+    for (int a = 1; a <= 4; ++a) {
+      nodes.insert(n[a]);
+      for (int b = a + 1; b <= 4; ++b) legs.insert(std::minmax(n[a], n[b]));
+      std::array<int, 3> f{n[kFaceCorners[a][0]], n[kFaceCorners[a][1]], n[kFaceCorners[a][2]]};
+      std::sort(f.begin(), f.end());
+      ++faces[f];
+      if (mesh.FACETAGS[c][a] != (tag_of.contains(f) ? tag_of[f] : 0)) t.tags_right = false;
+    }
+  }
+  // A wall inside the compartment is listed twice and has a cell on either side.
+  std::map<std::array<int, 3>, int> outer;
+  for (const ShellFace& f : shell.faces) {
+    std::array<int, 3> s = f.nodes;
+    std::sort(s.begin(), s.end());
+    ++outer[s];
+  }
+  for (const auto& [f, count] : faces)
+    if (count != (outer.contains(f) ? outer[f] : 2)) t.faces_paired = false;
+  t.euler = static_cast<int>(nodes.size()) - static_cast<int>(legs.size()) +
+            static_cast<int>(faces.size()) - cells;
+  return t;
+}
+
+void expect_filled(Fixture& f, double volume, const char* name) {
+  const Vector<DPoint3> before = f.mesh.POS;
+  const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+  ASSERT_TRUE(result) << name;
+  for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
+  const Topology t = topology(f.mesh, f.shell);
+  EXPECT_GT(t.least_volume, 0) << name;
+  EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
+  EXPECT_TRUE(t.faces_paired) << name;
+  EXPECT_TRUE(t.tags_right) << name;
+  EXPECT_EQ(t.euler, 1) << name;
+  EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
+  std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
+              static_cast<int>(result.closure), result.least_quality, result.mean_quality);
+}
+
+TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
+  Fixture f;
+  f.cube(2);
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  const auto solid_at = [&](const DPoint3& p) {
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - p) < 1e-12) return front.vertex(front.node_of_target(n)).solid;
+    return -1.0;
+  };
+  EXPECT_NEAR(solid_at({0, 0, 0}), 0.125, 1e-9);
+  EXPECT_NEAR(solid_at({0.5, 0, 0}), 0.25, 1e-9);
+  EXPECT_NEAR(solid_at({0.5, 0.5, 0}), 0.5, 1e-9);
+  // Every side of a face on the bottom lies either in the plane or on an edge of the cube.
+  for (int face = 1; face <= front.face_count(); ++face)
+    for (int k = 1; k <= 3; ++k) {
+      const double angle = front.taco_angle(face, k);
+      EXPECT_TRUE(std::abs(angle - std::numbers::pi) < 1e-9 ||
+                  std::abs(angle - std::numbers::pi / 2) < 1e-9)
+          << face << " " << k << " " << angle;
+    }
+}
+
+TEST(VolumeMesher, UnitCubesCloseExactly) {
+  for (int n : {3, 4, 6, 8, 10, 12}) {
+    Fixture f;
+    f.cube(n);
+    expect_filled(f, 1, ("cube " + std::to_string(n)).c_str());
+  }
+}
+
+TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
+  for (bool sheet_links : {true, false}) {
+    {
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      f.prism(squares(2, 2, 4, [](int i, int j) { return i == 0 || j == 0; }), 1, 4, 0.25);
+      expect_filled(f, 3, "L-shape");
+    }
+    {
+      // A wall inside the compartment, from the bottom of the plan to its middle.
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      f.prism(squares(2, 1, 4, [](int, int) { return true; }), 0.5, 2, 0.25);
+      f.add_slit(1, 0.5);
+      expect_filled(f, 1, "slit");
+    }
+    {
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      const double angle = 5 * std::numbers::pi / 180;
+      f.prism(wedge(8, angle), 0.5, 4, 0.125);
+      expect_filled(f, std::tan(angle) / 2 * 0.5, "wedge 5");
+    }
+  }
+}
+
+/// The unit sphere as an icosahedron whose faces are cut in four `levels` times; the normals point
+/// inwards.
+void sphere(Fixture& f, int levels) {
+  const double t = (1 + std::sqrt(5.0)) / 2;
+  std::vector<DPoint3> points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                 {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                 {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<std::array<int, 3>> faces = {
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (DPoint3& p : points) p = p / norm(p);
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> middle;
+    const auto mid = [&](int a, int b) {
+      auto [it, added] = middle.try_emplace(std::minmax(a, b), 0);
+      if (added) {
+        const DPoint3 m = points[a] + points[b];
+        points.push_back(m / norm(m));
+        it->second = static_cast<int>(points.size()) - 1;
+      }
+      return it->second;
+    };
+    std::vector<std::array<int, 3>> finer;
+    for (const auto& [a, b, c] : faces) {
+      const int ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+      finer.insert(finer.end(), {{a, ab, ca}, {b, bc, ab}, {c, ca, bc}, {ab, bc, ca}});
+    }
+    faces = std::move(finer);
+  }
+  const double size = norm(points[faces[0][0]] - points[faces[0][1]]);
+  std::vector<int> nodes;
+  for (const DPoint3& p : points) nodes.push_back(f.node(p, size));
+  for (const auto& [a, b, c] : faces) f.shell.faces.push_back({{nodes[a], nodes[c], nodes[b]}, 1});
+  f.shell.max_spacing = 5 * size;
+}
+
+TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
+  Fixture f;
+  sphere(f, 3);
+  double volume = 0;
+  for (const ShellFace& face : f.shell.faces)
+    volume -= dot(f.mesh.POS[face.nodes[0]],
+                  cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+              6;
+  EXPECT_NEAR(volume, 4 * std::numbers::pi / 3, 0.05);
+  expect_filled(f, volume, "sphere");
+}
+
+TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
+  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
+  for (bool sheet_links : {true, false}) {
+    Fixture f;
+    f.controls.sheetlinks = sheet_links;
+    const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
+    f.prism(plan, 0.0025, 1, 0.25);
+    expect_filled(f, 0.0025, sheet_links ? "thin, linked" : "thin");
+    if (sheet_links) {
+      EXPECT_LE(f.mesh.live_cells(), 3.3 * plan.triangles.size());
+    }
+  }
+}
+
+TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
+  int counts[3];
+  int k = 0;
+  for (double s : {1.0, 1024.0, 1.0 / 1024}) {
+    Fixture f;
+    f.cube(4);
+    const int point = f.node({0.37, 0.41, 0.53}, 0.25);
+    f.mesh.NODEKIND[point] = 1;
+    f.shell.pending = {point};
+    f.shell.max_spacing *= s;
+    for (int n = 1; n <= f.mesh.nodes(); ++n) {
+      f.mesh.POS[n] = s * f.mesh.POS[n];
+      f.mesh.SCALE[n] *= s;
+    }
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    ASSERT_TRUE(result) << s;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, s * s * s, 1e-12 * s * s * s);
+    EXPECT_EQ(t.euler, 1);
+    EXPECT_FALSE(f.mesh.NODECELLS[point].empty());
+    EXPECT_EQ(f.mesh.POS[point], s * DPoint3(0.37, 0.41, 0.53));
+    counts[k++] = result.cells;
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(counts[0], counts[2]);
+}
+
+TEST(VolumeMesher, GeneratedModelsAllClose) {
+  // Boxes, wedges, L-shapes and thin layers of random proportions, and spheres, from a fixed seed.
+  std::mt19937 random(20261228);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int rungs[5] = {};
+  for (int model = 0; model < 120; ++model) {
+    Fixture f;
+    f.controls.sheetlinks = model % 2;
+    double volume = 0;
+    const int n = 2 + static_cast<int>(unit(random) * 4);
+    const double height = 0.02 + unit(random) * 0.8;
+    const int layers = std::max(1, static_cast<int>(height * n));
+    switch (model % 4) {
+      case 0:
+        f.prism(squares(2, 1, n, [](int, int) { return true; }), height, layers, 1.0 / n);
+        volume = 2 * height;
+        break;
+      case 1: {
+        const double angle = (2 + unit(random) * 40) * std::numbers::pi / 180;
+        f.prism(wedge(2 * n, angle), height, layers, 0.5 / n);
+        volume = std::tan(angle) / 2 * height;
+        break;
+      }
+      case 2:
+        f.prism(squares(2, 2, n, [](int i, int j) { return i == 0 || j == 0; }), height, layers,
+                1.0 / n);
+        volume = 3 * height;
+        break;
+      default:
+        sphere(f, 1 + model / 4 % 3);
+        f.shell.max_spacing *= 0.4 + unit(random);
+        for (const ShellFace& face : f.shell.faces)
+          volume -= dot(f.mesh.POS[face.nodes[0]],
+                        cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                    6;
+    }
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    ++rungs[static_cast<int>(result.closure)];
+    EXPECT_TRUE(result) << "model " << model;
+    if (!result) continue;
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << model;
+    EXPECT_TRUE(t.faces_paired && t.tags_right && t.euler == 1) << model;
+  }
+  std::printf("failed %d  front %d  centre node %d  regrown %d  restarted %d\n", rungs[0], rungs[1],
+              rungs[2], rungs[3], rungs[4]);
+}
+
+TEST(VolumeMesher, TwoCompartmentsSharingAWallConform) {
+  Fixture f;
+  const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
+  f.prism(plan, 1, 4, 0.25);
+  CompartmentShell left = std::move(f.shell);
+  f.shell = {};
+  f.shell.region = 2;
+  f.prism(plan, 1, 4, 0.25, 1, true);
+  CompartmentShell right = std::move(f.shell);
+  // The wall is one set of triangles, seen from either side.
+  const auto on_wall = [&](const ShellFace& face) {
+    for (int n : face.nodes)
+      if (std::abs(f.mesh.POS[n].x - 1) > 1e-12) return false;
+    return true;
+  };
+  std::erase_if(right.faces, on_wall);
+  for (const ShellFace& face : left.faces)
+    if (on_wall(face)) right.faces.push_back({{face.nodes[0], face.nodes[2], face.nodes[1]}, 5});
+  const int nodes = f.mesh.nodes();
+  ASSERT_TRUE(fill_compartment(f.context, f.mesh, left));
+  const int first = f.mesh.cells();
+  ASSERT_TRUE(fill_compartment(f.context, f.mesh, right));
+  // Both shells list the wall; as one shell without it the two make one box.
+  CompartmentShell both;
+  std::map<std::array<int, 3>, int> seen;
+  for (const auto* shell : {&left, &right})
+    for (const ShellFace& face : shell->faces) {
+      std::array<int, 3> s = face.nodes;
+      std::sort(s.begin(), s.end());
+      ++seen[s];
+    }
+  for (const auto* shell : {&left, &right})
+    for (const ShellFace& face : shell->faces) {
+      std::array<int, 3> s = face.nodes;
+      std::sort(s.begin(), s.end());
+      if (seen[s] == 1) both.faces.push_back(face);
+    }
+  const Topology t = topology(f.mesh, both);
+  EXPECT_TRUE(t.faces_paired);
+  EXPECT_EQ(t.euler, 1);
+  EXPECT_NEAR(t.volume, 2, 1e-12);
+  double volume_left = 0;
+  for (int c = 1; c <= first; ++c) volume_left += f.mesh.straight_measure(c);
+  EXPECT_NEAR(volume_left, 1, 1e-12);
+  for (int n = 1; n <= nodes; ++n) EXPECT_TRUE(f.mesh.node_live(n));
+  for (int c = first + 1; c <= f.mesh.cells(); ++c) EXPECT_EQ(f.mesh.CELLREG[c], 2);
+}
+
+TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
+  Fixture f;
+  f.cube(3);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+  const int nodes = f.mesh.nodes();
+  const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(f.mesh.cells(), 0);
+  EXPECT_EQ(f.mesh.nodes(), nodes);
+  EXPECT_EQ(f.job.stop_level, 103);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "engine/plot/domain_pictures.h"
+#include "engine/plot/grid/plot_data.h"
+#include "tests/engine/assembly/box_problem.h"
+
+namespace quorvex {
+namespace {
+
+using box::coordinate;
+using box::Term;
+
+/// The unit cube of four cells along each axis, so that the planes at quarters hold mesh faces.
+struct CutPlane : ::testing::Test {
+  box::Problem cube{3, 1, 4};
+  std::deque<PlotGrid> grids;
+
+  void SetUp() override {
+    cube.equation(1, cube.laplacian(box::leaf(Op::varble, 1)));
+    cube.prepare();
+  }
+  /// The plane a x + b y + c z = d.
+  PlotGrid& cut(double a, double b, double c, double d, int points = 0) {
+    PDEData& problem = cube.data;
+    const int number = problem.plot_grids.push();
+    PlotBase& record = problem.plot_grids[number];
+    record.init(number, points, true, {});
+    record.oncutplane = true;
+    record.fullgrid = false;
+    record.cutplanetree = trees::copy_tree(
+        (Term(a) * coordinate(1) + Term(b) * coordinate(2) + Term(c) * coordinate(3) - Term(d))
+            .tree);
+    for (double n : {a, b, c}) record.cutplanenormal.push(trees::new_real(n));
+    return grids.emplace_back(problem, record);
+  }
+  bool validate(PlotGrid& g) {
+    EvaluatorLease evaluator{source_of(cube.data), cube.data.mesh, &cube.data.solution(), 0};
+    return g.validate_plot_mesh(*evaluator);
+  }
+  static double area(const PlotGrid& g) {
+    DVector one(g.pmesh->nodes());
+    one.fill(1);
+    return g.pmesh->plot_integrate(one);
+  }
+};
+
+TEST_F(CutPlane, SectionsOfTheCubeHaveTheirAreas) {
+  struct Case {
+    double a, b, c, d, area;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0.5, 1},                       // holds mesh faces
+      {0, 0, 1, 0.4, 1},                       // between them
+      {0, 1, 0, 0.5, 1},                       // across y
+      {1, 1, 0, 1, std::sqrt(2.0)},            // a diagonal wall
+      {1, 1, 1, 1.5, 3 * std::sqrt(3.0) / 4},  // a hexagon
+  };
+  for (const Case& c : cases) {
+    PlotGrid& g = cut(c.a, c.b, c.c, c.d);
+    ASSERT_TRUE(validate(g)) << c.a << c.b << c.c;
+    EXPECT_NEAR(area(g), c.area, 1e-3) << c.a << " " << c.b << " " << c.c << " " << c.d;
+    const PlotMesh& mesh = *g.pmesh;
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      EXPECT_GT(mesh.straight_measure(cell), 0) << "counter-clockwise in the plot plane";
+    const DPoint3 n = g.cutplane.N;
+    for (const DPoint3& p : mesh.REFPOS) EXPECT_NEAR(dot(n, p), g.cutplane.D0, 1e-9);
+    // The plot positions are the plane's own coordinates of the reference positions.
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      const DPoint q = g.project(mesh.REFPOS[node]);
+      EXPECT_NEAR(q.x, mesh.POS[node].x, 1e-12);
+      EXPECT_NEAR(norm(g.unproject(q) - mesh.REFPOS[node]), 0, 1e-9);
+    }
+  }
+}
+
+TEST_F(CutPlane, AxesAndValues) {
+  PlotGrid& g = cut(0, 0, 1, 0.3, 20);
+  ASSERT_TRUE(validate(g));
+  EXPECT_EQ(g.base.axlabel, "X");
+  EXPECT_EQ(g.base.aylabel, "Y");
+  PlotGrid& wall = cut(1, 0, 0, 0.7);
+  ASSERT_TRUE(validate(wall));
+  EXPECT_EQ(wall.base.axlabel, "Y");
+  EXPECT_EQ(wall.base.aylabel, "Z");
+  // Values on the section are the field's, refined or not.
+  EvaluatorLease evaluator{source_of(cube.data), cube.data.mesh, &cube.data.solution(), 0};
+  TreeVector function;
+  for (int r = 1; r <= 2; ++r)
+    function.push(trees::copy_tree((coordinate(1) + Term(2.0) * coordinate(2)).tree));
+  DVector values;
+  ValueRange range;
+  ASSERT_TRUE(build_contour_data(g, values, range, function, *evaluator));
+  for (int node = 1; node <= g.pmesh->nodes(); ++node) {
+    const DPoint3& p = g.pmesh->REFPOS[node];
+    EXPECT_NEAR(values[node], p.x + 2 * p.y, 1e-3);
+  }
+}
+
+TEST_F(CutPlane, APathThroughTheCube) {
+  PDEData& problem = cube.data;
+  const int number = problem.plot_grids.push();
+  problem.plot_grids[number].init(number, 20, false, {});
+  PlotGrid& path = grids.emplace_back(problem, problem.plot_grids[number]);
+  path.base.fromto = true;
+  path.base.fromtree = trees::point_node_at(-0.5, -0.5, -0.5);
+  path.base.totree = trees::point_node_at(1, 1, 1);
+  EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+  ASSERT_TRUE(path.validate_1dplot_mesh(*evaluator));
+  const PlotMesh& mesh = *path.pmesh;
+  EXPECT_LT(norm(mesh.REFPOS[1]), 1e-3) << "enters at the corner";
+  EXPECT_NEAR(mesh.POS[mesh.nodes()].x, std::sqrt(3.0), 2e-3);
+  TreeVector2 functions;
+  functions.push(TreeVector{});
+  for (int r = 1; r <= 2; ++r)
+    functions[1].push(trees::copy_tree((coordinate(1) + coordinate(2) + coordinate(3)).tree));
+  DVector2 values;
+  ValueRange range;
+  ASSERT_TRUE(build_line_data(path, values, range, functions, *evaluator));
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    const DPoint3& p = mesh.REFPOS[node];
+    EXPECT_NEAR(values[1][node], p.x + p.y + p.z, 1e-9);
+    EXPECT_NEAR(p.x, p.y, 1e-9);
+  }
+}
+
+TEST_F(CutPlane, ASurfaceShowsTheRegionAboveItUnlessThatIsVoid) {
+  // The top of the cube, taken as surface 2 between the two regions.
+  quorvex::domain& shape = *cube.data.domain;
+  Face& top = shape.faces[box::wall(3, 1)];
+  top.layer = top.sheet_top = 2;
+  PDEData& problem = cube.data;
+  const auto surface = [&] {
+    const int number = problem.plot_grids.push();
+    problem.plot_grids[number].init(number, 11, true, {});
+    PlotGrid& g = grids.emplace_back(problem, problem.plot_grids[number]);
+    g.base.onsurface = 2;
+    return &g;
+  };
+  for (bool upper_void : {false, true}) {
+    shape.regions[2].layervoid = upper_void;
+    PlotGrid& g = *surface();
+    ASSERT_TRUE(validate(g));
+    const PlotMesh& mesh = *g.pmesh;
+    EXPECT_NEAR(area(g), 0.5, 1e-12) << "the half of the top in that region";
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      EXPECT_EQ(problem.mesh.CELLREG[mesh.REFCELL[cell]], upper_void ? 1 : 2);
+      EXPECT_GT(mesh.straight_measure(cell), 0) << "counter-clockwise";
+    }
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      EXPECT_NEAR(mesh.REFPOS[node].z, 1, 1e-12);
+      EXPECT_EQ(mesh.POS[node].x, mesh.REFPOS[node].x);
+    }
+    EXPECT_GT(mesh.cells(), 4 * 4) << "refined";
+  }
+  PlotGrid& none = *surface();
+  none.base.onsurface = 5;
+  EXPECT_FALSE(validate(none));
+}
+
+TEST_F(CutPlane, TheSurfacesOfTheMeshAndOfARegion) {
+  const CompMesh& mesh = cube.data.mesh;
+  EXPECT_EQ(plot::surface_list(mesh, {}, {}).size(), 6u * 16 * 2);
+  // The half below x = 1/2: two whole sides and four halves.
+  EXPECT_EQ(plot::surface_list(mesh, {1}, {}).size(), 2u * 32 + 4 * 16);
+  EXPECT_TRUE(plot::surface_list(mesh, {3}, {}).empty());
+  for (const plot::MeshFace& f : plot::surface_list(mesh, {}, {}))
+    EXPECT_LE(mesh.NABOR[f.cell][f.face], 0);
+
+  // Displaced by (x, y, z) the GRID picture is the cube itself.
+  Plot request;
+  request.setup(1, PlotKind::gridplot3, false, cube.data.controls);
+  for (int axis = 1; axis <= 3; ++axis) {
+    TreeVector trees;
+    for (int r = 1; r <= 2; ++r) trees.push(trees::copy_tree(coordinate(axis).tree));
+    request.plottrees.push(std::move(trees));
+  }
+  PlotWork plot{cube.data, request};
+  EvaluatorLease evaluator{source_of(cube.data), mesh, &cube.data.solution(), 0};
+  ASSERT_TRUE(plot::grid3d_plot(plot, *evaluator));
+  EXPECT_NEAR(plot.surface->box.min.x, 0, 1e-12);
+  EXPECT_NEAR(plot.surface->box.max.z, 1, 1e-12);
+  Viewpoint view;
+  plot::show_3d_mesh(mesh, plot.drawing, view, {});
+}
+
+TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
+  PlotGrid& g = cut(0, 0, 0, 1);
+  EXPECT_THROW(validate(g), RTException);
+  PlotGrid& outside = cut(0, 0, 1, 3);
+  EXPECT_FALSE(validate(outside));
+}
+
+}  // namespace
+}  // namespace quorvex
