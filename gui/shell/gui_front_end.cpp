@@ -1,5 +1,6 @@
 #include "gui/shell/gui_front_end.h"
 
+#include "baselib/runtime/thread_context.h"
 #include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
 #include "engine/job/pde_thread.h"
@@ -66,7 +67,10 @@ void GuiFrontEnd::save_if_modified(Text path) {
   auto body = [file] {
     if (PageStack* pages = notebook()) pages->save_if_modified(file);
   };
-  task_list().run(TaskCode::saveifmodified, body);
+  if (is_thread(kGuiThread))
+    body();
+  else
+    task_list().run(TaskCode::saveifmodified, body);
 }
 
 }  // namespace quorvex::gui

@@ -154,6 +154,15 @@ class Session:
     def key(self, *keys, window=None):
         key(self.env, window or self.window, *keys)
 
+    def answer(self, box):
+        """Presses Return in a box until it has gone: without a window manager a key may reach
+        the box before it has the focus."""
+        for _ in range(5):
+            self.key("Return", window=box)
+            time.sleep(0.5)
+            if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
+                return
+
     def output(self):
         self.log.flush()
         self.log.seek(0)
@@ -206,7 +215,7 @@ def stop_and_pause(env, work):
     check(pause is not None, "Pause asks whether to go on")
     if pause:
         shot(env, "pause-question")
-        session.key("Return", window=pause)
+        session.answer(pause)
     check(wait_results(folder, 60) == expected, "a paused run that goes on writes the same values")
     session.exit("pause")
 
@@ -219,7 +228,7 @@ def stop_and_pause(env, work):
     check(halt is not None, "Stop Now! asks before halting")
     if halt:
         shot(env, "halt-question")
-        session.key("Return", window=halt)
+        session.answer(halt)
     stopped = None
     end = time.time() + 30
     while time.time() < end and not stopped:
@@ -237,7 +246,7 @@ def stop_and_pause(env, work):
     check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
     if asked:
         shot(env, "close-while-waiting")
-        session.key("Return", window=asked)
+        session.answer(asked)
     session.exit("stop")
 
 
@@ -254,7 +263,7 @@ def parse_error_in_include(env, work):
     if box:
         time.sleep(0.5)
         shot(env, "include-error")
-        session.key("Return", window=box)
+        session.answer(box)
         time.sleep(0.5)
         shot(env, "include-selected")
     session.exit("parse error")
