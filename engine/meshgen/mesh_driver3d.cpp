@@ -268,17 +268,38 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       }
   layered->grow_bounds(box);
   view.tz = layered->merge_box.z;
-  const bool imported = meshing.import_mesh(transfers);
   LayeredMeshing meshed;
   const double max_spacing = plan.size() / meshing.domain_context.NGRID;
-  // A transferred mesh only needs the faces of the layered domain.
+  // A transferred mesh only needs the faces of the layered domain, and a saved one is compared
+  // with them, so they are found first from the shells alone.
   CompMesh scratch(layered.get());
   scratch.set_basis(3, 1, 1);
-  if (!mesh_layers(meshing.context, triangulation, view, max_spacing, !imported,
-                   imported ? scratch : mesh, meshed))
-    Parse_Error_unlocated("Mesh Generation Failed");
-  if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
-  fill_layered_domain(*layered, plan, tables, meshed);
+  const bool may_import =
+      transfers.named_by_script || (transfers.saved && problem.controls.automesh);
+  bool imported = false;
+  if (may_import) {
+    if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
+      Parse_Error_unlocated("Mesh Generation Failed");
+    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    fill_layered_domain(*layered, plan, tables, meshed);
+    // The saved mesh is read against the layered domain, and the problem keeps its plan until
+    // the mesh is settled.
+    struct DomainSwap {
+      PDEData& problem;
+      domain* kept;
+      ~DomainSwap() { problem.domain = kept; }
+    } swap{problem, problem.domain};
+    problem.domain = layered.get();
+    imported = meshing.import_mesh(transfers);
+  }
+  if (!imported) {
+    // The shells come out the same in the target, so a domain filled above stays valid.
+    meshed = LayeredMeshing{};
+    if (!mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
+      Parse_Error_unlocated("Mesh Generation Failed");
+    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);
+  }
 
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);

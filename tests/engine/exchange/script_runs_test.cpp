@@ -86,6 +86,36 @@ TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   EXPECT_NEAR(reported(damaged.result, "area"), 0.5 + std::atan(1.0), 1e-4);
 }
 
+// A layered domain is compared with the layered domain the saved mesh was made on, not with its
+// plan, so the second run of an extruded script reuses its mesh.
+TEST(SavedMesh, SecondExtrudedRunImports) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  folder.write("slab.pde",
+               "TITLE 'slab'\nCOORDINATES cartesian3\nSELECT regrid = off  ngrid = 3\n"
+               "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 6 = 0\nEXTRUSION\n"
+               "  SURFACE z = 0\n  SURFACE z = 0.5\n  SURFACE z = 1\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n"
+               "    REPORT VOL_INTEGRAL(1) AS 'volume'\n    REPORT VAL(u, 0.4, 0.5, 0.3) AS 'u'\n"
+               "END\n");
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 slab.pde >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(folder / "slab_output/slab_log.txt");
+  const std::string first = read_file(folder / "slab_output/result.txt");
+  EXPECT_NEAR(reported(first, "volume"), 1, 1e-12);
+  ASSERT_TRUE(folder.has("slab_output/slab_initialmesh.xfr"));
+
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string log = read_file(folder / "slab_output/slab_log.txt");
+  EXPECT_NE(log.find("Mesh Import Complete"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ABORTED"), std::string::npos) << log;
+  const std::string second = read_file(folder / "slab_output/result.txt");
+  EXPECT_EQ(reported(second, "volume"), reported(first, "volume"));
+  EXPECT_EQ(reported(second, "u"), reported(first, "u"));
+}
+
 /// Runs a script in the folder; the last value reported under the label.
 double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
                const std::string& label) {
