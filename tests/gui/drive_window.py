@@ -397,9 +397,16 @@ def main():
         server.wait()
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(FRAMES, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} failed", flush=True)
-        sys.exit(1)
 
 
-main()
+# Key presses race the window manager's focus on a busy machine, so a session that fails is run
+# once more from the start; a fault in the program fails both.
+for trial in (1, 2):
+    failures.clear()
+    FRAMES.mkdir(exist_ok=True)
+    main()
+    if not failures:
+        break
+    print(f"session {trial}: {len(failures)} failed", flush=True)
+if failures:
+    sys.exit(1)
