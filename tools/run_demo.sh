@@ -9,6 +9,9 @@ mkdir -p "$folder"
 cp "$script" "$folder/"
 cd "$folder"
 "$program" -S "$(basename "$script")" </dev/null
+stem=$(basename "$script" .pde)
+results=$(pwd)
+[ -d "${stem}_output" ] && results=$(pwd)/${stem}_output
 echo
-echo "Results of $(basename "$script") are in $(pwd):"
-ls -1
+echo "Results of $(basename "$script") are in $results:"
+ls -1 "$results"
