@@ -48,8 +48,12 @@ class NodeLookup {
  private:
   using Key = std::tuple<long, long, long>;
   Key key(const DPoint3& p) const {
-    return {std::lround(std::floor(p.x / size_)), std::lround(std::floor(p.y / size_)),
-            std::lround(std::floor(p.z / size_))};
+    // Held far inside the range of long: a tolerance too small for the coordinates only crowds
+    // the nodes into fewer cells.
+    const auto cell = [this](double x) {
+      return std::lround(std::clamp(std::floor(x / size_), -1e15, 1e15));
+    };
+    return {cell(p.x), cell(p.y), cell(p.z)};
   }
 
   PlotMesh& mesh_;

@@ -309,7 +309,8 @@ TEST(Refine, ACurvedLegIsHalvedAlongItsParabolaAndRejoined) {
   interpolate(mesh, f, values);
   merge_everything(mesh);
   mesh.check_mesh("CURVED MERGE", kCheckAll);
-  EXPECT_FALSE(mesh.node_live(m));
+  // The merge may also have compacted the nodes away.
+  EXPECT_TRUE(m > mesh.nodes() || !mesh.node_live(m));
   EXPECT_NEAR(total_measure(mesh), volume, 1e-14);
   EXPECT_LT(field_error(mesh, f, values), 1e-10);
 }
