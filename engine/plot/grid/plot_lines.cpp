@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quorvex {
 namespace {
@@ -37,6 +38,24 @@ RayHit seg_ray_intersect(const DPoint& from, const DPoint& to, const DPoint& ori
 constexpr int next_side(int s) { return s % 3 + 1; }
 constexpr int prior_side(int s) { return (s + 1) % 3 + 1; }
 
+/// Where a line that leaves cell `c` through side `exit` goes on: the cell beyond and the side it
+/// enters by. `image` marks a crossing onto the other material's copy of the same edge. Empty
+/// where the line ends: the domain's edge, or a neighbour that is gone or does not link back.
+struct Crossing {
+  int cell = 0, side = 0;
+  bool image = false;
+};
+std::optional<Crossing> cross_side(const PlotMesh& mesh, int c, int exit) {
+  int d = mesh.NABOR[c][exit];
+  if (d == 0) return std::nullopt;
+  const bool image = d < 0;
+  if (image) d = -d;
+  if (d > mesh.cells() || !mesh.cell_live(d)) return std::nullopt;
+  const int s = mesh.nabor_position(d, image ? -c : c);
+  if (s == 0) return std::nullopt;
+  return Crossing{d, s, image};
+}
+
 /// Follows one line of the level from side s of cell c, whose ends are a and b, until it leaves
 /// the mesh, ends between materials, or comes back to a cell it has passed.
 Polyline trace_contour(const PlotMesh& mesh, const DVector& u, BitVector& marked, int a, int b,
@@ -61,20 +80,15 @@ Polyline trace_contour(const PlotMesh& mesh, const DVector& u, BitVector& marked
     const double t = ua == ub ? 0.5 : std::clamp((level - ua) / (ub - ua), 0.0, 1.0);
     line.push_back(between(pa, pb, t));
     marked.set(c);
-    int d = mesh.NABOR[c][exit];
-    if (d == 0) break;
-    if (d > 0) {
-      if (d > mesh.cells() || !mesh.cell_live(d)) break;
-      s = mesh.nabor_position(d, c);
-      if (s == 0) break;
+    const auto next = cross_side(mesh, c, exit);
+    if (!next) break;
+    const int d = next->cell;
+    s = next->side;
+    if (!next->image) {
       c = d;
       continue;
     }
     // An image across a material split: the same edge, with the other material's values.
-    d = -d;
-    if (d > mesh.cells() || !mesh.cell_live(d)) break;
-    s = mesh.nabor_position(d, -c);
-    if (s == 0) break;
     const double u1 = u[mesh.NODIX[d][next_side(s)]], u2 = u[mesh.NODIX[d][prior_side(s)]];
     // The line ends where the level does not cross the other material's side.
     if ((u1 >= level) == (u2 >= level)) break;
@@ -195,19 +209,14 @@ Polyline trace_field(const PlotMesh& mesh, const DVector& u, const DPoint& start
     }
     line.push_back(p);
     marked.set(c);
-    int d = mesh.NABOR[c][exit];
-    if (d == 0) break;
-    if (d > 0) {
-      if (d > mesh.cells() || !mesh.cell_live(d)) break;
-      s = mesh.nabor_position(d, c);
-      if (s == 0) break;
+    const auto next = cross_side(mesh, c, exit);
+    if (!next) break;
+    const int d = next->cell;
+    s = next->side;
+    if (!next->image) {
       c = d;
       continue;
     }
-    d = -d;
-    if (d > mesh.cells() || !mesh.cell_live(d)) break;
-    s = mesh.nabor_position(d, -c);
-    if (s == 0) break;
     a = mesh.NODIX[d][next_side(s)];
     b = mesh.NODIX[d][prior_side(s)];
     c = d;
