@@ -76,31 +76,34 @@ StatusPlotwin::StatusPlotwin(StatusPlot* plot)
   Bind(wxEVT_LEFT_DOWN, &StatusPlotwin::click_evt, this);
 }
 
+void draw_status_picture(wxDC& dc, const StatusPicture& picture, const wxSize& size) {
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  if (picture.empty) return;
+  for (size_t b = 0; b < picture.bar_rows.size(); ++b) {
+    dc.SetPen(wxPen(status_colour(picture.bar_kinds[b] == 0 ? kBar1 : kBar2), 1));
+    dc.DrawLine(0, picture.bar_rows[b], size.GetWidth(), picture.bar_rows[b]);
+  }
+  std::vector<wxPoint> points;
+  for (int i = 0; i < kStatusTraces; ++i) {
+    const std::vector<StatusPicture::Point>& trace = picture.traces[i];
+    if (trace.size() < 2) continue;
+    dc.SetPen(wxPen(status_colour(i), 1));
+    points.clear();
+    for (const StatusPicture::Point& p : trace) points.emplace_back(p.x, p.y);
+    dc.DrawLines(static_cast<int>(points.size()), points.data());
+  }
+  dc.SetFont(tiny_font());
+  dc.SetTextForeground(*wxBLACK);
+  for (const StatusPicture::Label& label : picture.labels)
+    dc.DrawText(wxString::Format("%d", label.exponent), 0, label.y - 4);
+}
+
 void StatusPlotwin::paint_evt(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   try {
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
     const wxSize size = GetClientSize();
-    const StatusPicture picture = plot_->history.picture(size.GetWidth(), size.GetHeight());
-    if (picture.empty) return;
-    for (size_t b = 0; b < picture.bar_rows.size(); ++b) {
-      dc.SetPen(wxPen(status_colour(picture.bar_kinds[b] == 0 ? kBar1 : kBar2), 1));
-      dc.DrawLine(0, picture.bar_rows[b], size.GetWidth(), picture.bar_rows[b]);
-    }
-    for (int i = 0; i < kStatusTraces; ++i) {
-      const std::vector<StatusPicture::Point>& trace = picture.traces[i];
-      if (trace.size() < 2) continue;
-      dc.SetPen(wxPen(status_colour(i), 1));
-      std::vector<wxPoint> points;
-      points.reserve(trace.size());
-      for (const StatusPicture::Point& p : trace) points.emplace_back(p.x, p.y);
-      dc.DrawLines(static_cast<int>(points.size()), points.data());
-    }
-    dc.SetFont(tiny_font());
-    dc.SetTextForeground(*wxBLACK);
-    for (const StatusPicture::Label& label : picture.labels)
-      dc.DrawText(wxString::Format("%d", label.exponent), 0, label.y - 4);
+    draw_status_picture(dc, plot_->history.picture(size.GetWidth(), size.GetHeight()), size);
   } catch (...) {
     // No exception may leave a paint handler; the next paint tries again.
   }

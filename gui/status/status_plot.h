@@ -11,6 +11,8 @@
 #include "engine/host/job_view.h"
 #include "gui/status/status_history.h"
 
+class wxDC;
+
 namespace quorvex::gui {
 
 class StatusPlot;
@@ -69,5 +71,7 @@ class StatusPlot : public wxPanel {
 
 /// The colour of a trace, 0 to 4, and of the bars, 5 and 6.
 wxColour status_colour(int index);
+/// Paints a status plot's picture on white, in an area of `size`.
+void draw_status_picture(wxDC& dc, const StatusPicture& picture, const wxSize& size);
 
 }  // namespace quorvex::gui
