@@ -114,7 +114,71 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   build_on_taco(A, m, o, B, F1, F2);
   for (int f : {F1, F2}) rebuild_tacos(f);
   for (int x : {A, m, o, B}) touch(x);
+  // A link much longer than the size there is cut in two, in the front and in the cells.
+  const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
+  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_link(A, B, F1, F2);
   return 1;
+}
+
+int NodeFront3D::split_link(int A, int B, int F1, int F2) {
+  // Only the two faces of the link may hold it, and no tagged face of a cell: the shell is never
+  // split.
+  int holders = 0;
+  for (int f : nodes_[A].faces) holders += std::ranges::find(faces_[f].n, B) != faces_[f].n.end();
+  if (holders != 2 || std::ranges::find(faces_[F1].n, B) == faces_[F1].n.end() ||
+      std::ranges::find(faces_[F2].n, B) == faces_[F2].n.end())
+    return 0;
+  const int ta = nodes_[A].target, tb = nodes_[B].target;
+  std::vector<int> around;
+  for (int cell : mesh_.NODECELLS[ta]) {
+    if (!mesh_.cell_live(cell) || !mesh_.node_position(cell, tb)) continue;
+    for (int k = 1; k <= 4; ++k)
+      if (mesh_.FACETAGS[cell][k] && mesh_.NODIX[cell][k] != ta && mesh_.NODIX[cell][k] != tb)
+        return 0;
+    around.push_back(cell);
+  }
+  const DPoint3 middle = (P(A) + P(B)) / 2.0;
+  const double scale = bspace_feature(middle);
+  const int tn = mesh_.new_node(middle, shell_.region);
+  mesh_.SCALE[tn] = scale;
+  // Each cell on the leg becomes the half at A, in place, and the half at B. Both keep the
+  // orientation; the face between them is new and has no tag.
+  for (int cell : around) {
+    const Row<4> corners = mesh_.NODIX[cell], tags = mesh_.FACETAGS[cell];
+    const int ka = mesh_.node_position(cell, ta), kb = mesh_.node_position(cell, tb);
+    Row<4> half_b = corners, tags_b = tags;
+    half_b[ka] = tn;
+    tags_b[kb] = 0;
+    mesh_.remove_nodecell(tb, cell);
+    mesh_.NODIX[cell][kb] = tn;
+    mesh_.new_nodecell(tn, cell);
+    mesh_.FACETAGS[cell][ka] = 0;
+    const int other = mesh_.new_cell3(half_b[1], half_b[2], half_b[3], half_b[4], shell_.region);
+    mesh_.FACETAGS[other] = tags_b;
+    mesh_.measure_so_far -= mesh_.straight_measure(other);
+    cells_.push_back(other);
+  }
+  // In the front each face of the link is cut at the new node.
+  const int N = new_node(middle, tn, scale);
+  const auto cut = [&](int f) {
+    const auto c = faces_[f].n;
+    const int i = c[0] == A ? 0 : c[1] == A ? 1 : 2;
+    if (c[(i + 1) % 3] == B) {  // (A, B, x)
+      const int x = c[(i + 2) % 3];
+      set_face_nodes(f, A, N, x);
+      return new_face(N, B, x, 0);
+    }
+    const int x = c[(i + 1) % 3];  // (A, x, B)
+    set_face_nodes(f, A, x, N);
+    return new_face(N, x, B, 0);
+  };
+  const int G1 = cut(F1), G2 = cut(F2);
+  for (int f : {F1, F2, G1, G2}) rebuild_tacos(f);
+  std::vector<int> ring_nodes;
+  ring(N, ring_nodes);
+  touch(N);
+  for (int x : ring_nodes) touch(x);
+  return N;
 }
 
 void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {

@@ -153,6 +153,10 @@ class NodeFront3D {
   /// missing or the cell would not be positive.
   int simple_taco(int A, int m, int o, int B);
   void build_on_taco(int A, int m, int o, int B, int F1, int F2);
+  /// Cuts the link AB of the faces F1 and F2, and the leg of the cells on it, at its midpoint.
+  /// Returns the new front node, or 0 when the link is not just the side of those two faces or
+  /// lies on a face of the shell.
+  int split_link(int A, int B, int F1, int F2);
   /// Where the link AB is a front edge already: builds the cell and separates the front along AB
   /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
   int pinchout(int o, int m, int B, int A);

@@ -148,9 +148,9 @@ struct Fixture {
         }
       }
   }
-  /// With the largest size of the default NGRID.
+  /// As a script meshes it with NGRID n.
   void cube(int n) {
-    shell.max_spacing = 1.0 / 12;
+    shell.max_spacing = 1.0 / n;
     prism(squares(1, 1, n, [](int, int) { return true; }), 1, n, 1.0 / n);
   }
 };
@@ -251,6 +251,14 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
     f.cube(n);
     expect_filled(f, 1, ("cube " + std::to_string(n)).c_str());
   }
+  // Links much longer than the size are cut as they are made: a regular tetrahedron of edge h
+  // has the volume h^3 / 8.5, and a front leaves about 6 cells per h^3.
+  Fixture f;
+  f.controls.relax = false;
+  f.cube(10);
+  const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+  EXPECT_GE(result.cells, 5000);
+  EXPECT_LE(result.cells, 8000);
 }
 
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
