@@ -19,18 +19,21 @@ class PDEThread;
 namespace quorvex::gui {
 
 class EditPage;
+class PDEPanel;
 class SidePanel;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
  public:
   explicit PDEPage(wxWindow* owner);
+  PDEPanel* pane_grid() const { return pane_grid_; }
   void set_state(const std::string& text);
   SidePanel* side_panel() const { return side_panel_; }
 
   bool batch = false;
 
  private:
+  PDEPanel* pane_grid_;
   wxStaticText* state_;
   SidePanel* side_panel_;
 };
@@ -47,6 +50,19 @@ class PageItem : public wxPanel, public JobView {
   /// Asks the job to end; the page goes when its thread has ended.
   void force_close();
   void start_run(bool review);
+
+  // The plot panes.
+  void create_panes(int count) override;
+  void clear_panes() override;
+  void show_group(const std::vector<int>& panes) override;
+  void show_all() override;
+  void set_caption(int pane, Text caption) override;
+  void bind_plot(int pane, PaneContent& content) override;
+  void set_rotatable(int pane, bool flag) override;
+  void set_export_sequence(int pane, int number) override;
+  void set_pen_width(int pane, int width) override;
+  quorvex::PlotPane* pane(int number) override;
+  void release_problem() override;
 
   const std::string path;
   std::string name;  ///< without folder
@@ -88,6 +104,7 @@ class PageItem : public wxPanel, public JobView {
  private:
   SidePanel* side_panel() const;
   void note_job_thread();
+  PDEPanel* pane_grid() const;
   std::atomic<int> job_thread_number_ = 0;
 };
 

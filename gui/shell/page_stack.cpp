@@ -16,6 +16,7 @@
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
+#include "gui/plots/pde_panel.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
@@ -72,7 +73,9 @@ PDEPage::PDEPage(wxWindow* owner)
   row->Add(side_panel_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
+  pane_grid_ = new PDEPanel(this, true);
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
+  sizer->Add(pane_grid_, 1, wxEXPAND);
   row->Add(sizer, 1, wxEXPAND);
   SetSizer(row);
 }
