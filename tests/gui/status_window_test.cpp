@@ -20,25 +20,10 @@
 #include "gui/status/progress.h"
 #include "gui/status/side_panel.h"
 #include "gui/status/status_plot.h"
+#include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
 namespace {
-
-bool toolkit_ready() {
-  static const bool ready = [] {
-    if (wxTheApp) return true;
-    if (!std::getenv("DISPLAY")) return false;
-    static char name[] = "gui_test";
-    static char* arguments[] = {name, nullptr};
-    int count = 1;
-    wxApp::SetInstance(new wxApp);
-    return wxEntryStart(count, arguments);
-  }();
-  return ready;
-}
-
-#define NEED_TOOLKIT() \
-  if (!toolkit_ready()) GTEST_SKIP() << "no display"
 
 /// An engine thread: registered, so that it is not taken for the main thread.
 class EngineThread : public BThread {
