@@ -433,5 +433,76 @@ TEST(ViewThread, ItsDebugLogGoesWhenEmptyAndFallsBackWhenItCannotBeMade) {
   EXPECT_TRUE(process_log.log.contains("ViewThread Catches RTException (100,"));
 }
 
+/// An EPS picture without the comments that name the file.
+std::string eps_drawing(const ScratchFolder& folder, const std::string& name) {
+  const std::string text = folder.read(name);
+  const std::size_t body = text.find("%%EndComments");
+  return body == std::string::npos ? "" : text.substr(body);
+}
+
+TEST(ViewThread, ShowsEachFrameOfARunAsTheRunExportedIt) {
+  const ScratchFolder folder;
+  folder.write("heat.pde", R"(TITLE 'Cooling plate'
+SELECT regrid = off  ngrid = 6  errlim = 1e-4
+VARIABLES u(threshold = 0.01)
+INITIAL VALUES u = sin(pi*x)*sin(pi*y)
+EQUATIONS
+  u: dt(u) = div(grad(u))
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+TIME 0 TO 0.1
+PLOTS
+  FOR t = 0 BY 0.05 TO 0.1
+  CONTOUR(u) EXPORT EPS
+  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS
+END
+)");
+  const std::string command = std::string("cd '") + folder.path() + "' && '" + QUORVEX_BIN_DIR +
+                              "/quorvex-batch' heat.pde > batch.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << folder.read("batch.txt");
+  const std::string plots = folder / "heat_output/heat.pg7";
+  const std::string whole = folder.read("heat_output/heat.pg7");
+
+  RecordingSurface surface;
+  ViewThread viewer(plots, surface);
+  run(viewer, ViewCommand::bind);
+  ASSERT_EQ(viewer.frames().size(), 3u);
+  EXPECT_EQ(surface.times, (std::vector<double>{0, 0.05, 0.1}));
+  for (int pane : {1, 2}) {
+    // The frame shown first is exported as a movie's first frame is, the others by the movie.
+    const std::string base = folder / ("frame" + std::to_string(pane));
+    surface.maximised_pane = pane;
+    movie_frame_delay = 0;
+    run(viewer, ViewCommand::first);
+    exporteps(base + "_001", *surface.lists[pane], 2048, 1536, 0);
+    viewer.export_movie({PictureFormat::eps, 2048, 0, base});
+    run(viewer, ViewCommand::movie);
+    for (int frame = 1; frame <= 3; ++frame) {
+      const std::string live =
+          "heat_output/heat_0" + std::to_string(pane) + "_" + std::to_string(frame) + ".eps";
+      const std::string shown =
+          "frame" + std::to_string(pane) + "_00" + std::to_string(frame) + ".eps";
+      ASSERT_FALSE(eps_drawing(folder, live).empty()) << live;
+      EXPECT_TRUE(eps_drawing(folder, shown) == eps_drawing(folder, live)) << shown;
+    }
+  }
+  movie_frame_delay = 500;
+  viewer.command(ViewCommand::close);
+  EXPECT_TRUE(surface.heard("closed"));
+
+  // A run that is still writing, or that crashed, leaves its last group unfinished.
+  RecordingSurface cut_surface;
+  const std::int64_t last = viewer.frames()[2].position;
+  ViewThread cut_viewer(folder.write("cut.pg7", whole.substr(0, last + (whole.size() - last) / 2)),
+                        cut_surface);
+  run(cut_viewer, ViewCommand::bind);
+  EXPECT_EQ(cut_viewer.frames().size(), 2u);
+  EXPECT_EQ(cut_viewer.shown(), 1);
+  run(cut_viewer, ViewCommand::last);
+  EXPECT_EQ(cut_viewer.shown(), 2);
+  EXPECT_EQ(cut_surface.count("error CORRUPTED PLOTFILE"), 0);
+}
+
 }  // namespace
 }  // namespace quorvex
