@@ -19,17 +19,20 @@ class PDEThread;
 namespace quorvex::gui {
 
 class EditPage;
+class SidePanel;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
  public:
   explicit PDEPage(wxWindow* owner);
   void set_state(const std::string& text);
+  SidePanel* side_panel() const { return side_panel_; }
 
   bool batch = false;
 
  private:
   wxStaticText* state_;
+  SidePanel* side_panel_;
 };
 
 class PageItem : public wxPanel, public JobView {
@@ -64,7 +67,26 @@ class PageItem : public wxPanel, public JobView {
   void run_done(Text line) override;
   void hide() override;
 
+  // The side panel: progress, status lines and status plots.
+  void start_progress(Text phase, int total, bool percent) override;
+  void update_progress(int position) override;
+  void increment_progress(int steps) override;
+  void idle_progress() override;
+  void layout(unsigned status_items, int threads) override;
+  int set_line(int line, Text label, Text text) override;
+  void set_value(int line, Text text) override;
+  void clear_from(int line) override;
+  void replace_all(const std::vector<StatusLine>& lines) override;
+  void setup_plot(StatusPlotKind kind, int traces) override;
+  void clear_plot(StatusPlotKind kind) override;
+  void start_convergence(int traces, double floor) override;
+  void start_errorplot(int traces, const std::vector<ErrorTarget>& targets) override;
+  void push_xy(StatusPlotKind kind, int trace, double y) override;
+  void rename_plot(StatusPlotKind kind, Text title) override;
+  void sync_plot(StatusPlotKind kind) override;
+
  private:
+  SidePanel* side_panel() const;
   void note_job_thread();
   std::atomic<int> job_thread_number_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
 #include "engine/host/launch_options.h"
@@ -21,6 +22,7 @@
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/text_convert.h"
+#include "gui/status/side_panel.h"
 
 namespace quorvex::gui {
 namespace {
@@ -64,10 +66,15 @@ void on_main(TaskCode code, const std::function<void()>& body) {
 PDEPage::PDEPage(wxWindow* owner)
     : wxPanel(owner, wxID_ANY, wxDefaultPosition, owner->GetClientSize(),
               wxTAB_TRAVERSAL | wxNO_BORDER, "PDEPage") {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  side_panel_ = new SidePanel(this, true, wxDefaultPosition,
+                              wxSize(SidePanel::kWidth, GetClientSize().GetHeight()));
+  row->Add(side_panel_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
-  SetSizer(sizer);
+  row->Add(sizer, 1, wxEXPAND);
+  SetSizer(row);
 }
 
 void PDEPage::set_state(const std::string& text) {
@@ -202,12 +209,26 @@ PageStack::PageStack(wxWindow* parent)
         menu_page_ = nullptr;
       },
       kCloseTabId);
-  timer_.Start(500);
+  // Idle events, and with them the status tick, come at least this often.
+  timer_.Start(200);
 }
 
 PageStack::~PageStack() { timer_.Stop(); }
 
-void PageStack::on_idle(wxIdleEvent&) { task_list().task_loop(); }
+void PageStack::on_idle(wxIdleEvent&) {
+  const std::int64_t now = now_ms();
+  if (now - tick_ms_ >= 200) {
+    status_tick();
+    tick_ms_ = now;
+  }
+  task_list().task_loop();
+}
+
+void PageStack::status_tick() {
+  PageItem* page = selected_page();
+  if (!page || page->closing || !page->plot_page || !(page->mode & PageMode::plot)) return;
+  page->plot_page->side_panel()->refresh();
+}
 
 void PageStack::on_page_changed(wxBookCtrlEvent& event) {
   event.Skip();
