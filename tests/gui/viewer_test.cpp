@@ -187,10 +187,7 @@ TEST(ChooseFrame, StepsThroughTheFramesOrThoseOfTheMaximisedPane) {
   EXPECT_EQ(choose_frame({}, 0, FrameMove::next, -1, 0).frame, 0);
 }
 
-TEST(MovieFrames, NamesAndDelays) {
-  EXPECT_EQ(movie_frame_name("heat", 3, 12), "heat_03");
-  EXPECT_EQ(movie_frame_name("heat", 0, 12), "heat_012");
-  EXPECT_EQ(movie_frame_name("heat", 0, 0), "heat");
+TEST(MovieFrames, TheDelayIsTheEntrysLeadingDigits) {
   EXPECT_EQ(parse_frame_delay("250"), 250);
   EXPECT_EQ(parse_frame_delay("abc"), 0);
   EXPECT_EQ(parse_frame_delay("75ms"), 75);
@@ -209,6 +206,7 @@ class RecordingSurface : public ViewSurface {
   }
   void set_grid_visible(bool) override {}
   void read_pane(bfilio& stream, const PlotRecordHeader& record) override {
+    frame_counters[record.pane] = record.frame;
     PageList& page = *lists.at(record.pane);
     page.read(stream, record.pane);
     page.swap();
@@ -222,7 +220,10 @@ class RecordingSurface : public ViewSurface {
     note("restore");
   }
   void repaint(int pane) override { note("repaint " + std::to_string(pane)); }
-  void export_pane(int pane, const std::string& name, const MovieExport& how) override {
+  void export_frame(int pane, const MovieExport& how) override {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%03d", frame_counters[pane]);
+    const std::string name = how.base + suffix;
     exporteps(name, *lists.at(pane), how.width, how.width * 3 / 4, how.pen);
     note("export " + std::filesystem::path(name).filename().string());
   }
@@ -275,6 +276,7 @@ class RecordingSurface : public ViewSurface {
   }
 
   std::vector<std::unique_ptr<PageList>> lists;
+  std::map<int, int> frame_counters;
   std::vector<std::string> said;
   std::vector<StatusLine> lines;
   std::vector<double> times;
