@@ -35,16 +35,4 @@ ExportSettings& export_settings() {
   return settings;
 }
 
-std::string written_name(const std::string& name, PictureFormat format) {
-  const char* extension = ".png";
-  switch (format) {
-    case PictureFormat::eps: return name + ".eps";
-    case PictureFormat::bmp: extension = ".bmp"; break;
-    case PictureFormat::jpeg: extension = ".jpeg"; break;
-    case PictureFormat::tiff: extension = ".tiff"; break;
-    default: break;
-  }
-  return lower_case(name).find(extension) == std::string::npos ? name + extension : name;
-}
-
 }  // namespace quorvex

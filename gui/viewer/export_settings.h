@@ -26,8 +26,4 @@ struct ExportSettings {
 /// The process's settings; main thread only.
 ExportSettings& export_settings();
 
-/// The file that an export to `name` in `format` writes: EPS always appends ".eps"; a bitmap adds
-/// its extension unless the name holds it somewhere, in any case.
-std::string written_name(const std::string& name, PictureFormat format);
-
 }  // namespace quorvex

@@ -177,10 +177,8 @@ void ViewThread::show_frame(int frame) {
   TraceScope trace{"ViewThread::show_group"};
   stream_.seek(frames_[frame - 1].position);
   const int maximised = surface_.maximised();
-  PlotRecordHeader shown_record;
   const auto group = get_group(stream_, header_, [&](const PlotRecordHeader& record) {
     surface_.read_pane(stream_, record);
-    if (record.pane == maximised) shown_record = record;
   });
   if (!group) Exec_Error("CORRUPTED PLOTFILE");
   shown_ = frame;
@@ -191,8 +189,7 @@ void ViewThread::show_frame(int frame) {
     if (exporting_) {
       const MovieExport how = movie_;
       hold.unlock();
-      surface_.export_pane(
-          maximised, movie_frame_name(how.base, shown_record.sequence, shown_record.frame), how);
+      surface_.export_frame(maximised, how);
     }
     surface_.repaint(maximised);
   }

@@ -26,9 +26,15 @@ class ViewThread final : private BThread {
   /// False when a close was given before. Each accepted command wakes the thread.
   bool command(ViewCommand command);
   ViewCommand current() const { return word_.get(); }
+  /// Ends a running movie after its current frame; any other command goes on.
+  void stop_movie() { word_.done(ViewCommand::movie); }
   /// Has the next movie export every frame it shows, until the movie ends.
   void export_movie(const MovieExport& how);
+  /// False when the system gave no thread; such a viewer does nothing and may be destroyed.
+  bool started() const { return running() || finished(); }
   bool ended() const { return finished(); }
+  /// The thread's number, which its message boxes carry.
+  int thread() const { return number(); }
 
   const std::string& path() const { return path_; }
   const std::string& folder() const { return folder_; }  ///< With its separator.
