@@ -19,6 +19,7 @@ class PDEThread;
 namespace quorvex::gui {
 
 class EditPage;
+struct ParseReport;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
@@ -51,6 +52,7 @@ class PageItem : public wxPanel, public JobView {
   int mask = 0;
   int mode = 0;
   bool closing = false;
+  bool hidden = false;  ///< hidden while its job closes
 
   std::unique_ptr<PDEThread> job;
   EditPage* editor = nullptr;
@@ -63,6 +65,8 @@ class PageItem : public wxPanel, public JobView {
   void show_run_error(Text caption, Text message, bool attended) override;
   void run_done(Text line) override;
   void hide() override;
+  /// Shows a parse error in the editor of the file it is in. Main thread.
+  void catch_parse_error(const TextLoc& where, ParseReport& report);
 
  private:
   void note_job_thread();
