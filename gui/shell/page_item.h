@@ -21,6 +21,7 @@ namespace quorvex::gui {
 class EditPage;
 class PDEPanel;
 class SidePanel;
+struct ParseReport;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
@@ -70,6 +71,7 @@ class PageItem : public wxPanel, public JobView {
   int mask = 0;
   int mode = 0;
   bool closing = false;
+  bool hidden = false;  ///< hidden while its job closes
 
   std::unique_ptr<PDEThread> job;
   EditPage* editor = nullptr;
@@ -82,6 +84,8 @@ class PageItem : public wxPanel, public JobView {
   void show_run_error(Text caption, Text message, bool attended) override;
   void run_done(Text line) override;
   void hide() override;
+  /// Shows a parse error in the editor of the file it is in. Main thread.
+  void catch_parse_error(const TextLoc& where, ParseReport& report);
 
   // The side panel: progress, status lines and status plots.
   void start_progress(Text phase, int total, bool percent) override;

@@ -22,6 +22,7 @@
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
+#include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
 #include "gui/status/side_panel.h"
 
@@ -49,14 +50,6 @@ constexpr int kCloseTabId = 1203;
 bool job_is_idle(const PDEThread& job) {
   const Command now = job.command();
   return !job.is_running() || now == Command::idle || now == Command::done || now == Command::close;
-}
-
-/// Runs `body` on the main thread and waits; on the main thread itself at once.
-void on_main(TaskCode code, const std::function<void()>& body) {
-  if (is_thread(kGuiThread))
-    body();
-  else
-    task_list().run(code, body);
 }
 
 }  // namespace
@@ -141,42 +134,40 @@ void PageItem::start_run(bool review) {
 
 void PageItem::edit_mode(EditMode new_mode) {
   note_job_thread();
-  on_main(TaskCode::editmode, [this, new_mode] {
-    if (PageStack* pages = notebook()) pages->edit_mode(this, static_cast<int>(new_mode));
-  });
+  on_main_thread(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
 }
 
 void PageItem::active_tab(bool running) {
   note_job_thread();
-  on_main(TaskCode::activetab, [this, running] {
-    if (PageStack* pages = notebook()) pages->active_tab(this, running);
-  });
+  on_main_thread(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
   note_job_thread();
-  bool editable = false;
+  ParseReport report{message};
+  on_main_thread(TaskCode::parserror,
+                 TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
+  return report.editable;
+}
+
+void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
+  PageStack* pages = notebook();
+  if (!pages || closing || (plot_page && plot_page->batch)) return;
+  report.editable = true;
+  pages->edit_mode(this, PageMode::edit);
   const std::string file = where.located() ? where.file_name() : path;
-  on_main(TaskCode::parserror, [&] {
-    PageStack* pages = notebook();
-    if (!pages || closing || (plot_page && plot_page->batch)) return;
-    editable = true;
-    pages->edit_mode(this, PageMode::edit);
-    EditPage* shown = editor;
-    if (file != path) {
-      PageItem* other = pages->find_page(file);
-      if (!other) other = pages->create_job(file, PageKind::text);
-      if (other && other->editor) {
-        pages->select_quietly(pages->page_index(other));
-        shown = other->editor;
-      }
+  EditPage* shown = editor;
+  if (file != path) {
+    PageItem* other = pages->find_page(file);
+    if (!other) other = pages->create_job(file, PageKind::text);
+    if (other && other->editor) {
+      pages->select_quietly(pages->page_index(other));
+      shown = other->editor;
     }
-    if (!shown) return;
-    if (where.located())
-      shown->select_place(where.start_line, where.start_column, where.end_column);
-    warningdlg(shown, "Error", message + "\n\n(see highlighted item)");
-  });
-  return editable;
+  }
+  if (!shown) return;
+  if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
 }
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
@@ -185,12 +176,16 @@ void PageItem::show_run_error(Text caption, Text message, bool attended) {
 }
 
 void PageItem::run_done(Text line) {
-  on_main(TaskCode::setcaption, [this, text = line] {
+  const auto show = [this, text = line] {
     if (plot_page) plot_page->set_state(text);
-  });
+  };
+  if (is_thread(kGuiThread))
+    show();
+  else
+    task_list().run(TaskCode::setcaption, show);
 }
 
-void PageItem::hide() {}
+void PageItem::hide() { on_main_thread(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
 
 // ---------------------------------------------------------------------------------------------
 // The notebook
@@ -262,6 +257,30 @@ PageItem* PageStack::find_page(const std::string& path) const {
     if (page->path == path) return page;
   }
   return nullptr;
+}
+
+PageItem* PageStack::find_job(const JobState* job) const {
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->job && page->job.get() == job) return page;
+  }
+  return nullptr;
+}
+
+void PageStack::hide_tab(PageItem* page) {
+  const int index = page_index(page);
+  if (index < 0) return;
+  page->Hide();
+  if (index != GetSelection()) return;
+  // The neighbour in the order of opening that is still shown.
+  for (const int step : {-1, 1}) {
+    const int other = index + step;
+    if (other < 0 || other >= static_cast<int>(GetPageCount())) continue;
+    if (static_cast<PageItem*>(GetPage(other))->hidden) continue;
+    select_quietly(other);
+    break;
+  }
+  page->hidden = true;
 }
 
 int PageStack::page_index(const PageItem* page) const {

@@ -50,6 +50,10 @@ class PageStack : public wxNotebook {
 
   PageItem* selected_page() const;
   PageItem* find_page(const std::string& path) const;
+  /// The page of a script job; null when it has gone.
+  PageItem* find_job(const JobState* job) const;
+  /// Hides a page whose job is closing, and shows a neighbour in its place when it was selected.
+  void hide_tab(PageItem* page);
   int page_index(const PageItem* page) const;
   void select_quietly(int index);
   /// Saves the editor of `path` when its text has changed. Main thread.

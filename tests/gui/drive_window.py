@@ -144,9 +144,14 @@ def shot(env, name):
     (Path(SHOTS) / f"{name}.png").write_bytes(png)
 
 
-def gtk_noise(text):
+def gtk_noise(text, env=None):
+    """Toolkit warnings on the terminal and, once the program has set its handler, in its log."""
+    if env is not None:
+        log = Path(env["HOME"]) / "Quorvex7user" / "Quorvex7_debug.txt"
+        if log.exists():
+            text += log.read_text(errors="replace")
     return [line for line in text.splitlines() if "Gtk-" in line or "GLib-" in line
-            or "assert" in line.lower()]
+            or "GLib error" in line or "assert" in line.lower()]
 
 
 class Session:
@@ -187,7 +192,7 @@ class Session:
             self.process.wait()
             status = None
         check(status == 0, f"{what}: the program exits with status 0 (got {status})")
-        noise = gtk_noise(self.output())
+        noise = gtk_noise(self.output(), self.env)
         check(not noise, f"{what}: no toolkit warning: " + " | ".join(noise))
 
 
@@ -219,7 +224,9 @@ def stop_and_pause(env, work):
     session = Session(env, work, "-NI", str(folder / "mid.pde"))
     session.key("ctrl+r")
     time.sleep(1.5)
-    session.key("alt+s", *["Down"] * 7, "Return")
+    # Stop Now!, Stop Solver, Finish Iteration, Finish Timestep: a time-dependent run has no
+    # grid, stage or mode items to finish.
+    session.key("alt+s", *["Down"] * 4, "Return")
     pause = wait_window(env, "^Pause$", 10)
     check(pause is not None, "Pause asks whether to go on")
     if pause:
@@ -388,8 +395,8 @@ def main():
                              capture_output=True, text=True, errors="replace")
         check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
         check(results(silent) == expected, "-S writes the same exported values as the console")
-        check(not gtk_noise(run.stderr), "no toolkit warning under -S: " + " | ".join(
-            gtk_noise(run.stderr)))
+        check(not gtk_noise(run.stderr, env), "no toolkit warning under -S: " + " | ".join(
+            gtk_noise(run.stderr, env)))
 
         # A user opens, edits, saves, runs and closes a script, then exits.
         edited = work / "edit"
@@ -438,7 +445,7 @@ def main():
             status = None
         check(status == 0, f"the program exits with status 0 after the last page (got {status})")
         log.seek(0)
-        noise = gtk_noise(log.read())
+        noise = gtk_noise(log.read(), env)
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
