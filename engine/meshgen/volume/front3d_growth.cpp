@@ -71,9 +71,13 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   const DPoint3 Q1 = (0.5 - c) * P(B) + (0.5 + c) * P(A), Q2 = (0.5 + c) * P(B) + (0.5 - c) * P(A);
   int t[4] = {nodes_[A].target, nodes_[m].target, nodes_[o].target, nodes_[B].target};
   const auto excluded = [&](int x) { return std::find(t, t + 4, nodes_[x].target) != t + 4; };
+  // The ellipsoid lies in the sphere on the link; an edge that enters it has an end within the
+  // longest edge of that sphere.
+  const DPoint3 middle = (P(A) + P(B)) / 2.0;
+  const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
   for (int box : gathered_)
     for (int p : node_grid_.items(box)) {
-      if (excluded(p)) continue;
+      if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2) continue;
       for (int f : nodes_[p].faces)
         for (int q : faces_[f].n) {
           if (q <= p || excluded(q)) continue;
