@@ -331,8 +331,13 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
     out.CELLMAT[made] = solid.CELLMAT[cell];
     out.REFCELL[made] = solid.REFCELL[cell];
   };
-  for (int cell = 1; cell <= solid.cells(); ++cell) {
-    if (!solid.cell_live(cell)) continue;
+  // The pieces of one computational cell together: a face in the plane is taken by all the pieces
+  // of the same cell, so that the section's cells keep the outlines of the mesh's.
+  std::vector<int> order;
+  for (int cell = 1; cell <= solid.cells(); ++cell)
+    if (solid.cell_live(cell)) order.push_back(cell);
+  std::ranges::stable_sort(order, {}, [&](int cell) { return solid.REFCELL[cell]; });
+  for (int cell : order) {
     std::vector<int> above, below, on;
     for (int k = 1; k <= 4; ++k) {
       const int node = solid.NODIX[cell][k];
