@@ -104,6 +104,7 @@ class PageItem : public wxPanel, public JobView {
   void push_xy(StatusPlotKind kind, int trace, double y) override;
   void rename_plot(StatusPlotKind kind, Text title) override;
   void sync_plot(StatusPlotKind kind) override;
+  quorvex::PlotPane* status_pane(StatusWindow window) override;
 
  private:
   SidePanel* side_panel() const;
