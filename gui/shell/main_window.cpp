@@ -147,14 +147,19 @@ constexpr MenuItem kHelpMenu[] = {
     {about, "&About Quorvex", 0},
 };
 
+/// `picture` goes with the item `pictured`; the toolkit takes it only before the item is added.
 template <size_t N>
-wxMenu* make_menu(const MenuItem (&items)[N]) {
+wxMenu* make_menu(const MenuItem (&items)[N], int pictured = 0,
+                  const wxBitmap& picture = wxNullBitmap) {
   auto* menu = new wxMenu;
   for (const MenuItem& item : items) {
-    if (item.id == 0)
+    if (item.id == 0) {
       menu->AppendSeparator();
-    else
-      menu->Append(item.id, item.label);
+      continue;
+    }
+    auto* entry = new wxMenuItem(menu, item.id, item.label);
+    if (item.id == pictured) entry->SetBitmap(picture);
+    menu->Append(entry);
   }
   return menu;
 }
@@ -317,7 +322,7 @@ void MainWindow::build_menus() {
   bar->Append(stop_menu_, "&Stop");
   edit_menu_ = make_menu(kEditMenu);
   bar->Append(edit_menu_, "&Edit");
-  bar->Append(make_menu(kHelpMenu), "&Help");
+  bar->Append(make_menu(kHelpMenu, help, tool_pictures().back().normal), "&Help");
   SetMenuBar(bar);
   stop_popup_ = make_menu(kStopMenu);
   rebuild_recent_menu();

@@ -444,6 +444,13 @@ void PageStack::close_job(PageItem* page) {
 bool PageStack::exit_all() {
   if (exit_guard_ || exiting_) return false;
   exit_guard_ = true;
+  // The jobs wait while the user is asked, and go on as they were when a page is kept.
+  std::vector<std::pair<wxWeakRef<PageItem>, int>> paused;
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->job && !page->closing)
+      paused.emplace_back(page, page->job->stop_word.exchange(StopCode::pause));
+  }
   // Every page agrees before any goes, so that a kept page leaves the rest untouched.
   bool agreed = true;
   for (size_t i = 0; i < GetPageCount() && agreed; ++i) {
@@ -451,7 +458,13 @@ bool PageStack::exit_all() {
     if (!page->closing) agreed = page->oktoclose() || !page;
   }
   exit_guard_ = false;
-  if (!agreed) return false;
+  if (!agreed) {
+    for (auto& [page, word] : paused) {
+      int expected = StopCode::pause;
+      if (page && page->job) page->job->stop_word.compare_exchange_strong(expected, word);
+    }
+    return false;
+  }
   exiting_ = true;
   close_all_boxes();
   for (size_t i = GetPageCount(); i-- > 0;) {

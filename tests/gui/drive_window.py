@@ -11,6 +11,8 @@ import time
 import zlib
 from pathlib import Path
 
+from file_drop import drop_files
+
 GUI, BATCH = sys.argv[1], sys.argv[2]
 SOURCE = Path(__file__).resolve().parents[2]
 SCRIPT = SOURCE / "examples" / "steady" / "poisson_square.pde"
@@ -95,6 +97,17 @@ def wait_window(env, name, seconds=30):
     return None
 
 
+def untitled_box(env, seconds=10):
+    """A message box of the toolkit, which bears no title here."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
+            if not xdo(env, "getwindowname", window):
+                return window
+        time.sleep(0.3)
+    return None
+
+
 def key(env, window, *keys):
     """Activates the window once: a second activation would close an open menu."""
     xdo(env, "windowactivate", "--sync", window)
@@ -157,16 +170,44 @@ def gtk_noise(text, env=None):
 class Session:
     """One run of the window program on a script, with its output kept."""
 
-    def __init__(self, env, work, *arguments):
+    def __init__(self, env, work, *arguments, cwd=None):
         self.env = env
         self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
         self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
-                                        stderr=self.log)
+                                        stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
         time.sleep(1.0)
 
     def key(self, *keys, window=None):
         key(self.env, window or self.window, *keys)
+
+    def box_key(self, box, *keys):
+        """Keys for a box of the program. Without a window manager a box is not given the focus."""
+        xdo(self.env, "windowfocus", "--sync", box)
+        time.sleep(0.3)
+        xdo(self.env, "key", "--clearmodifiers", "--delay", "200", *keys)
+        time.sleep(0.5)
+
+    def type(self, box, text):
+        xdo(self.env, "windowfocus", "--sync", box)
+        time.sleep(0.3)
+        xdo(self.env, "type", "--delay", "30", text)
+        time.sleep(0.3)
+
+    def click(self, box, x, y):
+        """A click at a place of a box, from its top left corner."""
+        geometry = xdo(self.env, "getwindowgeometry", "--shell", box)
+        at = dict(line.split("=") for line in geometry.splitlines())
+        xdo(self.env, "mousemove", str(int(at["X"]) + x), str(int(at["Y"]) + y), "click", "1")
+        time.sleep(0.7)
+
+    def gone(self, box, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
+                return True
+            time.sleep(0.3)
+        return False
 
     def answer(self, box):
         """Presses Return in a box until it has gone: without a window manager a key may reach
@@ -184,6 +225,7 @@ class Session:
 
     def exit(self, what):
         if self.window:
+            xdo(self.env, "windowfocus", "--sync", self.window)
             self.key("alt+f", "x")
         try:
             status = self.process.wait(timeout=30)
@@ -245,24 +287,28 @@ def stop_and_pause(env, work):
     if halt:
         shot(env, "halt-question")
         session.answer(halt)
+    # The job says that it stopped, in a box of the same title as the question, unless the halt
+    # reached it between two steps of the run.
+    log = folder / "long_output" / "long_log.txt"
     stopped = None
     end = time.time() + 30
     while time.time() < end and not stopped:
-        # The job says that it stopped, in a box of the same title as the question.
         found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
         stopped = next((w for w in found if w != halt), None)
-        time.sleep(0.3)
+        if not stopped and wait_file(log, 0.3, "User Interrupt"):
+            break
     if stopped is None:
-        shot(env, "not-stopped")
-    check(stopped is not None, "Stop Now! ends the long run")
-    # Closing the page while its job waits in that box answers the box, and asks nothing more
-    # than whether to interrupt.
-    session.key("ctrl+w")
-    asked = wait_window(env, "^Quorvex$", 5)
-    check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
-    if asked:
-        shot(env, "close-while-waiting")
-        session.answer(asked)
+        shot(env, "stopped-quietly")
+    check(stopped is not None or wait_file(log, 1, "User Interrupt"), "Stop Now! ends the long run")
+    if stopped:
+        # Closing the page while its job waits in that box answers the box, and asks nothing
+        # more than whether to interrupt.
+        session.key("ctrl+w")
+        asked = wait_window(env, "^Quorvex$", 5)
+        check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
+        if asked:
+            shot(env, "close-while-waiting")
+            session.answer(asked)
     session.exit("stop")
 
 
@@ -372,6 +418,283 @@ def recent_files(env, work):
         session.exit("recent item")
 
 
+def wait_file(path, seconds, holding=""):
+    end = time.time() + seconds
+    while time.time() < end:
+        if path.exists() and holding in path.read_text(errors="replace"):
+            return True
+        time.sleep(0.3)
+    return False
+
+
+NEW_TEMPLATE_ENDS = ("{ Fill in the following sections (removing comment marks ! if necessary),",
+                     "END")
+
+
+def new_template(env, work):
+    """New writes the template, which runs as it stands."""
+    folder = work / "new"
+    folder.mkdir()
+    session = Session(env, work, "-NI")
+    session.key("ctrl+n")
+    box = wait_window(env, "^Create New File$", 10)
+    check(box is not None, "New asks for a file name")
+    if not box:
+        return session.exit("new")
+    session.type(box, str(folder / "fresh"))
+    session.box_key(box, "Return")
+    script = folder / "fresh.pde"
+    check(wait_file(script, 10, "END"), "New adds the extension and writes the template")
+    lines = script.read_text().splitlines() if script.exists() else []
+    check(len(lines) == 21 and (lines[0], lines[-1]) == NEW_TEMPLATE_ENDS,
+          f"the template has its 21 lines ({len(lines)})")
+    time.sleep(1.0)
+    session.key("ctrl+r")
+    log = folder / "fresh_output" / "fresh_log.txt"
+    check(wait_file(log, 60, "--DONE--"), "the template runs to its end unchanged")
+    check(wait_window(env, "^Error$", 1) is None, "the template's run shows no error")
+    shot(env, "new-template-ran")
+    session.exit("new")
+
+
+def replace_dialog(env, work):
+    """Replace All through the real box, down from the start and up from the end."""
+    folder = work / "replace"
+    folder.mkdir()
+    text = folder / "letters.txt"
+    text.write_text("aaab\n")
+    session = Session(env, work, "-NI", str(text))
+    session.key("ctrl+Home", "ctrl+f")
+    box = wait_window(env, "^Find and Replace <letters>$", 10)
+    check(box is not None, "Find opens the find and replace box named after the file")
+    if not box:
+        return session.exit("replace")
+    # Find text, replace text, three options, then Find Next, Replace, Find->Replace, Replace All.
+    session.type(box, "a")
+    session.box_key(box, "Tab")
+    session.type(box, "aa")
+    session.box_key(box, *["Tab"] * 7)
+    shot(env, "replace-box")
+    session.box_key(box, "space")
+    told = untitled_box(env)
+    check(told is not None, "Replace All tells how many it replaced")
+    if told:
+        shot(env, "replace-count")
+        session.box_key(told, "Return")
+    session.key("ctrl+f")  # closes the box; it keeps its texts
+    session.key("ctrl+End", "ctrl+f")
+    box = wait_window(env, "^Find and Replace <letters>$", 10)
+    if box:
+        session.box_key(box, "Tab", "Tab", "Tab", "Tab", "space", *["Tab"] * 4)
+        session.box_key(box, "space")
+        told = untitled_box(env)
+        if told:
+            session.box_key(told, "Return")
+        session.key("ctrl+f")
+    session.key("ctrl+s")
+    time.sleep(0.5)
+    check(text.read_text() == "a" * 12 + "b\n",
+          f"three a's doubled downwards, then six upwards, each once ({text.read_text()!r})")
+    session.exit("replace")
+
+
+def read_ppm(path):
+    """Width, height and the RGB bytes of a binary PPM picture."""
+    data = path.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def print_script(env, work):
+    """Print Script through the toolkit's print box to a PostScript file, read by ghostscript."""
+    folder = work / "print"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+    session = Session(env, work, "-NI", str(folder / "square.pde"), cwd=folder)
+    session.key("ctrl+p")
+    box = wait_window(env, "^Print$", 15)
+    check(box is not None, "Print Script opens the print box")
+    if not box:
+        return session.exit("print")
+    # The printer "Print to File", then its PostScript format, then Print.
+    session.click(box, 82, 86)
+    session.click(box, 475, 296)
+    shot(env, "print-box")
+    session.click(box, 575, 486)
+    printed = folder / "output.ps"
+    check(wait_file(printed, 30, "%%EOF"), "the script is printed to a PostScript file")
+    if printed.exists():
+        check("%%Pages: 1" in printed.read_text(errors="replace"), "the short script is one page")
+        picture = folder / "page.ppm"
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r100",
+                        f"-sOutputFile={picture}", str(printed)], timeout=60)
+        if SHOTS:
+            subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+                            "-r60", f"-sOutputFile={Path(SHOTS) / 'printed.png'}", str(printed)],
+                           timeout=60)
+        width, height, pixels = read_ppm(picture)
+        # The editor's colours: keywords red, strings blue, comments green.
+        seen = {"keyword": 0, "string": 0, "comment": 0}
+        for k in range(0, len(pixels) - 2, 3):
+            r, g, b = pixels[k], pixels[k + 1], pixels[k + 2]
+            if r > 150 and g < 60 and b < 60:
+                seen["keyword"] += 1
+            elif b > 150 and r < 60 and g < 60:
+                seen["string"] += 1
+            elif g > 70 and r < 40 and b < 40:
+                seen["comment"] += 1
+        check(width == 850 and height == 1100, f"a Letter page ({width} x {height})")
+        check(all(count > 50 for count in seen.values()), f"printed in the editor's colours {seen}")
+    session.exit("print")
+
+
+def staged():
+    text = (EXAMPLES / "steady" / "staged_fin.pde").read_text()
+    return text.replace("stages = 3", "stages = 2  autostage = off")
+
+
+def two_questions(env, work):
+    """Two jobs wait in their questions together; each gets its own answer."""
+    folder = work / "ask"
+    folder.mkdir()
+    for name in ("first", "second"):
+        (folder / f"{name}.pde").write_text(staged())
+    session = Session(env, work, "-NI", str(folder / "first.pde"))
+    session.key("ctrl+r")
+    first = wait_window(env, "^first$", 30)
+    check(first is not None, "the first job asks whether to start its next stage")
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "second.pde"))
+        session.box_key(chooser, "Return")
+        time.sleep(1.5)
+    session.key("ctrl+r")
+    second = wait_window(env, "^second$", 30)
+    both = first is not None and second is not None and first in xdo(
+        env, "search", "--onlyvisible", "--name", "^first$").split()
+    check(both, "the second job asks while the first one's question is open")
+    shot(env, "two-questions")
+    if both:
+        session.box_key(second, "Escape")  # closing the box answers NO
+        session.box_key(first, "Return")   # YES
+    output = {name: folder / f"{name}_output" for name in ("first", "second")}
+    check(wait_file(output["first"] / "result_2.txt", 60, "SUMMARY"),
+          "the job answered YES runs its second stage")
+    check(wait_file(output["first"] / "first_log.txt", 30, "--DONE--") and
+          wait_file(output["second"] / "second_log.txt", 30, "--DONE--"), "both runs end")
+    check((output["second"] / "result_1.txt").exists() and
+          not (output["second"] / "result_2.txt").exists(),
+          "the job answered NO ends after its first stage")
+    # Exit while a job waits in its question: the program asks to interrupt it, then ends.
+    session.key("ctrl+r")
+    waiting = wait_window(env, "^second$", 30)
+    if waiting:
+        xdo(env, "windowfocus", "--sync", session.window)
+        session.key("alt+f", "x")
+        asked = wait_window(env, "^Quorvex$", 5)
+        check(asked is not None, "exit asks whether to interrupt the job that waits in a box")
+        if asked:
+            session.box_key(asked, "Return")
+        session.window = None
+    session.exit("exit while a job waits")
+
+
+def preferences_restart(env, work):
+    """Preferences applied in one session hold in the next."""
+    home = work / "prefs-home"
+    home.mkdir()
+    folder = work / "prefs"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+    env = dict(env, HOME=str(home))
+    session = Session(env, work, str(folder / "square.pde"))
+    session.key("ctrl+shift+p")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    check(box is not None, "Preferences opens")
+    if not box:
+        return session.exit("preferences")
+    # The thread count; past the order to "Consolidate", which is turned off; on to Apply.
+    session.box_key(box, "7", "Tab", "Tab", "space", *["Tab"] * 5)
+    shot(env, "preferences-apply")
+    session.box_key(box, "space")
+    session.box_key(box, "Tab", "space")  # Close: nothing is left unapplied
+    check(session.gone(box), "Close ends the box without a question")
+    settings = (home / "Quorvex7user" / "quorvex7.ini").read_text(errors="replace")
+    check("[THREADS] 7" in settings and "[CONSOLIDATE_OUTPUT] 0" in settings,
+          "Apply writes the settings file")
+    session.exit("preferences")
+
+    session = Session(env, work, str(folder / "square.pde"))
+    session.key("ctrl+shift+p")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    if box:
+        time.sleep(0.5)
+        shot(env, "preferences-restarted")
+        session.box_key(box, "Escape")
+    session.key("ctrl+r")
+    # Without consolidation the run writes beside the script.
+    log = folder / "square_log.txt"
+    check(wait_file(log, 60, "--DONE--") and "Using 7 Threads" in log.read_text(),
+          "after a restart the run uses the thread count and output folder that were applied")
+    session.exit("preferences restarted")
+
+
+def file_drops(env, work):
+    """Files dropped on the window open by their extension; a drawing becomes a script."""
+    folder = work / "drop"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "dropped.pde")
+    (folder / "notes.txt").write_text("notes\n")
+    shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / "plate.dxf", folder)
+    session = Session(env, work, "-NI")
+    if not session.window:
+        return session.exit("drop")
+    centre = (600, 500)
+    drop_files(env["DISPLAY"], int(session.window), *centre,
+               [folder / "dropped.pde", folder / "missing.pde", folder / "notes.txt"])
+    time.sleep(1.5)
+    shot(env, "dropped")
+    # A script page makes its job, and the job its log beside the script.
+    check(any(folder.rglob("dropped_debug.txt")), "a dropped script opens as a script page")
+
+    def drop_drawing():
+        drop_files(env["DISPLAY"], int(session.window), *centre, [folder / "plate.dxf"], 2)
+        asked = wait_window(env, "^Quorvex$", 5)
+        if asked:
+            session.box_key(asked, "Return")  # YES, overwrite
+        merge = wait_window(env, "^Input$", 10)  # the converter asks how close points merge
+        if merge:
+            session.box_key(merge, "Return")
+        return asked
+
+    drop_drawing()
+    converted = folder / "plate.pde"
+    check(wait_file(converted, 10, "BOUNDARIES"), "a dropped drawing is converted to a script")
+    time.sleep(1.0)
+    session.key("ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ unsaved }")
+    # Dropped again, the drawing replaces its open script: that page closes without a question.
+    asked = drop_drawing()
+    check(asked is not None, "a drawing whose script exists asks before overwriting it")
+    time.sleep(2.0)
+    shot(env, "dropped-again")
+    check(wait_window(env, "^Quorvex$", 2) is None and "unsaved" not in converted.read_text(),
+          "the open script page of the drawing closes without asking and opens the new script")
+    session.exit("drop")
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
@@ -449,8 +772,9 @@ def main():
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         status_panel):
-            if not only or only in scenario.__name__:
+                         new_template, replace_dialog, print_script, two_questions,
+                         preferences_restart, file_drops, status_panel):
+            if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
         server.terminate()
