@@ -37,9 +37,9 @@ struct ExtrusionView {
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
   std::function<int(int layer, int patch)> compartment;
   double tz = 1e-9;  ///< heights closer than this coincide
-  /// Lowers a compartment's `max_spacing` and sets its `size_limit` by its mesh controls; may be
-  /// unset.
-  std::function<void(CompartmentShell& shell)> size_shell;
+  /// Lowers a compartment's `max_spacing` and sets its `size_limit` by its mesh controls, and adds
+  /// to the target and to its `pending` list the points that it must contain; may be unset.
+  std::function<void(CompartmentShell& shell, CompMesh& target)> prepare_shell;
 };
 
 /// A face of the layered domain that shell triangles carry as their tag.

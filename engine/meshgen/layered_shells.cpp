@@ -415,7 +415,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   if (!fill) return true;
   for (CompartmentShell& shell : shells.shells) {
     shell.max_spacing = max_spacing;
-    if (extrusion.size_shell) extrusion.size_shell(shell);
+    if (extrusion.prepare_shell) extrusion.prepare_shell(shell, target);
     if (!fill_compartment(context, target, shell)) return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
+#include "tests/support/captured_log.h"
 
 namespace quorvex {
 namespace {
@@ -151,6 +152,45 @@ BOUNDARIES
   EXPECT_LT(slab.longest_legs().at(2), 2 * 0.15);
   EXPECT_GT(cells.at(2), cells.at(1));
   EXPECT_EQ(slab.euler(), 1);
+}
+
+/// The live node at a point, or 0.
+int node_at(const CompMesh& mesh, const DPoint3& point) {
+  for (int n = 1; n <= mesh.nodes(); ++n)
+    if (mesh.node_live(n) && norm(mesh.POS[n] - point) < 1e-12) return n;
+  return 0;
+}
+
+TEST(ExtrudedMesh, NodePointsAreNodesOfTheVolumeOrOfEverySurface) {
+  const std::string script = R"(TITLE 'points'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+    NODE POINT (0.37, 0.41, 0.53)
+    NODE POINT (0.61, 0.3))";
+  const MeshedDomain cube(script);
+  const CompMesh& mesh = cube.problem.mesh;
+  const int inner = node_at(mesh, {0.37, 0.41, 0.53});
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(mesh.NODEKIND[inner], NodeKind::joint);
+  EXPECT_FALSE(mesh.NODECELLS[inner].empty());
+  EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 0}));
+  EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 1}));
+  EXPECT_FALSE(node_at(mesh, {0.37, 0.41, 0}));
+  EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
+  EXPECT_EQ(cube.euler(), 1);
+  // Above the top surface there is nothing to hold it.
+  std::string outside = script;
+  outside.replace(outside.find("0.53"), 4, "1.53");
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { MeshedDomain{outside}; });
+  EXPECT_TRUE(error.message.starts_with("Unlinked Node at (0.37,0.41,1.53)")) << error.message;
 }
 
 }  // namespace
