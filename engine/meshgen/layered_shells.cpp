@@ -244,10 +244,12 @@ class ShellBuilder {
     for (const Segment& segment : segments_) {
       const int left = compartment(layer, segment.left_patch);
       const int right = compartment(layer, segment.right_patch);
-      if (left == right) continue;
+      const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
+      if (left == right &&
+          !(left && edge && extrusion_.feature_wall && extrusion_.feature_wall(layer, edge)))
+        continue;
       const std::vector<int> a = vertical(layer, segment.a);
       const std::vector<int> b = vertical(layer, segment.b);
-      const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
       const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
       std::vector<std::array<int, 3>> strip;  // facing right of a -> b
       std::size_t i = 0, j = 0;

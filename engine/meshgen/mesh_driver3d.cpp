@@ -354,6 +354,15 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  view.feature_wall = [&plan](int layer, int e) {
+    if (!(plan.edges[e].flags & EdgeFlag::feature)) return false;
+    for (const Region& region : plan.regions) {
+      if (region.kind != RegionKind::featurereg || !region.in_layer(layer)) continue;
+      for (int loop : region.loops)
+        if (plan.loops[loop].edges.find(e) || plan.loops[loop].edges.find(-e)) return true;
+    }
+    return false;
+  };
   view.prepare_shell = [&tables, &meshing, &inner_points](CompartmentShell& shell,
                                                           CompMesh& target) {
     for (const InnerPoint& point : inner_points) {
