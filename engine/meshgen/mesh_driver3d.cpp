@@ -253,6 +253,23 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
       face.loops = foot.loops;
     }
   }
+  // A periodic plan edge maps each of its walls onto the wall of its image in the same layer.
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    Face& face = layered.faces[f];
+    if (face.shape != FaceShape::sidewall || !face.base) continue;
+    const edge& foot = plan.edges[face.base];
+    if (!foot.map || !foot.image) continue;
+    for (int g = 1; g <= layered.faces.size(); ++g) {
+      const Face& other = layered.faces[g];
+      if (other.shape != FaceShape::sidewall || other.layer != face.layer ||
+          other.base != foot.image)
+        continue;
+      face.periodic = foot.periodic;
+      face.map = foot.map;
+      face.image = g;
+      face.tag = 0;
+    }
+  }
 }
 
 /// Bends the legs that follow a curved edge or surface onto it.
@@ -321,6 +338,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);
+  layered->maps = plan.maps;  // the walls of periodic plan edges keep their maps' numbers
   layered->dimension = 3;
   layered->plan = &plan;
   CompMesh& mesh = problem.mesh;
@@ -354,6 +372,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  view.preimage = [&plan](int e, DPoint3& point) {
+    const edge& own = plan.edges[e];
+    if (!own.map || own.periodic || !own.image) return 0;
+    point = plan.maps[own.map].inverse(point);
+    return own.image;
+  };
   view.feature_wall = [&plan](int layer, int e) {
     if (!(plan.edges[e].flags & EdgeFlag::feature)) return false;
     for (const Region& region : plan.regions) {

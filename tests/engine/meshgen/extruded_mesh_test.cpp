@@ -233,5 +233,45 @@ BOUNDARIES
   EXPECT_EQ(cube.euler(), 1);
 }
 
+TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
+  // The image edge's points are divided unlike its partner's: the walls must match all the same.
+  const MeshedDomain slab(R"(TITLE 'periodic'
+COORDINATES cartesian3
+SELECT ngrid = 6
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.4 + 0.1*y, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (2, 0)
+    PERIODIC (x - 2, y) LINE TO (2, 1)
+    LINE TO (0, 1) TO CLOSE
+  REGION 2
+    MESH_SPACING = 0.1
+    START (0, 0) LINE TO (0.3, 0) TO (0.3, 1) TO (0, 1) TO CLOSE)");
+  const CompMesh& mesh = slab.problem.mesh;
+  const domain& layered = *slab.problem.domain;
+  int periodic = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) {
+    if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
+    const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
+    if (!record.map) continue;
+    ++periodic;
+    ASSERT_TRUE(mesh.sideimage[side]) << side;
+    // The image lies one period along x.
+    DPoint3 own{}, image{};
+    for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
+    for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
+    EXPECT_NEAR(std::abs(image.x - own.x), 2, 1e-9);
+    EXPECT_NEAR(image.y, own.y, 1e-9);
+    EXPECT_NEAR(image.z, own.z, 1e-9);
+  }
+  EXPECT_GT(periodic, 0);
+  double total = 0;
+  for (const auto& [region, volume] : slab.volumes()) total += volume;
+  EXPECT_NEAR(total, 2, 1e-12);
+}
+
 }  // namespace
 }  // namespace quorvex
