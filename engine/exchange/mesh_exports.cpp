@@ -2,10 +2,12 @@
 
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
 #include "engine/exchange/export_files.h"
 #include "engine/exchange/mesh_export.h"
 #include "engine/exchange/mesh_import.h"
 #include "engine/exchange/transfer_file.h"
+#include "engine/expr/classifier.h"
 #include "engine/plot/export_writers.h"
 #include "engine/plot/plot_work.h"
 
@@ -41,6 +43,29 @@ double value_here(const Plot& plot, Evaluator& evaluator, int f) {
   const TreeVector& trees = plot.plottrees[f];
   if (region < 1 || region > trees.size() || !trees[region]) return 0;
   return evaluator.eval_in_context(trees[region]);
+}
+
+/// The value of function f when it does not vary over the domain: the same in a cell of every
+/// compartment, with the evaluator's current state; none when it varies.
+std::optional<double> constant_value(PDEData& problem, const Plot& plot, Evaluator& evaluator,
+                                     int f) {
+  const CompMesh& mesh = problem.mesh;
+  const TreeVector& trees = plot.plottrees[f];
+  std::vector<bool> seen(trees.size() + 1);
+  std::optional<double> value;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    const int region = mesh.CELLREG[c];
+    if (region < 1 || region > trees.size() || seen[region] || !trees[region]) continue;
+    seen[region] = true;
+    ProblemContext context{problem, region};
+    if (Classifier::is_field_value(context, trees[region])) return std::nullopt;
+    mesh.load_cell(evaluator.element, c);
+    const double here = evaluator.eval_in_context(trees[region]);
+    if (value && *value != here) return std::nullopt;
+    value = here;
+  }
+  return value;
 }
 
 MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evaluator,
@@ -152,8 +177,12 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     problem.tick();
   }
   std::vector<TransferField> fields;
-  for (std::size_t f = 0; f < names.size(); ++f)
-    fields.push_back({.name = names[f], .by_material = &tables[f]});
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    if (const auto constant = constant_value(problem, plot, evaluator, static_cast<int>(f) + 1))
+      fields.push_back({.name = names[f], .constant = *constant});
+    else
+      fields.push_back({.name = names[f], .by_material = &tables[f]});
+  }
   const std::string comment = "{\nTitle: " + problem.title + "\n}\n";
   if (version6) {
     // Version 6 carries the values at the positions themselves.

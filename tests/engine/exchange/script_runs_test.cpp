@@ -231,6 +231,38 @@ TEST(Restart, HistoriesGoOnFromTheFirstRun) {
   EXPECT_NEAR(second.back().second, std::exp(-1.0), 2e-3);
 }
 
+// A name that does not vary over the domain is written as its value; one that differs between
+// regions is a field, and both come back in another run.
+TEST(TransferredField, ConstantsAreWrittenAsValues) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
+      "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      " REGION 2 k = 3\n  START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\n" +
+              square + "PLOTS\n TRANSFER(u, 2*pi, k) FILE 'u.xfr'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "field_output/u.xfr");
+  EXPECT_NE(text.find(" 3 VARIABLES\n u\n \"2*pi\" = 6.2831853071795862 \n k\n"), std::string::npos)
+      << text.substr(0, 600);
+  const auto back = [&](const std::string& what) {
+    return run_for(folder, "back",
+                   "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\n"
+                   " TRANSFER('field_output/u.xfr', a, b, c)\nEQUATIONS\n u: div(grad(u)) = 0\n" +
+                       square + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT " + what +
+                       " AS 'v'\nEND\n",
+                   "v");
+  };
+  EXPECT_NEAR(back("b"), 2 * M_PI, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.2, 0.5)"), 1, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.8, 0.5)"), 3, 1e-6);
+  EXPECT_NEAR(back("VAL(a, 0.8, 0.5)"), 0.8, 1e-6);
+}
+
 // TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
 TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
