@@ -68,20 +68,37 @@ std::optional<double> constant_value(PDEData& problem, const Plot& plot, Evaluat
   return value;
 }
 
+/// In the cylindrical coordinates of two dimensions, the radius coordinate; 0 in others.
+int radius_axis(const PDEData& problem) {
+  switch (problem.metrics.system) {
+    case CoordinateSystem::xcylinder: return 2;
+    case CoordinateSystem::ycylinder: return 1;
+    default: return 0;
+  }
+}
+
+/// `least_radius`: nodes nearer the axis are evaluated at the domain's least radius, where
+/// quantities divided by the radius stay finite.
 MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evaluator,
-                           const ExportMesh& straight) {
+                           const ExportMesh& straight, bool least_radius) {
   MeshExportData data;
   data.title = problem.title;
   for (int axis = 1; axis <= problem.dimension; ++axis)
     data.coordinate_names.push_back(problem.metrics.names[axis]);
   data.names = names_of(plot);
   data.materials = problem.domain->materials;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
+  const int axis = least_radius ? radius_axis(problem) : 0;
+  const double r_min = problem.domain->position_tolerance;
   // At a node of a straight cell: in the cell of the main mesh that it was cut from.
-  data.value = [&problem, &plot, &evaluator, &straight](int cell, int node, int i) {
+  data.value = [&problem, &plot, &evaluator, &straight, normal, axis, r_min](int cell, int node,
+                                                                             int i) {
     const int parent = cell >= 1 && cell <= straight.parents.size() ? straight.parents[cell] : 0;
     if (parent < 1) return 0.0;
-    if (problem.mesh.walk_locate(straight.POS[node], parent, evaluator.element, 1e-6) <= 0)
-      return 0.0;
+    DPoint3 at = straight.POS[node];
+    if (axis && at[axis] < r_min) at[axis] = r_min;
+    if (problem.mesh.walk_locate(at, parent, evaluator.element, 1e-6) <= 0) return 0.0;
+    if (normal) evaluator.element.locator.set_normal(*normal);
     return value_here(plot, evaluator, i + 1);
   };
   data.tick = [&problem] { problem.tick(); };
@@ -108,7 +125,7 @@ void vtk_export(PlotWork& work, Evaluator& evaluator) {
                              script_extension + " " + problem.title;
   std::string error;
   if (!write_vtk(plot.exportname, appends(plot), straight,
-                 export_data(problem, plot, evaluator, straight), header, error))
+                 export_data(problem, plot, evaluator, straight, false), header, error))
     report_failure(problem, error);
   clear_report(problem, line);
 }
@@ -135,7 +152,7 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   const double time = problem.current_time();
   std::string error;
   if (!write_tecplot(plot.exportname, appends(plot), straight,
-                     export_data(problem, plot, evaluator, straight), zone_name,
+                     export_data(problem, plot, evaluator, straight, true), zone_name,
                      problem.time_dependent ? &time : nullptr, error))
     report_failure(problem, error);
   clear_report(problem, line);
@@ -160,6 +177,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
       table.fill(0);
     }
   const Basis& basis = *mesh.basis;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
   for (int c = 1; c <= mesh.cells(); ++c) {
     if (!mesh.cell_live(c)) continue;
     const int m = mesh.CELLMAT[c];
@@ -169,6 +187,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
       const int slot = mesh.cell_coefficient(c, j);
       if (slot < 1) continue;
       evaluator.element.locator.move_to(mesh.dof_coords(j, c));
+      if (normal) evaluator.element.locator.set_normal(*normal);
       for (std::size_t f = 0; f < names.size(); ++f) {
         const double v = value_here(plot, evaluator, static_cast<int>(f) + 1);
         tables[f][m][slot] = std::abs(v) < 1e-300 ? 0 : v;
@@ -249,8 +268,10 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
   double record_value = problem.current_time();
   if (!problem.time_dependent)
     record_value = problem.eigen_mode() ? problem.current_mode : problem.stage;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
   const CdfSampler sample = [&](const DPoint3& point, int i, double& value) {
     if (problem.mesh.finder.find_cell(evaluator.element, point, false, 0.01) <= 0) return false;
+    if (normal) evaluator.element.locator.set_normal(*normal);
     value = value_here(plot, evaluator, i + 1);
     return true;
   };
