@@ -1,6 +1,8 @@
 #include "engine/exchange/mesh_exports.h"
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/export_files.h"
@@ -134,7 +136,10 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   TraceScope trace{"exporter::tecp_export"};
   PDEData& problem = work.problem;
   Plot& plot = work.request;
+  const std::uint32_t start = elapsed_ms(0);
   const ExportMesh straight(problem.mesh);
+  if (timing_flag)
+    std::fprintf(thread_context().out, "Timing: TecPlot Linearize ms=%u\n", elapsed_ms(start));
   print_file_name(problem, plot, ".tec", plot.merge, NumberPlace::name, plot.framecount);
   const int line = report_filename(problem, plot);
   const domain& geometry = *problem.domain;
@@ -156,6 +161,8 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
                      problem.time_dependent ? &time : nullptr, error))
     report_failure(problem, error);
   clear_report(problem, line);
+  if (timing_flag)
+    std::fprintf(thread_context().out, "Timing: TecPlot time ms=%u\n", elapsed_ms(start));
 }
 
 void transfer_export(PlotWork& work, Evaluator& evaluator) {
