@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/meshgen/volume/fill_surface.h"
 
@@ -489,7 +490,7 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (record.distinct_objects.empty())
     Fatal_Error("\nFailed to construct regions from OBJ file data\n");
   std::unique_ptr<domain> obj = build_regions(problem, record);
-  if (std::FILE* out = problem.job.debug_file()) validate_import(record, out);
+  if (std::FILE* out = thread_context().out) validate_import(record, out);
 
   CompMesh& mesh = problem.mesh;
   mesh.domain = obj.get();
