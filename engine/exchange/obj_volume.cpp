@@ -410,6 +410,7 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
   }
   if (!fill_surface(meshing.context, mesh, r, shell))
     Parse_Error_unlocated("Mesh Generation Failed");
+  if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
   meshing.context.pictures.status_mesh(mesh, "OBJ Mesh Object");
 }
 
@@ -542,7 +543,6 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   problem.layered_domain = std::move(obj);
   problem.domain = problem.layered_domain.get();
   mesh.check_mesh("GRID3D", kCheckAll);
-  if (problem.job.domain_review) problem.job.pause_quit("COMPLETED 3D MESH", true);
 }
 
 }  // namespace quorvex::ReadOBJ
