@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
@@ -323,6 +324,30 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // The histories: a wrong tag, a count beyond the file, a cut series.
+  TransferHistories histories{.times = {0, 0.5, 1}};
+  histories.histories.push_back({.expressions = {"u"}, .values = {{{1, 2, 3}}}});
+  write_transfer(good, "", header(), {}, square.mesh, square.geometry, histories);
+  const std::string with_histories = read_file(good);
+  const auto series = with_histories.find("'u'\n");
+  ASSERT_NE(series, std::string::npos);
+  const std::pair<std::string, const char*> history_cases[] = {
+      {std::regex_replace(with_histories, std::regex(" HISTORY "), " HISTORX "),
+       "Expected HISTORY"},
+      {std::regex_replace(with_histories, std::regex("HISTORIES 3"), "HISTORIES 300000000"),
+       "Bad Transfer Item"},
+      {with_histories.substr(0, series + 8), "Number expected"},
+  };
+  for (const auto& [damaged, message] : history_cases) {
+    const std::string path = folder.write("bad.xfr", damaged);
+    try {
+      read_transfer(path, record);
+      ADD_FAILURE() << message << " was not reported";
+    } catch (const RTException& e) {
+      EXPECT_NE(e.message.find(message), std::string::npos) << e.message;
+    }
+  }
 
   // Cut anywhere, the file fails as a script error, or (cut in a tag of no entries) reads as
   // one without a mesh.
