@@ -213,22 +213,26 @@ struct CurvedCylinder : ParsedScript {
     problem.controls.splitbulge = splitbulge;
   }
 
-  /// The section by z = 0.5, and its area.
-  double section(int& triangles) {
+  /// The section by z = 0.5, or the top when `triangles` is null, and its area.
+  double section(int* triangles) {
     const int number = problem.plot_grids.push();
     PlotBase& record = problem.plot_grids[number];
     record.init(number, 0, true, {});
-    record.oncutplane = true;
     record.fullgrid = false;
-    record.cutplanetree = trees::copy_tree((coordinate(3) - Term(0.5)).tree);
-    for (double n : {0.0, 0.0, 1.0}) record.cutplanenormal.push(trees::new_real(n));
+    if (triangles) {
+      record.oncutplane = true;
+      record.cutplanetree = trees::copy_tree((coordinate(3) - Term(0.5)).tree);
+      for (double n : {0.0, 0.0, 1.0}) record.cutplanenormal.push(trees::new_real(n));
+    } else {
+      record.onsurface = 2;
+    }
     PlotGrid grid{problem, record};
     EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
     EXPECT_TRUE(grid.validate_plot_mesh(*evaluator));
     const PlotMesh& mesh = *grid.pmesh;
-    triangles = mesh.cells();
+    if (triangles) *triangles = mesh.cells();
     for (const DPoint3& p : mesh.REFPOS) {
-      EXPECT_NEAR(p.z, 0.5, 1e-12);
+      EXPECT_NEAR(p.z, triangles ? 0.5 : 1, 1e-12);
       EXPECT_LE(std::hypot(p.x, p.y), 1 + 1e-9) << "inside the wall";
     }
     DVector one(mesh.nodes());
@@ -239,12 +243,13 @@ struct CurvedCylinder : ParsedScript {
 
 // The section of curved cells follows the wall: their legs are cut in two, and those that still
 // bend more than SPLITBULGE are split first. A polygon through the wall's nodes alone falls short
-// of the circle by far more.
+// of the circle by far more. The top surface follows the wall as well.
 TEST(CurvedSection, FollowsTheCurvedWallOfACylinder) {
   CurvedCylinder straighter{1e6}, closer{0.01};
   ASSERT_EQ(straighter.problem.mesh.geometry_order(), 2);
   int few = 0, many = 0;
-  const double coarse = straighter.section(few), fine = closer.section(many);
+  const double coarse = straighter.section(&few), fine = closer.section(&many);
+  const double top = straighter.section(nullptr);
   int wall_nodes = 0;
   const CompMesh& mesh = straighter.problem.mesh;
   for (int node = 1; node <= mesh.nodes(); ++node)
@@ -253,6 +258,8 @@ TEST(CurvedSection, FollowsTheCurvedWallOfACylinder) {
       ++wall_nodes;
   const double polygon = wall_nodes / 2.0 * std::sin(2 * M_PI / wall_nodes);
   EXPECT_LT(M_PI - coarse, (M_PI - polygon) / 3) << wall_nodes << " nodes on the wall";
+  EXPECT_LT(M_PI - top, (M_PI - polygon) / 3);
+  EXPECT_GT(M_PI - top, 0);
   EXPECT_GT(many, few) << "split where the legs bend";
   EXPECT_LT(M_PI - fine, (M_PI - coarse) / 2);
   EXPECT_GT(M_PI - fine, 0) << "chords of the curve lie inside it";
