@@ -266,6 +266,20 @@ TEST(CurvedSection, FollowsTheCurvedWallOfACylinder) {
   EXPECT_GT(M_PI - fine, 0) << "chords of the curve lie inside it";
 }
 
+// The bounding surface of a curved mesh bends through the middles of its legs, one per leg: a
+// closed surface of F faces has 3F/2 legs and F/2 + 2 corners.
+TEST(CurvedSection, TheSurfaceOfACurvedMeshSharesTheMiddlesOfItsLegs) {
+  CurvedCylinder cylinder{0.05};
+  const CompMesh& mesh = cylinder.problem.mesh;
+  const int faces = static_cast<int>(plot::surface_list(mesh, {}, {}).size());
+  FDrawing drawing;
+  Viewpoint view;
+  const std::shared_ptr<SurfacePlot> surface = plot::show_3d_mesh(mesh, drawing, view, {});
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->add_midnode({}) - 1, 3 * faces / 2);
+  EXPECT_EQ(surface->add_node({}) - 1, faces / 2 + 2);
+}
+
 // The top z = 1 + x of the unit square has the area of its slope, not that of its projection.
 TEST(CurvedSection, ASlopingSurfaceHasItsTrueArea) {
   CurvedCylinder slab{0.05, "SURFACE z = 0 SURFACE z = 1 + x",
