@@ -44,6 +44,9 @@ struct MeshingContext {
   SizeControls size_controls(double growth, int feature_induction) const;
   /// Shows and logs why meshing cannot go on, and raises the job's stop level.
   void report_failure(const std::string& message) const;
+  /// A mesher's note of something it could not do: shown in a box when someone can answer it,
+  /// always written to the debug file.
+  void show_note(const std::string& caption, const std::string& message) const;
   /// Adds the counts to the status plot of nodes and cells.
   void plot_counts(int nodes, int cells) const;
 };

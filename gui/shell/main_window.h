@@ -14,6 +14,7 @@ class PDEThread;
 
 namespace quorvex::gui {
 
+class PageItem;
 class PageStack;
 
 class MainWindow : public wxFrame {
@@ -27,6 +28,15 @@ class MainWindow : public wxFrame {
   /// The last step of the program: the window goes and the event loop ends.
   void end_program();
 
+  // File commands, also the bodies of their tasks.
+  /// Writes the template of a new script to a file the user names, and opens it.
+  void new_script();
+  /// The Open box, starting with one of its filters: scripts, plot files, drawings, surfaces, all.
+  void open_file_dialog(int filter);
+  void save_page(PageItem* page);
+  /// Saves a script under a new name and opens that; the old page closes.
+  void save_page_as(PageItem* page);
+
  private:
   void build_menus();
   void build_tools();
@@ -35,8 +45,6 @@ class MainWindow : public wxFrame {
   void on_menu_open(wxMenuEvent& event);
   void on_menu_close(wxMenuEvent& event);
   void remember_geometry();
-  void open_file_dialog(int filter);
-  void save_under_new_name();
   void release_stop_lock();
 
   wxMenu* recent_menu_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
 #include "engine/host/launch_options.h"
@@ -15,12 +16,15 @@
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
+#include "gui/plots/pde_panel.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
+#include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
+#include "gui/status/side_panel.h"
 
 namespace quorvex::gui {
 namespace {
@@ -48,14 +52,6 @@ bool job_is_idle(const PDEThread& job) {
   return !job.is_running() || now == Command::idle || now == Command::done || now == Command::close;
 }
 
-/// Runs `body` on the main thread and waits; on the main thread itself at once.
-void on_main(TaskCode code, const std::function<void()>& body) {
-  if (is_thread(kGuiThread))
-    body();
-  else
-    task_list().run(code, body);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -64,10 +60,17 @@ void on_main(TaskCode code, const std::function<void()>& body) {
 PDEPage::PDEPage(wxWindow* owner)
     : wxPanel(owner, wxID_ANY, wxDefaultPosition, owner->GetClientSize(),
               wxTAB_TRAVERSAL | wxNO_BORDER, "PDEPage") {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  side_panel_ = new SidePanel(this, true, wxDefaultPosition,
+                              wxSize(SidePanel::kWidth, GetClientSize().GetHeight()));
+  row->Add(side_panel_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
+  pane_grid_ = new PDEPanel(this, true);
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
-  SetSizer(sizer);
+  sizer->Add(pane_grid_, 1, wxEXPAND);
+  row->Add(sizer, 1, wxEXPAND);
+  SetSizer(row);
 }
 
 void PDEPage::set_state(const std::string& text) {
@@ -131,42 +134,40 @@ void PageItem::start_run(bool review) {
 
 void PageItem::edit_mode(EditMode new_mode) {
   note_job_thread();
-  on_main(TaskCode::editmode, [this, new_mode] {
-    if (PageStack* pages = notebook()) pages->edit_mode(this, static_cast<int>(new_mode));
-  });
+  on_main_thread(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
 }
 
 void PageItem::active_tab(bool running) {
   note_job_thread();
-  on_main(TaskCode::activetab, [this, running] {
-    if (PageStack* pages = notebook()) pages->active_tab(this, running);
-  });
+  on_main_thread(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
   note_job_thread();
-  bool editable = false;
+  ParseReport report{message};
+  on_main_thread(TaskCode::parserror,
+                 TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
+  return report.editable;
+}
+
+void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
+  PageStack* pages = notebook();
+  if (!pages || closing || (plot_page && plot_page->batch)) return;
+  report.editable = true;
+  pages->edit_mode(this, PageMode::edit);
   const std::string file = where.located() ? where.file_name() : path;
-  on_main(TaskCode::parserror, [&] {
-    PageStack* pages = notebook();
-    if (!pages || closing || (plot_page && plot_page->batch)) return;
-    editable = true;
-    pages->edit_mode(this, PageMode::edit);
-    EditPage* shown = editor;
-    if (file != path) {
-      PageItem* other = pages->find_page(file);
-      if (!other) other = pages->create_job(file, PageKind::text);
-      if (other && other->editor) {
-        pages->select_quietly(pages->page_index(other));
-        shown = other->editor;
-      }
+  EditPage* shown = editor;
+  if (file != path) {
+    PageItem* other = pages->find_page(file);
+    if (!other) other = pages->create_job(file, PageKind::text);
+    if (other && other->editor) {
+      pages->select_quietly(pages->page_index(other));
+      shown = other->editor;
     }
-    if (!shown) return;
-    if (where.located())
-      shown->select_place(where.start_line, where.start_column, where.end_column);
-    warningdlg(shown, "Error", message + "\n\n(see highlighted item)");
-  });
-  return editable;
+  }
+  if (!shown) return;
+  if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
 }
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
@@ -175,12 +176,16 @@ void PageItem::show_run_error(Text caption, Text message, bool attended) {
 }
 
 void PageItem::run_done(Text line) {
-  on_main(TaskCode::setcaption, [this, text = line] {
+  const auto show = [this, text = line] {
     if (plot_page) plot_page->set_state(text);
-  });
+  };
+  if (is_thread(kGuiThread))
+    show();
+  else
+    task_list().run(TaskCode::setcaption, show);
 }
 
-void PageItem::hide() {}
+void PageItem::hide() { on_main_thread(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
 
 // ---------------------------------------------------------------------------------------------
 // The notebook
@@ -202,12 +207,26 @@ PageStack::PageStack(wxWindow* parent)
         menu_page_ = nullptr;
       },
       kCloseTabId);
-  timer_.Start(500);
+  // Idle events, and with them the status tick, come at least this often.
+  timer_.Start(200);
 }
 
 PageStack::~PageStack() { timer_.Stop(); }
 
-void PageStack::on_idle(wxIdleEvent&) { task_list().task_loop(); }
+void PageStack::on_idle(wxIdleEvent&) {
+  const std::int64_t now = now_ms();
+  if (now - tick_ms_ >= 200) {
+    status_tick();
+    tick_ms_ = now;
+  }
+  task_list().task_loop();
+}
+
+void PageStack::status_tick() {
+  PageItem* page = selected_page();
+  if (!page || page->closing || !page->plot_page || !(page->mode & PageMode::plot)) return;
+  page->plot_page->side_panel()->refresh();
+}
 
 void PageStack::on_page_changed(wxBookCtrlEvent& event) {
   event.Skip();
@@ -238,6 +257,30 @@ PageItem* PageStack::find_page(const std::string& path) const {
     if (page->path == path) return page;
   }
   return nullptr;
+}
+
+PageItem* PageStack::find_job(const JobState* job) const {
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->job && page->job.get() == job) return page;
+  }
+  return nullptr;
+}
+
+void PageStack::hide_tab(PageItem* page) {
+  const int index = page_index(page);
+  if (index < 0) return;
+  page->Hide();
+  if (index != GetSelection()) return;
+  // The neighbour in the order of opening that is still shown.
+  for (const int step : {-1, 1}) {
+    const int other = index + step;
+    if (other < 0 || other >= static_cast<int>(GetPageCount())) continue;
+    if (static_cast<PageItem*>(GetPage(other))->hidden) continue;
+    select_quietly(other);
+    break;
+  }
+  page->hidden = true;
 }
 
 int PageStack::page_index(const PageItem* page) const {

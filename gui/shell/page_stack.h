@@ -5,6 +5,7 @@
 #include <wx/notebook.h>
 #include <wx/timer.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ class PageStack : public wxNotebook {
 
   PageItem* selected_page() const;
   PageItem* find_page(const std::string& path) const;
+  /// The page of a script job; null when it has gone.
+  PageItem* find_job(const JobState* job) const;
+  /// Hides a page whose job is closing, and shows a neighbour in its place when it was selected.
+  void hide_tab(PageItem* page);
   int page_index(const PageItem* page) const;
   void select_quietly(int index);
   /// Saves the editor of `path` when its text has changed. Main thread.
@@ -63,11 +68,14 @@ class PageStack : public wxNotebook {
 
  private:
   void on_idle(wxIdleEvent& event);
+  /// Repaints what changed in the selected page's side panel.
+  void status_tick();
   void on_page_changed(wxBookCtrlEvent& event);
   void on_tab_menu(wxMouseEvent& event);
   void finish_exit();
 
   wxTimer timer_;
+  std::int64_t tick_ms_ = 0;
   PageItem* menu_page_ = nullptr;
   bool exiting_ = false;
   bool exit_guard_ = false;
