@@ -109,6 +109,8 @@ class PlotDriver {
   void export_pictures(PlotWork& plot);
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
+  /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.
+  void show_debug_mesh(const PlotGrid& grid, bool path);
   void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
   /// A REPORT's label and values; the list of eigenvalues drops the label of one that shows text.
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
