@@ -51,9 +51,10 @@ void start_movie_export(PageItem& page, wxWindow* parent) {
   std::string base;
   if (!pane->set_exportname(page.viewer->folder(), base, chosen.format)) return;
   const MovieExport how{chosen.format, chosen.width, chosen.pen, base};
+  // The frame shown now is the movie's first. When it cannot be written, as at a size of 0, the
+  // export has said so once, and no other frame is tried.
+  if (!pane->exportplot(pane->set_exportseq(base), how.format, how.width, how.pen)) return;
   page.viewer->export_movie(how);
-  // The frame shown now is the movie's first.
-  pane->exportplot(pane->set_exportseq(base), how.format, how.width, how.pen);
   page.viewer->command(ViewCommand::movie);
 }
 

@@ -1,53 +1,18 @@
 #include "gui/viewer/plot_print.h"
 
 #include <wx/display.h>
-#include <wx/print.h>
 #include <wx/printdlg.h>
-#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "gui/editor/edit_print.h"
-#include "gui/plots/plot_window.h"
 #include "gui/plots/wplaylist.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {
-
-/// One page with the pane's picture.
-class PlotPrintout : public wxPrintout {
- public:
-  PlotPrintout(const std::string& title, PlotWindow& pane)
-      : wxPrintout(to_wx(title)), pane_(&pane) {}
-
-  void GetPageInfo(int* min_page, int* max_page, int* from, int* to) override {
-    *min_page = *max_page = *from = *to = 1;
-  }
-  bool HasPage(int page) override { return page == 1; }
-
-  bool OnPrintPage(int page) override {
-    wxDC* dc = GetDC();
-    if (!dc || page < 1) return false;
-    // A preview may outlive its pane.
-    PageList* lists = pane_ ? pane_->page_list() : nullptr;
-    if (!lists) return true;
-    const wxSize size = dc->GetSize();
-    const PrintArea area = fit_picture(size.x, size.y, (*lists)[PlotList].aspect);
-    if (area.width < 1 || area.height < 1) return true;
-    dc->SetDeviceOrigin(area.x, area.y);
-    WPlayList play(area.width, area.height, pane_->version, pane_->pen_width);
-    play.replay((*lists)[PlotList], *dc);
-    if (pane_->show_mask & kShowGrid) play.replay((*lists)[GridList], *dc);
-    if (pane_->show_mask & kShowLabel) play.replay((*lists)[LabelList], *dc);
-    return true;
-  }
-
- private:
-  wxWeakRef<PlotWindow> pane_;
-};
 
 wxPrintDialogData landscape_data() {
   wxPrintDialogData data(print_data());
@@ -56,6 +21,29 @@ wxPrintDialogData landscape_data() {
 }
 
 }  // namespace
+
+PlotPrintout::PlotPrintout(const std::string& title, PlotWindow& pane)
+    : wxPrintout(to_wx(title)), pane_(&pane) {}
+
+void PlotPrintout::GetPageInfo(int* min_page, int* max_page, int* from, int* to) {
+  *min_page = *max_page = *from = *to = 1;
+}
+
+bool PlotPrintout::OnPrintPage(int page) {
+  wxDC* dc = GetDC();
+  if (!dc || page < 1) return false;
+  PageList* lists = pane_ ? pane_->page_list() : nullptr;
+  if (!lists) return true;
+  const wxSize size = dc->GetSize();
+  const PrintArea area = fit_picture(size.x, size.y, (*lists)[PlotList].aspect);
+  if (area.width < 1 || area.height < 1) return true;
+  dc->SetDeviceOrigin(area.x, area.y);
+  WPlayList play(area.width, area.height, pane_->version, pane_->pen_width);
+  play.replay((*lists)[PlotList], *dc);
+  if (pane_->show_mask & kShowGrid) play.replay((*lists)[GridList], *dc);
+  if (pane_->show_mask & kShowLabel) play.replay((*lists)[LabelList], *dc);
+  return true;
+}
 
 PrintArea fit_picture(int page_width, int page_height, double aspect) {
   if (!(aspect > 0)) aspect = 4.0 / 3;

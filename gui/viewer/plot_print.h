@@ -1,11 +1,27 @@
 // Printing a plot pane's picture on one landscape page, and its print preview.
 #pragma once
 
+#include <wx/print.h>
+#include <wx/weakref.h>
+
 #include <string>
+
+#include "gui/plots/plot_window.h"
 
 namespace quorvex::gui {
 
-class PlotWindow;
+/// One page with the pane's picture, as large as the printable area lets it be.
+class PlotPrintout : public wxPrintout {
+ public:
+  PlotPrintout(const std::string& title, PlotWindow& pane);
+
+  void GetPageInfo(int* min_page, int* max_page, int* from, int* to) override;
+  bool HasPage(int page) override { return page == 1; }
+  bool OnPrintPage(int page) override;
+
+ private:
+  wxWeakRef<PlotWindow> pane_;  ///< A preview may outlive its pane.
+};
 
 /// Through the printer's box. The process's print settings keep what the user chose there, but
 /// not the orientation: plots start in landscape without changing that of other printing.
