@@ -406,6 +406,47 @@ def click_ok(env, box):
     time.sleep(0.5)
 
 
+def print_plot(env, session, folder, x, y):
+    """Prints the pane under (x, y) from its menu to a PostScript file: a landscape page that
+    holds the whole 4:3 picture."""
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    shot(env, "viewer-pane-menu")
+    # Maximize, then Print: Restore is disabled while the grid is shown.
+    xdo(env, "key", "--delay", "200", "Down", "Down", "Return")
+    box = wait_window(env, "^Print$", 15)
+    check(box is not None, "a pane's Print opens the print box")
+    if not box:
+        return
+    session.click(box, 82, 86)
+    session.click(box, 475, 296)
+    shot(env, "viewer-print-box")
+    session.click(box, 575, 486)
+    printed = folder / "output.ps"
+    check(wait_file(printed, 30, "%%EOF"), "the plot is printed to a PostScript file")
+    if not printed.exists():
+        return
+    picture = folder / "plot.ppm"
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r50",
+                    f"-sOutputFile={picture}", str(printed)], timeout=60)
+    if SHOTS:
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r60",
+                        f"-sOutputFile={Path(SHOTS) / 'plot-printed.png'}", str(printed)],
+                       timeout=60)
+    width, height, pixels = read_ppm(picture)
+    inked = [k // 3 for k in range(0, len(pixels) - 2, 3)
+             if min(pixels[k], pixels[k + 1], pixels[k + 2]) < 200]
+    xs = [k % width for k in inked] or [0]
+    ys = [k // width for k in inked] or [0]
+    across, down = max(xs) - min(xs), max(ys) - min(ys)
+    # Whichever way the renderer turns the page, the picture is 4:3 and not cut at its edges.
+    long_side, short_side = max(across, down), max(1, min(across, down))
+    check(abs(long_side / short_side - 4 / 3) < 0.06 and min(xs) > 0 and min(ys) > 0
+          and max(xs) < width - 1 and max(ys) < height - 1,
+          f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
+
+
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
@@ -416,7 +457,7 @@ def plot_file_viewer(env, work):
                    capture_output=True)
     plots = folder / "heat_output" / "heat.pg7"
     check(plots.exists(), "the console program writes a plot file")
-    session = Session(env, work, "-NI", str(plots))
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
     time.sleep(2.0)
     shot(env, "viewer-first")
     # Two steps reach the last of the three frames; a third finds no more.
@@ -437,6 +478,7 @@ def plot_file_viewer(env, work):
     time.sleep(1.0)
     shot(env, "viewer-restarted")
     x, y, _, _ = window_box(env, session.window)
+    print_plot(env, session, folder, x + 300, y + 150)
     xdo(env, "mousemove", str(x + 300), str(y + 150))
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.0)
