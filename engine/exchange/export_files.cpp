@@ -34,7 +34,9 @@ void print_file_name(const PDEData& problem, Plot& plot, const std::string& exte
       name += "_" + plot_number_text(plot.plotnum);
   }
   if (!no_suffix) {
-    if (problem.eigen_mode())
+    // The eigenvalue SUMMARY lists every mode at once, so in a staged run its file is the stage's.
+    const bool all_modes = plot.plotnum == kEigenSummaryNumber;
+    if (problem.eigen_mode() && !(all_modes && problem.controls.stages > 1))
       name += format_text("_%d", problem.current_mode);
     else if (problem.controls.stages > 1)
       name += format_text("_%d", problem.stage);

@@ -163,7 +163,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     for (auto& by_material : tables)
       for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
     write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
-                   *problem.domain);
+                   *problem.domain, transfer_histories(problem));
   }
   clear_report(problem, line);
 }

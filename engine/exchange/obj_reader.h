@@ -22,7 +22,7 @@ struct OBJData {
   std::vector<std::string> group_names;       ///< per group
   std::vector<std::string> distinct_groups;   ///< in order of first appearance
   std::vector<std::string> distinct_objects;  ///< one per region
-  std::vector<int> vertex_nodes;              ///< per vertex, the mesh node made for it
+  std::vector<int> face_tags;  ///< per distinct group, the condition tag of its BC set, or 0
 
   void clear() { *this = OBJData(); }
 };

@@ -493,30 +493,44 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         record.jump_values[jump_of[s] - 1][m] = values;
       }
     } else if (tag == "HISTORIES") {
-      // Read through: this version keeps no transferred histories.
+      TransferHistories& stored = record.histories;
       const int times = in.load_index(0, 100000000);
       in.check_count(times, 2);
-      for (int i = 0; i < times; ++i) in.load_real();
+      in.check_count(count, 8);
+      stored.times.resize(times);
+      for (double& t : stored.times) t = in.load_real();
       for (int h = 1; h <= count; ++h) {
+        TransferHistory history;
         std::string word;
         const int expressions = in.tag_line(word);
         if (word != "HISTORY") in.fail("Expected HISTORY");
+        in.check_count(expressions, 2);
         const int points = in.load_index(0, 1000000);
-        for (int r = 0; r < 4; ++r) in.load_real();
-        in.load_int();
+        in.check_count(points, 2);
+        for (double& r : history.reals) r = in.load_real();
+        history.state = in.load_int();
         const int abscissas = in.load_index(0, 100000000);
-        std::string name;
+        in.check_count(abscissas, 2);
         if (abscissas > 0) {
-          if (!in.load_string(name)) in.fail("Name Expected");
-          for (int i = 0; i < abscissas; ++i) in.load_real();
+          if (!in.load_string(history.abscissa_name)) in.fail("Name Expected");
+          history.abscissas.resize(abscissas);
+          for (double& x : history.abscissas) x = in.load_real();
         }
-        for (int p = 0; p < points; ++p)
-          if (!in.load_string(name)) in.fail("Name Expected");
+        history.points.resize(points);
+        for (std::string& point : history.points)
+          if (!in.load_string(point)) in.fail("Name Expected");
+        history.expressions.resize(expressions);
+        history.values.resize(expressions);
         for (int e = 0; e < expressions; ++e) {
-          if (!in.load_string(name)) in.fail("Name Expected");
-          for (int p = 0; p < std::max(points, 1); ++p)
-            for (int i = 0; i < times; ++i) in.load_real();
+          if (!in.load_string(history.expressions[e])) in.fail("Name Expected");
+          history.values[e].resize(std::max(points, 1));
+          for (std::vector<double>& series : history.values[e]) {
+            in.check_count(times, 2);
+            series.resize(times);
+            for (double& v : series) v = in.load_real();
+          }
         }
+        stored.histories.push_back(std::move(history));
       }
     } else {
       // Only the end record and its like end the file: a section of another name would be lost,

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -378,6 +379,57 @@ void write_time(Out& out, const TransferHeader& header) {
   }
 }
 
+/// A label between the quote character that it does not hold; one that holds both loses its
+/// double quotes.
+std::string quoted_label(std::string label) {
+  if (label.find('\'') == std::string::npos) return "'" + label + "'";
+  std::replace(label.begin(), label.end(), '"', '\'');
+  return "\"" + label + "\"";
+}
+
+/// Exact values, ten to a record.
+void exact_records(Out& out, const std::vector<double>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out.text(" ");
+    out.exact(values[i]);
+    if (i % 10 == 9 || i + 1 == values.size()) out.line();
+  }
+}
+
+void write_histories(Out& out, const TransferHistories& histories) {
+  const std::size_t times = histories.times.size();
+  if (times == 0 || histories.histories.empty()) return;
+  std::fprintf(out.file(), " %d HISTORIES %d\n", static_cast<int>(histories.histories.size()),
+               static_cast<int>(times));
+  exact_records(out, histories.times);
+  for (const TransferHistory& h : histories.histories) {
+    std::fprintf(out.file(), " %d HISTORY %d", static_cast<int>(h.expressions.size()),
+                 static_cast<int>(h.points.size()));
+    for (double r : h.reals) {
+      out.text(" ");
+      out.exact(r);
+    }
+    std::fprintf(out.file(), " %d %d\n", h.state, static_cast<int>(h.abscissas.size()));
+    if (!h.abscissas.empty()) {
+      out.text(quoted_label(h.abscissa_name) + "\n");
+      exact_records(out, h.abscissas);
+    }
+    for (const std::string& point : h.points) out.text(quoted_label(point) + "\n");
+    const std::size_t groups = std::max<std::size_t>(h.points.size(), 1);
+    for (std::size_t e = 0; e < h.expressions.size(); ++e) {
+      out.text(quoted_label(h.expressions[e]) + "\n");
+      for (std::size_t g = 0; g < groups; ++g) {
+        // Every series has a value per time; a short one is padded with zeros.
+        std::vector<double> series(times, 0.0);
+        if (e < h.values.size() && g < h.values[e].size())
+          std::copy_n(h.values[e][g].begin(), std::min(times, h.values[e][g].size()),
+                      series.begin());
+        exact_records(out, series);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void write_transfer_v6(const std::string& path, const std::string& leading_comment,
@@ -409,7 +461,8 @@ std::string transfer_name(const std::string& name) {
 
 void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
-                    const CompMesh& mesh, const domain& geometry) {
+                    const CompMesh& mesh, const domain& geometry,
+                    const TransferHistories& histories) {
   TraceScope trace{"exporter::transfer_export"};
   write_whole(path, [&](Out& out) {
     FILE* file = out.file();
@@ -442,6 +495,7 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
     }
     write_domain(out, mesh, geometry, true);
     write_mesh(out, mesh, fields, header.materials);
+    write_histories(out, histories);
     out.text("0 ENDFILE\n");
   });
 }

@@ -10,6 +10,7 @@
 
 #include "engine/domain/records.h"
 #include "engine/meshgen/meshing_context.h"
+#include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
 
@@ -36,6 +37,9 @@ struct ExtrusionView {
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
   std::function<int(int layer, int patch)> compartment;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// Lowers a compartment's `max_spacing` and sets its `size_limit` by its mesh controls; may be
+  /// unset.
+  std::function<void(CompartmentShell& shell)> size_shell;
 };
 
 /// A face of the layered domain that shell triangles carry as their tag.

@@ -178,12 +178,13 @@ class ShellBuilder {
           {FaceShape::surface, lowest_surface(layer, tri), patch, highest_surface(layer, tri)});
       const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch,
                                   highest_surface(layer + 1, tri)});
-      into.faces.push_back(
-          {{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])}, lower, Sheet::lower});
+      into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
+                            lower,
+                            SheetSide::lower});
       into.faces.push_back(
           {{node(layer + 1, tri[0]), node(layer + 1, tri[2]), node(layer + 1, tri[1])},
            upper,
-           Sheet::upper});
+           SheetSide::upper});
     }
   }
 
@@ -394,9 +395,9 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
     result.compartments.push_back(shell.region);
     for (const ShellFace& face : shell.faces) {
       LayeredFaceSides& sides = result.sides[face.tag - 1];
-      if (face.sheet == Sheet::lower)
+      if (face.sheet == SheetSide::lower)
         sides.above = shell.region;
-      else if (face.sheet == Sheet::upper)
+      else if (face.sheet == SheetSide::upper)
         sides.below = shell.region;
       else if (!sides.below)
         sides.below = shell.region;
@@ -414,6 +415,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   if (!fill) return true;
   for (CompartmentShell& shell : shells.shells) {
     shell.max_spacing = max_spacing;
+    if (extrusion.size_shell) extrusion.size_shell(shell);
     if (!fill_compartment(context, target, shell)) return false;
   }
   return true;

@@ -51,6 +51,16 @@ class ExtrusionTables {
     return over.empty() ? 0 : over[over.size()];
   }
 
+  /// The mesh controls of a compartment: the region's, the region's in the layer and the
+  /// layer's defaults.
+  LVector controls(int compartment) const {
+    const int layer = (compartment - 1) / regions_ + 1, region = (compartment - 1) % regions_ + 1;
+    LVector list = plan_.regions[region].spacings;
+    for (int c : peek(plan_.regions[region].layers, layer).spacings) list.push_unique(c);
+    for (int c : peek(plan_.layer_spacings, layer)) list.push_unique(c);
+    return list;
+  }
+
   /// Numbered (layer - 1) R + r, so that the upper of two has the higher number.
   int compartment_number(int layer, int region) const { return (layer - 1) * regions_ + region; }
 
@@ -89,14 +99,54 @@ class ExtrusionTables {
 
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
 /// boundary segment.
-PlanTriangulation triangulate_plan(ProblemMeshing& meshing, CompMesh& plan_mesh) {
+PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
+                                   CompMesh& plan_mesh) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
-  plan.build_features(
-      meshing.context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  // Every surface copies the one triangulation, so it obeys the controls of all of them: of each
+  // region on its surfaces and in its layers, and the defaults of surfaces and layers. A control
+  // varying in space is taken at the heights of the surfaces that it bounds.
+  std::vector<LVector> kept;
+  for (Region& region : plan.regions) {
+    kept.push_back(region.spacings);
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      if (region.on_surface(s))
+        for (int c : peek(region.surfaces, s).spacings) region.spacings.push_unique(c);
+      for (int c : plan.sheets[s].spacings) region.spacings.push_unique(c);
+      if (s == tables.surfaces()) continue;
+      if (region.in_layer(s))
+        for (int c : peek(region.layers, s).spacings) region.spacings.push_unique(c);
+      for (int c : peek(plan.layer_spacings, s)) region.spacings.push_unique(c);
+    }
+  }
+  struct Restore {
+    DomainSpec& plan;
+    std::vector<LVector>& kept;
+    ~Restore() {
+      for (int r = 1; r <= plan.regions.size(); ++r) plan.regions[r].spacings = kept[r - 1];
+    }
+  } restore{plan, kept};
+  MeshingContext context = meshing.context;
+  context.spacing = [&meshing, &tables, &plan](int control, int region, const DPoint3& point) {
+    if (!meshing.context.spacing_varies(control))
+      return meshing.context.spacing(control, region, {});
+    const MeshSpacing& statement = meshing.problem.mesh_spacings[control];
+    const int patch = plan.layout.find_patch(plan.edges, point);
+    int low = 1, high = tables.surfaces();
+    if (statement.surface) low = high = statement.surface;
+    if (statement.layer) low = statement.layer, high = statement.layer + 1;
+    double least = 1e300;
+    for (int s = low; s <= high; ++s) {
+      const double z = patch ? tables.height(s, patch, point) : 0;
+      least = std::min(least, meshing.context.spacing(
+                                  control, region, {point.x, point.y, std::isfinite(z) ? z : 0}));
+    }
+    return least;
+  };
+  plan.build_features(context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
-  if (!compmesh2d::newmesh2(meshing.context, plan_mesh, problem.title, 1, 1))
+  if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))
     Parse_Error_unlocated("Mesh Generation Failed");
   PlanTriangulation triangulation;
   LVector number(plan_mesh.nodes());
@@ -247,15 +297,34 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   CompMesh plan_mesh(&plan);
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
-  PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
-
   ExtrusionTables tables(meshing);
+  PlanTriangulation triangulation = triangulate_plan(meshing, tables, plan_mesh);
+
   ExtrusionView view;
   view.surfaces = tables.surfaces();
   view.height = [&tables](int s, int patch, const DPoint3& p) {
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  view.size_shell = [&tables, &meshing](CompartmentShell& shell) {
+    const int region = (shell.region - 1) % tables.regions() + 1;
+    std::vector<int> varying;
+    for (int control : tables.controls(shell.region)) {
+      if (meshing.context.spacing_varies(control))
+        varying.push_back(control);
+      else
+        shell.max_spacing =
+            std::min(shell.max_spacing, meshing.context.spacing(control, region, {}));
+    }
+    if (varying.empty()) return;
+    shell.size_limit = [&meshing, varying, region](const DPoint3& point) {
+      double least = 1e300;
+      for (int control : varying)
+        least = std::min(least, meshing.context.spacing(control, region, point));
+      return least;
+    };
+  };
+  meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   refine_steep_plan(triangulation, view);
   // The z merge distance follows the extent of the heights.
   DRect3 box = plan.bounds.box();

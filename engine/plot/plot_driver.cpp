@@ -45,6 +45,7 @@ struct PlotDriver::Evaluators {
 PlotDriver::PlotDriver(PDEData& of, ExportWriters& writers, std::unique_ptr<PlotKinds> kinds)
     : problem(of), exports(writers), kinds_(std::move(kinds)) {
   kinds_->writers = &writers;
+  problem.job.view.bind_status(status_content_);
 }
 
 PlotDriver::~PlotDriver() = default;
@@ -212,6 +213,7 @@ void PlotDriver::show_eig_plots() {
     PlotWork& plot = work(n);
     if (plot.request.modenum != 0 || is_export(plot.request.kind)) continue;
     do_plot(plot, true, *evaluators.first, *evaluators.second);
+    view.increment_progress();
     order.push_back(n);
   }
   if (writing) {
@@ -330,7 +332,10 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       pool->sequential_service(
           static_cast<int>(entries.size()), "Plot", [&](int first, int last, int) {
             EvaluatorLease own{source_of(problem), evaluator.solution, evaluator.time};
-            for (int i = first; i <= last; ++i) build(i - 1, *own);
+            for (int i = first; i <= last; ++i) {
+              build(i - 1, *own);
+              problem.job.view.increment_progress();
+            }
           });
     } catch (const RTException& failure) {
       failure.report(main_thread_context().out, "get_mesh_list");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/meshgen/meshing_context.h"
+#include "engine/plot/domain_pictures.h"
 #include "engine/plot/export_writers.h"
 #include "engine/plot/plot_kinds.h"
 #include "engine/plot/plot_work.h"
@@ -26,6 +27,10 @@ struct StatusRequest {
   bool has_point = false;
   DPoint3 point{};
   plot::MeshPicture picture;
+  /// Copies from which a three-dimensional picture is drawn again when it is turned: the surface
+  /// of a mesh picture, the outline of a domain picture.
+  std::shared_ptr<SurfacePlot> surface;
+  std::shared_ptr<const plot::DomainOutline> outline;
 };
 
 /// One per problem object, used on the job thread. All entry points that draw take the job's plot
@@ -69,6 +74,12 @@ class PlotDriver {
                    const plot::MeshPicture& picture);
   void status_domain(const quorvex::domain& domain, const std::string& message,
                      const DPoint3* point);
+  /// The picture of an extruded domain.
+  void status_outline(std::shared_ptr<const plot::DomainOutline> outline,
+                      const std::string& message, const DPoint3* point);
+  /// Whether the status pane would show a picture.
+  bool status_shown() const;
+  /// Draws the remembered picture again; on the job thread under the plot lock.
   void redraw_status();
   /// Draws a three-dimensional plot again from its view, on the main thread, for a rotation.
   void redo_plot(PlotWork& plot, PlotPane* pane);
@@ -103,6 +114,24 @@ class PlotDriver {
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
                           const char* first, const char* further, bool texts_drop_label = false);
 
+  /// Draws the remembered status picture; a turned one from its copy.
+  void draw_status(bool turned);
+
+  /// What the status pane asks: its view, and the picture from another, while the pane holds the
+  /// plot lock.
+  class StatusContent : public PaneContent {
+   public:
+    explicit StatusContent(PlotDriver& driver) : driver_(driver) {}
+    Viewpoint viewpoint() const override { return driver_.problem.status_viewpoint; }
+    void redraw_from(const Viewpoint& view) override {
+      driver_.problem.status_viewpoint = view;
+      driver_.draw_status(true);
+    }
+
+   private:
+    PlotDriver& driver_;
+  };
+
   /// What a plot's pane asks of it: its view, and a drawing from another.
   class Content : public PaneContent {
    public:
@@ -125,6 +154,7 @@ class PlotDriver {
   std::unique_ptr<FDrawing> eig_drawing_;   ///< the eigenvalue list without a SUMMARY
   FDrawing status_drawing_;
   StatusRequest status_;
+  StatusContent status_content_{*this};
 
   bool monitors_shown_ = false;
   bool plots_shown_ = false;
@@ -138,6 +168,13 @@ class StatusMeshPictures : public MeshPictures {
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
     driver_.status_mesh(mesh, 0, caption, {});
+  }
+  void domain_outline(const domain& plan, int surfaces,
+                      const std::function<double(int, int, const DPoint3&)>& height) override {
+    if (driver_.status_shown())
+      driver_.status_outline(
+          std::make_shared<plot::DomainOutline>(plot::outline_3d(plan, surfaces, height)),
+          "Domain Boundaries", nullptr);
   }
 
  private:

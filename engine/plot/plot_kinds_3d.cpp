@@ -89,10 +89,11 @@ int default_colours(const CoreMesh& mesh, bool by_region) {
 
 }  // namespace
 
-void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                  const MeshPicture& picture) {
+std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                                          const MeshPicture& picture) {
   TraceScope trace{"doplot3d::show_3d_mesh"};
-  SurfacePlot surface;
+  auto made = std::make_shared<SurfacePlot>();
+  SurfacePlot& surface = *made;
   drawing.select_list(GridList);
   NVector regions, layers;
   if (picture.region) regions.push(static_cast<std::uint16_t>(picture.region));
@@ -122,11 +123,16 @@ void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
     plot_surface(mesh, drawing, surface, surface_list(mesh, regions, layers), nullptr,
                  picture.paint, picture.by_region, picture.fixed_colour, colours, unused);
   }
-  if (surface.box.empty()) return;
+  if (surface.box.empty()) return nullptr;
+  show_mesh_surface(surface, drawing, view, picture.view_flag);
+  return made;
+}
+
+void show_mesh_surface(SurfacePlot& surface, Drawing& drawing, Viewpoint& view, bool view_flag) {
   adjust_bounds(surface.box);
   drawing.set_box3d(surface.box, {}, true, true, 1.1);
   drawing.set_window(drawing.frame_box(), true);
-  surface.show_3d_surface(drawing, view, picture.view_flag);
+  surface.show_3d_surface(drawing, view, view_flag);
 }
 
 bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
 #include "engine/host/launch_options.h"
@@ -15,6 +16,7 @@
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
+#include "gui/plots/pde_panel.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
@@ -22,6 +24,7 @@
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
+#include "gui/status/side_panel.h"
 
 namespace quorvex::gui {
 namespace {
@@ -57,10 +60,17 @@ bool job_is_idle(const PDEThread& job) {
 PDEPage::PDEPage(wxWindow* owner)
     : wxPanel(owner, wxID_ANY, wxDefaultPosition, owner->GetClientSize(),
               wxTAB_TRAVERSAL | wxNO_BORDER, "PDEPage") {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  side_panel_ = new SidePanel(this, true, wxDefaultPosition,
+                              wxSize(SidePanel::kWidth, GetClientSize().GetHeight()));
+  row->Add(side_panel_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
+  pane_grid_ = new PDEPanel(this, true);
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
-  SetSizer(sizer);
+  sizer->Add(pane_grid_, 1, wxEXPAND);
+  row->Add(sizer, 1, wxEXPAND);
+  SetSizer(row);
 }
 
 void PDEPage::set_state(const std::string& text) {
@@ -197,12 +207,26 @@ PageStack::PageStack(wxWindow* parent)
         menu_page_ = nullptr;
       },
       kCloseTabId);
-  timer_.Start(500);
+  // Idle events, and with them the status tick, come at least this often.
+  timer_.Start(200);
 }
 
 PageStack::~PageStack() { timer_.Stop(); }
 
-void PageStack::on_idle(wxIdleEvent&) { task_list().task_loop(); }
+void PageStack::on_idle(wxIdleEvent&) {
+  const std::int64_t now = now_ms();
+  if (now - tick_ms_ >= 200) {
+    status_tick();
+    tick_ms_ = now;
+  }
+  task_list().task_loop();
+}
+
+void PageStack::status_tick() {
+  PageItem* page = selected_page();
+  if (!page || page->closing || !page->plot_page || !(page->mode & PageMode::plot)) return;
+  page->plot_page->side_panel()->refresh();
+}
 
 void PageStack::on_page_changed(wxBookCtrlEvent& event) {
   event.Skip();

@@ -5,6 +5,7 @@
 #include <wx/notebook.h>
 #include <wx/timer.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,11 +68,14 @@ class PageStack : public wxNotebook {
 
  private:
   void on_idle(wxIdleEvent& event);
+  /// Repaints what changed in the selected page's side panel.
+  void status_tick();
   void on_page_changed(wxBookCtrlEvent& event);
   void on_tab_menu(wxMouseEvent& event);
   void finish_exit();
 
   wxTimer timer_;
+  std::int64_t tick_ms_ = 0;
   PageItem* menu_page_ = nullptr;
   bool exiting_ = false;
   bool exit_guard_ = false;

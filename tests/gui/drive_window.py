@@ -116,26 +116,35 @@ def key(env, window, *keys):
     time.sleep(0.3)
 
 
-def shot(env, name):
-    """Writes the virtual screen, which the server keeps as an XWD file, as a PNG."""
-    if not SHOTS:
-        return
+def screen(left=0, top=0, right=None, bottom=None):
+    """The virtual screen, which the server keeps as an XWD file, as rows of RGB bytes."""
     data = (FRAMES / "Xvfb_screen0").read_bytes()
     head = struct.unpack(">25I", data[:100])
     header_size, width, height, byte_order = head[0], head[4], head[5], head[7]
     bits, line_bytes, colours = head[11], head[12], head[19]
     if bits != 32:
-        return
+        return []
     start = header_size + 12 * colours
     rows = []
-    for y in range(height):
+    for y in range(top, min(height, bottom or height)):
         row = data[start + y * line_bytes:start + y * line_bytes + 4 * width]
         pixels = bytearray()
-        for x in range(0, 4 * width, 4):
+        for x in range(4 * left, 4 * min(width, right or width), 4):
             b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else \
                 (row[x + 3], row[x + 2], row[x + 1])
             pixels += bytes((r, g, b))
-        rows.append(b"\0" + bytes(pixels))
+        rows.append(bytes(pixels))
+    return rows
+
+
+def shot(env, name):
+    """Writes the virtual screen as a PNG."""
+    if not SHOTS:
+        return
+    rows = [b"\0" + row for row in screen()]
+    if not rows:
+        return
+    width, height = (len(rows[0]) - 1) // 3, len(rows)
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(
@@ -301,6 +310,49 @@ def stop_and_pause(env, work):
             shot(env, "close-while-waiting")
             session.answer(asked)
     session.exit("stop")
+
+
+def side_panel_pixels():
+    """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
+    red trace, and returns them with the status lines' rows."""
+    rows = screen(40, 60, 240, 1000)
+    text = red = 0
+    for y, row in enumerate(rows):
+        for x in range(0, len(row), 3):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            text += r < 80 and g < 80 and b < 80
+            red += r > 150 and g < 120 and b < 120 and r - g > 100
+    return text, red, b"".join(rows[:250])
+
+
+def status_panel(env, work):
+    """The side panel shows status lines and status plots while a steady, a time-dependent and an
+    eigenvalue problem run, and keeps them when the run is done."""
+    folder = work / "status"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "steady.pde")
+    shutil.copy(EXAMPLES / "eigen" / "drum.pde", folder / "eigen.pde")
+    (folder / "time.pde").write_text(FORCED.replace("END_TIME", "0.2"))
+    for name in ("steady", "time", "eigen"):
+        for path in folder.rglob("result*.txt"):
+            path.unlink()
+        session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
+        session.key("ctrl+r")
+        if name == "time":
+            time.sleep(3.0)
+            shot(env, "status-time-running")
+            first = side_panel_pixels()
+            time.sleep(1.5)
+            second = side_panel_pixels()
+            check(first[2] != second[2], "the status lines change while a time-dependent run goes on")
+            check(first[1] > 30, f"status plots are drawn during the run ({first[1]} red pixels)")
+        check(bool(wait_results(folder, 120)), f"the {name} run ends")
+        time.sleep(1.0)
+        shot(env, f"status-{name}-done")
+        text, red, _ = side_panel_pixels()
+        check(text > 1500, f"{name}: the status lines stay when the run is done ({text} pixels)")
+        check(red > 30, f"{name}: the status plots stay when the run is done ({red} red pixels)")
+        session.exit(f"status {name}")
 
 
 def parse_error_in_include(env, work):
@@ -720,8 +772,8 @@ def main():
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         new_template, replace_dialog, print_script, two_questions,
-                         preferences_restart, file_drops):
+                         status_panel, new_template, replace_dialog, print_script,
+                         two_questions, preferences_restart, file_drops):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:

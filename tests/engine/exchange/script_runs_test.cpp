@@ -180,6 +180,57 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1D2DAnd3D) {
   }
 }
 
+// A restart carries the histories on: the second half's HISTORY begins with the first half's
+// samples, the very values, and goes on from the restart time.
+TEST(Restart, HistoriesGoOnFromTheFirstRun) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const auto script = [](const std::string& initial, const std::string& from,
+                         const std::string& to) {
+    return "SELECT regrid = off  ngrid = 6\nVARIABLES u\nINITIAL VALUES " + initial +
+           "\nEQUATIONS\n u: div(grad(u)) = dt(u)\nBOUNDARIES\n REGION 1\n"
+           "  START (0, 0) VALUE(u) = 0\n  LINE TO (pi, 0) TO (pi, pi) TO (0, pi) TO CLOSE\n"
+           "TIME " +
+           from + " TO " + to +
+           "\nPLOTS\n FOR cycle = 1\n"
+           "  HISTORY(u) AT (pi/2, pi/2) EXPORT FORMAT '#t#b#1' FILE 'h.txt'\nEND\n";
+  };
+  const auto run = [&](const std::string& name, const std::string& text) {
+    folder.write(name + ".pde", text);
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
+                                ".pde >/dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(run("first", script("u = sin(x)*sin(y)", "0", "0.25")), 0);
+  EXPECT_NE(read_file(folder / "first_output/first_restart.xfr").find(" 1 HISTORIES "),
+            std::string::npos);
+  ASSERT_EQ(run("second", script("RESTART('first_output/first_restart.xfr')", "0.25", "0.5")), 0);
+  const auto samples = [&](const std::string& path) {
+    std::vector<std::pair<double, double>> rows;
+    std::istringstream in(read_file(path));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      double t, u;
+      if (fields >> t >> u) rows.emplace_back(t, u);
+    }
+    return rows;
+  };
+  const auto first = samples(folder / "first_output/h.txt");
+  const auto second = samples(folder / "second_output/h.txt");
+  ASSERT_GT(first.size(), 5u);
+  ASSERT_GT(second.size(), first.size() + 5);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_DOUBLE_EQ(second[i].first, first[i].first) << i;
+    EXPECT_NEAR(second[i].second, first[i].second, 1e-9) << i;
+  }
+  EXPECT_NEAR(first.back().first, 0.25, 1e-12);
+  EXPECT_NEAR(second.back().first, 0.5, 1e-12);
+  EXPECT_NEAR(second.back().second, std::exp(-1.0), 2e-3);
+}
+
 // TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
 TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))

@@ -60,6 +60,51 @@ TransferHeader header() {
           .controls = {{{1, 2, 3, 4}, 0.25}}};
 }
 
+// Histories travel exactly, with labels that need either quote, an abscissa of their own, a
+// series per point, and twelve samples over two records.
+TEST(TransferFile, HistoriesComeBackExactly) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  TransferHistories histories;
+  for (int t = 0; t < 12; ++t) histories.times.push_back(t / 3.0);
+  TransferHistory at_points{.expressions = {"u", "u'"}, .points = {"(1, 2)", "a\"b"}};
+  at_points.reals = {-1e37, 0.5, 1.0 / 3, 2};
+  at_points.state = 1;
+  at_points.values.resize(2, std::vector<std::vector<double>>(2));
+  for (int e = 0; e < 2; ++e)
+    for (int p = 0; p < 2; ++p)
+      for (double t : histories.times) at_points.values[e][p].push_back(std::exp(t) * (e + 2 * p));
+  TransferHistory versus{.expressions = {"energy"}, .abscissa_name = "x^2"};
+  versus.values = {{histories.times}};
+  for (double t : histories.times) versus.abscissas.push_back(t * t);
+  histories.histories = {at_points, versus};
+  const std::string path = folder / "histories.xfr";
+  write_transfer(path, "", header(), {{.name = "u", .coefficients = &square.u}}, square.mesh,
+                 square.geometry, histories);
+
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(path, record));
+  const TransferHistories& read = record.histories;
+  EXPECT_EQ(read.times, histories.times);
+  ASSERT_EQ(read.histories.size(), 2u);
+  for (std::size_t h = 0; h < 2; ++h) {
+    const TransferHistory &got = read.histories[h], &wanted = histories.histories[h];
+    EXPECT_EQ(got.expressions, wanted.expressions);
+    EXPECT_EQ(got.points, wanted.points);
+    EXPECT_EQ(got.reals, wanted.reals);
+    EXPECT_EQ(got.state, wanted.state);
+    EXPECT_EQ(got.abscissa_name, wanted.abscissa_name);
+    EXPECT_EQ(got.abscissas, wanted.abscissas);
+    EXPECT_EQ(got.values, wanted.values);
+  }
+  EXPECT_NEAR(record.slot_value(0, 3, 1), square.u[3], 1e-9 * square.u[3]);
+
+  // Without samples there is no section.
+  write_transfer(path, "", header(), {}, square.mesh, square.geometry,
+                 {.histories = histories.histories});
+  EXPECT_EQ(read_file(path).find("HISTORIES"), std::string::npos);
+}
+
 TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   QuadraticSquare square;
   ScratchFolder folder;

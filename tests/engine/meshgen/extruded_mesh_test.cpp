@@ -38,6 +38,20 @@ struct MeshedDomain : ParsedScript {
     return by_region;
   }
 
+  /// The longest leg of the cells of each compartment.
+  std::map<int, double> longest_legs() const {
+    const CompMesh& mesh = problem.mesh;
+    std::map<int, double> by_region;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      double& longest = by_region[mesh.CELLREG[cell]];
+      for (int i = 1; i <= 4; ++i)
+        for (int j = i + 1; j <= 4; ++j)
+          longest = std::max(longest, norm(mesh.corner(cell, i) - mesh.corner(cell, j)));
+    }
+    return by_region;
+  }
+
   /// nodes - legs + faces - cells, from the cells alone.
   int euler() const {
     const CompMesh& mesh = problem.mesh;
@@ -111,6 +125,32 @@ BOUNDARIES
   EXPECT_NEAR(total, 26, 1e-9);
   EXPECT_EQ(pocket.euler(), 2);
   EXPECT_TRUE(pocket.problem.domain->regions[4].layervoid);
+}
+
+TEST(ExtrudedMesh, ALayersMeshControlSizesItsCells) {
+  // Inside the upper layer the size is at most 0.15; the lower one grows to the size of NGRID
+  // away from the surfaces, which all copy the finest.
+  const MeshedDomain slab(R"(TITLE 'slab'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1, 2
+BOUNDARIES
+  REGION 1
+    LAYER 2 MESH_SPACING = 0.15
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+  const std::map<int, double> volumes = slab.volumes();
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_NEAR(volumes.at(1), 1, 1e-12);
+  EXPECT_NEAR(volumes.at(2), 1, 1e-12);
+  std::map<int, int> cells;
+  for (int cell = 1; cell <= slab.problem.mesh.cells(); ++cell)
+    if (slab.problem.mesh.cell_live(cell)) ++cells[slab.problem.mesh.CELLREG[cell]];
+  EXPECT_LT(slab.longest_legs().at(2), 2 * 0.15);
+  EXPECT_GT(cells.at(2), cells.at(1));
+  EXPECT_EQ(slab.euler(), 1);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/domain_pictures.h"
 #include "engine/plot/grid/plot_data.h"
+#include "engine/problem/run_setup.h"
 #include "tests/engine/assembly/box_problem.h"
+#include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
 namespace {
@@ -191,6 +194,68 @@ TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
   EXPECT_THROW(validate(g), RTException);
   PlotGrid& outside = cut(0, 0, 1, 3);
   EXPECT_FALSE(validate(outside));
+}
+
+/// The cylinder x² + y² < 1, 0 < z < 1, meshed coarsely with curved cells at its wall.
+struct CurvedCylinder : ParsedScript {
+  explicit CurvedCylinder(double splitbulge)
+      : ParsedScript(
+            "TITLE 'cylinder'\nCOORDINATES cartesian3\nSELECT regrid = off  ngrid = 2\n"
+            "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nEXTRUSION z = 0, 1\n"
+            "BOUNDARIES\n  REGION 1\n    START (1, 0) VALUE(u) = 0\n"
+            "    ARC (CENTER = 0, 0) ANGLE = 360") {
+    control::apply_selects(problem);
+    control::order_selection(problem);
+    control::sizes(problem);
+    problem.order_in_force = problem.geometry_order = 2;
+    problem.mesh.set_basis(3, 2, 2);
+    build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    problem.controls.splitbulge = splitbulge;
+  }
+
+  /// The section by z = 0.5, and its area.
+  double section(int& triangles) {
+    const int number = problem.plot_grids.push();
+    PlotBase& record = problem.plot_grids[number];
+    record.init(number, 0, true, {});
+    record.oncutplane = true;
+    record.fullgrid = false;
+    record.cutplanetree = trees::copy_tree((coordinate(3) - Term(0.5)).tree);
+    for (double n : {0.0, 0.0, 1.0}) record.cutplanenormal.push(trees::new_real(n));
+    PlotGrid grid{problem, record};
+    EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+    EXPECT_TRUE(grid.validate_plot_mesh(*evaluator));
+    const PlotMesh& mesh = *grid.pmesh;
+    triangles = mesh.cells();
+    for (const DPoint3& p : mesh.REFPOS) {
+      EXPECT_NEAR(p.z, 0.5, 1e-12);
+      EXPECT_LE(std::hypot(p.x, p.y), 1 + 1e-9) << "inside the wall";
+    }
+    DVector one(mesh.nodes());
+    one.fill(1);
+    return mesh.plot_integrate(one);
+  }
+};
+
+// The section of curved cells follows the wall: their legs are cut in two, and those that still
+// bend more than SPLITBULGE are split first. A polygon through the wall's nodes alone falls short
+// of the circle by far more.
+TEST(CurvedSection, FollowsTheCurvedWallOfACylinder) {
+  CurvedCylinder straighter{1e6}, closer{0.01};
+  ASSERT_EQ(straighter.problem.mesh.geometry_order(), 2);
+  int few = 0, many = 0;
+  const double coarse = straighter.section(few), fine = closer.section(many);
+  int wall_nodes = 0;
+  const CompMesh& mesh = straighter.problem.mesh;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.node_live(node) && mesh.POS[node].z == 0 &&
+        std::abs(std::hypot(mesh.POS[node].x, mesh.POS[node].y) - 1) < 1e-9)
+      ++wall_nodes;
+  const double polygon = wall_nodes / 2.0 * std::sin(2 * M_PI / wall_nodes);
+  EXPECT_LT(M_PI - coarse, (M_PI - polygon) / 3) << wall_nodes << " nodes on the wall";
+  EXPECT_GT(many, few) << "split where the legs bend";
+  EXPECT_LT(M_PI - fine, (M_PI - coarse) / 2);
+  EXPECT_GT(M_PI - fine, 0) << "chords of the curve lie inside it";
 }
 
 }  // namespace

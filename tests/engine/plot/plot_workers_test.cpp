@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "baselib/runtime/worker_pool.h"
@@ -15,8 +16,20 @@ struct PlottedRun : SquareProblem {
   using SquareProblem::SquareProblem;
 };
 
+/// The steps that the progress gauge was last given and those it has moved by since, from any
+/// thread.
+struct Gauge : JobView {
+  std::atomic<int> total = 0, steps = 0;
+  void start_progress(Text, int count, bool) override {
+    total = count;
+    steps = 0;
+  }
+  void increment_progress(int by) override { steps += by; }
+};
+
 /// The display lists of every plot after one showing, as the plot file holds them.
-std::string pictures(int workers, const std::string& file) {
+std::string pictures(int workers, const std::string& file, Gauge& gauge) {
+  ParsedScript::shown_by = &gauge;
   PlottedRun run{R"(
     variables u
     initial values u = x*x + 2*y*y
@@ -28,6 +41,7 @@ std::string pictures(int workers, const std::string& file) {
       surface(u)
       elevation(u, dx(u)) from (0.1, 0.1) to (0.9, 0.7)
       grid(x + 0.1*u, y))"};
+  ParsedScript::shown_by = nullptr;
   EXPECT_EQ(run.problem.plot_list.size(), 6);
   run.start();
   PDEData& problem = run.problem;
@@ -53,12 +67,18 @@ std::string pictures(int workers, const std::string& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The gauge counts each grid built and each plot drawn, whether workers build the grids or not.
 TEST(PlotWorkers, GridsBuiltByFourWorkersDrawTheSamePictures) {
   testing_support::ScratchFolder folder;
-  const std::string one = pictures(1, folder / "one.bin");
-  const std::string four = pictures(4, folder / "four.bin");
+  Gauge on_one, on_four;
+  const std::string one = pictures(1, folder / "one.bin", on_one);
+  const std::string four = pictures(4, folder / "four.bin", on_four);
   EXPECT_GT(one.size(), 10000u);
   EXPECT_TRUE(one == four);
+  EXPECT_GT(on_one.total, 6) << "the grids are counted beside the plots";
+  EXPECT_EQ(on_one.steps, on_one.total);
+  EXPECT_EQ(on_four.total, on_one.total);
+  EXPECT_EQ(on_four.steps, on_four.total);
 }
 
 }  // namespace

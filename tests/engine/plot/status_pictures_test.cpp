@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/exchange/exports.h"
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
+#include "engine/problem/run_setup.h"
+#include "tests/engine/script/parsed_script.h"
 #include "tests/support/recording_front_end.h"
 
 namespace quorvex {
@@ -28,7 +31,9 @@ class StatusView : public JobView {
   PaneContent* bound = nullptr;
   PlotPane* status_pane(StatusWindow) override { return shown ? &status : nullptr; }
   void set_rotatable(int, bool rotatable) override { last_rotatable = rotatable; }
+  void bind_status(PaneContent& content) override { status_content = &content; }
   CountingPane status;
+  PaneContent* status_content = nullptr;
   bool shown = true;
   bool last_rotatable = true;
 };
@@ -75,6 +80,58 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   driver.status_domain(*problem.domain, "domain", &mark);
   driver.redraw_status();
   EXPECT_EQ(view.status.redraws, 4);
+}
+
+double length(const plot::DomainOutline& outline) {
+  double sum = 0;
+  for (const auto& line : outline.lines)
+    for (std::size_t k = 1; k < line.points.size(); ++k)
+      sum += norm(line.points[k] - line.points[k - 1]);
+  return sum;
+}
+
+// While an extruded domain is meshed the status pane shows its outline, which the pane can turn
+// while it holds the plot lock.
+TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'ramp'\nCOORDINATES cartesian3\nSELECT ngrid = 2\nVARIABLES u\nEQUATIONS\n"
+      "  u: div(grad(u)) = 0\nEXTRUSION\n  SURFACE z = 0\n  SURFACE z = 1 + x\nBOUNDARIES\n"
+      "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  problem.order_in_force = problem.geometry_order = 1;
+  problem.mesh.set_basis(3, 1, 1);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  ASSERT_GE(view.status.redraws, 1);
+  EXPECT_TRUE(view.last_rotatable);
+
+  ASSERT_NE(view.status_content, nullptr);
+  Viewpoint turned = view.status_content->viewpoint();
+  turned.polar += 0.3;
+  const int before = view.status.redraws;
+  ASSERT_TRUE(problem.job.plot_lock.lock("pane"));
+  view.status_content->redraw_from(turned);
+  problem.job.plot_lock.unlock("pane");
+  EXPECT_EQ(view.status.redraws, before + 1);
+  EXPECT_EQ(problem.status_viewpoint.polar, turned.polar);
+
+  // The square at z = 0 and at z = 1 + x, and the four uprights of heights 1, 2, 2 and 1.
+  const plot::DomainOutline outline = plot::outline_3d(
+      problem.domain_spec, 2,
+      [](int surface, int, const DPoint3& p) { return surface == 1 ? 0 : 1 + p.x; });
+  EXPECT_NEAR(length(outline), 4 + 2 + 2 * std::sqrt(2.0) + 6, 1e-12);
+  EXPECT_NEAR(outline.box.max.z, 2, 1e-12);
+  for (const auto& line : outline.lines)
+    for (const DPoint3& p : line.points)
+      if (line.surface == 2) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
 }
 
 TEST(Rotation, OnlyThreeDimensionalPicturesTurnAndAFailedRedrawIsReported) {
