@@ -772,8 +772,8 @@ def main():
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         new_template, replace_dialog, print_script, two_questions,
-                         preferences_restart, file_drops, status_panel):
+                         status_panel, new_template, replace_dialog, print_script,
+                         two_questions, preferences_restart, file_drops):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
