@@ -84,6 +84,28 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   EXPECT_EQ(view.status.redraws, 4);
 }
 
+// A plane domain shows its regions' meshes in the status pane as they are made; such pictures
+// do not turn.
+TEST(StatusPictures, ThePlaneMesherShowsItsRegions) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'two'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2\n    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  EXPECT_GE(view.status.redraws, 2) << "a picture for each region";
+  EXPECT_FALSE(view.last_rotatable);
+}
+
 double length(const plot::DomainOutline& outline) {
   double sum = 0;
   for (const auto& line : outline.lines)
