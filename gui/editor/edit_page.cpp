@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "gui/editor/find_dialog.h"
 #include "gui/editor/script_colours.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/main_window.h"
 #include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
@@ -234,18 +236,15 @@ void EditPage::on_char_added(wxStyledTextEvent& event) {
 }
 
 void EditPage::on_context_menu(wxContextMenuEvent&) {
-  wxMenu menu;
-  menu.Append(wxID_SELECTALL, "Select &All");
-  menu.Append(wxID_UNDO, "&Undo");
-  menu.Append(wxID_REDO, "&Redo");
-  menu.AppendSeparator();
-  menu.Append(wxID_CUT, "Cu&t");
-  menu.Append(wxID_COPY, "&Copy");
-  menu.Append(wxID_PASTE, "&Paste");
-  menu.AppendSeparator();
-  menu.Append(kFindId, "&Find");
-  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { edit_command(event.GetId()); });
-  PopupMenu(&menu);
+  const std::unique_ptr<wxMenu> menu(MainWindow::build_edit_menu());
+  // The editor's own commands; Font goes on to the main window.
+  menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    if (event.GetId() == kFontId)
+      event.Skip();
+    else
+      edit_command(event.GetId());
+  });
+  PopupMenu(menu.get());
 }
 
 void EditPage::edit_command(int id) {

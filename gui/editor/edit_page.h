@@ -10,8 +10,9 @@
 
 namespace quorvex::gui {
 
-/// The menu identifier of Find.
+/// The menu identifiers of Find and of the editor's font in Preferences.
 inline constexpr int kFindId = 1014;
+inline constexpr int kFontId = 1361;
 
 class EditPage : public wxStyledTextCtrl {
  public:

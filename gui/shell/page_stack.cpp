@@ -142,19 +142,19 @@ void PageItem::start_run(bool review) {
 
 void PageItem::edit_mode(EditMode new_mode) {
   note_job_thread();
-  on_main_thread(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
+  coded_on_main(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
 }
 
 void PageItem::active_tab(bool running) {
   note_job_thread();
-  on_main_thread(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
+  coded_on_main(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
   note_job_thread();
   ParseReport report{message};
-  on_main_thread(TaskCode::parserror,
-                 TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
+  coded_on_main(TaskCode::parserror,
+                TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
   return report.editable;
 }
 
@@ -193,7 +193,7 @@ void PageItem::run_done(Text line) {
     task_list().run(TaskCode::setcaption, show);
 }
 
-void PageItem::hide() { on_main_thread(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
+void PageItem::hide() { coded_on_main(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
 
 // ---------------------------------------------------------------------------------------------
 // The notebook

@@ -311,6 +311,17 @@ def stop_and_pause(env, work):
             session.answer(asked)
     session.exit("stop")
 
+    # Finish Timestep, which the Stop menu offers a time-dependent run after Stop Now!, Stop Solver
+    # and Finish Iteration, ends the run of minutes after its current step, without a question.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Down", "Down", "Down", "Return")
+    check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
+          "Finish Timestep ends the long run without asking")
+    session.exit("finish timestep")
+
 
 def side_panel_pixels():
     """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
