@@ -326,7 +326,7 @@ def stop_and_pause(env, work):
 def side_panel_pixels():
     """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
     red trace, and returns them with the status lines' rows."""
-    rows = screen(40, 60, 240, 1000)
+    rows = screen(44, 60, 222, 1000)
     text = red = 0
     for y, row in enumerate(rows):
         for x in range(0, len(row), 3):
