@@ -484,6 +484,23 @@ def plot_file_viewer(env, work):
         shot(env, "viewer-no-more")
         click_ok(env, box)
 
+    # The selector lists the frames by their times; a double click on one shows it.
+    session.key("ctrl+shift+f")
+    selector = wait_window(env, "^Plot Group Selector$", 10)
+    check(selector is not None, "Select Frame lists the frames")
+    if selector:
+        time.sleep(0.5)
+        shot(env, "viewer-selector")
+        left, top, _, _ = window_box(env, selector)
+        xdo(env, "mousemove", str(left + 60), str(top + 75))
+        xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+        picked = session.gone(selector, 5)
+        check(picked, "a double click in the selector picks its frame")
+        if not picked:
+            session.box_key(selector, "Escape")
+        time.sleep(1.0)
+        shot(env, "viewer-selected")
+
     # A double click maximises the first pane; its movie is exported frame by frame.
     session.key("ctrl+shift+r")
     time.sleep(1.0)
