@@ -525,6 +525,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case run_script:
       hide_about();
       stop_batch = false;
+      PageStack::close_rotation(page);
       return pages->run_job(page, false);
     case domain_review: hide_about(); return pages->run_job(page, true);
     case show_editor:
