@@ -13,6 +13,11 @@
 namespace quorvex::ReadOBJ {
 namespace {
 
+/// The cell of a coordinate in a grid of that width, kept within the range of the key.
+long long grid_cell(double x, double width) {
+  return static_cast<long long>(std::clamp(std::floor(x / width), -1e18, 1e18));
+}
+
 /// Points by position: each point's number is found again within the tolerance on every axis.
 class PointLookup {
  public:
@@ -55,9 +60,7 @@ class PointLookup {
     }
   };
   Key key_of(const DPoint3& p) const {
-    return {static_cast<long long>(std::floor(p.x / width_)),
-            static_cast<long long>(std::floor(p.y / width_)),
-            static_cast<long long>(std::floor(p.z / width_))};
+    return {grid_cell(p.x, width_), grid_cell(p.y, width_), grid_cell(p.z, width_)};
   }
 
   double tolerance_, width_;
@@ -133,14 +136,13 @@ class Refinement {
     const int n = static_cast<int>(front.position.size());
     if (n == 0 || !(growth > 0)) return false;
     const double largest = *std::max_element(front.size.begin(), front.size.end());
+    if (!(largest > 0)) return false;
     // Only nodes within size / growth can lower a size; the cells of the search are that wide.
     const double width = largest / growth;
     using Key = std::array<long long, 3>;
     std::map<Key, std::vector<int>> cells;
     const auto key_of = [width](const DPoint3& p) {
-      return Key{static_cast<long long>(std::floor(p.x / width)),
-                 static_cast<long long>(std::floor(p.y / width)),
-                 static_cast<long long>(std::floor(p.z / width))};
+      return Key{grid_cell(p.x, width), grid_cell(p.y, width), grid_cell(p.z, width)};
     };
     for (int i = 0; i < n; ++i) cells[key_of(front.position[i])].push_back(i);
     std::vector<double> graded = front.size;
@@ -491,6 +493,8 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (record.distinct_objects.empty())
     Fatal_Error("\nFailed to construct regions from OBJ file data\n");
   std::unique_ptr<domain> obj = build_regions(problem, record);
+  // A surface of one point encloses nothing.
+  if (!(obj->size() > 0)) Parse_Error_unlocated("Mesh Generation Failed");
   if (std::FILE* out = thread_context().out) validate_import(record, out);
 
   CompMesh& mesh = problem.mesh;
