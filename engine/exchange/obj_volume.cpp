@@ -358,6 +358,28 @@ void build_edges(domain& obj, CompMesh& mesh, std::vector<std::vector<int>>& nod
   }
 }
 
+/// Whether the triangles close around a volume: each edge is crossed as often one way as the other,
+/// and what they enclose is not flat.
+bool encloses_volume(const CompMesh& mesh, const std::vector<SurfaceTriangle>& shell, double size) {
+  if (shell.empty()) return false;
+  std::unordered_map<std::uint64_t, int> crossings;
+  double six_volume = 0;
+  for (const SurfaceTriangle& t : shell) {
+    for (int k = 0; k < 3; ++k) {
+      const int a = t.nodes[k], b = t.nodes[(k + 1) % 3];
+      crossings[edge_key(a, b)] += a < b ? 1 : -1;
+    }
+    // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
+    const DPoint3& o = mesh.POS[shell.front().nodes[0]];
+    const DPoint3 p = mesh.POS[t.nodes[0]] - o, q = mesh.POS[t.nodes[1]] - o,
+                  r = mesh.POS[t.nodes[2]] - o;
+    six_volume -= dot(p, cross(q, r));  // the triangles face inward
+  }
+  for (const auto& [edge, balance] : crossings)
+    if (balance != 0) return false;
+  return six_volume > 6e-12 * size * size * size;
+}
+
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
 /// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
 /// is grown.
@@ -409,6 +431,13 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
       }
     }
     shell.push_back(face);
+  }
+  if (!encloses_volume(mesh, shell, obj.size())) {
+    // Left to the mesher, such a front grows without end before it gives up.
+    meshing.context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        1, r));
+    Parse_Error_unlocated("Mesh Generation Failed");
   }
   if (!fill_surface(meshing.context, mesh, r, shell))
     Parse_Error_unlocated("Mesh Generation Failed");
