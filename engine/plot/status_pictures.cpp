@@ -145,7 +145,8 @@ void PlotDriver::draw_status(bool turned) {
     if (request.outline) return status_outline(request.outline, request.message, point);
     return status_domain(*problem.domain, request.message, point);
   }
-  if (status_.kind != StatusRequest::Kind::mesh) return;
+  // A plane picture does not turn, and the mesh it shows may be changing meanwhile.
+  if (status_.kind != StatusRequest::Kind::mesh || (turned && status_.mode != 3)) return;
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
   if (!pane) return;
   status_drawing_.connect(pane);
