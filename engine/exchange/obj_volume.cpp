@@ -13,6 +13,11 @@
 namespace quorvex::ReadOBJ {
 namespace {
 
+/// The cell of a coordinate in a grid of that width, kept within the range of the key.
+long long grid_cell(double x, double width) {
+  return static_cast<long long>(std::clamp(std::floor(x / width), -1e18, 1e18));
+}
+
 /// Points by position: each point's number is found again within the tolerance on every axis.
 class PointLookup {
  public:
@@ -55,9 +60,7 @@ class PointLookup {
     }
   };
   Key key_of(const DPoint3& p) const {
-    return {static_cast<long long>(std::floor(p.x / width_)),
-            static_cast<long long>(std::floor(p.y / width_)),
-            static_cast<long long>(std::floor(p.z / width_))};
+    return {grid_cell(p.x, width_), grid_cell(p.y, width_), grid_cell(p.z, width_)};
   }
 
   double tolerance_, width_;
@@ -133,14 +136,13 @@ class Refinement {
     const int n = static_cast<int>(front.position.size());
     if (n == 0 || !(growth > 0)) return false;
     const double largest = *std::max_element(front.size.begin(), front.size.end());
+    if (!(largest > 0)) return false;
     // Only nodes within size / growth can lower a size; the cells of the search are that wide.
     const double width = largest / growth;
     using Key = std::array<long long, 3>;
     std::map<Key, std::vector<int>> cells;
     const auto key_of = [width](const DPoint3& p) {
-      return Key{static_cast<long long>(std::floor(p.x / width)),
-                 static_cast<long long>(std::floor(p.y / width)),
-                 static_cast<long long>(std::floor(p.z / width))};
+      return Key{grid_cell(p.x, width), grid_cell(p.y, width), grid_cell(p.z, width)};
     };
     for (int i = 0; i < n; ++i) cells[key_of(front.position[i])].push_back(i);
     std::vector<double> graded = front.size;
@@ -356,6 +358,28 @@ void build_edges(domain& obj, CompMesh& mesh, std::vector<std::vector<int>>& nod
   }
 }
 
+/// Whether the triangles close around a volume: each edge is crossed as often one way as the other,
+/// and what they enclose is not flat.
+bool encloses_volume(const CompMesh& mesh, const std::vector<SurfaceTriangle>& shell, double size) {
+  if (shell.empty()) return false;
+  std::unordered_map<std::uint64_t, int> crossings;
+  double six_volume = 0;
+  for (const SurfaceTriangle& t : shell) {
+    for (int k = 0; k < 3; ++k) {
+      const int a = t.nodes[k], b = t.nodes[(k + 1) % 3];
+      crossings[edge_key(a, b)] += a < b ? 1 : -1;
+    }
+    // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
+    const DPoint3& o = mesh.POS[shell.front().nodes[0]];
+    const DPoint3 p = mesh.POS[t.nodes[0]] - o, q = mesh.POS[t.nodes[1]] - o,
+                  r = mesh.POS[t.nodes[2]] - o;
+    six_volume -= dot(p, cross(q, r));  // the triangles face inward
+  }
+  for (const auto& [edge, balance] : crossings)
+    if (balance != 0) return false;
+  return six_volume > 6e-12 * size * size * size;
+}
+
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
 /// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
 /// is grown.
@@ -407,6 +431,13 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
       }
     }
     shell.push_back(face);
+  }
+  if (!encloses_volume(mesh, shell, obj.size())) {
+    // Left to the mesher, such a front grows without end before it gives up.
+    meshing.context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        1, r));
+    Parse_Error_unlocated("Mesh Generation Failed");
   }
   if (!fill_surface(meshing.context, mesh, r, shell))
     Parse_Error_unlocated("Mesh Generation Failed");
@@ -491,6 +522,8 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (record.distinct_objects.empty())
     Fatal_Error("\nFailed to construct regions from OBJ file data\n");
   std::unique_ptr<domain> obj = build_regions(problem, record);
+  // A surface of one point encloses nothing.
+  if (!(obj->size() > 0)) Parse_Error_unlocated("Mesh Generation Failed");
   if (std::FILE* out = thread_context().out) validate_import(record, out);
 
   CompMesh& mesh = problem.mesh;

@@ -85,6 +85,11 @@ class PlotDriver {
   void redo_plot(PlotWork& plot, PlotPane* pane);
   /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
   void status_follows_mesh();
+  /// The status drawing, bound to the status pane, for a mesher's own pictures; null when the pane
+  /// shows nothing. Such a picture does not turn.
+  FDrawing* mesher_drawing();
+  /// A mesher's mesh so far, over its own box, with the outline of its domain.
+  void mesher_mesh_picture(const CoreMesh& mesh);
 
   // Parts of a picture, for the kinds.
   std::string status_string() const;
@@ -168,6 +173,12 @@ class PlotDriver {
 class StatusMeshPictures : public MeshPictures {
  public:
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
+  FDrawing* drawing() override { return driver_.mesher_drawing(); }
+  void show_region(const domain& geometry, int region) override {
+    if (FDrawing* drawing = driver_.mesher_drawing())
+      plot::show_region(geometry, *drawing, region, false);
+  }
+  void show_region_mesh(const CompMesh& mesh) override { driver_.mesher_mesh_picture(mesh); }
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
     driver_.status_mesh(mesh, 0, caption, {});
   }

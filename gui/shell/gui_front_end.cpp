@@ -52,7 +52,7 @@ void GuiFrontEnd::exit_all() { task_list().push(TaskCode::exitall, TaskArgs{}); 
 
 void GuiFrontEnd::save_if_modified(Text path) {
   // The editor belongs to the main thread.
-  on_main_thread(TaskCode::saveifmodified, TaskArgs{.p1 = const_cast<std::string*>(&path)});
+  coded_on_main(TaskCode::saveifmodified, TaskArgs{.p1 = const_cast<std::string*>(&path)});
 }
 
 }  // namespace quorvex::gui

@@ -321,13 +321,15 @@ void MainWindow::build_menus() {
   bar->Append(make_menu(kViewMenu), "&View");
   stop_menu_ = make_menu(kStopMenu);
   bar->Append(stop_menu_, "&Stop");
-  edit_menu_ = make_menu(kEditMenu);
+  edit_menu_ = build_edit_menu();
   bar->Append(edit_menu_, "&Edit");
   bar->Append(make_menu(kHelpMenu, help, tool_pictures().back().normal), "&Help");
   SetMenuBar(bar);
   stop_popup_ = make_menu(kStopMenu);
   rebuild_recent_menu();
 }
+
+wxMenu* MainWindow::build_edit_menu() { return make_menu(kEditMenu); }
 
 void MainWindow::build_tools() {
   tools_ = CreateToolBar(wxTB_FLAT | wxTB_VERTICAL, wxID_ANY, "toolbar");
@@ -523,6 +525,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case run_script:
       hide_about();
       stop_batch = false;
+      PageStack::close_rotation(page);
       return pages->run_job(page, false);
     case domain_review: hide_about(); return pages->run_job(page, true);
     case show_editor:

@@ -23,6 +23,8 @@ class MainWindow : public wxFrame {
 
   /// Enables the commands by the bits of `mask`.
   void set_button_state(int mask);
+  /// A new Edit menu, as the menu bar has it.
+  static wxMenu* build_edit_menu();
   /// Makes `path` the newest recent file.
   void update_recent_menu(const std::string& path);
   /// The last step of the program: the window goes and the event loop ends.

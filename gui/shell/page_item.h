@@ -110,6 +110,7 @@ class PageItem : public wxPanel, public JobView {
   void rename_plot(StatusPlotKind kind, Text title) override;
   void sync_plot(StatusPlotKind kind) override;
   quorvex::PlotPane* status_pane(StatusWindow window) override;
+  void bind_status(PaneContent& content) override;
 
  private:
   SidePanel* side_panel() const;

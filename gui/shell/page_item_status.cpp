@@ -82,4 +82,9 @@ quorvex::PlotPane* PageItem::status_pane(StatusWindow window) {
   return side && window == StatusWindow::mesh ? side->mesh_pane() : nullptr;
 }
 
+// The pane grid forgets it with the other plots when the problem goes.
+void PageItem::bind_status(PaneContent& content) {
+  if (SidePanel* side = side_panel(); side && side->mesh_pane()) side->mesh_pane()->plot = &content;
+}
+
 }  // namespace quorvex::gui

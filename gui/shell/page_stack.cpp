@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "baselib/runtime/date_time.h"
@@ -17,6 +18,7 @@
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
 #include "gui/plots/pde_panel.h"
+#include "gui/plots/rotate_controls.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
@@ -115,6 +117,8 @@ bool PageItem::savechanges() {
 bool PageItem::oktoclose() {
   if (kind == PageKind::text) return editor->oktoclose();
   if (!job) return true;
+  // The controls hold the job's plot lock, which the job needs to end.
+  PageStack::close_rotation(this);
   if (job_is_idle(*job)) return savechanges();
   const char* question = job->command() == Command::batch_run
                              ? "Do you want to terminate BATCH run\n %s?"
@@ -142,19 +146,19 @@ void PageItem::start_run(bool review) {
 
 void PageItem::edit_mode(EditMode new_mode) {
   note_job_thread();
-  on_main_thread(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
+  coded_on_main(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
 }
 
 void PageItem::active_tab(bool running) {
   note_job_thread();
-  on_main_thread(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
+  coded_on_main(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
   note_job_thread();
   ParseReport report{message};
-  on_main_thread(TaskCode::parserror,
-                 TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
+  coded_on_main(TaskCode::parserror,
+                TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
   return report.editable;
 }
 
@@ -193,7 +197,7 @@ void PageItem::run_done(Text line) {
     task_list().run(TaskCode::setcaption, show);
 }
 
-void PageItem::hide() { on_main_thread(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
+void PageItem::hide() { coded_on_main(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
 
 // ---------------------------------------------------------------------------------------------
 // The notebook
@@ -404,6 +408,11 @@ void PageStack::active_tab(PageItem* page, bool running) {
   if (index >= 0) SetPageImage(index, running ? tab_running : tab_idle);
 }
 
+void PageStack::close_rotation(PageItem* page) {
+  PDEPanel* grid = page && page->plot_page ? page->plot_page->pane_grid() : nullptr;
+  if (grid && grid->rotation && grid->rotation->active) grid->rotation->cancel();
+}
+
 void PageStack::run_job(PageItem* page, bool review) {
   if (!page || !page->plot_page || page->closing) return;
   if (page->editor->modified() && !page->editor->savefile()) {
@@ -470,11 +479,19 @@ bool PageStack::exit_all() {
     if (page->job && !page->closing)
       paused.emplace_back(page, page->job->stop_word.exchange(StopCode::pause));
   }
-  // Every page agrees before any goes, so that a kept page leaves the rest untouched.
+  // Every page agrees before any goes, so that a kept page leaves the rest untouched. The page in
+  // view is asked last.
+  std::vector<wxWeakRef<PageItem>> asked;
+  for (size_t i = 0; i < GetPageCount(); ++i)
+    asked.emplace_back(static_cast<PageItem*>(GetPage(i)));
+  if (PageItem* shown = selected_page())
+    std::stable_partition(asked.begin(), asked.end(),
+                          [shown](const wxWeakRef<PageItem>& page) { return page != shown; });
   bool agreed = true;
-  for (size_t i = 0; i < GetPageCount() && agreed; ++i) {
-    const wxWeakRef<PageItem> page(static_cast<PageItem*>(GetPage(i)));
-    if (!page->closing) agreed = page->oktoclose() || !page;
+  for (const wxWeakRef<PageItem>& page : asked) {
+    if (!agreed) break;
+    // A page may have gone while an earlier question was open.
+    if (page && !page->closing) agreed = page->oktoclose() || !page;
   }
   exit_guard_ = false;
   if (!agreed) {

@@ -93,7 +93,7 @@ constexpr TaskTable kBodies = make_table();
 
 const TaskTable& window_task_bodies() { return kBodies; }
 
-bool on_main_thread(TaskCode code, const TaskArgs& args) {
+bool coded_on_main(TaskCode code, const TaskArgs& args) {
   if (!is_thread(kGuiThread)) return task_list().run(code, args);
   const TaskBody body = kBodies[static_cast<int>(code)];
   if (body) body(args);

@@ -44,7 +44,7 @@ const TaskTable& window_task_bodies();
 
 /// Carries out a coded task on the main thread: at once when called there, else through the task
 /// list, waiting for it. False when it failed.
-bool on_main_thread(TaskCode code, const TaskArgs& args);
+bool coded_on_main(TaskCode code, const TaskArgs& args);
 
 /// A parse error to show, and whether somebody can now edit the script.
 struct ParseReport {

@@ -2,6 +2,7 @@
 """Drives quorvex-gui in a virtual X server as a user would, and compares what it writes with the
 console program. Exits 77 (skipped) when no virtual X server is installed."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -311,11 +312,22 @@ def stop_and_pause(env, work):
             session.answer(asked)
     session.exit("stop")
 
+    # Finish Timestep, which the Stop menu offers a time-dependent run after Stop Now!, Stop Solver
+    # and Finish Iteration, ends the run of minutes after its current step, without a question.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Down", "Down", "Down", "Return")
+    check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
+          "Finish Timestep ends the long run without asking")
+    session.exit("finish timestep")
+
 
 def side_panel_pixels():
     """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
     red trace, and returns them with the status lines' rows."""
-    rows = screen(40, 60, 240, 1000)
+    rows = screen(44, 60, 222, 1000)
     text = red = 0
     for y, row in enumerate(rows):
         for x in range(0, len(row), 3):
@@ -708,7 +720,9 @@ def print_script(env, work):
     """Print Script through the toolkit's print box to a PostScript file, read by ghostscript."""
     folder = work / "print"
     folder.mkdir()
-    shutil.copy(SCRIPT, folder / "square.pde")
+    # A script of a few pages: its notes run on after the end.
+    notes = "".join(f"! note {k}\n" for k in range(1, 151))
+    (folder / "square.pde").write_text(SCRIPT.read_text() + notes)
     session = Session(env, work, "-NI", str(folder / "square.pde"), cwd=folder)
     session.key("ctrl+p")
     box = wait_window(env, "^Print$", 15)
@@ -723,13 +737,18 @@ def print_script(env, work):
     printed = folder / "output.ps"
     check(wait_file(printed, 30, "%%EOF"), "the script is printed to a PostScript file")
     if printed.exists():
-        check("%%Pages: 1" in printed.read_text(errors="replace"), "the short script is one page")
-        picture = folder / "page.ppm"
+        pages = re.search(r"^%%Pages: (\d+)", printed.read_text(errors="replace"), re.M)
+        count = int(pages.group(1)) if pages else 0
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r100",
-                        f"-sOutputFile={picture}", str(printed)], timeout=60)
+                        f"-sOutputFile={folder / 'page%d.ppm'}", str(printed)], timeout=60)
+        inked = [sum(1 for k in range(0, len(p) - 2, 3) if p[k] + p[k + 1] + p[k + 2] < 300)
+                 for p in (read_ppm(folder / f"page{n}.ppm")[2] for n in range(1, count + 1))]
+        check(count >= 3 and all(ink > 500 for ink in inked),
+              f"the script is printed on pages that each hold text ({count} pages: {inked})")
+        picture = folder / "page1.ppm"
         if SHOTS:
             subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
-                            "-r60", f"-sOutputFile={Path(SHOTS) / 'printed.png'}", str(printed)],
+                            "-r60", f"-sOutputFile={Path(SHOTS) / 'printed%d.png'}", str(printed)],
                            timeout=60)
         width, height, pixels = read_ppm(picture)
         # The editor's colours: keywords red, strings blue, comments green.
@@ -883,6 +902,41 @@ def file_drops(env, work):
     session.exit("drop")
 
 
+def close_while_rotating(env, work):
+    """Closing a page whose rotation controls are up closes them and still offers to save."""
+    folder = work / "rotate"
+    folder.mkdir()
+    ball = folder / "ball.pde"
+    ball.write_text((EXAMPLES / "solid" / "sphere.pde").read_text().replace(
+        "PLOTS\n", "PLOTS\n  GRID(x, y, z)\n", 1))
+    session = Session(env, work, "-NI", str(ball))
+    session.key("ctrl+r")
+    check(bool(wait_results(folder, 120)), "the ball is solved")
+    time.sleep(1.0)
+    # An edit, then back to the plots with the editor's keys: Ctrl+L must not cut the line.
+    session.key("ctrl+e")
+    session.key("ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ rotated }")
+    session.key("ctrl+l")
+    time.sleep(1.0)
+    # The pane's menu, then its Rotate item.
+    at = (520, 320)
+    xdo(env, "mousemove", *map(str, at), "click", "3")
+    time.sleep(1.0)
+    xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
+    time.sleep(1.5)
+    shot(env, "rotating")
+    session.key("ctrl+w")
+    asked = wait_window(env, "^Quorvex$", 10)
+    check(asked is not None, "closing while the rotation controls are up offers to save")
+    if asked:
+        shot(env, "rotating-save-question")
+        session.box_key(asked, "Return")  # Yes
+    check(wait_file(ball, 10, "{ rotated }") and ball.read_text().rstrip().endswith("{ rotated }"),
+          "the edit is saved whole")
+    session.exit("rotating")
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
@@ -910,7 +964,7 @@ def main():
             gtk_noise(run.stderr, env)))
 
         # A user opens, edits, saves, runs and closes a script, then exits.
-        edited = work / "edit"
+        edited = work / "édition ü"
         edited.mkdir()
         script = edited / "square.pde"
         shutil.copy(SCRIPT, script)
@@ -960,8 +1014,9 @@ def main():
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         new_template, replace_dialog, print_script, two_questions,
-                         preferences_restart, file_drops, status_panel, plot_file_viewer):
+                         status_panel, new_template, replace_dialog, print_script,
+                         two_questions, preferences_restart, file_drops, plot_file_viewer,
+                         close_while_rotating):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,30 @@ TEST(ObjVolume, NamesWithoutSetsAndClashingConditionsStopTheRun) {
       error = fault.message;
     }
     EXPECT_NE(error.find(c.error), std::string::npos) << error << " in\n" << c.script;
+  }
+}
+
+// A front that encloses no volume fails at once, before the mesher grows cells out of it: a box
+// without its top, a box of no height, and one whose far corner merges everything else away.
+TEST(ObjVolume, ShellsThatEncloseNothingFailAtOnce) {
+  ScratchFolder folder;
+  const std::array<std::string, 6> groups{"sides", "sides", "sides", "sides", "bottom", "top"};
+  const std::string cube = box("cube", groups, {0, 0, 0}, {1, 1, 1});
+  std::string far = cube;
+  far.replace(far.find("v 1 1 1"), 7, "v 1e30 1 1");
+  const std::string shells[] = {cube.substr(0, cube.rfind("o cube")),
+                                box("cube", groups, {0, 0, 0}, {1, 1, 0}), far};
+  for (const std::string& shell : shells) {
+    const auto started = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+      MeshedOBJ meshed(kCubeScript, folder.write("bad.obj", shell));
+      error = meshed.error;
+    } catch (const RTException& fault) {
+      error = fault.message;
+    }
+    EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shell;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   }
 }
 

@@ -84,6 +84,55 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   EXPECT_EQ(view.status.redraws, 4);
 }
 
+// A three-dimensional mesh picture turns from its own copy, so the mesh may be gone by then.
+TEST(StatusPictures, AMeshPictureTurnsFromItsCopy) {
+  StatusView view;
+  JobState job{view};
+  PDEData problem{job};
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  {
+    CompMesh solid{problem.domain};
+    solid.set_basis(3, 1, 1);
+    for (const DPoint3& p : {DPoint3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) solid.new_node(p);
+    const int cell = solid.new_cell(1);
+    for (int k = 1; k <= 4; ++k) {
+      solid.NODIX[cell][k] = k;
+      solid.new_nodecell(k, cell);
+    }
+    driver.status_mesh(solid, 0, "solid", {});
+    EXPECT_TRUE(view.last_rotatable);
+  }
+  ASSERT_NE(view.status_content, nullptr);
+  const int before = view.status.redraws;
+  Viewpoint turned = view.status_content->viewpoint();
+  turned.azimuth += 0.5;
+  view.status_content->redraw_from(turned);
+  EXPECT_EQ(view.status.redraws, before + 1);
+}
+
+// A plane domain shows its regions' meshes in the status pane as they are made; such pictures
+// do not turn.
+TEST(StatusPictures, ThePlaneMesherShowsItsRegions) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'two'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2\n    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  EXPECT_GE(view.status.redraws, 2) << "a picture for each region";
+  EXPECT_FALSE(view.last_rotatable);
+}
+
 double length(const plot::DomainOutline& outline) {
   double sum = 0;
   for (const auto& line : outline.lines)
@@ -131,9 +180,10 @@ TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
       [](int surface, int, const DPoint3& p) { return surface == 1 ? 0 : 1 + p.x; });
   EXPECT_NEAR(length(outline), 4 + 2 + 2 * std::sqrt(2.0) + 6, 1e-12);
   EXPECT_NEAR(outline.box.max.z, 2, 1e-12);
-  for (const auto& line : outline.lines)
-    for (const DPoint3& p : line.points)
-      if (line.surface == 2) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+  for (const auto& line : outline.lines) {
+    if (line.surface != 2) continue;
+    for (const DPoint3& p : line.points) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+  }
 }
 
 // DEBUG PLOTGRID shows each grid that is built, and waits for the user, in the status pane.
