@@ -22,7 +22,8 @@ bool MasterMatrix::solve(bool dump, int digits) {
   iterations = 0;
   if (nT == 0) return true;
   if (settings.direct || settings.want_modes || settings.want_condition)
-    openblas_set_num_threads(worker_count(job_.pool));
+    if (const auto set_threads = lapack::routines().set_num_threads)
+      set_threads(worker_count(job_.pool));
   if (settings.want_modes) show_modes(log, "Modes");
   if (settings.want_condition) show_condition(log, "Condition");
   if (boundary_failed_) {
@@ -61,8 +62,8 @@ bool MasterMatrix::solve_direct() {
   start = elapsed_ms(0);
   u = rhs;
   std::vector<lapack_int> pivots(nT);
-  const bool solved =
-      LAPACKE_dgesv(LAPACK_COL_MAJOR, nT, 1, dense.data(), nT, pivots.data(), u.begin(), nT) == 0;
+  const bool solved = lapack::routines().dgesv(LAPACK_COL_MAJOR, nT, 1, dense.data(), nT,
+                                               pivots.data(), u.begin(), nT) == 0;
   if (!solved) u.fill(0);
   if (timing_flag) std::fprintf(log, "Timing: Solve Direct Tmx time=%d ms\n", elapsed_ms(start));
   return solved;

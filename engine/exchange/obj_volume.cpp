@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/meshgen/volume/fill_surface.h"
 
@@ -409,6 +410,7 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
   }
   if (!fill_surface(meshing.context, mesh, r, shell))
     Parse_Error_unlocated("Mesh Generation Failed");
+  if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
   meshing.context.pictures.status_mesh(mesh, "OBJ Mesh Object");
 }
 
@@ -489,7 +491,7 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (record.distinct_objects.empty())
     Fatal_Error("\nFailed to construct regions from OBJ file data\n");
   std::unique_ptr<domain> obj = build_regions(problem, record);
-  if (std::FILE* out = problem.job.debug_file()) validate_import(record, out);
+  if (std::FILE* out = thread_context().out) validate_import(record, out);
 
   CompMesh& mesh = problem.mesh;
   mesh.domain = obj.get();
@@ -541,7 +543,6 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   problem.layered_domain = std::move(obj);
   problem.domain = problem.layered_domain.get();
   mesh.check_mesh("GRID3D", kCheckAll);
-  if (problem.job.domain_review) problem.job.pause_quit("COMPLETED 3D MESH", true);
 }
 
 }  // namespace quorvex::ReadOBJ

@@ -9,6 +9,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_loc.h"
 #include "baselib/runtime/trace.h"
+#include "engine/exchange/timing_lines.h"
 #include "engine/exchange/transfer_file.h"
 
 namespace quorvex {
@@ -345,7 +346,8 @@ void read_variables(Scanner& in, TransferRecord& record) {
   }
 }
 
-void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, int count) {
+void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, int count,
+                        TimingLines& timing) {
   CompMesh& mesh = *record.mesh;
   const Basis& basis = *mesh.basis;
   const int d = record.dimension;
@@ -373,6 +375,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Nodec, [&](int, int c) { mesh.NODECOF[node] = c; });
         in.skip_line();
       }
+      timing.lap("Node Data");
     } else if (tag == "SIDES") {
       in.check_count(count, 6);
       mesh.sides_valid = true;
@@ -397,6 +400,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Sidec, [&](int k, int c) { mesh.SIDECOF[side][k] = c; });
         in.skip_line();
       }
+      timing.lap("SIDE Data");
     } else if (tag == "LEGS") {
       in.check_count(count, 6);
       mesh.legs_valid = true;
@@ -416,6 +420,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Legc, [&](int k, int c) { mesh.LEGCOF[leg][k] = c; });
         in.skip_line();
       }
+      timing.lap("LEG Data");
     } else if (tag == "CELLS") {
       in.check_count(count, 6);
       std::vector<Row<4>> nabors;
@@ -466,6 +471,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Cellc, [&](int k, int c) { mesh.CELLCOF[cell][k] = c; });
         in.skip_line();
       }
+      timing.lap("Cell Data");
     } else if (tag == "COEFFICIENTS") {
       in.check_count(count, 2 + 2 * varying);
       const int m = in.load_index(1, std::max(materials, 1));
@@ -587,7 +593,8 @@ void read_header_v6(Scanner& in, TransferRecord& record) {
 }
 
 /// The blocks of a version-6 file, and the mesh rebuilt from them.
-void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int count) {
+void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int count,
+                    TimingLines& timing) {
   const Basis& basis = basis_record(record.basis_code);
   const int d = record.dimension;
   struct Position {
@@ -621,6 +628,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
       in.skip_line();
       positions.push_back(std::move(p));
     }
+    timing.lap("Node Data");
     int cell_count = 0;
     in.expect_tag("CELLS", cell_count, "CELLS Expected");
     in.check_count(cell_count, 6);
@@ -636,6 +644,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
       in.skip_line();
       cells.push_back(std::move(c));
     }
+    timing.lap("Cell Data");
     count = in.tag_line(tag);
   }
 
@@ -788,6 +797,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
   }
   for (int cell = 1; cell <= mesh.cells(); ++cell) mesh.refresh_cell_flags(cell);
   mesh.adopt_numbering();
+  timing.lap("Build Mesh");
   record.slots = total;
   for (std::size_t v = 0; v < record.names.size(); ++v) {
     if (!record.varying[v]) continue;
@@ -796,6 +806,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
     for (int t = 1; t <= total; ++t) values[t] = positions[t].values[v];
     mesh.convert_to_power_basis(0, values);
   }
+  timing.lap("Convert to Power Basis");
 }
 
 }  // namespace
@@ -828,22 +839,26 @@ bool read_transfer(const std::string& path, TransferRecord& record) {
   in.skip_line();
   std::string tag;
   int count = 0;
+  TimingLines timing;
   if (record.version < 7) {
     in.skip_line();  // the title
     read_header_v6(in, record);
     read_variables(in, record);
     read_domain(in, record, tag, count);
-    read_blocks_v6(in, record, tag, count);
+    timing.lap("Read Domain");
+    read_blocks_v6(in, record, tag, count, timing);
   } else {
     read_header(in, record);
     read_variables(in, record);
     read_domain(in, record, tag, count);
-    read_mesh_sections(in, record, tag, count);
+    timing.lap("Read Domain");
+    read_mesh_sections(in, record, tag, count, timing);
   }
   CompMesh& mesh = *record.mesh;
   mesh.images_on = record.images;
   mesh.adopt_numbering();
   mesh.check_mesh("LOAD_TRANSFER", kCheckRanges);
+  timing.total("Total Transfer");
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/exchange/timing_lines.h"
 #include "engine/exchange/transfer_file.h"
 
 namespace quorvex {
@@ -110,7 +111,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry, bool v
 }
 
 void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                int materials) {
+                int materials, TimingLines& timing) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   const bool curved = mesh.geometry_order() > 1;
@@ -139,6 +140,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     if (basis.Nodec) out.integer(mesh.NODECOF[n]);
     out.line();
   }
+  timing.lap("Node Data");
   const auto pack_flags = [](MeshFlags flags, int kind) {
     return ((flags & SideFlag::curved) ? 1 : 0) | ((flags & SideFlag::periodic) ? 2 : 0) |
            ((flags & SideFlag::jump) ? 4 : 0) | kind << 4;
@@ -163,6 +165,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       for (int k = 1; k <= basis.Sidec; ++k) out.integer(mesh.SIDECOF[s][k]);
       out.line();
     }
+    timing.lap("Side Data");
   }
   if (with_legs) {
     std::fprintf(out.file(), " %d LEGS %d\n", legs, mesh.leg_refs_valid ? 1 : 0);
@@ -182,6 +185,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       for (int k = 1; k <= basis.Legc; ++k) out.integer(mesh.LEGCOF[l][k]);
       out.line();
     }
+    timing.lap("Leg Data");
   }
   std::fprintf(out.file(), " %d CELLS\n", cells);
   for (int c = 1; c <= mesh.cells(); ++c) {
@@ -202,6 +206,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     for (int k = 1; k <= basis.Cellc; ++k) out.integer(mesh.CELLCOF[c][k]);
     out.line();
   }
+  timing.lap("Cell Data");
 
   std::vector<const TransferField*> varying;
   for (const TransferField& f : fields)
@@ -238,7 +243,7 @@ constexpr int kVersion6Codes[kBasisCount] = {0, 1, 2, 3,  4,  5,  6,  6,  8,  9,
 
 /// Per material a block of coefficient positions with their values, and its cells.
 void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                     int materials) {
+                     int materials, TimingLines& timing) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   std::vector<const TransferField*> varying;
@@ -310,6 +315,7 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
           std::fprintf(out.file(), " : %d %d %d 0\n", next, kind, id ? id : mesh.CELLREG[c]);
         }
       }
+    timing.lap("Node Data");
     std::fprintf(out.file(), " %d CELLS\n", static_cast<int>(cells.size()));
     const Basis& straight = *mesh.linear_basis;
     for (int c : cells) {
@@ -320,6 +326,7 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
       for (int k = 1; k <= mesh.corners(); ++k) out.integer(mesh.cell_side_bdid(c, k));
       out.line();
     }
+    timing.lap("Cell Data");
   }
   out.text(" 0 NODES\n");
 }
@@ -449,8 +456,11 @@ void write_transfer_v6(const std::string& path, const std::string& leading_comme
     std::fprintf(out.file(), " %d DOF\n", mesh.basis->Ndof);
     write_time(out, header);
     write_variables(out, fields);
+    TimingLines timing;
     write_domain(out, mesh, geometry, false);
-    write_v6_blocks(out, mesh, fields, header.materials);
+    timing.lap("Domain Data");
+    write_v6_blocks(out, mesh, fields, header.materials, timing);
+    timing.total("Total Export");
   });
 }
 
@@ -493,10 +503,13 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
       out.exact(control.value);
       out.line();
     }
+    TimingLines timing;
     write_domain(out, mesh, geometry, true);
-    write_mesh(out, mesh, fields, header.materials);
+    timing.lap("Domain Data");
+    write_mesh(out, mesh, fields, header.materials, timing);
     write_histories(out, histories);
     out.text("0 ENDFILE\n");
+    timing.total("Total Export");
   });
 }
 

@@ -97,6 +97,41 @@ class ExtrusionTables {
   std::map<std::pair<int, int>, Tree> heights_;
 };
 
+/// A NODE POINT given with its height, which lies inside a layer.
+struct InnerPoint {
+  int joint;
+  DPoint3 position;
+  int compartment;
+};
+
+/// The node points given with a height that lie strictly inside a layer. One within the merge
+/// distance of a surface is a node of the plan, and so of that surface. One where no compartment
+/// has cells is the script error of a node point outside the domain.
+std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tables) {
+  std::vector<InnerPoint> points;
+  const double tz = std::max(plan.merge_box.z, 1e-9 * plan.size());
+  for (int j = 1; j <= plan.joints.size(); ++j) {
+    const Joint& joint = plan.joints[j];
+    if (!joint.live() || !(joint.flags & JointFlag::node_point_z) || !joint.edges.empty()) continue;
+    const DPoint3& p = joint.position;
+    const int patch = plan.layout.find_patch(plan.edges, p);
+    int compartment = 0;
+    bool on_surface = false;
+    for (int s = 1; patch && s <= tables.surfaces() && !on_surface && !compartment; ++s) {
+      const double z = tables.height(s, patch, p);
+      on_surface = std::abs(p.z - z) <= tz;
+      if (s < tables.surfaces() && p.z > z && p.z < tables.height(s + 1, patch, p))
+        compartment = tables.compartment(s, patch);
+    }
+    if (on_surface) continue;
+    if (!compartment)
+      Parse_Error(joint.span, format_text("Unlinked Node at (%g,%g,%g)!\nIs it Outside Domain?",
+                                          p.x, p.y, p.z));
+    points.push_back({j, p, compartment});
+  }
+  return points;
+}
+
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
 /// boundary segment.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
@@ -218,6 +253,23 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
       face.loops = foot.loops;
     }
   }
+  // A periodic plan edge maps each of its walls onto the wall of its image in the same layer.
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    Face& face = layered.faces[f];
+    if (face.shape != FaceShape::sidewall || !face.base) continue;
+    const edge& foot = plan.edges[face.base];
+    if (!foot.map || !foot.image) continue;
+    for (int g = 1; g <= layered.faces.size(); ++g) {
+      const Face& other = layered.faces[g];
+      if (other.shape != FaceShape::sidewall || other.layer != face.layer ||
+          other.base != foot.image)
+        continue;
+      face.periodic = foot.periodic;
+      face.map = foot.map;
+      face.image = g;
+      face.tag = 0;
+    }
+  }
 }
 
 /// Bends the legs that follow a curved edge or surface onto it.
@@ -286,6 +338,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);
+  layered->maps = plan.maps;  // the walls of periodic plan edges keep their maps' numbers
   layered->dimension = 3;
   layered->plan = &plan;
   CompMesh& mesh = problem.mesh;
@@ -298,7 +351,20 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
   ExtrusionTables tables(meshing);
-  PlanTriangulation triangulation = triangulate_plan(meshing, tables, plan_mesh);
+  const std::vector<InnerPoint> inner_points = find_inner_points(plan, tables);
+  PlanTriangulation triangulation;
+  {
+    // The points inside a layer are nodes of its volume, not of the plan.
+    for (const InnerPoint& point : inner_points) plan.joints[point.joint].flags &= ~JointFlag::live;
+    struct Revive {
+      DomainSpec& plan;
+      const std::vector<InnerPoint>& points;
+      ~Revive() {
+        for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
+      }
+    } revive{plan, inner_points};
+    triangulation = triangulate_plan(meshing, tables, plan_mesh);
+  }
 
   ExtrusionView view;
   view.surfaces = tables.surfaces();
@@ -306,7 +372,30 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
-  view.size_shell = [&tables, &meshing](CompartmentShell& shell) {
+  view.preimage = [&plan](int e, DPoint3& point) {
+    const edge& own = plan.edges[e];
+    if (!own.map || own.periodic || !own.image) return 0;
+    point = plan.maps[own.map].inverse(point);
+    return own.image;
+  };
+  view.feature_wall = [&plan](int layer, int e) {
+    if (!(plan.edges[e].flags & EdgeFlag::feature)) return false;
+    for (const Region& region : plan.regions) {
+      if (region.kind != RegionKind::featurereg || !region.in_layer(layer)) continue;
+      for (int loop : region.loops)
+        if (plan.loops[loop].edges.find(e) || plan.loops[loop].edges.find(-e)) return true;
+    }
+    return false;
+  };
+  view.prepare_shell = [&tables, &meshing, &inner_points](CompartmentShell& shell,
+                                                          CompMesh& target) {
+    for (const InnerPoint& point : inner_points) {
+      if (point.compartment != shell.region) continue;
+      const int node = target.new_node(point.position, point.joint);
+      target.NODEKIND[node] = NodeKind::joint;
+      target.SCALE[node] = shell.max_spacing;
+      shell.pending.push_back(node);
+    }
     const int region = (shell.region - 1) % tables.regions() + 1;
     std::vector<int> varying;
     for (int control : tables.controls(shell.region)) {

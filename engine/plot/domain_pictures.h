@@ -26,6 +26,13 @@ void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
                  const std::string& x_name, const std::string& y_name, const LVector& colours,
                  bool fill, int outline);
 
+/// The same over the box of the mesh's own nodes.
+void show_own_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const std::string& x_name,
+                     const std::string& y_name, const LVector& colours, bool fill, int outline);
+/// The mesh of a straight path as a debug picture: its segments at their reference positions, with
+/// the line from the FROM to the TO point in red, over the axes "PX" and "PY"; then published.
+void show_path_mesh(const PlotGrid& grid, FDrawing& drawing);
+
 /// The outline of an extruded domain in space: the plan's edges lifted onto each surface, and the
 /// upright edges between the surfaces at the plan's joints.
 struct DomainOutline {

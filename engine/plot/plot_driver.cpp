@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/problem_context.h"
@@ -348,6 +349,19 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       view.increment_progress();
     }
   }
+  if (debug_level(DebugTopic::plotgrid) > 0)
+    for (std::size_t i = 0; i < entries.size(); ++i) show_debug_mesh(*grids[i], entries[i].path);
+}
+
+void PlotDriver::show_debug_mesh(const PlotGrid& grid, bool path) {
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane || !grid.pmesh) return;
+  status_drawing_.connect(pane);
+  if (path)
+    plot::show_path_mesh(grid, status_drawing_);
+  else
+    plot::show_own_dbmesh(*grid.pmesh, status_drawing_, "PX", "PY", {}, false, Palette::red);
+  problem.job.pause_quit(path ? "Path Mesh" : "Plot Mesh", true);
 }
 
 }  // namespace quorvex

@@ -85,6 +85,11 @@ class PlotDriver {
   void redo_plot(PlotWork& plot, PlotPane* pane);
   /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
   void status_follows_mesh();
+  /// The status drawing, bound to the status pane, for a mesher's own pictures; null when the pane
+  /// shows nothing. Such a picture does not turn.
+  FDrawing* mesher_drawing();
+  /// A mesher's mesh so far, over its own box, with the outline of its domain.
+  void mesher_mesh_picture(const CoreMesh& mesh);
 
   // Parts of a picture, for the kinds.
   std::string status_string() const;
@@ -109,6 +114,8 @@ class PlotDriver {
   void export_pictures(PlotWork& plot);
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
+  /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.
+  void show_debug_mesh(const PlotGrid& grid, bool path);
   void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
   /// A REPORT's label and values; the list of eigenvalues drops the label of one that shows text.
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
@@ -166,6 +173,12 @@ class PlotDriver {
 class StatusMeshPictures : public MeshPictures {
  public:
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
+  FDrawing* drawing() override { return driver_.mesher_drawing(); }
+  void show_region(const domain& geometry, int region) override {
+    if (FDrawing* drawing = driver_.mesher_drawing())
+      plot::show_region(geometry, *drawing, region, false);
+  }
+  void show_region_mesh(const CompMesh& mesh) override { driver_.mesher_mesh_picture(mesh); }
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
     driver_.status_mesh(mesh, 0, caption, {});
   }

@@ -112,6 +112,23 @@ void PlotDriver::status_follows_mesh() {
   if (status_.kind == StatusRequest::Kind::mesh) status_.mesh = &problem.mesh;
 }
 
+FDrawing* PlotDriver::mesher_drawing() {
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane) return nullptr;
+  status_drawing_.connect(pane);
+  problem.job.view.set_rotatable(0, false);
+  return &status_drawing_;
+}
+
+void PlotDriver::mesher_mesh_picture(const CoreMesh& mesh) {
+  FDrawing* drawing = mesher_drawing();
+  if (!drawing || mesh.dimension != 2) return;
+  drawing->select_list(GridList);
+  kinds_->show_status_mesh(mesh, *drawing, plane_box(mesh), problem.metrics.names[1],
+                           problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
+  if (mesh.domain) kinds_->show_domain(*mesh.domain, *drawing, 0, false);
+}
+
 void PlotDriver::redraw_status() {
   TraceScope trace{"doplot::redraw_status"};
   if (status_.kind == StatusRequest::Kind::none) return;

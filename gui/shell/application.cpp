@@ -28,6 +28,7 @@
 #include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
 #include "gui/shell/toolkit_log.h"
+#include "gui/viewer/pane_services.h"
 
 namespace quorvex::gui {
 namespace {
@@ -65,6 +66,7 @@ bool Application::OnInit() {
 
   wxInitAllImageHandlers();
   const wxRect area = wxDisplay(0u).GetClientArea();
+  offer_print_and_export();
   auto* window = new MainWindow(area, "Quorvex7");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* pages = new PageStack(window);

@@ -26,6 +26,7 @@
 #include "gui/shell/preferences.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/text_convert.h"
+#include "gui/viewer/frame_commands.h"
 
 namespace quorvex::gui {
 namespace {
@@ -579,7 +580,9 @@ void MainWindow::on_command(wxCommandEvent& event) {
     }
     default: break;
   }
-  if (id >= stop_now && id <= finish_timestep) {
+  if (is_frame_command(id)) {
+    frame_command(id, page, this);
+  } else if (id >= stop_now && id <= finish_timestep) {
     hide_about();
     cprint("stopmenu\n");
     pages->stop_job(id);

@@ -14,7 +14,8 @@ class wxStaticText;
 
 namespace quorvex {
 class PDEThread;
-}
+class ViewThread;
+}  // namespace quorvex
 
 namespace quorvex::gui {
 
@@ -22,6 +23,7 @@ class EditPage;
 class PDEPanel;
 class SidePanel;
 struct ParseReport;
+class ViewPage;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
@@ -76,6 +78,9 @@ class PageItem : public wxPanel, public JobView {
   std::unique_ptr<PDEThread> job;
   EditPage* editor = nullptr;
   PDEPage* plot_page = nullptr;
+  // A plot file's page: its viewer thread and what the thread shows.
+  std::unique_ptr<ViewThread> viewer;
+  ViewPage* view_page = nullptr;
 
   // What the job thread shows.
   void edit_mode(EditMode mode) override;
@@ -104,6 +109,8 @@ class PageItem : public wxPanel, public JobView {
   void push_xy(StatusPlotKind kind, int trace, double y) override;
   void rename_plot(StatusPlotKind kind, Text title) override;
   void sync_plot(StatusPlotKind kind) override;
+  quorvex::PlotPane* status_pane(StatusWindow window) override;
+  void bind_status(PaneContent& content) override;
 
  private:
   SidePanel* side_panel() const;

@@ -27,6 +27,8 @@
 #include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
 #include "gui/status/side_panel.h"
+#include "gui/viewer/view_page.h"
+#include "gui/viewer/view_thread.h"
 
 namespace quorvex::gui {
 namespace {
@@ -69,6 +71,7 @@ PDEPage::PDEPage(wxWindow* owner)
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
   pane_grid_ = new PDEPanel(this, true);
+  pane_grid_->set_mesh_pane(side_panel_->mesh_pane());
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
   sizer->Add(pane_grid_, 1, wxEXPAND);
   row->Add(sizer, 1, wxEXPAND);
@@ -92,6 +95,7 @@ PageItem::PageItem(wxWindow* parent, const std::string& file, PageKind page_kind
 PageItem::~PageItem() {
   try {
     job.reset();
+    viewer.reset();
   } catch (...) {
     cprint("PageItem Destructor Exception\n");
   }
@@ -127,6 +131,10 @@ bool PageItem::oktoclose() {
 
 void PageItem::force_close() {
   closing = true;
+  if (viewer) {
+    viewer->command(ViewCommand::close);
+    close_boxes_of(viewer->thread());
+  }
   if (job) job->request_stop(StopCode::close);
   if (const int thread = job_thread_number_) close_boxes_of(thread);
 }
@@ -228,7 +236,9 @@ void PageStack::on_idle(wxIdleEvent&) {
 
 void PageStack::status_tick() {
   PageItem* page = selected_page();
-  if (!page || page->closing || !page->plot_page || !(page->mode & PageMode::plot)) return;
+  if (!page || page->closing) return;
+  if (page->view_page) return page->view_page->side_panel().refresh();
+  if (!page->plot_page || !(page->mode & PageMode::plot)) return;
   page->plot_page->side_panel()->refresh();
 }
 
@@ -338,10 +348,20 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
       edit_mode(page, batch ? PageMode::plot | PageMode::idle : PageMode::edit | PageMode::idle);
       break;
     }
-    case PageKind::viewer:
-      page->Destroy();
-      errordlg(nullptr, "", "Illegal Job Type");
-      return nullptr;
+    case PageKind::viewer: {
+      page->view_page = new ViewPage(page, *page);
+      sizer->Add(page->view_page, 1, wxEXPAND);
+      page->viewer = std::make_unique<ViewThread>(path, *page->view_page);
+      if (!page->viewer->started()) {
+        page->Destroy();
+        errordlg(nullptr, "", "No thread is free to view " + path);
+        return nullptr;
+      }
+      page->mask = Mask::viewer;
+      AddPage(page, to_wx(page->name), true, tab_viewer);
+      page->viewer->command(ViewCommand::bind);
+      break;
+    }
   }
   apply_selected_mask();
   return page;
@@ -425,10 +445,10 @@ void PageStack::close_file(PageItem* page) {
     apply_selected_mask();
     return;
   }
-  if (page->kind == PageKind::script) {
-    page->force_close();
-  } else {
+  if (page->kind == PageKind::text) {
     close_job(page);
+  } else {
+    page->force_close();
   }
 }
 
@@ -485,10 +505,10 @@ bool PageStack::exit_all() {
   close_all_boxes();
   for (size_t i = GetPageCount(); i-- > 0;) {
     auto* page = static_cast<PageItem*>(GetPage(i));
-    if (page->kind == PageKind::script)
-      page->force_close();
-    else
+    if (page->kind == PageKind::text)
       close_job(page);
+    else
+      page->force_close();
   }
   if (GetPageCount() == 0) finish_exit();
   return true;
@@ -502,10 +522,10 @@ void PageStack::finish_exit() {
 
 void PageStack::reopen_after_close(PageItem* page, const std::string& path) {
   reopen_.emplace_back(page, path);
-  if (page->kind == PageKind::script)
-    page->force_close();
-  else
+  if (page->kind == PageKind::text)
     close_job(page);
+  else
+    page->force_close();
 }
 
 PageItem* PageStack::batch_run(const std::string& path, JobState& master) {

@@ -1,5 +1,6 @@
 #include "gui/viewer/view_thread.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "baselib/runtime/debug_log.h"
@@ -198,9 +199,13 @@ void ViewThread::show_frame(int frame) {
 
 void ViewThread::play_movie() {
   surface_.start_progress("Movie...", static_cast<int>(frames_.size()), false);
+  constexpr int kSlice = 20;
   while (word_.get() == ViewCommand::movie && get_view(FrameMove::next)) {
     surface_.update_progress(shown_);
-    sleep_ms(movie_frame_delay.load());
+    // Any other command, a close above all, ends the pause at once.
+    for (int waited = 0; waited < movie_frame_delay && word_.get() == ViewCommand::movie;
+         waited += kSlice)
+      sleep_ms(std::min(kSlice, movie_frame_delay - waited));
   }
   {
     const std::lock_guard hold(movie_mutex_);

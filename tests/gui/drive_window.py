@@ -367,6 +367,177 @@ def status_panel(env, work):
         session.exit(f"status {name}")
 
 
+# A cooling plate plotted at three times, as contours and as a cut through its middle.
+VIEWED = """TITLE 'Cooling plate'
+SELECT regrid = off  ngrid = 6  errlim = 1e-4
+VARIABLES u(threshold = 0.01)
+INITIAL VALUES u = sin(pi*x)*sin(pi*y)
+EQUATIONS
+  u: dt(u) = div(grad(u))
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+TIME 0 TO 0.1
+PLOTS
+  FOR t = 0 BY 0.05 TO 0.1
+  CONTOUR(u) EXPORT EPS
+  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS
+END
+"""
+
+
+def png_size(path):
+    """The width and height of a PNG file, after decoding every row of it."""
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    width, height = struct.unpack(">II", data[16:24])
+    position, pixels = 8, b""
+    while position < len(data):
+        length = struct.unpack(">I", data[position:position + 4])[0]
+        if data[position + 4:position + 8] == b"IDAT":
+            pixels += data[position + 8:position + 8 + length]
+        position += 12 + length
+    rows = zlib.decompress(pixels)
+    return (width, height) if len(rows) == height * (1 + 3 * width) else None
+
+
+def window_box(env, window):
+    """The window's left, top, width and height on the screen."""
+    found = xdo(env, "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in found.splitlines() if "=" in line)
+    return tuple(int(values.get(name, 0)) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def click_ok(env, box):
+    """Clicks the button of a message box that an engine thread shows: such a box does not take
+    the keyboard focus without a window manager."""
+    x, y, width, height = window_box(env, box)
+    xdo(env, "mousemove", str(x + width // 2), str(y + height - 25))
+    xdo(env, "click", "1")
+    time.sleep(0.5)
+
+
+def print_plot(env, session, folder, x, y):
+    """Prints the pane under (x, y) from its menu to a PostScript file: a landscape page that
+    holds the whole 4:3 picture."""
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    shot(env, "viewer-pane-menu")
+    # Maximize, then Print: Restore is disabled while the grid is shown.
+    xdo(env, "key", "--delay", "200", "Down", "Down", "Return")
+    box = wait_window(env, "^Print$", 15)
+    check(box is not None, "a pane's Print opens the print box")
+    if not box:
+        return
+    session.click(box, 82, 86)
+    session.click(box, 475, 296)
+    shot(env, "viewer-print-box")
+    session.click(box, 575, 486)
+    printed = folder / "output.ps"
+    check(wait_file(printed, 30, "%%EOF"), "the plot is printed to a PostScript file")
+    if not printed.exists():
+        return
+    picture = folder / "plot.ppm"
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r50",
+                    f"-sOutputFile={picture}", str(printed)], timeout=60)
+    if SHOTS:
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r60",
+                        f"-sOutputFile={Path(SHOTS) / 'plot-printed.png'}", str(printed)],
+                       timeout=60)
+    width, height, pixels = read_ppm(picture)
+    inked = [k // 3 for k in range(0, len(pixels) - 2, 3)
+             if min(pixels[k], pixels[k + 1], pixels[k + 2]) < 200]
+    xs = [k % width for k in inked] or [0]
+    ys = [k // width for k in inked] or [0]
+    across, down = max(xs) - min(xs), max(ys) - min(ys)
+    # Whichever way the renderer turns the page, the picture is 4:3 and not cut at its edges.
+    long_side, short_side = max(across, down), max(1, min(across, down))
+    check(abs(long_side / short_side - 4 / 3) < 0.06 and min(xs) > 0 and min(ys) > 0
+          and max(xs) < width - 1 and max(ys) < height - 1,
+          f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
+
+
+def plot_file_viewer(env, work):
+    """A plot file of the console program is viewed frame by frame, played as a movie and
+    exported frame by frame; closing the page during a movie ends it."""
+    folder = work / "viewer"
+    folder.mkdir()
+    (folder / "heat.pde").write_text(VIEWED)
+    subprocess.run([BATCH, "-NI", str(folder / "heat.pde")], env=env, timeout=300,
+                   capture_output=True)
+    plots = folder / "heat_output" / "heat.pg7"
+    check(plots.exists(), "the console program writes a plot file")
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
+    time.sleep(2.0)
+    shot(env, "viewer-first")
+    # Two steps reach the last of the three frames; a third finds no more.
+    for _ in range(2):
+        session.key("ctrl+shift+n")
+        time.sleep(0.5)
+    check(wait_window(env, "^Quorvex$", 2) is None, "the two frames after the first are shown")
+    shot(env, "viewer-last")
+    session.key("ctrl+shift+n")
+    box = wait_window(env, "^Quorvex$", 10)
+    check(box is not None, "Next Frame at the last frame says that there is no more")
+    if box:
+        shot(env, "viewer-no-more")
+        click_ok(env, box)
+
+    # A double click maximises the first pane; its movie is exported frame by frame.
+    session.key("ctrl+shift+r")
+    time.sleep(1.0)
+    shot(env, "viewer-restarted")
+    x, y, _, _ = window_box(env, session.window)
+    print_plot(env, session, folder, x + 300, y + 150)
+    xdo(env, "mousemove", str(x + 300), str(y + 150))
+    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.0)
+    shot(env, "viewer-maximised")
+    session.key("ctrl+shift+e")
+    time.sleep(1.0)
+    shot(env, "viewer-export-dialog")
+    # The box has no title; it is the one window without a name.
+    untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+    check(bool(untitled), "Export Movie shows the export box")
+    if untitled:
+        session.key("Return", window=untitled[-1])
+    files = wait_window(env, "^Create Graphic Export File$", 10)
+    check(files is not None, "Export Movie asks for the file name")
+    if files:
+        time.sleep(0.5)
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "--delay", "20", str(folder / "movie"))
+        xdo(env, "key", "Return")
+        frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
+        end = time.time() + 30
+        while time.time() < end and not all(f.exists() for f in frames):
+            time.sleep(0.5)
+        time.sleep(1.0)
+        sizes = [png_size(f) if f.exists() else None for f in frames]
+        check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+
+    # A slow movie is still playing when the page is closed.
+    session.key("ctrl+shift+r")
+    session.key("ctrl+shift+d")
+    delay = wait_window(env, "^Movie Frame Delay$", 10)
+    check(delay is not None, "Frame Delay asks for the delay")
+    if delay:
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "3000")
+        xdo(env, "key", "Return")
+        time.sleep(0.5)
+    session.key("ctrl+shift+m")
+    time.sleep(0.5)
+    session.key("ctrl+w")
+    time.sleep(1.5)
+    shot(env, "viewer-closed")
+    check("heat_view_debug" not in " ".join(p.name for p in plots.parent.iterdir()),
+          "a viewer that logged nothing leaves no debug log")
+    session.exit("viewer")
+
+
 def parse_error_in_include(env, work):
     folder = work / "include"
     folder.mkdir()
@@ -828,7 +999,7 @@ def main():
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
-                         close_while_rotating):
+                         close_while_rotating, plot_file_viewer):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:

@@ -380,14 +380,14 @@ TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
     RecordingSurface surface;
     ViewThread viewer(path, surface);
     run(viewer, ViewCommand::bind);
-    movie_frame_delay = 20;
+    // A long pause between frames does not keep a closing page waiting.
+    movie_frame_delay = 60000;
     viewer.command(ViewCommand::movie);
     EXPECT_TRUE(surface.heard("Movie..."));
     sleep_ms(100);
     viewer.command(ViewCommand::close);
     EXPECT_TRUE(surface.heard("closed"));
-    EXPECT_GT(viewer.shown(), 1);
-    EXPECT_LT(viewer.shown(), 40);
+    EXPECT_EQ(viewer.shown(), 2);
     movie_frame_delay = 500;
   }
 }

@@ -120,19 +120,22 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   for (int x : {A, m, o, B}) touch(x);
   // A link much longer than the size there is cut in two, in the front and in the cells.
   const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
-  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_link(A, B, F1, F2);
+  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
   return 1;
 }
 
-int NodeFront3D::split_link(int A, int B, int F1, int F2) {
-  // Only the two faces of the link may hold it, and no tagged face of a cell: the shell is never
-  // split.
-  int holders = 0;
-  for (int f : nodes_[A].faces) holders += std::ranges::find(faces_[f].n, B) != faces_[f].n.end();
-  if (holders != 2 || std::ranges::find(faces_[F1].n, B) == faces_[F1].n.end() ||
-      std::ranges::find(faces_[F2].n, B) == faces_[F2].n.end())
-    return 0;
+int NodeFront3D::split_edge(int A, int B) {
+  // Two faces of the front hold the edge, neither of them a shell triangle, and no face of a cell
+  // on it is tagged: the shell is never split.
+  int F1 = 0, F2 = 0, holders = 0;
+  for (int f : nodes_[A].faces)
+    if (std::ranges::find(faces_[f].n, B) != faces_[f].n.end()) {
+      ++holders;
+      (F1 ? F2 : F1) = f;
+    }
+  if (holders != 2 || faces_[F1].tag || faces_[F2].tag) return 0;
   const int ta = nodes_[A].target, tb = nodes_[B].target;
+  if (ta == tb) return 0;
   std::vector<int> around;
   for (int cell : mesh_.NODECELLS[ta]) {
     if (!mesh_.cell_live(cell) || !mesh_.node_position(cell, tb)) continue;
@@ -209,6 +212,49 @@ int NodeFront3D::simple_taco(int A, int m, int o, int B) {
   if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
   build_on_taco(A, m, o, B, F1, F2);
   return 1;
+}
+
+int NodeFront3D::split_taco(int A, int m, int o, int B) {
+  const int b = find_face(A, m, o), c = find_face(m, B, o);
+  const double l = norm(P(A) - P(B));
+  const DPoint3 M = (P(A) + P(B)) / 2.0;
+  // The front edge whose midpoint is nearest the link's; only one close to it can act.
+  gathered_.clear();
+  gather(M);
+  int p = 0, q = 0;
+  double least = 1e300;
+  for (int box : gathered_)
+    for (int x : node_grid_.items(box))
+      for (int f : nodes_[x].faces) {
+        if (f == b || f == c) continue;
+        for (int y : faces_[f].n) {
+          if (y <= x || x == A || x == B || y == A || y == B) continue;
+          const DPoint3 d = M - (P(x) + P(y)) / 2.0;
+          if (const double D = dot(d, d); D < least) least = D, p = x, q = y;
+        }
+      }
+  if (!p) return 0;
+  const double e = norm(P(p) - P(q));
+  if (!(std::sqrt(least) < 0.1 * std::min(l, e))) return 0;
+  return split_edge(p, q);
+}
+
+int NodeFront3D::chopup() {
+  build_tacos();
+  int split = 0;
+  for (int loops = 0; !tacos_.empty(); ++loops) {
+    const TacoEntry top = tacos_.top();
+    tacos_.pop();
+    Face& face = faces_[top.face];
+    if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+    if (top.angle > kTacoLimit) break;
+    face.flag[top.side - 1] = false;
+    const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
+    const auto [g, j] = neighbour(top.face, top.side);
+    if (g && split_taco(A, m, o, faces_[g].n[j - 1]) > 0) ++split;
+    if ((loops & 4095) == 4095) context_.job.tick();
+  }
+  return split;
 }
 
 int NodeFront3D::face_side(int f, int corner) const {
@@ -561,6 +607,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
+    if (chopup() > 0) linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();

@@ -219,28 +219,46 @@ TEST(ObjVolume, NamesWithoutSetsAndClashingConditionsStopTheRun) {
   }
 }
 
-// The whole run: fixed values on two opposite faces of the unit cube give the linear solution.
-TEST(ObjVolume, OppositeFixedFacesGiveTheLinearSolution) {
+// Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on
+// two stacked bricks of conductivities 1 and 3, whose shared square is a group of each, the flux
+// is continuous: u = 0.6 z below z = 1 and 0.6 + 0.2 (z - 1) above.
+TEST(ObjVolume, FixedFacesGiveTheExactSolution) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
-  ScratchFolder folder;
-  folder.write("cube.obj", box("cube", {"sides", "sides", "sides", "sides", "bottom", "top"},
-                               {0, 0, 0}, {1, 1, 1}));
-  folder.write("cube.pde", std::string("TITLE 'cube'\nSELECT regrid = off\n") + kCubeScript +
-                               "\nBOUNDARIES IMPORT OBJ 'cube.obj'\nPLOTS\n"
-                               "  SUMMARY EXPORT FILE 'result.txt'\n"
-                               "    REPORT VAL(u, 0.3, 0.6, 0.7) AS 'u'\n"
-                               "    REPORT VOL_INTEGRAL(1) AS 'volume'\nEND\n");
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 cube.pde >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string result = folder.read("cube_output/result.txt");
-  const auto reported = [&](const std::string& label) {
-    const auto at = result.rfind(" " + label + "=");
-    return at == std::string::npos ? -1 : std::atof(result.c_str() + at + label.size() + 2);
+  const struct {
+    std::string obj, script;
+    std::vector<std::pair<std::string, double>> reports;
+  } cases[] = {
+      {box("cube", {"sides", "sides", "sides", "sides", "bottom", "top"}, {0, 0, 0}, {1, 1, 1}),
+       kCubeScript,
+       {{"VAL(u, 0.3, 0.6, 0.7)", 0.7}, {"VOL_INTEGRAL(1)", 1}}},
+      {box("lower", {"wall", "wall", "wall", "wall", "floor", "ia"}, {0, 0, 0}, {1, 1, 1}) +
+           box("upper", {"wall", "wall", "wall", "wall", "ib", "roof"}, {0, 0, 1}, {1, 1, 3}, 9),
+       "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'lower': k = 1  'upper': k = 3\n"
+       "BOUNDARY CONDITIONS 'floor': VALUE(u) = 0  'roof': VALUE(u) = 1  'wall': NATURAL(u) = 0\n"
+       "  'ia': NATURAL(u) = 0  'ib': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+       {{"VAL(u, 0.3, 0.4, 0.5)", 0.3}, {"VAL(u, 0.3, 0.4, 2)", 0.8}, {"VOL_INTEGRAL(1)", 3}}},
   };
-  EXPECT_NEAR(reported("u"), 0.7, 1e-6) << result;
-  EXPECT_NEAR(reported("volume"), 1.0, 1e-6);
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    folder.write("shape.obj", c.obj);
+    std::string plots = "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n";
+    for (std::size_t k = 0; k < c.reports.size(); ++k)
+      plots += "    REPORT " + c.reports[k].first + " AS 'r" + std::to_string(k) + "'\n";
+    folder.write("shape.pde", "TITLE 'shape'\nSELECT regrid = off\n" + c.script +
+                                  "\nBOUNDARIES IMPORT OBJ 'shape.obj'\n" + plots + "END\n");
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 shape.pde >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.script;
+    const std::string result = folder.read("shape_output/result.txt");
+    for (std::size_t k = 0; k < c.reports.size(); ++k) {
+      const std::string label = " r" + std::to_string(k) + "=";
+      const auto at = result.rfind(label);
+      ASSERT_NE(at, std::string::npos) << result;
+      EXPECT_NEAR(std::atof(result.c_str() + at + label.size()), c.reports[k].second, 1e-6)
+          << c.reports[k].first;
+    }
+  }
 }
 
 }  // namespace

@@ -231,6 +231,92 @@ TEST(Restart, HistoriesGoOnFromTheFirstRun) {
   EXPECT_NEAR(second.back().second, std::exp(-1.0), 2e-3);
 }
 
+// A name that does not vary over the domain is written as its value; one that differs between
+// regions is a field, and both come back in another run.
+TEST(TransferredField, ConstantsAreWrittenAsValues) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
+      "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      " REGION 2 k = 3\n  START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\n" +
+              square + "PLOTS\n TRANSFER(u, 2*pi, k) FILE 'u.xfr'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "field_output/u.xfr");
+  EXPECT_NE(text.find(" 3 VARIABLES\n u\n \"2*pi\" = 6.2831853071795862 \n k\n"), std::string::npos)
+      << text.substr(0, 600);
+  const auto back = [&](const std::string& what) {
+    return run_for(folder, "back",
+                   "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\n"
+                   " TRANSFER('field_output/u.xfr', a, b, c)\nEQUATIONS\n u: div(grad(u)) = 0\n" +
+                       square + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT " + what +
+                       " AS 'v'\nEND\n",
+                   "v");
+  };
+  EXPECT_NEAR(back("b"), 2 * M_PI, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.2, 0.5)"), 1, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.8, 0.5)"), 3, 1e-6);
+  EXPECT_NEAR(back("VAL(a, 0.8, 0.5)"), 0.8, 1e-6);
+}
+
+// Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
+// it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
+TEST(RunExports, CutPlaneNormalAndLeastRadius) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "plane",
+          "COORDINATES cartesian3\nSELECT regrid = off  ngrid = 5\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = x + 2*y\n SURFACE 2 VALUE(u) = x + 2*y + 3\n REGION 1\n"
+          "  START (0, 0) VALUE(u) = x + 2*y + 3*z\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n VTK(normal(grad(u))) ON x + y + z = 1 FILE 'n.vtk'\n"
+          " TECPLOT(normal(grad(u))) ON x + y + z = 1 FILE 'n.tec'\nEND\n",
+          "");
+  const double across = 6 / std::sqrt(3.0);
+  const std::string vtk = read_file(folder / "plane_output/n.vtk");
+  const auto values = vtk.find("LOOKUP_TABLE default\n", vtk.find("POINT_DATA"));
+  ASSERT_NE(values, std::string::npos) << "the export was written";
+  std::istringstream in(vtk.substr(values + 21, vtk.find("CELL_DATA") - values - 21));
+  int count = 0;
+  for (double v; in >> v; ++count) ASSERT_NEAR(v, across, 1e-4) << count;
+  EXPECT_GT(count, 8);
+  std::istringstream tec(read_file(folder / "plane_output/n.tec"));
+  int rows = 0;
+  for (std::string line; std::getline(tec, line);) {
+    std::istringstream fields(line);
+    double x, y, z, v;
+    // Node lines; the connectivity that follows has whole numbers only.
+    if (line.find('.') == std::string::npos || !(fields >> x >> y >> z >> v)) continue;
+    ++rows;
+    ASSERT_NEAR(v, across, 1e-4) << line;
+  }
+  EXPECT_GT(rows, 8);
+
+  // u / r on the axis: evaluated at the least radius, where it is large but finite.
+  run_for(folder, "axis",
+          "COORDINATES ycylinder\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nBOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = 1 + z\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TECPLOT(u/r) FILE 'c.tec'\nEND\n",
+          "");
+  std::istringstream axis(read_file(folder / "axis_output/c.tec"));
+  int on_axis = 0;
+  for (std::string line; std::getline(axis, line);) {
+    std::istringstream fields(line);
+    double r, z, v;
+    if (!(fields >> r >> z >> v) || r != 0) continue;
+    ++on_axis;
+    EXPECT_TRUE(std::isfinite(v) && v > 1e5) << line;
+  }
+  EXPECT_GT(on_axis, 2);
+}
+
 // TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
 TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/transfer_file.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -58,6 +60,62 @@ TransferHeader header() {
           .deltat = 0.1,
           .zcurvature = 0.01,
           .controls = {{{1, 2, 3, 4}, 0.25}}};
+}
+
+// Under DEBUG TIMING the writer and the readers time their sections, in file order; without it
+// they write nothing.
+TEST(TransferFile, TimingLinesFollowTheSections) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  for (const bool timing : {true, false}) {
+    testing_support::CapturedLog captured;
+    timing_flag = timing;
+    write_transfer(folder / "t.xfr", "", header(), {{.name = "u", .coefficients = &square.u}},
+                   square.mesh, square.geometry);
+    write_transfer_v6(folder / "t.dat", "", "t", header(),
+                      {{.name = "u", .coefficients = &square.u}}, square.mesh, square.geometry);
+    TransferRecord record;
+    ASSERT_TRUE(read_transfer(folder / "t.xfr", record));
+    ASSERT_TRUE(read_transfer(folder / "t.dat", record));
+    timing_flag = false;
+    std::vector<std::string> labels;
+    std::istringstream lines(captured.out.text());
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find(" Time= ");
+      if (line.starts_with("Timing: ") && at != std::string::npos && line.ends_with(" ms"))
+        labels.push_back(line.substr(8, at - 8));
+    }
+    using Labels = std::vector<std::string>;
+    if (!timing) {
+      EXPECT_EQ(labels, Labels{});
+      continue;
+    }
+    // Version 6 has a block of each material.
+    EXPECT_EQ(labels, (Labels{"Domain Data",
+                              "Node Data",
+                              "Side Data",
+                              "Cell Data",
+                              "Total Export",
+                              "Domain Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Total Export",
+                              "Read Domain",
+                              "Node Data",
+                              "SIDE Data",
+                              "Cell Data",
+                              "Total Transfer",
+                              "Read Domain",
+                              "Node Data",
+                              "Cell Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Build Mesh",
+                              "Convert to Power Basis",
+                              "Total Transfer"}));
+  }
 }
 
 // Histories travel exactly, with labels that need either quote, an abscissa of their own, a
@@ -266,6 +324,30 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // The histories: a wrong tag, a count beyond the file, a cut series.
+  TransferHistories histories{.times = {0, 0.5, 1}};
+  histories.histories.push_back({.expressions = {"u"}, .values = {{{1, 2, 3}}}});
+  write_transfer(good, "", header(), {}, square.mesh, square.geometry, histories);
+  const std::string with_histories = read_file(good);
+  const auto series = with_histories.find("'u'\n");
+  ASSERT_NE(series, std::string::npos);
+  const std::pair<std::string, const char*> history_cases[] = {
+      {std::regex_replace(with_histories, std::regex(" HISTORY "), " HISTORX "),
+       "Expected HISTORY"},
+      {std::regex_replace(with_histories, std::regex("HISTORIES 3"), "HISTORIES 300000000"),
+       "Bad Transfer Item"},
+      {with_histories.substr(0, series + 8), "Number expected"},
+  };
+  for (const auto& [damaged, message] : history_cases) {
+    const std::string path = folder.write("bad.xfr", damaged);
+    try {
+      read_transfer(path, record);
+      ADD_FAILURE() << message << " was not reported";
+    } catch (const RTException& e) {
+      EXPECT_NE(e.message.find(message), std::string::npos) << e.message;
+    }
+  }
 
   // Cut anywhere, the file fails as a script error, or (cut in a tag of no entries) reads as
   // one without a mesh.

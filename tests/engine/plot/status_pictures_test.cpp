@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "baselib/runtime/debug_levels.h"
 #include "engine/exchange/exports.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
+#include "tests/engine/solve/square_problem.h"
 #include "tests/support/recording_front_end.h"
 
 namespace quorvex {
@@ -82,6 +84,28 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   EXPECT_EQ(view.status.redraws, 4);
 }
 
+// A plane domain shows its regions' meshes in the status pane as they are made; such pictures
+// do not turn.
+TEST(StatusPictures, ThePlaneMesherShowsItsRegions) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'two'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2\n    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  EXPECT_GE(view.status.redraws, 2) << "a picture for each region";
+  EXPECT_FALSE(view.last_rotatable);
+}
+
 double length(const plot::DomainOutline& outline) {
   double sum = 0;
   for (const auto& line : outline.lines)
@@ -132,6 +156,32 @@ TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
   for (const auto& line : outline.lines)
     for (const DPoint3& p : line.points)
       if (line.surface == 2) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+}
+
+// DEBUG PLOTGRID shows each grid that is built, and waits for the user, in the status pane.
+TEST(StatusPictures, DebugPicturesOfPlotGrids) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  SquareProblem run{R"(
+    variables u
+    initial values u = x*y
+    equations u: u = x*y
+    plots
+      contour(u)
+      elevation(u) from (0.1, 0.2) to (0.9, 0.8))"};
+  ParsedScript::shown_by = nullptr;
+  run.start();
+  PDEData& problem = run.problem;
+  problem.assign_panes(false, false);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  driver.bind_plots();
+  set_debug_level(DebugTopic::plotgrid, 1);
+  driver.show_plots(problem.plot_list);
+  set_debug_level(DebugTopic::plotgrid, 0);
+  EXPECT_EQ(view.status.redraws, 2) << "the plane's mesh and the path's";
+  driver.show_plots(problem.plot_list);
+  EXPECT_EQ(view.status.redraws, 2) << "valid grids are not built again";
 }
 
 TEST(Rotation, OnlyThreeDimensionalPicturesTurnAndAFailedRedrawIsReported) {
