@@ -485,6 +485,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       return least;
     };
   };
+  meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   refine_steep_plan(triangulation, view);
   // The z merge distance follows the extent of the heights.
   DRect3 box = plan.bounds.box();
