@@ -508,6 +508,13 @@ def plot_file_viewer(env, work):
     shot(env, "viewer-restarted")
     x, y, _, _ = window_box(env, session.window)
     print_plot(env, session, folder, x + 300, y + 150)
+    # A movie is exported from one maximised pane only.
+    session.key("ctrl+shift+e")
+    warning = wait_window(env, "^Quorvex$", 10)
+    check(warning is not None, "Export Movie without a maximised pane says what to do first")
+    if warning:
+        shot(env, "viewer-explode-first")
+        click_ok(env, warning)
     xdo(env, "mousemove", str(x + 300), str(y + 150))
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.0)
