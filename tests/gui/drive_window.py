@@ -920,6 +920,23 @@ def close_while_rotating(env, work):
     session.exit("rotating")
 
 
+def help_page(env, work):
+    """The help page lies beside the program; without a browser Help says so in one box."""
+    page = Path(GUI).parent / "Help" / "index.html"
+    check(page.exists() and "<title>" in page.read_text(),
+          "the build puts the help page beside the program")
+    session = Session(env, work, "-NI")
+    session.key("ctrl+h")
+    told = wait_window(env, "^Browser Error$", 10)
+    if told:
+        shot(env, "browser-error")
+        others = [w for w in xdo(env, "search", "--onlyvisible", "--name", "Error").split()
+                  if w != told]
+        check(not others, "a browser that cannot be started is reported in one box")
+        session.box_key(told, "Return")
+    session.exit("help")
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
@@ -999,7 +1016,7 @@ def main():
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
-                         close_while_rotating, plot_file_viewer):
+                         close_while_rotating, help_page, plot_file_viewer):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
