@@ -554,6 +554,15 @@ def parse_error_in_include(env, work):
         session.answer(box)
         time.sleep(0.5)
         shot(env, "include-selected")
+        # The selected "*" goes, unsaved; run the main script again from its tab. The included
+        # file is saved before the engine reads it.
+        session.key("BackSpace")
+        xdo(env, "mousemove", "105", "43", "click", "1")
+        time.sleep(1.0)
+        session.key("ctrl+r")
+        check(bool(wait_results(folder, 60)) and
+              (folder / "extra.inc").read_text() == "{ included }\n  k = 1 + 2\n",
+              "an included file changed in its page is saved before the run reads it")
     session.exit("parse error")
 
 
