@@ -129,6 +129,25 @@ void DrawList::read(bfilio& stream, int id) {
   load_ = std::move(words);
 }
 
+bool DrawList::skip(bfilio& stream, int id, bool old_format) {
+  std::vector<std::uint32_t> skipped;
+  const auto op_word = [&](std::uint32_t word) {
+    return old_format ? upgrade_op_word(word) : word;
+  };
+  const std::uint32_t head = stream.getint();
+  const int stored_id = stream.getint();
+  if (stream.is_eof()) return false;
+  if ((op_word(head) & 0xFFFF) != DLstartplot || stored_id != id) trap("Bad View Header");
+  for (;;) {
+    const std::uint32_t word = stream.getint();
+    if (stream.is_eof()) return false;
+    if ((op_word(word) & 0xFFFF) == DLend) return true;
+    skipped.resize(word >> 16);
+    const int bytes = static_cast<int>(4 * skipped.size());
+    if (stream.getbytes(skipped.data(), bytes) < bytes) return false;
+  }
+}
+
 void DrawList::dump(std::FILE* file, const char* title) const {
   std::fprintf(file, "DBDrawlist(%p) %s\n", static_cast<const void*>(this), title);
   outline(file);

@@ -106,6 +106,9 @@ class DrawList {
   /// The display chain to a plot file, and a stored list into the load chain.
   void write(bfilio& stream, int id) const;
   void read(bfilio& stream, int id);
+  /// Passes over a stored list with the checks of `read`, keeping nothing. False when the file
+  /// ends inside the list, as it does while its writer is still at work or after it crashed.
+  static bool skip(bfilio& stream, int id, bool old_format);
 
   void dump(std::FILE* file, const char* title) const;
   void outline(std::FILE* file) const;

@@ -49,6 +49,13 @@ void PageList::read(bfilio& stream, int slot) {
   for (DrawList& list : lists_) list.read(stream, id++);
 }
 
+bool PageList::skip(bfilio& stream, int slot, int version) {
+  const int first = kIdsPerSlot * slot;
+  for (int id = first; id < first + 3; ++id)
+    if (!DrawList::skip(stream, id, version < kPlotVersion)) return false;
+  return true;
+}
+
 void PageList::outline(std::FILE* file, const char* title) const {
   std::fprintf(file, "%s PageList Outline %p\n", title, static_cast<const void*>(this));
   for (const DrawList& list : lists_) list.outline(file);

@@ -45,6 +45,8 @@ class PageList {
   /// The lists of a plot file's slot. Reading fills the load chains; a swap then shows them.
   void write(bfilio& stream, int slot) const;
   void read(bfilio& stream, int slot);
+  /// Passes over the stored lists of a slot; false when the file ends inside them.
+  static bool skip(bfilio& stream, int slot, int version);
 
   void outline(std::FILE* file, const char* title) const;
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache python3 pkg-config clang-format
   libwxgtk3.2-dev liblapacke-dev libopenblas-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool ghostscript netcdf-bin python3-meshio
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool ghostscript netcdf-bin python3-meshio python3-pil
 )
 
 if ! command -v apt-get >/dev/null; then

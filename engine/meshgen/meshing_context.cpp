@@ -1,5 +1,7 @@
 #include "engine/meshgen/meshing_context.h"
 
+#include "engine/host/front_end.h"
+
 namespace quorvex {
 
 MeshPictures& MeshPictures::none() {
@@ -19,6 +21,11 @@ void MeshingContext::report_failure(const std::string& message) const {
   job.mark_failed();
   job.pause_quit(message, true);
   job.raise_stop_level(stop_grids);
+}
+
+void MeshingContext::show_note(const std::string& caption, const std::string& message) const {
+  job.debug_print("%s: %s\n", caption.c_str(), message.c_str());
+  if (!job.unattended()) front_end().okdlg(caption, message);
 }
 
 void MeshingContext::plot_counts(int nodes, int cells) const {

@@ -22,6 +22,11 @@ class MeshPictures {
   virtual void show_region_mesh(const CompMesh& /*mesh*/) {}
   /// The live picture of a whole mesh.
   virtual void status_mesh(const CompMesh& /*mesh*/, const std::string& /*caption*/) {}
+  /// The outline of an extruded domain: the plan's edges on each of the surfaces, at the heights
+  /// over the patches of the plan's layout.
+  virtual void domain_outline(
+      const domain& /*plan*/, int /*surfaces*/,
+      const std::function<double(int surface, int patch, const DPoint3& point)>& /*height*/) {}
 
   static MeshPictures& none();
 };
@@ -39,6 +44,9 @@ struct MeshingContext {
   SizeControls size_controls(double growth, int feature_induction) const;
   /// Shows and logs why meshing cannot go on, and raises the job's stop level.
   void report_failure(const std::string& message) const;
+  /// A mesher's note of something it could not do: shown in a box when someone can answer it,
+  /// always written to the debug file.
+  void show_note(const std::string& caption, const std::string& message) const;
   /// Adds the counts to the status plot of nodes and cells.
   void plot_counts(int nodes, int cells) const;
 };

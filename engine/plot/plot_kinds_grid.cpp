@@ -120,9 +120,9 @@ class GridPlotKinds : public PlotKinds {
   bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) override {
     return plot::grid3d_plot(plot, evaluator);
   }
-  void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                    const plot::MeshPicture& picture) override {
-    plot::show_3d_mesh(mesh, drawing, view, picture);
+  std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                                            const plot::MeshPicture& picture) override {
+    return plot::show_3d_mesh(mesh, drawing, view, picture);
   }
 
  private:

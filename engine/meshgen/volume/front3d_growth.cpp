@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/errors.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
 namespace quorvex {
@@ -70,9 +71,13 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   const DPoint3 Q1 = (0.5 - c) * P(B) + (0.5 + c) * P(A), Q2 = (0.5 + c) * P(B) + (0.5 - c) * P(A);
   int t[4] = {nodes_[A].target, nodes_[m].target, nodes_[o].target, nodes_[B].target};
   const auto excluded = [&](int x) { return std::find(t, t + 4, nodes_[x].target) != t + 4; };
+  // The ellipsoid lies in the sphere on the link; an edge that enters it has an end within the
+  // longest edge of that sphere.
+  const DPoint3 middle = (P(A) + P(B)) / 2.0;
+  const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
   for (int box : gathered_)
     for (int p : node_grid_.items(box)) {
-      if (excluded(p)) continue;
+      if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2) continue;
       for (int f : nodes_[p].faces)
         for (int q : faces_[f].n) {
           if (q <= p || excluded(q)) continue;
@@ -108,13 +113,79 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   };
   if (blocked(m, A, o, B, A, o, B) || blocked(o, A, B, m, A, B, m)) return 0;
   if (!valid_taco(A, m, o, B)) return 0;
-  const int D = find_face(A, B, m), E = find_face(A, o, B);
-  if (has_edge(A, B) && !D && !E) return 0;  // the front would pinch along AB
+  if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
 
   build_on_taco(A, m, o, B, F1, F2);
   for (int f : {F1, F2}) rebuild_tacos(f);
   for (int x : {A, m, o, B}) touch(x);
+  // A link much longer than the size there is cut in two, in the front and in the cells.
+  const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
+  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
   return 1;
+}
+
+int NodeFront3D::split_edge(int A, int B) {
+  // Two faces of the front hold the edge, neither of them a shell triangle, and no face of a cell
+  // on it is tagged: the shell is never split.
+  int F1 = 0, F2 = 0, holders = 0;
+  for (int f : nodes_[A].faces)
+    if (std::ranges::find(faces_[f].n, B) != faces_[f].n.end()) {
+      ++holders;
+      (F1 ? F2 : F1) = f;
+    }
+  if (holders != 2 || faces_[F1].tag || faces_[F2].tag) return 0;
+  const int ta = nodes_[A].target, tb = nodes_[B].target;
+  if (ta == tb) return 0;
+  std::vector<int> around;
+  for (int cell : mesh_.NODECELLS[ta]) {
+    if (!mesh_.cell_live(cell) || !mesh_.node_position(cell, tb)) continue;
+    for (int k = 1; k <= 4; ++k)
+      if (mesh_.FACETAGS[cell][k] && mesh_.NODIX[cell][k] != ta && mesh_.NODIX[cell][k] != tb)
+        return 0;
+    around.push_back(cell);
+  }
+  const DPoint3 middle = (P(A) + P(B)) / 2.0;
+  const double scale = bspace_feature(middle);
+  const int tn = mesh_.new_node(middle, shell_.region);
+  mesh_.SCALE[tn] = scale;
+  // Each cell on the leg becomes the half at A, in place, and the half at B. Both keep the
+  // orientation; the face between them is new and has no tag.
+  for (int cell : around) {
+    const Row<4> corners = mesh_.NODIX[cell], tags = mesh_.FACETAGS[cell];
+    const int ka = mesh_.node_position(cell, ta), kb = mesh_.node_position(cell, tb);
+    Row<4> half_b = corners, tags_b = tags;
+    half_b[ka] = tn;
+    tags_b[kb] = 0;
+    mesh_.remove_nodecell(tb, cell);
+    mesh_.NODIX[cell][kb] = tn;
+    mesh_.new_nodecell(tn, cell);
+    mesh_.FACETAGS[cell][ka] = 0;
+    const int other = mesh_.new_cell3(half_b[1], half_b[2], half_b[3], half_b[4], shell_.region);
+    mesh_.FACETAGS[other] = tags_b;
+    mesh_.measure_so_far -= mesh_.straight_measure(other);
+    cells_.push_back(other);
+  }
+  // In the front each face of the link is cut at the new node.
+  const int N = new_node(middle, tn, scale);
+  const auto cut = [&](int f) {
+    const auto c = faces_[f].n;
+    const int i = c[0] == A ? 0 : c[1] == A ? 1 : 2;
+    if (c[(i + 1) % 3] == B) {  // (A, B, x)
+      const int x = c[(i + 2) % 3];
+      set_face_nodes(f, A, N, x);
+      return new_face(N, B, x, 0);
+    }
+    const int x = c[(i + 1) % 3];  // (A, x, B)
+    set_face_nodes(f, A, x, N);
+    return new_face(N, x, B, 0);
+  };
+  const int G1 = cut(F1), G2 = cut(F2);
+  for (int f : {F1, F2, G1, G2}) rebuild_tacos(f);
+  std::vector<int> ring_nodes;
+  ring(N, ring_nodes);
+  touch(N);
+  for (int x : ring_nodes) touch(x);
+  return N;
 }
 
 void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {
@@ -129,7 +200,7 @@ void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {
   set_face_nodes(F1, A, m, B);
   set_face_nodes(F2, A, B, o);
   faces_[F1].tag = faces_[F2].tag = 0;
-  faces_[F1].sheet = faces_[F2].sheet = Sheet::none;
+  faces_[F1].sheet = faces_[F2].sheet = SheetSide::none;
   check_facing_cells(A);
 }
 
@@ -138,8 +209,140 @@ int NodeFront3D::simple_taco(int A, int m, int o, int B) {
   if (!F1 || !F2) return 0;
   const double link = norm(P(B) - P(A));
   if (!(CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B)) > 1e-6 * link * link * link)) return 0;
-  if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return 0;
+  if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
   build_on_taco(A, m, o, B, F1, F2);
+  return 1;
+}
+
+int NodeFront3D::split_taco(int A, int m, int o, int B) {
+  const int b = find_face(A, m, o), c = find_face(m, B, o);
+  const double l = norm(P(A) - P(B));
+  const DPoint3 M = (P(A) + P(B)) / 2.0;
+  // The front edge whose midpoint is nearest the link's; only one close to it can act.
+  gathered_.clear();
+  gather(M);
+  int p = 0, q = 0;
+  double least = 1e300;
+  for (int box : gathered_)
+    for (int x : node_grid_.items(box))
+      for (int f : nodes_[x].faces) {
+        if (f == b || f == c) continue;
+        for (int y : faces_[f].n) {
+          if (y <= x || x == A || x == B || y == A || y == B) continue;
+          const DPoint3 d = M - (P(x) + P(y)) / 2.0;
+          if (const double D = dot(d, d); D < least) least = D, p = x, q = y;
+        }
+      }
+  if (!p) return 0;
+  const double e = norm(P(p) - P(q));
+  if (!(std::sqrt(least) < 0.1 * std::min(l, e))) return 0;
+  return split_edge(p, q);
+}
+
+int NodeFront3D::chopup() {
+  build_tacos();
+  int split = 0;
+  for (int loops = 0; !tacos_.empty(); ++loops) {
+    const TacoEntry top = tacos_.top();
+    tacos_.pop();
+    Face& face = faces_[top.face];
+    if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+    if (top.angle > kTacoLimit) break;
+    face.flag[top.side - 1] = false;
+    const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
+    const auto [g, j] = neighbour(top.face, top.side);
+    if (g && split_taco(A, m, o, faces_[g].n[j - 1]) > 0) ++split;
+    if ((loops & 4095) == 4095) context_.job.tick();
+  }
+  return split;
+}
+
+int NodeFront3D::face_side(int f, int corner) const {
+  const auto& c = faces_[f].n;
+  return c[0] == corner ? 1 : c[1] == corner ? 2 : 3;
+}
+
+std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partner) const {
+  std::vector<int> fan;
+  const int link = nodes_[partner].target;
+  for (int f = start, guard = 0; f && guard <= live_faces_; ++guard) {
+    fan.push_back(f);
+    const auto& c = faces_[f].n;
+    const int i = c[0] == u ? 0 : c[1] == u ? 1 : 2;
+    const int p = c[(i + 1) % 3], q = c[(i + 2) % 3];
+    const int next = p == from ? q : p;
+    if (nodes_[next].target == link) return fan;
+    from = next;
+    // The side (u, next) lies opposite the third corner.
+    const int third = next == p ? (i + 2) % 3 : (i + 1) % 3;
+    f = neighbour(f, third + 1).first;
+  }
+  return {};
+}
+
+int NodeFront3D::pinchout(int o, int m, int B, int A) {
+  std::vector<int> at_link;
+  for (int f : nodes_[A].faces)
+    if (std::ranges::find(faces_[f].n, B) != faces_[f].n.end()) at_link.push_back(f);
+  if (at_link.empty()) return 0;
+  // G1 holds the side A -> B.
+  const auto holds = [&](int f, int a, int b) {
+    const auto& c = faces_[f].n;
+    for (int k = 0; k < 3; ++k)
+      if (c[k] == a && c[(k + 1) % 3] == b) return true;
+    return false;
+  };
+  int G1 = 0, G2 = 0;
+  for (size_t k = 0; k < std::min<size_t>(2, at_link.size()); ++k) {
+    if (!G1 && holds(at_link[k], A, B))
+      G1 = at_link[k];
+    else if (!G2)
+      G2 = at_link[k];
+  }
+  const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
+  if (!F1 || !F2) Exec_Error("No Common Cell");
+  // The fans at B and at A that run from the taco's far sides round to G1 move to copies of the
+  // two nodes; the rest stay with A and B. Both walks must end on G1.
+  const std::vector<int> fan_b = fan_to_link(neighbour(F2, face_side(F2, o)).first, B, m, A);
+  const std::vector<int> fan_a = fan_to_link(neighbour(F1, face_side(F1, o)).first, A, m, B);
+  if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
+    context_.show_note("ERROR", "CAN'T MATCH PRIOR CELLS");
+    return 0;
+  }
+  const auto t = [this](int x) { return nodes_[x].target; };
+  Row<4> tags{};
+  tags[4] = faces_[F1].tag;
+  tags[1] = faces_[F2].tag;
+  add_cell(t(A), t(m), t(o), t(B), tags);
+  set_face_nodes(F1, A, B, o);
+  set_face_nodes(F2, A, m, B);
+  faces_[F1].tag = faces_[F2].tag = 0;
+  faces_[F1].sheet = faces_[F2].sheet = SheetSide::none;
+  std::vector<int> touched{o, m, A, B};
+  const auto renode = [&](int u, const std::vector<int>& fan) {
+    const int clone = new_node(P(u), nodes_[u].target, nodes_[u].scale);
+    for (int f : fan) {
+      auto& c = faces_[f].n;
+      for (int& x : c)
+        if (x == u) x = clone;
+      touched.insert(touched.end(), c.begin(), c.end());
+      std::erase(nodes_[u].faces, f);
+      nodes_[clone].faces.push_back(f);
+    }
+    return clone;
+  };
+  std::vector<int> moved_b = fan_b, moved_a = fan_a;
+  moved_b.push_back(F2);
+  moved_a.push_back(F2);
+  renode(B, moved_b);
+  renode(A, moved_a);
+  check_facing_cells(o);
+  for (int f : {F1, F2, G1, G2})
+    if (f && faces_[f].live) {
+      face_data(f);
+      rebuild_tacos(f);
+    }
+  for (int x : touched) touch(x);
   return 1;
 }
 
@@ -216,7 +419,7 @@ int NodeFront3D::advance(int e) {
     tags[4] = faces_[f].tag;
     add_cell(nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, target, tags);
     faces_[f].tag = 0;
-    faces_[f].sheet = Sheet::none;
+    faces_[f].sheet = SheetSide::none;
   }
   Node& moved = nodes_[e];
   moved.pos = ideal;
@@ -404,6 +607,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
+    if (chopup() > 0) linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();

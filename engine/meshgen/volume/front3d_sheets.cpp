@@ -38,8 +38,9 @@ int NodeFront3D::sheet_links() {
   for (int built = 1; built > 0;) {
     built = 0;
     for (int i = 1; i <= face_count(); ++i) {
-      if (!faces_[i].live || faces_[i].sheet == Sheet::none) continue;
-      const Sheet other = faces_[i].sheet == Sheet::lower ? Sheet::upper : Sheet::lower;
+      if (!faces_[i].live || faces_[i].sheet == SheetSide::none) continue;
+      const SheetSide other =
+          faces_[i].sheet == SheetSide::lower ? SheetSide::upper : SheetSide::lower;
       for (int k = 1; k <= 3; ++k) {
         const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
         const auto [m, side] = neighbour(i, k);
@@ -78,8 +79,8 @@ int NodeFront3D::sheet_links() {
 int NodeFront3D::sheet_link(int a, int k, int b, int j) {
   int d = faces_[a].n[k - 1], h = faces_[a].n[k % 3], e = faces_[a].n[(k + 1) % 3];
   int f = faces_[b].n[j - 1], g = faces_[b].n[j % 3], l = faces_[b].n[(j + 1) % 3];
-  if (!has_edge(h, l)) context_.job.pause_quit("MISSING 2-2 LINK", false);
-  if (!has_edge(e, g)) context_.job.pause_quit("MISSING 3-3 LINK", false);
+  if (!has_edge(h, l)) context_.job.pause_quit("MISSING 2-2 LINK", true);
+  if (!has_edge(e, g)) context_.job.pause_quit("MISSING 3-3 LINK", true);
   int code = (has_edge(l, e)   ? 0x100
               : has_edge(g, h) ? 0x200
                                : 0) +
@@ -108,9 +109,24 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       if (made != 3) {
         char message[40];
         std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
-        context_.job.pause_quit(message, false);
+        context_.job.pause_quit(message, true);
       }
       return made;
+    }
+    // Diagonals that run round the prism: a node on the edge that the link would cross makes
+    // two cells of it.
+    if (code == 0x111 || code == 0x222) {
+      const int n = code == 0x111 ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
+      if (n > 0) {
+        const int made = code == 0x111 ? simple_taco(d, h, e, n) + simple_taco(n, e, d, g)
+                                       : simple_taco(d, h, e, n) + simple_taco(n, d, h, l);
+        if (made != 2) {
+          char message[40];
+          std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
+          context_.job.pause_quit(message, true);
+        }
+        return made;
+      }
     }
     // The same prism seen from its next corner.
     std::tie(d, h, e) = std::tuple{h, e, d};

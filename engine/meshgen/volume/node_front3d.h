@@ -90,7 +90,7 @@ class NodeFront3D {
   struct Face {
     std::array<int, 3> n{};
     int tag = 0;
-    Sheet sheet = Sheet::none;  ///< until it is no longer a shell triangle
+    SheetSide sheet = SheetSide::none;  ///< until it is no longer a shell triangle
     bool live = true;
     PlaneTriangle plane;
     std::array<double, 3> angle{{7, 7, 7}};
@@ -153,6 +153,22 @@ class NodeFront3D {
   /// missing or the cell would not be positive.
   int simple_taco(int A, int m, int o, int B);
   void build_on_taco(int A, int m, int o, int B, int F1, int F2);
+  /// Cuts the front edge AB, and the leg of the cells on it, at its midpoint. Returns the new
+  /// front node, or 0 when other than two faces hold the edge or it lies on the shell.
+  int split_edge(int A, int B);
+  /// Where a front edge crosses the link of the taco (A, m, o) / (m, B, o) close to its middle,
+  /// cuts that edge there, turning one link into two. Returns the new node, or 0.
+  int split_taco(int A, int m, int o, int B);
+  /// `split_taco` on every sharp taco, sharpest first; the number of edges cut.
+  int chopup();
+  /// Where the link AB is a front edge already: builds the cell and separates the front along AB
+  /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
+  int pinchout(int o, int m, int B, int A);
+  /// The faces at u from `start`, entered across its side (u, from), round to the first face
+  /// whose other side at u ends at a copy of `partner`; empty when the walk breaks off.
+  std::vector<int> fan_to_link(int start, int u, int from, int partner) const;
+  /// The side of a face opposite one of its corners, from 1.
+  int face_side(int face, int corner) const;
 
   // Thin layers.
   int sheet_links();

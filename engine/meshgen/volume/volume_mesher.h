@@ -10,7 +10,7 @@
 namespace quorvex {
 
 /// Which surface of its layer a triangle lies on.
-enum class Sheet : char { none, lower, upper };
+enum class SheetSide : char { none, lower, upper };
 
 struct ShellFace {
   /// Target nodes, in the order that makes (P2 - P1) x (P3 - P1) point INTO the compartment.
@@ -18,7 +18,7 @@ struct ShellFace {
   int tag;  ///< the domain face; positive
   /// Where a thin layer's lower and upper triangles stand on the same x and y, their prisms are
   /// filled directly. Leave `none` on sidewalls and on imported shells.
-  Sheet sheet = Sheet::none;
+  SheetSide sheet = SheetSide::none;
 };
 
 /// The boundary of one compartment. It may have several components and cavities, and may touch

@@ -103,6 +103,18 @@ void PlotMesh::postsplit2(int a, Row<3>, int b, Row<3>, int f, int d) {
   place_new_node(split_[2], split_[0], split_[1]);
 }
 
+void PlotMesh::presplit3(const LegRing&, int n1, int n2, int m) {
+  split_[0] = n1;
+  split_[1] = n2;
+  split_[2] = m;
+}
+
+void PlotMesh::postsplit3(int a, Row<4>, unsigned, int made, unsigned, int) {
+  inherit_reference(made, a);
+  // The split has put the node on the leg's curve by now.
+  place_new_node(split_[2], split_[0], split_[1]);
+}
+
 int PlotMesh::shared_bdid2(int a, int b) const {
   return NODEKIND[a] && NODEKIND[b] && NBDID[a] == NBDID[b] ? NBDID[a] : 0;
 }

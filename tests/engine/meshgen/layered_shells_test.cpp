@@ -94,12 +94,12 @@ TEST(LayeredShells, BoxHasOneClosedShellWithSurfaceAndWallFaces) {
   // 16 plan triangles on each surface; the walls are divided at the cell size of 0.5.
   int lower = 0, upper = 0;
   for (const ShellFace& face : shell.faces) {
-    lower += face.sheet == Sheet::lower;
-    upper += face.sheet == Sheet::upper;
+    lower += face.sheet == SheetSide::lower;
+    upper += face.sheet == SheetSide::upper;
     const LayeredFace& record = result.faces[face.tag - 1];
-    EXPECT_EQ(record.shape == FaceShape::surface, face.sheet != Sheet::none);
-    if (face.sheet != Sheet::none) {
-      EXPECT_EQ(record.level, face.sheet == Sheet::lower ? 1 : 2);
+    EXPECT_EQ(record.shape == FaceShape::surface, face.sheet != SheetSide::none);
+    if (face.sheet != SheetSide::none) {
+      EXPECT_EQ(record.level, face.sheet == SheetSide::lower ? 1 : 2);
     }
   }
   EXPECT_EQ(lower, 16);
@@ -214,7 +214,7 @@ TEST(LayeredShells, CoincidentSurfacesAreOneFaceAndPinchedPatchesAreLeftOut) {
   // Outside the middle the top of layer 1 and the bottom of layer 3 are one face.
   for (const CompartmentShell& shell : result.shells)
     for (const ShellFace& face : shell.faces)
-      if (shell.region == 5 && face.sheet == Sheet::lower) {
+      if (shell.region == 5 && face.sheet == SheetSide::lower) {
         const LayeredFace& record = result.faces[face.tag - 1];
         EXPECT_EQ(record.level, record.base == 1 ? 2 : 3);
         EXPECT_EQ(record.top, 3);

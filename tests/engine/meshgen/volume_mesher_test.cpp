@@ -105,9 +105,9 @@ struct Fixture {
       }
     std::map<std::pair<int, int>, int> edges;
     for (const auto& t : plane.triangles) {
-      shell.faces.push_back({{at[0][t[0]], at[0][t[1]], at[0][t[2]]}, 1, Sheet::lower});
+      shell.faces.push_back({{at[0][t[0]], at[0][t[1]], at[0][t[2]]}, 1, SheetSide::lower});
       shell.faces.push_back(
-          {{at[layers][t[0]], at[layers][t[2]], at[layers][t[1]]}, 2, Sheet::upper});
+          {{at[layers][t[0]], at[layers][t[2]], at[layers][t[1]]}, 2, SheetSide::upper});
       for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
     }
     for (const auto& [edge, count] : edges) {
@@ -148,9 +148,9 @@ struct Fixture {
         }
       }
   }
-  /// With the largest size of the default NGRID.
+  /// As a script meshes it with NGRID n.
   void cube(int n) {
-    shell.max_spacing = 1.0 / 12;
+    shell.max_spacing = 1.0 / n;
     prism(squares(1, 1, n, [](int, int) { return true; }), 1, n, 1.0 / n);
   }
 };
@@ -204,20 +204,23 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
   return t;
 }
 
-void expect_filled(Fixture& f, double volume, const char* name) {
+/// `euler` is 1 for a ball, 0 for a solid ring.
+FillResult expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
   const Vector<DPoint3> before = f.mesh.POS;
   const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
-  ASSERT_TRUE(result) << name;
+  EXPECT_TRUE(result) << name;
+  if (!result) return result;
   for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
   const Topology t = topology(f.mesh, f.shell);
   EXPECT_GT(t.least_volume, 0) << name;
   EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << name;
   EXPECT_TRUE(t.faces_paired) << name;
   EXPECT_TRUE(t.tags_right) << name;
-  EXPECT_EQ(t.euler, 1) << name;
+  EXPECT_EQ(t.euler, euler) << name;
   EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
   std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
               static_cast<int>(result.closure), result.least_quality, result.mean_quality);
+  return result;
 }
 
 TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
@@ -250,6 +253,14 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
     f.cube(n);
     expect_filled(f, 1, ("cube " + std::to_string(n)).c_str());
   }
+  // Links much longer than the size are cut as they are made: a regular tetrahedron of edge h
+  // has the volume h^3 / 8.5, and a front leaves about 6 cells per h^3.
+  Fixture f;
+  f.controls.relax = false;
+  f.cube(10);
+  const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+  EXPECT_GE(result.cells, 5000);
+  EXPECT_LE(result.cells, 8000);
 }
 
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
@@ -275,6 +286,41 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
       f.prism(wedge(8, angle), 0.5, 4, 0.125);
       expect_filled(f, std::tan(angle) / 2 * 0.5, "wedge 5");
     }
+  }
+}
+
+/// A ring of `count` points at each of the radii, counter-clockwise triangles between them.
+Plane2 annulus(const std::vector<double>& radii, int count) {
+  Plane2 plane;
+  for (double r : radii)
+    for (int k = 0; k < count; ++k) {
+      const double a = 2 * std::numbers::pi * (k + 0.5 * (&r - radii.data())) / count;
+      plane.point(r * std::cos(a), r * std::sin(a));
+    }
+  for (int ring = 0; ring + 1 < static_cast<int>(radii.size()); ++ring)
+    for (int k = 0; k < count; ++k) {
+      const int a = ring * count + k, b = ring * count + (k + 1) % count;
+      const int c = a + count, d = b + count;
+      plane.triangle(a, b, c);
+      plane.triangle(b, d, c);
+    }
+  return plane;
+}
+
+TEST(VolumeMesher, ARingAroundAHoleCloses) {
+  // Two cells across: the front meets itself around the hole, and must separate along edges it
+  // has already made.
+  for (int count : {10, 16}) {
+    Fixture f;
+    f.shell.max_spacing = 0.67;
+    const Plane2 plan = annulus({1, 1.5, 2}, count);
+    f.prism(plan, 1, 2, 0.6);
+    double area = 0;
+    for (const auto& [a, b, c] : plan.triangles) {
+      const DPoint &p = plan.points[a], &q = plan.points[b], &r = plan.points[c];
+      area += ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / 2;
+    }
+    expect_filled(f, area, ("ring " + std::to_string(count)).c_str(), 0);
   }
 }
 
@@ -325,6 +371,25 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
               6;
   EXPECT_NEAR(volume, 4 * std::numbers::pi / 3, 0.05);
   expect_filled(f, volume, "sphere");
+}
+
+TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
+  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better.
+  FillResult result[2];
+  for (bool relax : {false, true}) {
+    Fixture f;
+    f.controls.relax = relax;
+    sphere(f, 3);
+    double volume = 0;
+    for (const ShellFace& face : f.shell.faces)
+      volume -= dot(f.mesh.POS[face.nodes[0]],
+                    cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                6;
+    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+  }
+  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
+  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {

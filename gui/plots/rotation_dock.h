@@ -1,0 +1,26 @@
+// The rotation controls with the pane that shows their orientation cube, over the lower left
+// corner of the pane grid while they are up.
+#pragma once
+
+#include <wx/panel.h>
+
+#include "gui/plots/rotate_controls.h"
+
+namespace quorvex::gui {
+
+class PDEPanel;
+
+class RotationDock : public wxPanel, public RotationHost {
+ public:
+  explicit RotationDock(PDEPanel& panel);
+
+  RotateControls& controls() const { return *controls_; }
+  void show_rotation(bool active) override;
+
+ private:
+  PDEPanel& panel_;
+  PlotPane* view_;
+  RotateControls* controls_;
+};
+
+}  // namespace quorvex::gui

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "baselib/runtime/errors.h"
+#include "engine/host/launch_options.h"
+#include "graphics/page_list.h"
+#include "graphics/palette.h"
+#include "gui/plots/wplaylist.h"
+#include "tests/gui/toolkit.h"
+
+namespace quorvex::gui {
+namespace {
+
+wxColour palette_colour(int index) {
+  const Rgb c = Palette::of_version(kPlotVersion).get_rgb(index);
+  return {c.red, c.green, c.blue};
+}
+
+/// Replays the page's lists on white into a bitmap of the given size.
+wxImage paint(PageList& page, int width, int height) {
+  wxBitmap bitmap(width, height, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    WPlayList device(width, height, page.version(), 1);
+    for (DrawList& list : page) device.replay(list, dc);
+  }
+  return bitmap.ConvertToImage();
+}
+
+wxColour pixel(const wxImage& image, int x, int y) {
+  return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+/// Smoothed edges may round a channel by a unit or two; a seam lets the white through.
+bool near(const wxColour& a, const wxColour& b) {
+  return std::abs(a.Red() - b.Red()) <= 4 && std::abs(a.Green() - b.Green()) <= 4 &&
+         std::abs(a.Blue() - b.Blue()) <= 4;
+}
+
+TEST(BitmapName, AppendsTheExtensionUnlessTheNameHoldsIt) {
+  const struct {
+    const char* name;
+    PictureFormat format;
+    const char* written;
+  } cases[] = {{"plot.PNG", PictureFormat::png, "plot.PNG"},
+               {"plot", PictureFormat::jpeg, "plot.jpeg"},
+               {"plot.jpg", PictureFormat::jpeg, "plot.jpg.jpeg"},
+               {"dir/a.bmp.old", PictureFormat::bmp, "dir/a.bmp.old"},
+               {"x", PictureFormat::tiff, "x.tiff"},
+               {"x", PictureFormat::eps, "x"}};
+  for (const auto& c : cases) EXPECT_EQ(bitmap_file_name(c.name, c.format), c.written) << c.name;
+}
+
+TEST(Replay, TrianglesOfOneColourLeaveNoSeam) {
+  NEED_TOOLKIT();
+  // Two triangles that share the diagonal of a square, as painted bands are made of.
+  PageList page(PaneGeometry::full_pane());
+  DrawList& list = page[PlotList];
+  const int band = Palette::of_version(kPlotVersion).spectrum(5);
+  list.colors(band, band);
+  const std::array<SPoint, 3> lower{{{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}}};
+  const std::array<SPoint, 3> upper{{{0.1f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}};
+  list.polyop(lower, DLpolyfill);
+  list.polyop(upper, DLpolyfill);
+  page.swap();
+  const wxImage image = paint(page, 300, 300);
+  int white = 0, wrong = 0;
+  for (int y = 40; y < 260; ++y)
+    for (int x = 40; x < 260; ++x) {
+      const wxColour c = pixel(image, x, y);
+      white += c == *wxWHITE;
+      if (!near(c, palette_colour(band)) && wrong++ < 5)
+        ADD_FAILURE() << x << "," << y << ": " << c.GetAsString(wxC2S_HTML_SYNTAX) << " for "
+                      << palette_colour(band).GetAsString(wxC2S_HTML_SYNTAX);
+    }
+  EXPECT_EQ(white, 0);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pixel(image, 10, 10), *wxWHITE);
+}
+
+TEST(Replay, ClipsToTheListsWindowAndLeavesItsMapping) {
+  NEED_TOOLKIT();
+  PageList page;  // the grid list lies in part of the pane
+  DrawList& grid = page[GridList];
+  grid.colors(Palette::red, Palette::red);
+  grid.rectop({-1, -1, 2, 2}, DLrectfill);  // far beyond its window
+  grid.setplotmap({.y = true}, 0, 0, 1, std::log(100.0f));
+  page.swap();
+  const wxImage image = paint(page, 400, 300);
+  const ReplayMapping& m = grid.mapping;
+  EXPECT_EQ(m.x_origin, static_cast<int>(400 * grid.window.xmin));
+  EXPECT_EQ(m.y_origin, static_cast<int>(300 * (1 - grid.window.ymin)));
+  EXPECT_EQ(pixel(image, m.x_origin + m.width / 2, m.y_origin - m.height / 2),
+            palette_colour(Palette::red));
+  EXPECT_EQ(pixel(image, 2, 2), *wxWHITE);
+  EXPECT_EQ(pixel(image, 398, 150), *wxWHITE);
+  EXPECT_TRUE(grid.plot_map.valid);
+  EXPECT_TRUE(grid.plot_map.log.y);
+  EXPECT_FALSE(grid.busy);
+}
+
+TEST(Replay, DrawsTextInUtf8AndInLatin1) {
+  NEED_TOOLKIT();
+  for (const char* text : {"\xC2\xB5m = 3", "\xB5m = 3"}) {
+    PageList page(PaneGeometry::full_pane());
+    DrawList& list = page[PlotList];
+    list.txfont(FontWord::sans_serif, 10, 0, 0);
+    list.txcolor(Palette::black, false);
+    list.move({0.1f, 0.5f});
+    list.print(text);
+    page.swap();
+    const wxImage image = paint(page, 300, 300);
+    int dark = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) dark += image.GetRed(x, y) < 128;
+    EXPECT_GT(dark, 20) << text;
+  }
+}
+
+TEST(Replay, FloodIsRefusedAndTheListIsFreedAgain) {
+  NEED_TOOLKIT();
+  PageList page(PaneGeometry::full_pane());
+  page[PlotList].flood({0.5f, 0.5f}, Palette::red);
+  page.swap();
+  EXPECT_THROW(paint(page, 100, 100), RTException);
+  EXPECT_FALSE(page[PlotList].busy);
+}
+
+/// Width and height from a PNG's header.
+std::array<int, 2> png_size(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[24] = {};
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  const auto word = [&](int at) {
+    return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+TEST(BitmapExport, WritesTheSizeAskedAndReportsWhatItCannotWrite) {
+  NEED_TOOLKIT();
+  const auto folder = std::filesystem::temp_directory_path() / "quorvex-bitmap-export";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  PageList page;
+  page[PlotList].colors(Palette::blue, Palette::blue);
+  page[PlotList].rectop({0.2f, 0.2f, 0.8f, 0.8f}, DLrectfill);
+  page.swap();
+
+  WPlayList big(2048, 1536, kPlotVersion, 1);
+  const std::string name = (folder / "plot").string();
+  EXPECT_TRUE(big.exportbitmap(name, PictureFormat::png, &page[PlotList], &page[GridList],
+                               &page[LabelList]));
+  EXPECT_EQ(png_size(folder / "plot.png"), (std::array{2048, 1536}));
+  wxImage read(wxString::FromUTF8((folder / "plot.png").string()), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(read.IsOk());
+  EXPECT_EQ(pixel(read, 1024, 768), palette_colour(Palette::blue));
+  EXPECT_EQ(pixel(read, 5, 5), *wxWHITE);
+
+  WPlayList empty(0, 0, kPlotVersion, 1);
+  EXPECT_FALSE(
+      empty.exportbitmap(name + "0", PictureFormat::png, &page[PlotList], nullptr, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(folder / "plot0.png"));
+
+  const auto locked = folder / "locked";
+  std::filesystem::create_directories(locked);
+  ::chmod(locked.c_str(), 0500);
+  if (::access(locked.c_str(), W_OK) != 0) {  // root writes anywhere
+    EXPECT_FALSE(big.exportbitmap((locked / "plot").string(), PictureFormat::png, &page[PlotList],
+                                  nullptr, nullptr));
+  }
+  EXPECT_FALSE(big.exportbitmap((folder / "no" / "such" / "plot").string(), PictureFormat::png,
+                                &page[PlotList], nullptr, nullptr));
+  ::chmod(locked.c_str(), 0700);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorvex::gui
