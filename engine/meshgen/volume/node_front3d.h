@@ -175,7 +175,14 @@ class NodeFront3D {
   int sheet_link(int a, int k, int b, int j);
 
   // Advance and growth.
-  int advance(int node);
+  /// 1 when the node advanced, -1 when a tunnel was built instead, 0 when refused.
+  int advance(int node, bool tunnels);
+  /// The faces hit by a ray from a face's centroid within 3 s; the least distance over s, and
+  /// the face at it.
+  double find_hits_k(int face, const DPoint3& direction, double s, int& nearest);
+  /// Joins a face at the node to the face it looks at across a gap narrower than the advance
+  /// distance by a prism of three cells. Whether it did.
+  bool advance_tunnel(int node);
   int linkup(MeshProgress* progress);
   void merge();
   void pull_apart();

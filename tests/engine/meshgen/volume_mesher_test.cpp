@@ -441,6 +441,8 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
   for (int model = 0; model < 120; ++model) {
     Fixture f;
     f.controls.sheetlinks = model % 2;
+    // Every third as if read from a file: tunnels allowed, links along a face too.
+    f.shell.imported = model % 3 == 0;
     double volume = 0;
     const int n = 2 + static_cast<int>(unit(random) * 4);
     const double height = 0.02 + unit(random) * 0.8;
