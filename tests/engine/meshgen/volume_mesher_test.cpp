@@ -247,6 +247,27 @@ TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
     }
 }
 
+TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
+  const std::array<DPoint3, 4> cell{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const struct {
+    DPoint3 point;
+    bool inside;
+  } cases[] = {{{0.2, 0.2, 0.2}, true},
+               {{0.5, 0.5, 0.5}, false},
+               {{-0.1, 0.2, 0.2}, false},
+               {{0.3, 0.3, 0}, true},
+               {{0.3, 0.3, -1e-5}, true},
+               {{0.3, 0.3, -1e-2}, false},
+               {{1.0 / 3, 1.0 / 3, 1.0 / 3}, true}};
+  for (const auto& c : cases) {
+    std::array<double, 4> distances;
+    EXPECT_EQ(point_in_cell(c.point, cell, distances), c.inside)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+    // The distance from the face opposite the origin, x + y + z = 1.
+    EXPECT_NEAR(distances[0], (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0), 1e-12);
+  }
+}
+
 TEST(VolumeMesher, UnitCubesCloseExactly) {
   for (int n : {3, 4, 6, 8, 10, 12}) {
     Fixture f;
