@@ -635,7 +635,10 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         continue;
       }
       node.active = false;
+      const int before = mesh_.nodes();
       const int advanced = advance(top.node, tunnels);
+      if (debug_level(DebugTopic::grid3) && mesh_.nodes() != before && mesh_.nodes() % 1024 == 0)
+        show_front("", debug_level(DebugTopic::grid3) > 1);
       // A tunnel reshapes the front about it: one per pass.
       if (advanced == -1) ++successes, tunnels = false;
       if (advanced == 1) {

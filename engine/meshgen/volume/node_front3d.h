@@ -58,6 +58,11 @@ class NodeFront3D {
   /// faces. False when a cavity is left.
   bool fill_centres();
 
+  /// Draws the live front into the job's mesher drawing, when it has one, with the message in a
+  /// corner; then pauses with the message when asked or when DEBUG LINKHALT is set. A run
+  /// without dialogs only logs it.
+  void show_front(const std::string& message, bool pause);
+
   int live_faces() const { return live_faces_; }
   /// The target nodes of the faces left open.
   std::vector<int> open_targets() const;

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/meshgen/volume/node_front3d.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex {
 namespace {
@@ -562,6 +564,31 @@ TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
   EXPECT_EQ(f.mesh.cells(), 0);
   EXPECT_EQ(f.mesh.nodes(), nodes);
   EXPECT_EQ(f.job.stop_level, 103);
+}
+
+/// Pictures go to one drawing.
+struct PictureDrawing : MeshPictures {
+  FDrawing picture;
+  FDrawing* drawing() override { return &picture; }
+};
+
+TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
+  Fixture f;
+  PictureDrawing pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  // What Ghostscript reads in the picture: the caption and the numbers of the front's nodes.
+  const testing_support::ScratchFolder folder;
+  pictures.picture.exportplot(folder / "p", PictureFormat::eps, 1024, 1);
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=txtwrite -o '" +
+                              folder / "p.txt" + "' '" + folder / "p.eps" + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string text = folder.read("p.txt");
+  EXPECT_NE(text.find("Front left open"), std::string::npos) << text;
+  EXPECT_NE(text.find("26"), std::string::npos) << text;
 }
 
 }  // namespace
