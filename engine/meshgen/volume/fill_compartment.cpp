@@ -440,7 +440,10 @@ bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell&
   centred = !closed;
   const bool filled = closed || front.fill_centres();
   cells.insert(cells.end(), front.cells().begin(), front.cells().end());
-  if (!filled) open = front.open_targets();
+  if (!filled) {
+    open = front.open_targets();
+    front.show_front("Front left open", false);
+  }
   return filled;
 }
 

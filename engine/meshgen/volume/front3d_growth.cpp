@@ -4,7 +4,9 @@
 #include <unordered_map>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_ref.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
 namespace quorvex {
@@ -18,6 +20,55 @@ constexpr double kTacoCandidate = 2.4;
 constexpr double kRegularVolume = 0.11785;
 
 }  // namespace
+
+bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& c,
+                   std::array<double, 4>& distances) {
+  // Faces opposite each corner, turned so that the corner lies on their positive side.
+  constexpr int kFaces[4][3] = {{1, 3, 2}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
+  double legs = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) legs += norm(c[i] - c[j]);
+  double least = 1e300;
+  for (int k = 0; k < 4; ++k) {
+    const DPoint3 &a = c[kFaces[k][0]], &b = c[kFaces[k][1]], &d = c[kFaces[k][2]];
+    const DPoint3 n = cross(b - a, d - a);  // twice the area times the unit normal
+    const double area2 = norm(n);
+    distances[k] = area2 > 0 ? dot(point - a, n) / area2 : 0;
+    least = std::min(least, distances[k] * area2);
+  }
+  return least > -0.001 * legs / 6;
+}
+
+void NodeFront3D::link_check(const char* name) {
+  for (int cell : cells_) {
+    if (!mesh_.cell_live(cell)) continue;
+    const Row<4>& c = mesh_.NODIX[cell];
+    const std::array<DPoint3, 4> corners{mesh_.POS[c[1]], mesh_.POS[c[2]], mesh_.POS[c[3]],
+                                         mesh_.POS[c[4]]};
+    // The boxes searched about a point reach past the longest front edge, and so past the cell.
+    gathered_.clear();
+    gather((corners[0] + corners[1] + corners[2] + corners[3]) / 4.0);
+    std::vector<int> near;
+    for (int box : gathered_)
+      near.insert(near.end(), node_grid_.items(box).begin(), node_grid_.items(box).end());
+    for (int j : near) {
+      const int T = nodes_[j].target;
+      std::array<double, 4> distances;
+      if (!nodes_[j].live || c.find(T) || !point_in_cell(P(j), corners, distances) ||
+          !reported_links_.insert({j, cell}).second)
+        continue;
+      context_.job.debug_print("\n%s\nPLANE DISTANCES=(%g,%g,%g,%g)\n", name, distances[0],
+                               distances[1], distances[2], distances[3]);
+      for (int k = 1; k <= 4; ++k)
+        context_.job.debug_print(k < 4 ? " %5d(%g,%g,%g)" : " %5d(%g,%g,%g)\n", c[k],
+                                 mesh_.POS[c[k]].x, mesh_.POS[c[k]].y, mesh_.POS[c[k]].z);
+      context_.job.pause_quit(format_text("%s ILLEGAL LINK!\nNODE %d(P%d) IS INSIDE CELL %d\n"
+                                          "(%d,%d,%d,%d)",
+                                          name, j, T, cell, c[1], c[2], c[3], c[4]),
+                              true);
+    }
+  }
+}
 
 double NodeFront3D::taco_angle(int face, int side) {
   rebuild_tacos(face);
@@ -118,6 +169,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   build_on_taco(A, m, o, B, F1, F2);
   for (int f : {F1, F2}) rebuild_tacos(f);
   for (int x : {A, m, o, B}) touch(x);
+  if (debug_level(DebugTopic::linkcheck)) link_check("TACO");
   // A link much longer than the size there is cut in two, in the front and in the cells.
   const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
   if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
@@ -343,6 +395,7 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
       rebuild_tacos(f);
     }
   for (int x : touched) touch(x);
+  if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT");
   return 1;
 }
 
@@ -525,6 +578,7 @@ int NodeFront3D::advance(int e, bool tunnels) {
   vertex_data(e);
   for (int r : around) vertex_data(r);
   for (int f : faces) rebuild_tacos(f);
+  if (debug_level(DebugTopic::linkcheck)) link_check("ADVANCE");
   return 1;
 }
 
@@ -535,6 +589,13 @@ int NodeFront3D::linkup(MeshProgress* progress) {
     int successes = 0;
     // Narrow gaps of surfaces read from a file may be bridged by tunnels.
     bool tunnels = shell_.imported && context_.controls.tunnelobj;
+    // The searches reach past the longest live edge; edges only lengthen until the next pass.
+    longest_edge_ = 0;
+    for (int f = 1; f <= face_count(); ++f)
+      if (faces_[f].live)
+        for (int k = 0; k < 3; ++k)
+          longest_edge_ =
+              std::max(longest_edge_, norm(P(faces_[f].n[k]) - P(faces_[f].n[(k + 1) % 3])));
     build_tacos();
     for (int loops = 0; !tacos_.empty(); ++loops) {
       const TacoEntry top = tacos_.top();
@@ -574,7 +635,10 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         continue;
       }
       node.active = false;
+      const int before = mesh_.nodes();
       const int advanced = advance(top.node, tunnels);
+      if (debug_level(DebugTopic::grid3) && mesh_.nodes() != before && mesh_.nodes() % 1024 == 0)
+        show_front("", debug_level(DebugTopic::grid3) > 1);
       // A tunnel reshapes the front about it: one per pass.
       if (advanced == -1) ++successes, tunnels = false;
       if (advanced == 1) {

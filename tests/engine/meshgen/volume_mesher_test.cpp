@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/meshgen/volume/node_front3d.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex {
 namespace {
@@ -245,6 +247,27 @@ TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
                   std::abs(angle - std::numbers::pi / 2) < 1e-9)
           << face << " " << k << " " << angle;
     }
+}
+
+TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
+  const std::array<DPoint3, 4> cell{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const struct {
+    DPoint3 point;
+    bool inside;
+  } cases[] = {{{0.2, 0.2, 0.2}, true},
+               {{0.5, 0.5, 0.5}, false},
+               {{-0.1, 0.2, 0.2}, false},
+               {{0.3, 0.3, 0}, true},
+               {{0.3, 0.3, -1e-5}, true},
+               {{0.3, 0.3, -1e-2}, false},
+               {{1.0 / 3, 1.0 / 3, 1.0 / 3}, true}};
+  for (const auto& c : cases) {
+    std::array<double, 4> distances;
+    EXPECT_EQ(point_in_cell(c.point, cell, distances), c.inside)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+    // The distance from the face opposite the origin, x + y + z = 1.
+    EXPECT_NEAR(distances[0], (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0), 1e-12);
+  }
 }
 
 TEST(VolumeMesher, UnitCubesCloseExactly) {
@@ -541,6 +564,31 @@ TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
   EXPECT_EQ(f.mesh.cells(), 0);
   EXPECT_EQ(f.mesh.nodes(), nodes);
   EXPECT_EQ(f.job.stop_level, 103);
+}
+
+/// Pictures go to one drawing.
+struct PictureDrawing : MeshPictures {
+  FDrawing picture;
+  FDrawing* drawing() override { return &picture; }
+};
+
+TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
+  Fixture f;
+  PictureDrawing pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  // What Ghostscript reads in the picture: the caption and the numbers of the front's nodes.
+  const testing_support::ScratchFolder folder;
+  pictures.picture.exportplot(folder / "p", PictureFormat::eps, 1024, 1);
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=txtwrite -o '" +
+                              folder / "p.txt" + "' '" + folder / "p.eps" + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string text = folder.read("p.txt");
+  EXPECT_NE(text.find("Front left open"), std::string::npos) << text;
+  EXPECT_NE(text.find("26"), std::string::npos) << text;
 }
 
 }  // namespace
