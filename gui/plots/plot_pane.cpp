@@ -18,6 +18,8 @@
 #include "gui/shell/dialogs.h"
 #include "gui/shell/main_thread.h"
 #include "gui/shell/text_convert.h"
+#include "gui/viewer/export_dialog.h"
+#include "gui/viewer/export_settings.h"
 
 namespace quorvex::gui {
 namespace {
@@ -46,10 +48,6 @@ std::string strip_export_extension(const std::string& path, const std::string& e
   return path.substr(0, at);
 }
 
-std::string export_file_name(const std::string& name, PictureFormat format) {
-  return format == PictureFormat::eps ? name + ".eps" : bitmap_file_name(name, format);
-}
-
 PlotPane::PlotPane(wxWindow* parent, int pane, const std::string& name, int list_version)
     : PlotWindow(parent, name, list_version), pane_number(pane), plot_number(pane) {
   number = pane;
@@ -68,10 +66,10 @@ PageList* PlotPane::page_list() const {
   return shown != this ? shown->PlotWindow::page_list() : nullptr;
 }
 
-void PlotPane::changed() {
-  PlotWindow::changed();
+void PlotPane::changed(Repaint when) {
+  PlotWindow::changed(when);
   if (panel && !is_big_pane() && panel->maximised == number && panel->big_pane)
-    panel->big_pane->PlotWindow::changed();
+    panel->big_pane->PlotWindow::changed(when);
 }
 
 void PlotPane::bind_lists(PageList& lists) { set_lists(&lists); }
@@ -125,7 +123,7 @@ bool PlotPane::set_exportname(std::string dir, std::string& name, PictureFormat 
   if (dialog.ShowModal() != wxID_OK) return false;
   const std::string chosen = strip_export_extension(to_bytes(dialog.GetPath()), extension);
   // The writers append the extension unless the name holds it: ask about the file they write.
-  const std::string written = export_file_name(chosen, format);
+  const std::string written = written_name(chosen, format);
   if (std::filesystem::exists(std::filesystem::u8path(written)) &&
       !confirmdlg(this, "Create Graphic Export File",
                   written + " already exists.\nDo you want to replace it?", {false}))
@@ -231,7 +229,7 @@ void PlotPane::plotmenu(int x, int y) {
   menu.Append(kMenuRestore, "Restore")->Enable(!grid_shown);
   menu.Append(kMenuPrint, "Print")->Enable(pane_services().print != nullptr);
   menu.Append(kMenuPreview, "Preview")->Enable(pane_services().print != nullptr);
-  menu.Append(kMenuExport, "Export")->Enable(pane_services().choose_export != nullptr);
+  menu.Append(kMenuExport, "Export");
   menu.Append(kMenuRotate, "Rotate")->Enable(source()->rotatable && rotation && !rotating);
   menu.Append(kMenuZoomIn, "Zoom In (Z)");
   menu.Append(kMenuZoomOut, "Zoom Out (M)");
@@ -295,12 +293,11 @@ void PlotPane::rotate_once(int polar, int azimuth) {
 
 void PlotPane::gexport() {
   PageList* lists = page_list();
-  if (!lists || !pane_services().choose_export) return;
-  const std::optional<ExportChoice> choice =
-      pane_services().choose_export(*this, "Graphic Export", (*lists)[PlotList].aspect);
+  if (!lists || !ask_export(this, "Graphic Export", (*lists)[PlotList].aspect)) return;
+  const ExportSettings& choice = export_settings();
   std::string name;
-  if (choice && set_exportname({}, name, choice->format))
-    exportplot(name, choice->format, choice->width, choice->pen_width);
+  if (set_exportname({}, name, choice.format))
+    exportplot(name, choice.format, choice.width, choice.pen);
 }
 
 }  // namespace quorvex::gui

@@ -130,12 +130,14 @@ bool PageItem::oktoclose() {
 
 void PageItem::force_close() {
   closing = true;
+  close_rotation();
   if (job) job->request_stop(StopCode::close);
   if (const int thread = job_thread_number_) close_boxes_of(thread);
 }
 
 void PageItem::start_run(bool review) {
   if (!job) return;
+  close_rotation();
   job->request_run(review);
 }
 

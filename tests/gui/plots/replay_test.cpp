@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -13,32 +12,13 @@
 #include <fstream>
 
 #include "baselib/runtime/errors.h"
-#include "engine/host/launch_options.h"
 #include "graphics/page_list.h"
 #include "graphics/palette.h"
 #include "gui/plots/wplaylist.h"
+#include "tests/gui/plots/toolkit.h"
 
 namespace quorvex::gui {
 namespace {
-
-/// Starts the toolkit once, when there is a display to start it on.
-bool toolkit_ready() {
-  static const bool ready = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    static char name[] = "gui_test";
-    static char* arguments[] = {name, nullptr};
-    int count = 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(count, arguments)) return false;
-    wxInitAllImageHandlers();
-    launch_options().no_dialogs = true;  // failures are reported in the log only
-    return true;
-  }();
-  return ready;
-}
-
-#define NEED_TOOLKIT() \
-  if (!toolkit_ready()) GTEST_SKIP() << "no display"
 
 wxColour palette_colour(int index) {
   const Rgb c = Palette::of_version(kPlotVersion).get_rgb(index);
