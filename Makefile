@@ -8,13 +8,19 @@ configure = test -f $(1)/build.ninja || cmake -S . -B $(1) -G Ninja $(2)
 # $(call run_tests,FOLDER)
 run_tests = cmake --build $(1) -j $(JOBS) && ctest --test-dir $(1) -j $(JOBS) --output-on-failure
 
-.PHONY: all run packages configured test sanitize sanitize-threads format check-format clean
+.PHONY: all run bench packages configured test sanitize sanitize-threads format check-format clean
 
 all: configured
 	cmake --build build -j $(JOBS) --target products
 
 run: all
 	@tools/run_demo.sh build/bin/quorvex-batch examples/steady/poisson_square.pde build/run
+
+# The project's benchmark: the solver's kernels, then the phases of a run at two sizes.
+bench: configured
+	cmake --build build -j $(JOBS) --target products quorvex_bench
+	build/bench/quorvex_bench --benchmark_filter='Sweep|Product|Triangular'
+	python3 bench/phases.py build/bin/quorvex-batch
 
 packages:
 	@tools/install_packages.sh

@@ -92,11 +92,13 @@ void MasterMatrix::show_condition(std::FILE* file, const char* title) const {
   const ScopedStatusLine status{job_.view, "Condition #"};
   std::vector<double> dense = exploded();
   std::vector<lapack_int> pivots(nT);
-  const int code = LAPACKE_dgetrf(LAPACK_COL_MAJOR, nT, nT, dense.data(), nT, pivots.data());
+  const int code =
+      lapack::routines().dgetrf(LAPACK_COL_MAJOR, nT, nT, dense.data(), nT, pivots.data());
   std::fprintf(file, "DGETRF returns Ierr=%d\n", code);
   std::fflush(file);
   double reciprocal = 0;
-  LAPACKE_dgecon(LAPACK_COL_MAJOR, 'I', nT, dense.data(), nT, system.norm_inf(), &reciprocal);
+  lapack::routines().dgecon(LAPACK_COL_MAJOR, 'I', nT, dense.data(), nT, system.norm_inf(),
+                            &reciprocal);
   std::fprintf(file, "Reciprocal condition number = %g\n", reciprocal);
   if (reciprocal > 0) std::fprintf(file, "Condition number = %g\n", 1 / reciprocal);
 }
@@ -108,8 +110,9 @@ void MasterMatrix::show_modes(std::FILE* file, const char* title) const {
   const ScopedStatusLine status{job_.view, "Eigenvalues"};
   std::vector<double> dense = exploded();
   DVector real(nT), imaginary(nT);
-  const int code = LAPACKE_dgeev(LAPACK_COL_MAJOR, 'N', 'N', nT, dense.data(), nT, real.begin(),
-                                 imaginary.begin(), nullptr, 1, nullptr, 1);
+  const int code =
+      lapack::routines().dgeev(LAPACK_COL_MAJOR, 'N', 'N', nT, dense.data(), nT, real.begin(),
+                               imaginary.begin(), nullptr, 1, nullptr, 1);
   std::fprintf(file, "DGEEV returns Ierr=%d\n", code);
   std::fflush(file);
 

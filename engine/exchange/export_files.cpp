@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "baselib/runtime/bstring.h"
@@ -34,7 +35,9 @@ void print_file_name(const PDEData& problem, Plot& plot, const std::string& exte
       name += "_" + plot_number_text(plot.plotnum);
   }
   if (!no_suffix) {
-    if (problem.eigen_mode())
+    // The eigenvalue SUMMARY lists every mode at once, so in a staged run its file is the stage's.
+    const bool all_modes = plot.plotnum == kEigenSummaryNumber;
+    if (problem.eigen_mode() && !(all_modes && problem.controls.stages > 1))
       name += format_text("_%d", problem.current_mode);
     else if (problem.controls.stages > 1)
       name += format_text("_%d", problem.stage);
@@ -73,6 +76,20 @@ bool close_export(PDEData& problem, const Plot& plot, std::FILE* file) {
   problem.log_report(format_text("***** Export FILE %s was not written: %s\n",
                                  plot.exportname.c_str(), std::strerror(error ? error : EIO)));
   return false;
+}
+
+std::optional<DPoint3> cut_plane_normal(PDEData& problem, const Plot& plot, Evaluator& evaluator) {
+  if (plot.meshnum < 1 || plot.meshnum > problem.plot_grids.size()) return std::nullopt;
+  const PlotBase& grid = problem.plot_grids[plot.meshnum];
+  if (!grid.oncutplane || grid.cutplanenormal.size() < 3) return std::nullopt;
+  evaluator.element.cell = evaluator.element.region = 0;
+  evaluator.current_point->point = {0, 0, 0};
+  const DPoint3 n{evaluator.eval_in_context(grid.cutplanenormal[1]),
+                  evaluator.eval_in_context(grid.cutplanenormal[2]),
+                  evaluator.eval_in_context(grid.cutplanenormal[3])};
+  const double length = norm(n);
+  if (!(length > 0) || !std::isfinite(length)) return std::nullopt;
+  return n * (1 / length);
 }
 
 int report_filename(PDEData& problem, const Plot& plot) {

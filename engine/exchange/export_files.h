@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "engine/expr/evaluator.h"
 #include "engine/problem/pde_data.h"
 
 namespace quorvex::exporter {
@@ -32,6 +34,10 @@ std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int se
 /// Closes an export file; when its contents did not all reach the disk, says so in the log and
 /// marks the run failed. Returns whether the file is whole. Null does nothing.
 bool close_export(PDEData& problem, const Plot& plot, std::FILE* file);
+
+/// The unit normal of the cut plane that the plot's grid lies on, for expressions that read the
+/// normal where the plot is sampled; none for other plots.
+std::optional<DPoint3> cut_plane_normal(PDEData& problem, const Plot& plot, Evaluator& evaluator);
 
 /// Shows "Writing:" and the file's name in the status lines; returns the first line's number.
 int report_filename(PDEData& problem, const Plot& plot);

@@ -1,11 +1,15 @@
 #include "engine/exchange/mesh_exports.h"
 
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/problem_context.h"
 #include "engine/exchange/export_files.h"
 #include "engine/exchange/mesh_export.h"
 #include "engine/exchange/mesh_import.h"
 #include "engine/exchange/transfer_file.h"
+#include "engine/expr/classifier.h"
 #include "engine/plot/export_writers.h"
 #include "engine/plot/plot_work.h"
 
@@ -43,20 +47,60 @@ double value_here(const Plot& plot, Evaluator& evaluator, int f) {
   return evaluator.eval_in_context(trees[region]);
 }
 
+/// The value of function f when it does not vary over the domain: the same in a cell of every
+/// compartment, with the evaluator's current state; none when it varies.
+std::optional<double> constant_value(PDEData& problem, const Plot& plot, Evaluator& evaluator,
+                                     int f) {
+  const CompMesh& mesh = problem.mesh;
+  const TreeVector& trees = plot.plottrees[f];
+  std::vector<bool> seen(trees.size() + 1);
+  std::optional<double> value;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    const int region = mesh.CELLREG[c];
+    if (region < 1 || region > trees.size() || seen[region] || !trees[region]) continue;
+    seen[region] = true;
+    ProblemContext context{problem, region};
+    if (Classifier::is_field_value(context, trees[region])) return std::nullopt;
+    mesh.load_cell(evaluator.element, c);
+    const double here = evaluator.eval_in_context(trees[region]);
+    if (value && *value != here) return std::nullopt;
+    value = here;
+  }
+  return value;
+}
+
+/// In the cylindrical coordinates of two dimensions, the radius coordinate; 0 in others.
+int radius_axis(const PDEData& problem) {
+  switch (problem.metrics.system) {
+    case CoordinateSystem::xcylinder: return 2;
+    case CoordinateSystem::ycylinder: return 1;
+    default: return 0;
+  }
+}
+
+/// `least_radius`: nodes nearer the axis are evaluated at the domain's least radius, where
+/// quantities divided by the radius stay finite.
 MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evaluator,
-                           const ExportMesh& straight) {
+                           const ExportMesh& straight, bool least_radius) {
   MeshExportData data;
   data.title = problem.title;
   for (int axis = 1; axis <= problem.dimension; ++axis)
     data.coordinate_names.push_back(problem.metrics.names[axis]);
   data.names = names_of(plot);
   data.materials = problem.domain->materials;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
+  const int axis = least_radius ? radius_axis(problem) : 0;
+  const double r_min = problem.domain->position_tolerance;
   // At a node of a straight cell: in the cell of the main mesh that it was cut from.
-  data.value = [&problem, &plot, &evaluator, &straight](int cell, int node, int i) {
+  data.value = [&problem, &plot, &evaluator, &straight, normal, axis, r_min](int cell, int node,
+                                                                             int i) {
     const int parent = cell >= 1 && cell <= straight.parents.size() ? straight.parents[cell] : 0;
     if (parent < 1) return 0.0;
-    if (problem.mesh.walk_locate(straight.POS[node], parent, evaluator.element, 1e-6) <= 0)
-      return 0.0;
+    DPoint3 at = straight.POS[node];
+    if (axis && at[axis] < r_min) at[axis] = r_min;
+    if (problem.mesh.walk_locate(at, parent, evaluator.element, 1e-6) <= 0) return 0.0;
+    if (normal) evaluator.element.locator.set_normal(*normal);
     return value_here(plot, evaluator, i + 1);
   };
   data.tick = [&problem] { problem.tick(); };
@@ -83,7 +127,7 @@ void vtk_export(PlotWork& work, Evaluator& evaluator) {
                              script_extension + " " + problem.title;
   std::string error;
   if (!write_vtk(plot.exportname, appends(plot), straight,
-                 export_data(problem, plot, evaluator, straight), header, error))
+                 export_data(problem, plot, evaluator, straight, false), header, error))
     report_failure(problem, error);
   clear_report(problem, line);
 }
@@ -92,7 +136,10 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   TraceScope trace{"exporter::tecp_export"};
   PDEData& problem = work.problem;
   Plot& plot = work.request;
+  const std::uint32_t start = elapsed_ms(0);
   const ExportMesh straight(problem.mesh);
+  if (timing_flag)
+    std::fprintf(thread_context().out, "Timing: TecPlot Linearize ms=%u\n", elapsed_ms(start));
   print_file_name(problem, plot, ".tec", plot.merge, NumberPlace::name, plot.framecount);
   const int line = report_filename(problem, plot);
   const domain& geometry = *problem.domain;
@@ -110,10 +157,12 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   const double time = problem.current_time();
   std::string error;
   if (!write_tecplot(plot.exportname, appends(plot), straight,
-                     export_data(problem, plot, evaluator, straight), zone_name,
+                     export_data(problem, plot, evaluator, straight, true), zone_name,
                      problem.time_dependent ? &time : nullptr, error))
     report_failure(problem, error);
   clear_report(problem, line);
+  if (timing_flag)
+    std::fprintf(thread_context().out, "Timing: TecPlot time ms=%u\n", elapsed_ms(start));
 }
 
 void transfer_export(PlotWork& work, Evaluator& evaluator) {
@@ -135,6 +184,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
       table.fill(0);
     }
   const Basis& basis = *mesh.basis;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
   for (int c = 1; c <= mesh.cells(); ++c) {
     if (!mesh.cell_live(c)) continue;
     const int m = mesh.CELLMAT[c];
@@ -144,6 +194,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
       const int slot = mesh.cell_coefficient(c, j);
       if (slot < 1) continue;
       evaluator.element.locator.move_to(mesh.dof_coords(j, c));
+      if (normal) evaluator.element.locator.set_normal(*normal);
       for (std::size_t f = 0; f < names.size(); ++f) {
         const double v = value_here(plot, evaluator, static_cast<int>(f) + 1);
         tables[f][m][slot] = std::abs(v) < 1e-300 ? 0 : v;
@@ -152,8 +203,12 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     problem.tick();
   }
   std::vector<TransferField> fields;
-  for (std::size_t f = 0; f < names.size(); ++f)
-    fields.push_back({.name = names[f], .by_material = &tables[f]});
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    if (const auto constant = constant_value(problem, plot, evaluator, static_cast<int>(f) + 1))
+      fields.push_back({.name = names[f], .constant = *constant});
+    else
+      fields.push_back({.name = names[f], .by_material = &tables[f]});
+  }
   const std::string comment = "{\nTitle: " + problem.title + "\n}\n";
   if (version6) {
     // Version 6 carries the values at the positions themselves.
@@ -163,7 +218,7 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     for (auto& by_material : tables)
       for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
     write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
-                   *problem.domain);
+                   *problem.domain, transfer_histories(problem));
   }
   clear_report(problem, line);
 }
@@ -220,8 +275,10 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
   double record_value = problem.current_time();
   if (!problem.time_dependent)
     record_value = problem.eigen_mode() ? problem.current_mode : problem.stage;
+  const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
   const CdfSampler sample = [&](const DPoint3& point, int i, double& value) {
     if (problem.mesh.finder.find_cell(evaluator.element, point, false, 0.01) <= 0) return false;
+    if (normal) evaluator.element.locator.set_normal(*normal);
     value = value_here(plot, evaluator, i + 1);
     return true;
   };

@@ -11,6 +11,111 @@
 #include "engine/domain/domain.h"
 
 namespace quorvex {
+namespace {
+
+/// The labels of a HISTORY's series: a row per expression (or mode) and a column per point (or
+/// mode), as the plot driver lays them out.
+struct HistoryLabels {
+  std::vector<std::string> rows, columns;
+};
+
+HistoryLabels history_labels(const PDEData& problem, const Plot& plot) {
+  HistoryLabels labels;
+  const int modes = problem.controls.modes;
+  const int functions = plot.functions.size();
+  const int rows = plot.modehistory == ModeHistory::functions ? modes : functions;
+  const int points = plot.attrees.size();
+  const int columns = plot.modehistory == ModeHistory::points ? modes : points;
+  const auto label = [](const BStringVector& names, int k, const std::string& otherwise) {
+    return k <= names.size() ? names[k].str() : otherwise;
+  };
+  for (int i = 1; i <= rows; ++i)
+    labels.rows.push_back(plot.modehistory == ModeHistory::functions
+                              ? "#" + std::to_string(i)
+                              : label(plot.functionlabels, i, "f" + std::to_string(i)));
+  for (int k = 1; k <= columns; ++k)
+    labels.columns.push_back(plot.modehistory == ModeHistory::points
+                                 ? "#" + std::to_string(k)
+                                 : label(plot.atlabels, k, "p" + std::to_string(k)));
+  return labels;
+}
+
+std::array<double, 4> history_reals(const Plot& plot) {
+  return {plot.histstart, plot.histwindow, plot.histfrom, plot.histto};
+}
+
+/// Below half the unset value 1e37 as a float holds it, a start is not set.
+bool unset(double start) { return start <= -4.999999966907906e36; }
+
+bool same_label(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && equal_nocase(a, b);
+}
+
+/// Copies the samples of the first transferred history that is this plot's.
+bool match_history(Plot& plot, const HistoryLabels& labels, const TransferHistory& history) {
+  if (history.expressions.size() != labels.rows.size() ||
+      history.points.size() != labels.columns.size())
+    return false;
+  const auto reals = history_reals(plot);
+  for (int r = 0; r < 4; ++r) {
+    if (std::isnan(reals[r]) || std::isnan(history.reals[r])) return false;
+    if (r == 0 && unset(reals[r]) && unset(history.reals[r])) continue;
+    if (reals[r] != history.reals[r]) return false;
+  }
+  if (plot.historyvs && history.abscissa_name.empty()) return false;
+  for (std::size_t i = 0; i < labels.rows.size(); ++i)
+    if (!same_label(labels.rows[i], history.expressions[i])) return false;
+  for (std::size_t k = 0; k < labels.columns.size(); ++k)
+    if (!same_label(labels.columns[k], history.points[k])) return false;
+  plot.histvalues.release();
+  for (const auto& row : history.values) {
+    DVector2 series;
+    for (const std::vector<double>& samples : row) {
+      DVector values(static_cast<int>(samples.size()));
+      for (std::size_t t = 0; t < samples.size(); ++t) values[static_cast<int>(t) + 1] = samples[t];
+      series.push(std::move(values));
+    }
+    plot.histvalues.push(std::move(series));
+  }
+  if (plot.historyvs) {
+    plot.histvsvalues.create(static_cast<int>(history.abscissas.size()));
+    for (std::size_t t = 0; t < history.abscissas.size(); ++t)
+      plot.histvsvalues[static_cast<int>(t) + 1] = history.abscissas[t];
+  }
+  if (history.state >= 0 && history.state <= static_cast<int>(ModeHistory::points))
+    plot.modehistory = static_cast<ModeHistory>(history.state);
+  return true;
+}
+
+/// The transferred samples continue the problem's histories; a history that the file does not
+/// hold starts at the file's time, with zeros before it.
+void import_histories(PDEData& problem, const TransferRecord& record) {
+  const TransferHistories& stored = record.histories;
+  problem.history_times.create(static_cast<int>(stored.times.size()));
+  for (std::size_t t = 0; t < stored.times.size(); ++t)
+    problem.history_times[static_cast<int>(t) + 1] = stored.times[t];
+  for (int n : problem.history_list) {
+    Plot& plot = problem.plots[n];
+    const HistoryLabels labels = history_labels(problem, plot);
+    const bool matched = std::ranges::any_of(
+        stored.histories, [&](const TransferHistory& h) { return match_history(plot, labels, h); });
+    if (matched) continue;
+    plot.histstart = record.header.time.value_or(plot.histstart);
+    plot.histvalues.release();
+    for (std::size_t i = 0; i < labels.rows.size(); ++i) {
+      DVector2 series;
+      for (std::size_t k = 0; k < std::max<std::size_t>(labels.columns.size(), 1); ++k) {
+        DVector zeros(static_cast<int>(stored.times.size()));
+        zeros.fill(0);
+        series.push(std::move(zeros));
+      }
+      plot.histvalues.push(std::move(series));
+    }
+  }
+}
+
+}  // namespace
+
 namespace importmesh {
 namespace {
 
@@ -265,6 +370,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   if (take_time && record.header.time) problem.controls.starttime = *record.header.time;
   if (record.header.deltat)
     problem.controls.deltat = *record.header.deltat * problem.controls.restart_dtcut;
+  if (!record.histories.times.empty()) import_histories(problem, record);
   // The smallest length scale is bounded by the domain's edges as meshed.
   if (problem.controls.ngrid > 0) geometry.min_scale = geometry.size() / problem.controls.ngrid;
   for (int e = 1; e <= geometry.edges.size(); ++e) {
@@ -308,6 +414,35 @@ TransferHeader transfer_header(const PDEData& problem) {
   return h;
 }
 
+TransferHistories transfer_histories(const PDEData& problem) {
+  TransferHistories out;
+  const DVector& times = problem.history_times;
+  for (int t = 1; t <= times.size(); ++t) out.times.push_back(times[t]);
+  for (int n : problem.history_list) {
+    const Plot& plot = problem.plots[n];
+    const HistoryLabels labels = history_labels(problem, plot);
+    TransferHistory h{.expressions = labels.rows, .points = labels.columns};
+    h.reals = history_reals(plot);
+    h.state = static_cast<int>(plot.modehistory);
+    if (plot.historyvs) {
+      h.abscissa_name = plot.vsname;
+      for (int t = 1; t <= plot.histvsvalues.size(); ++t)
+        h.abscissas.push_back(plot.histvsvalues[t]);
+    }
+    const std::size_t groups = std::max<std::size_t>(labels.columns.size(), 1);
+    h.values.resize(labels.rows.size(), std::vector<std::vector<double>>(groups));
+    for (std::size_t i = 0; i < labels.rows.size(); ++i)
+      for (std::size_t k = 0; k < groups; ++k) {
+        const int row = static_cast<int>(i) + 1, column = static_cast<int>(k) + 1;
+        if (row > plot.histvalues.size() || column > plot.histvalues[row].size()) continue;
+        const DVector& samples = plot.histvalues[row][column];
+        for (int t = 1; t <= samples.size(); ++t) h.values[i][k].push_back(samples[t]);
+      }
+    out.histories.push_back(std::move(h));
+  }
+  return out;
+}
+
 namespace {
 
 std::string leading_comment(const PDEData& problem) {
@@ -333,7 +468,8 @@ void dump_restart(PDEData& problem) {
       fields.push_back(
           {.name = problem.variables[problem.nvars + g].name, .constant = set.global_values[g]});
     write_transfer(problem.job.files.output_path(suffix), leading_comment(problem),
-                   transfer_header(problem), fields, problem.mesh, *problem.domain);
+                   transfer_header(problem), fields, problem.mesh, *problem.domain,
+                   transfer_histories(problem));
   };
   if (!problem.eigen_mode()) return write(problem.solution(), "_restart.xfr");
   const int modes = std::min(problem.controls.modes, problem.eigen_sets.size());

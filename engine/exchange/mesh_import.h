@@ -33,6 +33,9 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
 /// The header values that a transfer file of this problem carries.
 TransferHeader transfer_header(const PDEData& problem);
 
+/// The samples of the problem's HISTORY plots, as a transfer file carries them.
+TransferHistories transfer_histories(const PDEData& problem);
+
 /// Writes the new mesh to the initial-mesh file, without fields. Returns the path.
 std::string dump_initial_mesh(PDEData& problem);
 /// Writes the mesh with every variable to the restart file, once per eigenmode in an

@@ -36,6 +36,23 @@ struct TransferField {
   const std::vector<DVector>* by_material = nullptr;
 };
 
+/// One HISTORY plot's samples, which a restart continues.
+struct TransferHistory {
+  std::vector<std::string> expressions, points;  ///< the labels; no points for a plain history
+  /// The plot's start, window, from and to values, and its mode setting.
+  std::array<double, 4> reals{};
+  int state = 0;
+  std::string abscissa_name;  ///< of a history VERSUS an expression, with its values
+  std::vector<double> abscissas;
+  /// [expression][point, or one group without points][sample]
+  std::vector<std::vector<std::vector<double>>> values;
+};
+
+struct TransferHistories {
+  std::vector<double> times;  ///< of the samples
+  std::vector<TransferHistory> histories;
+};
+
 /// The domain lists of a file, for the comparison with a running script's own.
 struct TransferDomain {
   struct Joint {
@@ -78,6 +95,7 @@ struct TransferRecord {
   std::vector<std::vector<std::vector<double>>> jump_values;
   bool images = false;
   TransferDomain domain;
+  TransferHistories histories;
   std::unique_ptr<CompMesh> mesh = std::make_unique<CompMesh>(nullptr, false, true);
 
   /// The value of name `i` (from 0) at coefficient `slot` in a cell of that material.
@@ -85,10 +103,12 @@ struct TransferRecord {
 };
 
 /// Writes a version-7 file: to a temporary name first, then renamed, so that a stop leaves the
-/// earlier file whole. Live entities only, renumbered in order. Failures raise.
+/// earlier file whole. Live entities only, renumbered in order. The histories are written when
+/// they hold a sample. Failures raise.
 void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
-                    const CompMesh& mesh, const domain& geometry);
+                    const CompMesh& mesh, const domain& geometry,
+                    const TransferHistories& histories = {});
 
 /// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
 /// positions and its cells. The fields give values at the positions, not coefficients.

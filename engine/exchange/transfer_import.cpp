@@ -1,5 +1,6 @@
 #include "engine/exchange/transfer_import.h"
 
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/exchange/mesh_import.h"
 #include "engine/exchange/obj_reader.h"
@@ -22,10 +23,21 @@ class ExchangeImport final : public DataImport {
     return static_cast<int>(transfers.size());
   }
 
-  bool read_obj(PDEData&, const std::string& path, const TextLoc& where) override {
-    OBJData record;
-    if (!read_OBJ(record, path)) return false;
-    where.Parse_Error("This version of the program cannot mesh the volumes of OBJ surfaces.");
+  bool read_obj(PDEData& problem, const std::string& path, const TextLoc&,
+                OBJNaming& naming) override {
+    auto record = std::make_shared<OBJData>();
+    if (!read_OBJ(*record, path, &problem.job.view)) return false;
+    // Regions are numbered as their objects first appear, faces as their groups.
+    for (std::size_t j = 0; j < record->distinct_objects.size(); ++j)
+      if (!naming.define_region(static_cast<int>(j) + 1, record->distinct_objects[j]))
+        Fatal_Error("\nFailed to construct regions from OBJ file data\n");
+    for (const std::string& group : record->distinct_groups) {
+      const int tag = naming.face_tag(group);
+      if (tag < 0) Fatal_Error("\nFailed to construct regions from OBJ file data\n");
+      record->face_tags.push_back(tag);
+    }
+    problem.obj_record = std::move(record);
+    return true;
   }
 };
 

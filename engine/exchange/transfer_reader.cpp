@@ -9,6 +9,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_loc.h"
 #include "baselib/runtime/trace.h"
+#include "engine/exchange/timing_lines.h"
 #include "engine/exchange/transfer_file.h"
 
 namespace quorvex {
@@ -345,7 +346,8 @@ void read_variables(Scanner& in, TransferRecord& record) {
   }
 }
 
-void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, int count) {
+void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, int count,
+                        TimingLines& timing) {
   CompMesh& mesh = *record.mesh;
   const Basis& basis = *mesh.basis;
   const int d = record.dimension;
@@ -373,6 +375,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Nodec, [&](int, int c) { mesh.NODECOF[node] = c; });
         in.skip_line();
       }
+      timing.lap("Node Data");
     } else if (tag == "SIDES") {
       in.check_count(count, 6);
       mesh.sides_valid = true;
@@ -397,6 +400,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Sidec, [&](int k, int c) { mesh.SIDECOF[side][k] = c; });
         in.skip_line();
       }
+      timing.lap("SIDE Data");
     } else if (tag == "LEGS") {
       in.check_count(count, 6);
       mesh.legs_valid = true;
@@ -416,6 +420,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Legc, [&](int k, int c) { mesh.LEGCOF[leg][k] = c; });
         in.skip_line();
       }
+      timing.lap("LEG Data");
     } else if (tag == "CELLS") {
       in.check_count(count, 6);
       std::vector<Row<4>> nabors;
@@ -466,6 +471,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         load_coefs(basis.Cellc, [&](int k, int c) { mesh.CELLCOF[cell][k] = c; });
         in.skip_line();
       }
+      timing.lap("Cell Data");
     } else if (tag == "COEFFICIENTS") {
       in.check_count(count, 2 + 2 * varying);
       const int m = in.load_index(1, std::max(materials, 1));
@@ -493,30 +499,44 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         record.jump_values[jump_of[s] - 1][m] = values;
       }
     } else if (tag == "HISTORIES") {
-      // Read through: this version keeps no transferred histories.
+      TransferHistories& stored = record.histories;
       const int times = in.load_index(0, 100000000);
       in.check_count(times, 2);
-      for (int i = 0; i < times; ++i) in.load_real();
+      in.check_count(count, 8);
+      stored.times.resize(times);
+      for (double& t : stored.times) t = in.load_real();
       for (int h = 1; h <= count; ++h) {
+        TransferHistory history;
         std::string word;
         const int expressions = in.tag_line(word);
         if (word != "HISTORY") in.fail("Expected HISTORY");
+        in.check_count(expressions, 2);
         const int points = in.load_index(0, 1000000);
-        for (int r = 0; r < 4; ++r) in.load_real();
-        in.load_int();
+        in.check_count(points, 2);
+        for (double& r : history.reals) r = in.load_real();
+        history.state = in.load_int();
         const int abscissas = in.load_index(0, 100000000);
-        std::string name;
+        in.check_count(abscissas, 2);
         if (abscissas > 0) {
-          if (!in.load_string(name)) in.fail("Name Expected");
-          for (int i = 0; i < abscissas; ++i) in.load_real();
+          if (!in.load_string(history.abscissa_name)) in.fail("Name Expected");
+          history.abscissas.resize(abscissas);
+          for (double& x : history.abscissas) x = in.load_real();
         }
-        for (int p = 0; p < points; ++p)
-          if (!in.load_string(name)) in.fail("Name Expected");
+        history.points.resize(points);
+        for (std::string& point : history.points)
+          if (!in.load_string(point)) in.fail("Name Expected");
+        history.expressions.resize(expressions);
+        history.values.resize(expressions);
         for (int e = 0; e < expressions; ++e) {
-          if (!in.load_string(name)) in.fail("Name Expected");
-          for (int p = 0; p < std::max(points, 1); ++p)
-            for (int i = 0; i < times; ++i) in.load_real();
+          if (!in.load_string(history.expressions[e])) in.fail("Name Expected");
+          history.values[e].resize(std::max(points, 1));
+          for (std::vector<double>& series : history.values[e]) {
+            in.check_count(times, 2);
+            series.resize(times);
+            for (double& v : series) v = in.load_real();
+          }
         }
+        stored.histories.push_back(std::move(history));
       }
     } else {
       // Only the end record and its like end the file: a section of another name would be lost,
@@ -573,7 +593,8 @@ void read_header_v6(Scanner& in, TransferRecord& record) {
 }
 
 /// The blocks of a version-6 file, and the mesh rebuilt from them.
-void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int count) {
+void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int count,
+                    TimingLines& timing) {
   const Basis& basis = basis_record(record.basis_code);
   const int d = record.dimension;
   struct Position {
@@ -607,6 +628,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
       in.skip_line();
       positions.push_back(std::move(p));
     }
+    timing.lap("Node Data");
     int cell_count = 0;
     in.expect_tag("CELLS", cell_count, "CELLS Expected");
     in.check_count(cell_count, 6);
@@ -622,6 +644,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
       in.skip_line();
       cells.push_back(std::move(c));
     }
+    timing.lap("Cell Data");
     count = in.tag_line(tag);
   }
 
@@ -774,6 +797,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
   }
   for (int cell = 1; cell <= mesh.cells(); ++cell) mesh.refresh_cell_flags(cell);
   mesh.adopt_numbering();
+  timing.lap("Build Mesh");
   record.slots = total;
   for (std::size_t v = 0; v < record.names.size(); ++v) {
     if (!record.varying[v]) continue;
@@ -782,6 +806,7 @@ void read_blocks_v6(Scanner& in, TransferRecord& record, std::string tag, int co
     for (int t = 1; t <= total; ++t) values[t] = positions[t].values[v];
     mesh.convert_to_power_basis(0, values);
   }
+  timing.lap("Convert to Power Basis");
 }
 
 }  // namespace
@@ -814,22 +839,26 @@ bool read_transfer(const std::string& path, TransferRecord& record) {
   in.skip_line();
   std::string tag;
   int count = 0;
+  TimingLines timing;
   if (record.version < 7) {
     in.skip_line();  // the title
     read_header_v6(in, record);
     read_variables(in, record);
     read_domain(in, record, tag, count);
-    read_blocks_v6(in, record, tag, count);
+    timing.lap("Read Domain");
+    read_blocks_v6(in, record, tag, count, timing);
   } else {
     read_header(in, record);
     read_variables(in, record);
     read_domain(in, record, tag, count);
-    read_mesh_sections(in, record, tag, count);
+    timing.lap("Read Domain");
+    read_mesh_sections(in, record, tag, count, timing);
   }
   CompMesh& mesh = *record.mesh;
   mesh.images_on = record.images;
   mesh.adopt_numbering();
   mesh.check_mesh("LOAD_TRANSFER", kCheckRanges);
+  timing.total("Total Transfer");
   return true;
 }
 

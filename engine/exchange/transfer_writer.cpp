@@ -1,14 +1,18 @@
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/exchange/timing_lines.h"
 #include "engine/exchange/transfer_file.h"
 
 namespace quorvex {
@@ -20,14 +24,22 @@ class Out {
   explicit Out(FILE* file) : file_(file) {}
   void text(const char* s) { std::fputs(s, file_); }
   void text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file_); }
-  void integer(int n) { std::fprintf(file_, " %d", n); }
+  void integer(int n) {
+    char digits[16] = " ";
+    std::fwrite(digits, 1, std::to_chars(digits + 1, std::end(digits), n).ptr - digits, file_);
+  }
   /// 12 significant digits through the real formatter: a sign column, then the digits.
   void real(double x, bool trim = false) {
     if (std::abs(x) < 1e-300) x = 0;
     text(real_text(12, trim, true, x));
   }
   /// What a later run resumes from or compares exactly.
-  void exact(double x) { std::fprintf(file_, "%.17g", x); }
+  /// The text of "%.17g", which the formatting of the standard library gives several times faster.
+  void exact(double x) {
+    char digits[32];
+    const auto end = std::to_chars(digits, std::end(digits), x, std::chars_format::general, 17);
+    std::fwrite(digits, 1, end.ptr - digits, file_);
+  }
   void line() { std::fputc('\n', file_); }
   FILE* file() const { return file_; }
 
@@ -109,7 +121,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry, bool v
 }
 
 void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                int materials) {
+                int materials, TimingLines& timing) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   const bool curved = mesh.geometry_order() > 1;
@@ -138,6 +150,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     if (basis.Nodec) out.integer(mesh.NODECOF[n]);
     out.line();
   }
+  timing.lap("Node Data");
   const auto pack_flags = [](MeshFlags flags, int kind) {
     return ((flags & SideFlag::curved) ? 1 : 0) | ((flags & SideFlag::periodic) ? 2 : 0) |
            ((flags & SideFlag::jump) ? 4 : 0) | kind << 4;
@@ -162,6 +175,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       for (int k = 1; k <= basis.Sidec; ++k) out.integer(mesh.SIDECOF[s][k]);
       out.line();
     }
+    timing.lap("Side Data");
   }
   if (with_legs) {
     std::fprintf(out.file(), " %d LEGS %d\n", legs, mesh.leg_refs_valid ? 1 : 0);
@@ -181,6 +195,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       for (int k = 1; k <= basis.Legc; ++k) out.integer(mesh.LEGCOF[l][k]);
       out.line();
     }
+    timing.lap("Leg Data");
   }
   std::fprintf(out.file(), " %d CELLS\n", cells);
   for (int c = 1; c <= mesh.cells(); ++c) {
@@ -201,6 +216,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     for (int k = 1; k <= basis.Cellc; ++k) out.integer(mesh.CELLCOF[c][k]);
     out.line();
   }
+  timing.lap("Cell Data");
 
   std::vector<const TransferField*> varying;
   for (const TransferField& f : fields)
@@ -237,7 +253,7 @@ constexpr int kVersion6Codes[kBasisCount] = {0, 1, 2, 3,  4,  5,  6,  6,  8,  9,
 
 /// Per material a block of coefficient positions with their values, and its cells.
 void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                     int materials) {
+                     int materials, TimingLines& timing) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   std::vector<const TransferField*> varying;
@@ -309,6 +325,7 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
           std::fprintf(out.file(), " : %d %d %d 0\n", next, kind, id ? id : mesh.CELLREG[c]);
         }
       }
+    timing.lap("Node Data");
     std::fprintf(out.file(), " %d CELLS\n", static_cast<int>(cells.size()));
     const Basis& straight = *mesh.linear_basis;
     for (int c : cells) {
@@ -319,6 +336,7 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
       for (int k = 1; k <= mesh.corners(); ++k) out.integer(mesh.cell_side_bdid(c, k));
       out.line();
     }
+    timing.lap("Cell Data");
   }
   out.text(" 0 NODES\n");
 }
@@ -378,6 +396,57 @@ void write_time(Out& out, const TransferHeader& header) {
   }
 }
 
+/// A label between the quote character that it does not hold; one that holds both loses its
+/// double quotes.
+std::string quoted_label(std::string label) {
+  if (label.find('\'') == std::string::npos) return "'" + label + "'";
+  std::replace(label.begin(), label.end(), '"', '\'');
+  return "\"" + label + "\"";
+}
+
+/// Exact values, ten to a record.
+void exact_records(Out& out, const std::vector<double>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out.text(" ");
+    out.exact(values[i]);
+    if (i % 10 == 9 || i + 1 == values.size()) out.line();
+  }
+}
+
+void write_histories(Out& out, const TransferHistories& histories) {
+  const std::size_t times = histories.times.size();
+  if (times == 0 || histories.histories.empty()) return;
+  std::fprintf(out.file(), " %d HISTORIES %d\n", static_cast<int>(histories.histories.size()),
+               static_cast<int>(times));
+  exact_records(out, histories.times);
+  for (const TransferHistory& h : histories.histories) {
+    std::fprintf(out.file(), " %d HISTORY %d", static_cast<int>(h.expressions.size()),
+                 static_cast<int>(h.points.size()));
+    for (double r : h.reals) {
+      out.text(" ");
+      out.exact(r);
+    }
+    std::fprintf(out.file(), " %d %d\n", h.state, static_cast<int>(h.abscissas.size()));
+    if (!h.abscissas.empty()) {
+      out.text(quoted_label(h.abscissa_name) + "\n");
+      exact_records(out, h.abscissas);
+    }
+    for (const std::string& point : h.points) out.text(quoted_label(point) + "\n");
+    const std::size_t groups = std::max<std::size_t>(h.points.size(), 1);
+    for (std::size_t e = 0; e < h.expressions.size(); ++e) {
+      out.text(quoted_label(h.expressions[e]) + "\n");
+      for (std::size_t g = 0; g < groups; ++g) {
+        // Every series has a value per time; a short one is padded with zeros.
+        std::vector<double> series(times, 0.0);
+        if (e < h.values.size() && g < h.values[e].size())
+          std::copy_n(h.values[e][g].begin(), std::min(times, h.values[e][g].size()),
+                      series.begin());
+        exact_records(out, series);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void write_transfer_v6(const std::string& path, const std::string& leading_comment,
@@ -397,8 +466,11 @@ void write_transfer_v6(const std::string& path, const std::string& leading_comme
     std::fprintf(out.file(), " %d DOF\n", mesh.basis->Ndof);
     write_time(out, header);
     write_variables(out, fields);
+    TimingLines timing;
     write_domain(out, mesh, geometry, false);
-    write_v6_blocks(out, mesh, fields, header.materials);
+    timing.lap("Domain Data");
+    write_v6_blocks(out, mesh, fields, header.materials, timing);
+    timing.total("Total Export");
   });
 }
 
@@ -409,7 +481,8 @@ std::string transfer_name(const std::string& name) {
 
 void write_transfer(const std::string& path, const std::string& leading_comment,
                     const TransferHeader& header, const std::vector<TransferField>& fields,
-                    const CompMesh& mesh, const domain& geometry) {
+                    const CompMesh& mesh, const domain& geometry,
+                    const TransferHistories& histories) {
   TraceScope trace{"exporter::transfer_export"};
   write_whole(path, [&](Out& out) {
     FILE* file = out.file();
@@ -440,9 +513,13 @@ void write_transfer(const std::string& path, const std::string& leading_comment,
       out.exact(control.value);
       out.line();
     }
+    TimingLines timing;
     write_domain(out, mesh, geometry, true);
-    write_mesh(out, mesh, fields, header.materials);
+    timing.lap("Domain Data");
+    write_mesh(out, mesh, fields, header.materials, timing);
+    write_histories(out, histories);
     out.text("0 ENDFILE\n");
+    timing.total("Total Export");
   });
 }
 

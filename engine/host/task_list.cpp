@@ -1,5 +1,6 @@
 #include "engine/host/task_list.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -49,14 +50,35 @@ std::string failure_text(const RTException& e) {
   return text;
 }
 
+/// A code without a body: answered as failed, after the user has been told once.
+struct Unserved {};
+
+/// The body of a coded task: its entry in the program's table, looked up when it runs.
+TaskList::Body coded_body(const std::atomic<const TaskTable*>& bodies, TaskCode code,
+                          const TaskArgs& args) {
+  return [&bodies, code, args] {
+    const int index = static_cast<int>(code);
+    if (code == TaskCode::synchronize) return;
+    const TaskTable* table = bodies.load();
+    const TaskBody body = table && index >= 0 && index < kTaskCodes ? (*table)[index] : nullptr;
+    if (!body) {
+      front_end().okdlg("Error", "Illegal Task");
+      throw Unserved{};
+    }
+    body(args);
+  };
+}
+
 bool carry_out(const Task& task, int tasks_left) {
   try {
     if (!run_protected(task.body)) return true;
     const int code = static_cast<int>(task.code);
     cprint("%s receives longjmp\n", "TaskList::one_task");
     cprint("Next Task is %d(%s), thread=%d pointer=%p, tasks left=%d GUI=%d Sem=%p\n", code,
-           kTaskNames[code], task.thread, static_cast<const void*>(&task), tasks_left,
-           task.thread == kGuiThread, static_cast<void*>(task.reply));
+           code >= 0 && code < kTaskCodes ? kTaskNames[code] : "?", task.thread,
+           static_cast<const void*>(&task), tasks_left, task.thread == kGuiThread,
+           static_cast<void*>(task.reply));
+  } catch (const Unserved&) {
   } catch (const RTException& e) {
     front_end().errordlg("Error", failure_text(e));
   } catch (...) {
@@ -84,6 +106,7 @@ struct TaskList::State {
   std::deque<Task> tasks;
   std::optional<std::thread::id> server;
   std::function<void()> wake;
+  std::atomic<const TaskTable*> bodies = nullptr;
 };
 
 TaskList::TaskList() : state_(std::make_unique<State>()) {}
@@ -116,6 +139,16 @@ void TaskList::push(TaskCode code, Body body) {
   Task task{code, std::move(body)};
   if (!state_->enqueue(task)) carry_out(task, 0);
 }
+
+bool TaskList::run(TaskCode code, const TaskArgs& args) {
+  return run(code, coded_body(state_->bodies, code, args));
+}
+
+void TaskList::push(TaskCode code, const TaskArgs& args) {
+  push(code, coded_body(state_->bodies, code, args));
+}
+
+void TaskList::set_bodies(const TaskTable* table) { state_->bodies = table; }
 
 void TaskList::synchronize() {
   run(TaskCode::synchronize, [] {});

@@ -1,6 +1,7 @@
 // The queue through which engine threads have work done on the main thread.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,23 @@ enum class TaskCode {
   swaplists, mergelists, eraselists, dialog, closedialog, getdouble, saveifmodified,
   // clang-format on
 };
+
+inline constexpr int kTaskCodes = static_cast<int>(TaskCode::saveifmodified) + 1;
+
+/// The arguments of a task that a program's table of bodies carries out. What the pointers are
+/// depends on the code; they live on the stack of the thread that waits.
+struct TaskArgs {
+  int i1 = 0;
+  int i2 = 0;
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  void* p3 = nullptr;
+};
+
+/// A program's main-thread bodies, by task code. A null entry is a code the program does not
+/// serve: the user is told "Illegal Task", and the task is answered all the same.
+using TaskBody = void (*)(const TaskArgs&);
+using TaskTable = std::array<TaskBody, kTaskCodes>;
 
 /// First in, first out. A task that fails is reported through the front end on the serving thread
 /// and still releases its waiter. While no thread serves the list, tasks run where they are made.
@@ -37,6 +55,11 @@ class TaskList {
   bool run(TaskCode code, Body body);
   /// Queues `body` without waiting, also on the serving thread itself.
   void push(TaskCode code, Body body);
+  /// The same for a task that the table of bodies carries out.
+  bool run(TaskCode code, const TaskArgs& args);
+  void push(TaskCode code, const TaskArgs& args);
+  /// Makes `table` the bodies of coded tasks; it must outlive the service. Null forgets it.
+  void set_bodies(const TaskTable* table);
   /// Returns when every task queued before has been carried out.
   void synchronize();
 

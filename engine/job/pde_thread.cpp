@@ -206,6 +206,7 @@ Command PDEThread::parse() {
   if (master_) batch_presets(problem_->controls, master_->problem_->controls);
 
   const Command next = steps().do_parse(std::exchange(first_parse_, false));
+  publish_shape();
   if (next == Command::mesh && !workers_) {
     workers_ = std::make_unique<ServiceThreadVector>(worker_count, debug_file_, log.file());
     pool = workers_.get();
@@ -253,7 +254,31 @@ void PDEThread::end_run() {
   std::fflush(debug_file_);
 }
 
+namespace {
+
+struct ShapeBit {
+  enum : unsigned { known = 1, eigen = 2, time_dependent = 4, staged = 8 };
+};
+
+}  // namespace
+
+void PDEThread::publish_shape() {
+  const PDEData& p = *problem_;
+  shape_bits_ = ShapeBit::known | (p.eigen_mode() ? ShapeBit::eigen : 0u) |
+                (p.time_dependent ? ShapeBit::time_dependent : 0u) |
+                (p.controls.stages > 1 ? ShapeBit::staged : 0u);
+}
+
+std::optional<PDEThread::RunShape> PDEThread::run_shape() const {
+  const unsigned bits = shape_bits_;
+  if (!(bits & ShapeBit::known)) return std::nullopt;
+  return RunShape{.eigen = (bits & ShapeBit::eigen) != 0,
+                  .time_dependent = (bits & ShapeBit::time_dependent) != 0,
+                  .staged = (bits & ShapeBit::staged) != 0};
+}
+
 void PDEThread::delete_problem() {
+  shape_bits_ = 0;
   restart_due_ = false;
   if (!problem_) return;
   view.release_problem();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "baselib/runtime/thread.h"
@@ -35,6 +36,14 @@ class PDEThread final : public JobState, private BThread {
   /// Has the drivers stop at a category from `stop_stages` to `stop_now`.
   void request_stop_level(RTCategory level);
 
+  /// What a run's Stop menu offers: known once its script has been parsed.
+  struct RunShape {
+    bool eigen = false;
+    bool time_dependent = false;
+    bool staged = false;  ///< more than one stage
+  };
+  std::optional<RunShape> run_shape() const;
+
   Command command() const { return command_; }
   bool is_running() const;
   PDEThread* master() const { return master_; }
@@ -62,6 +71,7 @@ class PDEThread final : public JobState, private BThread {
   void close_as_slave();
   void end_run();
   void delete_problem();
+  void publish_shape();
 
   /// The step's result; or, after reporting its failure, the command that follows that.
   Command guarded(const std::function<Command()>& step);
@@ -82,6 +92,7 @@ class PDEThread final : public JobState, private BThread {
   std::atomic<bool> review_requested_ = false;
   std::atomic<bool> close_requested_ = false;
   std::atomic<bool> user_set_level_ = false;
+  std::atomic<unsigned> shape_bits_ = 0;  ///< `RunShape` for other threads; 0 without a problem
   Semaphore wake_;
   bool first_parse_ = true;
   bool restart_due_ = false;  ///< the problem holds a solution worth saving

@@ -5,6 +5,7 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/exchange/exports.h"
 #include "engine/exchange/mesh_import.h"
+#include "engine/exchange/obj_volume.h"
 #include "engine/exchange/transfer_import.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
@@ -88,7 +89,13 @@ class EnginePipeline final : public Pipeline {
     else if (!saved_mesh.empty())
       transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
     StatusMeshPictures pictures{plots_for(problem)};
-    quorvex::build_mesh(problem, transfers, pictures);
+    if (problem.obj_record) {
+      problem.mesh.interrupt_test = [&problem] { problem.tick(); };
+      ProblemMeshing meshing(problem, pictures);
+      ReadOBJ::grid3dCAD(meshing, *problem.obj_record);
+    } else {
+      quorvex::build_mesh(problem, transfers, pictures);
+    }
     plots_for(problem).status_follows_mesh();
   }
   void analyze(PDEData& problem) override { analyze_eq(problem); }

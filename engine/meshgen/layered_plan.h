@@ -10,6 +10,7 @@
 
 #include "engine/domain/records.h"
 #include "engine/meshgen/meshing_context.h"
+#include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
 
@@ -36,6 +37,15 @@ struct ExtrusionView {
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
   std::function<int(int layer, int patch)> compartment;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// For a plan edge that is the periodic image of another: moves the point back onto that other
+  /// edge and returns its number. 0 for any other edge; may be unset.
+  std::function<int(int edge, DPoint3& point)> preimage;
+  /// Whether a FEATURE present in the layer runs along the plan edge: it stands in the layer as a
+  /// wall with the same compartment on both sides. May be unset.
+  std::function<bool(int layer, int edge)> feature_wall;
+  /// Lowers a compartment's `max_spacing` and sets its `size_limit` by its mesh controls, and adds
+  /// to the target and to its `pending` list the points that it must contain; may be unset.
+  std::function<void(CompartmentShell& shell, CompMesh& target)> prepare_shell;
 };
 
 /// A face of the layered domain that shell triangles carry as their tag.

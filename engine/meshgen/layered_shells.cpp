@@ -18,6 +18,7 @@ class ShellBuilder {
   LayeredShells build() {
     orient_triangles();
     find_segments();
+    find_preimages();
     lift_surfaces();
     for (int layer = 1; layer < extrusion_.surfaces; ++layer) {
       check_thickness(layer);
@@ -55,6 +56,27 @@ class ShellBuilder {
         }
         index[{a, b}] = static_cast<int>(segments_.size());
         segments_.push_back({a, b, plan_.patch[t], 0});
+      }
+    }
+  }
+
+  /// Each point of a periodic image edge and the point of its partner that maps onto it.
+  void find_preimages() {
+    preimage_.assign(plan_.points.size(), -1);
+    if (!extrusion_.preimage || !plan_.edge_of) return;
+    std::map<int, std::vector<int>> on_edge;
+    for (const Segment& segment : segments_)
+      if (const int e = plan_.edge_of(segment.a, segment.b))
+        on_edge[e].insert(on_edge[e].end(), {segment.a, segment.b});
+    for (const auto& [e, points] : on_edge) {
+      for (int p : points) {
+        DPoint3 back = plan_.points[p];
+        const int partner = extrusion_.preimage(e, back);
+        if (!partner || !on_edge.contains(partner)) continue;
+        const double fuzz = 1e-6 * std::max(1.0, norm(back));
+        for (int q : on_edge.at(partner))
+          if (std::hypot(plan_.points[q].x - back.x, plan_.points[q].y - back.y) <= fuzz)
+            preimage_[p] = q;
       }
     }
   }
@@ -226,7 +248,10 @@ class ShellBuilder {
     line.push_back(bottom);
     if (bottom == top) return line;
     const double z0 = heights_[layer - 1][point], z1 = heights_[layer][point];
-    const int steps = std::max(1, static_cast<int>(std::lround((z1 - z0) / plan_.scale[point])));
+    // An image is divided as its partner is.
+    const int model = preimage_[point] >= 0 ? preimage_[point] : point;
+    const double rise = heights_[layer][model] - heights_[layer - 1][model];
+    const int steps = std::max(1, static_cast<int>(std::lround(rise / plan_.scale[model])));
     const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
                                   ? NodeKind::edge
                                   : NodeKind::face;
@@ -238,47 +263,87 @@ class ShellBuilder {
     return line;
   }
 
-  /// Zips the vertical lines at the two ends of each segment where the compartments on its
-  /// sides differ, always advancing the line whose next node is relatively lower.
-  void add_walls(int layer) {
-    for (const Segment& segment : segments_) {
-      const int left = compartment(layer, segment.left_patch);
-      const int right = compartment(layer, segment.right_patch);
-      if (left == right) continue;
-      const std::vector<int> a = vertical(layer, segment.a);
-      const std::vector<int> b = vertical(layer, segment.b);
-      const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
-      const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
-      std::vector<std::array<int, 3>> strip;  // facing right of a -> b
-      std::size_t i = 0, j = 0;
-      while (i + 1 < a.size() || j + 1 < b.size()) {
-        const double next_a = i + 1 < a.size() ? double(i + 1) / (a.size() - 1) : 2;
-        const double next_b = j + 1 < b.size() ? double(j + 1) / (b.size() - 1) : 2;
-        if (next_a < next_b || (next_a == next_b && a[i] < b[j])) {
-          strip.push_back({a[i], b[j], a[i + 1]});
-          ++i;
-        } else {
-          strip.push_back({a[i], b[j], b[j + 1]});
-          ++j;
+  /// The triangles of the wall on a segment, facing right of a -> b: the vertical lines at its
+  /// ends zipped, always advancing the line whose next node is relatively lower. The wall on a
+  /// periodic image is the image of its partner's, so that the two match triangle for triangle.
+  std::vector<std::array<int, 3>> wall_strip(int layer, const Segment& segment) {
+    const std::vector<int> a = vertical(layer, segment.a);
+    const std::vector<int> b = vertical(layer, segment.b);
+    const int pa = preimage_[segment.a], pb = preimage_[segment.b];
+    if (pa >= 0 && pb >= 0) {
+      const auto found = strips_.find({layer, std::minmax(pa, pb)});
+      if (found != strips_.end()) {
+        const auto& [from, model] = found->second;
+        std::map<int, int> image;
+        for (const auto& [p, q] : {std::pair{pa, segment.a}, std::pair{pb, segment.b}}) {
+          const std::vector<int>& own = vertical(layer, p);
+          const std::vector<int>& other = vertical(layer, q);
+          for (std::size_t k = 0; k < own.size() && k < other.size(); ++k) image[own[k]] = other[k];
         }
+        std::vector<std::array<int, 3>> strip;
+        for (const auto& t : model) {
+          std::array<int, 3> mapped{image[t[0]], image[t[1]], image[t[2]]};
+          if (from != pa) std::swap(mapped[1], mapped[2]);  // the partner ran the other way
+          strip.push_back(mapped);
+        }
+        return strip;
       }
-      if (strip.empty()) continue;  // pinched at both ends
-      const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b);
-      for (const auto& t : strip) {
-        curve_wall_leg(segment.a, segment.b, t[0], t[1], halfway);
-        // The third corner is on one of the two lines; its leg to the other end crosses.
-        const bool on_a = std::ranges::find(a, t[2]) != a.end();
-        curve_wall_leg(segment.a, segment.b, on_a ? t[2] : t[0], on_a ? t[1] : t[2], halfway);
+    }
+    std::vector<std::array<int, 3>> strip;
+    std::size_t i = 0, j = 0;
+    while (i + 1 < a.size() || j + 1 < b.size()) {
+      const double next_a = i + 1 < a.size() ? double(i + 1) / (a.size() - 1) : 2;
+      const double next_b = j + 1 < b.size() ? double(j + 1) / (b.size() - 1) : 2;
+      if (next_a < next_b || (next_a == next_b && a[i] < b[j])) {
+        strip.push_back({a[i], b[j], a[i + 1]});
+        ++i;
+      } else {
+        strip.push_back({a[i], b[j], b[j + 1]});
+        ++j;
       }
-      result_.walls += static_cast<int>(strip.size());
-      if (left) {
-        CompartmentShell& into = shell(left, layer, segment.left_patch);
-        for (const auto& t : strip) into.faces.push_back({{t[0], t[2], t[1]}, tag});
+    }
+    strips_[{layer, std::minmax(segment.a, segment.b)}] = {segment.a, strip};
+    return strip;
+  }
+
+  /// The sidewalls of a layer: where the compartments on the two sides of a segment differ, and
+  /// along a FEATURE inside one. Images of periodic edges come last.
+  void add_walls(int layer) {
+    for (bool images : {false, true})
+      for (const Segment& segment : segments_) {
+        const bool image = preimage_[segment.a] >= 0 && preimage_[segment.b] >= 0;
+        if (image == images) add_wall(layer, segment);
       }
-      if (right) {
-        CompartmentShell& into = shell(right, layer, segment.right_patch);
-        for (const auto& t : strip) into.faces.push_back({t, tag});
-      }
+  }
+
+  void add_wall(int layer, const Segment& segment) {
+    const int left = compartment(layer, segment.left_patch);
+    const int right = compartment(layer, segment.right_patch);
+    const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
+    if (left == right &&
+        !(left && edge && extrusion_.feature_wall && extrusion_.feature_wall(layer, edge)))
+      return;
+    const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
+    const std::vector<std::array<int, 3>> strip = wall_strip(layer, segment);
+    if (strip.empty()) return;  // pinched at both ends
+    if (const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b)) {
+      // The legs that cross from one end's line to the other's bend onto the plan edge.
+      const std::vector<int>& a = vertical(layer, segment.a);
+      const auto on_a = [&a](int node) { return std::ranges::find(a, node) != a.end(); };
+      for (const auto& t : strip)
+        for (int k = 0; k < 3; ++k) {
+          const int p = t[k], q = t[(k + 1) % 3];
+          if (on_a(p) != on_a(q)) curve_wall_leg(segment.a, segment.b, p, q, halfway);
+        }
+    }
+    result_.walls += static_cast<int>(strip.size());
+    if (left) {
+      CompartmentShell& into = shell(left, layer, segment.left_patch);
+      for (const auto& t : strip) into.faces.push_back({{t[0], t[2], t[1]}, tag});
+    }
+    if (right) {
+      CompartmentShell& into = shell(right, layer, segment.right_patch);
+      for (const auto& t : strip) into.faces.push_back({t, tag});
     }
   }
 
@@ -290,6 +355,11 @@ class ShellBuilder {
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
+  std::vector<int> preimage_;
+  /// The walls zipped so far, by layer and the ends of their segment: the end that they start
+  /// from, and the triangles.
+  std::map<std::pair<int, std::pair<int, int>>, std::pair<int, std::vector<std::array<int, 3>>>>
+      strips_;
   std::map<int, CompartmentShell> shells_;
   LayeredShells result_;
 };
@@ -415,6 +485,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   if (!fill) return true;
   for (CompartmentShell& shell : shells.shells) {
     shell.max_spacing = max_spacing;
+    if (extrusion.prepare_shell) extrusion.prepare_shell(shell, target);
     if (!fill_compartment(context, target, shell)) return false;
   }
   return true;

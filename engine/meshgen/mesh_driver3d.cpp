@@ -2,6 +2,7 @@
 // is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
@@ -51,6 +52,54 @@ class ExtrusionTables {
     return over.empty() ? 0 : over[over.size()];
   }
 
+  /// Whether a surface may bend over a patch: not a TABLE, whose second derivatives are not
+  /// to be trusted, nor with ZCURVATURE off.
+  bool may_bend(int surface, int patch) {
+    const int region = surface_owner(surface, patch);
+    const auto [it, added] = bends_.try_emplace({surface, region}, false);
+    if (added) {
+      ProblemContext regional{meshing_.problem, region};
+      it->second = meshing_.problem.controls.zcurvature > 0 &&
+                   !Modifier::find_table(regional, plan_.sheets[surface].function.get());
+    }
+    return it->second;
+  }
+
+  /// The least radius of curvature of a surface over a point of a patch, from the heights
+  /// around it; infinite where it is flat.
+  double least_radius(int surface, int patch, const DPoint3& p, double step) {
+    const auto f = [&](double dx, double dy) {
+      return height(surface, patch, {p.x + dx, p.y + dy, 0});
+    };
+    const double f0 = f(0, 0), fe = f(step, 0), fw = f(-step, 0), fn = f(0, step), fs = f(0, -step);
+    const double fx = (fe - fw) / (2 * step), fy = (fn - fs) / (2 * step);
+    const double fxx = (fe - 2 * f0 + fw) / (step * step), fyy = (fn - 2 * f0 + fs) / (step * step);
+    const double fxy =
+        (f(step, step) - f(step, -step) - f(-step, step) + f(-step, -step)) / (4 * step * step);
+    if (!std::isfinite(fx + fy + fxx + fyy + fxy)) return 1e300;
+    // The principal curvatures of z = f(x, y) are the eigenvalues of G^-1 B, with the first form
+    // G = I + g g^T and the second B = H / sqrt(1 + |g|^2).
+    const double w = std::sqrt(1 + fx * fx + fy * fy);
+    const double g11 = 1 + fx * fx, g12 = fx * fy, g22 = 1 + fy * fy, det = g11 * g22 - g12 * g12;
+    const double b11 = fxx / w, b12 = fxy / w, b22 = fyy / w;
+    const double s11 = (g22 * b11 - g12 * b12) / det, s12 = (g22 * b12 - g12 * b22) / det;
+    const double s21 = (g11 * b12 - g12 * b11) / det, s22 = (g11 * b22 - g12 * b12) / det;
+    const double mean = (s11 + s22) / 2, gauss = s11 * s22 - s12 * s21;
+    const double spread = std::sqrt(std::max(0.0, mean * mean - gauss));
+    const double most = std::max(std::abs(mean + spread), std::abs(mean - spread));
+    return most > 0 ? 1 / most : 1e300;
+  }
+
+  /// The mesh controls of a compartment: the region's, the region's in the layer and the
+  /// layer's defaults.
+  LVector controls(int compartment) const {
+    const int layer = (compartment - 1) / regions_ + 1, region = (compartment - 1) % regions_ + 1;
+    LVector list = plan_.regions[region].spacings;
+    for (int c : peek(plan_.regions[region].layers, layer).spacings) list.push_unique(c);
+    for (int c : peek(plan_.layer_spacings, layer)) list.push_unique(c);
+    return list;
+  }
+
   /// Numbered (layer - 1) R + r, so that the upper of two has the higher number.
   int compartment_number(int layer, int region) const { return (layer - 1) * regions_ + region; }
 
@@ -85,18 +134,126 @@ class ExtrusionTables {
   DomainSpec& plan_;
   int surfaces_, regions_;
   std::map<std::pair<int, int>, Tree> heights_;
+  std::map<std::pair<int, int>, bool> bends_;
 };
+
+/// Stands in a region's list of mesh controls for the bound that the surfaces' curvature sets.
+constexpr int kCurvatureBound = -1;
+
+/// A NODE POINT given with its height, which lies inside a layer.
+struct InnerPoint {
+  int joint;
+  DPoint3 position;
+  int compartment;
+};
+
+/// The node points given with a height that lie strictly inside a layer. One within the merge
+/// distance of a surface is a node of the plan, and so of that surface. One where no compartment
+/// has cells is the script error of a node point outside the domain.
+std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tables) {
+  std::vector<InnerPoint> points;
+  const double tz = std::max(plan.merge_box.z, 1e-9 * plan.size());
+  for (int j = 1; j <= plan.joints.size(); ++j) {
+    const Joint& joint = plan.joints[j];
+    if (!joint.live() || !(joint.flags & JointFlag::node_point_z) || !joint.edges.empty()) continue;
+    const DPoint3& p = joint.position;
+    const int patch = plan.layout.find_patch(plan.edges, p);
+    int compartment = 0;
+    bool on_surface = false;
+    for (int s = 1; patch && s <= tables.surfaces() && !on_surface && !compartment; ++s) {
+      const double z = tables.height(s, patch, p);
+      on_surface = std::abs(p.z - z) <= tz;
+      if (s < tables.surfaces() && p.z > z && p.z < tables.height(s + 1, patch, p))
+        compartment = tables.compartment(s, patch);
+    }
+    if (on_surface) continue;
+    if (!compartment)
+      Parse_Error(joint.span, format_text("Unlinked Node at (%g,%g,%g)!\nIs it Outside Domain?",
+                                          p.x, p.y, p.z));
+    points.push_back({j, p, compartment});
+  }
+  return points;
+}
 
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
 /// boundary segment.
-PlanTriangulation triangulate_plan(ProblemMeshing& meshing, CompMesh& plan_mesh) {
+PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
+                                   CompMesh& plan_mesh) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
-  plan.build_features(
-      meshing.context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  // Every surface copies the one triangulation, so it obeys the controls of all of them: of each
+  // region on its surfaces and in its layers, and the defaults of surfaces and layers. A control
+  // varying in space is taken at the heights of the surfaces that it bounds.
+  std::vector<LVector> kept;
+  for (Region& region : plan.regions) {
+    kept.push_back(region.spacings);
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      if (region.on_surface(s))
+        for (int c : peek(region.surfaces, s).spacings) region.spacings.push_unique(c);
+      for (int c : plan.sheets[s].spacings) region.spacings.push_unique(c);
+      if (s == tables.surfaces()) continue;
+      if (region.in_layer(s))
+        for (int c : peek(region.layers, s).spacings) region.spacings.push_unique(c);
+      for (int c : peek(plan.layer_spacings, s)) region.spacings.push_unique(c);
+    }
+  }
+  // A curved surface is divided finer where it bends: at most CURVATURE (an angle) times its
+  // least radius of curvature. That bound takes the place of one more mesh control.
+  const double bend = problem.controls.curvature * std::numbers::pi / 180;
+  if (bend > 0 && problem.controls.zcurvature > 0)
+    for (Region& region : plan.regions) region.spacings.push_unique(kCurvatureBound);
+  struct Restore {
+    DomainSpec& plan;
+    std::vector<LVector>& kept;
+    ~Restore() {
+      for (int r = 1; r <= plan.regions.size(); ++r) plan.regions[r].spacings = kept[r - 1];
+    }
+  } restore{plan, kept};
+  MeshingContext context = meshing.context;
+  context.spacing_varies = [&meshing](int control) {
+    return control == kCurvatureBound || meshing.context.spacing_varies(control);
+  };
+  const double step = 1e-4 * plan.size();
+  context.spacing = [&meshing, &tables, &plan, bend, step](int control, int region,
+                                                           const DPoint3& point) {
+    if (control == kCurvatureBound) {
+      // The curvature is measured 0.05 hmax inside the patch: the rim of a dome is no guide.
+      const int patch = plan.layout.find_patch(plan.edges, point);
+      const double inside = 0.05 * plan.max_spacing;
+      for (const DPoint3& offset : {DPoint3{inside, 0, 0}, DPoint3{-inside, 0, 0},
+                                    DPoint3{0, inside, 0}, DPoint3{0, -inside, 0}})
+        if (!patch || plan.layout.find_patch(plan.edges, point + offset) != patch) return 1e300;
+      double radius = 1e300;
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
+                            (s < tables.surfaces() && tables.compartment(s, patch));
+        if (!beside || !tables.may_bend(s, patch)) continue;
+        // Differences are trusted only where halving their step changes little.
+        const double fine = tables.least_radius(s, patch, point, step);
+        const double coarse = tables.least_radius(s, patch, point, 2 * step);
+        if (fine < 1e300 && std::abs(fine - coarse) <= 0.05 * fine) radius = std::min(radius, fine);
+      }
+      return radius < 1e300 ? bend * radius : 1e300;
+    }
+    if (!meshing.context.spacing_varies(control))
+      return meshing.context.spacing(control, region, {});
+    const MeshSpacing& statement = meshing.problem.mesh_spacings[control];
+    const int patch = plan.layout.find_patch(plan.edges, point);
+    int low = 1, high = tables.surfaces();
+    if (statement.surface) low = high = statement.surface;
+    if (statement.layer) low = statement.layer, high = statement.layer + 1;
+    double least = 1e300;
+    for (int s = low; s <= high; ++s) {
+      const double z = patch ? tables.height(s, patch, point) : 0;
+      least = std::min(least, meshing.context.spacing(
+                                  control, region, {point.x, point.y, std::isfinite(z) ? z : 0}));
+    }
+    return least;
+  };
+  plan.build_features(context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
-  if (!compmesh2d::newmesh2(meshing.context, plan_mesh, problem.title, 1, 1))
+  if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))
     Parse_Error_unlocated("Mesh Generation Failed");
   PlanTriangulation triangulation;
   LVector number(plan_mesh.nodes());
@@ -168,6 +325,23 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
       face.loops = foot.loops;
     }
   }
+  // A periodic plan edge maps each of its walls onto the wall of its image in the same layer.
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    Face& face = layered.faces[f];
+    if (face.shape != FaceShape::sidewall || !face.base) continue;
+    const edge& foot = plan.edges[face.base];
+    if (!foot.map || !foot.image) continue;
+    for (int g = 1; g <= layered.faces.size(); ++g) {
+      const Face& other = layered.faces[g];
+      if (other.shape != FaceShape::sidewall || other.layer != face.layer ||
+          other.base != foot.image)
+        continue;
+      face.periodic = foot.periodic;
+      face.map = foot.map;
+      face.image = g;
+      face.tag = 0;
+    }
+  }
 }
 
 /// Bends the legs that follow a curved edge or surface onto it.
@@ -236,6 +410,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);
+  layered->maps = plan.maps;  // the walls of periodic plan edges keep their maps' numbers
   layered->dimension = 3;
   layered->plan = &plan;
   CompMesh& mesh = problem.mesh;
@@ -247,15 +422,70 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   CompMesh plan_mesh(&plan);
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
-  PlanTriangulation triangulation = triangulate_plan(meshing, plan_mesh);
-
   ExtrusionTables tables(meshing);
+  const std::vector<InnerPoint> inner_points = find_inner_points(plan, tables);
+  PlanTriangulation triangulation;
+  {
+    // The points inside a layer are nodes of its volume, not of the plan.
+    for (const InnerPoint& point : inner_points) plan.joints[point.joint].flags &= ~JointFlag::live;
+    struct Revive {
+      DomainSpec& plan;
+      const std::vector<InnerPoint>& points;
+      ~Revive() {
+        for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
+      }
+    } revive{plan, inner_points};
+    triangulation = triangulate_plan(meshing, tables, plan_mesh);
+  }
+
   ExtrusionView view;
   view.surfaces = tables.surfaces();
   view.height = [&tables](int s, int patch, const DPoint3& p) {
     return tables.height(s, patch, p);
   };
   view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  view.preimage = [&plan](int e, DPoint3& point) {
+    const edge& own = plan.edges[e];
+    if (!own.map || own.periodic || !own.image) return 0;
+    point = plan.maps[own.map].inverse(point);
+    return own.image;
+  };
+  view.feature_wall = [&plan](int layer, int e) {
+    if (!(plan.edges[e].flags & EdgeFlag::feature)) return false;
+    for (const Region& region : plan.regions) {
+      if (region.kind != RegionKind::featurereg || !region.in_layer(layer)) continue;
+      for (int loop : region.loops)
+        if (plan.loops[loop].edges.find(e) || plan.loops[loop].edges.find(-e)) return true;
+    }
+    return false;
+  };
+  view.prepare_shell = [&tables, &meshing, &inner_points](CompartmentShell& shell,
+                                                          CompMesh& target) {
+    for (const InnerPoint& point : inner_points) {
+      if (point.compartment != shell.region) continue;
+      const int node = target.new_node(point.position, point.joint);
+      target.NODEKIND[node] = NodeKind::joint;
+      target.SCALE[node] = shell.max_spacing;
+      shell.pending.push_back(node);
+    }
+    const int region = (shell.region - 1) % tables.regions() + 1;
+    std::vector<int> varying;
+    for (int control : tables.controls(shell.region)) {
+      if (meshing.context.spacing_varies(control))
+        varying.push_back(control);
+      else
+        shell.max_spacing =
+            std::min(shell.max_spacing, meshing.context.spacing(control, region, {}));
+    }
+    if (varying.empty()) return;
+    shell.size_limit = [&meshing, varying, region](const DPoint3& point) {
+      double least = 1e300;
+      for (int control : varying)
+        least = std::min(least, meshing.context.spacing(control, region, point));
+      return least;
+    };
+  };
+  meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   refine_steep_plan(triangulation, view);
   // The z merge distance follows the extent of the heights.
   DRect3 box = plan.bounds.box();

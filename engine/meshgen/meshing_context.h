@@ -22,6 +22,11 @@ class MeshPictures {
   virtual void show_region_mesh(const CompMesh& /*mesh*/) {}
   /// The live picture of a whole mesh.
   virtual void status_mesh(const CompMesh& /*mesh*/, const std::string& /*caption*/) {}
+  /// The outline of an extruded domain: the plan's edges on each of the surfaces, at the heights
+  /// over the patches of the plan's layout.
+  virtual void domain_outline(
+      const domain& /*plan*/, int /*surfaces*/,
+      const std::function<double(int surface, int patch, const DPoint3& point)>& /*height*/) {}
 
   static MeshPictures& none();
 };

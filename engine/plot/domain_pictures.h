@@ -2,6 +2,9 @@
 // that the plot kinds give. Each draws into the drawing's current list unless it says otherwise.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "engine/plot/plot_kinds.h"
 
 namespace quorvex::plot {
@@ -22,6 +25,32 @@ void show_region_mesh(const CoreMesh& mesh, Drawing& drawing, const Region& regi
 void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
                  const std::string& x_name, const std::string& y_name, const LVector& colours,
                  bool fill, int outline);
+
+/// The same over the box of the mesh's own nodes.
+void show_own_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const std::string& x_name,
+                     const std::string& y_name, const LVector& colours, bool fill, int outline);
+/// The mesh of a straight path as a debug picture: its segments at their reference positions, with
+/// the line from the FROM to the TO point in red, over the axes "PX" and "PY"; then published.
+void show_path_mesh(const PlotGrid& grid, FDrawing& drawing);
+
+/// The outline of an extruded domain in space: the plan's edges lifted onto each surface, and the
+/// upright edges between the surfaces at the plan's joints.
+struct DomainOutline {
+  struct Line {
+    int surface;  ///< the line is drawn in this surface's colour
+    std::vector<DPoint3> points;
+  };
+  std::vector<Line> lines;
+  int surfaces = 0;
+  Bounds box;
+};
+/// The height of a surface over a point of a patch of the plan's layout; not finite where the
+/// surface has none.
+using SurfaceHeight = std::function<double(int surface, int patch, const DPoint3& point)>;
+DomainOutline outline_3d(const quorvex::domain& plan, int surfaces, const SurfaceHeight& height);
+/// Draws the outline in its box from the view, each surface in a colour of its own.
+void domain_picture_3d(const DomainOutline& outline, Drawing& drawing, Viewpoint& view,
+                       const AxisNames& names);
 
 /// A face of a tetrahedron: the one opposite its corner `face`.
 struct MeshFace {

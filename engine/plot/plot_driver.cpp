@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/problem_context.h"
@@ -45,6 +46,7 @@ struct PlotDriver::Evaluators {
 PlotDriver::PlotDriver(PDEData& of, ExportWriters& writers, std::unique_ptr<PlotKinds> kinds)
     : problem(of), exports(writers), kinds_(std::move(kinds)) {
   kinds_->writers = &writers;
+  problem.job.view.bind_status(status_content_);
 }
 
 PlotDriver::~PlotDriver() = default;
@@ -212,6 +214,7 @@ void PlotDriver::show_eig_plots() {
     PlotWork& plot = work(n);
     if (plot.request.modenum != 0 || is_export(plot.request.kind)) continue;
     do_plot(plot, true, *evaluators.first, *evaluators.second);
+    view.increment_progress();
     order.push_back(n);
   }
   if (writing) {
@@ -330,7 +333,10 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       pool->sequential_service(
           static_cast<int>(entries.size()), "Plot", [&](int first, int last, int) {
             EvaluatorLease own{source_of(problem), evaluator.solution, evaluator.time};
-            for (int i = first; i <= last; ++i) build(i - 1, *own);
+            for (int i = first; i <= last; ++i) {
+              build(i - 1, *own);
+              problem.job.view.increment_progress();
+            }
           });
     } catch (const RTException& failure) {
       failure.report(main_thread_context().out, "get_mesh_list");
@@ -343,6 +349,19 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
       view.increment_progress();
     }
   }
+  if (debug_level(DebugTopic::plotgrid) > 0)
+    for (std::size_t i = 0; i < entries.size(); ++i) show_debug_mesh(*grids[i], entries[i].path);
+}
+
+void PlotDriver::show_debug_mesh(const PlotGrid& grid, bool path) {
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane || !grid.pmesh) return;
+  status_drawing_.connect(pane);
+  if (path)
+    plot::show_path_mesh(grid, status_drawing_);
+  else
+    plot::show_own_dbmesh(*grid.pmesh, status_drawing_, "PX", "PY", {}, false, Palette::red);
+  problem.job.pause_quit(path ? "Path Mesh" : "Plot Mesh", true);
 }
 
 }  // namespace quorvex

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/meshgen/meshing_context.h"
+#include "engine/plot/domain_pictures.h"
 #include "engine/plot/export_writers.h"
 #include "engine/plot/plot_kinds.h"
 #include "engine/plot/plot_work.h"
@@ -26,6 +27,10 @@ struct StatusRequest {
   bool has_point = false;
   DPoint3 point{};
   plot::MeshPicture picture;
+  /// Copies from which a three-dimensional picture is drawn again when it is turned: the surface
+  /// of a mesh picture, the outline of a domain picture.
+  std::shared_ptr<SurfacePlot> surface;
+  std::shared_ptr<const plot::DomainOutline> outline;
 };
 
 /// One per problem object, used on the job thread. All entry points that draw take the job's plot
@@ -69,11 +74,23 @@ class PlotDriver {
                    const plot::MeshPicture& picture);
   void status_domain(const quorvex::domain& domain, const std::string& message,
                      const DPoint3* point);
+  /// The picture of an extruded domain.
+  void status_outline(std::shared_ptr<const plot::DomainOutline> outline,
+                      const std::string& message, const DPoint3* point);
+  /// Whether the status pane would show a picture.
+  bool status_shown() const;
+  /// Draws the remembered picture again; on the job thread under the plot lock.
   void redraw_status();
   /// Draws a three-dimensional plot again from its view, on the main thread, for a rotation.
   void redo_plot(PlotWork& plot, PlotPane* pane);
-  /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
+  /// Meshing has ended: the status pane shows the problem's whole mesh, which later redraws
+  /// follow.
   void status_follows_mesh();
+  /// The status drawing, bound to the status pane, for a mesher's own pictures; null when the pane
+  /// shows nothing. Such a picture does not turn.
+  FDrawing* mesher_drawing();
+  /// A mesher's mesh so far, over its own box, with the outline of its domain.
+  void mesher_mesh_picture(const CoreMesh& mesh);
 
   // Parts of a picture, for the kinds.
   std::string status_string() const;
@@ -98,10 +115,30 @@ class PlotDriver {
   void export_pictures(PlotWork& plot);
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
+  /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.
+  void show_debug_mesh(const PlotGrid& grid, bool path);
   void finish_picture(PlotWork& plot, bool numbered, bool reports, Evaluator& evaluator);
   /// A REPORT's label and values; the list of eigenvalues drops the label of one that shows text.
   std::string report_line(const Plot& plot, int report, Evaluator& evaluator, bool trim,
                           const char* first, const char* further, bool texts_drop_label = false);
+
+  /// Draws the remembered status picture; a turned one from its copy.
+  void draw_status(bool turned);
+
+  /// What the status pane asks: its view, and the picture from another, while the pane holds the
+  /// plot lock.
+  class StatusContent : public PaneContent {
+   public:
+    explicit StatusContent(PlotDriver& driver) : driver_(driver) {}
+    Viewpoint viewpoint() const override { return driver_.problem.status_viewpoint; }
+    void redraw_from(const Viewpoint& view) override {
+      driver_.problem.status_viewpoint = view;
+      driver_.draw_status(true);
+    }
+
+   private:
+    PlotDriver& driver_;
+  };
 
   /// What a plot's pane asks of it: its view, and a drawing from another.
   class Content : public PaneContent {
@@ -125,6 +162,7 @@ class PlotDriver {
   std::unique_ptr<FDrawing> eig_drawing_;   ///< the eigenvalue list without a SUMMARY
   FDrawing status_drawing_;
   StatusRequest status_;
+  StatusContent status_content_{*this};
 
   bool monitors_shown_ = false;
   bool plots_shown_ = false;
@@ -136,8 +174,21 @@ class PlotDriver {
 class StatusMeshPictures : public MeshPictures {
  public:
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
+  FDrawing* drawing() override { return driver_.mesher_drawing(); }
+  void show_region(const domain& geometry, int region) override {
+    if (FDrawing* drawing = driver_.mesher_drawing())
+      plot::show_region(geometry, *drawing, region, false);
+  }
+  void show_region_mesh(const CompMesh& mesh) override { driver_.mesher_mesh_picture(mesh); }
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
     driver_.status_mesh(mesh, 0, caption, {});
+  }
+  void domain_outline(const domain& plan, int surfaces,
+                      const std::function<double(int, int, const DPoint3&)>& height) override {
+    if (driver_.status_shown())
+      driver_.status_outline(
+          std::make_shared<plot::DomainOutline>(plot::outline_3d(plan, surfaces, height)),
+          "Domain Boundaries", nullptr);
   }
 
  private:

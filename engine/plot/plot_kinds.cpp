@@ -81,7 +81,8 @@ void PlotKinds::grid_plot(PlotWork&, PlotGrid&, const DRect&, const DVector&, co
   lacks("draw GRID plots");
 }
 bool PlotKinds::grid3d_plot(PlotWork&, Evaluator&) { lacks("draw three-dimensional GRID plots"); }
-void PlotKinds::show_3d_mesh(const CoreMesh&, Drawing&, Viewpoint&, const plot::MeshPicture&) {
+std::shared_ptr<SurfacePlot> PlotKinds::show_3d_mesh(const CoreMesh&, Drawing&, Viewpoint&,
+                                                     const plot::MeshPicture&) {
   lacks("draw three-dimensional meshes");
 }
 

@@ -86,8 +86,12 @@ struct MeshPicture {
   bool by_region = true;
   bool paint = true;
 };
-void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                  const MeshPicture& picture);
+/// Returns the surface it drew, from which the picture can be drawn again; null when the mesh had
+/// nothing to show.
+std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                                          const MeshPicture& picture);
+/// Draws such a surface again, from another view.
+void show_mesh_surface(SurfacePlot& surface, Drawing& drawing, Viewpoint& view, bool view_flag);
 
 }  // namespace quorvex::plot
 
@@ -107,8 +111,6 @@ class PlotKinds {
 
   /// Raises "BAD MESH NUMBER" when the problem has no such record.
   virtual PlotGrid& grid(int meshnum);
-  /// Drops every grid; the records are the problem's and stay.
-  virtual void release_grids() {}
 
   virtual bool validate_plot_mesh(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
   virtual bool validate_1dplot_mesh(PlotGrid& grid, Evaluator& evaluator);
@@ -155,8 +157,9 @@ class PlotKinds {
                          const DVector& x_values, const DVector& y_values, ValueRange& x_range,
                          ValueRange& y_range);
   virtual bool grid3d_plot(PlotWork& plot, Evaluator& evaluator);
-  virtual void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                            const plot::MeshPicture& picture);
+  virtual std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing,
+                                                    Viewpoint& view,
+                                                    const plot::MeshPicture& picture);
 };
 
 /// The operations that this build of the program has, for one problem.

@@ -41,14 +41,29 @@ std::vector<MeshFace> surface_list(const CoreMesh& mesh, const NVector& regions,
 namespace {
 
 /// The faces into the surface picture, shared nodes made once. With displacement the three trees
-/// of the cell's region give each node's place.
+/// of the cell's region give each node's place. Faces of a curved mesh bend through the middles
+/// of their legs, which faces that share a leg share.
 void plot_surface(const CoreMesh& mesh, const Drawing& drawing, SurfacePlot& surface,
                   const std::vector<MeshFace>& faces, const TreeVector2* displacement, bool colour,
                   bool by_region, int fixed_colour, int colours, Evaluator& evaluator) {
-  LVector picture(mesh.nodes());
+  const bool curved = mesh.geometry_order() > 1 && mesh.legs_valid;
+  LVector picture(mesh.nodes()), middle_of(curved ? mesh.legs() : 0);
   picture.fill(0);
+  middle_of.fill(0);
   surface.reset_box();
   Element& element = evaluator.element;
+  const auto place = [&](DPoint3 p) {
+    if (!displacement) return p;
+    element.locator.localize(p);
+    DPoint3 moved{};
+    for (int axis = 1; axis <= 3 && axis <= displacement->size(); ++axis) {
+      const TreeVector& trees = (*displacement)[axis];
+      const TreeNode* tree = trees.find(element.region);
+      if (!tree) tree = trees.find(1);
+      moved[axis] = evaluator.eval_in_context(tree);
+    }
+    return moved;
+  };
   for (const MeshFace& f : faces) {
     const int cell = f.cell;
     if (displacement) mesh.load_cell(element, cell);
@@ -57,27 +72,31 @@ void plot_surface(const CoreMesh& mesh, const Drawing& drawing, SurfacePlot& sur
                                   : mesh.CELLMAT[cell];
     const int face_colour =
         colour ? drawing.style.level_colour(index, std::max(colours, 1)) : Palette::white;
+    const std::array<int, 3>& local = kInwardFace[f.face];
     int corner[3];
     for (int j = 0; j < 3; ++j) {
-      const int node = mesh.NODIX[cell][kInwardFace[f.face][j]];
-      if (!picture[node]) {
-        DPoint3 p = mesh.POS[node];
-        if (displacement) {
-          element.locator.localize(p);
-          DPoint3 moved{};
-          for (int axis = 1; axis <= 3 && axis <= displacement->size(); ++axis) {
-            const TreeVector& trees = (*displacement)[axis];
-            const TreeNode* tree = trees.find(element.region);
-            if (!tree) tree = trees.find(1);
-            moved[axis] = evaluator.eval_in_context(tree);
-          }
-          p = moved;
-        }
-        picture[node] = surface.add_node(p);
-      }
+      const int node = mesh.NODIX[cell][local[j]];
+      if (!picture[node]) picture[node] = surface.add_node(place(mesh.POS[node]));
       corner[j] = picture[node];
     }
-    surface.add_face(corner[0], corner[1], corner[2], face_colour);
+    if (!curved) {
+      surface.add_face(corner[0], corner[1], corner[2], face_colour);
+      continue;
+    }
+    // Middle j lies on the leg opposite corner j.
+    int middle[3];
+    for (int j = 0; j < 3; ++j) {
+      const int a = local[(j + 1) % 3], b = local[(j + 2) % 3];
+      const int leg = mesh.LEGIX[cell][kLegOfCorners[a][b]];
+      if (!middle_of[leg]) {
+        DPoint3 p = (mesh.POS[mesh.NODIX[cell][a]] + mesh.POS[mesh.NODIX[cell][b]]) / 2;
+        if (mesh.LEGFLAGS[leg] & LegFlag::curved) p = p + mesh.BULGE[leg];
+        middle_of[leg] = surface.add_midnode(place(p));
+      }
+      middle[j] = middle_of[leg];
+    }
+    surface.add_face6(corner[0], corner[1], corner[2], middle[0], middle[1], middle[2],
+                      face_colour);
   }
   surface.build_normals();
 }
@@ -89,10 +108,11 @@ int default_colours(const CoreMesh& mesh, bool by_region) {
 
 }  // namespace
 
-void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                  const MeshPicture& picture) {
+std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                                          const MeshPicture& picture) {
   TraceScope trace{"doplot3d::show_3d_mesh"};
-  SurfacePlot surface;
+  auto made = std::make_shared<SurfacePlot>();
+  SurfacePlot& surface = *made;
   drawing.select_list(GridList);
   NVector regions, layers;
   if (picture.region) regions.push(static_cast<std::uint16_t>(picture.region));
@@ -122,11 +142,16 @@ void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
     plot_surface(mesh, drawing, surface, surface_list(mesh, regions, layers), nullptr,
                  picture.paint, picture.by_region, picture.fixed_colour, colours, unused);
   }
-  if (surface.box.empty()) return;
+  if (surface.box.empty()) return nullptr;
+  show_mesh_surface(surface, drawing, view, picture.view_flag);
+  return made;
+}
+
+void show_mesh_surface(SurfacePlot& surface, Drawing& drawing, Viewpoint& view, bool view_flag) {
   adjust_bounds(surface.box);
   drawing.set_box3d(surface.box, {}, true, true, 1.1);
   drawing.set_window(drawing.frame_box(), true);
-  surface.show_3d_surface(drawing, view, picture.view_flag);
+  surface.show_3d_surface(drawing, view, view_flag);
 }
 
 bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) {

@@ -240,4 +240,37 @@ void show_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const DRect& box,
   drawing.swap_redraw();
 }
 
+void show_own_dbmesh(const CoreMesh& mesh, FDrawing& drawing, const std::string& x_name,
+                     const std::string& y_name, const LVector& colours, bool fill, int outline) {
+  DRect box = kEmptyRect;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.node_live(node)) box.extend(flat(mesh.POS[node]));
+  show_dbmesh(mesh, drawing, box, x_name, y_name, colours, fill, outline);
+}
+
+void show_path_mesh(const PlotGrid& grid, FDrawing& drawing) {
+  TraceScope trace{"PlotBase::show_path_mesh"};
+  drawing.select_list(GridList);
+  drawing.unclip();
+  const DPoint from = flat(grid.epoint1), to = flat(grid.epoint2);
+  DRect box = kEmptyRect;
+  box.extend(from);
+  box.extend(to);
+  const PlotMesh* path = grid.pmesh.get();
+  if (path)
+    for (int node = 1; node <= path->nodes(); ++node) box.extend(flat(path->REFPOS[node]));
+  if (box.xmax <= box.xmin) box.xmin -= 0.5, box.xmax += 0.5;
+  if (box.ymax <= box.ymin) box.ymin -= 0.5, box.ymax += 0.5;
+  drawing.frame_axes(box, {}, true, "PX", "PY");
+  drawing.pencolor(Palette::red);
+  drawing.line(from, to);
+  drawing.pencolor(mesh_pen(drawing));
+  for (int cell = 1; path && cell <= path->cells(); ++cell) {
+    if (!path->cell_live(cell)) continue;
+    const int a = path->NODIX[cell][1], b = path->NODIX[cell][2];
+    drawing.line(flat(path->REFPOS[a]), flat(path->REFPOS[b]));
+  }
+  drawing.swap_redraw();
+}
+
 }  // namespace quorvex::plot

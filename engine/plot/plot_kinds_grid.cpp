@@ -19,10 +19,6 @@ class GridPlotKinds : public PlotKinds {
       grids_.emplace_back(problem_, problem_.plot_grids[static_cast<int>(grids_.size()) + 1]);
     return grids_[meshnum - 1];
   }
-  void release_grids() override {
-    for (PlotGrid& g : grids_) g.base.pvalid = false;
-    grids_.clear();
-  }
 
   bool validate_plot_mesh(PlotGrid& g, Evaluator& evaluator, const Plot* plot) override {
     return g.validate_plot_mesh(evaluator, plot);
@@ -120,9 +116,9 @@ class GridPlotKinds : public PlotKinds {
   bool grid3d_plot(PlotWork& plot, Evaluator& evaluator) override {
     return plot::grid3d_plot(plot, evaluator);
   }
-  void show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
-                    const plot::MeshPicture& picture) override {
-    plot::show_3d_mesh(mesh, drawing, view, picture);
+  std::shared_ptr<SurfacePlot> show_3d_mesh(const CoreMesh& mesh, Drawing& drawing, Viewpoint& view,
+                                            const plot::MeshPicture& picture) override {
+    return plot::show_3d_mesh(mesh, drawing, view, picture);
   }
 
  private:

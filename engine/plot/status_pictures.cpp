@@ -35,8 +35,9 @@ void PlotDriver::status_mesh(const CoreMesh& mesh, int mode, const std::string& 
   Locker lock{problem.job.plot_lock, "status_mesh"};
   status_drawing_.connect(pane);
   status_drawing_.select_list(GridList);
+  std::shared_ptr<SurfacePlot> surface;
   if (mode == 3) {
-    kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, picture);
+    surface = kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, picture);
   } else {
     kinds_->show_status_mesh(mesh, status_drawing_, plane_box(mesh), problem.metrics.names[1],
                              problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
@@ -49,15 +50,46 @@ void PlotDriver::status_mesh(const CoreMesh& mesh, int mode, const std::string& 
              .mesh = &mesh,
              .mode = mode,
              .message = message,
-             .picture = picture};
+             .picture = picture,
+             .surface = std::move(surface)};
+}
+
+bool PlotDriver::status_shown() const {
+  return problem.job.view.status_pane(StatusWindow::mesh) != nullptr;
+}
+
+void PlotDriver::status_outline(std::shared_ptr<const plot::DomainOutline> outline,
+                                const std::string& message, const DPoint3* point) {
+  TraceScope trace{"doplot::status_domain"};
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane || !outline) return;
+  status_drawing_.connect(pane);
+  status_drawing_.select_list(GridList);
+  const plot::AxisNames names{problem.metrics.names[1], problem.metrics.names[2],
+                              problem.metrics.names[3]};
+  plot::domain_picture_3d(*outline, status_drawing_, problem.status_viewpoint, names);
+  problem.job.view.set_rotatable(0, true);
+  if (point) {
+    status_drawing_.txcenter(0.5, 0.5);
+    status_drawing_.txfont(1, 50, 0, 0);
+    status_drawing_.text3(*point, "X");
+  }
+  status_drawing_.txcolor(Palette::black);
+  caption(status_drawing_, message, 0.1, 1.0);
+  status_drawing_.swap_redraw();
+  status_ = {.kind = StatusRequest::Kind::domain,
+             .message = message,
+             .has_point = point != nullptr,
+             .point = point ? *point : DPoint3{},
+             .outline = std::move(outline)};
 }
 
 void PlotDriver::status_domain(const quorvex::domain& domain, const std::string& message,
                                const DPoint3* point) {
   TraceScope trace{"doplot::status_domain"};
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
-  // The outline of a three-dimensional domain is not drawn by this program.
-  if (!pane || problem.dimension == 3) return;
+  // An extruded domain is drawn from its outline, which its mesher gives.
+  if (!pane || domain.dimension == 3) return;
   status_drawing_.connect(pane);
   status_drawing_.select_list(GridList);
   kinds_->show_domain(domain, status_drawing_, 0, false);
@@ -77,26 +109,64 @@ void PlotDriver::status_domain(const quorvex::domain& domain, const std::string&
 }
 
 void PlotDriver::status_follows_mesh() {
-  if (status_.kind == StatusRequest::Kind::mesh) status_.mesh = &problem.mesh;
+  const bool shown = status_.kind == StatusRequest::Kind::mesh;
+  if (shown) status_.mesh = &problem.mesh;
+  if (problem.mesh.live_cells() == 0) return;
+  // The finished mesh, generated or imported, is the picture that redraws show from now on.
+  const StatusRequest last = status_;
+  status_mesh(problem.mesh, 0, shown ? last.message : std::string{},
+              shown ? last.picture : plot::MeshPicture{.view_flag = true});
+}
+
+FDrawing* PlotDriver::mesher_drawing() {
+  PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
+  if (!pane) return nullptr;
+  status_drawing_.connect(pane);
+  problem.job.view.set_rotatable(0, false);
+  return &status_drawing_;
+}
+
+void PlotDriver::mesher_mesh_picture(const CoreMesh& mesh) {
+  FDrawing* drawing = mesher_drawing();
+  if (!drawing || mesh.dimension != 2) return;
+  drawing->select_list(GridList);
+  kinds_->show_status_mesh(mesh, *drawing, plane_box(mesh), problem.metrics.names[1],
+                           problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
+  if (mesh.domain) kinds_->show_domain(*mesh.domain, *drawing, 0, false);
 }
 
 void PlotDriver::redraw_status() {
   TraceScope trace{"doplot::redraw_status"};
+  if (status_.kind == StatusRequest::Kind::none) return;
+  if (!problem.job.view.status_pane(StatusWindow::mesh)) return;
+  if (status_.kind == StatusRequest::Kind::domain && !status_.outline) return draw_status(false);
+  Locker lock{problem.job.plot_lock, "status_mesh"};
+  draw_status(false);
+}
+
+void PlotDriver::draw_status(bool turned) {
   if (status_.kind == StatusRequest::Kind::domain) {
     const StatusRequest request = status_;
-    return status_domain(*problem.domain, request.message,
-                         request.has_point ? &request.point : nullptr);
+    const DPoint3* point = request.has_point ? &request.point : nullptr;
+    if (request.outline) return status_outline(request.outline, request.message, point);
+    return status_domain(*problem.domain, request.message, point);
   }
-  if (status_.kind != StatusRequest::Kind::mesh || !status_.mesh) return;
+  // A plane picture does not turn, and the mesh it shows may be changing meanwhile.
+  if (status_.kind != StatusRequest::Kind::mesh || (turned && status_.mode != 3)) return;
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
   if (!pane) return;
-  Locker lock{problem.job.plot_lock, "status_mesh"};
-  const CoreMesh& mesh = *status_.mesh;
   status_drawing_.connect(pane);
   status_drawing_.select_list(GridList);
   if (status_.mode == 3) {
-    kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, status_.picture);
-  } else {
+    // A turned picture is drawn from its own copy: the mesh may be changing meanwhile.
+    if (turned && status_.surface)
+      plot::show_mesh_surface(*status_.surface, status_drawing_, problem.status_viewpoint,
+                              status_.picture.view_flag);
+    else if (!turned && status_.mesh)
+      status_.surface = kinds_->show_3d_mesh(*status_.mesh, status_drawing_,
+                                             problem.status_viewpoint, status_.picture);
+  } else if (status_.mesh) {
+    const CoreMesh& mesh = *status_.mesh;
     kinds_->show_status_mesh(mesh, status_drawing_, plane_box(mesh), problem.metrics.names[1],
                              problem.metrics.names[2], mesh.CELLREG, problem.controls.paintgrid);
     kinds_->show_domain(*problem.domain, status_drawing_, Palette::gray90, false);

@@ -24,6 +24,18 @@ struct TransferRequest {
   TextLoc where;  ///< the statement, for errors
 };
 
+/// How the names of an OBJ surface meet the script's named sets. The script reader answers while
+/// it still holds those sets.
+class OBJNaming {
+ public:
+  virtual ~OBJNaming() = default;
+  /// Gives the region of an object the definitions of the material set of its name. False when
+  /// the import must stop.
+  virtual bool define_region(int region, const std::string& object) = 0;
+  /// The condition tag of the BC set of a group's name: 0 for none, -1 when the import must stop.
+  virtual int face_tag(const std::string& group) = 0;
+};
+
 class DataImport {
  public:
   virtual ~DataImport() = default;
@@ -35,10 +47,11 @@ class DataImport {
                             int& /*items*/) {
     return 0;
   }
-  /// Reads the OBJ surface into a new `problem.obj_record`, which becomes the problem's domain;
-  /// false when the file cannot be read.
-  virtual bool read_obj(PDEData& /*problem*/, const std::string& /*path*/,
-                        const TextLoc& /*where*/) {
+  /// Reads the OBJ surface into a new `problem.obj_record`, which becomes the problem's domain,
+  /// and names its regions and faces; false when the file cannot be read. A refusal of the
+  /// naming is a fatal error.
+  virtual bool read_obj(PDEData& /*problem*/, const std::string& /*path*/, const TextLoc& /*where*/,
+                        OBJNaming& /*naming*/) {
     return false;
   }
 };

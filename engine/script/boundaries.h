@@ -91,6 +91,9 @@ void apply_pointbcs(ParsePde& parser, int joint);
 /// The tag of the conditions that the path's segments get now (of the first layer in 3D).
 int path_tag(ParsePde& parser);
 
+/// The tag of the conditions that a named group holds, for a face that takes the group whole.
+int group_tag(ParsePde& parser, const BcGroup& group, const TextLoc& span);
+
 /// Closes a BC group left open at the end of its section.
 void close_bc_group(ParsePde& parser);
 

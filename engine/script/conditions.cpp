@@ -255,6 +255,22 @@ void apply_pointbcs(ParsePde& parser, int joint) {
   state.point_count = 0;
 }
 
+int group_tag(ParsePde& parser, const BcGroup& group, const TextLoc& span) {
+  bcs& conditions = *plan_of(parser).conditions;
+  ConditionList list(parser.problem.var_count());
+  list.fill(0);
+  for (const BcGroup::Entry& entry : group.entries) {
+    ParseValue variable;
+    variable.symbol = entry.variable;
+    variable.span = span;
+    Tree tree = entry.tree ? trees::copy_tree(entry.tree) : nullptr;
+    for (auto& [column, part] : split_value(parser, variable, std::move(tree), span))
+      reach(list, column) =
+          part ? conditions.find_or_add_bc(std::move(part), entry.kind, column, 0) : 0;
+  }
+  return conditions.find_or_add_tag(list);
+}
+
 void close_bc_group(ParsePde& parser) { parser.state<BoundaryState>().open_group = -1; }
 
 Bindings condition_actions() {

@@ -4,6 +4,7 @@
 #include "engine/host/launch_options.h"
 #include "engine/host/settings.h"
 #include "engine/problem/data_import.h"
+#include "engine/script/boundaries.h"
 #include "engine/script/definitions.h"
 
 namespace quorvex::script {
@@ -91,12 +92,69 @@ void transferdefault(ParsePde& parser, Rhs v) {
 
 void restart_named(ParsePde& parser, Rhs v) { restart(parser, v[1], v[3].text); }
 
+bool has_value(const TreeNode* definition) { return definition && definition->op != Op::undef; }
+
+/// Objects take the MATERIALS of their names, groups the BOUNDARY CONDITIONS of theirs.
+class ScriptOBJNaming final : public OBJNaming {
+ public:
+  ScriptOBJNaming(ParsePde& parser, const TextLoc& where) : parser_(parser), where_(where) {}
+
+  bool define_region(int region, const std::string& object) override {
+    if (object.empty()) return true;
+    const DefinitionState& state = parser_.state<DefinitionState>();
+    const auto found = std::ranges::find_if(state.materials, [&](const Material& material) {
+      return equal_nocase(material.name, object);
+    });
+    Parameter& parameters = parser_.parameters();
+    if (found != state.materials.end()) {
+      for (const auto& [number, tree] : found->definitions)
+        parameters.define_param(number, region, 0, trees::copy_tree(tree));
+    } else if (!state.default_material_given &&
+               !front_end().confirmdlg("Error",
+                                       "OBJ mesh contains an object name \"" + object +
+                                           "\"\nthat does not correspond to a defined Material "
+                                           "Set name.\n\nContinue anyway?",
+                                       false)) {
+      return false;
+    }
+    for (const int number : state.material_parameters) {
+      if (has_value(parameters.get_compartment_param(number, region, 1))) continue;
+      front_end().warningdlg("Error", parameters[number].name + " is undefined in material \"" +
+                                          object +
+                                          "\"\nProvide a definition in that material or a "
+                                          "default material");
+      return false;
+    }
+    return true;
+  }
+
+  int face_tag(const std::string& group) override {
+    if (group.empty() || group.find("Unnamed_Group_") != std::string::npos) return 0;
+    const BoundaryState& state = parser_.state<BoundaryState>();
+    const auto found = std::ranges::find_if(
+        state.groups, [&](const BcGroup& named) { return equal_nocase(named.name, group); });
+    if (found != state.groups.end()) return group_tag(parser_, *found, where_);
+    const bool go_on = front_end().confirmdlg("Error",
+                                              "OBJ mesh contains a group name \"" + group +
+                                                  "\"\nthat does not correspond to a defined BC "
+                                                  "Set name.\n\nContinue anyway?",
+                                              false);
+    return go_on ? 0 : -1;
+  }
+
+ private:
+  ParsePde& parser_;
+  TextLoc where_;
+};
+
 void importobj(ParsePde& parser, Rhs v) {
   PDEData& problem = parser.problem;
   const std::string& name = v[4].text;
   problem.controls.automesh = false;
-  const bool read = data_import().read_obj(problem, name, v[4].span) ||
-                    data_import().read_obj(problem, problem.job.files.folder + name, v[4].span);
+  ScriptOBJNaming naming{parser, v[4].span};
+  const bool read =
+      data_import().read_obj(problem, name, v[4].span, naming) ||
+      data_import().read_obj(problem, problem.job.files.folder + name, v[4].span, naming);
   problem.obj_import = read;
   parser.boundaries_given = parser.boundaries_given || read;
   if (!read) problem.obj_record.reset();

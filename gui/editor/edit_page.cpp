@@ -1,11 +1,13 @@
 #include "gui/editor/edit_page.h"
 
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "gui/editor/find_dialog.h"
 #include "gui/editor/script_colours.h"
 #include "gui/shell/dialogs.h"
+#include "gui/shell/main_window.h"
 #include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
@@ -212,6 +215,18 @@ void EditPage::colour_text() {
 }
 
 void EditPage::on_key(wxKeyEvent& event) {
+  // The component would take the keys of Show Plots and Domain Review to cut or duplicate a line;
+  // they are the main window's, as in every other place.
+  if (event.GetModifiers() == wxMOD_CONTROL &&
+      (event.GetKeyCode() == 'L' || event.GetKeyCode() == 'D')) {
+    const int command = event.GetKeyCode() == 'L' ? kShowPlotsId : kDomainReviewId;
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    if (frame && frame->GetMenuBar() && frame->GetMenuBar()->IsEnabled(command)) {
+      wxCommandEvent chosen(wxEVT_MENU, command);
+      frame->ProcessWindowEvent(chosen);
+    }
+    return;
+  }
   if (event.GetKeyCode() != WXK_TAB) {
     event.Skip();
     return;
@@ -234,18 +249,15 @@ void EditPage::on_char_added(wxStyledTextEvent& event) {
 }
 
 void EditPage::on_context_menu(wxContextMenuEvent&) {
-  wxMenu menu;
-  menu.Append(wxID_SELECTALL, "Select &All");
-  menu.Append(wxID_UNDO, "&Undo");
-  menu.Append(wxID_REDO, "&Redo");
-  menu.AppendSeparator();
-  menu.Append(wxID_CUT, "Cu&t");
-  menu.Append(wxID_COPY, "&Copy");
-  menu.Append(wxID_PASTE, "&Paste");
-  menu.AppendSeparator();
-  menu.Append(kFindId, "&Find");
-  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { edit_command(event.GetId()); });
-  PopupMenu(&menu);
+  const std::unique_ptr<wxMenu> menu(MainWindow::build_edit_menu());
+  // The editor's own commands; Font goes on to the main window.
+  menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    if (event.GetId() == kFontId)
+      event.Skip();
+    else
+      edit_command(event.GetId());
+  });
+  PopupMenu(menu.get());
 }
 
 void EditPage::edit_command(int id) {

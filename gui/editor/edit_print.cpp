@@ -11,7 +11,6 @@
 #include "gui/editor/edit_page.h"
 
 namespace quorvex::gui {
-namespace {
 
 wxPrintData& print_data() {
   static wxPrintData data = [] {
@@ -21,6 +20,8 @@ wxPrintData& print_data() {
   }();
   return data;
 }
+
+namespace {
 
 wxPageSetupDialogData& page_setup_data() {
   static wxPageSetupDialogData data = [] {

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gui/editor/edit_page.h"
@@ -33,10 +34,13 @@ class FindReplaceDialog : public wxDialog {
         editor_(editor) {
     const EditPage::FindData& data = editor.find_data;
     auto* left = new wxBoxSizer(wxVERTICAL);
+    // Both labels take the width of the wider one, so that the fields line up.
+    const int label_width =
+        std::max({75, GetTextExtent("Find text :").x, GetTextExtent("Replace with :").x});
     auto row = [&](const char* label, const std::string& text) {
       auto* line = new wxBoxSizer(wxHORIZONTAL);
       auto* caption = new wxStaticText(this, wxID_ANY, label);
-      caption->SetMinSize(wxSize(std::max(75, caption->GetBestSize().x), -1));
+      caption->SetMinSize(wxSize(label_width, -1));
       line->Add(caption, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
       auto* field = new wxTextCtrl(this, wxID_ANY, to_wx(text));
       field->SetMinSize(wxSize(150, -1));
@@ -81,6 +85,8 @@ class FindReplaceDialog : public wxDialog {
     all->Add(left, 0, wxALL, 5);
     all->Add(buttons, 0, wxALL, 5);
     SetSizerAndFit(all);
+    // Typing goes to the find text as soon as the box is shown.
+    CallAfter([this] { find_->SetFocus(); });
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { editor_.find(text(find_), flags()); },

@@ -18,8 +18,6 @@
 #include "gui/shell/dialogs.h"
 #include "gui/shell/main_thread.h"
 #include "gui/shell/text_convert.h"
-#include "gui/viewer/export_dialog.h"
-#include "gui/viewer/export_settings.h"
 
 namespace quorvex::gui {
 namespace {
@@ -46,6 +44,10 @@ std::string strip_export_extension(const std::string& path, const std::string& e
   const std::size_t at = extension.empty() ? std::string::npos : path.find(extension);
   if (at == std::string::npos || at + 5 < path.size()) return path;
   return path.substr(0, at);
+}
+
+std::string export_file_name(const std::string& name, PictureFormat format) {
+  return format == PictureFormat::eps ? name + ".eps" : bitmap_file_name(name, format);
 }
 
 PlotPane::PlotPane(wxWindow* parent, int pane, const std::string& name, int list_version)
@@ -123,7 +125,7 @@ bool PlotPane::set_exportname(std::string dir, std::string& name, PictureFormat 
   if (dialog.ShowModal() != wxID_OK) return false;
   const std::string chosen = strip_export_extension(to_bytes(dialog.GetPath()), extension);
   // The writers append the extension unless the name holds it: ask about the file they write.
-  const std::string written = written_name(chosen, format);
+  const std::string written = export_file_name(chosen, format);
   if (std::filesystem::exists(std::filesystem::u8path(written)) &&
       !confirmdlg(this, "Create Graphic Export File",
                   written + " already exists.\nDo you want to replace it?", {false}))
@@ -229,7 +231,7 @@ void PlotPane::plotmenu(int x, int y) {
   menu.Append(kMenuRestore, "Restore")->Enable(!grid_shown);
   menu.Append(kMenuPrint, "Print")->Enable(pane_services().print != nullptr);
   menu.Append(kMenuPreview, "Preview")->Enable(pane_services().print != nullptr);
-  menu.Append(kMenuExport, "Export");
+  menu.Append(kMenuExport, "Export")->Enable(pane_services().choose_export != nullptr);
   menu.Append(kMenuRotate, "Rotate")->Enable(source()->rotatable && rotation && !rotating);
   menu.Append(kMenuZoomIn, "Zoom In (Z)");
   menu.Append(kMenuZoomOut, "Zoom Out (M)");
@@ -293,11 +295,12 @@ void PlotPane::rotate_once(int polar, int azimuth) {
 
 void PlotPane::gexport() {
   PageList* lists = page_list();
-  if (!lists || !ask_export(this, "Graphic Export", (*lists)[PlotList].aspect)) return;
-  const ExportSettings& choice = export_settings();
+  if (!lists || !pane_services().choose_export) return;
+  const std::optional<ExportChoice> choice =
+      pane_services().choose_export(*this, "Graphic Export", (*lists)[PlotList].aspect);
   std::string name;
-  if (set_exportname({}, name, choice.format))
-    exportplot(name, choice.format, choice.width, choice.pen);
+  if (choice && set_exportname({}, name, choice->format))
+    exportplot(name, choice->format, choice->width, choice->pen_width);
 }
 
 }  // namespace quorvex::gui

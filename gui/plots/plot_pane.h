@@ -32,10 +32,19 @@ enum PaneMenu : int {
   kMenuPreview = 5013,
 };
 
-/// The plot printing lives elsewhere and makes itself known here; until it does, the menu offers
-/// no printing.
+/// What the export dialog hands back.
+struct ExportChoice {
+  PictureFormat format = PictureFormat::png;
+  int width = 1024;
+  int pen_width = 1;
+};
+
+/// The plot printing and the export dialog live elsewhere; they make themselves known here. Until
+/// they do, the menu offers neither. The panes are passed as the drawings see them.
 struct PaneServices {
-  void (*print)(PlotPane& pane, bool preview) = nullptr;
+  void (*print)(quorvex::PlotPane& pane, bool preview) = nullptr;
+  std::optional<ExportChoice> (*choose_export)(quorvex::PlotPane& pane, const std::string& title,
+                                               float scale) = nullptr;
 };
 PaneServices& pane_services();
 
@@ -110,5 +119,8 @@ std::string default_export_name(const std::string& base, int plot_number);
 /// A chosen path without the extension that the writers append: cut when the extension starts
 /// within the path's last five characters.
 std::string strip_export_extension(const std::string& path, const std::string& extension);
+/// The file that an export to `name` writes: EPS always appends its extension, see
+/// `bitmap_file_name` for the others.
+std::string export_file_name(const std::string& name, PictureFormat format);
 
 }  // namespace quorvex::gui

@@ -25,7 +25,10 @@
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/shell_windows.h"
+#include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
+#include "gui/shell/toolkit_log.h"
+#include "gui/viewer/pane_services.h"
 
 namespace quorvex::gui {
 namespace {
@@ -53,6 +56,8 @@ class Application : public wxApp {
 bool Application::OnInit() {
   // The base start-up is not called: its parser would reject the program's own switches.
   installed_.emplace(front_end_);
+  platform::set_toolkit_hook(&install_toolkit_log);
+  task_list().set_bodies(&window_task_bodies());
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(to_bytes(argv[i]));
   program_ = std::make_unique<Program>(LaunchOptions{}, arguments);
@@ -61,6 +66,7 @@ bool Application::OnInit() {
 
   wxInitAllImageHandlers();
   const wxRect area = wxDisplay(0u).GetClientArea();
+  offer_print_and_export();
   auto* window = new MainWindow(area, "Quorvex7");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* pages = new PageStack(window);
@@ -82,6 +88,7 @@ bool Application::OnInit() {
     if (!program_->find_named_file()) {
       if (options.no_dialogs || options.minimised) {
         task_list().detach();
+        task_list().set_bodies(nullptr);
         set_shell_windows(nullptr, nullptr);
         window->Destroy();
         return false;
@@ -144,6 +151,7 @@ int Application::OnRun() {
 
 int Application::OnExit() {
   task_list().detach();
+  task_list().set_bodies(nullptr);
   config::write_config();
   program_.reset();
   installed_.reset();

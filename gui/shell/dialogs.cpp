@@ -144,21 +144,9 @@ int run_dialog(Request& request) {
     return request.result;
   }
   request.thread_number = thread_number();
-  const bool shown = task_list().run(TaskCode::dialog, [&request] {
-    if (!request.parent) request.parent = main_frame();
-    open_requests().push_back(&request);
-    (new Box(request, false))->Show();
-  });
-  if (!shown) return kBoxClosed;
+  if (!task_list().run(TaskCode::dialog, TaskArgs{.p1 = &request})) return kBoxClosed;
   request.answered.wait();
-  task_list().run(TaskCode::closedialog, [&request] {
-    std::erase(open_requests(), &request);
-    if (request.window) {
-      request.window->detach();
-      request.window->Destroy();
-      request.window = nullptr;
-    }
-  });
+  task_list().run(TaskCode::closedialog, TaskArgs{.p1 = &request});
   return request.result;
 }
 
@@ -175,6 +163,23 @@ int ask(wxWindow* parent, Text caption, Text message, BoxStyle style, bool centr
 }
 
 }  // namespace
+
+void show_box_task(const TaskArgs& args) {
+  Request& request = *static_cast<Request*>(args.p1);
+  if (!request.parent) request.parent = main_frame();
+  open_requests().push_back(&request);
+  (new Box(request, false))->Show();
+}
+
+void close_box_task(const TaskArgs& args) {
+  Request& request = *static_cast<Request*>(args.p1);
+  std::erase(open_requests(), &request);
+  if (request.window) {
+    request.window->detach();
+    request.window->Destroy();
+    request.window = nullptr;
+  }
+}
 
 void okdlg(wxWindow* parent, Text caption, Text message, BoxStyle style, bool centred) {
   if (launch_options().no_dialogs) return;
@@ -196,7 +201,7 @@ bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answ
 }
 
 void continuedlg(wxWindow* parent, Text caption, Text message) {
-  if (ask(parent, caption, message, BoxStyle::question, false, {"Continue", "Edit", ""}) != 1)
+  if (ask(parent, caption, message, BoxStyle::question, false, {"Continue", "Edit", ""}) == 2)
     throw RTException::from_code(stop_quit);
 }
 
@@ -227,7 +232,9 @@ void get_double(double& value, Text caption, Text prompt) {
   if (is_thread(kGuiThread))
     body();
   else
-    task_list().run(TaskCode::getdouble, body);
+    task_list().run(TaskCode::getdouble, TaskArgs{.p1 = &value,
+                                                  .p2 = const_cast<std::string*>(&caption),
+                                                  .p3 = const_cast<std::string*>(&prompt)});
 }
 
 void close_boxes_of(int thread_number) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/host/task_list.h"
+
 class wxWindow;
 
 namespace quorvex::gui {
@@ -32,12 +34,17 @@ void errordlg(wxWindow* parent, Text caption, Text message, bool centred_on_pare
 /// True when YES was pressed.
 bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answer,
                 BoxStyle style = BoxStyle::question, bool centred_on_parent = false);
-/// Returns on Continue; throws `stop_quit` on Edit or when the box is closed.
+/// Throws `stop_quit` on Edit; any other answer, also a box closed, returns.
 void continuedlg(wxWindow* parent, Text caption, Text message);
 /// 1 or 2 for the first two buttons, 3 otherwise; 0 under -S.
 int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text label2, Text label3);
 /// Asks for a number until the text is one; closing the box leaves `value` unchanged. Any thread.
 void get_double(double& value, Text caption, Text prompt);
+
+/// Main-thread bodies that show an engine thread's box without waiting (p1 the request), and
+/// remove it once answered.
+void show_box_task(const TaskArgs& args);
+void close_box_task(const TaskArgs& args);
 
 /// Answers as closed every box that the given engine thread waits in. Main thread.
 void close_boxes_of(int thread_number);

@@ -8,6 +8,7 @@
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/shell_windows.h"
+#include "gui/shell/task_bodies.h"
 
 namespace quorvex::gui {
 
@@ -38,39 +39,20 @@ bool GuiFrontEnd::get_double(double& value, Text caption, Text prompt) {
 
 bool GuiFrontEnd::start_batch_entry(Text path, JobState& master) {
   bool started = false;
-  task_list().run(TaskCode::batchrun, [&] {
-    if (PageStack* pages = notebook()) started = pages->batch_run(path, master) != nullptr;
-  });
+  task_list().run(TaskCode::batchrun,
+                  TaskArgs{.p1 = const_cast<std::string*>(&path), .p2 = &master, .p3 = &started});
   return started;
 }
 
 void GuiFrontEnd::job_closed(JobState& job, bool) {
-  task_list().push(TaskCode::closejob, [&job] {
-    PageStack* pages = notebook();
-    if (!pages) return;
-    for (size_t i = 0; i < pages->GetPageCount(); ++i) {
-      auto* page = static_cast<PageItem*>(pages->GetPage(i));
-      if (page->job.get() == &job) return pages->close_job(page);
-    }
-  });
+  task_list().push(TaskCode::closejob, TaskArgs{.p1 = &job});
 }
 
-void GuiFrontEnd::exit_all() {
-  task_list().push(TaskCode::exitall, [] {
-    if (PageStack* pages = notebook()) pages->exit_all();
-  });
-}
+void GuiFrontEnd::exit_all() { task_list().push(TaskCode::exitall, TaskArgs{}); }
 
 void GuiFrontEnd::save_if_modified(Text path) {
   // The editor belongs to the main thread.
-  const std::string file = path;
-  auto body = [file] {
-    if (PageStack* pages = notebook()) pages->save_if_modified(file);
-  };
-  if (is_thread(kGuiThread))
-    body();
-  else
-    task_list().run(TaskCode::saveifmodified, body);
+  coded_on_main(TaskCode::saveifmodified, TaskArgs{.p1 = const_cast<std::string*>(&path)});
 }
 
 }  // namespace quorvex::gui

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "baselib/runtime/debug_log.h"
 #include "engine/host/settings.h"
@@ -25,6 +27,7 @@
 #include "gui/shell/preferences.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/text_convert.h"
+#include "gui/viewer/frame_commands.h"
 
 namespace quorvex::gui {
 namespace {
@@ -37,7 +40,7 @@ enum CommandId : int {
   show_plots = 1005,
   import_dxf = 1006,
   import_obj = 1007,
-  new_script = 1008,
+  new_script_id = 1008,
   open_file = 1009,
   save_script = 1010,
   save_as = 1011,
@@ -82,7 +85,7 @@ struct MenuItem {
 };
 
 constexpr MenuItem kFileMenu[] = {
-    {new_script, "&New Script\tCtrl+N", 0},
+    {new_script_id, "&New Script\tCtrl+N", 0},
     {open_file, "&Open File\tCtrl+O", 0},
     {save_script, "&Save Script\tCtrl+S", Enables::save},
     {save_as, "Save &As\tCtrl+Shift+S", Enables::save},
@@ -146,14 +149,19 @@ constexpr MenuItem kHelpMenu[] = {
     {about, "&About Quorvex", 0},
 };
 
+/// `picture` goes with the item `pictured`; the toolkit takes it only before the item is added.
 template <size_t N>
-wxMenu* make_menu(const MenuItem (&items)[N]) {
+wxMenu* make_menu(const MenuItem (&items)[N], int pictured = 0,
+                  const wxBitmap& picture = wxNullBitmap) {
   auto* menu = new wxMenu;
   for (const MenuItem& item : items) {
-    if (item.id == 0)
+    if (item.id == 0) {
       menu->AppendSeparator();
-    else
-      menu->Append(item.id, item.label);
+      continue;
+    }
+    auto* entry = new wxMenuItem(menu, item.id, item.label);
+    if (item.id == pictured) entry->SetBitmap(picture);
+    menu->Append(entry);
   }
   return menu;
 }
@@ -165,7 +173,7 @@ struct Tool {
 };
 
 constexpr Tool kTools[] = {
-    {new_script, "New Script", 0},
+    {new_script_id, "New Script", 0},
     {open_file, "Open Script", 0},
     {save_script, "Save Script", Enables::save},
     {print_script, "Print Script", Enables::print},
@@ -314,13 +322,15 @@ void MainWindow::build_menus() {
   bar->Append(make_menu(kViewMenu), "&View");
   stop_menu_ = make_menu(kStopMenu);
   bar->Append(stop_menu_, "&Stop");
-  edit_menu_ = make_menu(kEditMenu);
+  edit_menu_ = build_edit_menu();
   bar->Append(edit_menu_, "&Edit");
-  bar->Append(make_menu(kHelpMenu), "&Help");
+  bar->Append(make_menu(kHelpMenu, help, tool_pictures().back().normal), "&Help");
   SetMenuBar(bar);
   stop_popup_ = make_menu(kStopMenu);
   rebuild_recent_menu();
 }
+
+wxMenu* MainWindow::build_edit_menu() { return make_menu(kEditMenu); }
 
 void MainWindow::build_tools() {
   tools_ = CreateToolBar(wxTB_FLAT | wxTB_VERTICAL, wxID_ANY, "toolbar");
@@ -389,10 +399,39 @@ void MainWindow::open_file_dialog(int filter) {
   open_routed(path, OpenRoute::open_command);
 }
 
-void MainWindow::save_under_new_name() {
+void MainWindow::save_page(PageItem* page) {
+  cprint("SaveFile\n");
+  if (page && page->editor && !page->editor->savefile())
+    wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+}
+
+void MainWindow::new_script() {
   PageStack* pages = notebook();
-  PageItem* page = pages ? pages->selected_page() : nullptr;
-  if (!page || page->kind != PageKind::script || !page->editor) return;
+  hide_about();
+  wxFileDialog dialog(pages, "Create New File", to_wx(default_folder()), "", "Scripts(*.pde)|*.pde",
+                      wxFD_SAVE, wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
+  std::string path = to_bytes(dialog.GetPath());
+  if (upper_extension(path) != ".PDE") path += ".pde";
+  if (std::filesystem::exists(path) &&
+      wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                   wxYES_NO | wxICON_QUESTION, this) != wxYES)
+    return;
+  remember_folder(path);
+  std::string text;
+  for (const char* line : kNewTemplate) text += std::string(line) + "\n";
+  if (!replace_file(path, text)) {
+    wxMessageBox("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
+    return;
+  }
+  pages->last_filter = 0;
+  pages->create_job(path, PageKind::script);
+}
+
+void MainWindow::save_page_as(PageItem* page) {
+  cprint("entering saveasfile\n");
+  PageStack* pages = notebook();
+  if (!pages || !page || page->kind != PageKind::script || !page->editor) return;
   const std::filesystem::path old_path(page->path);
   wxFileDialog dialog(pages, "Save to what File?", to_wx(old_path.parent_path().string()),
                       to_wx(old_path.stem().string()), "Scripts(*.pde)|*.pde", wxFD_SAVE,
@@ -439,9 +478,15 @@ void MainWindow::on_menu_open(wxMenuEvent& event) {
   // A closing job holds its mutex while it waits for this thread: never wait for it here.
   const bool locked = job.job_mutex.trylock("MainWindow::buildstopmenu");
   if (locked) stop_locked_ = &job;
-  const bool running = locked && job.is_running();
-  for (const MenuItem& item : kStopMenu) menu->Enable(item.id, running);
-  menu->Enable(stop_batch_id, running && (job.batch.is_master || job.batch.is_slave));
+  const std::optional<PDEThread::RunShape> shape =
+      locked && job.is_running() ? job.run_shape() : std::nullopt;
+  const bool known = shape.has_value();
+  for (const int always : {1025, 1026, 1028, static_cast<int>(pause)}) menu->Enable(always, known);
+  menu->Enable(1027, known && shape->eigen);
+  menu->Enable(1029, known && !shape->time_dependent);
+  menu->Enable(1030, known && shape->staged);
+  menu->Enable(1031, known && shape->time_dependent);
+  menu->Enable(stop_batch_id, known && (job.batch.is_master || job.batch.is_slave));
 }
 
 void MainWindow::on_menu_close(wxMenuEvent& event) {
@@ -456,28 +501,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
   PageItem* page = pages->selected_page();
   EditPage* editor = page ? page->editor : nullptr;
   switch (id) {
-    case new_script: {
-      hide_about();
-      wxFileDialog dialog(pages, "Create New File", to_wx(default_folder()), "",
-                          "Scripts(*.pde)|*.pde", wxFD_SAVE, wxDefaultPosition, wxDefaultSize,
-                          "filedlg");
-      if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return;
-      std::string path = to_bytes(dialog.GetPath());
-      if (upper_extension(path) != ".PDE") path += ".pde";
-      if (std::filesystem::exists(path) &&
-          wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                       wxYES_NO | wxICON_QUESTION, this) != wxYES)
-        return;
-      remember_folder(path);
-      std::string text;
-      for (const char* line : kNewTemplate) text += std::string(line) + "\n";
-      if (!replace_file(path, text)) {
-        wxMessageBox("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
-        return;
-      }
-      pages->create_job(path, PageKind::script);
-      return;
-    }
+    case new_script_id: return new_script();
     case open_file: hide_about(); return open_file_dialog(pages->last_filter);
     case view_file:
       hide_about();
@@ -492,15 +516,17 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case save_script:
       hide_about();
       cprint("savefile\n");
-      if (editor && !editor->savefile())
-        wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
-      return;
-    case save_as: hide_about(); return save_under_new_name();
+      return save_page(page);
+    case save_as:
+      hide_about();
+      cprint("saveasfile\n");
+      return save_page_as(page);
     case close_page: return pages->close_file(page);
     case wxID_EXIT: hide_about(); return void(pages->exit_all());
     case run_script:
       hide_about();
       stop_batch = false;
+      PageStack::close_rotation(page);
       return pages->run_job(page, false);
     case domain_review: hide_about(); return pages->run_job(page, true);
     case show_editor:
@@ -547,6 +573,8 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case help: {
       hide_about();
       wxBusyCursor busy;
+      // The toolkit's own report of the failure would be a second box.
+      const wxLogNull quiet;
       if (!wxLaunchDefaultBrowser("file://" + to_wx(program_folder() + "Help/index.html")))
         warningdlg(this, "Browser Error",
                    "Quorvex could not open your default browser.\nPlease direct your browser to "
@@ -555,7 +583,9 @@ void MainWindow::on_command(wxCommandEvent& event) {
     }
     default: break;
   }
-  if (id >= stop_now && id <= finish_timestep) {
+  if (is_frame_command(id)) {
+    frame_command(id, page, this);
+  } else if (id >= stop_now && id <= finish_timestep) {
     hide_about();
     cprint("stopmenu\n");
     pages->stop_job(id);

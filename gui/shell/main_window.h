@@ -14,6 +14,7 @@ class PDEThread;
 
 namespace quorvex::gui {
 
+class PageItem;
 class PageStack;
 
 class MainWindow : public wxFrame {
@@ -22,10 +23,21 @@ class MainWindow : public wxFrame {
 
   /// Enables the commands by the bits of `mask`.
   void set_button_state(int mask);
+  /// A new Edit menu, as the menu bar has it.
+  static wxMenu* build_edit_menu();
   /// Makes `path` the newest recent file.
   void update_recent_menu(const std::string& path);
   /// The last step of the program: the window goes and the event loop ends.
   void end_program();
+
+  // File commands, also the bodies of their tasks.
+  /// Writes the template of a new script to a file the user names, and opens it.
+  void new_script();
+  /// The Open box, starting with one of its filters: scripts, plot files, drawings, surfaces, all.
+  void open_file_dialog(int filter);
+  void save_page(PageItem* page);
+  /// Saves a script under a new name and opens that; the old page closes.
+  void save_page_as(PageItem* page);
 
  private:
   void build_menus();
@@ -35,8 +47,6 @@ class MainWindow : public wxFrame {
   void on_menu_open(wxMenuEvent& event);
   void on_menu_close(wxMenuEvent& event);
   void remember_geometry();
-  void open_file_dialog(int filter);
-  void save_under_new_name();
   void release_stop_lock();
 
   wxMenu* recent_menu_ = nullptr;

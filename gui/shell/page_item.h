@@ -14,13 +14,16 @@ class wxStaticText;
 
 namespace quorvex {
 class PDEThread;
-}
+class ViewThread;
+}  // namespace quorvex
 
 namespace quorvex::gui {
 
 class EditPage;
 class PDEPanel;
 class SidePanel;
+struct ParseReport;
+class ViewPage;
 
 /// The plot side of a script page: the pane grid and the side panel live here.
 class PDEPage : public wxPanel {
@@ -72,10 +75,14 @@ class PageItem : public wxPanel, public JobView {
   int mask = 0;
   int mode = 0;
   bool closing = false;
+  bool hidden = false;  ///< hidden while its job closes
 
   std::unique_ptr<PDEThread> job;
   EditPage* editor = nullptr;
   PDEPage* plot_page = nullptr;
+  // A plot file's page: its viewer thread and what the thread shows.
+  std::unique_ptr<ViewThread> viewer;
+  ViewPage* view_page = nullptr;
 
   // What the job thread shows.
   void edit_mode(EditMode mode) override;
@@ -84,6 +91,8 @@ class PageItem : public wxPanel, public JobView {
   void show_run_error(Text caption, Text message, bool attended) override;
   void run_done(Text line) override;
   void hide() override;
+  /// Shows a parse error in the editor of the file it is in. Main thread.
+  void catch_parse_error(const TextLoc& where, ParseReport& report);
 
   // The side panel: progress, status lines and status plots.
   void start_progress(Text phase, int total, bool percent) override;
@@ -102,6 +111,8 @@ class PageItem : public wxPanel, public JobView {
   void push_xy(StatusPlotKind kind, int trace, double y) override;
   void rename_plot(StatusPlotKind kind, Text title) override;
   void sync_plot(StatusPlotKind kind) override;
+  quorvex::PlotPane* status_pane(StatusWindow window) override;
+  void bind_status(PaneContent& content) override;
 
  private:
   SidePanel* side_panel() const;

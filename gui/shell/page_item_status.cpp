@@ -1,4 +1,5 @@
 // What a job's thread shows in the side panel of its page.
+#include "gui/plots/plot_pane.h"
 #include "gui/shell/page_item.h"
 #include "gui/status/progress.h"
 #include "gui/status/side_panel.h"
@@ -74,6 +75,16 @@ void PageItem::rename_plot(StatusPlotKind kind, Text title) {
 
 void PageItem::sync_plot(StatusPlotKind kind) {
   if (SidePanel* side = side_panel()) side->plot(kind).history.sync_if_dirty();
+}
+
+quorvex::PlotPane* PageItem::status_pane(StatusWindow window) {
+  SidePanel* side = side_panel();
+  return side && window == StatusWindow::mesh ? side->mesh_pane() : nullptr;
+}
+
+// The pane grid forgets it with the other plots when the problem goes.
+void PageItem::bind_status(PaneContent& content) {
+  if (SidePanel* side = side_panel(); side && side->mesh_pane()) side->mesh_pane()->plot = &content;
 }
 
 }  // namespace quorvex::gui

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "baselib/runtime/date_time.h"
@@ -17,13 +18,17 @@
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
 #include "gui/plots/pde_panel.h"
+#include "gui/plots/rotate_controls.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
+#include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
 #include "gui/status/side_panel.h"
+#include "gui/viewer/view_page.h"
+#include "gui/viewer/view_thread.h"
 
 namespace quorvex::gui {
 namespace {
@@ -51,14 +56,6 @@ bool job_is_idle(const PDEThread& job) {
   return !job.is_running() || now == Command::idle || now == Command::done || now == Command::close;
 }
 
-/// Runs `body` on the main thread and waits; on the main thread itself at once.
-void on_main(TaskCode code, const std::function<void()>& body) {
-  if (is_thread(kGuiThread))
-    body();
-  else
-    task_list().run(code, body);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -74,6 +71,7 @@ PDEPage::PDEPage(wxWindow* owner)
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   state_ = new wxStaticText(this, wxID_ANY, "");
   pane_grid_ = new PDEPanel(this, true);
+  pane_grid_->set_mesh_pane(side_panel_->mesh_pane());
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
   sizer->Add(pane_grid_, 1, wxEXPAND);
   row->Add(sizer, 1, wxEXPAND);
@@ -97,6 +95,7 @@ PageItem::PageItem(wxWindow* parent, const std::string& file, PageKind page_kind
 PageItem::~PageItem() {
   try {
     job.reset();
+    viewer.reset();
   } catch (...) {
     cprint("PageItem Destructor Exception\n");
   }
@@ -118,6 +117,8 @@ bool PageItem::savechanges() {
 bool PageItem::oktoclose() {
   if (kind == PageKind::text) return editor->oktoclose();
   if (!job) return true;
+  // The controls hold the job's plot lock, which the job needs to end.
+  PageStack::close_rotation(this);
   if (job_is_idle(*job)) return savechanges();
   const char* question = job->command() == Command::batch_run
                              ? "Do you want to terminate BATCH run\n %s?"
@@ -131,6 +132,10 @@ bool PageItem::oktoclose() {
 void PageItem::force_close() {
   closing = true;
   close_rotation();
+  if (viewer) {
+    viewer->command(ViewCommand::close);
+    close_boxes_of(viewer->thread());
+  }
   if (job) job->request_stop(StopCode::close);
   if (const int thread = job_thread_number_) close_boxes_of(thread);
 }
@@ -143,42 +148,43 @@ void PageItem::start_run(bool review) {
 
 void PageItem::edit_mode(EditMode new_mode) {
   note_job_thread();
-  on_main(TaskCode::editmode, [this, new_mode] {
-    if (PageStack* pages = notebook()) pages->edit_mode(this, static_cast<int>(new_mode));
-  });
+  coded_on_main(TaskCode::editmode, TaskArgs{.i1 = static_cast<int>(new_mode), .p1 = this});
 }
 
 void PageItem::active_tab(bool running) {
   note_job_thread();
-  on_main(TaskCode::activetab, [this, running] {
-    if (PageStack* pages = notebook()) pages->active_tab(this, running);
-  });
+  coded_on_main(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
   note_job_thread();
-  bool editable = false;
+  ParseReport report{message};
+  coded_on_main(TaskCode::parserror,
+                TaskArgs{.p1 = this, .p2 = const_cast<TextLoc*>(&where), .p3 = &report});
+  return report.editable;
+}
+
+void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
+  PageStack* pages = notebook();
+  if (!pages || closing || (plot_page && plot_page->batch)) return;
+  report.editable = true;
+  pages->edit_mode(this, PageMode::edit);
   const std::string file = where.located() ? where.file_name() : path;
-  on_main(TaskCode::parserror, [&] {
-    PageStack* pages = notebook();
-    if (!pages || closing || (plot_page && plot_page->batch)) return;
-    editable = true;
-    pages->edit_mode(this, PageMode::edit);
-    EditPage* shown = editor;
-    if (file != path) {
-      PageItem* other = pages->find_page(file);
-      if (!other) other = pages->create_job(file, PageKind::text);
-      if (other && other->editor) {
-        pages->select_quietly(pages->page_index(other));
-        shown = other->editor;
-      }
+  EditPage* shown = editor;
+  if (file != path) {
+    PageItem* other = pages->find_page(file);
+    if (!other) other = pages->create_job(file, PageKind::text);
+    if (other && other->editor) {
+      pages->select_quietly(pages->page_index(other));
+      shown = other->editor;
     }
-    if (!shown) return;
-    if (where.located())
-      shown->select_place(where.start_line, where.start_column, where.end_column);
-    warningdlg(shown, "Error", message + "\n\n(see highlighted item)");
-  });
-  return editable;
+  }
+  if (!shown) return;
+  if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  const wxWeakRef<EditPage> highlighted(shown);
+  warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
+  // Typing goes on at the highlighted text.
+  if (highlighted) highlighted->SetFocus();
 }
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
@@ -187,12 +193,16 @@ void PageItem::show_run_error(Text caption, Text message, bool attended) {
 }
 
 void PageItem::run_done(Text line) {
-  on_main(TaskCode::setcaption, [this, text = line] {
+  const auto show = [this, text = line] {
     if (plot_page) plot_page->set_state(text);
-  });
+  };
+  if (is_thread(kGuiThread))
+    show();
+  else
+    task_list().run(TaskCode::setcaption, show);
 }
 
-void PageItem::hide() {}
+void PageItem::hide() { coded_on_main(TaskCode::hidepanel, TaskArgs{.p1 = this}); }
 
 // ---------------------------------------------------------------------------------------------
 // The notebook
@@ -231,7 +241,9 @@ void PageStack::on_idle(wxIdleEvent&) {
 
 void PageStack::status_tick() {
   PageItem* page = selected_page();
-  if (!page || page->closing || !page->plot_page || !(page->mode & PageMode::plot)) return;
+  if (!page || page->closing) return;
+  if (page->view_page) return page->view_page->side_panel().refresh();
+  if (!page->plot_page || !(page->mode & PageMode::plot)) return;
   page->plot_page->side_panel()->refresh();
 }
 
@@ -264,6 +276,30 @@ PageItem* PageStack::find_page(const std::string& path) const {
     if (page->path == path) return page;
   }
   return nullptr;
+}
+
+PageItem* PageStack::find_job(const JobState* job) const {
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->job && page->job.get() == job) return page;
+  }
+  return nullptr;
+}
+
+void PageStack::hide_tab(PageItem* page) {
+  const int index = page_index(page);
+  if (index < 0) return;
+  page->Hide();
+  if (index != GetSelection()) return;
+  // The neighbour in the order of opening that is still shown.
+  for (const int step : {-1, 1}) {
+    const int other = index + step;
+    if (other < 0 || other >= static_cast<int>(GetPageCount())) continue;
+    if (static_cast<PageItem*>(GetPage(other))->hidden) continue;
+    select_quietly(other);
+    break;
+  }
+  page->hidden = true;
 }
 
 int PageStack::page_index(const PageItem* page) const {
@@ -317,10 +353,20 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
       edit_mode(page, batch ? PageMode::plot | PageMode::idle : PageMode::edit | PageMode::idle);
       break;
     }
-    case PageKind::viewer:
-      page->Destroy();
-      errordlg(nullptr, "", "Illegal Job Type");
-      return nullptr;
+    case PageKind::viewer: {
+      page->view_page = new ViewPage(page, *page);
+      sizer->Add(page->view_page, 1, wxEXPAND);
+      page->viewer = std::make_unique<ViewThread>(path, *page->view_page);
+      if (!page->viewer->started()) {
+        page->Destroy();
+        errordlg(nullptr, "", "No thread is free to view " + path);
+        return nullptr;
+      }
+      page->mask = Mask::viewer;
+      AddPage(page, to_wx(page->name), true, tab_viewer);
+      page->viewer->command(ViewCommand::bind);
+      break;
+    }
   }
   apply_selected_mask();
   return page;
@@ -341,7 +387,8 @@ void PageStack::edit_mode(PageItem* page, int flags) {
     }
     if (page->editor && !silent) {
       page->editor->Show();
-      page->editor->SetFocus();
+      // Only the page in view takes the keys: a job that ends behind another tab must not.
+      if (page == selected_page()) page->editor->SetFocus();
     }
   } else if (flags & PageMode::plot) {
     mask = Mask::plots_only;
@@ -365,6 +412,11 @@ void PageStack::set_button_state(PageItem* page, int mask) {
 void PageStack::active_tab(PageItem* page, bool running) {
   const int index = page_index(page);
   if (index >= 0) SetPageImage(index, running ? tab_running : tab_idle);
+}
+
+void PageStack::close_rotation(PageItem* page) {
+  PDEPanel* grid = page && page->plot_page ? page->plot_page->pane_grid() : nullptr;
+  if (grid && grid->rotation && grid->rotation->active) grid->rotation->cancel();
 }
 
 void PageStack::run_job(PageItem* page, bool review) {
@@ -399,10 +451,10 @@ void PageStack::close_file(PageItem* page) {
     apply_selected_mask();
     return;
   }
-  if (page->kind == PageKind::script) {
-    page->force_close();
-  } else {
+  if (page->kind == PageKind::text) {
     close_job(page);
+  } else {
+    page->force_close();
   }
 }
 
@@ -426,22 +478,43 @@ void PageStack::close_job(PageItem* page) {
 bool PageStack::exit_all() {
   if (exit_guard_ || exiting_) return false;
   exit_guard_ = true;
-  // Every page agrees before any goes, so that a kept page leaves the rest untouched.
+  // The jobs wait while the user is asked, and go on as they were when a page is kept.
+  std::vector<std::pair<wxWeakRef<PageItem>, int>> paused;
+  for (size_t i = 0; i < GetPageCount(); ++i) {
+    auto* page = static_cast<PageItem*>(GetPage(i));
+    if (page->job && !page->closing)
+      paused.emplace_back(page, page->job->stop_word.exchange(StopCode::pause));
+  }
+  // Every page agrees before any goes, so that a kept page leaves the rest untouched. The page in
+  // view is asked last.
+  std::vector<wxWeakRef<PageItem>> asked;
+  for (size_t i = 0; i < GetPageCount(); ++i)
+    asked.emplace_back(static_cast<PageItem*>(GetPage(i)));
+  if (PageItem* shown = selected_page())
+    std::stable_partition(asked.begin(), asked.end(),
+                          [shown](const wxWeakRef<PageItem>& page) { return page != shown; });
   bool agreed = true;
-  for (size_t i = 0; i < GetPageCount() && agreed; ++i) {
-    const wxWeakRef<PageItem> page(static_cast<PageItem*>(GetPage(i)));
-    if (!page->closing) agreed = page->oktoclose() || !page;
+  for (const wxWeakRef<PageItem>& page : asked) {
+    if (!agreed) break;
+    // A page may have gone while an earlier question was open.
+    if (page && !page->closing) agreed = page->oktoclose() || !page;
   }
   exit_guard_ = false;
-  if (!agreed) return false;
+  if (!agreed) {
+    for (auto& [page, word] : paused) {
+      int expected = StopCode::pause;
+      if (page && page->job) page->job->stop_word.compare_exchange_strong(expected, word);
+    }
+    return false;
+  }
   exiting_ = true;
   close_all_boxes();
   for (size_t i = GetPageCount(); i-- > 0;) {
     auto* page = static_cast<PageItem*>(GetPage(i));
-    if (page->kind == PageKind::script)
-      page->force_close();
-    else
+    if (page->kind == PageKind::text)
       close_job(page);
+    else
+      page->force_close();
   }
   if (GetPageCount() == 0) finish_exit();
   return true;
@@ -455,10 +528,10 @@ void PageStack::finish_exit() {
 
 void PageStack::reopen_after_close(PageItem* page, const std::string& path) {
   reopen_.emplace_back(page, path);
-  if (page->kind == PageKind::script)
-    page->force_close();
-  else
+  if (page->kind == PageKind::text)
     close_job(page);
+  else
+    page->force_close();
 }
 
 PageItem* PageStack::batch_run(const std::string& path, JobState& master) {

@@ -32,6 +32,8 @@ class PageStack : public wxNotebook {
 
   /// Null when the page could not be made.
   PageItem* create_job(const std::string& path, PageKind kind, bool batch = false);
+  /// Closes the rotation controls of the page's panes when they are up.
+  static void close_rotation(PageItem* page);
   /// `review` runs the domain review only.
   void run_job(PageItem* page, bool review);
   void edit_mode(PageItem* page, int flags);
@@ -50,6 +52,10 @@ class PageStack : public wxNotebook {
 
   PageItem* selected_page() const;
   PageItem* find_page(const std::string& path) const;
+  /// The page of a script job; null when it has gone.
+  PageItem* find_job(const JobState* job) const;
+  /// Hides a page whose job is closing, and shows a neighbour in its place when it was selected.
+  void hide_tab(PageItem* page);
   int page_index(const PageItem* page) const;
   void select_quietly(int index);
   /// Saves the editor of `path` when its text has changed. Main thread.

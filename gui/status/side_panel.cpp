@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "graphics/page_list.h"
 #include "gui/art/thread_pictures.h"
+#include "gui/plots/plot_pane.h"
 #include "gui/shell/main_thread.h"
 #include "gui/status/progress.h"
 #include "gui/status/status_pad.h"
@@ -32,7 +34,14 @@ SidePanel::SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, 
     sizer->Add(plots_[static_cast<int>(kind)], 5, wxEXPAND);
   }
   sizer->AddStretchSpacer(1);
-  if (!small_panes_) sizer->Add(new wxPanel(this, wxID_ANY), 30, wxEXPAND);
+  if (small_panes_) {
+    mesh_ = new PlotPane(this, 0, "Mesh", kPlotVersion);
+    mesh_->SetMinSize(wxSize(kWidth, kWidth));
+    mesh_->Hide();
+    sizer->Add(mesh_, 0, wxEXPAND);
+  } else {
+    sizer->Add(new wxPanel(this, wxID_ANY), 30, wxEXPAND);
+  }
   sizer->SetMinSize(wxSize(kWidth, 600));
   SetSizer(sizer);
   sizer->FitInside(this);
@@ -90,6 +99,7 @@ void SidePanel::GUIresizesidepanel(int threads) {
     threads_->SetBitmap(gui::thread_picture(std::min(threads, 9)));
     threads_->Show();
   }
+  if (mesh_) mesh_->Show(mesh_in_front);
   Layout();
   pad_->lines.mark_changed();
 }

@@ -1,5 +1,6 @@
 // The column on the left of a job's plots: status lines, worker threads, progress gauge, status
-// plots and, on script pages, the two small panes "Mesh" and "View".
+// plots and, on script pages, the small "Mesh" pane. The "View" pane that rotation shows lives
+// with the rotation controls.
 #pragma once
 
 #include <wx/panel.h>
@@ -16,6 +17,7 @@ class wxBoxSizer;
 
 namespace quorvex::gui {
 
+class PlotPane;
 class Progress;
 class StatusPad;
 class StatusPlot;
@@ -52,6 +54,8 @@ class SidePanel : public wxPanel {
   StatusPad& pad() const { return *pad_; }
   wxStaticBitmap& thread_picture() const { return *threads_; }
   bool has_small_panes() const { return small_panes_; }
+  /// The "Mesh" pane of a script page, which shows the status drawing; null on other pages.
+  PlotPane* mesh_pane() const { return mesh_; }
 
   /// Which of the two small panes a re-layout shows.
   bool mesh_in_front = true;
@@ -64,6 +68,7 @@ class SidePanel : public wxPanel {
   wxStaticBitmap* threads_;
   Progress* progress_;
   std::array<StatusPlot*, 4> plots_{};  ///< by `StatusPlotKind`
+  PlotPane* mesh_ = nullptr;
   std::atomic<int> last_threads_ = 0;
 };
 

@@ -153,8 +153,8 @@ void StatusHelp::show_beside() {
   SetSize(size);
   const wxPoint at = plot_->GetScreenPosition();
   Move(at.x + plot_->GetSize().GetWidth(), at.y);
-  Show();
-  Raise();
+  // The keyboard stays with the main window.
+  ShowWithoutActivating();
 }
 
 void StatusHelp::paint_evt(wxPaintEvent&) {

@@ -92,10 +92,12 @@ class ExportDialog : public wxDialog {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(0); });
     SetEscapeId(cancel_button);
     SetAffirmativeId(ok_button);
+    ok->SetDefault();
     buttons->Add(ok, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
     column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     SetSizerAndFit(column);
+    ok->SetFocus();
   }
 
  private:

@@ -43,15 +43,6 @@ FrameChoice choose_frame(const std::vector<Frame>& frames, int shown, FrameMove 
   return {shown, false};
 }
 
-std::string movie_frame_name(const std::string& base, int sequence, int frame_counter) {
-  char suffix[16] = "";
-  if (sequence >= 1)
-    std::snprintf(suffix, sizeof suffix, "_%02d", sequence);
-  else if (frame_counter > 0)
-    std::snprintf(suffix, sizeof suffix, "_%03d", frame_counter);
-  return base + suffix;
-}
-
 int parse_frame_delay(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

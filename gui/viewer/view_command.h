@@ -50,10 +50,6 @@ struct FrameChoice {
 FrameChoice choose_frame(const std::vector<Frame>& frames, int shown, FrameMove move, int maximised,
                          int selection);
 
-/// A movie frame's file name: the base, then "_%02d" with the eigenmode when there is one, or else
-/// "_%03d" with how often the plot had been drawn when that is known.
-std::string movie_frame_name(const std::string& base, int sequence, int frame_counter);
-
 /// The pause between the frames of a movie, in milliseconds.
 inline std::atomic<int> movie_frame_delay = 500;
 

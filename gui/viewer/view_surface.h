@@ -38,8 +38,9 @@ class ViewSurface {
   virtual int maximised() = 0;
   virtual void restore_grid() = 0;
   virtual void repaint(int pane) = 0;
-  /// Writes the pane's picture to `name` with the format's extension.
-  virtual void export_pane(int pane, const std::string& name, const MovieExport& how) = 0;
+  /// Writes the pane's picture as a movie frame: under the base name with the frame's number, as
+  /// the pane's last record gave it, and the format's extension.
+  virtual void export_frame(int pane, const MovieExport& how) = 0;
   /// Frees the panes' page lists.
   virtual void release_lists() = 0;
 

@@ -1,5 +1,6 @@
 #include "gui/viewer/view_thread.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "baselib/runtime/debug_log.h"
@@ -120,6 +121,7 @@ void ViewThread::load() {
   TraceScope trace{"ViewThread::loadview"};
   frames_.clear();
   shown_ = 0;
+  stop_word = StopCode::run;
   if (stream_.is_open()) stream_.closeget();
   if (!stream_.openget(kStreamBuffer, path_)) {
     word_.set(ViewCommand::close);
@@ -140,12 +142,12 @@ void ViewThread::load() {
   const IndexEnd end = index_frames(stream_, header_, version_, frames_, [&](const Frame& frame) {
     surface_.update_progress(static_cast<int>(stream_.tell() * 100 / size));
     show_status(frame.fields);
-    return word_.get() != ViewCommand::close;
+    return word_.get() != ViewCommand::close && stop_word != StopCode::halt;
   });
   if (end == IndexEnd::cut)
     print_to(log_, "The file ends inside group %d, which is left out\n",
              static_cast<int>(frames_.size()) + 1);
-  if (end == IndexEnd::stopped) {
+  if (end == IndexEnd::stopped && word_.get() == ViewCommand::close) {
     surface_.clear_progress();
     return;
   }
@@ -177,10 +179,8 @@ void ViewThread::show_frame(int frame) {
   TraceScope trace{"ViewThread::show_group"};
   stream_.seek(frames_[frame - 1].position);
   const int maximised = surface_.maximised();
-  PlotRecordHeader shown_record;
   const auto group = get_group(stream_, header_, [&](const PlotRecordHeader& record) {
     surface_.read_pane(stream_, record);
-    if (record.pane == maximised) shown_record = record;
   });
   if (!group) Exec_Error("CORRUPTED PLOTFILE");
   shown_ = frame;
@@ -191,8 +191,7 @@ void ViewThread::show_frame(int frame) {
     if (exporting_) {
       const MovieExport how = movie_;
       hold.unlock();
-      surface_.export_pane(
-          maximised, movie_frame_name(how.base, shown_record.sequence, shown_record.frame), how);
+      surface_.export_frame(maximised, how);
     }
     surface_.repaint(maximised);
   }
@@ -201,9 +200,13 @@ void ViewThread::show_frame(int frame) {
 
 void ViewThread::play_movie() {
   surface_.start_progress("Movie...", static_cast<int>(frames_.size()), false);
+  constexpr int kSlice = 20;
   while (word_.get() == ViewCommand::movie && get_view(FrameMove::next)) {
     surface_.update_progress(shown_);
-    sleep_ms(movie_frame_delay.load());
+    // Any other command, a close above all, ends the pause at once.
+    for (int waited = 0; waited < movie_frame_delay && word_.get() == ViewCommand::movie;
+         waited += kSlice)
+      sleep_ms(std::min(kSlice, movie_frame_delay - waited));
   }
   {
     const std::lock_guard hold(movie_mutex_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/thread.h"
 #include "gui/viewer/view_command.h"
@@ -26,9 +27,18 @@ class ViewThread final : private BThread {
   /// False when a close was given before. Each accepted command wakes the thread.
   bool command(ViewCommand command);
   ViewCommand current() const { return word_.get(); }
+  /// Ends a running movie after its current frame; any other command goes on.
+  void stop_movie() { word_.done(ViewCommand::movie); }
   /// Has the next movie export every frame it shows, until the movie ends.
   void export_movie(const MovieExport& how);
+  /// False when the system gave no thread; such a viewer does nothing and may be destroyed.
+  bool started() const { return running() || finished(); }
   bool ended() const { return finished(); }
+  /// The thread's number, which its message boxes carry.
+  int thread() const { return number(); }
+
+  /// A halt (`StopCode::halt`) ends the indexing of a load, which keeps the frames found so far.
+  StopWord stop_word = StopCode::run;
 
   const std::string& path() const { return path_; }
   const std::string& folder() const { return folder_; }  ///< With its separator.

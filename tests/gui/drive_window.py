@@ -2,6 +2,7 @@
 """Drives quorvex-gui in a virtual X server as a user would, and compares what it writes with the
 console program. Exits 77 (skipped) when no virtual X server is installed."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -10,6 +11,8 @@ import struct
 import time
 import zlib
 from pathlib import Path
+
+from file_drop import drop_files
 
 GUI, BATCH = sys.argv[1], sys.argv[2]
 SOURCE = Path(__file__).resolve().parents[2]
@@ -95,6 +98,17 @@ def wait_window(env, name, seconds=30):
     return None
 
 
+def untitled_box(env, seconds=10):
+    """A message box of the toolkit, which bears no title here."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
+            if not xdo(env, "getwindowname", window):
+                return window
+        time.sleep(0.3)
+    return None
+
+
 def key(env, window, *keys):
     """Activates the window once: a second activation would close an open menu."""
     xdo(env, "windowactivate", "--sync", window)
@@ -144,24 +158,57 @@ def shot(env, name):
     (Path(SHOTS) / f"{name}.png").write_bytes(png)
 
 
-def gtk_noise(text):
+def gtk_noise(text, env=None):
+    """Toolkit warnings on the terminal and, once the program has set its handler, in its log."""
+    if env is not None:
+        log = Path(env["HOME"]) / "Quorvex7user" / "Quorvex7_debug.txt"
+        if log.exists():
+            text += log.read_text(errors="replace")
     return [line for line in text.splitlines() if "Gtk-" in line or "GLib-" in line
-            or "assert" in line.lower()]
+            or "GLib error" in line or "assert" in line.lower()]
 
 
 class Session:
     """One run of the window program on a script, with its output kept."""
 
-    def __init__(self, env, work, *arguments):
+    def __init__(self, env, work, *arguments, cwd=None):
         self.env = env
         self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
         self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
-                                        stderr=self.log)
+                                        stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
         time.sleep(1.0)
 
     def key(self, *keys, window=None):
         key(self.env, window or self.window, *keys)
+
+    def box_key(self, box, *keys):
+        """Keys for a box of the program. Without a window manager a box is not given the focus."""
+        xdo(self.env, "windowfocus", "--sync", box)
+        time.sleep(0.3)
+        xdo(self.env, "key", "--clearmodifiers", "--delay", "200", *keys)
+        time.sleep(0.5)
+
+    def type(self, box, text):
+        xdo(self.env, "windowfocus", "--sync", box)
+        time.sleep(0.3)
+        xdo(self.env, "type", "--delay", "30", text)
+        time.sleep(0.3)
+
+    def click(self, box, x, y):
+        """A click at a place of a box, from its top left corner."""
+        geometry = xdo(self.env, "getwindowgeometry", "--shell", box)
+        at = dict(line.split("=") for line in geometry.splitlines())
+        xdo(self.env, "mousemove", str(int(at["X"]) + x), str(int(at["Y"]) + y), "click", "1")
+        time.sleep(0.7)
+
+    def gone(self, box, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
+                return True
+            time.sleep(0.3)
+        return False
 
     def answer(self, box):
         """Presses Return in a box until it has gone: without a window manager a key may reach
@@ -179,6 +226,7 @@ class Session:
 
     def exit(self, what):
         if self.window:
+            xdo(self.env, "windowfocus", "--sync", self.window)
             self.key("alt+f", "x")
         try:
             status = self.process.wait(timeout=30)
@@ -187,7 +235,7 @@ class Session:
             self.process.wait()
             status = None
         check(status == 0, f"{what}: the program exits with status 0 (got {status})")
-        noise = gtk_noise(self.output())
+        noise = gtk_noise(self.output(), self.env)
         check(not noise, f"{what}: no toolkit warning: " + " | ".join(noise))
 
 
@@ -219,7 +267,9 @@ def stop_and_pause(env, work):
     session = Session(env, work, "-NI", str(folder / "mid.pde"))
     session.key("ctrl+r")
     time.sleep(1.5)
-    session.key("alt+s", *["Down"] * 7, "Return")
+    # Stop Now!, Stop Solver, Finish Iteration, Finish Timestep: a time-dependent run has no
+    # grid, stage or mode items to finish.
+    session.key("alt+s", *["Down"] * 4, "Return")
     pause = wait_window(env, "^Pause$", 10)
     check(pause is not None, "Pause asks whether to go on")
     if pause:
@@ -238,31 +288,46 @@ def stop_and_pause(env, work):
     if halt:
         shot(env, "halt-question")
         session.answer(halt)
+    # The job says that it stopped, in a box of the same title as the question, unless the halt
+    # reached it between two steps of the run.
+    log = folder / "long_output" / "long_log.txt"
     stopped = None
     end = time.time() + 30
     while time.time() < end and not stopped:
-        # The job says that it stopped, in a box of the same title as the question.
         found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
         stopped = next((w for w in found if w != halt), None)
-        time.sleep(0.3)
+        if not stopped and wait_file(log, 0.3, "User Interrupt"):
+            break
     if stopped is None:
-        shot(env, "not-stopped")
-    check(stopped is not None, "Stop Now! ends the long run")
-    # Closing the page while its job waits in that box answers the box, and asks nothing more
-    # than whether to interrupt.
-    session.key("ctrl+w")
-    asked = wait_window(env, "^Quorvex$", 5)
-    check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
-    if asked:
-        shot(env, "close-while-waiting")
-        session.answer(asked)
+        shot(env, "stopped-quietly")
+    check(stopped is not None or wait_file(log, 1, "User Interrupt"), "Stop Now! ends the long run")
+    if stopped:
+        # Closing the page while its job waits in that box answers the box, and asks nothing
+        # more than whether to interrupt.
+        session.key("ctrl+w")
+        asked = wait_window(env, "^Quorvex$", 5)
+        check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
+        if asked:
+            shot(env, "close-while-waiting")
+            session.answer(asked)
     session.exit("stop")
+
+    # Finish Timestep, which the Stop menu offers a time-dependent run after Stop Now!, Stop Solver
+    # and Finish Iteration, ends the run of minutes after its current step, without a question.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Down", "Down", "Down", "Return")
+    check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
+          "Finish Timestep ends the long run without asking")
+    session.exit("finish timestep")
 
 
 def side_panel_pixels():
     """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
     red trace, and returns them with the status lines' rows."""
-    rows = screen(40, 60, 240, 1000)
+    rows = screen(44, 60, 222, 1000)
     text = red = 0
     for y, row in enumerate(rows):
         for x in range(0, len(row), 3):
@@ -534,6 +599,199 @@ def plots_on_screen(env, work):
     shot(env, "plots-time-done")
     check(len(painted_boxes()) >= 1, "the last monitor stays when the run is done")
     session.exit("monitors")
+# A cooling plate plotted at three times, as contours and as a cut through its middle.
+VIEWED = """TITLE 'Cooling plate'
+SELECT regrid = off  ngrid = 6  errlim = 1e-4
+VARIABLES u(threshold = 0.01)
+INITIAL VALUES u = sin(pi*x)*sin(pi*y)
+EQUATIONS
+  u: dt(u) = div(grad(u))
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+TIME 0 TO 0.1
+PLOTS
+  FOR t = 0 BY 0.05 TO 0.1
+  CONTOUR(u) EXPORT EPS
+  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS
+END
+"""
+
+
+def png_size(path):
+    """The width and height of a PNG file, after decoding every row of it."""
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    width, height = struct.unpack(">II", data[16:24])
+    position, pixels = 8, b""
+    while position < len(data):
+        length = struct.unpack(">I", data[position:position + 4])[0]
+        if data[position + 4:position + 8] == b"IDAT":
+            pixels += data[position + 8:position + 8 + length]
+        position += 12 + length
+    rows = zlib.decompress(pixels)
+    return (width, height) if len(rows) == height * (1 + 3 * width) else None
+
+
+def window_box(env, window):
+    """The window's left, top, width and height on the screen."""
+    found = xdo(env, "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in found.splitlines() if "=" in line)
+    return tuple(int(values.get(name, 0)) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def click_ok(env, box):
+    """Clicks the button of a message box that an engine thread shows: such a box does not take
+    the keyboard focus without a window manager."""
+    x, y, width, height = window_box(env, box)
+    xdo(env, "mousemove", str(x + width // 2), str(y + height - 25))
+    xdo(env, "click", "1")
+    time.sleep(0.5)
+
+
+def print_plot(env, session, folder, x, y):
+    """Prints the pane under (x, y) from its menu to a PostScript file: a landscape page that
+    holds the whole 4:3 picture."""
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    shot(env, "viewer-pane-menu")
+    # Maximize, then Print: Restore is disabled while the grid is shown.
+    xdo(env, "key", "--delay", "200", "Down", "Down", "Return")
+    box = wait_window(env, "^Print$", 15)
+    check(box is not None, "a pane's Print opens the print box")
+    if not box:
+        return
+    session.click(box, 82, 86)
+    session.click(box, 475, 296)
+    shot(env, "viewer-print-box")
+    session.click(box, 575, 486)
+    printed = folder / "output.ps"
+    check(wait_file(printed, 30, "%%EOF"), "the plot is printed to a PostScript file")
+    if not printed.exists():
+        return
+    picture = folder / "plot.ppm"
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r50",
+                    f"-sOutputFile={picture}", str(printed)], timeout=60)
+    if SHOTS:
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r60",
+                        f"-sOutputFile={Path(SHOTS) / 'plot-printed.png'}", str(printed)],
+                       timeout=60)
+    width, height, pixels = read_ppm(picture)
+    inked = [k // 3 for k in range(0, len(pixels) - 2, 3)
+             if min(pixels[k], pixels[k + 1], pixels[k + 2]) < 200]
+    xs = [k % width for k in inked] or [0]
+    ys = [k // width for k in inked] or [0]
+    across, down = max(xs) - min(xs), max(ys) - min(ys)
+    # Whichever way the renderer turns the page, the picture is 4:3 and not cut at its edges.
+    long_side, short_side = max(across, down), max(1, min(across, down))
+    check(abs(long_side / short_side - 4 / 3) < 0.06 and min(xs) > 0 and min(ys) > 0
+          and max(xs) < width - 1 and max(ys) < height - 1,
+          f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
+
+
+def plot_file_viewer(env, work):
+    """A plot file of the console program is viewed frame by frame, played as a movie and
+    exported frame by frame; closing the page during a movie ends it."""
+    folder = work / "viewer"
+    folder.mkdir()
+    (folder / "heat.pde").write_text(VIEWED)
+    subprocess.run([BATCH, "-NI", str(folder / "heat.pde")], env=env, timeout=300,
+                   capture_output=True)
+    plots = folder / "heat_output" / "heat.pg7"
+    check(plots.exists(), "the console program writes a plot file")
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
+    time.sleep(2.0)
+    shot(env, "viewer-first")
+    # Two steps reach the last of the three frames; a third finds no more.
+    for _ in range(2):
+        session.key("ctrl+shift+n")
+        time.sleep(0.5)
+    check(wait_window(env, "^Quorvex$", 2) is None, "the two frames after the first are shown")
+    shot(env, "viewer-last")
+    session.key("ctrl+shift+n")
+    box = wait_window(env, "^Quorvex$", 10)
+    check(box is not None, "Next Frame at the last frame says that there is no more")
+    if box:
+        shot(env, "viewer-no-more")
+        click_ok(env, box)
+
+    # The selector lists the frames by their times; a double click on one shows it.
+    session.key("ctrl+shift+f")
+    selector = wait_window(env, "^Plot Group Selector$", 10)
+    check(selector is not None, "Select Frame lists the frames")
+    if selector:
+        time.sleep(0.5)
+        shot(env, "viewer-selector")
+        left, top, _, _ = window_box(env, selector)
+        xdo(env, "mousemove", str(left + 60), str(top + 75))
+        xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+        picked = session.gone(selector, 5)
+        check(picked, "a double click in the selector picks its frame")
+        if not picked:
+            session.box_key(selector, "Escape")
+        time.sleep(1.0)
+        shot(env, "viewer-selected")
+
+    # A double click maximises the first pane; its movie is exported frame by frame.
+    session.key("ctrl+shift+r")
+    time.sleep(1.0)
+    shot(env, "viewer-restarted")
+    x, y, _, _ = window_box(env, session.window)
+    print_plot(env, session, folder, x + 300, y + 150)
+    # A movie is exported from one maximised pane only.
+    session.key("ctrl+shift+e")
+    warning = wait_window(env, "^Quorvex$", 10)
+    check(warning is not None, "Export Movie without a maximised pane says what to do first")
+    if warning:
+        shot(env, "viewer-explode-first")
+        click_ok(env, warning)
+    xdo(env, "mousemove", str(x + 300), str(y + 150))
+    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.0)
+    shot(env, "viewer-maximised")
+    session.key("ctrl+shift+e")
+    time.sleep(1.0)
+    shot(env, "viewer-export-dialog")
+    # The box has no title; it is the one window without a name.
+    untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+    check(bool(untitled), "Export Movie shows the export box")
+    if untitled:
+        session.key("Return", window=untitled[-1])
+    files = wait_window(env, "^Create Graphic Export File$", 10)
+    check(files is not None, "Export Movie asks for the file name")
+    if files:
+        time.sleep(0.5)
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "--delay", "20", str(folder / "movie"))
+        xdo(env, "key", "Return")
+        frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
+        end = time.time() + 30
+        while time.time() < end and not all(f.exists() for f in frames):
+            time.sleep(0.5)
+        time.sleep(1.0)
+        sizes = [png_size(f) if f.exists() else None for f in frames]
+        check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+
+    # A slow movie is still playing when the page is closed.
+    session.key("ctrl+shift+r")
+    session.key("ctrl+shift+d")
+    delay = wait_window(env, "^Movie Frame Delay$", 10)
+    check(delay is not None, "Frame Delay asks for the delay")
+    if delay:
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "3000")
+        xdo(env, "key", "Return")
+        time.sleep(0.5)
+    session.key("ctrl+shift+m")
+    time.sleep(0.5)
+    session.key("ctrl+w")
+    time.sleep(1.5)
+    shot(env, "viewer-closed")
+    check("heat_view_debug" not in " ".join(p.name for p in plots.parent.iterdir()),
+          "a viewer that logged nothing leaves no debug log")
+    session.exit("viewer")
 
 
 def parse_error_in_include(env, work):
@@ -552,6 +810,15 @@ def parse_error_in_include(env, work):
         session.answer(box)
         time.sleep(0.5)
         shot(env, "include-selected")
+        # The selected "*" goes, unsaved; run the main script again from its tab. The included
+        # file is saved before the engine reads it.
+        session.key("BackSpace")
+        xdo(env, "mousemove", "105", "43", "click", "1")
+        time.sleep(1.0)
+        session.key("ctrl+r")
+        check(bool(wait_results(folder, 60)) and
+              (folder / "extra.inc").read_text() == "{ included }\n  k = 1 + 2\n",
+              "an included file changed in its page is saved before the run reads it")
     session.exit("parse error")
 
 
@@ -599,6 +866,342 @@ def recent_files(env, work):
         session.exit("recent item")
 
 
+def wait_file(path, seconds, holding=""):
+    end = time.time() + seconds
+    while time.time() < end:
+        if path.exists() and holding in path.read_text(errors="replace"):
+            return True
+        time.sleep(0.3)
+    return False
+
+
+NEW_TEMPLATE_ENDS = ("{ Fill in the following sections (removing comment marks ! if necessary),",
+                     "END")
+
+
+def new_template(env, work):
+    """New writes the template, which runs as it stands."""
+    folder = work / "new"
+    folder.mkdir()
+    session = Session(env, work, "-NI")
+    session.key("ctrl+n")
+    box = wait_window(env, "^Create New File$", 10)
+    check(box is not None, "New asks for a file name")
+    if not box:
+        return session.exit("new")
+    session.type(box, str(folder / "fresh"))
+    session.box_key(box, "Return")
+    script = folder / "fresh.pde"
+    check(wait_file(script, 10, "END"), "New adds the extension and writes the template")
+    lines = script.read_text().splitlines() if script.exists() else []
+    check(len(lines) == 21 and (lines[0], lines[-1]) == NEW_TEMPLATE_ENDS,
+          f"the template has its 21 lines ({len(lines)})")
+    time.sleep(1.0)
+    session.key("ctrl+r")
+    log = folder / "fresh_output" / "fresh_log.txt"
+    check(wait_file(log, 60, "--DONE--"), "the template runs to its end unchanged")
+    check(wait_window(env, "^Error$", 1) is None, "the template's run shows no error")
+    shot(env, "new-template-ran")
+    session.exit("new")
+
+
+def replace_dialog(env, work):
+    """Replace All through the real box, down from the start and up from the end."""
+    folder = work / "replace"
+    folder.mkdir()
+    text = folder / "letters.txt"
+    text.write_text("aaab\n")
+    session = Session(env, work, "-NI", str(text))
+    session.key("ctrl+Home", "ctrl+f")
+    box = wait_window(env, "^Find and Replace <letters>$", 10)
+    check(box is not None, "Find opens the find and replace box named after the file")
+    if not box:
+        return session.exit("replace")
+    # Find text, replace text, three options, then Find Next, Replace, Find->Replace, Replace All.
+    session.type(box, "a")
+    session.box_key(box, "Tab")
+    session.type(box, "aa")
+    session.box_key(box, *["Tab"] * 7)
+    shot(env, "replace-box")
+    session.box_key(box, "space")
+    told = untitled_box(env)
+    check(told is not None, "Replace All tells how many it replaced")
+    if told:
+        shot(env, "replace-count")
+        session.box_key(told, "Return")
+    session.key("ctrl+f")  # closes the box; it keeps its texts
+    session.key("ctrl+End", "ctrl+f")
+    box = wait_window(env, "^Find and Replace <letters>$", 10)
+    if box:
+        session.box_key(box, "Tab", "Tab", "Tab", "Tab", "space", *["Tab"] * 4)
+        session.box_key(box, "space")
+        told = untitled_box(env)
+        if told:
+            session.box_key(told, "Return")
+        session.key("ctrl+f")
+    session.key("ctrl+s")
+    time.sleep(0.5)
+    check(text.read_text() == "a" * 12 + "b\n",
+          f"three a's doubled downwards, then six upwards, each once ({text.read_text()!r})")
+    session.exit("replace")
+
+
+def read_ppm(path):
+    """Width, height and the RGB bytes of a binary PPM picture."""
+    data = path.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def print_script(env, work):
+    """Print Script through the toolkit's print box to a PostScript file, read by ghostscript."""
+    folder = work / "print"
+    folder.mkdir()
+    # A script of a few pages: its notes run on after the end.
+    notes = "".join(f"! note {k}\n" for k in range(1, 151))
+    (folder / "square.pde").write_text(SCRIPT.read_text() + notes)
+    session = Session(env, work, "-NI", str(folder / "square.pde"), cwd=folder)
+    session.key("ctrl+p")
+    box = wait_window(env, "^Print$", 15)
+    check(box is not None, "Print Script opens the print box")
+    if not box:
+        return session.exit("print")
+    # The printer "Print to File", then its PostScript format, then Print.
+    session.click(box, 82, 86)
+    session.click(box, 475, 296)
+    shot(env, "print-box")
+    session.click(box, 575, 486)
+    printed = folder / "output.ps"
+    check(wait_file(printed, 30, "%%EOF"), "the script is printed to a PostScript file")
+    if printed.exists():
+        pages = re.search(r"^%%Pages: (\d+)", printed.read_text(errors="replace"), re.M)
+        count = int(pages.group(1)) if pages else 0
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r100",
+                        f"-sOutputFile={folder / 'page%d.ppm'}", str(printed)], timeout=60)
+        inked = [sum(1 for k in range(0, len(p) - 2, 3) if p[k] + p[k + 1] + p[k + 2] < 300)
+                 for p in (read_ppm(folder / f"page{n}.ppm")[2] for n in range(1, count + 1))]
+        check(count >= 3 and all(ink > 500 for ink in inked),
+              f"the script is printed on pages that each hold text ({count} pages: {inked})")
+        picture = folder / "page1.ppm"
+        if SHOTS:
+            subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+                            "-r60", f"-sOutputFile={Path(SHOTS) / 'printed%d.png'}", str(printed)],
+                           timeout=60)
+        width, height, pixels = read_ppm(picture)
+        # The editor's colours: keywords red, strings blue, comments green.
+        seen = {"keyword": 0, "string": 0, "comment": 0}
+        for k in range(0, len(pixels) - 2, 3):
+            r, g, b = pixels[k], pixels[k + 1], pixels[k + 2]
+            if r > 150 and g < 60 and b < 60:
+                seen["keyword"] += 1
+            elif b > 150 and r < 60 and g < 60:
+                seen["string"] += 1
+            elif g > 70 and r < 40 and b < 40:
+                seen["comment"] += 1
+        check(width == 850 and height == 1100, f"a Letter page ({width} x {height})")
+        check(all(count > 50 for count in seen.values()), f"printed in the editor's colours {seen}")
+    session.exit("print")
+
+
+def staged():
+    text = (EXAMPLES / "steady" / "staged_fin.pde").read_text()
+    return text.replace("stages = 3", "stages = 2  autostage = off")
+
+
+def two_questions(env, work):
+    """Two jobs wait in their questions together; each gets its own answer."""
+    folder = work / "ask"
+    folder.mkdir()
+    for name in ("first", "second"):
+        (folder / f"{name}.pde").write_text(staged())
+    session = Session(env, work, "-NI", str(folder / "first.pde"))
+    session.key("ctrl+r")
+    first = wait_window(env, "^first$", 30)
+    check(first is not None, "the first job asks whether to start its next stage")
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "second.pde"))
+        session.box_key(chooser, "Return")
+        time.sleep(1.5)
+    session.key("ctrl+r")
+    second = wait_window(env, "^second$", 30)
+    both = first is not None and second is not None and first in xdo(
+        env, "search", "--onlyvisible", "--name", "^first$").split()
+    check(both, "the second job asks while the first one's question is open")
+    shot(env, "two-questions")
+    if both:
+        session.box_key(second, "Escape")  # closing the box answers NO
+        session.box_key(first, "Return")   # YES
+    output = {name: folder / f"{name}_output" for name in ("first", "second")}
+    check(wait_file(output["first"] / "result_2.txt", 60, "SUMMARY"),
+          "the job answered YES runs its second stage")
+    check(wait_file(output["first"] / "first_log.txt", 30, "--DONE--") and
+          wait_file(output["second"] / "second_log.txt", 30, "--DONE--"), "both runs end")
+    check((output["second"] / "result_1.txt").exists() and
+          not (output["second"] / "result_2.txt").exists(),
+          "the job answered NO ends after its first stage")
+    # Exit while a job waits in its question: the program asks to interrupt it, then ends.
+    session.key("ctrl+r")
+    waiting = wait_window(env, "^second$", 30)
+    if waiting:
+        xdo(env, "windowfocus", "--sync", session.window)
+        session.key("alt+f", "x")
+        asked = wait_window(env, "^Quorvex$", 5)
+        check(asked is not None, "exit asks whether to interrupt the job that waits in a box")
+        if asked:
+            session.box_key(asked, "Return")
+        session.window = None
+    session.exit("exit while a job waits")
+
+
+def preferences_restart(env, work):
+    """Preferences applied in one session hold in the next."""
+    home = work / "prefs-home"
+    home.mkdir()
+    folder = work / "prefs"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+    env = dict(env, HOME=str(home))
+    session = Session(env, work, str(folder / "square.pde"))
+    session.key("ctrl+shift+p")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    check(box is not None, "Preferences opens")
+    if not box:
+        return session.exit("preferences")
+    # The thread count; past the order to "Consolidate", which is turned off; on to Apply.
+    session.box_key(box, "7", "Tab", "Tab", "space", *["Tab"] * 5)
+    shot(env, "preferences-apply")
+    session.box_key(box, "space")
+    session.box_key(box, "Tab", "space")  # Close: nothing is left unapplied
+    check(session.gone(box), "Close ends the box without a question")
+    settings = (home / "Quorvex7user" / "quorvex7.ini").read_text(errors="replace")
+    check("[THREADS] 7" in settings and "[CONSOLIDATE_OUTPUT] 0" in settings,
+          "Apply writes the settings file")
+    session.exit("preferences")
+
+    session = Session(env, work, str(folder / "square.pde"))
+    session.key("ctrl+shift+p")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    if box:
+        time.sleep(0.5)
+        shot(env, "preferences-restarted")
+        session.box_key(box, "Escape")
+    session.key("ctrl+r")
+    # Without consolidation the run writes beside the script.
+    log = folder / "square_log.txt"
+    check(wait_file(log, 60, "--DONE--") and "Using 7 Threads" in log.read_text(),
+          "after a restart the run uses the thread count and output folder that were applied")
+    session.exit("preferences restarted")
+
+
+def file_drops(env, work):
+    """Files dropped on the window open by their extension; a drawing becomes a script."""
+    folder = work / "drop"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "dropped.pde")
+    (folder / "notes.txt").write_text("notes\n")
+    shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / "plate.dxf", folder)
+    session = Session(env, work, "-NI")
+    if not session.window:
+        return session.exit("drop")
+    centre = (600, 500)
+    drop_files(env["DISPLAY"], int(session.window), *centre,
+               [folder / "dropped.pde", folder / "missing.pde", folder / "notes.txt"])
+    time.sleep(1.5)
+    shot(env, "dropped")
+    # A script page makes its job, and the job its log beside the script.
+    check(any(folder.rglob("dropped_debug.txt")), "a dropped script opens as a script page")
+
+    def drop_drawing():
+        drop_files(env["DISPLAY"], int(session.window), *centre, [folder / "plate.dxf"], 2)
+        asked = wait_window(env, "^Quorvex$", 5)
+        if asked:
+            session.box_key(asked, "Return")  # YES, overwrite
+        merge = wait_window(env, "^Input$", 10)  # the converter asks how close points merge
+        if merge:
+            session.box_key(merge, "Return")
+        return asked
+
+    drop_drawing()
+    converted = folder / "plate.pde"
+    check(wait_file(converted, 10, "BOUNDARIES"), "a dropped drawing is converted to a script")
+    time.sleep(1.0)
+    session.key("ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ unsaved }")
+    # Dropped again, the drawing replaces its open script: that page closes without a question.
+    asked = drop_drawing()
+    check(asked is not None, "a drawing whose script exists asks before overwriting it")
+    time.sleep(2.0)
+    shot(env, "dropped-again")
+    check(wait_window(env, "^Quorvex$", 2) is None and "unsaved" not in converted.read_text(),
+          "the open script page of the drawing closes without asking and opens the new script")
+    session.exit("drop")
+
+
+def close_while_rotating(env, work):
+    """Closing a page whose rotation controls are up closes them and still offers to save."""
+    folder = work / "rotate"
+    folder.mkdir()
+    ball = folder / "ball.pde"
+    ball.write_text((EXAMPLES / "solid" / "sphere.pde").read_text().replace(
+        "PLOTS\n", "PLOTS\n  GRID(x, y, z)\n", 1))
+    session = Session(env, work, "-NI", str(ball))
+    session.key("ctrl+r")
+    check(bool(wait_results(folder, 120)), "the ball is solved")
+    time.sleep(1.0)
+    # An edit, then back to the plots with the editor's keys: Ctrl+L must not cut the line.
+    session.key("ctrl+e")
+    session.key("ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ rotated }")
+    session.key("ctrl+l")
+    time.sleep(1.0)
+    # The pane's menu, then its Rotate item.
+    at = (520, 320)
+    xdo(env, "mousemove", *map(str, at), "click", "3")
+    time.sleep(1.0)
+    xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
+    time.sleep(1.5)
+    shot(env, "rotating")
+    session.key("ctrl+w")
+    asked = wait_window(env, "^Quorvex$", 10)
+    check(asked is not None, "closing while the rotation controls are up offers to save")
+    if asked:
+        shot(env, "rotating-save-question")
+        session.box_key(asked, "Return")  # Yes
+    check(wait_file(ball, 10, "{ rotated }") and ball.read_text().rstrip().endswith("{ rotated }"),
+          "the edit is saved whole")
+    session.exit("rotating")
+
+
+def help_page(env, work):
+    """The help page lies beside the program; without a browser Help says so in one box."""
+    page = Path(GUI).parent / "Help" / "index.html"
+    check(page.exists() and "<title>" in page.read_text(),
+          "the build puts the help page beside the program")
+    session = Session(env, work, "-NI")
+    session.key("ctrl+h")
+    told = wait_window(env, "^Browser Error$", 10)
+    if told:
+        shot(env, "browser-error")
+        others = [w for w in xdo(env, "search", "--onlyvisible", "--name", "Error").split()
+                  if w != told]
+        check(not others, "a browser that cannot be started is reported in one box")
+        session.box_key(told, "Return")
+    session.exit("help")
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
@@ -622,11 +1225,11 @@ def main():
                              capture_output=True, text=True, errors="replace")
         check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
         check(results(silent) == expected, "-S writes the same exported values as the console")
-        check(not gtk_noise(run.stderr), "no toolkit warning under -S: " + " | ".join(
-            gtk_noise(run.stderr)))
+        check(not gtk_noise(run.stderr, env), "no toolkit warning under -S: " + " | ".join(
+            gtk_noise(run.stderr, env)))
 
         # A user opens, edits, saves, runs and closes a script, then exits.
-        edited = work / "edit"
+        edited = work / "édition ü"
         edited.mkdir()
         script = edited / "square.pde"
         shutil.copy(SCRIPT, script)
@@ -672,12 +1275,14 @@ def main():
             status = None
         check(status == 0, f"the program exits with status 0 after the last page (got {status})")
         log.seek(0)
-        noise = gtk_noise(log.read())
+        noise = gtk_noise(log.read(), env)
         check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         status_panel, plots_on_screen):
-            if not only or only in scenario.__name__:
+                         status_panel, new_template, replace_dialog, print_script,
+                         two_questions, preferences_restart, file_drops,
+                         close_while_rotating, help_page, plot_file_viewer, plots_on_screen):
+            if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
         server.terminate()

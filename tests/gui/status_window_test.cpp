@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
+#include <wx/statbmp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,25 +21,10 @@
 #include "gui/status/progress.h"
 #include "gui/status/side_panel.h"
 #include "gui/status/status_plot.h"
+#include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
 namespace {
-
-bool toolkit_ready() {
-  static const bool ready = [] {
-    if (wxTheApp) return true;
-    if (!std::getenv("DISPLAY")) return false;
-    static char name[] = "gui_test";
-    static char* arguments[] = {name, nullptr};
-    int count = 1;
-    wxApp::SetInstance(new wxApp);
-    return wxEntryStart(count, arguments);
-  }();
-  return ready;
-}
-
-#define NEED_TOOLKIT() \
-  if (!toolkit_ready()) GTEST_SKIP() << "no display"
 
 /// An engine thread: registered, so that it is not taken for the main thread.
 class EngineThread : public BThread {
@@ -85,6 +71,32 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   EXPECT_EQ(gauge->GetRange(), 5000);
   EXPECT_EQ(gauge->GetValue(), 4000);
   EXPECT_TRUE(side->progress().IsShown());
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+TEST(StatusWindow, LayoutMaskShowsItsItemsAndThreadCount) {
+  NEED_TOOLKIT();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "side panel", wxDefaultPosition, wxSize(400, 800));
+  auto* side = new SidePanel(frame, false, wxDefaultPosition, wxSize(SidePanel::kWidth, 780));
+  frame->Show();
+  const StatusPlotKind kinds[] = {StatusPlotKind::convergence, StatusPlotKind::nodes,
+                                  StatusPlotKind::error, StatusPlotKind::timestep};
+  EXPECT_FALSE(side->thread_picture().IsShown()) << "hidden until a thread count arrives";
+  side->resizesidepanel(31, 12);
+  EXPECT_TRUE(side->progress().IsShown());
+  for (StatusPlotKind kind : kinds) EXPECT_TRUE(side->plot(kind).IsShown());
+  EXPECT_TRUE(side->thread_picture().IsShown());
+  EXPECT_EQ(side->thread_picture().GetBitmap().GetWidth(), 128) << "seven bolts and an ellipsis";
+
+  side->resizesidepanel(StatusItem::error, 0);
+  EXPECT_FALSE(side->progress().IsShown());
+  for (StatusPlotKind kind : kinds)
+    EXPECT_EQ(side->plot(kind).IsShown(), kind == StatusPlotKind::error);
+  EXPECT_EQ(side->thread_picture().GetBitmap().GetWidth(), 128) << "a count of 0 keeps the picture";
+  side->resizesidepanel(0, 3);
+  EXPECT_FALSE(side->plot(StatusPlotKind::error).IsShown());
+  EXPECT_EQ(side->thread_picture().GetBitmap().GetWidth(), 48);
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }

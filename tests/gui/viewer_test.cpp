@@ -12,6 +12,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "graphics/eps.h"
+#include "gui/viewer/export_settings.h"
 #include "gui/viewer/view_thread.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -187,10 +188,26 @@ TEST(ChooseFrame, StepsThroughTheFramesOrThoseOfTheMaximisedPane) {
   EXPECT_EQ(choose_frame({}, 0, FrameMove::next, -1, 0).frame, 0);
 }
 
-TEST(MovieFrames, NamesAndDelays) {
-  EXPECT_EQ(movie_frame_name("heat", 3, 12), "heat_03");
-  EXPECT_EQ(movie_frame_name("heat", 0, 12), "heat_012");
-  EXPECT_EQ(movie_frame_name("heat", 0, 0), "heat");
+TEST(ExportSettings, StartAtPngOf2048x1536AndFollowTheSlider) {
+  ExportSettings settings;
+  EXPECT_EQ(settings.format, PictureFormat::png);
+  EXPECT_EQ(settings.width, 2048);
+  EXPECT_EQ(settings.height, 1536);
+  EXPECT_EQ(settings.pen, 0);
+  const struct {
+    int steps;
+    double aspect;
+    int width, height;
+  } cases[] = {{10, 4.0 / 3, 640, 480}, {10, 1, 640, 640}, {0, 4.0 / 3, 0, 0},
+               {7, 4.0 / 3, 448, 336},  {1, 1.5, 64, 43},  {500, 4.0 / 3, 7680, 5760}};
+  for (const auto& c : cases) {
+    settings.set_steps(c.steps, c.aspect);
+    EXPECT_EQ(settings.width, c.width) << c.steps;
+    EXPECT_EQ(settings.height, c.height) << c.steps;
+  }
+}
+
+TEST(MovieFrames, TheDelayIsTheEntrysLeadingDigits) {
   EXPECT_EQ(parse_frame_delay("250"), 250);
   EXPECT_EQ(parse_frame_delay("abc"), 0);
   EXPECT_EQ(parse_frame_delay("75ms"), 75);
@@ -209,6 +226,7 @@ class RecordingSurface : public ViewSurface {
   }
   void set_grid_visible(bool) override {}
   void read_pane(bfilio& stream, const PlotRecordHeader& record) override {
+    frame_counters[record.pane] = record.frame;
     PageList& page = *lists.at(record.pane);
     page.read(stream, record.pane);
     page.swap();
@@ -222,7 +240,10 @@ class RecordingSurface : public ViewSurface {
     note("restore");
   }
   void repaint(int pane) override { note("repaint " + std::to_string(pane)); }
-  void export_pane(int pane, const std::string& name, const MovieExport& how) override {
+  void export_frame(int pane, const MovieExport& how) override {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%03d", frame_counters[pane]);
+    const std::string name = how.base + suffix;
     exporteps(name, *lists.at(pane), how.width, how.width * 3 / 4, how.pen);
     note("export " + std::filesystem::path(name).filename().string());
   }
@@ -275,6 +296,7 @@ class RecordingSurface : public ViewSurface {
   }
 
   std::vector<std::unique_ptr<PageList>> lists;
+  std::map<int, int> frame_counters;
   std::vector<std::string> said;
   std::vector<StatusLine> lines;
   std::vector<double> times;
@@ -375,17 +397,31 @@ TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
     EXPECT_LT(viewer.frames().size(), 40u);
   }
   {
+    // A halt ends the reading but keeps the page, with the frames read so far.
+    RecordingSurface surface;
+    surface.hold_progress = true;
+    ViewThread viewer(path, surface);
+    viewer.command(ViewCommand::bind);
+    surface.wait_progress(1);
+    viewer.stop_word = StopCode::halt;
+    surface.release_progress();
+    for (int i = 0; i < 500 && viewer.current() != ViewCommand::idle; ++i) sleep_ms(10);
+    EXPECT_EQ(viewer.frames().size(), 1u);
+    EXPECT_EQ(viewer.shown(), 1);
+    EXPECT_EQ(surface.count("closed"), 0);
+  }
+  {
     RecordingSurface surface;
     ViewThread viewer(path, surface);
     run(viewer, ViewCommand::bind);
-    movie_frame_delay = 20;
+    // A long pause between frames does not keep a closing page waiting.
+    movie_frame_delay = 60000;
     viewer.command(ViewCommand::movie);
     EXPECT_TRUE(surface.heard("Movie..."));
     sleep_ms(100);
     viewer.command(ViewCommand::close);
     EXPECT_TRUE(surface.heard("closed"));
-    EXPECT_GT(viewer.shown(), 1);
-    EXPECT_LT(viewer.shown(), 40);
+    EXPECT_EQ(viewer.shown(), 2);
     movie_frame_delay = 500;
   }
 }
@@ -431,6 +467,77 @@ TEST(ViewThread, ItsDebugLogGoesWhenEmptyAndFallsBackWhenItCannotBeMade) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder / "run_view_debug.txt"));
   EXPECT_TRUE(process_log.log.contains("ViewThread Catches RTException (100,"));
+}
+
+/// An EPS picture without the comments that name the file.
+std::string eps_drawing(const ScratchFolder& folder, const std::string& name) {
+  const std::string text = folder.read(name);
+  const std::size_t body = text.find("%%EndComments");
+  return body == std::string::npos ? "" : text.substr(body);
+}
+
+TEST(ViewThread, ShowsEachFrameOfARunAsTheRunExportedIt) {
+  const ScratchFolder folder;
+  folder.write("heat.pde", R"(TITLE 'Cooling plate'
+SELECT regrid = off  ngrid = 6  errlim = 1e-4
+VARIABLES u(threshold = 0.01)
+INITIAL VALUES u = sin(pi*x)*sin(pi*y)
+EQUATIONS
+  u: dt(u) = div(grad(u))
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+TIME 0 TO 0.1
+PLOTS
+  FOR t = 0 BY 0.05 TO 0.1
+  CONTOUR(u) EXPORT EPS
+  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS
+END
+)");
+  const std::string command = std::string("cd '") + folder.path() + "' && '" + QUORVEX_BIN_DIR +
+                              "/quorvex-batch' heat.pde > batch.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << folder.read("batch.txt");
+  const std::string plots = folder / "heat_output/heat.pg7";
+  const std::string whole = folder.read("heat_output/heat.pg7");
+
+  RecordingSurface surface;
+  ViewThread viewer(plots, surface);
+  run(viewer, ViewCommand::bind);
+  ASSERT_EQ(viewer.frames().size(), 3u);
+  EXPECT_EQ(surface.times, (std::vector<double>{0, 0.05, 0.1}));
+  for (int pane : {1, 2}) {
+    // The frame shown first is exported as a movie's first frame is, the others by the movie.
+    const std::string base = folder / ("frame" + std::to_string(pane));
+    surface.maximised_pane = pane;
+    movie_frame_delay = 0;
+    run(viewer, ViewCommand::first);
+    exporteps(base + "_001", *surface.lists[pane], 2048, 1536, 0);
+    viewer.export_movie({PictureFormat::eps, 2048, 0, base});
+    run(viewer, ViewCommand::movie);
+    for (int frame = 1; frame <= 3; ++frame) {
+      const std::string live =
+          "heat_output/heat_0" + std::to_string(pane) + "_" + std::to_string(frame) + ".eps";
+      const std::string shown =
+          "frame" + std::to_string(pane) + "_00" + std::to_string(frame) + ".eps";
+      ASSERT_FALSE(eps_drawing(folder, live).empty()) << live;
+      EXPECT_TRUE(eps_drawing(folder, shown) == eps_drawing(folder, live)) << shown;
+    }
+  }
+  movie_frame_delay = 500;
+  viewer.command(ViewCommand::close);
+  EXPECT_TRUE(surface.heard("closed"));
+
+  // A run that is still writing, or that crashed, leaves its last group unfinished.
+  RecordingSurface cut_surface;
+  const std::int64_t last = viewer.frames()[2].position;
+  ViewThread cut_viewer(folder.write("cut.pg7", whole.substr(0, last + (whole.size() - last) / 2)),
+                        cut_surface);
+  run(cut_viewer, ViewCommand::bind);
+  EXPECT_EQ(cut_viewer.frames().size(), 2u);
+  EXPECT_EQ(cut_viewer.shown(), 1);
+  run(cut_viewer, ViewCommand::last);
+  EXPECT_EQ(cut_viewer.shown(), 2);
+  EXPECT_EQ(cut_surface.count("error CORRUPTED PLOTFILE"), 0);
 }
 
 }  // namespace

@@ -71,9 +71,13 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   const DPoint3 Q1 = (0.5 - c) * P(B) + (0.5 + c) * P(A), Q2 = (0.5 + c) * P(B) + (0.5 - c) * P(A);
   int t[4] = {nodes_[A].target, nodes_[m].target, nodes_[o].target, nodes_[B].target};
   const auto excluded = [&](int x) { return std::find(t, t + 4, nodes_[x].target) != t + 4; };
+  // The ellipsoid lies in the sphere on the link; an edge that enters it has an end within the
+  // longest edge of that sphere.
+  const DPoint3 middle = (P(A) + P(B)) / 2.0;
+  const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
   for (int box : gathered_)
     for (int p : node_grid_.items(box)) {
-      if (excluded(p)) continue;
+      if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2) continue;
       for (int f : nodes_[p].faces)
         for (int q : faces_[f].n) {
           if (q <= p || excluded(q)) continue;
@@ -92,7 +96,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   // A flat or inverted cell is no closure.
   const double volume = CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B));
   if (!(volume > 1e-6 * link * link * link)) return 0;
-  if (context_.controls.reject_facelink && !has_edge(A, B) &&
+  if (context_.controls.reject_facelink && !shell_.imported && !has_edge(A, B) &&
       mesh_.shared_face2(nodes_[A].target, nodes_[B].target))
     return 0;
   const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
@@ -116,19 +120,22 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   for (int x : {A, m, o, B}) touch(x);
   // A link much longer than the size there is cut in two, in the front and in the cells.
   const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
-  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_link(A, B, F1, F2);
+  if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
   return 1;
 }
 
-int NodeFront3D::split_link(int A, int B, int F1, int F2) {
-  // Only the two faces of the link may hold it, and no tagged face of a cell: the shell is never
-  // split.
-  int holders = 0;
-  for (int f : nodes_[A].faces) holders += std::ranges::find(faces_[f].n, B) != faces_[f].n.end();
-  if (holders != 2 || std::ranges::find(faces_[F1].n, B) == faces_[F1].n.end() ||
-      std::ranges::find(faces_[F2].n, B) == faces_[F2].n.end())
-    return 0;
+int NodeFront3D::split_edge(int A, int B) {
+  // Two faces of the front hold the edge, neither of them a shell triangle, and no face of a cell
+  // on it is tagged: the shell is never split.
+  int F1 = 0, F2 = 0, holders = 0;
+  for (int f : nodes_[A].faces)
+    if (std::ranges::find(faces_[f].n, B) != faces_[f].n.end()) {
+      ++holders;
+      (F1 ? F2 : F1) = f;
+    }
+  if (holders != 2 || faces_[F1].tag || faces_[F2].tag) return 0;
   const int ta = nodes_[A].target, tb = nodes_[B].target;
+  if (ta == tb) return 0;
   std::vector<int> around;
   for (int cell : mesh_.NODECELLS[ta]) {
     if (!mesh_.cell_live(cell) || !mesh_.node_position(cell, tb)) continue;
@@ -205,6 +212,49 @@ int NodeFront3D::simple_taco(int A, int m, int o, int B) {
   if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
   build_on_taco(A, m, o, B, F1, F2);
   return 1;
+}
+
+int NodeFront3D::split_taco(int A, int m, int o, int B) {
+  const int b = find_face(A, m, o), c = find_face(m, B, o);
+  const double l = norm(P(A) - P(B));
+  const DPoint3 M = (P(A) + P(B)) / 2.0;
+  // The front edge whose midpoint is nearest the link's; only one close to it can act.
+  gathered_.clear();
+  gather(M);
+  int p = 0, q = 0;
+  double least = 1e300;
+  for (int box : gathered_)
+    for (int x : node_grid_.items(box))
+      for (int f : nodes_[x].faces) {
+        if (f == b || f == c) continue;
+        for (int y : faces_[f].n) {
+          if (y <= x || x == A || x == B || y == A || y == B) continue;
+          const DPoint3 d = M - (P(x) + P(y)) / 2.0;
+          if (const double D = dot(d, d); D < least) least = D, p = x, q = y;
+        }
+      }
+  if (!p) return 0;
+  const double e = norm(P(p) - P(q));
+  if (!(std::sqrt(least) < 0.1 * std::min(l, e))) return 0;
+  return split_edge(p, q);
+}
+
+int NodeFront3D::chopup() {
+  build_tacos();
+  int split = 0;
+  for (int loops = 0; !tacos_.empty(); ++loops) {
+    const TacoEntry top = tacos_.top();
+    tacos_.pop();
+    Face& face = faces_[top.face];
+    if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+    if (top.angle > kTacoLimit) break;
+    face.flag[top.side - 1] = false;
+    const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
+    const auto [g, j] = neighbour(top.face, top.side);
+    if (g && split_taco(A, m, o, faces_[g].n[j - 1]) > 0) ++split;
+    if ((loops & 4095) == 4095) context_.job.tick();
+  }
+  return split;
 }
 
 int NodeFront3D::face_side(int f, int corner) const {
@@ -301,7 +351,98 @@ void NodeFront3D::touch(int n) {
   vertex_data(n);
 }
 
-int NodeFront3D::advance(int e) {
+double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest) {
+  const auto& c = faces_[k].n;
+  const DPoint3 from = (P(c[0]) + P(c[1]) + P(c[2])) / 3.0;
+  gathered_.clear();
+  gather(from + s * d);
+  face_stamp_.resize(faces_.size());
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  double least = 1e300;
+  nearest = 0;
+  for (int box : gathered_)
+    for (int p : node_grid_.items(box))
+      for (int e : nodes_[p].faces) {
+        if (face_stamp_[e] == stamp_) continue;
+        face_stamp_[e] = stamp_;
+        const double h = faces_[e].plane.ray_hit(from, d, true, 3 * s, 0.5);
+        if (h < 3 * s && h / s < least) least = h / s, nearest = e;
+      }
+  return least;
+}
+
+bool NodeFront3D::advance_tunnel(int a) {
+  const DPoint3 d = nodes_[a].vertex.dir;
+  const double B = nodes_[a].vertex.advance;
+  // The face at the node and the face it looks at across a narrow gap whose corners pair best.
+  int f = 0, b = 0, turn = 0;
+  double best = 1.5 * B;
+  for (int g : std::vector<int>(nodes_[a].faces)) {
+    int h = 0;
+    if (!(find_hits_k(g, d, B, h) <= 1) || !h) continue;
+    const auto &gc = faces_[g].n, &hc = faces_[h].n;
+    if (std::ranges::any_of(gc, [&](int x) { return std::ranges::find(hc, x) != hc.end(); }))
+      continue;
+    if (dot(faces_[g].plane.N, faces_[h].plane.N) > -0.7) continue;
+    for (int j = 0; j < 3; ++j) {
+      const int b1 = hc[j], b2 = hc[(j + 1) % 3], b3 = hc[(j + 2) % 3];
+      const DPoint3 u = P(gc[0]) - P(b1), v = P(gc[1]) - P(b3), w = P(gc[2]) - P(b2);
+      const double c = std::sqrt(dot(u, u) + dot(v, v) + dot(w, w));
+      if (c <= best) best = c, f = g, b = h, turn = j;
+    }
+  }
+  if (!f) return false;
+  const int f1 = faces_[f].n[0], f2 = faces_[f].n[1], f3 = faces_[f].n[2];
+  const int x1 = faces_[b].n[turn], x2 = faces_[b].n[(turn + 2) % 3],
+            x3 = faces_[b].n[(turn + 1) % 3];
+  // Nothing may join the two faces yet.
+  for (int x : {x1, x2, x3})
+    for (int y : {f1, f2, f3})
+      if (has_edge(x, y)) return false;
+  std::vector<int> around_b, around_f, list;
+  for (int x : {x1, x2, x3}) {
+    ring(x, list);
+    around_b.insert(around_b.end(), list.begin(), list.end());
+  }
+  for (int y : {f1, f2, f3}) {
+    ring(y, list);
+    around_f.insert(around_f.end(), list.begin(), list.end());
+  }
+  for (int x : around_b)
+    if (std::ranges::find(around_f, x) != around_f.end()) return false;
+  const auto t = [this](int x) { return nodes_[x].target; };
+  const auto T = [&](int x) -> const DPoint3& { return mesh_.POS[t(x)]; };
+  const double least = 0.01 * kRegularVolume * B * B * B;
+  if (!(CoreMesh3d::tet_volume(T(x1), T(x3), T(x2), T(f1)) >= least) ||
+      !(CoreMesh3d::tet_volume(T(f2), T(x2), T(x3), T(f1)) >= least) ||
+      !(CoreMesh3d::tet_volume(T(f1), T(f2), T(f3), T(x3)) >= least))
+    return false;
+  Row<4> first{}, last{};
+  first[4] = faces_[b].tag;
+  last[4] = faces_[f].tag;
+  add_cell(t(x1), t(x3), t(x2), t(f1), first);
+  add_cell(t(f2), t(x2), t(x3), t(f1), {});
+  add_cell(t(f1), t(f2), t(f3), t(x3), last);
+  kill_face(f);
+  kill_face(b);
+  // The prism's three side quadrilaterals, each cut by a diagonal, are the new front.
+  for (const auto& [p, q, r] :
+       {std::array{x3, x2, f2}, std::array{x3, f2, f3}, std::array{x3, f1, x1},
+        std::array{x3, f3, f1}, std::array{x2, x1, f1}, std::array{x2, f1, f2}})
+    new_face(p, q, r, 0);
+  for (int x : {f1, f2, f3, x1, x2, x3}) {
+    ring(x, list);
+    touch(x);
+    for (int r : list) {
+      touch(r);
+      nodes_[r].active = false;
+    }
+    for (int g : nodes_[x].faces) rebuild_tacos(g);
+  }
+  return true;
+}
+
+int NodeFront3D::advance(int e, bool tunnels) {
   Node& node = nodes_[e];
   VertexData& v = node.vertex;
   if (v.solid > 0.667) return 0;
@@ -329,6 +470,7 @@ int NodeFront3D::advance(int e) {
     if (snap) {
       if (t <= 1.75) return 0;
     } else {
+      if (tunnels && t < 1.5 && advance_tunnel(e)) return -1;
       reach = t * 0.5 * B;
       ideal = node.pos + reach * dir;
       d = bspace_feature(node.pos);
@@ -391,6 +533,8 @@ int NodeFront3D::linkup(MeshProgress* progress) {
   std::vector<int> around;
   for (int pass = 0; pass < 1000; ++pass) {
     int successes = 0;
+    // Narrow gaps of surfaces read from a file may be bridged by tunnels.
+    bool tunnels = shell_.imported && context_.controls.tunnelobj;
     build_tacos();
     for (int loops = 0; !tacos_.empty(); ++loops) {
       const TacoEntry top = tacos_.top();
@@ -430,7 +574,10 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         continue;
       }
       node.active = false;
-      if (advance(top.node) == 1) {
+      const int advanced = advance(top.node, tunnels);
+      // A tunnel reshapes the front about it: one per pass.
+      if (advanced == -1) ++successes, tunnels = false;
+      if (advanced == 1) {
         ++successes;
         ring(top.node, around);
         for (int r : around) nodes_[r].active = false;
@@ -557,6 +704,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
+    if (chopup() > 0) linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();

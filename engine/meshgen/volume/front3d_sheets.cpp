@@ -113,6 +113,21 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       }
       return made;
     }
+    // Diagonals that run round the prism: a node on the edge that the link would cross makes
+    // two cells of it.
+    if (code == 0x111 || code == 0x222) {
+      const int n = code == 0x111 ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
+      if (n > 0) {
+        const int made = code == 0x111 ? simple_taco(d, h, e, n) + simple_taco(n, e, d, g)
+                                       : simple_taco(d, h, e, n) + simple_taco(n, d, h, l);
+        if (made != 2) {
+          char message[40];
+          std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
+          context_.job.pause_quit(message, true);
+        }
+        return made;
+      }
+    }
     // The same prism seen from its next corner.
     std::tie(d, h, e) = std::tuple{h, e, d};
     std::tie(f, g, l) = std::tuple{l, f, g};

@@ -365,7 +365,9 @@ void NodeFront3D::build_boxes() {
     for (size_t i = 0; i < border_nodes_.size(); ++i)
       by_node.insert(by_node.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
     const double smallest = *std::min_element(border_sizes_.begin(), border_sizes_.end());
-    const double slack = 2 * g * d * std::sqrt(3.0) / 2;
+    const double half_diagonal = d * std::sqrt(3.0) / 2, slack = 2 * g * half_diagonal;
+    // Nor can a node matter whose grown size exceeds the largest size all over the box.
+    const double cap = shell_.max_spacing + g * half_diagonal;
     std::vector<int> near;
     for (int b = 0; b < boxes; ++b) {
       const DPoint3 c = grid.centre(b);
@@ -380,7 +382,7 @@ void NodeFront3D::build_boxes() {
             if (found_at < 0) found_at = radius;
           }
       }
-      const double limit = upper + slack;
+      const double limit = std::min(upper + slack, cap);
       near.clear();
       by_node.gather(c, static_cast<int>(std::ceil((limit - smallest) / g / d)) + 1, near);
       for (int box : near)
@@ -502,9 +504,11 @@ bool NodeFront3D::cut_cell(int a, int b, int c) {
     const int t = nodes_[x].target;
     return t == ta || t == tb || t == tc;
   };
+  // An edge that reaches the triangle has an end within the longest edge of its circle.
+  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
   for (int box : gathered_)
     for (int p : node_grid_.items(box)) {
-      if (excluded(p)) continue;
+      if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2) continue;
       const double K = plane_distance(plane, P(p));
       for (int f : nodes_[p].faces)
         for (int q : faces_[f].n) {
@@ -532,10 +536,11 @@ bool NodeFront3D::cut_cellp(int a, int b, const DPoint3& X) {
   const DPoint3 g = (P(a) + P(b) + X) / 3.0;
   const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
   const int ta = nodes_[a].target, tb = nodes_[b].target;
+  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
   for (int box : gathered_)
     for (int p : node_grid_.items(box)) {
       const int tp = nodes_[p].target;
-      if (tp == ta || tp == tb) continue;
+      if (tp == ta || tp == tb || dot(P(p) - g, P(p) - g) > reach2) continue;
       const double K = plane_distance(plane, P(p));
       for (int f : nodes_[p].faces)
         for (int q : faces_[f].n) {

@@ -153,10 +153,14 @@ class NodeFront3D {
   /// missing or the cell would not be positive.
   int simple_taco(int A, int m, int o, int B);
   void build_on_taco(int A, int m, int o, int B, int F1, int F2);
-  /// Cuts the link AB of the faces F1 and F2, and the leg of the cells on it, at its midpoint.
-  /// Returns the new front node, or 0 when the link is not just the side of those two faces or
-  /// lies on a face of the shell.
-  int split_link(int A, int B, int F1, int F2);
+  /// Cuts the front edge AB, and the leg of the cells on it, at its midpoint. Returns the new
+  /// front node, or 0 when other than two faces hold the edge or it lies on the shell.
+  int split_edge(int A, int B);
+  /// Where a front edge crosses the link of the taco (A, m, o) / (m, B, o) close to its middle,
+  /// cuts that edge there, turning one link into two. Returns the new node, or 0.
+  int split_taco(int A, int m, int o, int B);
+  /// `split_taco` on every sharp taco, sharpest first; the number of edges cut.
+  int chopup();
   /// Where the link AB is a front edge already: builds the cell and separates the front along AB
   /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
   int pinchout(int o, int m, int B, int A);
@@ -171,7 +175,14 @@ class NodeFront3D {
   int sheet_link(int a, int k, int b, int j);
 
   // Advance and growth.
-  int advance(int node);
+  /// 1 when the node advanced, -1 when a tunnel was built instead, 0 when refused.
+  int advance(int node, bool tunnels);
+  /// The faces hit by a ray from a face's centroid within 3 s; the least distance over s, and
+  /// the face at it.
+  double find_hits_k(int face, const DPoint3& direction, double s, int& nearest);
+  /// Joins a face at the node to the face it looks at across a gap narrower than the advance
+  /// distance by a prism of three cells. Whether it did.
+  bool advance_tunnel(int node);
   int linkup(MeshProgress* progress);
   void merge();
   void pull_apart();

@@ -1,6 +1,8 @@
 // The steps by which the grids of planes and paths are built; `PlotGrid`'s validation calls them.
 #pragma once
 
+#include <functional>
+
 #include "engine/plot/grid/plot_grid.h"
 
 namespace quorvex::grid_build {
@@ -9,12 +11,20 @@ namespace quorvex::grid_build {
 /// linear, trimmed to the window and split where materials meet. The plot, which may be null,
 /// gives a GRID plot's coordinate expressions.
 void copy_2d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
+/// Marks as seams the boundary sides between two cells of one material; they are drawn in the
+/// FEATUREPLOT colour, or not at all.
+void mark_plot_seams(PlotMesh& mesh);
 /// The section of a three-dimensional mesh by the cut plane, counter-clockwise in its axes.
 void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
 /// An extrusion surface of a three-dimensional mesh, over its x and y.
 void copy_3d_surface(PlotGrid& grid);
 /// Moves the nodes to the ON GRID coordinates; the reference positions stay.
 void move_plot_grid(PlotGrid& grid, Evaluator& evaluator);
+/// Splits the tetrahedra of a copied mesh that are larger than `size` (when above 0) or that have a
+/// leg bent by more than `ratio` of its length (when above 0), in at most ten passes, each
+/// followed by `trim`. Returns the number of splits.
+int refine_3d_plotmesh(PlotMesh& mesh, double size, double ratio, const PDEData& problem,
+                       const std::function<void(PlotMesh&)>& trim);
 /// Splits every triangle larger than h²/2, in at most ten passes.
 void refine_2d_plotmesh(PlotMesh& mesh, double h, const PDEData& problem);
 /// Keeps reference points off the axis of a cylindrical system; returns the tolerance.

@@ -103,6 +103,18 @@ void PlotMesh::postsplit2(int a, Row<3>, int b, Row<3>, int f, int d) {
   place_new_node(split_[2], split_[0], split_[1]);
 }
 
+void PlotMesh::presplit3(const LegRing&, int n1, int n2, int m) {
+  split_[0] = n1;
+  split_[1] = n2;
+  split_[2] = m;
+}
+
+void PlotMesh::postsplit3(int a, Row<4>, unsigned, int made, unsigned, int) {
+  inherit_reference(made, a);
+  // The split has put the node on the leg's curve by now.
+  place_new_node(split_[2], split_[0], split_[1]);
+}
+
 int PlotMesh::shared_bdid2(int a, int b) const {
   return NODEKIND[a] && NODEKIND[b] && NBDID[a] == NBDID[b] ? NBDID[a] : 0;
 }
@@ -268,16 +280,11 @@ std::unique_ptr<PlotMesh> copy_pmesh(const CoreMesh& source, const LVector* cell
     node_map[node] = copy;
   }
   for (int cell : chosen) {
-    const int copy = mesh->new_cell(source.CELLREG[cell]);
-    mesh->CELLMAT[copy] = source.CELLMAT[cell];
+    Row<4> nodes{};
+    for (int k = 1; k <= corners; ++k) nodes[k] = node_map[source.NODIX[cell][k]];
+    const int copy = mesh->add_cell_in(source, cell, nodes);
     mesh->CELLFLAGS[copy] = source.CELLFLAGS[cell];
     cell_map[cell] = copy;
-    for (int k = 1; k <= corners; ++k) {
-      const int node = node_map[source.NODIX[cell][k]];
-      mesh->NODIX[copy][k] = node;
-      if (node) mesh->new_nodecell(node, copy);
-    }
-    mesh->REFCELL[copy] = cell;
   }
   for (int cell : chosen) {
     const int copy = cell_map[cell];

@@ -53,6 +53,9 @@ class PlotMesh : public CoreMesh {
   void postsplit1(int a, int l) override;
   void presplit2(int a, int b, int n1, int n2, int m) override;
   void postsplit2(int a, Row<3> row_a, int b, Row<3> row_b, int f, int d) override;
+  void presplit3(const LegRing& ring, int n1, int n2, int m) override;
+  void postsplit3(int a, Row<4> row, unsigned mask_a, int made, unsigned mask_made,
+                  int position) override;
   /// Nodes on the same domain entity, by their kinds and ids alone.
   int shared_bdid2(int a, int b) const override;
   int shared_bdid3(int a, int b, int c) const override;

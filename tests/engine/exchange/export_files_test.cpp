@@ -61,6 +61,35 @@ TEST(ExportNames, FollowTheScriptTheNumberAndTheRun) {
   }
 }
 
+// A request of one mode carries the mode; the SUMMARY of all modes carries the stage when there
+// are stages, so that one stage does not overwrite the file of another.
+TEST(ExportNames, EigenvalueRequestsNameTheModeAndTheSummaryTheStage) {
+  struct Case {
+    int plotnum, stages, stage, mode;
+    const char* expected;
+  };
+  const Case cases[] = {{4, 1, 1, 2, "/d/heat_2.p04"},
+                        {4, 3, 2, 1, "/d/heat_1.p04"},
+                        {kEigenSummaryNumber, 1, 1, 0, "/d/heat_0.p999"},
+                        {kEigenSummaryNumber, 3, 2, 0, "/d/heat_2.p999"},
+                        {kEigenSummaryNumber, 3, 3, 0, "/d/heat_3.p999"}};
+  for (const Case& c : cases) {
+    JobState job;
+    job.files.folder = "/d/";
+    job.files.name = "heat";
+    PDEData problem{job};
+    problem.controls.modes = 4;
+    problem.controls.stages = c.stages;
+    problem.stage = c.stage;
+    problem.current_mode = c.mode;
+    Plot plot;
+    plot.kind = PlotKind::summaryplot;
+    plot.plotnum = c.plotnum;
+    exporter::print_file_name(problem, plot, ".p", false, 1, 1);
+    EXPECT_EQ(plot.exportname, c.expected) << c.plotnum << " in stage " << c.stage;
+  }
+}
+
 TEST(ExportNames, ConsolidatedOutputAndSuffixesThatMergeAndHistoriesDrop) {
   JobState job;
   job.files.folder = "/d/";

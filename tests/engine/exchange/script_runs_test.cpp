@@ -180,6 +180,143 @@ TEST(TransferredField, PolynomialNamedUSquaredComesBackIn1D2DAnd3D) {
   }
 }
 
+// A restart carries the histories on: the second half's HISTORY begins with the first half's
+// samples, the very values, and goes on from the restart time.
+TEST(Restart, HistoriesGoOnFromTheFirstRun) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const auto script = [](const std::string& initial, const std::string& from,
+                         const std::string& to) {
+    return "SELECT regrid = off  ngrid = 6\nVARIABLES u\nINITIAL VALUES " + initial +
+           "\nEQUATIONS\n u: div(grad(u)) = dt(u)\nBOUNDARIES\n REGION 1\n"
+           "  START (0, 0) VALUE(u) = 0\n  LINE TO (pi, 0) TO (pi, pi) TO (0, pi) TO CLOSE\n"
+           "TIME " +
+           from + " TO " + to +
+           "\nPLOTS\n FOR cycle = 1\n"
+           "  HISTORY(u) AT (pi/2, pi/2) EXPORT FORMAT '#t#b#1' FILE 'h.txt'\nEND\n";
+  };
+  const auto run = [&](const std::string& name, const std::string& text) {
+    folder.write(name + ".pde", text);
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
+                                ".pde >/dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(run("first", script("u = sin(x)*sin(y)", "0", "0.25")), 0);
+  EXPECT_NE(read_file(folder / "first_output/first_restart.xfr").find(" 1 HISTORIES "),
+            std::string::npos);
+  ASSERT_EQ(run("second", script("RESTART('first_output/first_restart.xfr')", "0.25", "0.5")), 0);
+  const auto samples = [&](const std::string& path) {
+    std::vector<std::pair<double, double>> rows;
+    std::istringstream in(read_file(path));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      double t, u;
+      if (fields >> t >> u) rows.emplace_back(t, u);
+    }
+    return rows;
+  };
+  const auto first = samples(folder / "first_output/h.txt");
+  const auto second = samples(folder / "second_output/h.txt");
+  ASSERT_GT(first.size(), 5u);
+  ASSERT_GT(second.size(), first.size() + 5);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_DOUBLE_EQ(second[i].first, first[i].first) << i;
+    EXPECT_NEAR(second[i].second, first[i].second, 1e-9) << i;
+  }
+  EXPECT_NEAR(first.back().first, 0.25, 1e-12);
+  EXPECT_NEAR(second.back().first, 0.5, 1e-12);
+  EXPECT_NEAR(second.back().second, std::exp(-1.0), 2e-3);
+}
+
+// A name that does not vary over the domain is written as its value; one that differs between
+// regions is a field, and both come back in another run.
+TEST(TransferredField, ConstantsAreWrittenAsValues) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
+      "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      " REGION 2 k = 3\n  START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE\n";
+  run_for(folder, "field",
+          "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\n" +
+              square + "PLOTS\n TRANSFER(u, 2*pi, k) FILE 'u.xfr'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "field_output/u.xfr");
+  EXPECT_NE(text.find(" 3 VARIABLES\n u\n \"2*pi\" = 6.2831853071795862 \n k\n"), std::string::npos)
+      << text.substr(0, 600);
+  const auto back = [&](const std::string& what) {
+    return run_for(folder, "back",
+                   "SELECT regrid = off\nVARIABLES u\nDEFINITIONS k = 1\n"
+                   " TRANSFER('field_output/u.xfr', a, b, c)\nEQUATIONS\n u: div(grad(u)) = 0\n" +
+                       square + "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT " + what +
+                       " AS 'v'\nEND\n",
+                   "v");
+  };
+  EXPECT_NEAR(back("b"), 2 * M_PI, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.2, 0.5)"), 1, 1e-6);
+  EXPECT_NEAR(back("VAL(c, 0.8, 0.5)"), 3, 1e-6);
+  EXPECT_NEAR(back("VAL(a, 0.8, 0.5)"), 0.8, 1e-6);
+}
+
+// Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
+// it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
+TEST(RunExports, CutPlaneNormalAndLeastRadius) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "plane",
+          "COORDINATES cartesian3\nSELECT regrid = off  ngrid = 5\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = x + 2*y\n SURFACE 2 VALUE(u) = x + 2*y + 3\n REGION 1\n"
+          "  START (0, 0) VALUE(u) = x + 2*y + 3*z\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n VTK(normal(grad(u))) ON x + y + z = 1 FILE 'n.vtk'\n"
+          " TECPLOT(normal(grad(u))) ON x + y + z = 1 FILE 'n.tec'\nEND\n",
+          "");
+  const double across = 6 / std::sqrt(3.0);
+  const std::string vtk = read_file(folder / "plane_output/n.vtk");
+  const auto values = vtk.find("LOOKUP_TABLE default\n", vtk.find("POINT_DATA"));
+  ASSERT_NE(values, std::string::npos) << "the export was written";
+  std::istringstream in(vtk.substr(values + 21, vtk.find("CELL_DATA") - values - 21));
+  int count = 0;
+  for (double v; in >> v; ++count) ASSERT_NEAR(v, across, 1e-4) << count;
+  EXPECT_GT(count, 8);
+  std::istringstream tec(read_file(folder / "plane_output/n.tec"));
+  int rows = 0;
+  for (std::string line; std::getline(tec, line);) {
+    std::istringstream fields(line);
+    double x, y, z, v;
+    // Node lines; the connectivity that follows has whole numbers only.
+    if (line.find('.') == std::string::npos || !(fields >> x >> y >> z >> v)) continue;
+    ++rows;
+    ASSERT_NEAR(v, across, 1e-4) << line;
+  }
+  EXPECT_GT(rows, 8);
+
+  // u / r on the axis: evaluated at the least radius, where it is large but finite.
+  run_for(folder, "axis",
+          "COORDINATES ycylinder\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nBOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = 1 + z\n"
+          "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TECPLOT(u/r) FILE 'c.tec'\nEND\n",
+          "");
+  std::istringstream axis(read_file(folder / "axis_output/c.tec"));
+  int on_axis = 0;
+  for (std::string line; std::getline(axis, line);) {
+    std::istringstream fields(line);
+    double r, z, v;
+    if (!(fields >> r >> z >> v) || r != 0) continue;
+    ++on_axis;
+    EXPECT_TRUE(std::isfinite(v) && v > 1e5) << line;
+  }
+  EXPECT_GT(on_axis, 2);
+}
+
 // TRANSFERMESH takes the mesh of the file, and refuses it at the statement for another domain.
 TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/transfer_file.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -58,6 +60,107 @@ TransferHeader header() {
           .deltat = 0.1,
           .zcurvature = 0.01,
           .controls = {{{1, 2, 3, 4}, 0.25}}};
+}
+
+// Under DEBUG TIMING the writer and the readers time their sections, in file order; without it
+// they write nothing.
+TEST(TransferFile, TimingLinesFollowTheSections) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  for (const bool timing : {true, false}) {
+    testing_support::CapturedLog captured;
+    timing_flag = timing;
+    write_transfer(folder / "t.xfr", "", header(), {{.name = "u", .coefficients = &square.u}},
+                   square.mesh, square.geometry);
+    write_transfer_v6(folder / "t.dat", "", "t", header(),
+                      {{.name = "u", .coefficients = &square.u}}, square.mesh, square.geometry);
+    TransferRecord record;
+    ASSERT_TRUE(read_transfer(folder / "t.xfr", record));
+    ASSERT_TRUE(read_transfer(folder / "t.dat", record));
+    timing_flag = false;
+    std::vector<std::string> labels;
+    std::istringstream lines(captured.out.text());
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find(" Time= ");
+      if (line.starts_with("Timing: ") && at != std::string::npos && line.ends_with(" ms"))
+        labels.push_back(line.substr(8, at - 8));
+    }
+    using Labels = std::vector<std::string>;
+    if (!timing) {
+      EXPECT_EQ(labels, Labels{});
+      continue;
+    }
+    // Version 6 has a block of each material.
+    EXPECT_EQ(labels, (Labels{"Domain Data",
+                              "Node Data",
+                              "Side Data",
+                              "Cell Data",
+                              "Total Export",
+                              "Domain Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Total Export",
+                              "Read Domain",
+                              "Node Data",
+                              "SIDE Data",
+                              "Cell Data",
+                              "Total Transfer",
+                              "Read Domain",
+                              "Node Data",
+                              "Cell Data",
+                              "Node Data",
+                              "Cell Data",
+                              "Build Mesh",
+                              "Convert to Power Basis",
+                              "Total Transfer"}));
+  }
+}
+
+// Histories travel exactly, with labels that need either quote, an abscissa of their own, a
+// series per point, and twelve samples over two records.
+TEST(TransferFile, HistoriesComeBackExactly) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  TransferHistories histories;
+  for (int t = 0; t < 12; ++t) histories.times.push_back(t / 3.0);
+  TransferHistory at_points{.expressions = {"u", "u'"}, .points = {"(1, 2)", "a\"b"}};
+  at_points.reals = {-1e37, 0.5, 1.0 / 3, 2};
+  at_points.state = 1;
+  at_points.values.resize(2, std::vector<std::vector<double>>(2));
+  for (int e = 0; e < 2; ++e)
+    for (int p = 0; p < 2; ++p)
+      for (double t : histories.times) at_points.values[e][p].push_back(std::exp(t) * (e + 2 * p));
+  TransferHistory versus{.expressions = {"energy"}, .abscissa_name = "x^2"};
+  versus.values = {{histories.times}};
+  for (double t : histories.times) versus.abscissas.push_back(t * t);
+  histories.histories = {at_points, versus};
+  const std::string path = folder / "histories.xfr";
+  write_transfer(path, "", header(), {{.name = "u", .coefficients = &square.u}}, square.mesh,
+                 square.geometry, histories);
+
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(path, record));
+  const TransferHistories& read = record.histories;
+  EXPECT_EQ(read.times, histories.times);
+  ASSERT_EQ(read.histories.size(), 2u);
+  for (std::size_t h = 0; h < 2; ++h) {
+    const TransferHistory &got = read.histories[h], &wanted = histories.histories[h];
+    EXPECT_EQ(got.expressions, wanted.expressions);
+    EXPECT_EQ(got.points, wanted.points);
+    EXPECT_EQ(got.reals, wanted.reals);
+    EXPECT_EQ(got.state, wanted.state);
+    EXPECT_EQ(got.abscissa_name, wanted.abscissa_name);
+    EXPECT_EQ(got.abscissas, wanted.abscissas);
+    EXPECT_EQ(got.values, wanted.values);
+  }
+  EXPECT_NEAR(record.slot_value(0, 3, 1), square.u[3], 1e-9 * square.u[3]);
+
+  // Without samples there is no section.
+  write_transfer(path, "", header(), {}, square.mesh, square.geometry,
+                 {.histories = histories.histories});
+  EXPECT_EQ(read_file(path).find("HISTORIES"), std::string::npos);
 }
 
 TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
@@ -221,6 +324,30 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // The histories: a wrong tag, a count beyond the file, a cut series.
+  TransferHistories histories{.times = {0, 0.5, 1}};
+  histories.histories.push_back({.expressions = {"u"}, .values = {{{1, 2, 3}}}});
+  write_transfer(good, "", header(), {}, square.mesh, square.geometry, histories);
+  const std::string with_histories = read_file(good);
+  const auto series = with_histories.find("'u'\n");
+  ASSERT_NE(series, std::string::npos);
+  const std::pair<std::string, const char*> history_cases[] = {
+      {std::regex_replace(with_histories, std::regex(" HISTORY "), " HISTORX "),
+       "Expected HISTORY"},
+      {std::regex_replace(with_histories, std::regex("HISTORIES 3"), "HISTORIES 300000000"),
+       "Bad Transfer Item"},
+      {with_histories.substr(0, series + 8), "Number expected"},
+  };
+  for (const auto& [damaged, message] : history_cases) {
+    const std::string path = folder.write("bad.xfr", damaged);
+    try {
+      read_transfer(path, record);
+      ADD_FAILURE() << message << " was not reported";
+    } catch (const RTException& e) {
+      EXPECT_NE(e.message.find(message), std::string::npos) << e.message;
+    }
+  }
 
   // Cut anywhere, the file fails as a script error, or (cut in a tag of no entries) reads as
   // one without a mesh.

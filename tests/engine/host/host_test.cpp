@@ -99,6 +99,42 @@ TEST(TaskList, KeepsEachThreadsOrderAndSurvivesFailingTasks) {
   EXPECT_EQ(user.count("errmsg: full"), kThreads);
 }
 
+TEST(TaskList, CarriesOutCodedTasksThroughTheProgramsTable) {
+  RecordingFrontEnd user;
+  TaskList list;
+  Semaphore work;
+  list.attach([&] { work.post(); });
+  TaskTable bodies{};
+  bodies[static_cast<int>(TaskCode::editmode)] = [](const TaskArgs& args) {
+    *static_cast<int*>(args.p1) += args.i1 * args.i2;
+  };
+  bodies[static_cast<int>(TaskCode::writeplot)] = [](const TaskArgs&) {
+    throw RTException("disk full", stop_exec);
+  };
+  list.set_bodies(&bodies);
+  int sum = 0;
+  bool done = false;
+  std::jthread engine([&] {
+    EXPECT_TRUE(list.run(TaskCode::editmode, TaskArgs{.i1 = 3, .i2 = 4, .p1 = &sum}));
+    EXPECT_FALSE(list.run(TaskCode::writeplot, TaskArgs{}));
+    // Codes the program does not serve are answered after telling the user.
+    for (TaskCode code : {TaskCode::no_task, TaskCode::resizepanel, static_cast<TaskCode>(60)})
+      EXPECT_FALSE(list.run(code, TaskArgs{}));
+    EXPECT_TRUE(list.run(TaskCode::synchronize, TaskArgs{}));
+    done = true;
+    work.post();
+  });
+  while (!done) {
+    work.wait();
+    list.task_loop();
+  }
+  engine.join();
+  list.detach();
+  EXPECT_EQ(sum, 12);
+  EXPECT_EQ(user.count("errmsg: disk full"), 1);
+  EXPECT_EQ(user.count("ok: Illegal Task"), 3);
+}
+
 TEST(Settings, ReadsBackWhatItWrote) {
   Settings s{.atan2_notice_shown = true,
              .consolidate_output = false,

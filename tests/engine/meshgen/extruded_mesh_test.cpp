@@ -7,6 +7,7 @@
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
+#include "tests/support/captured_log.h"
 
 namespace quorvex {
 namespace {
@@ -34,6 +35,20 @@ struct MeshedDomain : ParsedScript {
       const double volume = dot(b - a, cross(c - a, d - a)) / 6;
       EXPECT_GT(volume, 0) << "cell " << cell;
       by_region[mesh.CELLREG[cell]] += volume;
+    }
+    return by_region;
+  }
+
+  /// The longest leg of the cells of each compartment.
+  std::map<int, double> longest_legs() const {
+    const CompMesh& mesh = problem.mesh;
+    std::map<int, double> by_region;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      double& longest = by_region[mesh.CELLREG[cell]];
+      for (int i = 1; i <= 4; ++i)
+        for (int j = i + 1; j <= 4; ++j)
+          longest = std::max(longest, norm(mesh.corner(cell, i) - mesh.corner(cell, j)));
     }
     return by_region;
   }
@@ -111,6 +126,183 @@ BOUNDARIES
   EXPECT_NEAR(total, 26, 1e-9);
   EXPECT_EQ(pocket.euler(), 2);
   EXPECT_TRUE(pocket.problem.domain->regions[4].layervoid);
+}
+
+TEST(ExtrudedMesh, ALayersMeshControlSizesItsCells) {
+  // Inside the upper layer the size is at most 0.15; the lower one grows to the size of NGRID
+  // away from the surfaces, which all copy the finest.
+  const MeshedDomain slab(R"(TITLE 'slab'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1, 2
+BOUNDARIES
+  REGION 1
+    LAYER 2 MESH_SPACING = 0.15
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+  const std::map<int, double> volumes = slab.volumes();
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_NEAR(volumes.at(1), 1, 1e-12);
+  EXPECT_NEAR(volumes.at(2), 1, 1e-12);
+  std::map<int, int> cells;
+  for (int cell = 1; cell <= slab.problem.mesh.cells(); ++cell)
+    if (slab.problem.mesh.cell_live(cell)) ++cells[slab.problem.mesh.CELLREG[cell]];
+  EXPECT_LT(slab.longest_legs().at(2), 2 * 0.15);
+  EXPECT_GT(cells.at(2), cells.at(1));
+  EXPECT_EQ(slab.euler(), 1);
+}
+
+/// The live node at a point, or 0.
+int node_at(const CompMesh& mesh, const DPoint3& point) {
+  for (int n = 1; n <= mesh.nodes(); ++n)
+    if (mesh.node_live(n) && norm(mesh.POS[n] - point) < 1e-12) return n;
+  return 0;
+}
+
+TEST(ExtrudedMesh, NodePointsAreNodesOfTheVolumeOrOfEverySurface) {
+  const std::string script = R"(TITLE 'points'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+    NODE POINT (0.37, 0.41, 0.53)
+    NODE POINT (0.61, 0.3))";
+  const MeshedDomain cube(script);
+  const CompMesh& mesh = cube.problem.mesh;
+  const int inner = node_at(mesh, {0.37, 0.41, 0.53});
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(mesh.NODEKIND[inner], NodeKind::joint);
+  EXPECT_FALSE(mesh.NODECELLS[inner].empty());
+  EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 0}));
+  EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 1}));
+  EXPECT_FALSE(node_at(mesh, {0.37, 0.41, 0}));
+  EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
+  EXPECT_EQ(cube.euler(), 1);
+  // Above the top surface there is nothing to hold it.
+  std::string outside = script;
+  outside.replace(outside.find("0.53"), 4, "1.53");
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { MeshedDomain{outside}; });
+  EXPECT_TRUE(error.message.starts_with("Unlinked Node at (0.37,0.41,1.53)")) << error.message;
+}
+
+TEST(ExtrudedMesh, AFeatureInsideARegionIsAWallWithCellsOnBothSides) {
+  const MeshedDomain cube(R"(TITLE 'feature'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.5, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+  LIMITED FEATURE
+    LAYER 2
+    START (0.2, 0.7) LINE TO (0.8, 0.7))");
+  const CompMesh& mesh = cube.problem.mesh;
+  const domain& layered = *cube.problem.domain;
+  const DomainSpec& plan = cube.problem.domain_spec;
+  // Both sides of the wall are faces of cells, in the upper layer only.
+  double area = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int tag = mesh.FACETAGS[cell][k];
+      if (!tag) continue;
+      const Face& face = layered.faces[tag];
+      if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
+        continue;
+      EXPECT_EQ(face.layer, 2);
+      EXPECT_EQ(mesh.CELLREG[cell], 3);  // (layer - 1) * 2 regions + 1
+      const auto& c = kFaceCorners[k];
+      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
+                    &d = mesh.corner(cell, c[2]);
+      area += norm(cross(b - a, d - a)) / 2;
+    }
+  }
+  EXPECT_NEAR(area, 2 * 0.6 * 0.5, 1e-12);
+  EXPECT_NEAR(cube.volumes().at(1) + cube.volumes().at(3), 1, 1e-12);
+  EXPECT_EQ(cube.euler(), 1);
+}
+
+TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
+  // The image edge's points are divided unlike its partner's: the walls must match all the same.
+  const MeshedDomain slab(R"(TITLE 'periodic'
+COORDINATES cartesian3
+SELECT ngrid = 6
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.4 + 0.1*y, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (2, 0)
+    PERIODIC (x - 2, y) LINE TO (2, 1)
+    LINE TO (0, 1) TO CLOSE
+  REGION 2
+    MESH_SPACING = 0.1
+    START (0, 0) LINE TO (0.3, 0) TO (0.3, 1) TO (0, 1) TO CLOSE)");
+  const CompMesh& mesh = slab.problem.mesh;
+  const domain& layered = *slab.problem.domain;
+  int periodic = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) {
+    if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
+    const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
+    if (!record.map) continue;
+    ++periodic;
+    ASSERT_TRUE(mesh.sideimage[side]) << side;
+    // The image lies one period along x.
+    DPoint3 own{}, image{};
+    for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
+    for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
+    EXPECT_NEAR(std::abs(image.x - own.x), 2, 1e-9);
+    EXPECT_NEAR(image.y, own.y, 1e-9);
+    EXPECT_NEAR(image.z, own.z, 1e-9);
+  }
+  EXPECT_GT(periodic, 0);
+  double total = 0;
+  for (const auto& [region, volume] : slab.volumes()) total += volume;
+  EXPECT_NEAR(total, 2, 1e-12);
+}
+
+TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
+  // z = 1 + 2 x^2 has the radius of curvature 1/4 at x = 0 and 17.5 at x = 1: CURVATURE 30
+  // degrees bounds the size inside the patch by 0.13 at one end and not at all at the other.
+  // ZCURVATURE 0 turns the bound off.
+  const auto nodes_near_axis = [](const std::string& select) {
+    const MeshedDomain bowl(R"(TITLE 'bowl'
+COORDINATES cartesian3
+SELECT ngrid = 4 )" + select +
+                            R"(
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1 + 2*x^2
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+    const CompMesh& mesh = bowl.problem.mesh;
+    int count = 0;
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      const DPoint3& p = mesh.POS[n];
+      count += mesh.node_live(n) && std::abs(p.z - 1 - 2 * p.x * p.x) < 1e-9 && p.x < 0.3;
+    }
+    double total = 0;
+    for (const auto& [region, volume] : bowl.volumes()) total += volume;
+    // Flat triangles under the convex top hold a little more.
+    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2);
+    EXPECT_EQ(bowl.euler(), 1);
+    return count;
+  };
+  EXPECT_GT(nodes_near_axis(""), nodes_near_axis("zcurvature = 0") + 2);
 }
 
 }  // namespace

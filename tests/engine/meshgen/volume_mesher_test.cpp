@@ -205,10 +205,11 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
 }
 
 /// `euler` is 1 for a ball, 0 for a solid ring.
-void expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
+FillResult expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
   const Vector<DPoint3> before = f.mesh.POS;
   const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
-  ASSERT_TRUE(result) << name;
+  EXPECT_TRUE(result) << name;
+  if (!result) return result;
   for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
   const Topology t = topology(f.mesh, f.shell);
   EXPECT_GT(t.least_volume, 0) << name;
@@ -219,6 +220,7 @@ void expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
   EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
   std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
               static_cast<int>(result.closure), result.least_quality, result.mean_quality);
+  return result;
 }
 
 TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
@@ -371,6 +373,25 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
   expect_filled(f, volume, "sphere");
 }
 
+TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
+  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better.
+  FillResult result[2];
+  for (bool relax : {false, true}) {
+    Fixture f;
+    f.controls.relax = relax;
+    sphere(f, 3);
+    double volume = 0;
+    for (const ShellFace& face : f.shell.faces)
+      volume -= dot(f.mesh.POS[face.nodes[0]],
+                    cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                6;
+    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+  }
+  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
+  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
+}
+
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
   // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
   for (bool sheet_links : {true, false}) {
@@ -420,6 +441,8 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
   for (int model = 0; model < 120; ++model) {
     Fixture f;
     f.controls.sheetlinks = model % 2;
+    // Every third as if read from a file: tunnels allowed, links along a face too.
+    f.shell.imported = model % 3 == 0;
     double volume = 0;
     const int n = 2 + static_cast<int>(unit(random) * 4);
     const double height = 0.02 + unit(random) * 0.8;

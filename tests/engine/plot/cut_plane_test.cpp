@@ -3,9 +3,12 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/domain_pictures.h"
 #include "engine/plot/grid/plot_data.h"
+#include "engine/problem/run_setup.h"
 #include "tests/engine/assembly/box_problem.h"
+#include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
 namespace {
@@ -191,6 +194,135 @@ TEST_F(CutPlane, APlaneWithoutANormalIsAScriptError) {
   EXPECT_THROW(validate(g), RTException);
   PlotGrid& outside = cut(0, 0, 1, 3);
   EXPECT_FALSE(validate(outside));
+}
+
+/// An extruded domain meshed as a job would, at order 2, by default the cylinder x² + y² < 1,
+/// 0 < z < 1, coarsely and with curved cells at its wall.
+struct CurvedCylinder : ParsedScript {
+  explicit CurvedCylinder(double splitbulge, const std::string& extrusion = "z = 0, 1",
+                          const std::string& boundary =
+                              "START (1, 0) VALUE(u) = 0\n"
+                              "    ARC (CENTER = 0, 0) ANGLE = 360")
+      : ParsedScript(
+            "TITLE 'solid'\nCOORDINATES cartesian3\nSELECT regrid = off  ngrid = 2\n"
+            "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nEXTRUSION " +
+            extrusion + "\nBOUNDARIES\n  REGION 1\n    " + boundary) {
+    control::apply_selects(problem);
+    control::order_selection(problem);
+    control::sizes(problem);
+    problem.order_in_force = problem.geometry_order = 2;
+    problem.mesh.set_basis(3, 2, 2);
+    build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    problem.controls.splitbulge = splitbulge;
+  }
+  double wall = 1;  ///< no point of a plot lies farther from the axis
+
+  /// The section by z = 0.5, or the top when `triangles` is null, and its area.
+  double section(int* triangles) {
+    const int number = problem.plot_grids.push();
+    PlotBase& record = problem.plot_grids[number];
+    record.init(number, 0, true, {});
+    record.fullgrid = false;
+    if (triangles) {
+      record.oncutplane = true;
+      record.cutplanetree = trees::copy_tree((coordinate(3) - Term(0.5)).tree);
+      for (double n : {0.0, 0.0, 1.0}) record.cutplanenormal.push(trees::new_real(n));
+    } else {
+      record.onsurface = 2;
+    }
+    PlotGrid grid{problem, record};
+    EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+    EXPECT_TRUE(grid.validate_plot_mesh(*evaluator));
+    const PlotMesh& mesh = *grid.pmesh;
+    if (triangles) *triangles = mesh.cells();
+    for (const DPoint3& p : mesh.REFPOS) EXPECT_LE(std::hypot(p.x, p.y), wall + 1e-9);
+    DVector one(mesh.nodes());
+    one.fill(1);
+    return mesh.plot_integrate(one);
+  }
+};
+
+// The section of curved cells follows the wall: their legs are cut in two, and those that still
+// bend more than SPLITBULGE are split first. A polygon through the wall's nodes alone falls short
+// of the circle by far more. The top surface follows the wall as well.
+TEST(CurvedSection, FollowsTheCurvedWallOfACylinder) {
+  CurvedCylinder straighter{1e6}, closer{0.01};
+  ASSERT_EQ(straighter.problem.mesh.geometry_order(), 2);
+  int few = 0, many = 0;
+  const double coarse = straighter.section(&few), fine = closer.section(&many);
+  const double top = straighter.section(nullptr);
+  int wall_nodes = 0;
+  const CompMesh& mesh = straighter.problem.mesh;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.node_live(node) && mesh.POS[node].z == 0 &&
+        std::abs(std::hypot(mesh.POS[node].x, mesh.POS[node].y) - 1) < 1e-9)
+      ++wall_nodes;
+  const double polygon = wall_nodes / 2.0 * std::sin(2 * M_PI / wall_nodes);
+  EXPECT_LT(M_PI - coarse, (M_PI - polygon) / 3) << wall_nodes << " nodes on the wall";
+  EXPECT_LT(M_PI - top, (M_PI - polygon) / 3);
+  EXPECT_GT(M_PI - top, 0);
+  EXPECT_GT(many, few) << "split where the legs bend";
+  EXPECT_LT(M_PI - fine, (M_PI - coarse) / 2);
+  EXPECT_GT(M_PI - fine, 0) << "chords of the curve lie inside it";
+}
+
+// The bounding surface of a curved mesh bends through the middles of its legs, one per leg: a
+// closed surface of F faces has 3F/2 legs and F/2 + 2 corners.
+TEST(CurvedSection, TheSurfaceOfACurvedMeshSharesTheMiddlesOfItsLegs) {
+  CurvedCylinder cylinder{0.05};
+  const CompMesh& mesh = cylinder.problem.mesh;
+  const int faces = static_cast<int>(plot::surface_list(mesh, {}, {}).size());
+  FDrawing drawing;
+  Viewpoint view;
+  const std::shared_ptr<SurfacePlot> surface = plot::show_3d_mesh(mesh, drawing, view, {});
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->add_midnode({}) - 1, 3 * faces / 2);
+  EXPECT_EQ(surface->add_node({}) - 1, faces / 2 + 2);
+}
+
+// The top z = 1 + x of the unit square has the area of its slope, not that of its projection.
+TEST(CurvedSection, ASlopingSurfaceHasItsTrueArea) {
+  CurvedCylinder slab{0.05, "SURFACE z = 0 SURFACE z = 1 + x",
+                      "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  slab.wall = std::sqrt(2.0);
+  EXPECT_NEAR(slab.section(nullptr), std::sqrt(2.0), 1e-9);
+}
+
+// A section across the surface between two layers of one material shows that surface as a seam,
+// drawn in the FEATUREPLOT colour; the edge of the section is its boundary.
+TEST(CurvedSection, ACutAcrossALayerSurfaceShowsItAsASeam) {
+  CurvedCylinder slab{1e6, "z = 0, 0.5, 1",
+                      "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  PDEData& problem = slab.problem;
+  const int number = problem.plot_grids.push();
+  PlotBase& record = problem.plot_grids[number];
+  record.init(number, 0, true, {});
+  record.fullgrid = false;
+  record.oncutplane = true;
+  record.cutplanetree = trees::copy_tree((coordinate(1) - Term(0.5)).tree);
+  for (double n : {1.0, 0.0, 0.0}) record.cutplanenormal.push(trees::new_real(n));
+  PlotGrid grid{problem, record};
+  EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+  ASSERT_TRUE(grid.validate_plot_mesh(*evaluator));
+  const PlotMesh& mesh = *grid.pmesh;
+  double seams = 0, edge = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= 3; ++k) {
+      const int side = mesh.SIDIX[cell][k];
+      if (!mesh.cell_live(cell) || !side || mesh.SBDID[side] <= 0) continue;
+      const auto [a, b] = mesh.side_nodes2(cell, k);
+      const double length = norm(mesh.REFPOS[a] - mesh.REFPOS[b]);
+      if (mesh.SIDEFLAGS[side] & SideFlag::plot_seam) {
+        EXPECT_NEAR(mesh.REFPOS[a].z, 0.5, 1e-9);
+        EXPECT_NEAR(mesh.REFPOS[b].z, 0.5, 1e-9);
+        seams += length;
+      } else {
+        edge += length;
+      }
+    }
+  // Shared by two cells, every seam is counted twice.
+  EXPECT_NEAR(seams, 2, 1e-9);
+  EXPECT_NEAR(edge, 4, 1e-9);
 }
 
 }  // namespace

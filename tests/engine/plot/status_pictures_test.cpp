@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "baselib/runtime/debug_levels.h"
 #include "engine/exchange/exports.h"
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
+#include "engine/problem/run_setup.h"
+#include "tests/engine/script/parsed_script.h"
+#include "tests/engine/solve/square_problem.h"
 #include "tests/support/recording_front_end.h"
 
 namespace quorvex {
@@ -10,7 +15,7 @@ namespace {
 /// A status pane that counts how often it is asked to show its picture.
 class CountingPane : public PlotPane {
  public:
-  void bind_lists(PageList&) override {}
+  void bind_lists(PageList& bound) override { lists = &bound; }
   void unbind_lists(const PageList&) override {}
   void mark_pending(ListNumber) override {}
   void redraw() override { ++redraws; }
@@ -18,6 +23,16 @@ class CountingPane : public PlotPane {
   void implode() override {}
   void export_picture(const std::string&, PictureFormat, int, int) override {}
   int redraws = 0;
+  PageList* lists = nullptr;
+
+  /// The filled shapes of the picture on show.
+  int fills() const {
+    int count = 0;
+    OpReader reader = (*lists)[GridList].reader();
+    while (const auto op = reader.next())
+      count += op->code == DLpolyfill || op->code == DLpolyfillp;
+    return count;
+  }
 };
 
 class StatusView : public JobView {
@@ -28,7 +43,9 @@ class StatusView : public JobView {
   PaneContent* bound = nullptr;
   PlotPane* status_pane(StatusWindow) override { return shown ? &status : nullptr; }
   void set_rotatable(int, bool rotatable) override { last_rotatable = rotatable; }
+  void bind_status(PaneContent& content) override { status_content = &content; }
   CountingPane status;
+  PaneContent* status_content = nullptr;
   bool shown = true;
   bool last_rotatable = true;
 };
@@ -75,6 +92,144 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   driver.status_domain(*problem.domain, "domain", &mark);
   driver.redraw_status();
   EXPECT_EQ(view.status.redraws, 4);
+}
+
+// A three-dimensional mesh picture turns from its own copy, so the mesh may be gone by then.
+TEST(StatusPictures, AMeshPictureTurnsFromItsCopy) {
+  StatusView view;
+  JobState job{view};
+  PDEData problem{job};
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  {
+    CompMesh solid{problem.domain};
+    solid.set_basis(3, 1, 1);
+    for (const DPoint3& p : {DPoint3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) solid.new_node(p);
+    const int cell = solid.new_cell(1);
+    for (int k = 1; k <= 4; ++k) {
+      solid.NODIX[cell][k] = k;
+      solid.new_nodecell(k, cell);
+    }
+    driver.status_mesh(solid, 0, "solid", {});
+    EXPECT_TRUE(view.last_rotatable);
+  }
+  ASSERT_NE(view.status_content, nullptr);
+  const int before = view.status.redraws;
+  Viewpoint turned = view.status_content->viewpoint();
+  turned.azimuth += 0.5;
+  view.status_content->redraw_from(turned);
+  EXPECT_EQ(view.status.redraws, before + 1);
+}
+
+// A plane domain shows its regions' meshes in the status pane as they are made; such pictures
+// do not turn.
+TEST(StatusPictures, ThePlaneMesherShowsItsRegions) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'two'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2\n    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  EXPECT_GE(view.status.redraws, 2) << "a picture for each region";
+  EXPECT_FALSE(view.last_rotatable);
+}
+
+double length(const plot::DomainOutline& outline) {
+  double sum = 0;
+  for (const auto& line : outline.lines)
+    for (std::size_t k = 1; k < line.points.size(); ++k)
+      sum += norm(line.points[k] - line.points[k - 1]);
+  return sum;
+}
+
+// While an extruded domain is meshed the status pane shows its outline, which the pane can turn
+// while it holds the plot lock.
+TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'ramp'\nCOORDINATES cartesian3\nSELECT ngrid = 2\nVARIABLES u\nEQUATIONS\n"
+      "  u: div(grad(u)) = 0\nEXTRUSION\n  SURFACE z = 0\n  SURFACE z = 1 + x\nBOUNDARIES\n"
+      "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  problem.order_in_force = problem.geometry_order = 1;
+  problem.mesh.set_basis(3, 1, 1);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  ASSERT_GE(view.status.redraws, 1);
+  EXPECT_TRUE(view.last_rotatable);
+
+  ASSERT_NE(view.status_content, nullptr);
+  Viewpoint turned = view.status_content->viewpoint();
+  turned.polar += 0.3;
+  const int before = view.status.redraws;
+  ASSERT_TRUE(problem.job.plot_lock.lock("pane"));
+  view.status_content->redraw_from(turned);
+  problem.job.plot_lock.unlock("pane");
+  EXPECT_EQ(view.status.redraws, before + 1);
+  EXPECT_EQ(problem.status_viewpoint.polar, turned.polar);
+  EXPECT_EQ(view.status.fills(), 0) << "an outline";
+
+  // Once meshing has ended the pane shows the whole mesh, and redraws show it again.
+  driver.status_follows_mesh();
+  EXPECT_EQ(view.status.redraws, before + 2);
+  EXPECT_TRUE(view.last_rotatable);
+  const int faces = view.status.fills();
+  EXPECT_GT(faces, 0);
+  driver.redraw_status();
+  EXPECT_EQ(view.status.fills(), faces);
+
+  // The square at z = 0 and at z = 1 + x, and the four uprights of heights 1, 2, 2 and 1.
+  const plot::DomainOutline outline = plot::outline_3d(
+      problem.domain_spec, 2,
+      [](int surface, int, const DPoint3& p) { return surface == 1 ? 0 : 1 + p.x; });
+  EXPECT_NEAR(length(outline), 4 + 2 + 2 * std::sqrt(2.0) + 6, 1e-12);
+  EXPECT_NEAR(outline.box.max.z, 2, 1e-12);
+  for (const auto& line : outline.lines) {
+    if (line.surface != 2) continue;
+    for (const DPoint3& p : line.points) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+  }
+}
+
+// DEBUG PLOTGRID shows each grid that is built, and waits for the user, in the status pane.
+TEST(StatusPictures, DebugPicturesOfPlotGrids) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  SquareProblem run{R"(
+    variables u
+    initial values u = x*y
+    equations u: u = x*y
+    plots
+      contour(u)
+      elevation(u) from (0.1, 0.2) to (0.9, 0.8))"};
+  ParsedScript::shown_by = nullptr;
+  run.start();
+  PDEData& problem = run.problem;
+  problem.assign_panes(false, false);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  driver.bind_plots();
+  set_debug_level(DebugTopic::plotgrid, 1);
+  driver.show_plots(problem.plot_list);
+  set_debug_level(DebugTopic::plotgrid, 0);
+  EXPECT_EQ(view.status.redraws, 2) << "the plane's mesh and the path's";
+  driver.show_plots(problem.plot_list);
+  EXPECT_EQ(view.status.redraws, 2) << "valid grids are not built again";
 }
 
 TEST(Rotation, OnlyThreeDimensionalPicturesTurnAndAFailedRedrawIsReported) {

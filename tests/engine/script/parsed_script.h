@@ -53,7 +53,11 @@ struct ParsedScript {
     return value(trees::new_node(Op::param, symbol(name).index), region);
   }
 
-  JobState job;
+  /// What the jobs of the scripts parsed from now on show; nothing when null.
+  static inline JobView* shown_by = nullptr;
+  static inline JobView unshown;
+
+  JobState job{shown_by ? *shown_by : unshown};
   PDEData problem{job};
   std::string error;
   std::shared_ptr<const TextLoc> where = std::make_shared<TextLoc>();

@@ -27,7 +27,7 @@ class RecordingImport : public DataImport {
     problem.formulas.transfers.push_back(std::make_shared<Values>());
     return static_cast<int>(problem.formulas.transfers.size());
   }
-  bool read_obj(PDEData&, const std::string& path, const TextLoc&) override {
+  bool read_obj(PDEData&, const std::string& path, const TextLoc&, OBJNaming&) override {
     obj_paths.push_back(path);
     return path.ends_with("good.obj");
   }

@@ -12,7 +12,7 @@
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/plot_pane.h"
 #include "gui/plots/rotate_controls.h"
-#include "tests/gui/plots/toolkit.h"
+#include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
 namespace {
@@ -31,6 +31,11 @@ TEST(ExportNames, DefaultNamesAndTheExtensionTheWritersAppend) {
                {"x.eps", ".eps", "x"}};
   for (const auto& c : cases)
     EXPECT_EQ(strip_export_extension(c.chosen, c.extension), c.name) << c.chosen;
+  // The question about replacing a file names the one written, not the one chosen.
+  EXPECT_EQ(export_file_name(strip_export_extension("plot.jpg", ".jpeg"), PictureFormat::jpeg),
+            "plot.jpg.jpeg");
+  EXPECT_EQ(export_file_name(strip_export_extension("plot.eps", ".eps"), PictureFormat::eps),
+            "plot.eps");
 }
 
 /// A plot that records how it is asked to redraw.

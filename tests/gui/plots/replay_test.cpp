@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -12,10 +13,11 @@
 #include <fstream>
 
 #include "baselib/runtime/errors.h"
+#include "engine/host/launch_options.h"
 #include "graphics/page_list.h"
 #include "graphics/palette.h"
 #include "gui/plots/wplaylist.h"
-#include "tests/gui/plots/toolkit.h"
+#include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
 namespace {

@@ -1,6 +1,7 @@
-// Starts the window toolkit for the tests that paint, when there is a display to paint on.
+// Starts the window toolkit once for every test of the program that needs it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
 
@@ -10,14 +11,14 @@
 
 namespace quorvex::gui {
 
-/// Starts the toolkit once; false without a display.
+/// False when there is no display to start the toolkit on.
 inline bool toolkit_ready() {
   static const bool ready = [] {
     if (!std::getenv("DISPLAY")) return false;
     static char name[] = "gui_test";
     static char* arguments[] = {name, nullptr};
     int count = 1;
-    if (!wxTheApp) wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(count, arguments)) return false;
     wxInitAllImageHandlers();
     launch_options().no_dialogs = true;  // failures are reported in the log only
@@ -26,7 +27,7 @@ inline bool toolkit_ready() {
   return ready;
 }
 
+}  // namespace quorvex::gui
+
 #define NEED_TOOLKIT() \
   if (!toolkit_ready()) GTEST_SKIP() << "no display"
-
-}  // namespace quorvex::gui

@@ -1,0 +1,581 @@
+#include "engine/exchange/obj_volume.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/thread_context.h"
+#include "baselib/runtime/trace.h"
+#include "engine/meshgen/volume/fill_surface.h"
+
+namespace quorvex::ReadOBJ {
+namespace {
+
+/// The cell of a coordinate in a grid of that width, kept within the range of the key.
+long long grid_cell(double x, double width) {
+  return static_cast<long long>(std::clamp(std::floor(x / width), -1e18, 1e18));
+}
+
+/// Points by position: each point's number is found again within the tolerance on every axis.
+class PointLookup {
+ public:
+  explicit PointLookup(double tolerance)
+      : tolerance_(tolerance), width_(tolerance > 0 ? 4 * tolerance : 1e-300) {}
+
+  /// The number of a point within the tolerance, else -1.
+  int find(const DPoint3& p) const {
+    const Key home = key_of(p);
+    for (long long i = -1; i <= 1; ++i)
+      for (long long j = -1; j <= 1; ++j)
+        for (long long k = -1; k <= 1; ++k) {
+          const auto found = cells_.find({home[0] + i, home[1] + j, home[2] + k});
+          if (found == cells_.end()) continue;
+          for (int n : found->second) {
+            const DPoint3& q = points_[n];
+            if (std::abs(p.x - q.x) <= tolerance_ && std::abs(p.y - q.y) <= tolerance_ &&
+                std::abs(p.z - q.z) <= tolerance_)
+              return n;
+          }
+        }
+    return -1;
+  }
+  /// The number of the point, a new one when none lies within the tolerance.
+  int find_or_add(const DPoint3& p, bool* added = nullptr) {
+    int n = find(p);
+    if (added) *added = n < 0;
+    if (n >= 0) return n;
+    n = static_cast<int>(points_.size());
+    points_.push_back(p);
+    cells_[key_of(p)].push_back(n);
+    return n;
+  }
+
+ private:
+  using Key = std::array<long long, 3>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<long long>{}(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
+    }
+  };
+  Key key_of(const DPoint3& p) const {
+    return {grid_cell(p.x, width_), grid_cell(p.y, width_), grid_cell(p.z, width_)};
+  }
+
+  double tolerance_, width_;
+  std::vector<DPoint3> points_;
+  std::unordered_map<Key, std::vector<int>, KeyHash> cells_;
+};
+
+double distance(const DPoint3& a, const DPoint3& b) { return norm(a - b); }
+
+std::uint64_t edge_key(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b);
+}
+
+void add_unique(std::vector<int>& list, int value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+/// Side k (1 to 3) of a triangle joins the two corners other than corner k.
+std::pair<int, int> side_corners(int k) {
+  static constexpr std::pair<int, int> kEnds[] = {{1, 2}, {0, 2}, {0, 1}};
+  return kEnds[k - 1];
+}
+
+/// The fronts of all regions while they are refined, with each node's place among all of them.
+class Refinement {
+ public:
+  Refinement(std::vector<FrontMesh>& fronts, double tolerance)
+      : fronts_(fronts), points_(tolerance), place_(fronts.size()), edges_(fronts.size()) {
+    for (std::size_t r = 0; r < fronts.size(); ++r) {
+      for (const DPoint3& p : fronts[r].position) place_[r].push_back(points_.find_or_add(p));
+      for (int t = 0; t < static_cast<int>(fronts[r].cell.size()); ++t) enter(r, t);
+    }
+  }
+
+  /// Triangles of different regions with the same three corners.
+  void build_cellmatches() {
+    std::map<std::array<int, 3>, std::pair<int, int>> first;
+    for (std::size_t r = 0; r < fronts_.size(); ++r) {
+      FrontMesh& front = fronts_[r];
+      front.match.assign(front.cell.size(), {0, 0});
+      for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
+        const auto key = places(r, t);
+        const auto [at, fresh] = first.try_emplace(key, static_cast<int>(r), t);
+        if (fresh || at->second.first == static_cast<int>(r)) continue;
+        const auto [s, u] = at->second;
+        FrontMesh& other = fronts_[s];
+        if (other.match[u].first || front.match[t].first) continue;
+        front.match[t] = {s + 1, u};
+        other.match[u] = {static_cast<int>(r) + 1, t};
+      }
+    }
+  }
+
+  /// Corners that coincide with corners of a matched triangle take the smaller size.
+  void copy_match_scales(int r) {
+    FrontMesh& front = fronts_[r];
+    for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
+      const auto [region, u] = front.match[t];
+      if (!region) continue;
+      FrontMesh& other = fronts_[region - 1];
+      for (int a : front.cell[t])
+        for (int b : other.cell[u])
+          if (place_[r][a] == place_[region - 1][b])
+            front.size[a] = other.size[b] = std::min(front.size[a], other.size[b]);
+    }
+  }
+
+  /// Grades the sizes: no node's size exceeds another's by more than `growth` times their
+  /// distance. Returns whether a size changed.
+  bool induce_scales(int r, double growth) {
+    FrontMesh& front = fronts_[r];
+    const int n = static_cast<int>(front.position.size());
+    if (n == 0 || !(growth > 0)) return false;
+    const double largest = *std::max_element(front.size.begin(), front.size.end());
+    if (!(largest > 0)) return false;
+    // Only nodes within size / growth can lower a size; the cells of the search are that wide.
+    const double width = largest / growth;
+    using Key = std::array<long long, 3>;
+    std::map<Key, std::vector<int>> cells;
+    const auto key_of = [width](const DPoint3& p) {
+      return Key{grid_cell(p.x, width), grid_cell(p.y, width), grid_cell(p.z, width)};
+    };
+    for (int i = 0; i < n; ++i) cells[key_of(front.position[i])].push_back(i);
+    std::vector<double> graded = front.size;
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+      const Key home = key_of(front.position[i]);
+      for (long long a = -1; a <= 1; ++a)
+        for (long long b = -1; b <= 1; ++b)
+          for (long long c = -1; c <= 1; ++c) {
+            const auto found = cells.find({home[0] + a, home[1] + b, home[2] + c});
+            if (found == cells.end()) continue;
+            for (int j : found->second) {
+              const double bound =
+                  front.size[j] + growth * distance(front.position[i], front.position[j]);
+              if (bound < graded[i]) {
+                graded[i] = bound;
+                changed = true;
+              }
+            }
+          }
+    }
+    front.size = std::move(graded);
+    return changed;
+  }
+
+  /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners.
+  /// Returns whether it split one.
+  bool refine_pass() {
+    bool split = false;
+    for (int r = 0; r < static_cast<int>(fronts_.size()); ++r) {
+      FrontMesh& front = fronts_[r];
+      for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
+        const auto& c = front.cell[t];
+        const DPoint3 &p1 = front.position[c[0]], &p2 = front.position[c[1]],
+                      &p3 = front.position[c[2]];
+        const double target = 1.5 * (front.size[c[0]] + front.size[c[1]] + front.size[c[2]]) / 3;
+        const double e23 = distance(p2, p3), e13 = distance(p1, p3), e12 = distance(p1, p2);
+        int side;
+        double length;
+        if (e13 < e23) {
+          side = e12 > e23 ? 3 : 1;
+          length = e12 > e23 ? e12 : e23;
+        } else {
+          side = e12 > e13 ? 3 : 2;
+          length = e12 > e13 ? e12 : e13;
+        }
+        if (length <= target) continue;
+        split_front_cell(r, t, side);
+        split = true;
+      }
+    }
+    return split;
+  }
+
+ private:
+  std::array<int, 3> places(std::size_t r, int t) const {
+    std::array<int, 3> key;
+    for (int k = 0; k < 3; ++k) key[k] = place_[r][fronts_[r].cell[t][k]];
+    std::sort(key.begin(), key.end());
+    return key;
+  }
+
+  void enter(std::size_t r, int t) {
+    const auto& c = fronts_[r].cell[t];
+    for (int k = 0; k < 3; ++k) edges_[r][edge_key(c[k], c[(k + 1) % 3])].push_back(t);
+  }
+  void leave(std::size_t r, int t) {
+    const auto& c = fronts_[r].cell[t];
+    for (int k = 0; k < 3; ++k) {
+      auto& list = edges_[r][edge_key(c[k], c[(k + 1) % 3])];
+      list.erase(std::remove(list.begin(), list.end(), t), list.end());
+    }
+  }
+
+  /// Splits the edge a-b of region r at its midpoint, and with it every triangle on the edge.
+  /// Returns the triangles made or changed.
+  std::vector<int> split_edge(int r, int a, int b) {
+    FrontMesh& front = fronts_[r];
+    const std::vector<int> on_edge = edges_[r][edge_key(a, b)];
+    const int m = static_cast<int>(front.position.size());
+    const DPoint3 middle = (front.position[a] + front.position[b]) * 0.5;
+    front.position.push_back(middle);
+    front.size.push_back((front.size[a] + front.size[b]) / 2);
+    front.faces.emplace_back();
+    place_[r].push_back(points_.find_or_add(middle));
+    std::vector<int> made;
+    for (int t : on_edge) {
+      add_unique(front.faces[m], front.cell_face[t]);
+      leave(r, t);
+      // The half at b keeps the triangle's number; the half at a is new, with the same turn.
+      std::array<int, 3> half = front.cell[t];
+      for (int& corner : front.cell[t])
+        if (corner == a) corner = m;
+      for (int& corner : half)
+        if (corner == b) corner = m;
+      const int u = static_cast<int>(front.cell.size());
+      front.cell.push_back(half);
+      front.cell_face.push_back(front.cell_face[t]);
+      front.match.push_back({0, 0});
+      enter(r, t);
+      enter(r, u);
+      made.push_back(t);
+      made.push_back(u);
+    }
+    return made;
+  }
+
+  void unmatch(int r, int t) {
+    const auto [region, u] = fronts_[r].match[t];
+    if (!region) return;
+    fronts_[region - 1].match[u] = {0, 0};
+    fronts_[r].match[t] = {0, 0};
+  }
+
+  void split_front_cell(int r, int t, int side) {
+    FrontMesh& front = fronts_[r];
+    const auto [i, j] = side_corners(side);
+    const int a = front.cell[t][i], b = front.cell[t][j];
+    const int pa = place_[r][a], pb = place_[r][b];
+    // The other region whose triangles on this edge lie on ours.
+    int other = 0, other_cell = 0;
+    for (int x : edges_[r][edge_key(a, b)]) {
+      const auto [region, u] = front.match[x];
+      if (!region) continue;
+      if (other && region != other) Exec_Error("Three-way split error in OBJ refine frontmeshes");
+      other = region;
+      other_cell = u;
+    }
+    for (int x : std::vector<int>(edges_[r][edge_key(a, b)])) unmatch(r, x);
+    const std::vector<int> ours = split_edge(r, a, b);
+    if (!other) return;
+    const int s = other - 1;
+    FrontMesh& beside = fronts_[s];
+    int sa = -1, sb = -1;
+    for (int corner : beside.cell[other_cell]) {
+      if (place_[s][corner] == pa) sa = corner;
+      if (place_[s][corner] == pb) sb = corner;
+    }
+    if (sa < 0 || sb < 0) Exec_Error("Three-way split error in OBJ refine frontmeshes");
+    for (int x : std::vector<int>(edges_[s][edge_key(sa, sb)])) unmatch(s, x);
+    const std::vector<int> theirs = split_edge(s, sa, sb);
+    for (int x : ours)
+      for (int y : theirs)
+        if (!beside.match[y].first && places(r, x) == places(s, y)) {
+          front.match[x] = {s + 1, y};
+          beside.match[y] = {r + 1, x};
+          break;
+        }
+  }
+
+  std::vector<FrontMesh>& fronts_;
+  PointLookup points_;
+  std::vector<std::vector<int>> place_;  ///< per region and node, its place among all points
+  std::vector<std::unordered_map<std::uint64_t, std::vector<int>>> edges_;
+};
+
+[[noreturn]] void too_many_regions() { Fatal_Error("\nToo many regions on face!\n"); }
+
+void register_region(domain& obj, int face, int region) {
+  if (face > 0 && !obj.faces[face].add_region(region)) too_many_regions();
+}
+
+/// The domain's regions and faces, from the record's names and the tags that the script gave.
+std::unique_ptr<domain> build_regions(PDEData& problem, const OBJData& record) {
+  auto obj = std::make_unique<domain>();
+  obj->short_copy(problem.domain_spec);
+  obj->dimension = 3;
+  obj->plan = obj.get();
+  while (obj->surface_names.size() < 2) obj->surface_names.push("");
+  while (obj->layer_names.size() < 1) obj->layer_names.push("");
+  DRect3 box{};
+  bool first = true;
+  for (const DPoint3& p : record.vertices) {
+    if (first) box = {p.x, p.y, p.z, p.x, p.y, p.z};
+    first = false;
+    box.extend(p);
+  }
+  obj->grow_bounds(box);
+  for (std::size_t j = 0; j < record.distinct_objects.size(); ++j) {
+    const int number = obj->new_region(RegionKind::includereg, 0, 1);
+    obj->regions[number].name = record.distinct_objects[j];
+  }
+  for (std::size_t i = 0; i < record.distinct_groups.size(); ++i) {
+    const int number = obj->new_face(FaceShape::named);
+    Face& face = obj->faces[number];
+    face.name = record.distinct_groups[i];
+    face.tag = i < record.face_tags.size() ? record.face_tags[i] : 0;
+    face.layer = face.sheet_top = 1;
+  }
+  return obj;
+}
+
+/// Makes an edge for every set of two or more faces that meet at a node, and puts the node on it.
+void build_edges(domain& obj, CompMesh& mesh, std::vector<std::vector<int>>& node_faces) {
+  std::map<std::vector<int>, int> by_faces;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n) || node_faces[n].size() < 2) continue;
+    std::vector<int> faces = node_faces[n];
+    std::sort(faces.begin(), faces.end());
+    auto [at, fresh] = by_faces.try_emplace(faces, 0);
+    if (fresh) {
+      edge made;
+      made.length = obj.size();
+      for (int f : faces) {
+        made.faces.push(f);
+        for (int region : {obj.faces[f].below, obj.faces[f].above})
+          if (region) made.regions.push_unique(region);
+      }
+      at->second = obj.edges.push(std::move(made));
+    }
+    mesh.NODEKIND[n] = NodeKind::edge;
+    mesh.NBDID[n] = at->second;
+  }
+}
+
+/// Whether the triangles close around a volume: each edge is crossed as often one way as the other,
+/// and what they enclose is not flat.
+bool encloses_volume(const CompMesh& mesh, const std::vector<SurfaceTriangle>& shell, double size) {
+  if (shell.empty()) return false;
+  std::unordered_map<std::uint64_t, int> crossings;
+  double six_volume = 0;
+  for (const SurfaceTriangle& t : shell) {
+    for (int k = 0; k < 3; ++k) {
+      const int a = t.nodes[k], b = t.nodes[(k + 1) % 3];
+      crossings[edge_key(a, b)] += a < b ? 1 : -1;
+    }
+    // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
+    const DPoint3& o = mesh.POS[shell.front().nodes[0]];
+    const DPoint3 p = mesh.POS[t.nodes[0]] - o, q = mesh.POS[t.nodes[1]] - o,
+                  r = mesh.POS[t.nodes[2]] - o;
+    six_volume -= dot(p, cross(q, r));  // the triangles face inward
+  }
+  for (const auto& [edge, balance] : crossings)
+    if (balance != 0) return false;
+  return six_volume > 6e-12 * size * size * size;
+}
+
+/// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
+/// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
+/// is grown.
+void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int r,
+                    PointLookup& nodes, std::vector<int>& node_of_point,
+                    std::vector<std::vector<int>>& node_faces) {
+  CompMesh& mesh = meshing.problem.mesh;
+  std::vector<int> node(front.position.size());
+  std::vector<bool> shared(front.position.size());
+  for (std::size_t i = 0; i < front.position.size(); ++i) {
+    if (front.faces[i].empty()) continue;  // only on triangles that merged away
+    bool added = false;
+    const int point = nodes.find_or_add(front.position[i], &added);
+    if (added) {
+      node_of_point.push_back(mesh.new_node(front.position[i]));
+      node_faces.resize(mesh.nodes() + 1);
+    }
+    const int n = node[i] = node_of_point[point];
+    shared[i] = !added;
+    mesh.NODEKIND[n] = NodeKind::face;
+    mesh.NBDID[n] = front.faces[i].back();
+    for (int f : front.faces[i]) add_unique(node_faces[n], f);
+    mesh.SCALE[n] = front.size[i];
+  }
+  std::vector<SurfaceTriangle> shell;
+  for (std::size_t t = 0; t < front.cell.size(); ++t) {
+    const auto& c = front.cell[t];
+    SurfaceTriangle face{{node[c[0]], node[c[1]], node[c[2]]}, front.cell_face[t]};
+    if (r > 1 && shared[c[0]] && shared[c[1]] && shared[c[2]]) {
+      for (int cell : mesh.NODECELLS[face.nodes[0]]) {
+        const int k = mesh.cell_live(cell)
+                          ? mesh.face_of_nodes(cell, face.nodes[0], face.nodes[1], face.nodes[2])
+                          : 0;
+        if (!k) continue;
+        int& existing = mesh.FACETAGS[cell][k];
+        const int v = obj.faces[face.face].tag, u = existing ? obj.faces[existing].tag : 0;
+        if (v > 0 && u > 0 && u != v) Fatal_Error("\nConflicting boundary conditions!\n");
+        if (v == 0 && u > 0) {
+          face.face = existing;
+          register_region(obj, existing, r);
+        } else if (u == 0 && v > 0) {
+          existing = face.face;
+          register_region(obj, face.face, mesh.CELLREG[cell]);
+        } else {
+          register_region(obj, existing, r);
+          register_region(obj, face.face, mesh.CELLREG[cell]);
+        }
+        break;
+      }
+    }
+    shell.push_back(face);
+  }
+  if (!encloses_volume(mesh, shell, obj.size())) {
+    // Left to the mesher, such a front grows without end before it gives up.
+    meshing.context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        1, r));
+    Parse_Error_unlocated("Mesh Generation Failed");
+  }
+  if (!fill_surface(meshing.context, mesh, r, shell))
+    Parse_Error_unlocated("Mesh Generation Failed");
+  if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
+  meshing.context.pictures.status_mesh(mesh, "OBJ Mesh Object");
+}
+
+}  // namespace
+
+FrontMesh build_frontmesh(const OBJData& record, int region, double tolerance) {
+  FrontMesh front;
+  const std::string& name = record.distinct_objects[region - 1];
+  PointLookup points(tolerance);
+  std::vector<int> node_of_vertex(record.vertices.size(), -1);
+  const auto node_of = [&](int vertex) {
+    int& n = node_of_vertex[vertex - 1];
+    if (n < 0) {
+      const DPoint3& p = record.vertices[vertex - 1];
+      n = points.find_or_add(p);
+      if (n == static_cast<int>(front.position.size())) {
+        front.position.push_back(p);
+        front.faces.emplace_back();
+      }
+    }
+    return n;
+  };
+  for (std::size_t g = 0; g < record.faces.size(); ++g) {
+    if (record.object_names[g] != name) continue;
+    const auto found = std::find(record.distinct_groups.begin(), record.distinct_groups.end(),
+                                 record.group_names[g]);
+    const int face = static_cast<int>(found - record.distinct_groups.begin()) + 1;
+    for (const OBJData::Triangle& t : record.faces[g]) {
+      const int a = node_of(t[0]), b = node_of(t[1]), c = node_of(t[2]);
+      // A triangle whose corners merge covers nothing.
+      if (a == b || b == c || c == a) continue;
+      front.cell.push_back({a, c, b});  // the file's triangles turn outward
+      front.cell_face.push_back(face);
+      for (int n : {a, b, c}) add_unique(front.faces[n], face);
+    }
+  }
+  front.match.assign(front.cell.size(), {0, 0});
+  std::vector<double> sum(front.position.size()), count(front.position.size());
+  for (const auto& c : front.cell)
+    for (int k = 0; k < 3; ++k)
+      for (int other : {c[(k + 1) % 3], c[(k + 2) % 3]}) {
+        sum[c[k]] += dot(front.position[c[k]] - front.position[other],
+                         front.position[c[k]] - front.position[other]);
+        count[c[k]] += 1;
+      }
+  front.size.resize(front.position.size());
+  for (std::size_t n = 0; n < front.size.size(); ++n)
+    front.size[n] = count[n] > 0 ? std::sqrt(sum[n] / count[n]) : 0;
+  return front;
+}
+
+void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
+                        JobView* progress) {
+  JobView silent;
+  JobView& view = progress ? *progress : silent;
+  Refinement refinement(fronts, tolerance);
+  refinement.build_cellmatches();
+  const int regions = static_cast<int>(fronts.size());
+  for (int r = 0; r < regions; ++r) refinement.copy_match_scales(r);
+  view.start_progress("Induce Mesh Scales", 100);
+  bool changed = true;
+  for (int pass = 0; pass < 99 && changed; ++pass) {
+    view.increment_progress();
+    changed = false;
+    for (int r = 0; r < regions; ++r)
+      if (refinement.induce_scales(r, growth)) {
+        refinement.copy_match_scales(r);
+        changed = true;
+      }
+  }
+  view.start_progress("Refine Front Meshes", 100);
+  for (int pass = 0; pass < 99 && refinement.refine_pass(); ++pass) view.increment_progress();
+}
+
+void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
+  TraceScope trace{"mesher3::grid3dCAD"};
+  PDEData& problem = meshing.problem;
+  if (record.distinct_objects.empty())
+    Fatal_Error("\nFailed to construct regions from OBJ file data\n");
+  std::unique_ptr<domain> obj = build_regions(problem, record);
+  // A surface of one point encloses nothing.
+  if (!(obj->size() > 0)) Parse_Error_unlocated("Mesh Generation Failed");
+  if (std::FILE* out = thread_context().out) validate_import(record, out);
+
+  CompMesh& mesh = problem.mesh;
+  mesh.domain = obj.get();
+  mesh.set_basis(3, 1, 1);
+  mesh.images_on = false;
+  mesh.face_tags_on = true;
+  const DPoint3 extent = obj->bounds.extent;
+  mesh.total_measure = extent.x * extent.y * extent.z;
+
+  const double tolerance = kSamePoint * obj->size();
+  const int regions = obj->regions.size();
+  std::vector<FrontMesh> fronts;
+  problem.job.view.start_progress("Build Front Mesh", regions);
+  for (int r = 1; r <= regions; ++r) {
+    fronts.push_back(build_frontmesh(record, r, tolerance));
+    for (int f : fronts.back().cell_face) register_region(*obj, f, r);
+    problem.job.view.increment_progress();
+  }
+  if (problem.controls.refineobj)
+    refine_frontmeshes(fronts, problem.controls.grow3, tolerance, &problem.job.view);
+
+  PointLookup nodes(tolerance);
+  std::vector<int> node_of_point;
+  std::vector<std::vector<int>> node_faces(1);
+  problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
+  for (int r = 1; r <= regions; ++r)
+    build_compmesh(meshing, *obj, fronts[r - 1], r, nodes, node_of_point, node_faces);
+  mesh.resolve_nabors();
+  meshing.context.pictures.status_mesh(mesh, "OBJ Build Mesh");
+
+  for (int f = 1; f <= obj->faces.size(); ++f) {
+    const Face& face = obj->faces[f];
+    if (face.below) obj->regions[face.below].faces.push(f);
+    if (face.above) obj->regions[face.above].faces.push(-f);
+  }
+  obj->set_scales(meshing.domain_context.NGRID);
+  node_faces.resize(mesh.nodes() + 1);
+  build_edges(*obj, mesh, node_faces);
+  obj->sort_materials(meshing.domain_context);
+  obj->map_jumps3();
+  if (std::ranges::any_of(obj->faces, &Face::jump)) mesh.images_on = true;
+
+  mesh.set_materials();
+  mesh.set_basis(3, problem.order_in_force, problem.geometry_order);
+  mesh.build_side_lists(problem.order_in_force > 2);
+  mesh.build_leg_lists(problem.order_in_force > 2);
+  if (problem.has_contacts) mesh.split_jumps();
+  mesh.mesh_bounds();
+  problem.layered_domain = std::move(obj);
+  problem.domain = problem.layered_domain.get();
+  mesh.check_mesh("GRID3D", kCheckAll);
+}
+
+}  // namespace quorvex::ReadOBJ

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/exchange/obj_volume.h"
+#include "engine/exchange/transfer_import.h"
+#include "engine/problem/run_setup.h"
+#include "tests/engine/script/parsed_script.h"
+#include "tests/support/scratch_folder.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::ScratchFolder;
+
+/// An axis-aligned box as quadrilaterals that turn anticlockwise seen from outside, one group per
+/// face in the order x = lo, x = hi, y = lo, y = hi, z = lo, z = hi. Vertices are numbered from
+/// `first`.
+std::string box(const std::string& object, const std::array<std::string, 6>& groups, DPoint3 lo,
+                DPoint3 hi, int first = 1) {
+  std::ostringstream s;
+  for (int k = 0; k < 8; ++k)
+    s << "v " << (k & 1 ? hi.x : lo.x) << ' ' << (k & 2 ? hi.y : lo.y) << ' '
+      << (k & 4 ? hi.z : lo.z) << '\n';
+  // Corner numbers: 1 + x + 2y + 4z.
+  static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  for (int f = 0; f < 6; ++f) {
+    s << "o " << object << "\ng " << groups[f] << "\nf";
+    for (int c : kFaces[f]) s << ' ' << first + c;
+    s << '\n';
+  }
+  return s.str();
+}
+
+struct ImportInstalled {
+  std::unique_ptr<DataImport> import = make_data_import();
+  DataImportScope scope{*import};
+};
+
+/// The script, with IMPORT OBJ of the file, meshed at order 1 as a job would mesh it.
+struct MeshedOBJ : ImportInstalled, ParsedScript {
+  MeshedOBJ(const std::string& head, const std::string& obj_path)
+      : ParsedScript(head + "\nBOUNDARIES IMPORT OBJ '" + obj_path + "'\n") {
+    if (!error.empty()) return;
+    control::apply_selects(problem);
+    control::order_selection(problem);
+    control::sizes(problem);
+    problem.order_in_force = problem.geometry_order = 1;
+    problem.mesh.set_basis(3, 1, 1);
+    ProblemMeshing meshing(problem, MeshPictures::none());
+    ReadOBJ::grid3dCAD(meshing, *problem.obj_record);
+  }
+
+  std::map<int, double> volumes() const {
+    const CompMesh& mesh = problem.mesh;
+    std::map<int, double> by_region;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      const DPoint3 &a = mesh.corner(cell, 1), &b = mesh.corner(cell, 2), &c = mesh.corner(cell, 3),
+                    &d = mesh.corner(cell, 4);
+      const double volume = dot(b - a, cross(c - a, d - a)) / 6;
+      EXPECT_GT(volume, 0) << "cell " << cell;
+      by_region[mesh.CELLREG[cell]] += volume;
+    }
+    return by_region;
+  }
+
+  /// The name of the face of every boundary side, with the coordinate that the side's nodes share
+  /// (x, y or z and its value), or "mixed".
+  std::map<std::string, std::set<std::string>> boundary_faces() const {
+    const CompMesh& mesh = problem.mesh;
+    std::map<std::string, std::set<std::string>> found;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || mesh.SBDID[side] <= 0) continue;
+      const Row<3> n = mesh.side_node_list(side);
+      std::string plane = "mixed";
+      for (int axis = 1; axis <= 3; ++axis) {
+        const double v = mesh.POS[n[1]][axis];
+        if (mesh.POS[n[2]][axis] == v && mesh.POS[n[3]][axis] == v)
+          plane = std::string(1, "xyz"[axis - 1]) + "=" + std::to_string(static_cast<int>(v));
+      }
+      found[problem.domain->faces[mesh.SBDID[side]].name].insert(plane);
+    }
+    return found;
+  }
+};
+
+constexpr const char* kCubeScript =
+    "COORDINATES cartesian3\nVARIABLES u\n"
+    "MATERIALS 'cube': k = 2\n"
+    "BOUNDARY CONDITIONS 'bottom': VALUE(u) = 0  'top': VALUE(u) = 1  'sides': NATURAL(u) = 0\n"
+    "EQUATIONS u: div(k*grad(u)) = 0";
+
+// A unit cube of one object and three groups fills to its volume, and each group's sides lie on
+// its own faces of the cube and carry its conditions.
+TEST(ObjVolume, UnitCubeOfThreeGroupsFillsExactly) {
+  ScratchFolder folder;
+  const std::array<std::string, 6> groups{"sides", "sides", "sides", "sides", "bottom", "top"};
+  const std::string path = folder.write("cube.obj", box("cube", groups, {0, 0, 0}, {1, 1, 1}));
+  MeshedOBJ meshed(kCubeScript, path);
+  ASSERT_EQ(meshed.error, "");
+  const auto volumes = meshed.volumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes.at(1), 1.0, 1e-9);
+  EXPECT_GT(meshed.problem.mesh.live_cells(), 12) << "the long front edges were split";
+
+  const domain& obj = *meshed.problem.domain;
+  ASSERT_EQ(obj.regions.size(), 1);
+  EXPECT_EQ(obj.regions[1].name, "cube");
+  EXPECT_EQ(meshed.value_of("K", 1), 2) << "the object takes the material of its name";
+  using Planes = std::set<std::string>;
+  const auto faces = meshed.boundary_faces();
+  EXPECT_EQ(faces.at("bottom"), Planes{"z=0"});
+  EXPECT_EQ(faces.at("top"), Planes{"z=1"});
+  EXPECT_EQ(faces.at("sides"), (Planes{"x=0", "x=1", "y=0", "y=1"}));
+  const bcs& conditions = *obj.conditions;
+  for (int f = 1; f <= obj.faces.size(); ++f) {
+    const Face& face = obj.faces[f];
+    EXPECT_EQ(face.below, 1) << face.name;
+    const BcKind wanted = face.name == "sides" ? BcKind::natural : BcKind::value;
+    EXPECT_TRUE(conditions.tag_holds(face.tag, wanted)) << face.name;
+  }
+  // The four vertical edges join "sides" to itself only and make no edge; the rims of the bottom
+  // and the top each join two faces.
+  EXPECT_EQ(obj.edges.size(), 2);
+}
+
+// Two bricks stacked on a shared square: the fronts are refined alike there, so the two volume
+// meshes meet face to face.
+TEST(ObjVolume, TwoObjectsOnASharedSurfaceMeetConformingly) {
+  ScratchFolder folder;
+  const std::string file =
+      box("lower", {"wall", "wall", "wall", "wall", "floor", "middle"}, {0, 0, 0}, {1, 1, 1}) +
+      box("upper", {"wall", "wall", "wall", "wall", "middle", "roof"}, {0, 0, 1}, {1, 1, 3}, 9);
+  const std::string path = folder.write("stack.obj", file);
+  MeshedOBJ meshed(
+      "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'lower': k = 1  'upper': k = 3\n"
+      "BOUNDARY CONDITIONS 'floor': VALUE(u) = 0  'roof': VALUE(u) = 1  'wall': NATURAL(u) = 0\n"
+      "  'middle': NOBC(u)\n"
+      "EQUATIONS u: div(k*grad(u)) = 0",
+      path);
+  ASSERT_EQ(meshed.error, "");
+  const auto volumes = meshed.volumes();
+  EXPECT_NEAR(volumes.at(1), 1.0, 1e-9);
+  EXPECT_NEAR(volumes.at(2), 2.0, 1e-9);
+  EXPECT_EQ(meshed.value_of("K", 2), 3);
+
+  const CompMesh& mesh = meshed.problem.mesh;
+  std::map<std::array<int, 3>, int> faces;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      std::array<int, 3> face{};
+      for (int j = 1, i = 0; j <= 4; ++j)
+        if (j != k) face[i++] = mesh.NODIX[cell][j];
+      std::ranges::sort(face);
+      ++faces[face];
+    }
+  }
+  int open_inside = 0;
+  for (const auto& [face, count] : faces) {
+    ASSERT_LE(count, 2);
+    const bool on_middle = std::ranges::all_of(face, [&](int n) { return mesh.POS[n].z == 1; });
+    if (count == 1 && on_middle) ++open_inside;
+  }
+  EXPECT_EQ(open_inside, 0) << "every triangle of the shared square has a cell on both sides";
+  const Face& middle = meshed.problem.domain->faces[3];
+  ASSERT_EQ(middle.name, "middle");
+  EXPECT_EQ(std::min(middle.below, middle.above), 1);
+  EXPECT_EQ(std::max(middle.below, middle.above), 2);
+}
+
+TEST(ObjVolume, NamesWithoutSetsAndClashingConditionsStopTheRun) {
+  ScratchFolder folder;
+  const std::string stack = folder.write(
+      "stack.obj", box("lower", {"a", "a", "a", "a", "a", "low"}, {0, 0, 0}, {1, 1, 1}) +
+                       box("upper", {"b", "b", "b", "b", "high", "b"}, {0, 0, 1}, {1, 1, 2}, 9));
+  const std::string head = "COORDINATES cartesian3\nVARIABLES u\nEQUATIONS u: div(grad(u)) = 0\n";
+  const std::string sets = "BOUNDARY CONDITIONS 'a': NATURAL(u) = 0  'b': NATURAL(u) = 0\n";
+  const struct {
+    std::string script, error;
+  } cases[] = {
+      // Questions go unanswered in tests, and the answer is NO.
+      {head + "MATERIALS 'lower': k = 1\n" + sets + "'low': VALUE(u) = 0 'high': VALUE(u) = 0",
+       "\nFailed to construct regions from OBJ file data\n"},
+      {head + "MATERIALS 'lower': k = 1 'upper': k = 2\n" + sets + "'low': VALUE(u) = 0",
+       "\nFailed to construct regions from OBJ file data\n"},
+      // A default material answers for every object, but a parameter still needs a value.
+      {head + "MATERIALS 'lower': k = 1  'default': h = 1\n" + sets +
+           "'low': VALUE(u) = 0 'high': VALUE(u) = 0",
+       "\nFailed to construct regions from OBJ file data\n"},
+      {head + "MATERIALS 'lower': k = 1 'upper': k = 2\n" + sets +
+           "'low': VALUE(u) = 0 'high': VALUE(u) = 1",
+       "\nConflicting boundary conditions!\n"},
+  };
+  for (const auto& c : cases) {
+    ImportInstalled installed;
+    JobState job;
+    PDEData problem{job};
+    std::string error;
+    try {
+      parse_script(problem, {.path = "stack.pde",
+                             .text = c.script + "\nBOUNDARIES IMPORT OBJ '" + stack + "'\nEND"});
+      control::apply_selects(problem);
+      control::sizes(problem);
+      ProblemMeshing meshing(problem, MeshPictures::none());
+      ReadOBJ::grid3dCAD(meshing, *problem.obj_record);
+    } catch (const RTException& fault) {
+      error = fault.message;
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << error << " in\n" << c.script;
+  }
+}
+
+// A front that encloses no volume fails at once, before the mesher grows cells out of it: a box
+// without its top, a box of no height, and one whose far corner merges everything else away.
+TEST(ObjVolume, ShellsThatEncloseNothingFailAtOnce) {
+  ScratchFolder folder;
+  const std::array<std::string, 6> groups{"sides", "sides", "sides", "sides", "bottom", "top"};
+  const std::string cube = box("cube", groups, {0, 0, 0}, {1, 1, 1});
+  std::string far = cube;
+  far.replace(far.find("v 1 1 1"), 7, "v 1e30 1 1");
+  const std::string shells[] = {cube.substr(0, cube.rfind("o cube")),
+                                box("cube", groups, {0, 0, 0}, {1, 1, 0}), far};
+  for (const std::string& shell : shells) {
+    const auto started = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+      MeshedOBJ meshed(kCubeScript, folder.write("bad.obj", shell));
+      error = meshed.error;
+    } catch (const RTException& fault) {
+      error = fault.message;
+    }
+    EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shell;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+}
+
+// Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on
+// two stacked bricks of conductivities 1 and 3, whose shared square is a group of each, the flux
+// is continuous: u = 0.6 z below z = 1 and 0.6 + 0.2 (z - 1) above.
+TEST(ObjVolume, FixedFacesGiveTheExactSolution) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    std::string obj, script;
+    std::vector<std::pair<std::string, double>> reports;
+  } cases[] = {
+      {box("cube", {"sides", "sides", "sides", "sides", "bottom", "top"}, {0, 0, 0}, {1, 1, 1}),
+       kCubeScript,
+       {{"VAL(u, 0.3, 0.6, 0.7)", 0.7}, {"VOL_INTEGRAL(1)", 1}}},
+      {box("lower", {"wall", "wall", "wall", "wall", "floor", "ia"}, {0, 0, 0}, {1, 1, 1}) +
+           box("upper", {"wall", "wall", "wall", "wall", "ib", "roof"}, {0, 0, 1}, {1, 1, 3}, 9),
+       "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'lower': k = 1  'upper': k = 3\n"
+       "BOUNDARY CONDITIONS 'floor': VALUE(u) = 0  'roof': VALUE(u) = 1  'wall': NATURAL(u) = 0\n"
+       "  'ia': NATURAL(u) = 0  'ib': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+       {{"VAL(u, 0.3, 0.4, 0.5)", 0.3}, {"VAL(u, 0.3, 0.4, 2)", 0.8}, {"VOL_INTEGRAL(1)", 3}}},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    folder.write("shape.obj", c.obj);
+    std::string plots = "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n";
+    for (std::size_t k = 0; k < c.reports.size(); ++k)
+      plots += "    REPORT " + c.reports[k].first + " AS 'r" + std::to_string(k) + "'\n";
+    folder.write("shape.pde", "TITLE 'shape'\nSELECT regrid = off\n" + c.script +
+                                  "\nBOUNDARIES IMPORT OBJ 'shape.obj'\n" + plots + "END\n");
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 shape.pde >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.script;
+    const std::string result = folder.read("shape_output/result.txt");
+    for (std::size_t k = 0; k < c.reports.size(); ++k) {
+      const std::string label = " r" + std::to_string(k) + "=";
+      const auto at = result.rfind(label);
+      ASSERT_NE(at, std::string::npos) << result;
+      EXPECT_NEAR(std::atof(result.c_str() + at + label.size()), c.reports[k].second, 1e-6)
+          << c.reports[k].first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
