@@ -288,5 +288,42 @@ TEST(CurvedSection, ASlopingSurfaceHasItsTrueArea) {
   EXPECT_NEAR(slab.section(nullptr), std::sqrt(2.0), 1e-9);
 }
 
+// A section across the surface between two layers of one material shows that surface as a seam,
+// drawn in the FEATUREPLOT colour; the edge of the section is its boundary.
+TEST(CurvedSection, ACutAcrossALayerSurfaceShowsItAsASeam) {
+  CurvedCylinder slab{1e6, "z = 0, 0.5, 1",
+                      "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  PDEData& problem = slab.problem;
+  const int number = problem.plot_grids.push();
+  PlotBase& record = problem.plot_grids[number];
+  record.init(number, 0, true, {});
+  record.fullgrid = false;
+  record.oncutplane = true;
+  record.cutplanetree = trees::copy_tree((coordinate(1) - Term(0.5)).tree);
+  for (double n : {1.0, 0.0, 0.0}) record.cutplanenormal.push(trees::new_real(n));
+  PlotGrid grid{problem, record};
+  EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+  ASSERT_TRUE(grid.validate_plot_mesh(*evaluator));
+  const PlotMesh& mesh = *grid.pmesh;
+  double seams = 0, edge = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= 3; ++k) {
+      const int side = mesh.SIDIX[cell][k];
+      if (!mesh.cell_live(cell) || !side || mesh.SBDID[side] <= 0) continue;
+      const auto [a, b] = mesh.side_nodes2(cell, k);
+      const double length = norm(mesh.REFPOS[a] - mesh.REFPOS[b]);
+      if (mesh.SIDEFLAGS[side] & SideFlag::plot_seam) {
+        EXPECT_NEAR(mesh.REFPOS[a].z, 0.5, 1e-9);
+        EXPECT_NEAR(mesh.REFPOS[b].z, 0.5, 1e-9);
+        seams += length;
+      } else {
+        edge += length;
+      }
+    }
+  // Shared by two cells, every seam is counted twice.
+  EXPECT_NEAR(seams, 2, 1e-9);
+  EXPECT_NEAR(edge, 4, 1e-9);
+}
+
 }  // namespace
 }  // namespace quorvex

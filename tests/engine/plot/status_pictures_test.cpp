@@ -15,7 +15,7 @@ namespace {
 /// A status pane that counts how often it is asked to show its picture.
 class CountingPane : public PlotPane {
  public:
-  void bind_lists(PageList&) override {}
+  void bind_lists(PageList& bound) override { lists = &bound; }
   void unbind_lists(const PageList&) override {}
   void mark_pending(ListNumber) override {}
   void redraw() override { ++redraws; }
@@ -23,6 +23,16 @@ class CountingPane : public PlotPane {
   void implode() override {}
   void export_picture(const std::string&, PictureFormat, int, int) override {}
   int redraws = 0;
+  PageList* lists = nullptr;
+
+  /// The filled shapes of the picture on show.
+  int fills() const {
+    int count = 0;
+    OpReader reader = (*lists)[GridList].reader();
+    while (const auto op = reader.next())
+      count += op->code == DLpolyfill || op->code == DLpolyfillp;
+    return count;
+  }
 };
 
 class StatusView : public JobView {
@@ -173,6 +183,16 @@ TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
   problem.job.plot_lock.unlock("pane");
   EXPECT_EQ(view.status.redraws, before + 1);
   EXPECT_EQ(problem.status_viewpoint.polar, turned.polar);
+  EXPECT_EQ(view.status.fills(), 0) << "an outline";
+
+  // Once meshing has ended the pane shows the whole mesh, and redraws show it again.
+  driver.status_follows_mesh();
+  EXPECT_EQ(view.status.redraws, before + 2);
+  EXPECT_TRUE(view.last_rotatable);
+  const int faces = view.status.fills();
+  EXPECT_GT(faces, 0);
+  driver.redraw_status();
+  EXPECT_EQ(view.status.fills(), faces);
 
   // The square at z = 0 and at z = 1 + x, and the four uprights of heights 1, 2, 2 and 1.
   const plot::DomainOutline outline = plot::outline_3d(
