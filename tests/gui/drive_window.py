@@ -774,6 +774,44 @@ def plot_file_viewer(env, work):
         sizes = [png_size(f) if f.exists() else None for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
 
+    # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
+    for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
+        xdo(env, "mousemove", str(x + 300), str(y + 150))
+        xdo(env, "click", "3")
+        time.sleep(1.0)
+        # Maximize is disabled on the maximised pane: Restore, Print, Preview, Export.
+        xdo(env, "key", "--delay", "200", "Down", "Down", "Down", "Down", "Return")
+        time.sleep(1.0)
+        untitled = xdo(env, "search", "--onlyvisible", "--name", "^Graphic Export$").split()
+        check(bool(untitled), f"a pane's Export shows the export box ({suffix})")
+        if not untitled:
+            continue
+        session.click(untitled[-1], 25, radio)
+        time.sleep(0.5)
+        shot(env, f"viewer-export{suffix}")
+        session.box_key(untitled[-1], "Return")
+        files = wait_window(env, "^Create Graphic Export File$", 10)
+        if not files:
+            continue
+        time.sleep(0.5)
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "--delay", "20", str(folder / name))
+        time.sleep(0.5)
+        shot(env, f"viewer-export-name{suffix}")
+        xdo(env, "key", "Return")
+        written = folder / (name + suffix)
+        end = time.time() + 20
+        while time.time() < end and not written.exists():
+            time.sleep(0.3)
+        time.sleep(0.5)
+        decoded = subprocess.run(
+            ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
+             "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],
+            capture_output=True, text=True) if written.exists() else None
+        check(decoded is not None and decoded.stdout.split() == ["2048", "1536"],
+              f"the export writes {written.name}, which PIL reads as 2048 x 1536"
+              f" ({decoded.stdout.strip() if decoded else 'no file'})")
+
     # A slow movie is still playing when the page is closed.
     session.key("ctrl+shift+r")
     session.key("ctrl+shift+d")
