@@ -1162,19 +1162,31 @@ def file_drops(env, work):
     # A script page makes its job, and the job its log beside the script.
     check(any(folder.rglob("dropped_debug.txt")), "a dropped script opens as a script page")
 
-    def drop_drawing():
+    def drop_drawing(separation=None):
         drop_files(env["DISPLAY"], int(session.window), *centre, [folder / "plate.dxf"], 2)
         asked = wait_window(env, "^Quorvex$", 5)
         if asked:
             session.box_key(asked, "Return")  # YES, overwrite
         merge = wait_window(env, "^Input$", 10)  # the converter asks how close points merge
-        if merge:
+        if merge and separation:
+            # A text that is no number brings the box back with it.
+            session.box_key(merge, "ctrl+a")
+            session.type(merge, "abc")
+            session.box_key(merge, "Return")
+            again = wait_window(env, "^Input$", 5)
+            check(again is not None, "a number box given no number asks again")
+            if again:
+                session.box_key(again, "ctrl+a")
+                session.type(again, separation)
+                session.box_key(again, "Return")
+        elif merge:
             session.box_key(merge, "Return")
         return asked
 
-    drop_drawing()
+    drop_drawing("5e-3")
     converted = folder / "plate.pde"
     check(wait_file(converted, 10, "BOUNDARIES"), "a dropped drawing is converted to a script")
+    check("MERGEDIST=0.005" in converted.read_text(), "the number typed reaches the converter")
     time.sleep(1.0)
     session.key("ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ unsaved }")
