@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/meshgen/boundary_nodes.h"
+#include "engine/meshgen/region_mesher.h"
+#include "tests/engine/mesh/lattice_mesh.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/drawn_plan.h"
+
+namespace quorvex {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+/// Lays out the plan with NGRID `ngrid`, lays its boundary nodes and meshes it at the order.
+bool mesh_plan(DrawnPlan& plan, CompMesh& mesh, double ngrid, int order = 1,
+               const std::vector<double>& controls = {}) {
+  JobState job;
+  Controls settings;
+  // As a script has them by default.
+  settings.aspect = 2;
+  settings.grow2 = 0.25;
+  settings.gridarc = settings.curvature = 30;
+  MeshingContext context{job, settings};
+  context.spacing = [&controls](int control, int, const DPoint3&) { return controls[control - 1]; };
+  context.spacing_varies = [](int) { return false; };
+  DomainContext layout = plan.context();
+  layout.NGRID = ngrid;
+  plan.filletize();
+  plan.phoney_sheets();
+  plan.build_2d_domain(layout);
+  plan.build_features(context.size_controls(settings.grow2, plan.FEATURE_INDUCTION));
+  mesh.set_basis(2, 1, 1);
+  compmesh1d::joint_nodes(mesh);
+  compmesh1d::grid_edges(mesh, settings.cell_limit);
+  return compmesh2d::newmesh2(context, mesh, "sweep", order, order > 1 ? 2 : 1);
+}
+
+struct Census {
+  int nodes = 0, sides = 0, cells = 0;
+  double least_area = 1e300, area = 0;
+  int euler() const { return nodes - sides + cells; }
+};
+
+Census census(const CompMesh& mesh) {
+  Census count;
+  for (int node = 1; node <= mesh.nodes(); ++node) count.nodes += mesh.node_live(node);
+  for (int side = 1; side <= mesh.sides(); ++side) count.sides += mesh.side_live(side);
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    ++count.cells;
+    const double area = mesh.straight_measure(cell);
+    count.least_area = std::min(count.least_area, area);
+    count.area += area;
+  }
+  return count;
+}
+
+/// The area of the polygon through the boundary nodes of every region: what straight cells cover.
+double chord_area(const CompMesh& mesh) {
+  double area = 0;
+  for (int number = 1; number <= mesh.domain->edges.size(); ++number) {
+    const edge& e = mesh.domain->edges[number];
+    const int sense = (e.left > 0) - (e.right > 0);
+    const LVector& chain = mesh.edge_nodes[number];
+    for (int i = 1; i < chain.size(); ++i) {
+      const DPoint3 &p = mesh.POS[chain[i]], &q = mesh.POS[chain[i + 1]];
+      area += 0.5 * sense * (p.x * q.y - q.x * p.y);
+    }
+  }
+  return area;
+}
+
+/// A sound mesh of the plan: it conforms, its cells are positive, it covers the plan, and it has
+/// the Euler number of the plan's topology.
+void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, int euler) {
+  ASSERT_NO_THROW(mesh.check_mesh("SWEPT", kCheckAll));
+  const Census count = census(mesh);
+  EXPECT_GT(count.least_area, 0);
+  double plan_area = 0;
+  for (int r = 1; r <= plan.regions.size(); ++r)
+    if (plan.regions[r].kind == RegionKind::includereg) plan_area += plan.area(r);
+  EXPECT_NEAR(count.area, chord_area(mesh), 1e-12 * plan_area);
+  EXPECT_NEAR(count.area, plan_area, 0.02 * plan_area);
+  // Curved cells follow the arcs.
+  if (mesh.geometry_order() > 1) {
+    EXPECT_NEAR(total_measure(mesh), plan_area, 1e-4 * plan_area);
+  }
+  EXPECT_EQ(count.euler(), euler);
+}
+
+/// A closed outline around the centre: a random star-shaped polygon, or a circle.
+struct Outline {
+  DPoint centre;
+  double radius;
+  std::vector<DPoint> corners;  ///< empty for a circle
+  double start_angle = 0;
+
+  void draw(DrawnPlan& plan) const {
+    if (corners.empty()) return void(plan.circle(centre.x, centre.y, radius, start_angle));
+    plan.polygon(corners);
+  }
+};
+
+Outline random_outline(std::mt19937& engine, DPoint centre, double radius, bool may_be_round) {
+  std::uniform_real_distribution<double> unit{0, 1};
+  Outline outline{centre, radius, {}, 2 * kPi * unit(engine)};
+  if (may_be_round && unit(engine) < 0.3) return outline;
+  // With four corners or more, no gap between them exceeds 135 degrees, so the polygon holds the
+  // circle of 0.17 radius about its centre.
+  const int n = 4 + static_cast<int>(unit(engine) * 6);
+  std::vector<double> angles;
+  for (int i = 0; i < n; ++i) angles.push_back(2 * kPi * (i + 0.5 * unit(engine)) / n);
+  for (double angle : angles) {
+    const double r = radius * (0.45 + 0.55 * unit(engine));
+    outline.corners.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
+  }
+  return outline;
+}
+
+// Each layout has a random outline with a random spacing, and a 3 by 3 grid of slots in it, each
+// empty or holding a hole, another region, an island in a hole, or a hole that a region refills.
+// Shapes in neighbouring slots may nearly touch. Whatever the layout, the mesh must conform, have
+// positive cells, cover the plan and have the Euler number 1 - holes.
+TEST(PlaneMesh, GeneratedLayoutsMeshValidly) {
+  const testing_support::CapturedLog quiet;
+  std::mt19937 engine{11};
+  std::uniform_real_distribution<double> unit{0, 1};
+  for (int trial = 0; trial < 150; ++trial) {
+    SCOPED_TRACE(trial);
+    const double scale = std::pow(10.0, trial % 5 - 2);
+    DrawnPlan plan;
+    std::vector<double> controls;
+    plan.region();
+    std::vector<DPoint> outer;
+    // It holds the circle of 1.2 scale, beyond every slot.
+    const int n = 12 + trial % 9;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * kPi * (i + 0.5 * unit(engine)) / n;
+      const double r = scale * (1.3 + 0.3 * unit(engine));
+      outer.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    plan.polygon(outer);
+    if (trial % 3 == 0) {
+      controls.push_back(scale * (0.02 + 0.1 * unit(engine)));
+      plan.regions.back().spacings = {1};
+    }
+    int holes = 0;
+    const double slot = 0.4 * scale;
+    for (int i = 0; i < 9; ++i) {
+      const DPoint centre{(i % 3 - 1) * slot, (i / 3 - 1) * slot};
+      // Up to half a slot: a neighbour may be as close as a thousandth of a slot.
+      const double radius = slot * (0.2 + 0.299 * unit(engine));
+      const Outline shape = random_outline(engine, centre, radius, true);
+      const Outline small = random_outline(engine, centre, 0.15 * radius, true);
+      switch (static_cast<int>(unit(engine) * 5)) {
+        case 0: break;
+        case 1:
+          plan.exclude();
+          shape.draw(plan);
+          ++holes;
+          break;
+        case 2:
+          plan.region();
+          shape.draw(plan);
+          break;
+        case 3:
+          plan.exclude();
+          shape.draw(plan);
+          plan.region();
+          small.draw(plan);
+          break;
+        case 4:
+          plan.exclude();
+          small.draw(plan);
+          plan.region();
+          shape.draw(plan);
+          break;
+      }
+    }
+    CompMesh mesh{&plan};
+    const int order = 1 + trial % 3;
+    ASSERT_TRUE(mesh_plan(plan, mesh, 5 + trial % 20, order, controls));
+    expect_valid(plan, mesh, 1 - holes);
+  }
+}
+
+// Shapes that tax the front: sharp wedges, a thin strip, holes all but touching a wall or each
+// other, a slit, and an inner feature line that ends inside.
+TEST(PlaneMesh, NarrowPlacesMeshValidly) {
+  const testing_support::CapturedLog quiet;
+  const auto wedge = [](double degrees) {
+    return [degrees](DrawnPlan& plan) {
+      const double a = degrees * kPi / 180;
+      plan.region().polygon({{0, 0}, {1, 0}, {std::cos(a), std::sin(a)}});
+      return 1;
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<int(DrawnPlan&)>>> cases = {
+      {"wedge of 1 degree", wedge(1)},
+      {"wedge of 5 degrees", wedge(5)},
+      {"wedge of 179 degrees", wedge(179)},
+      {"strip", [](DrawnPlan& plan) { return plan.region().box(0, 0, 1, 0.004), 1; }},
+      {"hole by a wall",
+       [](DrawnPlan& plan) {
+         plan.region().box(0, 0, 1, 1).exclude().circle(0.5, 0.201, 0.2);
+         return 0;
+       }},
+      {"holes by each other",
+       [](DrawnPlan& plan) {
+         plan.region().box(0, 0, 1, 1).exclude().box(0.2, 0.2, 0.5, 0.8);
+         plan.exclude().circle(0.7005, 0.5, 0.2);
+         return -1;
+       }},
+      {"slit",
+       [](DrawnPlan& plan) {
+         plan.region().polygon({{0, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0.5, 0.2}, {0.499, 1}, {0, 1}});
+         return 1;
+       }},
+      {"feature line ending inside",
+       [](DrawnPlan& plan) {
+         plan.region().box(0, 0, 1, 1).feature().start(0, 0.5).line(0.3, 0.5).line(0.6, 0.52);
+         return 1;
+       }},
+      {"two regions meeting at a point",
+       [](DrawnPlan& plan) {
+         plan.region().box(0, 0, 1, 1).region().box(1, 1, 2, 2);
+         return 1;
+       }},
+  };
+  for (const auto& [name, draw] : cases)
+    for (int order : {1, 2}) {
+      SCOPED_TRACE(name);
+      DrawnPlan plan;
+      const int euler = draw(plan);
+      CompMesh mesh{&plan};
+      ASSERT_TRUE(mesh_plan(plan, mesh, 20, order));
+      expect_valid(plan, mesh, euler);
+    }
+}
+
+}  // namespace
+}  // namespace quorvex
