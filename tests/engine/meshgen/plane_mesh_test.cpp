@@ -13,27 +13,37 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-/// Lays out the plan with NGRID `ngrid`, lays its boundary nodes and meshes it at the order.
-bool mesh_plan(DrawnPlan& plan, CompMesh& mesh, double ngrid, int order = 1,
-               const std::vector<double>& controls = {}) {
-  JobState job;
+/// Controls as a script has them by default.
+Controls script_defaults() {
   Controls settings;
-  // As a script has them by default.
   settings.aspect = 2;
   settings.grow2 = 0.25;
   settings.gridarc = settings.curvature = 30;
-  MeshingContext context{job, settings};
-  context.spacing = [&controls](int control, int, const DPoint3&) { return controls[control - 1]; };
-  context.spacing_varies = [](int) { return false; };
+  return settings;
+}
+
+/// Lays out the plan with NGRID `ngrid` and lays its boundary nodes.
+void lay_nodes(DrawnPlan& plan, CompMesh& mesh, const MeshingContext& context, double ngrid) {
   DomainContext layout = plan.context();
   layout.NGRID = ngrid;
   plan.filletize();
   plan.phoney_sheets();
   plan.build_2d_domain(layout);
-  plan.build_features(context.size_controls(settings.grow2, plan.FEATURE_INDUCTION));
+  plan.build_features(context.size_controls(context.controls.grow2, plan.FEATURE_INDUCTION));
   mesh.set_basis(2, 1, 1);
   compmesh1d::joint_nodes(mesh);
-  compmesh1d::grid_edges(mesh, settings.cell_limit);
+  compmesh1d::grid_edges(mesh, context.controls.cell_limit);
+}
+
+/// Lays out the plan, lays its boundary nodes and meshes it at the order.
+bool mesh_plan(DrawnPlan& plan, CompMesh& mesh, double ngrid, int order = 1,
+               const std::vector<double>& controls = {}) {
+  JobState job;
+  const Controls settings = script_defaults();
+  MeshingContext context{job, settings};
+  context.spacing = [&controls](int control, int, const DPoint3&) { return controls[control - 1]; };
+  context.spacing_varies = [](int) { return false; };
+  lay_nodes(plan, mesh, context, ngrid);
   return compmesh2d::newmesh2(context, mesh, "sweep", order, order > 1 ? 2 : 1);
 }
 
@@ -238,6 +248,62 @@ TEST(PlaneMesh, NarrowPlacesMeshValidly) {
       ASSERT_TRUE(mesh_plan(plan, mesh, 20, order));
       expect_valid(plan, mesh, euler);
     }
+}
+
+// A fixed point that the front did not take is inserted into the cell that holds it; on or near a
+// side, that side is split in both its cells rather than leaving a sliver. Here the unit square is
+// cut along its diagonal and the front never runs.
+TEST(PlaneMesh, AFixedPointOnACellSideSplitsTheSideInBothCells) {
+  struct Case {
+    DPoint point;
+    int fan;  ///< cells around the point
+  };
+  for (const auto& [point, fan] :
+       {Case{{0.5, 0.5}, 4}, Case{{0.3, 0.3}, 4}, Case{{0.5, 0.45}, 4}, Case{{0.75, 0.25}, 3}}) {
+    SCOPED_TRACE(point.x);
+    SCOPED_TRACE(point.y);
+    DrawnPlan plan;
+    plan.region().box(0, 0, 1, 1).node_point(point.x, point.y);
+    JobState job;
+    Controls settings = script_defaults();
+    settings.grow2 = 10;  // one side to each edge
+    const MeshingContext context{job, settings};
+    CompMesh mesh{&plan};
+    lay_nodes(plan, mesh, context, 1);
+    ASSERT_EQ(mesh.nodes(), 5);
+    plan.regions[1].copies_below = true;
+    RegionMesher mesher(context, mesh);
+    mesher.align_sheet = [&mesh](int region) {
+      const auto at = [&mesh](double x, double y) { return mesh.node_at({x, y, 0}, 0, 1e-9); };
+      mesh.new_cell2(at(0, 0), at(1, 0), at(1, 1), region);
+      mesh.new_cell2(at(0, 0), at(1, 1), at(0, 1), region);
+    };
+    ASSERT_TRUE(mesher.meshgen("diagonal"));
+    mesh.set_materials();
+    mesh.build_side_lists(false);
+    ASSERT_NO_THROW(mesh.check_mesh("FIXED", kCheckAll));
+    const Census count = census(mesh);
+    EXPECT_EQ(count.nodes, 5);
+    EXPECT_EQ(count.cells, 4);
+    EXPECT_EQ(mesh.NODECELLS[mesh.node_at({point.x, point.y, 0}, 0, 1e-9)].size(), fan);
+    EXPECT_GT(count.least_area, 0.01);
+    EXPECT_NEAR(count.area, 1, 1e-14);
+  }
+}
+
+// A fixed point just outside every region is a script error at its declaration.
+TEST(PlaneMesh, AFixedPointOutsideTheDomainIsAnError) {
+  const testing_support::CapturedLog quiet;
+  DrawnPlan plan;
+  plan.region().box(0, 0, 1, 1).node_point(0.5, -2e-5);
+  CompMesh mesh{&plan};
+  try {
+    mesh_plan(plan, mesh, 10);
+    ADD_FAILURE() << "no error";
+  } catch (const RTException& error) {
+    EXPECT_NE(error.message.find("Unlinked Node at (0.5,-2e-05)!"), std::string::npos)
+        << error.message;
+  }
 }
 
 }  // namespace
