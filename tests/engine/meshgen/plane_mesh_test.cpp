@@ -3,8 +3,11 @@
 #include <random>
 
 #include "engine/meshgen/boundary_nodes.h"
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/meshgen/region_mesher.h"
+#include "engine/problem/run_setup.h"
 #include "tests/engine/mesh/lattice_mesh.h"
+#include "tests/engine/script/parsed_script.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/drawn_plan.h"
 
@@ -304,6 +307,33 @@ TEST(PlaneMesh, AFixedPointOutsideTheDomainIsAnError) {
     EXPECT_NE(error.message.find("Unlinked Node at (0.5,-2e-05)!"), std::string::npos)
         << error.message;
   }
+}
+
+/// Notes the whole-mesh pictures asked for.
+struct RecordedPictures : MeshPictures {
+  void status_mesh(const CompMesh& mesh, const std::string& caption) override {
+    shown.emplace_back(&mesh, caption, mesh.live_cells());
+  }
+  std::vector<std::tuple<const CompMesh*, std::string, int>> shown;
+};
+
+// The status pane gets the finished plane mesh, under the problem's title.
+TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
+  ParsedScript script{
+      "TITLE 'plate'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE"};
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  RecordedPictures pictures;
+  build_mesh(problem, TransferredMeshes{}, pictures);
+  ASSERT_EQ(pictures.shown.size(), 1u);
+  const auto& [mesh, caption, cells] = pictures.shown[0];
+  EXPECT_EQ(mesh, &problem.mesh);
+  EXPECT_EQ(caption, "plate");
+  EXPECT_EQ(cells, problem.mesh.live_cells());
 }
 
 }  // namespace
