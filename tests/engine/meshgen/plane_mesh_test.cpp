@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "engine/meshgen/boundary_nodes.h"
@@ -334,6 +335,70 @@ TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
   EXPECT_EQ(mesh, &problem.mesh);
   EXPECT_EQ(caption, "plate");
   EXPECT_EQ(cells, problem.mesh.live_cells());
+}
+
+// A doubly periodic square with a crack whose tips lie inside: the walls' sides pair up, a wave
+// of period 1 has equal cubic coefficients on each pair, and the crack doubles its nodes but not
+// its tips, which leaves the square with one hole.
+TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
+  for (double ngrid : {6.0, 17.0}) {
+    SCOPED_TRACE(ngrid);
+    DrawnPlan plan;
+    plan.region().start(0, 0).shifted(0, 1).line(1, 0).mapped({}).line(1, 1).line(0, 1);
+    plan.shifted(1).close().mapped({});
+    plan.feature().condition(BcKind::jump).start(0.2, 0.5).line(0.45, 0.5).line(0.7, 0.52);
+    CompMesh mesh{&plan};
+    DVector values;
+    mesh.linked_values = {&values};
+    ASSERT_TRUE(mesh_plan(plan, mesh, ngrid, 3));
+    ASSERT_NO_THROW(mesh.check_mesh("PERIODIC", kCheckAll));
+    ASSERT_NO_THROW(mesh.check_periodics());
+    EXPECT_EQ(census(mesh).euler(), 0);
+
+    int on_walls = 0, on_crack = 0, images = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side)) continue;
+      const DPoint3 middle =
+          (mesh.POS[mesh.side_node_list(side)[1]] + mesh.POS[mesh.side_node_list(side)[2]]) / 2;
+      const bool wall = std::min({middle.x, middle.y, 1 - middle.x, 1 - middle.y}) < 1e-12;
+      on_walls += wall;
+      on_crack += !wall && mesh.SBDID[side] > 0;
+      images += mesh.sideimage[side] != 0;
+    }
+    EXPECT_EQ(images, on_walls + on_crack);
+    EXPECT_EQ(on_crack % 2, 0);
+    // The nodes of the crack other than its tips come in pairs.
+    std::map<std::pair<double, double>, int> copies;
+    for (int node = 1; node <= mesh.nodes(); ++node)
+      for (const edge& e : plan.edges)
+        if (mesh.node_live(node) && e.live() && (e.flags & EdgeFlag::jump) &&
+            e.edge_distance(mesh.POS[node]) < 1e-9) {
+          ++copies[{mesh.POS[node].x, mesh.POS[node].y}];
+          break;
+        }
+    EXPECT_EQ(on_crack, 2 * static_cast<int>(copies.size() - 1));
+    for (const auto& [at, count] : copies) {
+      const bool tip = at == std::pair{0.2, 0.5} || at == std::pair{0.7, 0.52};
+      EXPECT_EQ(count, tip ? 1 : 2) << at.first << " " << at.second;
+    }
+
+    mesh.build_coefficients();
+    const auto wave = [](const DPoint3& p) {
+      return std::sin(2 * kPi * (p.x + 2 * p.y) + 1) + std::cos(2 * kPi * p.y);
+    };
+    interpolate(mesh, wave, values);
+    FromToPairs pairs;
+    int pairs_seen = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || !mesh.sideimage[side]) continue;
+      mesh.find_images(pairs, side, mesh.sideimage[side]);
+      for (const FromTo& pair : pairs) {
+        ++pairs_seen;
+        ASSERT_NEAR(values[pair.from], values[pair.to], 1e-9) << side;
+      }
+    }
+    EXPECT_GE(pairs_seen, 4 * images);
+  }
 }
 
 }  // namespace
