@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 
 #include "engine/meshgen/boundary_nodes.h"
@@ -87,8 +88,8 @@ double chord_area(const CompMesh& mesh) {
 }
 
 /// A sound mesh of the plan: it conforms, its cells are positive, it covers the plan, and it has
-/// the Euler number of the plan's topology.
-void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, int euler) {
+/// the Euler number of the plan's topology when that is known.
+void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, std::optional<int> euler) {
   ASSERT_NO_THROW(mesh.check_mesh("SWEPT", kCheckAll));
   const Census count = census(mesh);
   EXPECT_GT(count.least_area, 0);
@@ -97,11 +98,22 @@ void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, int euler) {
     if (plan.regions[r].kind == RegionKind::includereg) plan_area += plan.area(r);
   EXPECT_NEAR(count.area, chord_area(mesh), 1e-12 * plan_area);
   EXPECT_NEAR(count.area, plan_area, 0.02 * plan_area);
-  // Curved cells follow the arcs.
+  // Curved cells follow the arcs, and each region has its own cells.
   if (mesh.geometry_order() > 1) {
-    EXPECT_NEAR(total_measure(mesh), plan_area, 1e-4 * plan_area);
+    std::vector<double> areas(plan.regions.size() + 1);
+    Element element;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      mesh.load_cell(element, cell);
+      areas[mesh.CELLREG[cell]] += element.locator.cell_area(2);
+    }
+    for (int r = 1; r <= plan.regions.size(); ++r)
+      if (plan.regions[r].kind == RegionKind::includereg) {
+        EXPECT_NEAR(areas[r], plan.area(r), 1e-4 * plan_area) << "region " << r;
+      }
   }
-  EXPECT_EQ(count.euler(), euler);
+  if (euler) {
+    EXPECT_EQ(count.euler(), *euler);
+  }
 }
 
 /// A closed outline around the centre: a random star-shaped polygon, or a circle.
@@ -197,6 +209,29 @@ TEST(PlaneMesh, GeneratedLayoutsMeshValidly) {
     const int order = 1 + trial % 3;
     ASSERT_TRUE(mesh_plan(plan, mesh, 5 + trial % 20, order, controls));
     expect_valid(plan, mesh, 1 - holes);
+  }
+}
+
+// Shapes laid over each other at random, regions and excludes: later ones cover earlier ones, so
+// the patches are many and some are thin.
+TEST(PlaneMesh, OverlappingShapesMeshValidly) {
+  const testing_support::CapturedLog quiet;
+  std::mt19937 engine{5};
+  std::uniform_real_distribution<double> unit{0, 1};
+  for (int trial = 0; trial < 150; ++trial) {
+    SCOPED_TRACE(trial);
+    DrawnPlan plan;
+    plan.region();
+    random_outline(engine, {3, 3}, 3, false).draw(plan);
+    for (int n = 0; n < 6; ++n) {
+      unit(engine) < 0.3 ? plan.exclude() : plan.region();
+      random_outline(engine, {6 * unit(engine), 6 * unit(engine)}, 0.5 + 2 * unit(engine), true)
+          .draw(plan);
+    }
+    CompMesh mesh{&plan};
+    ASSERT_TRUE(mesh_plan(plan, mesh, 10 + trial % 15, 1 + trial % 2));
+    expect_valid(plan, mesh, std::nullopt);
+            census(mesh).cells);
   }
 }
 
