@@ -231,7 +231,6 @@ TEST(PlaneMesh, OverlappingShapesMeshValidly) {
     CompMesh mesh{&plan};
     ASSERT_TRUE(mesh_plan(plan, mesh, 10 + trial % 15, 1 + trial % 2));
     expect_valid(plan, mesh, std::nullopt);
-            census(mesh).cells);
   }
 }
 
