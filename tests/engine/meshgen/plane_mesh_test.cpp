@@ -114,6 +114,31 @@ void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, std::optional<int
   if (euler) {
     EXPECT_EQ(count.euler(), *euler);
   }
+
+  // Points clear of the edges are found in a cell of their own region, by the finder and by a
+  // walk from the first cell, or found nowhere outside the plan. Straight cells leave out what
+  // lies between an arc and its chords.
+  if (mesh.geometry_order() < 2) return;
+  std::mt19937 engine{1};
+  std::uniform_real_distribution<double> unit{0, 1};
+  const Bounds& box = plan.bounds;
+  const double clear = 1e-3 * box.largest;
+  Element element;
+  for (int i = 0; i < 200; ++i) {
+    const DPoint3 p{std::lerp(box.min.x, box.max.x, unit(engine)),
+                    std::lerp(box.min.y, box.max.y, unit(engine)), 0};
+    if (std::ranges::any_of(plan.edges,
+                            [&](const edge& e) { return e.live() && e.edge_distance(p) < clear; }))
+      continue;
+    const int region = plan.find_region(p);
+    const int cell = mesh.finder.find_cell(element, p, false, 1e-9);
+    ASSERT_EQ(cell > 0 ? mesh.CELLREG[cell] : 0, region) << p.x << " " << p.y;
+    if (!cell) continue;
+    ASSERT_LT(norm(mesh.cell_point(cell, element.locator) - p), 1e-9 * box.largest);
+    const int walked = mesh.walk_locate(p, 1, element, 1e-9);
+    ASSERT_GT(walked, 0);
+    EXPECT_EQ(mesh.CELLREG[walked], region);
+  }
 }
 
 /// A closed outline around the centre: a random star-shaped polygon, or a circle.
