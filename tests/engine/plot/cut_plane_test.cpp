@@ -325,15 +325,16 @@ TEST(CurvedSection, SeamsWhereSectionsAndSurfacesCrossTheDomain) {
       "  REGION 2\n    START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
       6};
   PDEData& problem = slab.problem;
-  const auto grid = [&](bool cut) {
+  // The plane across the given axis at 0.5, or the top.
+  const auto grid = [&](int axis) {
     const int number = problem.plot_grids.push();
     PlotBase& record = problem.plot_grids[number];
     record.init(number, 0, true, {});
     record.fullgrid = false;
-    if (cut) {
+    if (axis) {
       record.oncutplane = true;
-      record.cutplanetree = trees::copy_tree((coordinate(2) - Term(0.5)).tree);
-      for (double n : {0.0, 1.0, 0.0}) record.cutplanenormal.push(trees::new_real(n));
+      record.cutplanetree = trees::copy_tree((coordinate(axis) - Term(0.5)).tree);
+      for (int k = 1; k <= 3; ++k) record.cutplanenormal.push(trees::new_real(k == axis));
     } else {
       record.onsurface = 3;
     }
@@ -343,18 +344,21 @@ TEST(CurvedSection, SeamsWhereSectionsAndSurfacesCrossTheDomain) {
     return g;
   };
   // Across the layers' surface z = 0.5 and the regions' wall x = 0.5.
-  const auto section = grid(true);
+  const auto section = grid(2);
   const auto [seams, edge] = boundary_lengths(*section->pmesh, [](const DPoint3& p) {
     EXPECT_TRUE(std::abs(p.z - 0.5) < 1e-9 || std::abs(p.x - 0.5) < 1e-9) << p.x << " " << p.z;
   });
   EXPECT_NEAR(seams, 2 * 2, 1e-9);
   EXPECT_NEAR(edge, 4, 1e-9);
-  // The top shows the plan's edge x = 0.5 between the regions.
-  const auto top = grid(false);
-  const auto [top_seams, top_edge] =
-      boundary_lengths(*top->pmesh, [](const DPoint3& p) { EXPECT_NEAR(p.x, 0.5, 1e-9); });
-  EXPECT_NEAR(top_seams, 2, 1e-9);
-  EXPECT_NEAR(top_edge, 4, 1e-9);
+  // The top, and the section in the layers' surface, show the plan's edge x = 0.5 between the
+  // regions; the surface itself is no seam.
+  for (int axis : {0, 3}) {
+    const auto plane = grid(axis);
+    const auto [plane_seams, plane_edge] =
+        boundary_lengths(*plane->pmesh, [](const DPoint3& p) { EXPECT_NEAR(p.x, 0.5, 1e-9); });
+    EXPECT_NEAR(plane_seams, 2, 1e-9) << axis;
+    EXPECT_NEAR(plane_edge, 4, 1e-9) << axis;
+  }
 }
 
 }  // namespace
