@@ -94,7 +94,8 @@ class MasterMatrix : public Unknowns {
   /// Solves for each right-hand side as `solve` would, the solves side by side on the job's pool
   /// with a solver per worker, each on one thread: the answers are those of a pool of one worker.
   /// Empty when they cannot go side by side (fewer than two workers or right-hand sides, a direct
-  /// solve, an analysis to list first, a method that draws a random shadow vector). A solve that
+  /// solve, an analysis to list first, a method that draws a random shadow vector, a matrix whose
+  /// copies for every worker would take more than a gigabyte). A solve that
   /// did not converge is for `solve`, which may fall back to another method.
   std::vector<SideSolve> solve_each(std::span<const DVector> rhs_list);
   /// Whether `solve_each` would solve so many side by side.

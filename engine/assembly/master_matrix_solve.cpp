@@ -161,8 +161,13 @@ void MasterMatrix::build_lanes() {
 }
 
 bool MasterMatrix::can_solve_each(int count) {
-  if (worker_count(job_.pool) < 2 || count < 2 || nT == 0 || settings.direct ||
-      settings.want_modes || settings.want_condition)
+  // A lane holds the packed matrix and the factors of its preconditioner, some 24 bytes an entry;
+  // beyond this budget for all of them the memory would cost more than the speed is worth.
+  constexpr double kLaneBytes = 24, kLanesBudget = 1 << 30;
+  const int workers = worker_count(job_.pool);
+  if (workers < 2 || count < 2 || nT == 0 || settings.direct || settings.want_modes ||
+      settings.want_condition ||
+      kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget)
     return false;
   if (std::exchange(lanes_changed_, false)) build_lanes();
   return lanes_usable_;

@@ -179,7 +179,10 @@ void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
   }
   if (!shown) return;
   if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  const wxWeakRef<EditPage> highlighted(shown);
   warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
+  // Typing goes on at the highlighted text.
+  if (highlighted) highlighted->SetFocus();
 }
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
@@ -382,7 +385,8 @@ void PageStack::edit_mode(PageItem* page, int flags) {
     }
     if (page->editor && !silent) {
       page->editor->Show();
-      page->editor->SetFocus();
+      // Only the page in view takes the keys: a job that ends behind another tab must not.
+      if (page == selected_page()) page->editor->SetFocus();
     }
   } else if (flags & PageMode::plot) {
     mask = Mask::plots_only;

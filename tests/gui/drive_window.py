@@ -508,6 +508,13 @@ def plot_file_viewer(env, work):
     shot(env, "viewer-restarted")
     x, y, _, _ = window_box(env, session.window)
     print_plot(env, session, folder, x + 300, y + 150)
+    # A movie is exported from one maximised pane only.
+    session.key("ctrl+shift+e")
+    warning = wait_window(env, "^Quorvex$", 10)
+    check(warning is not None, "Export Movie without a maximised pane says what to do first")
+    if warning:
+        shot(env, "viewer-explode-first")
+        click_ok(env, warning)
     xdo(env, "mousemove", str(x + 300), str(y + 150))
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.0)
@@ -571,6 +578,15 @@ def parse_error_in_include(env, work):
         session.answer(box)
         time.sleep(0.5)
         shot(env, "include-selected")
+        # The selected "*" goes, unsaved; run the main script again from its tab. The included
+        # file is saved before the engine reads it.
+        session.key("BackSpace")
+        xdo(env, "mousemove", "105", "43", "click", "1")
+        time.sleep(1.0)
+        session.key("ctrl+r")
+        check(bool(wait_results(folder, 60)) and
+              (folder / "extra.inc").read_text() == "{ included }\n  k = 1 + 2\n",
+              "an included file changed in its page is saved before the run reads it")
     session.exit("parse error")
 
 
@@ -937,6 +953,23 @@ def close_while_rotating(env, work):
     session.exit("rotating")
 
 
+def help_page(env, work):
+    """The help page lies beside the program; without a browser Help says so in one box."""
+    page = Path(GUI).parent / "Help" / "index.html"
+    check(page.exists() and "<title>" in page.read_text(),
+          "the build puts the help page beside the program")
+    session = Session(env, work, "-NI")
+    session.key("ctrl+h")
+    told = wait_window(env, "^Browser Error$", 10)
+    if told:
+        shot(env, "browser-error")
+        others = [w for w in xdo(env, "search", "--onlyvisible", "--name", "Error").split()
+                  if w != told]
+        check(not others, "a browser that cannot be started is reported in one box")
+        session.box_key(told, "Return")
+    session.exit("help")
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
@@ -1015,8 +1048,8 @@ def main():
         only = os.environ.get("QUORVEX_ONLY", "")
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
                          status_panel, new_template, replace_dialog, print_script,
-                         two_questions, preferences_restart, file_drops, plot_file_viewer,
-                         close_while_rotating):
+                         two_questions, preferences_restart, file_drops,
+                         close_while_rotating, help_page, plot_file_viewer):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
