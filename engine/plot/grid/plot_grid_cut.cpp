@@ -16,6 +16,9 @@
 namespace quorvex {
 namespace {
 
+/// A zoomed section widens its window until it meets at least this many cells.
+constexpr int kLeastWindowCells = 20;
+
 DPoint3 unit(const DPoint3& v) {
   const double length = norm(v);
   return length > 0 ? v / length : v;
@@ -154,7 +157,7 @@ void trim_3d_plotmesh(PlotGrid& grid, PlotMesh& mesh, const SectionTest& test) {
   DRect whole = kEmptyRect;
   for (int node = 1; node <= mesh.nodes(); ++node)
     if (mesh.node_live(node)) whole.extend(grid.project(mesh.POS[node]));
-  const int least = std::min(20, mesh.live_cells());
+  const int least = std::min(kLeastWindowCells, mesh.live_cells());
   DRect window = grid.keepbox;
   std::vector<char> keep(mesh.cells() + 1);
   for (;;) {
@@ -249,7 +252,7 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
   DRect whole = kEmptyRect;
   for (int node = 1; node <= mesh.nodes(); ++node)
     if (mesh.node_live(node)) whole.extend(grid.project(mesh.POS[node]));
-  const int least = std::min(20, mesh.live_cells());
+  const int least = std::min(kLeastWindowCells, mesh.live_cells());
   LVector chosen;
   for (;;) {
     chosen.clear();
