@@ -1241,6 +1241,27 @@ def help_page(env, work):
     check(page.exists() and "<title>" in page.read_text(),
           "the build puts the help page beside the program")
     session = Session(env, work, "-NI")
+
+    def about_box():
+        for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
+            size = xdo(env, "getwindowgeometry", "--shell", window)
+            if not xdo(env, "getwindowname", window) and "WIDTH=480\nHEIGHT=200" in size:
+                return window
+        return None
+
+    # Started without a file, the program shows its About box whole; a click hides it, and About
+    # in the Help menu brings it back.
+    splash = about_box()
+    check(splash is not None, "the About box is shown at start, 480 by 200")
+    shot(env, "about")
+    if splash:
+        session.click(splash, 240, 100)
+        check(about_box() is None, "a click hides the About box")
+        xdo(env, "windowfocus", "--sync", session.window)
+        session.key("alt+h", "Up", "Return")
+        time.sleep(1.0)
+        check(about_box() is not None, "About shows the box again")
+        session.click(about_box() or splash, 240, 100)
     session.key("ctrl+h")
     told = wait_window(env, "^Browser Error$", 10)
     if told:
