@@ -141,6 +141,9 @@ void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, std::optional<int
   }
 }
 
+/// The area of the regular polygon of n sides in the unit circle.
+double chord_area_of(int n) { return n * std::sin(2 * kPi / n) / 2; }
+
 /// A closed outline around the centre: a random star-shaped polygon, or a circle.
 struct Outline {
   DPoint centre;
@@ -458,6 +461,34 @@ TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
     }
     EXPECT_GE(pairs_seen, 4 * images);
   }
+}
+
+// Cutting a curved cubic mesh of a disc into straight cells puts the new boundary nodes on the
+// circle, so the straight cells cover nearly what the curved ones did.
+TEST(PlaneMesh, LinearizingACurvedDiscPutsItsNewNodesOnTheCircle) {
+  DrawnPlan plan;
+  plan.region().condition(BcKind::value).circle(0, 0, 1);
+  CompMesh mesh{&plan};
+  ASSERT_TRUE(mesh_plan(plan, mesh, 8, 3));
+  const int cells = mesh.live_cells();
+  const double curved = total_measure(mesh);
+  int walls = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) walls += mesh.SBDID[side] > 0;
+  mesh.linearize(*mesh.basis);
+  ASSERT_NO_THROW(mesh.check_mesh("LINEAR", kCheckAll));
+  EXPECT_EQ(mesh.geometry_order(), 1);
+  EXPECT_EQ(mesh.live_cells(), 9 * cells);
+  int new_walls = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) new_walls += mesh.SBDID[side] > 0;
+  EXPECT_EQ(new_walls, 3 * walls);
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.NODEKIND[node] != NodeKind::interior) {
+      EXPECT_NEAR(norm(mesh.POS[node]), 1, 1e-3) << node;
+    }
+  const Census count = census(mesh);
+  EXPECT_GT(count.least_area, 0);
+  // Chords of a third of a side cut off a ninth of what those of a whole side did.
+  EXPECT_NEAR(count.area, curved, (kPi - chord_area_of(walls)) / 9 * 1.2);
 }
 
 }  // namespace
