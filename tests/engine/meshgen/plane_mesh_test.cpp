@@ -400,8 +400,8 @@ TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
 }
 
 // A doubly periodic square with a crack whose tips lie inside: the walls' sides pair up, a wave
-// of period 1 has equal cubic coefficients on each pair, and the crack doubles its nodes but not
-// its tips, which leaves the square with one hole.
+// of period 1 has equal cubic coefficients on each pair whatever the sides' references, and the
+// crack doubles its nodes but not its tips, which leaves the square with one hole.
 TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
   for (double ngrid : {6.0, 17.0}) {
     SCOPED_TRACE(ngrid);
@@ -444,6 +444,11 @@ TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
       EXPECT_EQ(count, tip ? 1 : 2) << at.first << " " << at.second;
     }
 
+    // Turn the references of every other side, so that many images start out unmatched.
+    for (int side = 1; side <= mesh.sides(); side += 2) {
+      const auto [from, to] = mesh.side_end_nodes(side);
+      mesh.SREFNODE[side] = mesh.SREFNODE[side] == from ? to : from;
+    }
     mesh.build_coefficients();
     const auto wave = [](const DPoint3& p) {
       return std::sin(2 * kPi * (p.x + 2 * p.y) + 1) + std::cos(2 * kPi * p.y);
