@@ -1,9 +1,10 @@
 # Build types: RelWithDebInfo (the default), and Checked, which compiles quickly and keeps the
-# index checks of the containers.
+# index checks of the containers. The default optimises fully: the assembly loops gain from the
+# inlining and unrolling of -O3, and without -ffast-math the answers are the same to the bit.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O3 -g1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_CHECKED "-O1 -g1")
 
 set(CMAKE_CXX_STANDARD 20)

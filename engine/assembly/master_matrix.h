@@ -1,9 +1,11 @@
 // The global linear system `system` * `u` = `rhs`: its loading, reduction, scaling and solution.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/linalg/sparse_cg.h"
 #include "baselib/vectors/string_vector.h"
@@ -84,6 +86,22 @@ class MasterMatrix : public Unknowns {
   /// system first.
   bool solve(bool dump = false, int digits = 10);
 
+  /// A solution of `solve_each`.
+  struct SideSolve {
+    DVector u;
+    bool converged = false;
+  };
+  /// Solves for each right-hand side as `solve` would, the solves side by side on the job's pool
+  /// with a solver per worker, each on one thread: the answers are those of a pool of one worker.
+  /// Empty when they cannot go side by side (fewer than two workers or right-hand sides, a direct
+  /// solve, an analysis to list first, a method that draws a random shadow vector, a matrix whose
+  /// copies for every worker would take more than a gigabyte). A solve that
+  /// did not converge is for `solve`, which may fall back to another method.
+  std::vector<SideSolve> solve_each(std::span<const DVector> rhs_list);
+  /// Whether `solve_each` would solve so many side by side.
+  bool can_solve_each(int count);
+  bool boundary_failed() const { return boundary_failed_; }
+
   /// A selector names rows, and for a matrix then columns: a class letter, M, or * for all. A
   /// matrix selector that starts with T gives the whole in one piece.
   void dump_matrix(std::FILE* file, const char* title, std::string_view selector) const;
@@ -94,7 +112,10 @@ class MasterMatrix : public Unknowns {
   void show_modes(std::FILE* file, const char* title) const;
 
  private:
+  /// The node blocks of the numbering, which `blocks` borrows.
+  SparseCGBlocks solver_blocks(NVector& blocks) const;
   void set_solver_blocks();
+  void build_lanes();
   bool boundary_rows_coupled() const;
   bool solve_direct();
   bool solve_iterative();
@@ -113,6 +134,11 @@ class MasterMatrix : public Unknowns {
   NVector block_sizes_;
   bool may_be_symmetric_ = false, symmetrized_ = false;
   bool matrix_changed_ = true, boundary_failed_ = false, limit_warned_ = false;
+  // The solvers of `solve_each`, on a copy of the matrix that reports to no one from the workers.
+  SparseMatrix lane_matrix_;
+  NVector lane_blocks_;
+  std::vector<std::unique_ptr<SparseCG>> lanes_;
+  bool lanes_changed_ = true, lanes_usable_ = false;
 };
 
 }  // namespace quorvex

@@ -137,7 +137,7 @@ void MasterMatrix::scale_matrix() {
   for (int i = 2; i <= nI && intact; ++i)
     intact = row_factors[i] * column_factors[1] == column_factors[i] * row_factors[1];
   symmetric = may_be_symmetric_ && (intact || system.check_symmetry(0, 0, kSymmetryTolerance));
-  matrix_changed_ = true;
+  matrix_changed_ = lanes_changed_ = true;
 }
 
 void MasterMatrix::unscale_matrix() {
@@ -145,7 +145,7 @@ void MasterMatrix::unscale_matrix() {
   system.column_unscale(column_factors);
   system.row_unscale(row_factors);
   symmetric = false;
-  matrix_changed_ = true;
+  matrix_changed_ = lanes_changed_ = true;
 }
 
 }  // namespace quorvex

@@ -69,25 +69,27 @@ bool MasterMatrix::solve_direct() {
   return solved;
 }
 
-void MasterMatrix::set_solver_blocks() {
-  block_sizes_.clear();
+SparseCGBlocks MasterMatrix::solver_blocks(NVector& sizes) const {
+  sizes.clear();
   for (int i = 1; i <= nM; ++i) {
     if (settings.node_blocks && i > 1 && coefficient_list[i] == coefficient_list[i - 1])
-      ++block_sizes_.back();
+      ++sizes.back();
     else
-      block_sizes_.push(1);
+      sizes.push(1);
   }
-  SparseCGBlocks blocks{.block_map = &block_sizes_};
-  if (nG > 0) block_sizes_.push(nG);
+  SparseCGBlocks blocks{.block_map = &sizes};
+  if (nG > 0) sizes.push(nG);
   if (nK > 0) {
-    blocks.constraint_block = block_sizes_.push(nK);
+    blocks.constraint_block = sizes.push(nK);
     blocks.constraint_row = k_start();
   }
-  const auto [least, most] = std::minmax_element(block_sizes_.begin(), block_sizes_.end());
+  const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
   blocks.block_width = *most;
   blocks.block_size = *least == *most ? *most : 0;
-  solver_.set_blocks(blocks);
+  return blocks;
 }
+
+void MasterMatrix::set_solver_blocks() { solver_.set_blocks(solver_blocks(block_sizes_)); }
 
 void MasterMatrix::choose_method(SparseCG& solver, SparseCGPrecon precon) const {
   solver.set_method(static_cast<SparseCGMethod>(settings.method),
@@ -131,6 +133,72 @@ bool MasterMatrix::solve_iterative() {
   ++failures;
   solver_.ApplyPrecon(u, rhs);
   return true;
+}
+
+namespace {
+
+/// Methods whose solves share nothing but the matrix and draw no random numbers.
+bool goes_side_by_side(SparseCGMethod method) {
+  return needs_symmetry(method) || method == SparseCGMethod::pcg;
+}
+
+}  // namespace
+
+void MasterMatrix::build_lanes() {
+  lane_matrix_ = system;
+  const SparseCGBlocks blocks = solver_blocks(lane_blocks_);
+  lanes_.clear();
+  for (int worker = 1; worker <= worker_count(job_.pool); ++worker) {
+    SparseCG& lane = *lanes_.emplace_back(std::make_unique<SparseCG>());
+    lane.set_matrix(lane_matrix_, "Tmx");
+    lane.set_symmetry(symmetric);
+    lane.set_blocks(blocks);
+    choose_method(lane, static_cast<SparseCGPrecon>(settings.precondition));
+  }
+  // Every lane resolves the same method; the first tells which.
+  lanes_[0]->initialize();
+  lanes_usable_ = goes_side_by_side(lanes_[0]->method);
+}
+
+bool MasterMatrix::can_solve_each(int count) {
+  // A lane holds the packed matrix and the factors of its preconditioner, some 24 bytes an entry;
+  // beyond this budget for all of them the memory would cost more than the speed is worth.
+  constexpr double kLaneBytes = 24, kLanesBudget = 1 << 30;
+  const int workers = worker_count(job_.pool);
+  if (workers < 2 || count < 2 || nT == 0 || settings.direct || settings.want_modes ||
+      settings.want_condition ||
+      kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget)
+    return false;
+  if (std::exchange(lanes_changed_, false)) build_lanes();
+  return lanes_usable_;
+}
+
+std::vector<MasterMatrix::SideSolve> MasterMatrix::solve_each(std::span<const DVector> rhs_list) {
+  TraceScope trace{"MasterMatrix::solve_each"};
+  const int count = static_cast<int>(rhs_list.size());
+  if (!can_solve_each(count)) return {};
+
+  std::vector<SideSolve> solved(count);
+  std::vector<std::string> finals(count);
+  job_.pool->sequential_service(count, "MasterMatrix::solve_each", [&](int i, int, int worker) {
+    SparseCG& lane = *lanes_[worker - 1];
+    set_limits(lane, k_start(), settings.iteration_limit);
+    lane.set_thread_pool(nullptr);
+    lane.print_final = false;
+    const std::uint32_t start = elapsed_ms(0);
+    solved[i - 1].converged = lane.cg(solved[i - 1].u, rhs_list[i - 1]);
+    finals[i - 1] = format_text("%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n",
+                                lane.label.c_str(), lane.iterations, lane.limits().max_iterations,
+                                lane.r_norm, lane.x_norm, static_cast<int>(lane.result));
+    if (timing_flag) finals[i - 1] += format_text("Timing: CG Solver ms=%d\n", elapsed_ms(start));
+    if (i == count) {
+      label = lane.label;
+      iterations = lane.iterations;
+    }
+  });
+  // In the order of the right-hand sides, as one solver would have written them.
+  for (const std::string& line : finals) std::fputs(line.c_str(), thread_context().out);
+  return solved;
 }
 
 }  // namespace quorvex

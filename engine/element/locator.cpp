@@ -38,6 +38,7 @@ void Locator::attach(Element& owner) {
   element = &owner;
   edge_factors = owner.edge_factors.data();
   values.resize(owner.NCOF);
+  upwinded = false;
   clear_point_flags();
 }
 

@@ -42,8 +42,10 @@ struct Locator : LocalCoord, CellMap {
 
   BasisArray values;                  ///< When `basis_valid`.
   BasisArray grad_x, grad_y, grad_z;  ///< When `gradients_valid`; zero beyond the dimension.
-  /// Weighting functions: `values`, the streamline-upwind correction, and their sum.
-  BasisArray plain_test, upwind_test, test_values;
+  /// Weighting functions beside `values`: the streamline-upwind correction and the sum of the two.
+  /// Until `upwinded` is set the correction is 0 and the arrays may be stale.
+  BasisArray upwind_test, test_values;
+  bool upwinded = false;
   /// A second basis at the same point; see `eval_extra_basis`.
   int extra_count = 0;
   BasisArray extra_values, extra_grad_x, extra_grad_y, extra_grad_z;

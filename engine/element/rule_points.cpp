@@ -51,8 +51,6 @@ void RulePoints::place_cell(Element& element, const Quadrature& rule, const Basi
     Locator& point = place(i, element, rule.points[i]);
     point.weight = rule.weights[i] * point.measure;
     element.quad_measure += point.weight;
-    point.plain_test = point.test_values = point.values;
-    point.upwind_test.assign(element.NCOF, 0);
     if (extra && extra != element.basis) point.eval_extra_basis(*extra);
   }
 }

@@ -13,7 +13,7 @@ namespace quorvex {
 /// cell, and a straight cell's map is computed once for all of them. An empty rule raises.
 class RulePoints {
  public:
-  /// Also sets the plain weighting functions (no upwind correction), the element's
+  /// Also clears the upwind correction of the weighting functions, and sets the element's
   /// `quad_measure` and, when `extra` is another basis than the element's, the extra arrays.
   void place_cell(Element& element, const Quadrature& rule, const Basis* extra = nullptr);
   /// `rule` has one dimension less than the cell. Also sets `side` and `surface_vector`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -82,7 +83,7 @@ bool read_OBJ(OBJData& record, const std::string& path, JobView* progress) {
     char* stop = nullptr;
     for (int axis = 1; axis <= 3; ++axis) {
       p[axis] = std::strtod(items[axis].c_str(), &stop);
-      if (*stop != 0) return record.clear(), false;
+      if (*stop != 0 || !std::isfinite(p[axis])) return record.clear(), false;
     }
     record.vertices.push_back(p);
   }

@@ -31,8 +31,8 @@ struct OBJData {
 inline constexpr std::size_t kMaxOBJName = 127;
 
 /// Reads the file into `record`, emptied first. False when it cannot be opened or holds a
-/// broken record: a "v" with fewer than three coordinates, an "o" or "g" without a name, an "f"
-/// with fewer than three or more than four vertices or one outside the vertex list.
+/// broken record: a "v" with fewer than three finite coordinates, an "o" or "g" without a name, an
+/// "f" with fewer than three or more than four vertices or one outside the vertex list.
 bool read_OBJ(OBJData& record, const std::string& path, JobView* progress = nullptr);
 
 /// Lists the distinct object and group names. 0 when scanned, 1 when the file cannot be opened

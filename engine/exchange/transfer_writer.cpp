@@ -1,9 +1,11 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "baselib/runtime/bstring.h"
@@ -22,14 +24,22 @@ class Out {
   explicit Out(FILE* file) : file_(file) {}
   void text(const char* s) { std::fputs(s, file_); }
   void text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file_); }
-  void integer(int n) { std::fprintf(file_, " %d", n); }
+  void integer(int n) {
+    char digits[16] = " ";
+    std::fwrite(digits, 1, std::to_chars(digits + 1, std::end(digits), n).ptr - digits, file_);
+  }
   /// 12 significant digits through the real formatter: a sign column, then the digits.
   void real(double x, bool trim = false) {
     if (std::abs(x) < 1e-300) x = 0;
     text(real_text(12, trim, true, x));
   }
   /// What a later run resumes from or compares exactly.
-  void exact(double x) { std::fprintf(file_, "%.17g", x); }
+  /// The text of "%.17g", which the formatting of the standard library gives several times faster.
+  void exact(double x) {
+    char digits[32];
+    const auto end = std::to_chars(digits, std::end(digits), x, std::chars_format::general, 17);
+    std::fwrite(digits, 1, end.ptr - digits, file_);
+  }
   void line() { std::fputc('\n', file_); }
   FILE* file() const { return file_; }
 

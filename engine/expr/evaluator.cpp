@@ -166,8 +166,9 @@ void Evaluator::upwind_weights(TreeRef diffusion, TreeRef velocity, bool use_tim
   if (!velocity) return;
   // The points may still hold the correction of another equation.
   for (Locator& point : cell_points) {
-    point.upwind_test.fill(0);
-    point.test_values = point.plain_test;
+    point.upwind_test.assign(point.values.size(), 0);
+    point.test_values = point.values;
+    point.upwinded = true;
   }
   const int n = element.NDIM;
   current_point = &element.locator;

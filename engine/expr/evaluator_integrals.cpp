@@ -67,9 +67,11 @@ const BasisArray& Evaluator::test_values(const TreeNode& node) {
   }
   if (direction != 0) return at.gradient(direction);
   const int weighting = node.index & 0xff;
-  return weighting == UpWate    ? at.upwind_test
-         : weighting == SumWate ? at.test_values
-                                : at.plain_test;
+  if (weighting == UpWate) {
+    if (!at.upwinded) at.upwind_test.assign(at.values.size(), 0);
+    return at.upwind_test;
+  }
+  return weighting == SumWate && at.upwinded ? at.test_values : at.values;
 }
 
 void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {

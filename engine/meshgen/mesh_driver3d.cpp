@@ -2,6 +2,7 @@
 // is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
@@ -51,6 +52,44 @@ class ExtrusionTables {
     return over.empty() ? 0 : over[over.size()];
   }
 
+  /// Whether a surface may bend over a patch: not a TABLE, whose second derivatives are not
+  /// to be trusted, nor with ZCURVATURE off.
+  bool may_bend(int surface, int patch) {
+    const int region = surface_owner(surface, patch);
+    const auto [it, added] = bends_.try_emplace({surface, region}, false);
+    if (added) {
+      ProblemContext regional{meshing_.problem, region};
+      it->second = meshing_.problem.controls.zcurvature > 0 &&
+                   !Modifier::find_table(regional, plan_.sheets[surface].function.get());
+    }
+    return it->second;
+  }
+
+  /// The least radius of curvature of a surface over a point of a patch, from the heights
+  /// around it; infinite where it is flat.
+  double least_radius(int surface, int patch, const DPoint3& p, double step) {
+    const auto f = [&](double dx, double dy) {
+      return height(surface, patch, {p.x + dx, p.y + dy, 0});
+    };
+    const double f0 = f(0, 0), fe = f(step, 0), fw = f(-step, 0), fn = f(0, step), fs = f(0, -step);
+    const double fx = (fe - fw) / (2 * step), fy = (fn - fs) / (2 * step);
+    const double fxx = (fe - 2 * f0 + fw) / (step * step), fyy = (fn - 2 * f0 + fs) / (step * step);
+    const double fxy =
+        (f(step, step) - f(step, -step) - f(-step, step) + f(-step, -step)) / (4 * step * step);
+    if (!std::isfinite(fx + fy + fxx + fyy + fxy)) return 1e300;
+    // The principal curvatures of z = f(x, y) are the eigenvalues of G^-1 B, with the first form
+    // G = I + g g^T and the second B = H / sqrt(1 + |g|^2).
+    const double w = std::sqrt(1 + fx * fx + fy * fy);
+    const double g11 = 1 + fx * fx, g12 = fx * fy, g22 = 1 + fy * fy, det = g11 * g22 - g12 * g12;
+    const double b11 = fxx / w, b12 = fxy / w, b22 = fyy / w;
+    const double s11 = (g22 * b11 - g12 * b12) / det, s12 = (g22 * b12 - g12 * b22) / det;
+    const double s21 = (g11 * b12 - g12 * b11) / det, s22 = (g11 * b22 - g12 * b12) / det;
+    const double mean = (s11 + s22) / 2, gauss = s11 * s22 - s12 * s21;
+    const double spread = std::sqrt(std::max(0.0, mean * mean - gauss));
+    const double most = std::max(std::abs(mean + spread), std::abs(mean - spread));
+    return most > 0 ? 1 / most : 1e300;
+  }
+
   /// The mesh controls of a compartment: the region's, the region's in the layer and the
   /// layer's defaults.
   LVector controls(int compartment) const {
@@ -95,7 +134,11 @@ class ExtrusionTables {
   DomainSpec& plan_;
   int surfaces_, regions_;
   std::map<std::pair<int, int>, Tree> heights_;
+  std::map<std::pair<int, int>, bool> bends_;
 };
+
+/// Stands in a region's list of mesh controls for the bound that the surfaces' curvature sets.
+constexpr int kCurvatureBound = -1;
 
 /// A NODE POINT given with its height, which lies inside a layer.
 struct InnerPoint {
@@ -154,6 +197,11 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       for (int c : peek(plan.layer_spacings, s)) region.spacings.push_unique(c);
     }
   }
+  // A curved surface is divided finer where it bends: at most CURVATURE (an angle) times its
+  // least radius of curvature. That bound takes the place of one more mesh control.
+  const double bend = problem.controls.curvature * std::numbers::pi / 180;
+  if (bend > 0 && problem.controls.zcurvature > 0)
+    for (Region& region : plan.regions) region.spacings.push_unique(kCurvatureBound);
   struct Restore {
     DomainSpec& plan;
     std::vector<LVector>& kept;
@@ -162,7 +210,31 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     }
   } restore{plan, kept};
   MeshingContext context = meshing.context;
-  context.spacing = [&meshing, &tables, &plan](int control, int region, const DPoint3& point) {
+  context.spacing_varies = [&meshing](int control) {
+    return control == kCurvatureBound || meshing.context.spacing_varies(control);
+  };
+  const double step = 1e-4 * plan.size();
+  context.spacing = [&meshing, &tables, &plan, bend, step](int control, int region,
+                                                           const DPoint3& point) {
+    if (control == kCurvatureBound) {
+      // The curvature is measured 0.05 hmax inside the patch: the rim of a dome is no guide.
+      const int patch = plan.layout.find_patch(plan.edges, point);
+      const double inside = 0.05 * plan.max_spacing;
+      for (const DPoint3& offset : {DPoint3{inside, 0, 0}, DPoint3{-inside, 0, 0},
+                                    DPoint3{0, inside, 0}, DPoint3{0, -inside, 0}})
+        if (!patch || plan.layout.find_patch(plan.edges, point + offset) != patch) return 1e300;
+      double radius = 1e300;
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
+                            (s < tables.surfaces() && tables.compartment(s, patch));
+        if (!beside || !tables.may_bend(s, patch)) continue;
+        // Differences are trusted only where halving their step changes little.
+        const double fine = tables.least_radius(s, patch, point, step);
+        const double coarse = tables.least_radius(s, patch, point, 2 * step);
+        if (fine < 1e300 && std::abs(fine - coarse) <= 0.05 * fine) radius = std::min(radius, fine);
+      }
+      return radius < 1e300 ? bend * radius : 1e300;
+    }
     if (!meshing.context.spacing_varies(control))
       return meshing.context.spacing(control, region, {});
     const MeshSpacing& statement = meshing.problem.mesh_spacings[control];

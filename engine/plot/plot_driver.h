@@ -83,7 +83,8 @@ class PlotDriver {
   void redraw_status();
   /// Draws a three-dimensional plot again from its view, on the main thread, for a rotation.
   void redo_plot(PlotWork& plot, PlotPane* pane);
-  /// Meshing has ended: a remembered mesh picture now shows the problem's own mesh.
+  /// Meshing has ended: the status pane shows the problem's whole mesh, which later redraws
+  /// follow.
   void status_follows_mesh();
   /// The status drawing, bound to the status pane, for a mesher's own pictures; null when the pane
   /// shows nothing. Such a picture does not turn.

@@ -111,8 +111,6 @@ class PlotKinds {
 
   /// Raises "BAD MESH NUMBER" when the problem has no such record.
   virtual PlotGrid& grid(int meshnum);
-  /// Drops every grid; the records are the problem's and stay.
-  virtual void release_grids() {}
 
   virtual bool validate_plot_mesh(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
   virtual bool validate_1dplot_mesh(PlotGrid& grid, Evaluator& evaluator);

@@ -19,10 +19,6 @@ class GridPlotKinds : public PlotKinds {
       grids_.emplace_back(problem_, problem_.plot_grids[static_cast<int>(grids_.size()) + 1]);
     return grids_[meshnum - 1];
   }
-  void release_grids() override {
-    for (PlotGrid& g : grids_) g.base.pvalid = false;
-    grids_.clear();
-  }
 
   bool validate_plot_mesh(PlotGrid& g, Evaluator& evaluator, const Plot* plot) override {
     return g.validate_plot_mesh(evaluator, plot);

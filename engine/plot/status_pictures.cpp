@@ -109,7 +109,13 @@ void PlotDriver::status_domain(const quorvex::domain& domain, const std::string&
 }
 
 void PlotDriver::status_follows_mesh() {
-  if (status_.kind == StatusRequest::Kind::mesh) status_.mesh = &problem.mesh;
+  const bool shown = status_.kind == StatusRequest::Kind::mesh;
+  if (shown) status_.mesh = &problem.mesh;
+  if (problem.mesh.live_cells() == 0) return;
+  // The finished mesh, generated or imported, is the picture that redraws show from now on.
+  const StatusRequest last = status_;
+  status_mesh(problem.mesh, 0, shown ? last.message : std::string{},
+              shown ? last.picture : plot::MeshPicture{.view_flag = true});
 }
 
 FDrawing* PlotDriver::mesher_drawing() {
@@ -145,7 +151,8 @@ void PlotDriver::draw_status(bool turned) {
     if (request.outline) return status_outline(request.outline, request.message, point);
     return status_domain(*problem.domain, request.message, point);
   }
-  if (status_.kind != StatusRequest::Kind::mesh) return;
+  // A plane picture does not turn, and the mesh it shows may be changing meanwhile.
+  if (status_.kind != StatusRequest::Kind::mesh || (turned && status_.mode != 3)) return;
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
   if (!pane) return;
   status_drawing_.connect(pane);

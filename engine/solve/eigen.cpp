@@ -148,26 +148,64 @@ class Subspace {
     solved_ = true;
     master.set_iteration_limit(limit_, controls_.overshoot * controls_.xerrlim);
     ScopedStatusLine line{problem_.job.view, "Mode"};
+    if (!controls_.nonlinear && e_solve_side_by_side(line)) return;
     for (int i = 1; i <= p(); ++i) {
       line.set(std::to_string(i));
       measure::get_range(problem_, set(i));
       if (controls_.nonlinear) build_matrix(i);
       mass_times(i);
-      if (run_.solve(1)) {
-        y_[i] = master.u;
-        master.unscale_solution();
-        master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
-      } else {
-        // What a singular solve leaves is no vector of the subspace; the old one stays.
-        solved_ = false;
-        master.gather_unknowns(y_[i], set(i).values, set(i).global_values, constraints_);
-        y_[i].div(master.column_factors);
-      }
-      fit::solution_changed(problem_);
-      problem_.job.show_elapsed();
-      if (controls_.debug.solve > 1) print_to(thread_context().out, "SOLVED EIGU[%d]\n", i);
+      keep_solution(i, run_.solve(1));
       if (run_.stopped_above(stop_resits)) break;
     }
+  }
+
+  /// The sweep with the solves side by side, which one matrix for all the vectors allows. False,
+  /// with nothing done, when the system cannot solve that way.
+  bool e_solve_side_by_side(ScopedStatusLine& line) {
+    MasterMatrix& master = run_.assembly.master;
+    if (!master.can_solve_each(p())) return false;
+    std::vector<DVector> rhs(p());
+    std::vector<char> boundary_failed(p());
+    for (int i = 1; i <= p(); ++i) {
+      line.set(std::to_string(i));
+      measure::get_range(problem_, set(i));
+      rhs[i - 1] = mass_times(i);
+      boundary_failed[i - 1] = master.boundary_failed();
+    }
+    std::vector<MasterMatrix::SideSolve> solutions = master.solve_each(rhs);
+    for (int i = 1; i <= p(); ++i) {
+      line.set(std::to_string(i));
+      bool solved;
+      if (boundary_failed[i - 1] || !solutions[i - 1].converged) {
+        // Again on its own, which gives the solver its fallbacks and reports as a sweep would.
+        mass_times(i);
+        solved = run_.solve(1);
+      } else {
+        master.u = std::move(solutions[i - 1].u);
+        solved = run_.judge_solution(1, true, rhs[i - 1]);
+      }
+      keep_solution(i, solved);
+      if (run_.stopped_above(stop_resits)) break;
+    }
+    return true;
+  }
+
+  /// Y_i and the set of mode i from the solution of its system.
+  void keep_solution(int i, bool solved) {
+    MasterMatrix& master = run_.assembly.master;
+    if (solved) {
+      y_[i] = master.u;
+      master.unscale_solution();
+      master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
+    } else {
+      // What a singular solve leaves is no vector of the subspace; the old one stays.
+      solved_ = false;
+      master.gather_unknowns(y_[i], set(i).values, set(i).global_values, constraints_);
+      y_[i].div(master.column_factors);
+    }
+    fit::solution_changed(problem_);
+    problem_.job.show_elapsed();
+    if (controls_.debug.solve > 1) print_to(thread_context().out, "SOLVED EIGU[%d]\n", i);
   }
 
   /// The projections A = Y' K Y and B = Y' M Y on the solved vectors.

@@ -46,7 +46,11 @@ bool SolveRun::solve(int set) {
   MasterMatrix& master = assembly.master;
   const bool solved =
       master.solve(problem.controls.print_matrix, problem.controls.print_matrix_width);
-  if (!std::isfinite(master.u.max_abs()) || !std::isfinite(master.rhs.max_abs()))
+  return judge_solution(set, solved, master.rhs);
+}
+
+bool SolveRun::judge_solution(int set, bool solved, const DVector& rhs) {
+  if (!std::isfinite(assembly.master.u.max_abs()) || !std::isfinite(rhs.max_abs()))
     Fatal_Error("Solver Failed to Converge!\nThe solution is not finite.");
   if (solved)
     problem.failed_sets.remove(set);

@@ -27,6 +27,8 @@ class SolveRun : public AssemblyHooks {
   /// Solves the assembled system into `master.u`, still scaled. A failure is noted under the set's
   /// number; a result that is not finite is a fatal error.
   bool solve(int set);
+  /// The same judgement of a solution that is already in `master.u`, for `rhs`.
+  bool judge_solution(int set, bool solved, const DVector& rhs);
   /// Logs the failure and marks the job, unless the user has stopped it.
   void report_no_convergence();
   /// Whether the user has asked for a stop beyond that level.

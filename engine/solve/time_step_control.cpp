@@ -1,8 +1,10 @@
 // The error of a step, the next step size, and the retry of a step whose error is too large.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/worker_pool.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
@@ -60,20 +62,39 @@ double TimeRun::check_dt() {
   for (NormAccumulator& norm : norms) norm.reset();
 
   if (problem.nvars > 0) {
-    EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
     TreeVector fields(problem.nvars);
     for (int v = 1; v <= problem.nvars; ++v) fields[v] = trees::new_node(Op::varble, v);
+    // Each cell's errors are found on the pool and summed here in the order of the cells, so
+    // that no figure depends on the number of workers.
+    const int nvars = problem.nvars;
+    const auto slot = [nvars](int cell, int v) {
+      return static_cast<std::size_t>(cell - 1) * nvars + v - 1;
+    };
+    std::vector<double> errors(slot(mesh.cells() + 1, 1));
+    std::vector<char> present(errors.size());  // the variable exists in the cell
+    parallel_for(
+        problem.job.pool, mesh.cells(), "timsolve::check_dt", [&](int first, int last, int) {
+          EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
+          for (int cell = first; cell <= last; ++cell) {
+            if (cell % 4096 == 0) problem.tick();
+            if (!mesh.cell_live(cell)) continue;
+            fit::enter_cell(mesh, *evaluator, cell);
+            const double measure = evaluator->element.quad_measure;
+            if (!(measure > 0)) continue;
+            for (int v = 1; v <= nvars; ++v) {
+              if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
+              const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
+              const double square = evaluator->cell_integral_and_square(fields[v]).square;
+              errors[slot(cell, v)] =
+                  steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
+              present[slot(cell, v)] = true;
+            }
+          }
+        });
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
-      if (cell % 4096 == 0) problem.tick();
-      if (!mesh.cell_live(cell)) continue;
-      fit::enter_cell(mesh, *evaluator, cell);
-      const double measure = evaluator->element.quad_measure;
-      if (!(measure > 0)) continue;
-      for (int v = 1; v <= problem.nvars; ++v) {
-        if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
-        const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
-        const double square = evaluator->cell_integral_and_square(fields[v]).square;
-        const double error = steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
+      for (int v = 1; v <= nvars; ++v) {
+        if (!present[slot(cell, v)]) continue;
+        const double error = errors[slot(cell, v)];
         norms[v].add(cell, error);
         max_error.keep_max('C', v, cell, error, mesh.cell_point(cell));
         if (!std::isfinite(error)) max_error.value = error;

@@ -1,5 +1,6 @@
 #include "gui/editor/edit_page.h"
 
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -214,6 +215,18 @@ void EditPage::colour_text() {
 }
 
 void EditPage::on_key(wxKeyEvent& event) {
+  // The component would take the keys of Show Plots and Domain Review to cut or duplicate a line;
+  // they are the main window's, as in every other place.
+  if (event.GetModifiers() == wxMOD_CONTROL &&
+      (event.GetKeyCode() == 'L' || event.GetKeyCode() == 'D')) {
+    const int command = event.GetKeyCode() == 'L' ? kShowPlotsId : kDomainReviewId;
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    if (frame && frame->GetMenuBar() && frame->GetMenuBar()->IsEnabled(command)) {
+      wxCommandEvent chosen(wxEVT_MENU, command);
+      frame->ProcessWindowEvent(chosen);
+    }
+    return;
+  }
   if (event.GetKeyCode() != WXK_TAB) {
     event.Skip();
     return;

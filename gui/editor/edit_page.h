@@ -10,9 +10,12 @@
 
 namespace quorvex::gui {
 
-/// The menu identifiers of Find and of the editor's font in Preferences.
+/// The menu identifiers of Find, of the editor's font in Preferences, and of the main window's
+/// commands whose keys the editor passes on.
 inline constexpr int kFindId = 1014;
 inline constexpr int kFontId = 1361;
+inline constexpr int kDomainReviewId = 1002;
+inline constexpr int kShowPlotsId = 1005;
 
 class EditPage : public wxStyledTextCtrl {
  public:

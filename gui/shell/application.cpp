@@ -6,11 +6,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "baselib/runtime/debug_log.h"
@@ -30,6 +27,7 @@
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/task_bodies.h"
 #include "gui/shell/text_convert.h"
+#include "gui/shell/toolkit_log.h"
 #include "gui/viewer/pane_services.h"
 
 namespace quorvex::gui {
@@ -39,22 +37,6 @@ std::string upper_extension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return extension;
-}
-
-/// Has the toolkit's libraries report through the program's log. GLib is in the process already,
-/// loaded by the toolkit, so its entry is looked up there.
-void install_glib_handler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using Handler = void (*)(const char*, int, const char*, void*);
-    using SetHandler = unsigned (*)(const char*, int, Handler, void*);
-    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "g_log_set_handler"));
-    if (!set_handler) return;
-    // Recursive and fatal messages, errors, criticals and warnings.
-    constexpr int kLevels = 1 | 2 | 4 | 8 | 16;
-    for (const char* domain : {"Gtk", "Gdk"})
-      set_handler(domain, kLevels, &platform::glib_log_handler, nullptr);
-  });
 }
 
 class Application : public wxApp {
@@ -74,7 +56,7 @@ class Application : public wxApp {
 bool Application::OnInit() {
   // The base start-up is not called: its parser would reject the program's own switches.
   installed_.emplace(front_end_);
-  platform::set_toolkit_hook(&install_glib_handler);
+  platform::set_toolkit_hook(&install_toolkit_log);
   task_list().set_bodies(&window_task_bodies());
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(to_bytes(argv[i]));

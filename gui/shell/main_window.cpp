@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
@@ -525,6 +526,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case run_script:
       hide_about();
       stop_batch = false;
+      PageStack::close_rotation(page);
       return pages->run_job(page, false);
     case domain_review: hide_about(); return pages->run_job(page, true);
     case show_editor:
@@ -571,6 +573,8 @@ void MainWindow::on_command(wxCommandEvent& event) {
     case help: {
       hide_about();
       wxBusyCursor busy;
+      // The toolkit's own report of the failure would be a second box.
+      const wxLogNull quiet;
       if (!wxLaunchDefaultBrowser("file://" + to_wx(program_folder() + "Help/index.html")))
         warningdlg(this, "Browser Error",
                    "Quorvex could not open your default browser.\nPlease direct your browser to "

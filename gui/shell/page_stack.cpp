@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "baselib/runtime/date_time.h"
@@ -17,6 +18,7 @@
 #include "gui/art/pictures.h"
 #include "gui/editor/edit_page.h"
 #include "gui/plots/pde_panel.h"
+#include "gui/plots/rotate_controls.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
@@ -115,6 +117,8 @@ bool PageItem::savechanges() {
 bool PageItem::oktoclose() {
   if (kind == PageKind::text) return editor->oktoclose();
   if (!job) return true;
+  // The controls hold the job's plot lock, which the job needs to end.
+  PageStack::close_rotation(this);
   if (job_is_idle(*job)) return savechanges();
   const char* question = job->command() == Command::batch_run
                              ? "Do you want to terminate BATCH run\n %s?"
@@ -127,6 +131,7 @@ bool PageItem::oktoclose() {
 
 void PageItem::force_close() {
   closing = true;
+  close_rotation();
   if (viewer) {
     viewer->command(ViewCommand::close);
     close_boxes_of(viewer->thread());
@@ -137,6 +142,7 @@ void PageItem::force_close() {
 
 void PageItem::start_run(bool review) {
   if (!job) return;
+  close_rotation();
   job->request_run(review);
 }
 
@@ -175,7 +181,10 @@ void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
   }
   if (!shown) return;
   if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  const wxWeakRef<EditPage> highlighted(shown);
   warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
+  // Typing goes on at the highlighted text.
+  if (highlighted) highlighted->SetFocus();
 }
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
@@ -378,7 +387,8 @@ void PageStack::edit_mode(PageItem* page, int flags) {
     }
     if (page->editor && !silent) {
       page->editor->Show();
-      page->editor->SetFocus();
+      // Only the page in view takes the keys: a job that ends behind another tab must not.
+      if (page == selected_page()) page->editor->SetFocus();
     }
   } else if (flags & PageMode::plot) {
     mask = Mask::plots_only;
@@ -402,6 +412,11 @@ void PageStack::set_button_state(PageItem* page, int mask) {
 void PageStack::active_tab(PageItem* page, bool running) {
   const int index = page_index(page);
   if (index >= 0) SetPageImage(index, running ? tab_running : tab_idle);
+}
+
+void PageStack::close_rotation(PageItem* page) {
+  PDEPanel* grid = page && page->plot_page ? page->plot_page->pane_grid() : nullptr;
+  if (grid && grid->rotation && grid->rotation->active) grid->rotation->cancel();
 }
 
 void PageStack::run_job(PageItem* page, bool review) {
@@ -470,11 +485,19 @@ bool PageStack::exit_all() {
     if (page->job && !page->closing)
       paused.emplace_back(page, page->job->stop_word.exchange(StopCode::pause));
   }
-  // Every page agrees before any goes, so that a kept page leaves the rest untouched.
+  // Every page agrees before any goes, so that a kept page leaves the rest untouched. The page in
+  // view is asked last.
+  std::vector<wxWeakRef<PageItem>> asked;
+  for (size_t i = 0; i < GetPageCount(); ++i)
+    asked.emplace_back(static_cast<PageItem*>(GetPage(i)));
+  if (PageItem* shown = selected_page())
+    std::stable_partition(asked.begin(), asked.end(),
+                          [shown](const wxWeakRef<PageItem>& page) { return page != shown; });
   bool agreed = true;
-  for (size_t i = 0; i < GetPageCount() && agreed; ++i) {
-    const wxWeakRef<PageItem> page(static_cast<PageItem*>(GetPage(i)));
-    if (!page->closing) agreed = page->oktoclose() || !page;
+  for (const wxWeakRef<PageItem>& page : asked) {
+    if (!agreed) break;
+    // A page may have gone while an earlier question was open.
+    if (page && !page->closing) agreed = page->oktoclose() || !page;
   }
   exit_guard_ = false;
   if (!agreed) {

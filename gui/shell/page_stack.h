@@ -32,6 +32,8 @@ class PageStack : public wxNotebook {
 
   /// Null when the page could not be made.
   PageItem* create_job(const std::string& path, PageKind kind, bool batch = false);
+  /// Closes the rotation controls of the page's panes when they are up.
+  static void close_rotation(PageItem* page);
   /// `review` runs the domain review only.
   void run_job(PageItem* page, bool review);
   void edit_mode(PageItem* page, int flags);

@@ -1,8 +1,6 @@
 // How pictures are exported: one set of choices for the whole program, kept between exports.
 #pragma once
 
-#include <string>
-
 #include "graphics/pane.h"
 
 namespace quorvex {
@@ -16,9 +14,6 @@ struct ExportSettings {
   static constexpr int kWidthStep = 64;
   static constexpr int kMostSteps = 120;
 
-  const char* format_name() const;
-  /// What the file dialog offers; a bitmap export may write another, see `written_name`.
-  const char* extension() const;
   /// From the slider's position, for a picture of this width over height.
   void set_steps(int steps, double aspect);
 };

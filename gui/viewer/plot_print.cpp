@@ -92,7 +92,8 @@ void preview_plot(PlotWindow& pane, const std::string& document) {
   auto* frame = new wxPreviewFrame(preview, &pane, "Print Preview", at, size,
                                    wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "frame");
   frame->Centre();
-  frame->Initialize();
+  // The pane's page stays usable meanwhile: the preview follows what its lists hold.
+  frame->InitializeWithModality(wxPreviewFrame_NonModal);
   frame->Show();
 }
 

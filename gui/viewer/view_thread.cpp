@@ -121,6 +121,7 @@ void ViewThread::load() {
   TraceScope trace{"ViewThread::loadview"};
   frames_.clear();
   shown_ = 0;
+  stop_word = StopCode::run;
   if (stream_.is_open()) stream_.closeget();
   if (!stream_.openget(kStreamBuffer, path_)) {
     word_.set(ViewCommand::close);
@@ -141,12 +142,12 @@ void ViewThread::load() {
   const IndexEnd end = index_frames(stream_, header_, version_, frames_, [&](const Frame& frame) {
     surface_.update_progress(static_cast<int>(stream_.tell() * 100 / size));
     show_status(frame.fields);
-    return word_.get() != ViewCommand::close;
+    return word_.get() != ViewCommand::close && stop_word != StopCode::halt;
   });
   if (end == IndexEnd::cut)
     print_to(log_, "The file ends inside group %d, which is left out\n",
              static_cast<int>(frames_.size()) + 1);
-  if (end == IndexEnd::stopped) {
+  if (end == IndexEnd::stopped && word_.get() == ViewCommand::close) {
     surface_.clear_progress();
     return;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/thread.h"
 #include "gui/viewer/view_command.h"
@@ -35,6 +36,9 @@ class ViewThread final : private BThread {
   bool ended() const { return finished(); }
   /// The thread's number, which its message boxes carry.
   int thread() const { return number(); }
+
+  /// A halt (`StopCode::halt`) ends the indexing of a load, which keeps the frames found so far.
+  StopWord stop_word = StopCode::run;
 
   const std::string& path() const { return path_; }
   const std::string& folder() const { return folder_; }  ///< With its separator.

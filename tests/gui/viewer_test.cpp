@@ -12,6 +12,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "graphics/eps.h"
+#include "gui/viewer/export_settings.h"
 #include "gui/viewer/view_thread.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -185,6 +186,25 @@ TEST(ChooseFrame, StepsThroughTheFramesOrThoseOfTheMaximisedPane) {
     EXPECT_EQ(got.restore_grid, c.expected.restore_grid) << c.shown << " " << int(c.move);
   }
   EXPECT_EQ(choose_frame({}, 0, FrameMove::next, -1, 0).frame, 0);
+}
+
+TEST(ExportSettings, StartAtPngOf2048x1536AndFollowTheSlider) {
+  ExportSettings settings;
+  EXPECT_EQ(settings.format, PictureFormat::png);
+  EXPECT_EQ(settings.width, 2048);
+  EXPECT_EQ(settings.height, 1536);
+  EXPECT_EQ(settings.pen, 0);
+  const struct {
+    int steps;
+    double aspect;
+    int width, height;
+  } cases[] = {{10, 4.0 / 3, 640, 480}, {10, 1, 640, 640}, {0, 4.0 / 3, 0, 0},
+               {7, 4.0 / 3, 448, 336},  {1, 1.5, 64, 43},  {500, 4.0 / 3, 7680, 5760}};
+  for (const auto& c : cases) {
+    settings.set_steps(c.steps, c.aspect);
+    EXPECT_EQ(settings.width, c.width) << c.steps;
+    EXPECT_EQ(settings.height, c.height) << c.steps;
+  }
 }
 
 TEST(MovieFrames, TheDelayIsTheEntrysLeadingDigits) {
@@ -375,6 +395,20 @@ TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
     for (int i = 0; i < 500 && !viewer.ended(); ++i) sleep_ms(10);
     EXPECT_TRUE(viewer.ended());
     EXPECT_LT(viewer.frames().size(), 40u);
+  }
+  {
+    // A halt ends the reading but keeps the page, with the frames read so far.
+    RecordingSurface surface;
+    surface.hold_progress = true;
+    ViewThread viewer(path, surface);
+    viewer.command(ViewCommand::bind);
+    surface.wait_progress(1);
+    viewer.stop_word = StopCode::halt;
+    surface.release_progress();
+    for (int i = 0; i < 500 && viewer.current() != ViewCommand::idle; ++i) sleep_ms(10);
+    EXPECT_EQ(viewer.frames().size(), 1u);
+    EXPECT_EQ(viewer.shown(), 1);
+    EXPECT_EQ(surface.count("closed"), 0);
   }
   {
     RecordingSurface surface;

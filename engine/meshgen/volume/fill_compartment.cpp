@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -172,8 +173,8 @@ double least_quality(const CompMesh& mesh, const LVector& cells) {
 
 /// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
 /// neighbours, by the whole way or by half, only where the least quality of its cells rises.
-void smooth(CompMesh& mesh, int first_node) {
-  for (int sweep = 0; sweep < 10; ++sweep) {
+void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
     int moved = 0;
     for (int node = first_node; node <= mesh.nodes(); ++node) {
       const LVector& around = mesh.NODECELLS[node];
@@ -207,21 +208,32 @@ double cell_quality(const CompMesh& mesh, int cell) {
   return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
 }
 
-/// Replaces a set of cells by the cone from a node of theirs over their outer faces that do not
-/// hold it, when that keeps the volume, makes every cell positive, keeps every node, makes no leg
-/// that a cell outside has, and raises the least quality by 5%. Returns whether it did.
+/// Legs that a repair has removed, which no later repair may make again.
+using LegSet = std::set<std::pair<int, int>>;
+
+/// Replaces a set of cells by the cone from a node over their outer faces that do not hold it,
+/// when that keeps the volume, makes every cell positive, keeps every node but `vanishing`, makes
+/// no leg that a cell outside has or that `removed` lists, and gives a least quality above
+/// `floor`, or 5% above the present one when `floor` is negative. Returns whether it did.
 bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
-            std::vector<int>& cells) {
-  FaceMap faces;
-  std::unordered_map<int, int> face_cell;
+            std::vector<int>& cells, double floor = -1, int vanishing = 0,
+            const LegSet* removed = nullptr) {
   double volume = 0, before = 1e300;
+  for (int cell : set) before = std::min(before, cell_quality(mesh, cell));
+  const double least = floor < 0 ? 1.05 * before : floor;
+  // A cavity has a few dozen faces: a list searched through is quicker than a table. Repairs are
+  // tried very often, so the list keeps its storage.
+  thread_local std::vector<std::pair<FaceKey, int>> faces;
+  faces.clear();
+  const auto holds = [](const FaceKey& key) {
+    return std::ranges::any_of(faces, [&](const auto& f) { return f.first == key; });
+  };
   for (int cell : set) {
     volume += mesh.straight_measure(cell);
-    before = std::min(before, cell_quality(mesh, cell));
     for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
       const auto& n = mesh.NODIX[cell];
-      faces[face_key(n[c[0]], n[c[1]], n[c[2]])] = mesh.FACETAGS[cell][k];
+      faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), mesh.FACETAGS[cell][k]});
     }
   }
   struct Part {
@@ -233,7 +245,7 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
   double made = 0, after = 1e300;
   for (const auto& [key, tag] : faces) {
     old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
-    if (faces.contains(reverse(key))) {
+    if (holds(reverse(key))) {
       if (tag) return false;  // a tagged face would vanish inside
       continue;
     }
@@ -245,13 +257,14 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
     if (!(v > 0)) return false;
     made += v;
     after = std::min(after, tet_quality(p, q, r, o));
+    if (!(after > least)) return false;
     parts.push_back({corners, tag});
     new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
   }
-  if (!(after > 1.05 * before) || std::fabs(made - volume) > 1e-12 * volume) return false;
+  if (!(after > least) || std::fabs(made - volume) > 1e-12 * volume) return false;
   std::sort(new_nodes.begin(), new_nodes.end());
   for (int x : old_nodes)
-    if (!std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+    if (x != vanishing && !std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
   // Every leg from the apex must be new to the cells outside the set, or already in it.
   for (const Part& part : parts)
     for (int k = 1; k <= 3; ++k) {
@@ -259,6 +272,7 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
       bool inside = false;
       for (int cell : set)
         inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
+      if (removed && removed->contains(std::minmax(x, apex))) return false;
       if (inside) continue;
       for (int cell : mesh.NODECELLS[apex])
         if (mesh.node_position(cell, x)) return false;
@@ -319,6 +333,102 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
   return repairs;
 }
 
+/// Reworks the legs that have an inner end and are too long or too short for the sizes at their
+/// ends: x = length^2 / SCALE^2. Above `ratio` a leg is removed when that raises the least
+/// quality by 5%, or else, above 4, split when the least quality stays above the smaller of its
+/// present value and 0.3. Below 0.25 / ratio its inner end is removed on the same terms as a leg.
+/// Returns the number of repairs.
+int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed) {
+  const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
+  std::vector<std::pair<double, std::pair<int, int>>> legs;
+  for (int cell : cells)
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      if (!inner(u) && !inner(v)) continue;
+      const double size = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
+      const DPoint3 d = mesh.POS[u] - mesh.POS[v];
+      const double x = dot(d, d) / (size * size);
+      if (x > ratio || x < 0.25 / ratio) legs.push_back({x, std::minmax(u, v)});
+    }
+  // The worst first: the longest, then the shortest; each leg once.
+  std::ranges::sort(legs, std::greater{});
+  legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
+  const auto cells_at = [&](int u, int v) {
+    std::vector<int> ring;
+    for (int cell : mesh.NODECELLS[u])
+      if (mesh.cell_live(cell) && (!v || mesh.node_position(cell, v))) ring.push_back(cell);
+    return ring;
+  };
+  const auto others = [&](const std::vector<int>& set, int u, int v) {
+    std::vector<int> list;
+    for (int cell : set)
+      for (int x : mesh.NODIX[cell])
+        if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
+    return list;
+  };
+  int repairs = 0;
+  for (const auto& [x, ends] : legs) {
+    const auto [u, v] = ends;
+    if (!mesh.node_live(u) || !mesh.node_live(v)) continue;
+    const std::vector<int> ring = cells_at(u, v);
+    if (ring.empty()) continue;  // gone with an earlier repair
+    if (x > ratio) {
+      double before = 1e300;
+      for (int cell : ring) before = std::min(before, cell_quality(mesh, cell));
+      // The cone from w has the cells (u, a, b, w) and (v, a, b, w) for each cell (u, v, a, b)
+      // of the ring that w is no corner of: a quick look before the full test.
+      const auto promising = [&](int w) {
+        for (int cell : ring) {
+          const Row<4>& c = mesh.NODIX[cell];
+          if (c.find(w)) continue;
+          int ab[2], k = 0;
+          for (int y : c)
+            if (y != u && y != v && k < 2) ab[k++] = y;
+          for (int end : {u, v})
+            if (!(std::fabs(tet_quality(mesh.POS[end], mesh.POS[ab[0]], mesh.POS[ab[1]],
+                                        mesh.POS[w])) > 1.05 * before))
+              return false;
+        }
+        return true;
+      };
+      bool done = false;
+      for (int w : others(ring, u, v))
+        if (promising(w) && (done = refill(mesh, ring, w, region, cells, -1, 0, &removed))) break;
+      if (!done && x > 4) {
+        const int middle = mesh.new_node((mesh.POS[u] + mesh.POS[v]) * 0.5, region);
+        mesh.SCALE[middle] = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
+        done = refill(mesh, ring, middle, region, cells, std::min(before, 0.3), 0, &removed);
+        if (!done) mesh.kill_node(middle);
+      }
+      if (done) removed.insert(ends), ++repairs;
+    } else if (x < 0.25 / ratio) {
+      const int end = inner(u) ? u : v, other = end == u ? v : u;
+      const std::vector<int> star = cells_at(end, 0);
+      bool done = false;
+      std::vector<int> around = others(star, end, 0);
+      std::ranges::stable_partition(around, [&](int w) { return w == other; });
+      double before = 1e300;
+      for (int cell : star) before = std::min(before, cell_quality(mesh, cell));
+      // The cone from w stands on the faces of the star opposite `end` that w is no corner of.
+      const auto promising = [&](int w) {
+        for (int cell : star) {
+          const Row<4>& c = mesh.NODIX[cell];
+          if (c.find(w)) continue;
+          DPoint3 q[4];
+          for (int k = 1; k <= 4; ++k) q[k - 1] = c[k] == end ? mesh.POS[w] : mesh.POS[c[k]];
+          if (!(std::fabs(tet_quality(q[0], q[1], q[2], q[3])) > 1.05 * before)) return false;
+        }
+        return true;
+      };
+      for (int w : around)
+        if (promising(w) && (done = refill(mesh, star, w, region, cells, -1, end, &removed))) break;
+      if (done) mesh.kill_node(end), ++repairs;
+    }
+  }
+  std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+  return repairs;
+}
+
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// false, with the target nodes of the faces left open, when it does not close.
 bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
@@ -330,7 +440,10 @@ bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell&
   centred = !closed;
   const bool filled = closed || front.fill_centres();
   cells.insert(cells.end(), front.cells().begin(), front.cells().end());
-  if (!filled) open = front.open_targets();
+  if (!filled) {
+    open = front.open_targets();
+    front.show_front("Front left open", false);
+  }
   return filled;
 }
 
@@ -452,9 +565,16 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       continue;
     }
     if (context.controls.relax) {
+      // Relaxation alternates with the two repairs, legs reworked more readily each time.
       smooth(mesh, rollback.nodes + 1);
-      for (int pass = 0; pass < 3 && scan_flat_cells(mesh, shell.region, cells) > 0; ++pass)
-        smooth(mesh, rollback.nodes + 1);
+      LegSet removed;
+      for (int k = 0; k < 10; ++k) {
+        removed.clear();
+        const int flat = scan_flat_cells(mesh, shell.region, cells);
+        const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed);
+        if (flat + reworked == 0) break;
+        smooth(mesh, rollback.nodes + 1, 2);
+      }
       if (!seal(mesh, shell, cells, volume).ok)
         Exec_Error("Improving the cells of a compartment broke them");
     }

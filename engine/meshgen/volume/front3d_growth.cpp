@@ -4,7 +4,9 @@
 #include <unordered_map>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_ref.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
 namespace quorvex {
@@ -18,6 +20,55 @@ constexpr double kTacoCandidate = 2.4;
 constexpr double kRegularVolume = 0.11785;
 
 }  // namespace
+
+bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& c,
+                   std::array<double, 4>& distances) {
+  // Faces opposite each corner, turned so that the corner lies on their positive side.
+  constexpr int kFaces[4][3] = {{1, 3, 2}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
+  double legs = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) legs += norm(c[i] - c[j]);
+  double least = 1e300;
+  for (int k = 0; k < 4; ++k) {
+    const DPoint3 &a = c[kFaces[k][0]], &b = c[kFaces[k][1]], &d = c[kFaces[k][2]];
+    const DPoint3 n = cross(b - a, d - a);  // twice the area times the unit normal
+    const double area2 = norm(n);
+    distances[k] = area2 > 0 ? dot(point - a, n) / area2 : 0;
+    least = std::min(least, distances[k] * area2);
+  }
+  return least > -0.001 * legs / 6;
+}
+
+void NodeFront3D::link_check(const char* name) {
+  for (int cell : cells_) {
+    if (!mesh_.cell_live(cell)) continue;
+    const Row<4>& c = mesh_.NODIX[cell];
+    const std::array<DPoint3, 4> corners{mesh_.POS[c[1]], mesh_.POS[c[2]], mesh_.POS[c[3]],
+                                         mesh_.POS[c[4]]};
+    // The boxes searched about a point reach past the longest front edge, and so past the cell.
+    gathered_.clear();
+    gather((corners[0] + corners[1] + corners[2] + corners[3]) / 4.0);
+    std::vector<int> near;
+    for (int box : gathered_)
+      near.insert(near.end(), node_grid_.items(box).begin(), node_grid_.items(box).end());
+    for (int j : near) {
+      const int T = nodes_[j].target;
+      std::array<double, 4> distances;
+      if (!nodes_[j].live || c.find(T) || !point_in_cell(P(j), corners, distances) ||
+          !reported_links_.insert({j, cell}).second)
+        continue;
+      context_.job.debug_print("\n%s\nPLANE DISTANCES=(%g,%g,%g,%g)\n", name, distances[0],
+                               distances[1], distances[2], distances[3]);
+      for (int k = 1; k <= 4; ++k)
+        context_.job.debug_print(k < 4 ? " %5d(%g,%g,%g)" : " %5d(%g,%g,%g)\n", c[k],
+                                 mesh_.POS[c[k]].x, mesh_.POS[c[k]].y, mesh_.POS[c[k]].z);
+      context_.job.pause_quit(format_text("%s ILLEGAL LINK!\nNODE %d(P%d) IS INSIDE CELL %d\n"
+                                          "(%d,%d,%d,%d)",
+                                          name, j, T, cell, c[1], c[2], c[3], c[4]),
+                              true);
+    }
+  }
+}
 
 double NodeFront3D::taco_angle(int face, int side) {
   rebuild_tacos(face);
@@ -96,7 +147,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   // A flat or inverted cell is no closure.
   const double volume = CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B));
   if (!(volume > 1e-6 * link * link * link)) return 0;
-  if (context_.controls.reject_facelink && !has_edge(A, B) &&
+  if (context_.controls.reject_facelink && !shell_.imported && !has_edge(A, B) &&
       mesh_.shared_face2(nodes_[A].target, nodes_[B].target))
     return 0;
   const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
@@ -118,6 +169,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   build_on_taco(A, m, o, B, F1, F2);
   for (int f : {F1, F2}) rebuild_tacos(f);
   for (int x : {A, m, o, B}) touch(x);
+  if (debug_level(DebugTopic::linkcheck)) link_check("TACO");
   // A link much longer than the size there is cut in two, in the front and in the cells.
   const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
   if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
@@ -343,6 +395,7 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
       rebuild_tacos(f);
     }
   for (int x : touched) touch(x);
+  if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT");
   return 1;
 }
 
@@ -351,7 +404,98 @@ void NodeFront3D::touch(int n) {
   vertex_data(n);
 }
 
-int NodeFront3D::advance(int e) {
+double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest) {
+  const auto& c = faces_[k].n;
+  const DPoint3 from = (P(c[0]) + P(c[1]) + P(c[2])) / 3.0;
+  gathered_.clear();
+  gather(from + s * d);
+  face_stamp_.resize(faces_.size());
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  double least = 1e300;
+  nearest = 0;
+  for (int box : gathered_)
+    for (int p : node_grid_.items(box))
+      for (int e : nodes_[p].faces) {
+        if (face_stamp_[e] == stamp_) continue;
+        face_stamp_[e] = stamp_;
+        const double h = faces_[e].plane.ray_hit(from, d, true, 3 * s, 0.5);
+        if (h < 3 * s && h / s < least) least = h / s, nearest = e;
+      }
+  return least;
+}
+
+bool NodeFront3D::advance_tunnel(int a) {
+  const DPoint3 d = nodes_[a].vertex.dir;
+  const double B = nodes_[a].vertex.advance;
+  // The face at the node and the face it looks at across a narrow gap whose corners pair best.
+  int f = 0, b = 0, turn = 0;
+  double best = 1.5 * B;
+  for (int g : std::vector<int>(nodes_[a].faces)) {
+    int h = 0;
+    if (!(find_hits_k(g, d, B, h) <= 1) || !h) continue;
+    const auto &gc = faces_[g].n, &hc = faces_[h].n;
+    if (std::ranges::any_of(gc, [&](int x) { return std::ranges::find(hc, x) != hc.end(); }))
+      continue;
+    if (dot(faces_[g].plane.N, faces_[h].plane.N) > -0.7) continue;
+    for (int j = 0; j < 3; ++j) {
+      const int b1 = hc[j], b2 = hc[(j + 1) % 3], b3 = hc[(j + 2) % 3];
+      const DPoint3 u = P(gc[0]) - P(b1), v = P(gc[1]) - P(b3), w = P(gc[2]) - P(b2);
+      const double c = std::sqrt(dot(u, u) + dot(v, v) + dot(w, w));
+      if (c <= best) best = c, f = g, b = h, turn = j;
+    }
+  }
+  if (!f) return false;
+  const int f1 = faces_[f].n[0], f2 = faces_[f].n[1], f3 = faces_[f].n[2];
+  const int x1 = faces_[b].n[turn], x2 = faces_[b].n[(turn + 2) % 3],
+            x3 = faces_[b].n[(turn + 1) % 3];
+  // Nothing may join the two faces yet.
+  for (int x : {x1, x2, x3})
+    for (int y : {f1, f2, f3})
+      if (has_edge(x, y)) return false;
+  std::vector<int> around_b, around_f, list;
+  for (int x : {x1, x2, x3}) {
+    ring(x, list);
+    around_b.insert(around_b.end(), list.begin(), list.end());
+  }
+  for (int y : {f1, f2, f3}) {
+    ring(y, list);
+    around_f.insert(around_f.end(), list.begin(), list.end());
+  }
+  for (int x : around_b)
+    if (std::ranges::find(around_f, x) != around_f.end()) return false;
+  const auto t = [this](int x) { return nodes_[x].target; };
+  const auto T = [&](int x) -> const DPoint3& { return mesh_.POS[t(x)]; };
+  const double least = 0.01 * kRegularVolume * B * B * B;
+  if (!(CoreMesh3d::tet_volume(T(x1), T(x3), T(x2), T(f1)) >= least) ||
+      !(CoreMesh3d::tet_volume(T(f2), T(x2), T(x3), T(f1)) >= least) ||
+      !(CoreMesh3d::tet_volume(T(f1), T(f2), T(f3), T(x3)) >= least))
+    return false;
+  Row<4> first{}, last{};
+  first[4] = faces_[b].tag;
+  last[4] = faces_[f].tag;
+  add_cell(t(x1), t(x3), t(x2), t(f1), first);
+  add_cell(t(f2), t(x2), t(x3), t(f1), {});
+  add_cell(t(f1), t(f2), t(f3), t(x3), last);
+  kill_face(f);
+  kill_face(b);
+  // The prism's three side quadrilaterals, each cut by a diagonal, are the new front.
+  for (const auto& [p, q, r] :
+       {std::array{x3, x2, f2}, std::array{x3, f2, f3}, std::array{x3, f1, x1},
+        std::array{x3, f3, f1}, std::array{x2, x1, f1}, std::array{x2, f1, f2}})
+    new_face(p, q, r, 0);
+  for (int x : {f1, f2, f3, x1, x2, x3}) {
+    ring(x, list);
+    touch(x);
+    for (int r : list) {
+      touch(r);
+      nodes_[r].active = false;
+    }
+    for (int g : nodes_[x].faces) rebuild_tacos(g);
+  }
+  return true;
+}
+
+int NodeFront3D::advance(int e, bool tunnels) {
   Node& node = nodes_[e];
   VertexData& v = node.vertex;
   if (v.solid > 0.667) return 0;
@@ -379,6 +523,7 @@ int NodeFront3D::advance(int e) {
     if (snap) {
       if (t <= 1.75) return 0;
     } else {
+      if (tunnels && t < 1.5 && advance_tunnel(e)) return -1;
       reach = t * 0.5 * B;
       ideal = node.pos + reach * dir;
       d = bspace_feature(node.pos);
@@ -433,6 +578,7 @@ int NodeFront3D::advance(int e) {
   vertex_data(e);
   for (int r : around) vertex_data(r);
   for (int f : faces) rebuild_tacos(f);
+  if (debug_level(DebugTopic::linkcheck)) link_check("ADVANCE");
   return 1;
 }
 
@@ -441,6 +587,15 @@ int NodeFront3D::linkup(MeshProgress* progress) {
   std::vector<int> around;
   for (int pass = 0; pass < 1000; ++pass) {
     int successes = 0;
+    // Narrow gaps of surfaces read from a file may be bridged by tunnels.
+    bool tunnels = shell_.imported && context_.controls.tunnelobj;
+    // The searches reach past the longest live edge; edges only lengthen until the next pass.
+    longest_edge_ = 0;
+    for (int f = 1; f <= face_count(); ++f)
+      if (faces_[f].live)
+        for (int k = 0; k < 3; ++k)
+          longest_edge_ =
+              std::max(longest_edge_, norm(P(faces_[f].n[k]) - P(faces_[f].n[(k + 1) % 3])));
     build_tacos();
     for (int loops = 0; !tacos_.empty(); ++loops) {
       const TacoEntry top = tacos_.top();
@@ -480,7 +635,13 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         continue;
       }
       node.active = false;
-      if (advance(top.node) == 1) {
+      const int before = mesh_.nodes();
+      const int advanced = advance(top.node, tunnels);
+      if (debug_level(DebugTopic::grid3) && mesh_.nodes() != before && mesh_.nodes() % 1024 == 0)
+        show_front("", debug_level(DebugTopic::grid3) > 1);
+      // A tunnel reshapes the front about it: one per pass.
+      if (advanced == -1) ++successes, tunnels = false;
+      if (advanced == 1) {
         ++successes;
         ring(top.node, around);
         for (int r : around) nodes_[r].active = false;

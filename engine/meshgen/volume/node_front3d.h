@@ -2,6 +2,7 @@
 #pragma once
 
 #include <queue>
+#include <set>
 #include <vector>
 
 #include "baselib/geometry/planes.h"
@@ -56,6 +57,11 @@ class NodeFront3D {
   /// Fills each remaining cavity from the point deepest inside it, when that point sees all of its
   /// faces. False when a cavity is left.
   bool fill_centres();
+
+  /// Draws the live front into the job's mesher drawing, when it has one, with the message in a
+  /// corner; then pauses with the message when asked or when DEBUG LINKHALT is set. A run
+  /// without dialogs only logs it.
+  void show_front(const std::string& message, bool pause);
 
   int live_faces() const { return live_faces_; }
   /// The target nodes of the faces left open.
@@ -174,8 +180,18 @@ class NodeFront3D {
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
 
+  /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once.
+  void link_check(const char* name);
+
   // Advance and growth.
-  int advance(int node);
+  /// 1 when the node advanced, -1 when a tunnel was built instead, 0 when refused.
+  int advance(int node, bool tunnels);
+  /// The faces hit by a ray from a face's centroid within 3 s; the least distance over s, and
+  /// the face at it.
+  double find_hits_k(int face, const DPoint3& direction, double s, int& nearest);
+  /// Joins a face at the node to the face it looks at across a gap narrower than the advance
+  /// distance by a prism of three cells. Whether it did.
+  bool advance_tunnel(int node);
   int linkup(MeshProgress* progress);
   void merge();
   void pull_apart();
@@ -210,10 +226,17 @@ class NodeFront3D {
   std::priority_queue<NodeEntry> queue_;
 
   double min_hit_ratio_ = 1, clearance_ = 0.7;
+  std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already
   int active_count_ = 0;
 };
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.
 double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d);
+
+/// Whether a point lies inside the cell (a, b, c, d), or within a thousandth of its mean leg of
+/// it: the least of its distances from the four face planes, each times twice that face's
+/// area, against -0.001 times the mean leg. Also the four distances.
+bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& corners,
+                   std::array<double, 4>& distances);
 
 }  // namespace quorvex

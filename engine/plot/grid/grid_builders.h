@@ -11,6 +11,9 @@ namespace quorvex::grid_build {
 /// linear, trimmed to the window and split where materials meet. The plot, which may be null,
 /// gives a GRID plot's coordinate expressions.
 void copy_2d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
+/// Marks as seams the boundary sides between two cells of one material; they are drawn in the
+/// FEATUREPLOT colour, or not at all.
+void mark_plot_seams(PlotMesh& mesh);
 /// The section of a three-dimensional mesh by the cut plane, counter-clockwise in its axes.
 void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot);
 /// An extrusion surface of a three-dimensional mesh, over its x and y.

@@ -1,6 +1,7 @@
 // The plot mesh of a cut plane through a three-dimensional mesh: the section of every tetrahedron
 // that the plane meets, as triangles in the plane's own axes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -311,25 +312,79 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
 
   PlotMesh& out = *flat;
   NodeLookup lookup(out, t);
-  const auto on_plane = [&](int node) { return solid.POS[node] - plane.N * cutdist[node]; };
+  // A corner of a section: a node of the cell on the plane, or the crossing of one of its legs.
+  struct Corner {
+    DPoint3 at;
+    int first, second;  ///< the nodes of the cell it lies between; `second` is 0 for a node
+  };
+  const auto on_plane = [&](int node) {
+    return Corner{solid.POS[node] - plane.N * cutdist[node], node, 0};
+  };
   const auto crossing = [&](int p, int q) {
     const double g = std::abs(cutdist[p]) / std::abs(cutdist[p] - cutdist[q]);
-    return solid.POS[p] * (1 - g) + solid.POS[q] * g;
+    return Corner{solid.POS[p] * (1 - g) + solid.POS[q] * g, p, q};
   };
-  const auto add = [&](const DPoint3& pa, const DPoint3& pb, const DPoint3& pc, int cell) {
-    const int a = lookup.node_at(pa), b = lookup.node_at(pb), c = lookup.node_at(pc);
+  // The cell's face through the listed nodes and one other: the local number of the node that
+  // is left out, or 0 when not exactly one is.
+  const auto face_without = [&](int cell, std::initializer_list<int> nodes) {
+    int left = 0;
+    for (int k = 1; k <= 4; ++k) {
+      if (std::ranges::find(nodes, solid.NODIX[cell][k]) != nodes.end()) continue;
+      if (left) return 0;
+      left = k;
+    }
+    return left;
+  };
+  // The boundary id of a section's side: that of the cell's face which holds it. A side along a
+  // leg lies in the two faces through the leg, of which the face that holds the whole section
+  // (`within`, a local number) does not count; failing those, the leg's own domain edge or face,
+  // other than the one that holds the section.
+  const auto side_id = [&](int cell, const Corner& a, const Corner& b, int within) {
+    if (a.second || b.second) {
+      const int k = face_without(cell, {a.first, a.second, b.first, b.second});
+      return k ? solid.cell_side_bdid(cell, k) : 0;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      const int node = solid.NODIX[cell][k];
+      if (node == a.first || node == b.first || k == within) continue;
+      if (const int id = solid.cell_side_bdid(cell, k)) return id;
+    }
+    if (!solid.legs_valid) return 0;
+    for (int k = 1; k <= 6; ++k) {
+      const auto [p, q] = solid.leg_nodes3(cell, k);
+      const int leg = solid.LEGIX[cell][k];
+      if (!leg || !((p == a.first && q == b.first) || (p == b.first && q == a.first))) continue;
+      if (solid.LEGKIND[leg] == NodeKind::interior) return 0;
+      const int id = solid.LBDID[leg];
+      if (solid.LEGKIND[leg] == NodeKind::face && within &&
+          id == solid.cell_side_bdid(cell, within))
+        return 0;
+      return id;
+    }
+    return 0;
+  };
+  // Per section cell, the boundary ids of its sides 1 to 3.
+  std::vector<std::array<int, 3>> side_ids(1);
+  const auto add = [&](const Corner& ca, Corner cb, Corner cc, int cell, int within = 0) {
+    int a = lookup.node_at(ca.at), b = lookup.node_at(cb.at), c = lookup.node_at(cc.at);
     if (a == b || b == c || a == c) return;
     // A face in the plane is met from both its cells; it is kept once.
     for (int other : out.NODECELLS[a])
       if (out.node_position(other, b) && out.node_position(other, c)) return;
     // Counter-clockwise in the plot plane.
-    const DPoint qa = grid.project(pa), qb = grid.project(pb), qc = grid.project(pc);
+    const DPoint qa = grid.project(ca.at), qb = grid.project(cb.at), qc = grid.project(cc.at);
     const double turn = (qb.x - qa.x) * (qc.y - qa.y) - (qb.y - qa.y) * (qc.x - qa.x);
     if (turn == 0) return;
-    const int made = turn > 0 ? out.new_cell2(a, b, c, solid.CELLREG[cell])
-                              : out.new_cell2(a, c, b, solid.CELLREG[cell]);
+    if (turn < 0) {
+      std::swap(b, c);
+      std::swap(cb, cc);
+    }
+    const int made = out.new_cell2(a, b, c, solid.CELLREG[cell]);
     out.CELLMAT[made] = solid.CELLMAT[cell];
     out.REFCELL[made] = solid.REFCELL[cell];
+    side_ids.resize(made + 1);
+    side_ids[made] = {side_id(cell, cb, cc, within), side_id(cell, cc, ca, within),
+                      side_id(cell, ca, cb, within)};
   };
   // The pieces of one computational cell together: a face in the plane is taken by all the pieces
   // of the same cell, so that the section's cells keep the outlines of the mesh's.
@@ -344,13 +399,14 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
       (cutdist[node] > t ? above : cutdist[node] < -t ? below : on).push_back(node);
     }
     if (on.size() >= 3) {
-      add(on_plane(on[0]), on_plane(on[1]), on_plane(on[2]), cell);
+      add(on_plane(on[0]), on_plane(on[1]), on_plane(on[2]), cell,
+          face_without(cell, {on[0], on[1], on[2]}));
     } else if (on.size() == 2 && above.size() == 1 && below.size() == 1) {
       add(on_plane(on[0]), on_plane(on[1]), crossing(above[0], below[0]), cell);
     } else if (above.size() == 2 && below.size() == 2) {
-      const DPoint3 c1 = crossing(above[0], below[0]), c2 = crossing(above[0], below[1]),
-                    c3 = crossing(above[1], below[0]), c4 = crossing(above[1], below[1]);
-      if (norm(c2 - c3) > norm(c1 - c4)) {
+      const Corner c1 = crossing(above[0], below[0]), c2 = crossing(above[0], below[1]),
+                   c3 = crossing(above[1], below[0]), c4 = crossing(above[1], below[1]);
+      if (norm(c2.at - c3.at) > norm(c1.at - c4.at)) {
         add(c1, c2, c4, cell);
         add(c1, c4, c3, cell);
       } else {
@@ -362,7 +418,7 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
       const int apex = alone_above ? above[0] : below[0];
       const std::vector<int>& far = alone_above ? below : above;
       if (far.empty()) continue;
-      std::vector<DPoint3> corners;
+      std::vector<Corner> corners;
       for (int node : far) corners.push_back(crossing(apex, node));
       for (int node : on) corners.push_back(on_plane(node));
       if (corners.size() == 3) add(corners[0], corners[1], corners[2], cell);
@@ -380,27 +436,25 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
   copied.reset();
   out.resolve_nabors();
   out.build_side_lists(false);
-  // The edge of the section, and where materials meet, are its boundaries.
+  // The edge of the section, where materials meet and where it crosses the domain's faces are
+  // its boundaries.
   for (int cell = 1; cell <= out.cells(); ++cell)
     for (int k = 1; k <= 3; ++k) {
       const int nabor = out.NABOR[cell][k], side = out.SIDIX[cell][k];
       if (!side) continue;
-      if (nabor <= 0 || out.CELLMAT[nabor] != out.CELLMAT[cell]) {
+      if (nabor <= 0 || out.CELLMAT[nabor] != out.CELLMAT[cell] || side_ids[cell][k - 1] > 0) {
         out.SBDID[side] = 1;
         out.SIDEKIND[side] = 2;
       }
     }
   grid.pmesh = std::move(flat);
   PlotMesh& section = *grid.pmesh;
-  if (base.npointx > 1 && !base.gridmapped && !base.vectors) {
-    const DRect& box = whole;
-    const double h = std::hypot(box.xmax - box.xmin, box.ymax - box.ymin) / (base.npointx - 1);
-    refine_2d_plotmesh(section, h, grid.problem);
-  }
+  if (!base.gridmapped && !base.vectors) refine_2d_plotmesh(section, h, grid.problem);
   if (base.zoomed || grid.framecut) {
     section.trimbox(grid.keepbox);
     section.compress_unmapped();
   }
+  mark_plot_seams(section);
   if (base.splittable) section.replicate2();
   section.mesh_bounds();
   grid.problem.tick();

@@ -92,6 +92,15 @@ void refine_2d_plotmesh(PlotMesh& mesh, double h, const PDEData& problem) {
   }
 }
 
+void mark_plot_seams(PlotMesh& mesh) {
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= 3; ++k) {
+      const int side = mesh.SIDIX[cell][k], nabor = mesh.NABOR[cell][k];
+      if (side && mesh.SBDID[side] > 0 && nabor > 0 && mesh.CELLMAT[nabor] == mesh.CELLMAT[cell])
+        mesh.SIDEFLAGS[side] |= SideFlag::plot_seam;
+    }
+}
+
 void copy_2d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
   TraceScope trace{"plotbase2d::copy_2d_cells"};
   const CompMesh& mesh = grid.problem.mesh;
@@ -111,14 +120,7 @@ void copy_2d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
   plot_mesh.linearize(*mesh.basis);
   if (grid.base.zoomed || grid.framecut) plot_mesh.trimbox(grid.keepbox);
   plot_mesh.compress_unmapped();
-  // Boundaries inside one material are features: the plot shows no interface there.
-  for (int cell = 1; cell <= plot_mesh.cells(); ++cell)
-    for (int k = 1; k <= 3; ++k) {
-      const int side = plot_mesh.SIDIX[cell][k], nabor = plot_mesh.NABOR[cell][k];
-      if (side && plot_mesh.SBDID[side] > 0 && nabor > 0 &&
-          plot_mesh.CELLMAT[nabor] == plot_mesh.CELLMAT[cell])
-        plot_mesh.SIDEFLAGS[side] |= SideFlag::plot_seam;
-    }
+  mark_plot_seams(plot_mesh);
   plot_mesh.replicate2();
   plot_mesh.mesh_bounds();
   grid.problem.tick();

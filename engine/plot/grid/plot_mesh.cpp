@@ -280,16 +280,11 @@ std::unique_ptr<PlotMesh> copy_pmesh(const CoreMesh& source, const LVector* cell
     node_map[node] = copy;
   }
   for (int cell : chosen) {
-    const int copy = mesh->new_cell(source.CELLREG[cell]);
-    mesh->CELLMAT[copy] = source.CELLMAT[cell];
+    Row<4> nodes{};
+    for (int k = 1; k <= corners; ++k) nodes[k] = node_map[source.NODIX[cell][k]];
+    const int copy = mesh->add_cell_in(source, cell, nodes);
     mesh->CELLFLAGS[copy] = source.CELLFLAGS[cell];
     cell_map[cell] = copy;
-    for (int k = 1; k <= corners; ++k) {
-      const int node = node_map[source.NODIX[cell][k]];
-      mesh->NODIX[copy][k] = node;
-      if (node) mesh->new_nodecell(node, copy);
-    }
-    mesh->REFCELL[copy] = cell;
   }
   for (int cell : chosen) {
     const int copy = cell_map[cell];

@@ -365,3 +365,44 @@ TEST_F(Assembling, LinksTheCoefficientsOfOneCompartment) {
 
 }  // namespace
 }  // namespace quorvex::box
+
+namespace quorvex::box {
+namespace {
+
+TEST_F(Assembling, SolvesSideBySideToTheBitsOfOneWorker) {
+  Problem p{2, 2, 8};
+  p.equation(1, p.laplacian(u) + 1);
+  for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+  p.data.controls.direct = false;
+  p.prepare();
+  p.assemble();
+  std::vector<DVector> rhs_list;
+  for (unsigned seed = 1; seed <= 5; ++seed) rhs_list.push_back(random_vector(p.master.nT, seed));
+
+  ServiceThreadVector one(1), four(4);
+  p.job.pool = &one;
+  EXPECT_TRUE(p.master.solve_each(rhs_list).empty());
+  std::vector<DVector> alone;
+  for (const DVector& rhs : rhs_list) {
+    p.master.rhs = rhs;
+    ASSERT_TRUE(p.master.solve());
+    alone.push_back(p.master.u);
+  }
+
+  p.job.pool = &four;
+  const std::vector<MasterMatrix::SideSolve> together = p.master.solve_each(rhs_list);
+  ASSERT_EQ(together.size(), rhs_list.size());
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    EXPECT_TRUE(together[i].converged);
+    EXPECT_TRUE(
+        std::equal(alone[i].begin(), alone[i].end(), together[i].u.begin(), together[i].u.end()))
+        << "right-hand side " << i + 1;
+  }
+  // A matrix assembled afresh is solved with solvers made afresh.
+  p.assemble();
+  EXPECT_EQ(p.master.solve_each(rhs_list).size(), rhs_list.size());
+  p.job.pool = nullptr;
+}
+
+}  // namespace
+}  // namespace quorvex::box

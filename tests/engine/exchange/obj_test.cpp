@@ -81,6 +81,8 @@ TEST(ObjReader, BrokenRecordsFailAndLeaveNoData) {
     std::string text;
   } cases[] = {
       {"short vertex", "v 0 0\n"},
+      {"vertex at no place", "v 0 nan 0\n"},
+      {"vertex at infinity", "v 0 0 1e999\n"},
       {"object without name", "v 0 0 0\no\n"},
       {"short face", "v 0 0 0\nv 1 0 0\nf 1 2\n"},
       {"five corners", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 1 2\n"},

@@ -273,5 +273,37 @@ BOUNDARIES
   EXPECT_NEAR(total, 2, 1e-12);
 }
 
+TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
+  // z = 1 + 2 x^2 has the radius of curvature 1/4 at x = 0 and 17.5 at x = 1: CURVATURE 30
+  // degrees bounds the size inside the patch by 0.13 at one end and not at all at the other.
+  // ZCURVATURE 0 turns the bound off.
+  const auto nodes_near_axis = [](const std::string& select) {
+    const MeshedDomain bowl(R"(TITLE 'bowl'
+COORDINATES cartesian3
+SELECT ngrid = 4 )" + select +
+                            R"(
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1 + 2*x^2
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+    const CompMesh& mesh = bowl.problem.mesh;
+    int count = 0;
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      const DPoint3& p = mesh.POS[n];
+      count += mesh.node_live(n) && std::abs(p.z - 1 - 2 * p.x * p.x) < 1e-9 && p.x < 0.3;
+    }
+    double total = 0;
+    for (const auto& [region, volume] : bowl.volumes()) total += volume;
+    // Flat triangles under the convex top hold a little more.
+    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2);
+    EXPECT_EQ(bowl.euler(), 1);
+    return count;
+  };
+  EXPECT_GT(nodes_near_axis(""), nodes_near_axis("zcurvature = 0") + 2);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/meshgen/volume/node_front3d.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex {
 namespace {
@@ -205,10 +207,11 @@ Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
 }
 
 /// `euler` is 1 for a ball, 0 for a solid ring.
-void expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
+FillResult expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
   const Vector<DPoint3> before = f.mesh.POS;
   const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
-  ASSERT_TRUE(result) << name;
+  EXPECT_TRUE(result) << name;
+  if (!result) return result;
   for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;
   const Topology t = topology(f.mesh, f.shell);
   EXPECT_GT(t.least_volume, 0) << name;
@@ -219,6 +222,7 @@ void expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
   EXPECT_EQ(result.cells, f.mesh.live_cells()) << name;
   std::printf("%-12s cells %6d  closure %d  least q %.3f  mean q %.3f\n", name, result.cells,
               static_cast<int>(result.closure), result.least_quality, result.mean_quality);
+  return result;
 }
 
 TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
@@ -243,6 +247,27 @@ TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
                   std::abs(angle - std::numbers::pi / 2) < 1e-9)
           << face << " " << k << " " << angle;
     }
+}
+
+TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
+  const std::array<DPoint3, 4> cell{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const struct {
+    DPoint3 point;
+    bool inside;
+  } cases[] = {{{0.2, 0.2, 0.2}, true},
+               {{0.5, 0.5, 0.5}, false},
+               {{-0.1, 0.2, 0.2}, false},
+               {{0.3, 0.3, 0}, true},
+               {{0.3, 0.3, -1e-5}, true},
+               {{0.3, 0.3, -1e-2}, false},
+               {{1.0 / 3, 1.0 / 3, 1.0 / 3}, true}};
+  for (const auto& c : cases) {
+    std::array<double, 4> distances;
+    EXPECT_EQ(point_in_cell(c.point, cell, distances), c.inside)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+    // The distance from the face opposite the origin, x + y + z = 1.
+    EXPECT_NEAR(distances[0], (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0), 1e-12);
+  }
 }
 
 TEST(VolumeMesher, UnitCubesCloseExactly) {
@@ -371,6 +396,25 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
   expect_filled(f, volume, "sphere");
 }
 
+TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
+  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better.
+  FillResult result[2];
+  for (bool relax : {false, true}) {
+    Fixture f;
+    f.controls.relax = relax;
+    sphere(f, 3);
+    double volume = 0;
+    for (const ShellFace& face : f.shell.faces)
+      volume -= dot(f.mesh.POS[face.nodes[0]],
+                    cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+                6;
+    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+  }
+  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
+  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
+}
+
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
   // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
   for (bool sheet_links : {true, false}) {
@@ -420,6 +464,8 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
   for (int model = 0; model < 120; ++model) {
     Fixture f;
     f.controls.sheetlinks = model % 2;
+    // Every third as if read from a file: tunnels allowed, links along a face too.
+    f.shell.imported = model % 3 == 0;
     double volume = 0;
     const int n = 2 + static_cast<int>(unit(random) * 4);
     const double height = 0.02 + unit(random) * 0.8;
@@ -518,6 +564,31 @@ TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
   EXPECT_EQ(f.mesh.cells(), 0);
   EXPECT_EQ(f.mesh.nodes(), nodes);
   EXPECT_EQ(f.job.stop_level, 103);
+}
+
+/// Pictures go to one drawing.
+struct PictureDrawing : MeshPictures {
+  FDrawing picture;
+  FDrawing* drawing() override { return &picture; }
+};
+
+TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
+  Fixture f;
+  PictureDrawing pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  // What Ghostscript reads in the picture: the caption and the numbers of the front's nodes.
+  const testing_support::ScratchFolder folder;
+  pictures.picture.exportplot(folder / "p", PictureFormat::eps, 1024, 1);
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=txtwrite -o '" +
+                              folder / "p.txt" + "' '" + folder / "p.eps" + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string text = folder.read("p.txt");
+  EXPECT_NE(text.find("Front left open"), std::string::npos) << text;
+  EXPECT_NE(text.find("26"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "baselib/runtime/worker_pool.h"
 #include "engine/exchange/exports.h"
+#include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/plot_driver.h"
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/scratch_folder.h"
@@ -79,6 +80,76 @@ TEST(PlotWorkers, GridsBuiltByFourWorkersDrawTheSamePictures) {
   EXPECT_EQ(on_one.steps, on_one.total);
   EXPECT_EQ(on_four.total, on_one.total);
   EXPECT_EQ(on_four.steps, on_four.total);
+}
+
+/// A curved solid meshed as a job meshes it, its values set from the initial values.
+struct SolidRun : ParsedScript, SolveHooks {
+  explicit SolidRun(const std::string& text) : ParsedScript(text) {
+    EXPECT_TRUE(error.empty()) << error;
+    control::apply_selects(problem);
+    control::order_selection(problem);
+    control::sizes(problem);
+    problem.select_quadrature();
+    problem.order_in_force = problem.geometry_order = 2;
+    problem.mesh.set_basis(3, 2, 2);
+    build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+    problem.mesh.set_basis(3, 2, 2);
+    problem.mesh.mesh_bounds();
+    control::ulinks(problem);
+    problem.mesh.build_coefficients();
+    analyze_eq(problem);
+    InitialVal::initial_val(problem, *this, 0);
+  }
+};
+
+/// The plot file's lists of a cylinder's cut-plane, surface and GRID plots.
+std::string solid_pictures(int workers, const std::string& file) {
+  SolidRun run{R"(COORDINATES cartesian3
+    select regrid = off  ngrid = 2
+    variables u
+    initial values u = 1 - x^2 - y^2 + z
+    equations u: u = 1 - x^2 - y^2 + z
+    extrusion z = 0, 1
+    boundaries
+      region 1 start (1, 0) arc (center = 0, 0) angle = 360
+    plots
+      contour(u) on z = 0.4 painted
+      contour(u) on x + y = 0.2
+      vector(-grad(u)) on z = 0.5
+      surface(u) on y = 0
+      contour(u) on surface 2
+      elevation(u) from (-1, 0, 0.5) to (1, 0, 0.5)
+      grid(x, y, z + u))"};
+  PDEData& problem = run.problem;
+  std::unique_ptr<ServiceThreadVector> pool;
+  if (workers > 1) {
+    pool = std::make_unique<ServiceThreadVector>(workers);
+    problem.job.pool = pool.get();
+    problem.job.worker_count = workers;
+  }
+  problem.start_stamp = "fixed";
+  problem.assign_panes(false, false);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  driver.bind_plots();
+  driver.show_plots(problem.plot_list);
+  problem.job.pool = nullptr;
+  bfilio stream;
+  EXPECT_TRUE(stream.openput(1 << 16, file));
+  for (int n : problem.plot_list) driver.work(n).drawing.writeplot(stream, 1);
+  stream.closeput();
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PlotWorkers, CutPlanesOfCurvedCellsBuiltByFourWorkersDrawTheSamePictures) {
+  testing_support::ScratchFolder folder;
+  const std::string one = solid_pictures(1, folder / "one.bin");
+  const std::string four = solid_pictures(4, folder / "four.bin");
+  EXPECT_GT(one.size(), 10000u);
+  EXPECT_EQ(one.find("EMPTY PLOT DOMAIN"), std::string::npos);
+  EXPECT_EQ(one.find("ARITHMETIC ERROR"), std::string::npos);
+  EXPECT_TRUE(one == four);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 /// A status pane that counts how often it is asked to show its picture.
 class CountingPane : public PlotPane {
  public:
-  void bind_lists(PageList&) override {}
+  void bind_lists(PageList& bound) override { lists = &bound; }
   void unbind_lists(const PageList&) override {}
   void mark_pending(ListNumber) override {}
   void redraw() override { ++redraws; }
@@ -23,6 +23,16 @@ class CountingPane : public PlotPane {
   void implode() override {}
   void export_picture(const std::string&, PictureFormat, int, int) override {}
   int redraws = 0;
+  PageList* lists = nullptr;
+
+  /// The filled shapes of the picture on show.
+  int fills() const {
+    int count = 0;
+    OpReader reader = (*lists)[GridList].reader();
+    while (const auto op = reader.next())
+      count += op->code == DLpolyfill || op->code == DLpolyfillp;
+    return count;
+  }
 };
 
 class StatusView : public JobView {
@@ -82,6 +92,33 @@ TEST(StatusPictures, DrawnOnlyWhereSeenAndAgainOnRequest) {
   driver.status_domain(*problem.domain, "domain", &mark);
   driver.redraw_status();
   EXPECT_EQ(view.status.redraws, 4);
+}
+
+// A three-dimensional mesh picture turns from its own copy, so the mesh may be gone by then.
+TEST(StatusPictures, AMeshPictureTurnsFromItsCopy) {
+  StatusView view;
+  JobState job{view};
+  PDEData problem{job};
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  {
+    CompMesh solid{problem.domain};
+    solid.set_basis(3, 1, 1);
+    for (const DPoint3& p : {DPoint3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) solid.new_node(p);
+    const int cell = solid.new_cell(1);
+    for (int k = 1; k <= 4; ++k) {
+      solid.NODIX[cell][k] = k;
+      solid.new_nodecell(k, cell);
+    }
+    driver.status_mesh(solid, 0, "solid", {});
+    EXPECT_TRUE(view.last_rotatable);
+  }
+  ASSERT_NE(view.status_content, nullptr);
+  const int before = view.status.redraws;
+  Viewpoint turned = view.status_content->viewpoint();
+  turned.azimuth += 0.5;
+  view.status_content->redraw_from(turned);
+  EXPECT_EQ(view.status.redraws, before + 1);
 }
 
 // A plane domain shows its regions' meshes in the status pane as they are made; such pictures
@@ -146,6 +183,16 @@ TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
   problem.job.plot_lock.unlock("pane");
   EXPECT_EQ(view.status.redraws, before + 1);
   EXPECT_EQ(problem.status_viewpoint.polar, turned.polar);
+  EXPECT_EQ(view.status.fills(), 0) << "an outline";
+
+  // Once meshing has ended the pane shows the whole mesh, and redraws show it again.
+  driver.status_follows_mesh();
+  EXPECT_EQ(view.status.redraws, before + 2);
+  EXPECT_TRUE(view.last_rotatable);
+  const int faces = view.status.fills();
+  EXPECT_GT(faces, 0);
+  driver.redraw_status();
+  EXPECT_EQ(view.status.fills(), faces);
 
   // The square at z = 0 and at z = 1 + x, and the four uprights of heights 1, 2, 2 and 1.
   const plot::DomainOutline outline = plot::outline_3d(
@@ -153,9 +200,10 @@ TEST(StatusPictures, AnExtrudedDomainShowsItsOutlineAndTurns) {
       [](int surface, int, const DPoint3& p) { return surface == 1 ? 0 : 1 + p.x; });
   EXPECT_NEAR(length(outline), 4 + 2 + 2 * std::sqrt(2.0) + 6, 1e-12);
   EXPECT_NEAR(outline.box.max.z, 2, 1e-12);
-  for (const auto& line : outline.lines)
-    for (const DPoint3& p : line.points)
-      if (line.surface == 2) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+  for (const auto& line : outline.lines) {
+    if (line.surface != 2) continue;
+    for (const DPoint3& p : line.points) EXPECT_NEAR(p.z, 1 + p.x, 1e-12);
+  }
 }
 
 // DEBUG PLOTGRID shows each grid that is built, and waits for the user, in the status pane.
