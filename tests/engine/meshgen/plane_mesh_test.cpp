@@ -141,6 +141,9 @@ void expect_valid(const DrawnPlan& plan, const CompMesh& mesh, std::optional<int
   }
 }
 
+/// The area of the regular polygon of n sides in the unit circle.
+double chord_area_of(int n) { return n * std::sin(2 * kPi / n) / 2; }
+
 /// A closed outline around the centre: a random star-shaped polygon, or a circle.
 struct Outline {
   DPoint centre;
@@ -397,8 +400,8 @@ TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
 }
 
 // A doubly periodic square with a crack whose tips lie inside: the walls' sides pair up, a wave
-// of period 1 has equal cubic coefficients on each pair, and the crack doubles its nodes but not
-// its tips, which leaves the square with one hole.
+// of period 1 has equal cubic coefficients on each pair whatever the sides' references, and the
+// crack doubles its nodes but not its tips, which leaves the square with one hole.
 TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
   for (double ngrid : {6.0, 17.0}) {
     SCOPED_TRACE(ngrid);
@@ -441,6 +444,11 @@ TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
       EXPECT_EQ(count, tip ? 1 : 2) << at.first << " " << at.second;
     }
 
+    // Turn the references of every other side, so that many images start out unmatched.
+    for (int side = 1; side <= mesh.sides(); side += 2) {
+      const auto [from, to] = mesh.side_end_nodes(side);
+      mesh.SREFNODE[side] = mesh.SREFNODE[side] == from ? to : from;
+    }
     mesh.build_coefficients();
     const auto wave = [](const DPoint3& p) {
       return std::sin(2 * kPi * (p.x + 2 * p.y) + 1) + std::cos(2 * kPi * p.y);
@@ -458,6 +466,34 @@ TEST(PlaneMesh, PeriodicWallsAndACrackOfAGeneratedMesh) {
     }
     EXPECT_GE(pairs_seen, 4 * images);
   }
+}
+
+// Cutting a curved cubic mesh of a disc into straight cells puts the new boundary nodes on the
+// circle, so the straight cells cover nearly what the curved ones did.
+TEST(PlaneMesh, LinearizingACurvedDiscPutsItsNewNodesOnTheCircle) {
+  DrawnPlan plan;
+  plan.region().condition(BcKind::value).circle(0, 0, 1);
+  CompMesh mesh{&plan};
+  ASSERT_TRUE(mesh_plan(plan, mesh, 8, 3));
+  const int cells = mesh.live_cells();
+  const double curved = total_measure(mesh);
+  int walls = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) walls += mesh.SBDID[side] > 0;
+  mesh.linearize(*mesh.basis);
+  ASSERT_NO_THROW(mesh.check_mesh("LINEAR", kCheckAll));
+  EXPECT_EQ(mesh.geometry_order(), 1);
+  EXPECT_EQ(mesh.live_cells(), 9 * cells);
+  int new_walls = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) new_walls += mesh.SBDID[side] > 0;
+  EXPECT_EQ(new_walls, 3 * walls);
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    if (mesh.NODEKIND[node] != NodeKind::interior) {
+      EXPECT_NEAR(norm(mesh.POS[node]), 1, 1e-3) << node;
+    }
+  const Census count = census(mesh);
+  EXPECT_GT(count.least_area, 0);
+  // Chords of a third of a side cut off a ninth of what those of a whole side did.
+  EXPECT_NEAR(count.area, curved, (kPi - chord_area_of(walls)) / 9 * 1.2);
 }
 
 }  // namespace
