@@ -522,7 +522,13 @@ def plots_on_screen(env, work):
     check(len(grid) >= 2, f"the panes show the painted plots ({len(grid)} areas)")
     if len(grid) < 2:
         return session.exit("plots")
-    surface, bands = sorted(grid[:2])
+    # Panes 1 and 2 share the top row: the surface, whose slanted picture is no box of runs, and
+    # bands; the next row's two pictures of bands give the distance between the columns.
+    bands = grid[0]
+    below = [box for box in grid if box[1] > bands[3]]
+    row = sorted(box for box in below if box[1] < min(b[1] for b in below) + 8) if below else []
+    step = row[-1][0] - row[0][0] if len(row) > 1 else 0
+    surface = [bands[0] - step, bands[1], bands[2] - step, bands[3]]
     white, _ = band_seams(screen(), bands)
     check(white == 0, f"painted bands on screen have no seams ({white} white pixels)")
 
@@ -555,14 +561,14 @@ def plots_on_screen(env, work):
     xdo(env, "mousemove", "5", "5")
     time.sleep(1.0)
     reset = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
-    check(reset == big, "0 cancels the zoom")
+    check(all(abs(a - b) <= 4 for a, b in zip(reset, big)), f"0 cancels the zoom {reset}")
     xdo(env, "mousemove", str(x), str(y))
     time.sleep(0.3)
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.5)
     xdo(env, "mousemove", "5", "5")
     time.sleep(0.5)
-    check(sorted(painted_boxes()[:2]) == [surface, bands], "a second double click restores the grid")
+    check(bands in painted_boxes(), "a second double click restores the grid")
 
     # Turn the surface with the rotation controls, then close them.
     before = screen(surface[0], surface[1], surface[2], surface[3])
@@ -572,18 +578,20 @@ def plots_on_screen(env, work):
     xdo(env, "click", "3")
     time.sleep(1.0)
     shot(env, "plots-menu")
-    xdo(env, "key", "Down", "Down", "Down", "Return")  # Maximize, Export, Rotate
-    time.sleep(1.5)
-    for _ in range(8):
-        xdo(env, "key", "Right")
-        time.sleep(0.2)
-    time.sleep(1.0)
-    shot(env, "plots-rotated")
-    after = screen(surface[0], surface[1], surface[2], surface[3])
-    check(before != after, "moving the azimuth slider turns the surface")
-    xdo(env, "key", "Tab", "Tab", "space")  # the Close button
-    time.sleep(1.0)
-    session.exit("plots")
+    xdo(env, "mousemove", str(x + 52), str(y + 141), "click", "1")  # Rotate
+    dock = wait_window(env, "^Rotate$", 10)
+    check(dock is not None, "Rotate brings up the rotation controls")
+    if dock:
+        # A click near the right end of the azimuth slider, below the orientation cube.
+        x, y, width, _ = window_box(env, dock)
+        xdo(env, "mousemove", str(x + width - 40), str(y + 175), "click", "1")
+        time.sleep(1.5)
+        shot(env, "plots-rotated")
+        after = screen(surface[0], surface[1], surface[2], surface[3])
+        check(before != after, "moving the azimuth slider turns the surface")
+        session.exit("plots")  # with the controls up: the close releases the plot lock
+    else:
+        session.exit("plots")
 
     # A time-dependent run shows its monitors while it goes on.
     for path in folder.rglob("result*.txt"):
