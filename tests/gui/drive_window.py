@@ -459,6 +459,27 @@ def print_plot(env, session, folder, x, y):
           f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
 
 
+def name_file(env, session, files, name, written):
+    """Enters a name in a file box and waits for the file that it makes; a box left open by a key
+    that went astray is tried again, then closed, so that the steps after it can go on."""
+    def shown():
+        return files in xdo(env, "search", "--onlyvisible", "--name", ".").split()
+
+    for _ in range(3):
+        time.sleep(0.5)
+        session.box_key(files, "ctrl+a")
+        session.type(files, str(name))
+        session.box_key(files, "Return")
+        if session.gone(files, 5):
+            break
+    if shown():
+        session.box_key(files, "Escape")
+    end = time.time() + 20
+    while time.time() < end and not written.exists():
+        time.sleep(0.3)
+    time.sleep(0.5)
+
+
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
@@ -530,10 +551,7 @@ def plot_file_viewer(env, work):
     files = wait_window(env, "^Create Graphic Export File$", 10)
     check(files is not None, "Export Movie asks for the file name")
     if files:
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / "movie"))
-        xdo(env, "key", "Return")
+        name_file(env, session, files, folder / "movie", folder / "movie_001.png")
         frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
         end = time.time() + 30
         while time.time() < end and not all(f.exists() for f in frames):
@@ -561,17 +579,9 @@ def plot_file_viewer(env, work):
         files = wait_window(env, "^Create Graphic Export File$", 10)
         if not files:
             continue
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / name))
-        time.sleep(0.5)
-        shot(env, f"viewer-export-name{suffix}")
-        xdo(env, "key", "Return")
         written = folder / (name + suffix)
-        end = time.time() + 20
-        while time.time() < end and not written.exists():
-            time.sleep(0.3)
-        time.sleep(0.5)
+        name_file(env, session, files, folder / name, written)
+        shot(env, f"viewer-export-name{suffix}")
         decoded = subprocess.run(
             ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
              "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],
