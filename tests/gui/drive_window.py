@@ -559,6 +559,29 @@ def plot_file_viewer(env, work):
         time.sleep(1.0)
         sizes = [png_size(f) if f.exists() else None for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+        # Exporting it again asks about the first frame's file, which is what would be replaced.
+        before = frames[0].stat().st_mtime_ns if frames[0].exists() else 0
+        session.key("ctrl+shift+e")
+        time.sleep(1.0)
+        untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+        if untitled:
+            session.key("Return", window=untitled[-1])
+        files = wait_window(env, "^Create Graphic Export File$", 10)
+        if files:
+            time.sleep(0.5)
+            session.box_key(files, "ctrl+a")
+            session.type(files, str(folder / "movie"))
+            session.box_key(files, "Return")
+            session.gone(files, 5)
+        question = wait_window(env, "^Create Graphic Export File$", 10)
+        asked = question is not None and question != files
+        check(asked, "a second movie export asks before replacing its first frame's file")
+        if asked:
+            shot(env, "viewer-replace-question")
+            session.box_key(question, "Escape")
+            time.sleep(1.0)
+        check(frames[0].exists() and frames[0].stat().st_mtime_ns == before,
+              "a movie export that is not confirmed leaves the frame files alone")
 
     # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
     for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
