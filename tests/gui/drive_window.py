@@ -699,6 +699,27 @@ def print_plot(env, session, folder, x, y):
           f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
 
 
+def name_file(env, session, files, name, written):
+    """Enters a name in a file box and waits for the file that it makes; a box left open by a key
+    that went astray is tried again, then closed, so that the steps after it can go on."""
+    def shown():
+        return files in xdo(env, "search", "--onlyvisible", "--name", ".").split()
+
+    for _ in range(3):
+        time.sleep(0.5)
+        session.box_key(files, "ctrl+a")
+        session.type(files, str(name))
+        session.box_key(files, "Return")
+        if session.gone(files, 5):
+            break
+    if shown():
+        session.box_key(files, "Escape")
+    end = time.time() + 20
+    while time.time() < end and not written.exists():
+        time.sleep(0.3)
+    time.sleep(0.5)
+
+
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
@@ -770,10 +791,7 @@ def plot_file_viewer(env, work):
     files = wait_window(env, "^Create Graphic Export File$", 10)
     check(files is not None, "Export Movie asks for the file name")
     if files:
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / "movie"))
-        xdo(env, "key", "Return")
+        name_file(env, session, files, folder / "movie", folder / "movie_001.png")
         frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
         end = time.time() + 30
         while time.time() < end and not all(f.exists() for f in frames):
@@ -781,6 +799,29 @@ def plot_file_viewer(env, work):
         time.sleep(1.0)
         sizes = [png_size(f) if f.exists() else None for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+        # Exporting it again asks about the first frame's file, which is what would be replaced.
+        before = frames[0].stat().st_mtime_ns if frames[0].exists() else 0
+        session.key("ctrl+shift+e")
+        time.sleep(1.0)
+        untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+        if untitled:
+            session.key("Return", window=untitled[-1])
+        files = wait_window(env, "^Create Graphic Export File$", 10)
+        if files:
+            time.sleep(0.5)
+            session.box_key(files, "ctrl+a")
+            session.type(files, str(folder / "movie"))
+            session.box_key(files, "Return")
+            session.gone(files, 5)
+        question = wait_window(env, "^Create Graphic Export File$", 10)
+        asked = question is not None and question != files
+        check(asked, "a second movie export asks before replacing its first frame's file")
+        if asked:
+            shot(env, "viewer-replace-question")
+            session.box_key(question, "Escape")
+            time.sleep(1.0)
+        check(frames[0].exists() and frames[0].stat().st_mtime_ns == before,
+              "a movie export that is not confirmed leaves the frame files alone")
 
     # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
     for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
@@ -801,17 +842,9 @@ def plot_file_viewer(env, work):
         files = wait_window(env, "^Create Graphic Export File$", 10)
         if not files:
             continue
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / name))
-        time.sleep(0.5)
-        shot(env, f"viewer-export-name{suffix}")
-        xdo(env, "key", "Return")
         written = folder / (name + suffix)
-        end = time.time() + 20
-        while time.time() < end and not written.exists():
-            time.sleep(0.3)
-        time.sleep(0.5)
+        name_file(env, session, files, folder / name, written)
+        shot(env, f"viewer-export-name{suffix}")
         decoded = subprocess.run(
             ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
              "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],
