@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build ccache python3 pkg-config clang-format
   libwxgtk3.2-dev liblapacke-dev libopenblas-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev xvfb xauth xdotool ghostscript netcdf-bin python3-meshio python3-pil
+  python3-vtk9
 )
 
 if ! command -v apt-get >/dev/null; then

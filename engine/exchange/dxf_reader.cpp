@@ -307,18 +307,7 @@ void ReadDXF::read_polyline() {
     bulges.push_back(bulge);
   }
   if (code_ == 0) push_back();
-  if (error_ || points.size() < 2) return;
-  const int index = lookup_layer(layer);
-  int first = 0, prev = 0;
-  for (std::size_t k = 1; k < points.size(); ++k) {
-    prev = put_bulge(points[k - 1], points[k], index, prev, bulges[k - 1]);
-    if (first == 0) first = prev;
-  }
-  if (closed) {
-    prev = put_bulge(points.back(), points.front(), index, prev, bulges.back());
-    if (prev > 0) segments_[prev - 1].is_closing = true;
-  }
-  join_at_start(first, false);
+  if (!error_) put_polyline(layer, points, bulges, closed, false);
 }
 
 void ReadDXF::read_lwpolyline() {
@@ -344,7 +333,12 @@ void ReadDXF::read_lwpolyline() {
       bulges.back() = real_value_;
   }
   if (code_ == 0) push_back();
-  if (error_ || points.size() < 2) return;
+  if (!error_) put_polyline(layer, points, bulges, closed, true);
+}
+
+void ReadDXF::put_polyline(const std::string& layer, const std::vector<DPoint3>& points,
+                           const std::vector<double>& bulges, bool closed, bool clear_closing) {
+  if (points.size() < 2) return;
   const int index = lookup_layer(layer);
   int first = 0, prev = 0;
   for (std::size_t k = 1; k < points.size(); ++k) {
@@ -355,7 +349,7 @@ void ReadDXF::read_lwpolyline() {
     prev = put_bulge(points.back(), points.front(), index, prev, bulges.back());
     if (prev > 0) segments_[prev - 1].is_closing = true;
   }
-  join_at_start(first, true);
+  join_at_start(first, clear_closing);
 }
 
 void ReadDXF::read_arc(bool circle) {

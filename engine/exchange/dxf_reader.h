@@ -94,6 +94,10 @@ class ReadDXF {
   void read_ellipse();
   void skip_entity();
   void join_at_start(int first, bool clear_closing);
+  /// The segments of a polyline's points, each with the bulge of its start, closed back to the
+  /// first point when asked.
+  void put_polyline(const std::string& layer, const std::vector<DPoint3>& points,
+                    const std::vector<double>& bulges, bool closed, bool clear_closing);
 
   void put_text(DxfText text);
   int put_line(const DPoint3& start, const DPoint3& end, int layer, int prev);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
@@ -17,6 +18,14 @@ namespace {
 long long grid_cell(double x, double width) {
   return static_cast<long long>(std::clamp(std::floor(x / width), -1e18, 1e18));
 }
+
+/// The cell of a point in a grid of cubes.
+using GridKey = std::array<long long, 3>;
+struct GridKeyHash {
+  std::size_t operator()(const GridKey& k) const {
+    return std::hash<long long>{}(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
+  }
+};
 
 /// Points by position: each point's number is found again within the tolerance on every axis.
 class PointLookup {
@@ -53,19 +62,14 @@ class PointLookup {
   }
 
  private:
-  using Key = std::array<long long, 3>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<long long>{}(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
-    }
-  };
+  using Key = GridKey;
   Key key_of(const DPoint3& p) const {
     return {grid_cell(p.x, width_), grid_cell(p.y, width_), grid_cell(p.z, width_)};
   }
 
   double tolerance_, width_;
   std::vector<DPoint3> points_;
-  std::unordered_map<Key, std::vector<int>, KeyHash> cells_;
+  std::unordered_map<Key, std::vector<int>, GridKeyHash> cells_;
 };
 
 double distance(const DPoint3& a, const DPoint3& b) { return norm(a - b); }
@@ -380,6 +384,90 @@ bool encloses_volume(const CompMesh& mesh, const std::vector<SurfaceTriangle>& s
   return six_volume > 6e-12 * size * size * size;
 }
 
+/// Six times the signed volume of the tetrahedron a, b, c, d.
+double orient(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {
+  return dot(b - a, cross(c - a, d - a));
+}
+
+/// Where the segment p-q passes through the inside of triangle a-b-c, both strictly beyond
+/// `margin` (a volume, like `orient`); nothing when it only touches the triangle or misses it.
+std::optional<DPoint3> pierces(const DPoint3& p, const DPoint3& q, const DPoint3& a,
+                               const DPoint3& b, const DPoint3& c, double margin) {
+  const double dp = orient(a, b, c, p), dq = orient(a, b, c, q);
+  if (!((dp > margin && dq < -margin) || (dp < -margin && dq > margin))) return std::nullopt;
+  const double s1 = orient(p, q, a, b), s2 = orient(p, q, b, c), s3 = orient(p, q, c, a);
+  const bool inside =
+      (s1 > margin && s2 > margin && s3 > margin) || (s1 < -margin && s2 < -margin && s3 < -margin);
+  if (!inside) return std::nullopt;
+  return p + (q - p) * (dp / (dp - dq));
+}
+
+/// A point where two triangles of the shell that share no edge pass through each other. Such a
+/// shell can enclose a positive volume and balance its edges, yet no volume mesh fills it. The
+/// triangles are bucketed by the cells of a grid about as wide as the longest of their edges, so
+/// only neighbours are compared.
+std::optional<DPoint3> self_crossing(const CompMesh& mesh,
+                                     const std::vector<SurfaceTriangle>& shell, double size) {
+  const int count = static_cast<int>(shell.size());
+  std::vector<DRect3> boxes(count);
+  double longest = 0;
+  for (int t = 0; t < count; ++t) {
+    const auto& n = shell[t].nodes;
+    const DPoint3 &a = mesh.POS[n[0]], &b = mesh.POS[n[1]], &c = mesh.POS[n[2]];
+    boxes[t] = {a.x, a.y, a.z, a.x, a.y, a.z};
+    boxes[t].extend(b);
+    boxes[t].extend(c);
+    longest += std::max({distance(a, b), distance(b, c), distance(c, a)});
+  }
+  if (count == 0 || !(size > 0)) return std::nullopt;
+  // A grid of at most some hundreds of cells a side keeps the buckets few for large triangles.
+  const double width = std::max(longest / count, size / 256);
+  using Key = GridKey;
+  std::unordered_map<Key, std::vector<int>, GridKeyHash> cells;
+  const auto range = [width](const DRect3& box) {
+    return std::pair<Key, Key>{
+        {grid_cell(box.xmin, width), grid_cell(box.ymin, width), grid_cell(box.zmin, width)},
+        {grid_cell(box.xmax, width), grid_cell(box.ymax, width), grid_cell(box.zmax, width)}};
+  };
+  for (int t = 0; t < count; ++t) {
+    const auto [lo, hi] = range(boxes[t]);
+    for (long long i = lo[0]; i <= hi[0]; ++i)
+      for (long long j = lo[1]; j <= hi[1]; ++j)
+        for (long long k = lo[2]; k <= hi[2]; ++k) cells[{i, j, k}].push_back(t);
+  }
+  std::vector<int> seen(count, -1);
+  for (int t = 0; t < count; ++t) {
+    const auto [lo, hi] = range(boxes[t]);
+    const auto& tn = shell[t].nodes;
+    for (long long i = lo[0]; i <= hi[0]; ++i)
+      for (long long j = lo[1]; j <= hi[1]; ++j)
+        for (long long k = lo[2]; k <= hi[2]; ++k)
+          for (int u : cells[{i, j, k}]) {
+            if (u <= t || seen[u] == t) continue;
+            seen[u] = t;
+            const auto& un = shell[u].nodes;
+            int common = 0;
+            for (int a : tn) common += std::ranges::count(un, a);
+            if (common >= 2) continue;  // neighbours across an edge may fold, but do not cross
+            double edge = 0;
+            for (const auto* n : {&tn, &un})
+              for (int c = 0; c < 3; ++c)
+                edge = std::max(edge, distance(mesh.POS[(*n)[c]], mesh.POS[(*n)[(c + 1) % 3]]));
+            const double margin = 1e-9 * edge * edge * edge;
+            // Triangles that cross do so along a segment, which ends on an edge of one of them.
+            for (const auto& [edges, other] : {std::pair{&tn, &un}, std::pair{&un, &tn}}) {
+              const DPoint3 &a = mesh.POS[(*other)[0]], &b = mesh.POS[(*other)[1]],
+                            &c = mesh.POS[(*other)[2]];
+              for (int e = 0; e < 3; ++e)
+                if (const auto at = pierces(mesh.POS[(*edges)[e]], mesh.POS[(*edges)[(e + 1) % 3]],
+                                            a, b, c, margin))
+                  return at;
+            }
+          }
+  }
+  return std::nullopt;
+}
+
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
 /// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
 /// is grown.
@@ -437,6 +525,13 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
     meshing.context.report_failure(format_text(
         "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
         1, r));
+    Parse_Error_unlocated("Mesh Generation Failed");
+  }
+  if (const auto at = self_crossing(mesh, shell, obj.size())) {
+    meshing.context.report_failure(
+        format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
+                    "(the OBJ surface passes through itself at (%g,%g,%g))",
+                    1, r, at->x, at->y, at->z));
     Parse_Error_unlocated("Mesh Generation Failed");
   }
   if (!fill_surface(meshing.context, mesh, r, shell))

@@ -113,6 +113,7 @@ void mesher2d::grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfer
                               problem.geometry_order))
       Parse_Error_unlocated("Mesh Generation Failed");
   }
+  meshing.context.pictures.status_mesh(mesh, problem.title);
   std::FILE* debug = problem.job.debug_file();
   if (debug && (problem.controls.print_grid || problem.controls.debug.grid2)) {
     mesh.print(debug, "FINAL");

@@ -45,10 +45,17 @@ PDEPanel::PDEPanel(wxWindow* page, bool script)
       script_page(script),
       panes_(1, nullptr) {
   Bind(wxEVT_SIZE, &PDEPanel::resize_evt, this);
-  if (script_page) rotation = &(new RotationDock(*this))->controls();
+  if (script_page) {
+    auto* dock = new RotationDock(*this);
+    rotation = &dock->controls();
+    rotation_window_ = dock;
+  }
 }
 
-PDEPanel::~PDEPanel() = default;
+PDEPanel::~PDEPanel() {
+  // The floating controls belong to the main window's tree, and must not outlive the page.
+  if (rotation_window_) rotation_window_->Destroy();
+}
 
 PlotPane* PDEPanel::get_pane(int n) const {
   if (n < 0 || n > count || n >= static_cast<int>(panes_.size())) return nullptr;
@@ -245,7 +252,7 @@ void PDEPanel::GUIshowlayout() {
       if (pane->show_mask != 0) {
         pane->Layout();
         pane->Show();
-        pane->changed();
+        pane->repaint();
       } else {
         pane->Hide();
       }
@@ -307,6 +314,10 @@ void PDEPanel::GUIreadplot(bfilio& stream, int n, bool redraw) {
   lists.read(stream, n);
   lists.swap();
   if (redraw) pane->changed();
+}
+
+void PDEPanel::close_rotation() {
+  if (rotation && rotation->active) rotation->cancel();
 }
 
 void PDEPanel::release_lock(const char* owner) {

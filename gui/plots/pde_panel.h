@@ -80,6 +80,8 @@ class PDEPanel : public wxPanel {
   void GUIexplode(int n);
   void GUIimplode(int n);
   void GUIrelease_problem();
+  /// Closes the rotation controls when they are up, which releases the plot lock.
+  void close_rotation();
   /// Releases the plot lock that the panel holds, if it holds one.
   void release_lock(const char* owner);
 
@@ -101,6 +103,7 @@ class PDEPanel : public wxPanel {
 
   /// Entry 0 is the mesh pane or null; 1 .. count the grid panes. It grows with the count.
   std::vector<PlotPane*> panes_;
+  wxWindow* rotation_window_ = nullptr;
 };
 
 }  // namespace quorvex::gui

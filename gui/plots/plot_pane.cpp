@@ -68,10 +68,10 @@ PageList* PlotPane::page_list() const {
   return shown != this ? shown->PlotWindow::page_list() : nullptr;
 }
 
-void PlotPane::changed() {
-  PlotWindow::changed();
+void PlotPane::changed(Repaint when) {
+  PlotWindow::changed(when);
   if (panel && !is_big_pane() && panel->maximised == number && panel->big_pane)
-    panel->big_pane->PlotWindow::changed();
+    panel->big_pane->PlotWindow::changed(when);
 }
 
 void PlotPane::bind_lists(PageList& lists) { set_lists(&lists); }

@@ -40,10 +40,10 @@ struct ExportChoice {
 };
 
 /// The plot printing and the export dialog live elsewhere; they make themselves known here. Until
-/// they do, the menu offers neither.
+/// they do, the menu offers neither. The panes are passed as the drawings see them.
 struct PaneServices {
-  void (*print)(PlotPane& pane, bool preview) = nullptr;
-  std::optional<ExportChoice> (*choose_export)(PlotPane& pane, const std::string& title,
+  void (*print)(quorvex::PlotPane& pane, bool preview) = nullptr;
+  std::optional<ExportChoice> (*choose_export)(quorvex::PlotPane& pane, const std::string& title,
                                                float scale) = nullptr;
 };
 PaneServices& pane_services();
@@ -74,7 +74,7 @@ class PlotPane : public PlotWindow, public quorvex::PlotPane {
   PlotPane* source() { return const_cast<PlotPane*>(std::as_const(*this).source()); }
   PageList* page_list() const override;
   /// Also repaints the BigPane while it shows this pane.
-  void changed() override;
+  void changed(Repaint when = Repaint::now) override;
 
   // The drawing's side; see graphics/pane.h for the threads.
   void bind_lists(PageList& lists) override;
@@ -119,7 +119,8 @@ std::string default_export_name(const std::string& base, int plot_number);
 /// A chosen path without the extension that the writers append: cut when the extension starts
 /// within the path's last five characters.
 std::string strip_export_extension(const std::string& path, const std::string& extension);
-/// The file that an export to `name` writes.
+/// The file that an export to `name` writes: EPS always appends its extension, see
+/// `bitmap_file_name` for the others.
 std::string export_file_name(const std::string& name, PictureFormat format);
 
 }  // namespace quorvex::gui

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "baselib/runtime/debug_log.h"
@@ -26,6 +27,12 @@ const wxFont& caption_font() {
     return made;
   }();
   return font;
+}
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 bool same_zoom(const ZoomState& a, const ZoomState& b) {
@@ -69,17 +76,42 @@ bool InnerPlotwin::CacheKey::operator==(const CacheKey& other) const {
          mask == other.mask && pen_width == other.pen_width && generation == other.generation;
 }
 
+bool InnerPlotwin::CacheKey::same_view(const CacheKey& other) const {
+  for (int n = 0; n < 3; ++n)
+    if (!same_zoom(zooms[n], other.zooms[n])) return false;
+  return lists == other.lists && width == other.width && height == other.height &&
+         mask == other.mask && pen_width == other.pen_width;
+}
+
 InnerPlotwin::InnerPlotwin(PlotWindow* frame)
     : wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "panel"),
       frame_(frame) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &InnerPlotwin::paint_evt, this);
+  Bind(wxEVT_IDLE, &InnerPlotwin::idle_evt, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   Bind(wxEVT_LEFT_DOWN, &InnerPlotwin::leftdown_evt, this);
   Bind(wxEVT_LEFT_UP, &InnerPlotwin::leftup_evt, this);
   Bind(wxEVT_LEFT_DCLICK, &InnerPlotwin::dclick_evt, this);
   Bind(wxEVT_RIGHT_UP, &InnerPlotwin::rightup_evt, this);
   Bind(wxEVT_KEY_DOWN, &InnerPlotwin::keydown_evt, this);
+  repaint_timer_.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(false); });
+}
+
+std::int64_t InnerPlotwin::pause_left() const {
+  return std::min<std::int64_t>(4 * render_ms_ - (now_ms() - rendered_at_ms_), 2000);
+}
+
+void InnerPlotwin::request_repaint(bool soon) {
+  if (!soon) urgent_ = true;
+  const std::int64_t wait = soon ? pause_left() : 0;
+  if (wait <= 0) {
+    repaint_timer_.Stop();
+    Refresh(false);
+  } else if (!repaint_timer_.IsRunning()) {
+    repaint_timer_.StartOnce(static_cast<int>(wait));
+  }
 }
 
 InnerPlotwin::CacheKey InnerPlotwin::key_of(const PageList* lists) const {
@@ -99,26 +131,99 @@ InnerPlotwin::CacheKey InnerPlotwin::key_of(const PageList* lists) const {
   return key;
 }
 
-void InnerPlotwin::render(PageList* lists, int width, int height) {
-  cache_ = wxBitmap(std::max(width, 1), std::max(height, 1));
-  wxMemoryDC dc(cache_);
-  dc.SetBackground(*wxWHITE_BRUSH);
-  dc.Clear();
-  dc.SetTextBackground(*wxWHITE);
-  dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-  if (!lists || height < 1) return;
-  // The page keeps its shape: the height decides, and a wider window leaves room at the right.
-  const float scale = (*lists)[PlotList].aspect;
-  WPlayList device(static_cast<int>(height * scale), height, frame_->version, frame_->pen_width);
-  try {
-    device.replay((*lists)[PlotList], dc);
-    if (frame_->show_mask & kShowGrid) device.replay((*lists)[GridList], dc);
-    if (frame_->show_mask & kShowLabel) device.replay((*lists)[LabelList], dc);
-  } catch (const RTException& failure) {
-    cprint("Replay of %s failed: %s\n", frame_->caption().c_str(), failure.message.c_str());
+/// A replay of the lists into a new picture, in slices between which the main thread serves the
+/// run and the user. It works on copies, which nothing else changes meanwhile.
+struct InnerPlotwin::Render {
+  Render(const CacheKey& for_key, const PageList& lists, unsigned mask, int version, int pen)
+      : key(for_key),
+        picture(std::max(key.width, 1), std::max(key.height, 1)),
+        dc(picture),
+        // The page keeps its shape: the height decides; a wider window leaves room at the right.
+        device(static_cast<int>(key.height * lists[PlotList].aspect), key.height, version, pen) {
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetTextBackground(*wxWHITE);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    copies.reserve(3);
+    copy(lists[PlotList]);
+    if (mask & kShowGrid) {
+      grid = static_cast<int>(copies.size());
+      copy(lists[GridList]);
+    }
+    if (mask & kShowLabel) copy(lists[LabelList]);
   }
-  const DrawList& grid = (*lists)[GridList];
-  frame_->painted = {grid.mapping, grid.plot_map};
+
+  /// The display chain only: the load chain belongs to the thread that draws.
+  void copy(const DrawList& list) {
+    DrawList& made = copies.emplace_back(list.window, false, list.aspect);
+    made.zoom = list.zoom;
+    for (std::uint32_t word : list.display_words()) made.put(word);
+    made.swap();
+  }
+
+  /// Replays for about `budget_ms`; true when the picture is done.
+  bool advance(int budget_ms, const std::string& caption) {
+    const std::int64_t start = now_ms();
+    while (next < copies.size()) {
+      try {
+        if (!steps) steps = std::make_unique<WPlayList::Steps>(device, copies[next], dc);
+        const int left = budget_ms - static_cast<int>(now_ms() - start);
+        if (!steps->run(std::max(left, 1))) {
+          busy_ms += now_ms() - start;
+          return false;
+        }
+      } catch (const RTException& failure) {
+        cprint("Replay of %s failed: %s\n", caption.c_str(), failure.message.c_str());
+      }
+      steps.reset();
+      ++next;
+    }
+    busy_ms += now_ms() - start;
+    dc.SelectObject(wxNullBitmap);
+    return true;
+  }
+
+  PaintedFrame painted() const {
+    if (grid < 0) return {};
+    return {copies[grid].mapping, copies[grid].plot_map};
+  }
+
+  CacheKey key;
+  wxBitmap picture;
+  wxMemoryDC dc;
+  WPlayList device;
+  std::vector<DrawList> copies;
+  int grid = -1;
+  std::size_t next = 0;
+  std::unique_ptr<WPlayList::Steps> steps;
+  std::int64_t busy_ms = 0;
+};
+
+InnerPlotwin::~InnerPlotwin() = default;
+
+bool InnerPlotwin::advance_render(int budget_ms) {
+  if (!render_->advance(budget_ms, frame_->caption())) return false;
+  cache_ = render_->picture;
+  cache_key_ = render_->key;
+  frame_->painted = render_->painted();
+  rendered_at_ms_ = now_ms();
+  render_ms_ = render_->busy_ms;
+  render_.reset();
+  return true;
+}
+
+void InnerPlotwin::idle_evt(wxIdleEvent& event) {
+  event.Skip();
+  if (!render_) return;
+  try {
+    if (advance_render(kSliceMs))
+      Refresh(false);
+    else
+      event.RequestMore();
+  } catch (const std::exception& failure) {
+    cprint("Replay of %s failed: %s\n", frame_->caption().c_str(), failure.what());
+    render_.reset();
+  }
 }
 
 void InnerPlotwin::paint_evt(wxPaintEvent&) {
@@ -128,10 +233,34 @@ void InnerPlotwin::paint_evt(wxPaintEvent&) {
     PageList* lists = frame_->page_list();
     const CacheKey key = key_of(lists);
     if (!(key == cache_key_) || !cache_.IsOk()) {
-      render(lists, key.width, key.height);
-      cache_key_ = key;
+      if (!lists || key.height < 1) {
+        cache_ = wxBitmap(std::max(key.width, 1), std::max(key.height, 1));
+        wxMemoryDC blank(cache_);
+        blank.SetBackground(*wxWHITE_BRUSH);
+        blank.Clear();
+        cache_key_ = key;
+        frame_->painted = {};
+        render_.reset();
+      } else if (render_ && render_->key.same_view(key) && !urgent_) {
+        // The picture under way is finished first, or a run that keeps drawing would never
+        // see one; the newer lists follow.
+      } else {
+        // A run that redraws the lists is paced; what the user changes is shown at once.
+        const std::int64_t wait = pause_left();
+        if (!urgent_ && cache_.IsOk() && key.same_view(cache_key_) && wait > 0) {
+          if (!repaint_timer_.IsRunning()) repaint_timer_.StartOnce(static_cast<int>(wait));
+        } else {
+          render_ = std::make_unique<Render>(key, *lists, frame_->show_mask, frame_->version,
+                                             frame_->pen_width);
+          urgent_ = false;
+          // A small picture is done at once; a large one goes on in idle time.
+          advance_render(kSliceMs);
+        }
+      }
     }
-    dc.DrawBitmap(cache_, 0, 0);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    if (!cache_.IsOk() || cache_.GetSize() != GetClientSize()) dc.Clear();
+    if (cache_.IsOk()) dc.DrawBitmap(cache_, 0, 0);
   } catch (const std::exception& failure) {
     cprint("Paint of %s failed: %s\n", frame_->caption().c_str(), failure.what());
   } catch (...) {
@@ -191,6 +320,8 @@ PlotWindow::PlotWindow(wxWindow* parent, const std::string& name, int list_versi
 PlotWindow::~PlotWindow() = default;
 
 void PlotWindow::set_lists(PageList* lists) {
+  // A drawing binds its pane again for every picture; only a change of lists is news.
+  if (lists == lists_) return;
   lists_ = lists;
   changed();
 }
@@ -216,13 +347,15 @@ void PlotWindow::copy_caption(const PlotWindow& other) {
 std::string PlotWindow::caption() const { return to_bytes(caption_box_->GetLabel()); }
 
 void PlotWindow::refresh_pending() {
-  if (pending.exchange(0) != 0) changed();
+  if (pending.exchange(0) != 0) changed(Repaint::soon);
 }
 
-void PlotWindow::changed() {
+void PlotWindow::changed(Repaint when) {
   inner->invalidate();
-  inner->Refresh(false);
+  inner->request_repaint(when == Repaint::soon);
 }
+
+void PlotWindow::repaint() { inner->Refresh(false); }
 
 bool PlotWindow::exportplot(const std::string& file, PictureFormat format, int width, int pen) {
   PageList* lists = page_list();

@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <atomic>
@@ -38,9 +39,13 @@ class LittlePrintoutWindow : public wxPanel {
 class InnerPlotwin : public wxWindow {
  public:
   explicit InnerPlotwin(PlotWindow* frame);
+  ~InnerPlotwin() override;
 
   /// Replays the lists at the next paint.
   void invalidate() { cache_key_ = {}; }
+  /// Repaints now, or, for a picture that a run keeps changing, once the time since the last
+  /// replay is four times what that replay took: the main thread must keep serving the run.
+  void request_repaint(bool soon);
 
  private:
   struct CacheKey {
@@ -54,11 +59,21 @@ class InnerPlotwin : public wxWindow {
     unsigned generation = 0;
 
     bool operator==(const CacheKey& other) const;
+    /// Differs from `other` at most in what the lists hold.
+    bool same_view(const CacheKey& other) const;
   };
+  /// How long a changed picture still waits, so that replays take at most a fifth of the time.
+  std::int64_t pause_left() const;
   CacheKey key_of(const PageList* lists) const;
-  void render(PageList* lists, int width, int height);
+  struct Render;
+  /// True when the picture being replayed is done and has become the one shown.
+  bool advance_render(int budget_ms);
+
+  /// The longest the main thread replays at one go.
+  static constexpr int kSliceMs = 1;
 
   void paint_evt(wxPaintEvent& event);
+  void idle_evt(wxIdleEvent& event);
   void leftdown_evt(wxMouseEvent& event);
   void leftup_evt(wxMouseEvent& event);
   void dclick_evt(wxMouseEvent& event);
@@ -69,7 +84,15 @@ class InnerPlotwin : public wxWindow {
   LittlePrintoutWindow* readout_ = nullptr;
   wxBitmap cache_;
   CacheKey cache_key_;
+  std::unique_ptr<Render> render_;
+  wxTimer repaint_timer_;
+  std::int64_t rendered_at_ms_ = 0;  ///< when the last replay ended
+  std::int64_t render_ms_ = 0;       ///< what it took
+  bool urgent_ = false;              ///< a change to show without pacing
 };
+
+/// How soon a changed picture is painted: at once, or paced for a run that redraws it often.
+enum class Repaint { now, soon };
 
 class PlotWindow : public wxWindow {
  public:
@@ -101,7 +124,9 @@ class PlotWindow : public wxWindow {
   /// Repaints when a drawing has selected lists since; main thread.
   void refresh_pending();
   /// Replays the lists anew and repaints; main thread.
-  virtual void changed();
+  virtual void changed(Repaint when = Repaint::now);
+  /// Repaints what the lists show; main thread.
+  void repaint();
 
   /// Writes the lists, whatever the show mask, as EPS (`PictureFormat::eps`) or as a bitmap. The
   /// height follows from the page's width-to-height ratio. Failures are reported in a box and in

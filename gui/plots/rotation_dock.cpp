@@ -14,10 +14,9 @@ constexpr int kDockWidth = 190;
 }  // namespace
 
 RotationDock::RotationDock(PDEPanel& panel)
-    : wxPanel(&panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxTAB_TRAVERSAL | wxBORDER_SIMPLE),
+    : wxMiniFrame(wxGetTopLevelParent(&panel), wxID_ANY, "Rotate", wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxCLOSE_BOX | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
       panel_(panel) {
-  SetBackgroundColour(*wxWHITE);
   view_ = new PlotPane(this, 0, "View", kPlotVersion);
   view_->plot_number = 0;
   view_->show_mask = view_->default_mask = kShowAll;
@@ -27,6 +26,9 @@ RotationDock::RotationDock(PDEPanel& panel)
   sizer->Add(view_, 0, wxEXPAND | wxALL, 4);
   sizer->Add(controls_, 0, wxEXPAND);
   SetSizer(sizer);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    if (controls_->active) controls_->cancel();
+  });
   Hide();
 }
 
@@ -36,11 +38,10 @@ void RotationDock::show_rotation(bool active) {
     return;
   }
   controls_->Show();
-  GetSizer()->Layout();
-  const wxSize wanted = GetSizer()->GetMinSize();
-  const wxSize room = panel_.GetClientSize();
-  SetSize(4, std::max(0, room.y - wanted.y - 4), kDockWidth, wanted.y);
+  SetClientSize(wxSize(kDockWidth, GetSizer()->GetMinSize().y));
   Layout();
+  const wxPoint corner = panel_.ClientToScreen(wxPoint(0, panel_.GetClientSize().y));
+  Move(corner.x + 4, std::max(0, corner.y - GetSize().y - 4));
   Show();
   Raise();
 }

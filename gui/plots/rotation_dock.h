@@ -1,8 +1,8 @@
-// The rotation controls with the pane that shows their orientation cube, over the lower left
-// corner of the pane grid while they are up.
+// The rotation controls with the pane that shows their orientation cube, in a small window that
+// floats over the lower left corner of the pane grid while they are up.
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/minifram.h>
 
 #include "gui/plots/rotate_controls.h"
 
@@ -10,7 +10,7 @@ namespace quorvex::gui {
 
 class PDEPanel;
 
-class RotationDock : public wxPanel, public RotationHost {
+class RotationDock : public wxMiniFrame, public RotationHost {
  public:
   explicit RotationDock(PDEPanel& panel);
 

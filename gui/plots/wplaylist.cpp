@@ -86,6 +86,13 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+void report_export_failure(const std::string& message) {
+  cprint("ERROR: %s\n", message.c_str());
+  errordlg(nullptr, "Graphic Export", message);
+}
+
+}  // namespace
+
 /// The state of one replay of one list. Pens, brushes and the font are made once and changed in
 /// place; the memories of colour, width and style skip changes that would change nothing.
 class ScreenReplay {
@@ -155,23 +162,32 @@ class ScreenReplay {
     if (width == width_) return;
     pen_.SetWidth(pixels(width));
     width_ = width;
+    pen_changed_ = true;
   }
 
   void set_style(int style) {
     style_ = style;
     pen_.SetStyle(pen_style(style));
     if (style != 0) pen_.SetWidth(1);
+    pen_changed_ = true;
   }
 
   void set_pen(int index) {
+    if (index == pen_index_ && !pen_changed_) return;
+    if (index != pen_index_) pen_.SetColour(colour(index));
     pen_index_ = index;
-    pen_.SetColour(colour(index));
+    hand_pen();
+  }
+
+  void hand_pen() {
     dc_.SetPen(pen_);
+    pen_changed_ = false;
   }
 
   void set_brush(int index) {
+    if (index == brush_index_ && brush_ == Brush::fill) return;
+    if (index != brush_index_) fill_.SetColour(colour(index));
     brush_index_ = index;
-    fill_.SetColour(colour(index));
     dc_.SetBrush(fill_);
     brush_ = Brush::fill;
   }
@@ -182,15 +198,17 @@ class ScreenReplay {
     if (index != pen_index_) {
       pen_index_ = index;
       pen_.SetColour(colour(index));
+      pen_changed_ = true;
     }
     int width = 0;
     if (style_ == 0) width = std::max(1, static_cast<int>(word >> 24));
     if (width != width_) {
       pen_.SetWidth(pixels(width));
       width_ = width;
+      pen_changed_ = true;
     }
     if (const int style = static_cast<int>(word >> 16 & 0xFF); style != style_) set_style(style);
-    dc_.SetPen(pen_);
+    if (pen_changed_) hand_pen();
     if (index != brush_index_) set_brush(index);
   }
 
@@ -301,6 +319,7 @@ class ScreenReplay {
   wxBrush hollow_;
   wxFont font_;
   Brush brush_ = Brush::caller;
+  bool pen_changed_ = true;  ///< since the pen was last handed to the device context
   int pen_index_ = kNone, brush_index_ = kNone, text_index_ = kNone, style_ = kNone;
   int width_ = 1;  ///< In the list's units.
   int angle_ = 0;
@@ -309,13 +328,6 @@ class ScreenReplay {
   LPoint current_;
   std::vector<wxPoint> points_;
 };
-
-void report_export_failure(const std::string& message) {
-  cprint("ERROR: %s\n", message.c_str());
-  errordlg(nullptr, "Graphic Export", message);
-}
-
-}  // namespace
 
 const char* bitmap_extension(PictureFormat format) {
   const BitmapFormat* entry = find_format(format);
@@ -326,6 +338,25 @@ std::string bitmap_file_name(const std::string& name, PictureFormat format) {
   const std::string extension = bitmap_extension(format);
   if (extension.empty() || lower(name).find(extension) != std::string::npos) return name;
   return name + extension;
+}
+
+WPlayList::Steps::Steps(WPlayList& device, DrawList& list, wxDC& dc)
+    : list_(list), ops_(list.reader()) {
+  list.busy = true;
+  replay_ = std::make_unique<ScreenReplay>(device, list, dc);
+}
+
+WPlayList::Steps::~Steps() { list_.busy = false; }
+
+bool WPlayList::Steps::run(int budget_ms) {
+  const Stopwatch watch;
+  constexpr int kOpsBetweenClocks = 64;
+  for (int count = 1;; ++count) {
+    const std::optional<DrawOp> op = ops_.next_playable();
+    if (!op) return true;
+    replay_->play(*op);
+    if (count % kOpsBetweenClocks == 0 && watch.ms() >= budget_ms) return false;
+  }
 }
 
 void WPlayList::replay(DrawList& list, wxDC& dc) {

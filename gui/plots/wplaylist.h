@@ -2,6 +2,7 @@
 // printout page, or a bitmap that is saved as a picture file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "graphics/pane.h"
@@ -10,6 +11,8 @@
 class wxDC;
 
 namespace quorvex::gui {
+
+class ScreenReplay;
 
 /// The extension of a bitmap format with its dot; empty for a format that is no bitmap.
 const char* bitmap_extension(PictureFormat format);
@@ -33,6 +36,23 @@ class WPlayList : public PlayList {
   /// an error box and in the debug log; the result is then false.
   bool exportbitmap(const std::string& name, PictureFormat format, DrawList* plot_list,
                     DrawList* grid_list, DrawList* label_list);
+
+  /// A replay of one list in steps, so that a long picture does not hold up the main thread
+  /// between them. The list, the device context and the replay object must outlive it.
+  class Steps {
+   public:
+    Steps(WPlayList& device, DrawList& list, wxDC& dc);
+    ~Steps();
+    Steps(const Steps&) = delete;
+    Steps& operator=(const Steps&) = delete;
+    /// Replays operations for about `budget_ms` milliseconds; true once the list is done.
+    bool run(int budget_ms);
+
+   private:
+    DrawList& list_;
+    std::unique_ptr<ScreenReplay> replay_;
+    OpReader ops_;
+  };
 };
 
 }  // namespace quorvex::gui

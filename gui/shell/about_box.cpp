@@ -61,6 +61,8 @@ AboutBox::AboutBox(wxWindow* main_window)
       main_window_(main_window),
       picture_(background()),
       emblem_(emblem()) {
+  // A box without children would be shrunk to nothing when shown.
+  SetMinClientSize(wxSize(kWidth, kHeight));
   SetClientSize(kWidth, kHeight);
   Bind(wxEVT_PAINT, &AboutBox::on_paint, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { Hide(); });

@@ -66,6 +66,8 @@ class PageItem : public wxPanel, public JobView {
   void set_pen_width(int pane, int width) override;
   quorvex::PlotPane* pane(int number) override;
   void release_problem() override;
+  /// Closes the rotation controls, whose plot lock would stop the job.
+  void close_rotation();
 
   const std::string path;
   std::string name;  ///< without folder

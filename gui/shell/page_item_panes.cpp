@@ -51,6 +51,10 @@ quorvex::PlotPane* PageItem::pane(int number) {
   return grid ? grid->get_pane(number) : nullptr;
 }
 
+void PageItem::close_rotation() {
+  if (PDEPanel* grid = pane_grid()) grid->close_rotation();
+}
+
 void PageItem::release_problem() {
   if (PDEPanel* grid = pane_grid()) grid->release_problem();
 }

@@ -131,6 +131,7 @@ bool PageItem::oktoclose() {
 
 void PageItem::force_close() {
   closing = true;
+  close_rotation();
   if (viewer) {
     viewer->command(ViewCommand::close);
     close_boxes_of(viewer->thread());
@@ -141,6 +142,7 @@ void PageItem::force_close() {
 
 void PageItem::start_run(bool review) {
   if (!job) return;
+  close_rotation();
   job->request_run(review);
 }
 

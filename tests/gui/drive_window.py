@@ -367,6 +367,238 @@ def status_panel(env, work):
         session.exit(f"status {name}")
 
 
+PLOTTED = """TITLE 'Plotted square'
+SELECT regrid = off  ngrid = 12
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = x
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  SURFACE(u)
+  CONTOUR(u) PAINTED
+  CONTOUR(u) PAINTED PNG(2048)
+  CONTOUR(u) PAINTED JPEG(1024)
+  CONTOUR(u) PAINTED TIFF(640)
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5) AS 'centre'
+END
+"""
+
+# A monitored heat problem that runs for several seconds.
+MONITORED = FORCED.replace("PLOTS", "MONITORS\n  FOR cycle = 2\n  CONTOUR(u) PAINTED\nPLOTS")
+
+
+def read_png(path):
+    """Width, height and RGB rows of an 8-bit PNG, decoded here and not by the toolkit."""
+    data = Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, width, height, kind, idat = 8, 0, 0, 0, b""
+    while at < len(data):
+        length, name = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if name == b"IHDR":
+            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and kind in (2, 6) and body[12] == 0, "plain 8-bit RGB(A) only"
+        elif name == b"IDAT":
+            idat += body
+        at += 12 + length
+    step = 3 if kind == 2 else 4
+    raw, stride = zlib.decompress(idat), width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        filter_type = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if filter_type == 1:
+                line[i] = (line[i] + left) & 255
+            elif filter_type == 2:
+                line[i] = (line[i] + up) & 255
+            elif filter_type == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif filter_type == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else corner)) & 255
+        previous = line
+        rows.append(bytes(line) if step == 3 else
+                    bytes(b for x in range(width) for b in line[4 * x:4 * x + 3]))
+    return width, height, rows
+
+
+def picture_size(path):
+    """The size of a JPEG or TIFF picture as a third-party reader sees it; None without one."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        found = subprocess.run([python, "-c", "import sys; from PIL import Image; "
+                                "print(*Image.open(sys.argv[1]).size)", str(path)],
+                               capture_output=True, text=True)
+        if found.returncode == 0:
+            return tuple(int(v) for v in found.stdout.split())
+    return None
+
+
+def vivid(pixel):
+    return max(pixel) - min(pixel) > 80
+
+
+def painted_boxes(rows=None, least=40):
+    """The boxes (left, top, right, bottom) of the painted areas on screen, top to bottom, joined
+    from runs of vivid pixels on every fourth row."""
+    rows = rows if rows is not None else screen()
+    found = []
+    for y in range(0, len(rows), 4):
+        row, x = rows[y], 0
+        width = len(row) // 3
+        while x < width:
+            if vivid(row[3 * x:3 * x + 3]):
+                start = x
+                while x < width and vivid(row[3 * x:3 * x + 3]):
+                    x += 1
+                if x - start >= least:
+                    for box in found:
+                        if abs(box[0] - start) < 8 and abs(box[2] - x) < 8 and y - box[3] <= 8:
+                            box[3] = y
+                            break
+                    else:
+                        found.append([start, y, x, y])
+            x += 1
+    return [box for box in found if box[3] - box[1] > 20]
+
+
+def band_seams(rows, box):
+    """Near-white pixels inside a painted box, and the share of pixels in its 40 commonest
+    colours: bands of a palette colour each, seamless, show none and nearly all."""
+    left, top, right, bottom = box
+    white, counts = 0, {}
+    for y in range(top + 3, bottom - 3):
+        row = rows[y]
+        for x in range(left + 3, right - 3):
+            pixel = row[3 * x:3 * x + 3]
+            white += min(pixel) > 235
+            counts[pixel] = counts.get(pixel, 0) + 1
+    total = sum(counts.values()) or 1
+    return white, sum(sorted(counts.values())[-40:]) / total
+
+
+def centre(box):
+    return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+
+def plots_on_screen(env, work):
+    """Plots appear in the page's panes as a run draws them; a pane is maximised, zoomed, read
+    and restored; a surface is turned; the picture exports decode elsewhere."""
+    folder = work / "plots"
+    folder.mkdir()
+    (folder / "square.pde").write_text(PLOTTED)
+    session = Session(env, work, "-NI", str(folder / "square.pde"))
+    session.key("ctrl+r")
+    check(bool(wait_results(folder, 120)), "the plotted run ends")
+    time.sleep(1.5)
+    shot(env, "plots-steady")
+    exported = {p.suffix: p for p in folder.rglob("square_0*") if p.suffix != ".txt"}
+    check(sorted(exported) == [".jpeg", ".png", ".tiff"],
+          f"the run exports PNG, JPEG and TIFF pictures ({sorted(exported)})")
+    if ".png" in exported:
+        width, height, rows = read_png(exported[".png"])
+        check((width, height) == (2048, 1536), f"the PNG export is 2048 x 1536 ({width} x {height})")
+        bands = max(painted_boxes(rows, 200), key=lambda b: b[2] - b[0], default=None)
+        check(bands is not None, "the PNG export holds the painted bands")
+        if bands:
+            white, common = band_seams(rows, bands)
+            check(white == 0 and common > 0.97,
+                  f"the bands have their colours without seams ({white} white, {common:.3f})")
+    for suffix, size in ((".jpeg", (1024, 768)), (".tiff", (640, 480))):
+        if suffix in exported:
+            read = picture_size(exported[suffix])
+            if read is not None:
+                check(read == size, f"the {suffix} export decodes at {size} ({read})")
+
+    grid = painted_boxes()
+    check(len(grid) >= 2, f"the panes show the painted plots ({len(grid)} areas)")
+    if len(grid) < 2:
+        return session.exit("plots")
+    surface, bands = sorted(grid[:2])
+    white, _ = band_seams(screen(), bands)
+    check(white == 0, f"painted bands on screen have no seams ({white} white pixels)")
+
+    # Maximise with a double click, zoom and read the pointer's coordinates, then restore.
+    x, y = centre(bands)
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    xdo(env, "mousemove", "5", "5")  # the pointer's cursor would split the painted area
+    time.sleep(0.5)
+    shot(env, "plots-maximised")
+    big = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
+    check(big[2] - big[0] > 2 * (bands[2] - bands[0]), f"a double click maximises the pane {big}")
+    x, y = centre(big)
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "key", "z")
+    time.sleep(1.0)
+    xdo(env, "mousemove", "5", "5")
+    time.sleep(0.5)
+    zoomed = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
+    check(zoomed != big, "Z zooms in about the pointer")
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    xdo(env, "mousedown", "1")
+    time.sleep(0.8)
+    shot(env, "plots-readout")
+    xdo(env, "mouseup", "1")
+    xdo(env, "key", "0")
+    xdo(env, "mousemove", "5", "5")
+    time.sleep(1.0)
+    reset = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
+    check(reset == big, "0 cancels the zoom")
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    xdo(env, "mousemove", "5", "5")
+    time.sleep(0.5)
+    check(sorted(painted_boxes()[:2]) == [surface, bands], "a second double click restores the grid")
+
+    # Turn the surface with the rotation controls, then close them.
+    before = screen(surface[0], surface[1], surface[2], surface[3])
+    x, y = centre(surface)
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    shot(env, "plots-menu")
+    xdo(env, "key", "Down", "Down", "Down", "Return")  # Maximize, Export, Rotate
+    time.sleep(1.5)
+    for _ in range(8):
+        xdo(env, "key", "Right")
+        time.sleep(0.2)
+    time.sleep(1.0)
+    shot(env, "plots-rotated")
+    after = screen(surface[0], surface[1], surface[2], surface[3])
+    check(before != after, "moving the azimuth slider turns the surface")
+    xdo(env, "key", "Tab", "Tab", "space")  # the Close button
+    time.sleep(1.0)
+    session.exit("plots")
+
+    # A time-dependent run shows its monitors while it goes on.
+    for path in folder.rglob("result*.txt"):
+        path.unlink()
+    (folder / "heat.pde").write_text(MONITORED.replace("END_TIME", "0.2"))
+    session = Session(env, work, "-NI", str(folder / "heat.pde"))
+    session.key("ctrl+r")
+    time.sleep(3.0)
+    shot(env, "plots-time-running")
+    check(len(painted_boxes()) >= 1, "the monitor is painted during the run")
+    check(bool(wait_results(folder, 240)), "the monitored run ends")
+    time.sleep(1.0)
+    shot(env, "plots-time-done")
+    check(len(painted_boxes()) >= 1, "the last monitor stays when the run is done")
+    session.exit("monitors")
 # A cooling plate plotted at three times, as contours and as a cut through its middle.
 VIEWED = """TITLE 'Cooling plate'
 SELECT regrid = off  ngrid = 6  errlim = 1e-4
@@ -541,6 +773,44 @@ def plot_file_viewer(env, work):
         time.sleep(1.0)
         sizes = [png_size(f) if f.exists() else None for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+
+    # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
+    for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
+        xdo(env, "mousemove", str(x + 300), str(y + 150))
+        xdo(env, "click", "3")
+        time.sleep(1.0)
+        # Maximize is disabled on the maximised pane: Restore, Print, Preview, Export.
+        xdo(env, "key", "--delay", "200", "Down", "Down", "Down", "Down", "Return")
+        time.sleep(1.0)
+        untitled = xdo(env, "search", "--onlyvisible", "--name", "^Graphic Export$").split()
+        check(bool(untitled), f"a pane's Export shows the export box ({suffix})")
+        if not untitled:
+            continue
+        session.click(untitled[-1], 25, radio)
+        time.sleep(0.5)
+        shot(env, f"viewer-export{suffix}")
+        session.box_key(untitled[-1], "Return")
+        files = wait_window(env, "^Create Graphic Export File$", 10)
+        if not files:
+            continue
+        time.sleep(0.5)
+        xdo(env, "key", "ctrl+a")
+        xdo(env, "type", "--delay", "20", str(folder / name))
+        time.sleep(0.5)
+        shot(env, f"viewer-export-name{suffix}")
+        xdo(env, "key", "Return")
+        written = folder / (name + suffix)
+        end = time.time() + 20
+        while time.time() < end and not written.exists():
+            time.sleep(0.3)
+        time.sleep(0.5)
+        decoded = subprocess.run(
+            ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
+             "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],
+            capture_output=True, text=True) if written.exists() else None
+        check(decoded is not None and decoded.stdout.split() == ["2048", "1536"],
+              f"the export writes {written.name}, which PIL reads as 2048 x 1536"
+              f" ({decoded.stdout.strip() if decoded else 'no file'})")
 
     # A slow movie is still playing when the page is closed.
     session.key("ctrl+shift+r")
@@ -892,19 +1162,31 @@ def file_drops(env, work):
     # A script page makes its job, and the job its log beside the script.
     check(any(folder.rglob("dropped_debug.txt")), "a dropped script opens as a script page")
 
-    def drop_drawing():
+    def drop_drawing(separation=None):
         drop_files(env["DISPLAY"], int(session.window), *centre, [folder / "plate.dxf"], 2)
         asked = wait_window(env, "^Quorvex$", 5)
         if asked:
             session.box_key(asked, "Return")  # YES, overwrite
         merge = wait_window(env, "^Input$", 10)  # the converter asks how close points merge
-        if merge:
+        if merge and separation:
+            # A text that is no number brings the box back with it.
+            session.box_key(merge, "ctrl+a")
+            session.type(merge, "abc")
+            session.box_key(merge, "Return")
+            again = wait_window(env, "^Input$", 5)
+            check(again is not None, "a number box given no number asks again")
+            if again:
+                session.box_key(again, "ctrl+a")
+                session.type(again, separation)
+                session.box_key(again, "Return")
+        elif merge:
             session.box_key(merge, "Return")
         return asked
 
-    drop_drawing()
+    drop_drawing("5e-3")
     converted = folder / "plate.pde"
     check(wait_file(converted, 10, "BOUNDARIES"), "a dropped drawing is converted to a script")
+    check("MERGEDIST=0.005" in converted.read_text(), "the number typed reaches the converter")
     time.sleep(1.0)
     session.key("ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ unsaved }")
@@ -959,6 +1241,27 @@ def help_page(env, work):
     check(page.exists() and "<title>" in page.read_text(),
           "the build puts the help page beside the program")
     session = Session(env, work, "-NI")
+
+    def about_box():
+        for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
+            size = xdo(env, "getwindowgeometry", "--shell", window)
+            if not xdo(env, "getwindowname", window) and "WIDTH=480\nHEIGHT=200" in size:
+                return window
+        return None
+
+    # Started without a file, the program shows its About box whole; a click hides it, and About
+    # in the Help menu brings it back.
+    splash = about_box()
+    check(splash is not None, "the About box is shown at start, 480 by 200")
+    shot(env, "about")
+    if splash:
+        session.click(splash, 240, 100)
+        check(about_box() is None, "a click hides the About box")
+        xdo(env, "windowfocus", "--sync", session.window)
+        session.key("alt+h", "Up", "Return")
+        time.sleep(1.0)
+        check(about_box() is not None, "About shows the box again")
+        session.click(about_box() or splash, 240, 100)
     session.key("ctrl+h")
     told = wait_window(env, "^Browser Error$", 10)
     if told:
@@ -1049,7 +1352,7 @@ def main():
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
-                         close_while_rotating, help_page, plot_file_viewer):
+                         close_while_rotating, help_page, plot_file_viewer, plots_on_screen):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:

@@ -16,6 +16,9 @@
 namespace quorvex {
 namespace {
 
+/// A zoomed section widens its window until it meets at least this many cells.
+constexpr int kLeastWindowCells = 20;
+
 DPoint3 unit(const DPoint3& v) {
   const double length = norm(v);
   return length > 0 ? v / length : v;
@@ -154,7 +157,7 @@ void trim_3d_plotmesh(PlotGrid& grid, PlotMesh& mesh, const SectionTest& test) {
   DRect whole = kEmptyRect;
   for (int node = 1; node <= mesh.nodes(); ++node)
     if (mesh.node_live(node)) whole.extend(grid.project(mesh.POS[node]));
-  const int least = std::min(20, mesh.live_cells());
+  const int least = std::min(kLeastWindowCells, mesh.live_cells());
   DRect window = grid.keepbox;
   std::vector<char> keep(mesh.cells() + 1);
   for (;;) {
@@ -249,7 +252,7 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
   DRect whole = kEmptyRect;
   for (int node = 1; node <= mesh.nodes(); ++node)
     if (mesh.node_live(node)) whole.extend(grid.project(mesh.POS[node]));
-  const int least = std::min(20, mesh.live_cells());
+  const int least = std::min(kLeastWindowCells, mesh.live_cells());
   LVector chosen;
   for (;;) {
     chosen.clear();
@@ -336,28 +339,36 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
     return left;
   };
   // The boundary id of a section's side: that of the cell's face which holds it. A side along a
-  // leg takes the face through the leg and `beyond` (the section's fourth corner), and failing
-  // that the domain's edge or face, other than the face `within`, on which both its ends lie.
-  const auto side_id = [&](int cell, const Corner& a, const Corner& b, int beyond, int within) {
+  // leg lies in the two faces through the leg, of which the face that holds the whole section
+  // (`within`, a local number) does not count; failing those, the leg's own domain edge or face,
+  // other than the one that holds the section.
+  const auto side_id = [&](int cell, const Corner& a, const Corner& b, int within) {
     if (a.second || b.second) {
       const int k = face_without(cell, {a.first, a.second, b.first, b.second});
       return k ? solid.cell_side_bdid(cell, k) : 0;
     }
-    if (beyond)
-      if (const int k = face_without(cell, {a.first, b.first, beyond}))
-        if (const int id = solid.cell_side_bdid(cell, k)) return id;
-    if (!solid.domain) return 0;
-    const int kind_a = solid.NODEKIND[a.first], kind_b = solid.NODEKIND[b.first];
-    const int id_a = solid.NBDID[a.first], id_b = solid.NBDID[b.first];
-    if (beyond)
-      if (const int edge = solid.domain->common_edge(kind_a, id_a, kind_b, id_b)) return edge;
-    const int face = solid.domain->common_face(kind_a, id_a, kind_b, id_b);
-    return face == within ? 0 : face;
+    for (int k = 1; k <= 4; ++k) {
+      const int node = solid.NODIX[cell][k];
+      if (node == a.first || node == b.first || k == within) continue;
+      if (const int id = solid.cell_side_bdid(cell, k)) return id;
+    }
+    if (!solid.legs_valid) return 0;
+    for (int k = 1; k <= 6; ++k) {
+      const auto [p, q] = solid.leg_nodes3(cell, k);
+      const int leg = solid.LEGIX[cell][k];
+      if (!leg || !((p == a.first && q == b.first) || (p == b.first && q == a.first))) continue;
+      if (solid.LEGKIND[leg] == NodeKind::interior) return 0;
+      const int id = solid.LBDID[leg];
+      if (solid.LEGKIND[leg] == NodeKind::face && within &&
+          id == solid.cell_side_bdid(cell, within))
+        return 0;
+      return id;
+    }
+    return 0;
   };
   // Per section cell, the boundary ids of its sides 1 to 3.
   std::vector<std::array<int, 3>> side_ids(1);
-  const auto add = [&](const Corner& ca, Corner cb, Corner cc, int cell, int beyond = 0,
-                       int within = 0) {
+  const auto add = [&](const Corner& ca, Corner cb, Corner cc, int cell, int within = 0) {
     int a = lookup.node_at(ca.at), b = lookup.node_at(cb.at), c = lookup.node_at(cc.at);
     if (a == b || b == c || a == c) return;
     // A face in the plane is met from both its cells; it is kept once.
@@ -375,8 +386,8 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
     out.CELLMAT[made] = solid.CELLMAT[cell];
     out.REFCELL[made] = solid.REFCELL[cell];
     side_ids.resize(made + 1);
-    side_ids[made] = {side_id(cell, cb, cc, beyond, within), side_id(cell, cc, ca, beyond, within),
-                      side_id(cell, ca, cb, beyond, within)};
+    side_ids[made] = {side_id(cell, cb, cc, within), side_id(cell, cc, ca, within),
+                      side_id(cell, ca, cb, within)};
   };
   // The pieces of one computational cell together: a face in the plane is taken by all the pieces
   // of the same cell, so that the section's cells keep the outlines of the mesh's.
@@ -391,10 +402,8 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
       (cutdist[node] > t ? above : cutdist[node] < -t ? below : on).push_back(node);
     }
     if (on.size() >= 3) {
-      const int beyond = !above.empty() ? above[0] : !below.empty() ? below[0] : on[3];
-      const int face = face_without(cell, {on[0], on[1], on[2]});
-      add(on_plane(on[0]), on_plane(on[1]), on_plane(on[2]), cell, beyond,
-          face ? solid.cell_side_bdid(cell, face) : 0);
+      add(on_plane(on[0]), on_plane(on[1]), on_plane(on[2]), cell,
+          face_without(cell, {on[0], on[1], on[2]}));
     } else if (on.size() == 2 && above.size() == 1 && below.size() == 1) {
       add(on_plane(on[0]), on_plane(on[1]), crossing(above[0], below[0]), cell);
     } else if (above.size() == 2 && below.size() == 2) {
@@ -443,11 +452,7 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
     }
   grid.pmesh = std::move(flat);
   PlotMesh& section = *grid.pmesh;
-  if (base.npointx > 1 && !base.gridmapped && !base.vectors) {
-    const DRect& box = whole;
-    const double h = std::hypot(box.xmax - box.xmin, box.ymax - box.ymin) / (base.npointx - 1);
-    refine_2d_plotmesh(section, h, grid.problem);
-  }
+  if (!base.gridmapped && !base.vectors) refine_2d_plotmesh(section, h, grid.problem);
   if (base.zoomed || grid.framecut) {
     section.trimbox(grid.keepbox);
     section.compress_unmapped();

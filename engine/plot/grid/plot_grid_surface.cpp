@@ -2,6 +2,7 @@
 // on the surface, drawn over their x and y.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "baselib/runtime/trace.h"
 #include "engine/plot/grid/grid_builders.h"
@@ -114,6 +115,7 @@ void copy_3d_surface(PlotGrid& grid) {
     }
     return node_map[node];
   };
+  std::vector<int> face_of(1);  ///< per plot cell, the domain face on which it lies
   for (int cell = 1; cell <= solid.cells(); ++cell) {
     if (cell % 4096 == 0) grid.problem.tick();
     if (!solid.cell_live(cell)) continue;
@@ -130,6 +132,8 @@ void copy_3d_surface(PlotGrid& grid) {
                                      plot_node(corner[2]), solid.CELLREG[cell]);
       out.CELLMAT[made] = solid.CELLMAT[cell];
       out.REFCELL[made] = solid.REFCELL[cell];
+      face_of.resize(made + 1);
+      face_of[made] = solid.cell_side_bdid(cell, k);
       out.REFSIDE[made] = static_cast<std::uint8_t>(
           parent_face(mesh, solid.REFCELL[cell], solid.cell_side_bdid(cell, k), (a + b + c) / 3));
     }
@@ -140,10 +144,13 @@ void copy_3d_surface(PlotGrid& grid) {
   }
   out.resolve_nabors();
   out.build_side_lists(false);
+  // The edge of the surface, where materials meet and the domain's edges between its faces are
+  // its boundaries.
   for (int cell = 1; cell <= out.cells(); ++cell)
     for (int k = 1; k <= 3; ++k) {
       const int nabor = out.NABOR[cell][k], side = out.SIDIX[cell][k];
-      if (side && (nabor <= 0 || out.CELLMAT[nabor] != out.CELLMAT[cell])) {
+      if (side && (nabor <= 0 || out.CELLMAT[nabor] != out.CELLMAT[cell] ||
+                   face_of[nabor] != face_of[cell])) {
         out.SBDID[side] = 1;
         out.SIDEKIND[side] = 2;
       }
@@ -156,8 +163,9 @@ void copy_3d_surface(PlotGrid& grid) {
                                       (box.ymax - box.ymin) * (box.ymax - box.ymin) +
                                       (box.zmax - box.zmin) * (box.zmax - box.zmin));
     refine_2d_plotmesh(plane, mesh.order() * diagonal / (base.npointx - 1), grid.problem);
-    plane.replicate2();
   }
+  mark_plot_seams(plane);
+  if (base.splittable && !base.gridmapped) plane.replicate2();
   plane.mesh_bounds();
   grid.problem.tick();
 }

@@ -129,5 +129,48 @@ TEST(MeshExport, TecplotZonesPerMaterialAppendedAtEachTime) {
   EXPECT_THROW(write_vtk(path, false, square.mesh, square.data, "", error), RTException);
 }
 
+// VTK's own readers take both files: the cells cover the square once, the escaped name comes
+// back whole, and the interface nodes keep the values of both sides.
+TEST(MeshExport, VtkReadsBothFiles) {
+  TwoMaterials square;
+  ScratchFolder folder;
+  std::string error;
+  const std::string vtk_path = folder / "square.vtk", tec_path = folder / "square.tec";
+  ASSERT_TRUE(write_vtk(vtk_path, false, square.mesh, square.data, "square", error));
+  ASSERT_TRUE(write_tecplot(
+      tec_path, false, square.mesh, square.data, [](int) { return std::string(); }, nullptr,
+      error));
+  const std::string py = folder.write(
+      "read.py",
+      "import sys, vtk\n"
+      "from vtk.util.numpy_support import vtk_to_numpy\n"
+      "def report(kind, grids):\n"
+      "    area, names, at = 0.0, set(), []\n"
+      "    for g in grids:\n"
+      "        for c in range(g.GetNumberOfCells()):\n"
+      "            p = [g.GetPoint(g.GetCell(c).GetPointId(k)) for k in range(3)]\n"
+      "            area += abs((p[1][0]-p[0][0])*(p[2][1]-p[0][1]) -\n"
+      "                        (p[1][1]-p[0][1])*(p[2][0]-p[0][0])) / 2\n"
+      "        data = g.GetPointData()\n"
+      "        names |= {data.GetArrayName(i) for i in range(data.GetNumberOfArrays())}\n"
+      "        u = vtk_to_numpy(data.GetArray('u + v'))\n"
+      "        at += [float(u[i]) for i in range(g.GetNumberOfPoints())\n"
+      "               if g.GetPoint(i)[0] == 0.5 and g.GetPoint(i)[1] == 0]\n"
+      "    print(kind, 'area %.9f' % area, sorted(names), sorted(at))\n"
+      "r = vtk.vtkUnstructuredGridReader()\n"
+      "r.SetFileName(sys.argv[1]); r.ReadAllScalarsOn(); r.Update()\n"
+      "report('vtk', [r.GetOutput()])\n"
+      "t = vtk.vtkTecplotReader()\n"
+      "t.SetFileName(sys.argv[2]); t.Update()\n"
+      "blocks = t.GetOutput()\n"
+      "report('tecplot', [blocks.GetBlock(i) for i in range(blocks.GetNumberOfBlocks())])\n");
+  const std::string result =
+      run("/usr/bin/python3 " + py + " " + vtk_path + " " + tec_path + " 2>&1");
+  EXPECT_NE(result.find("vtk area 1.000000000 ['p%', 'u + v'] [10.5, 20.5]"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("tecplot area 1.000000000 ['p%', 'u + v'] [10.5, 20.5]"), std::string::npos)
+      << result;
+}
+
 }  // namespace
 }  // namespace quorvex

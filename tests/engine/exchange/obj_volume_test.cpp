@@ -13,6 +13,7 @@
 #include "engine/exchange/transfer_import.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
+#include "tests/support/recording_front_end.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -222,15 +223,24 @@ TEST(ObjVolume, NamesWithoutSetsAndClashingConditionsStopTheRun) {
 
 // A front that encloses no volume fails at once, before the mesher grows cells out of it: a box
 // without its top, a box of no height, and one whose far corner merges everything else away.
-TEST(ObjVolume, ShellsThatEncloseNothingFailAtOnce) {
+TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
   ScratchFolder folder;
   const std::array<std::string, 6> groups{"sides", "sides", "sides", "sides", "bottom", "top"};
   const std::string cube = box("cube", groups, {0, 0, 0}, {1, 1, 1});
   std::string far = cube;
   far.replace(far.find("v 1 1 1"), 7, "v 1e30 1 1");
-  const std::string shells[] = {cube.substr(0, cube.rfind("o cube")),
-                                box("cube", groups, {0, 0, 0}, {1, 1, 0}), far};
-  for (const std::string& shell : shells) {
+  // A corner pushed through the bottom: the shell passes through itself, yet its edges balance
+  // and it encloses a positive volume.
+  std::string folded = cube;
+  folded.replace(folded.find("v 1 1 1"), 7, "v 0.5 0.5 -0.5");
+  const struct {
+    std::string shell, why;
+  } cases[] = {{cube.substr(0, cube.rfind("o cube")), "this will leave holes"},
+               {box("cube", groups, {0, 0, 0}, {1, 1, 0}), "this will leave holes"},
+               {far, "this will leave holes"},
+               {folded, "passes through itself"}};
+  for (const auto& [shell, why] : cases) {
+    RecordingFrontEnd front;
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     try {
@@ -240,6 +250,7 @@ TEST(ObjVolume, ShellsThatEncloseNothingFailAtOnce) {
       error = fault.message;
     }
     EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shell;
+    EXPECT_EQ(front.count(why), 1) << shell;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/mesh/core_refine.h"
 #include "engine/mesh/edge_ring.h"
 #include "tests/engine/mesh/lattice_mesh.h"
 #include "tests/support/captured_log.h"
@@ -280,6 +281,37 @@ TEST(Images, ATriplyPeriodicCubeWithAContactPlane) {
   EXPECT_EQ(mesh.nodes(), 27 + 9);
   EXPECT_EQ(independent_coefficients(mesh), 6 * 6 * 6);
   EXPECT_EQ(mesh.coefficients(), 7 * 7 * 8);
+}
+
+// Splitting either end segment of [0, 1] and merging it back must leave the end's side, with its
+// condition, to the segment that survives, and drop the side between the halves.
+TEST(Segments, AMergeKeepsTheFarSideAndItsCondition) {
+  for (int end : {1, 2}) {
+    SCOPED_TRACE(end);
+    CompMesh mesh;
+    fill_lattice(mesh, 1, 2);
+    list_entities(mesh, 1);
+    const int end_node = mesh.node_at({end == 1 ? 0.0 : 1.0, 0, 0}, 0, 1e-9);
+    const int end_cell = mesh.NODECELLS[end_node][1];
+    const int end_side = mesh.SIDIX[end_cell][mesh.NODIX[end_cell][1] == end_node ? 2 : 1];
+    mesh.SBDID[end_side] = 7;
+    const int sides = mesh.sides();
+    const int middle = CoreRefine::split_cell1(mesh, end_cell);
+    mesh.check_mesh("SPLIT", kCheckAll);
+    ASSERT_EQ(mesh.sides(), sides + 1);
+    CoreRefine::merge_cell1(mesh, middle);
+    mesh.check_mesh("MERGED", kCheckAll);
+    EXPECT_EQ(mesh.live_cells(), 2);
+    EXPECT_FALSE(mesh.node_live(middle));
+    EXPECT_FALSE(mesh.side_live(sides + 1));
+    ASSERT_TRUE(mesh.side_live(end_side));
+    EXPECT_EQ(mesh.SBDID[end_side], 7);
+    const int holder = mesh.SIDECELLS[end_side][1];
+    ASSERT_TRUE(mesh.cell_live(holder));
+    EXPECT_EQ(mesh.NODECELLS[end_node], LVector{holder});
+    EXPECT_GT(mesh.side_position(holder, end_side), 0);
+    EXPECT_NEAR(mesh.straight_measure(holder), 0.5, 1e-15);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/support/captured_log.h"
+
 namespace quorvex {
 namespace {
 
@@ -83,6 +85,29 @@ TEST(NodeFront2D, BoundaryWindingTwiceEnds) {
         loop.push_back(corners[side] + (corners[(side + 1) % 4] - corners[side]) * (i / 10.0) +
                        DPoint3{0.001 * turn, 0});
   fill(loop, 0.1, nullptr, false);
+}
+
+// A boundary with a link missing cannot be filled: the front says so and stops the job's meshing.
+TEST(NodeFront2D, ABrokenBoundaryFails) {
+  const testing_support::CapturedLog quiet;
+  JobState job;
+  Controls controls;
+  const MeshingContext context{job, controls};
+  CompMesh mesh;
+  mesh.set_basis(2, 1, 1);
+  LVector nodes;
+  for (const DPoint3& p : {DPoint3{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+    nodes.push(mesh.new_node(p, 1));
+    mesh.NODEKIND[nodes.back()] = NodeKind::edge;
+    mesh.SCALE[nodes.back()] = 0.5;
+  }
+  LocalSpacing spacing(context, 0.5);
+  spacing.set_boundary(mesh, nodes);
+  NodeFront2D front(context, mesh, 1, spacing);
+  for (int i = 1; i < nodes.size(); ++i) front.activate(nodes[i], nodes[i + 1]);
+  EXPECT_FALSE(front.growfront2("open"));
+  EXPECT_GE(job.stop_level, stop_grids);
+  EXPECT_EQ(mesh.cells(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/plot/domain_pictures.h"
@@ -202,11 +205,13 @@ struct CurvedCylinder : ParsedScript {
   explicit CurvedCylinder(double splitbulge, const std::string& extrusion = "z = 0, 1",
                           const std::string& boundary =
                               "START (1, 0) VALUE(u) = 0\n"
-                              "    ARC (CENTER = 0, 0) ANGLE = 360")
-      : ParsedScript(
-            "TITLE 'solid'\nCOORDINATES cartesian3\nSELECT regrid = off  ngrid = 2\n"
-            "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nEXTRUSION " +
-            extrusion + "\nBOUNDARIES\n  REGION 1\n    " + boundary) {
+                              "    ARC (CENTER = 0, 0) ANGLE = 360",
+                          int ngrid = 2)
+      : ParsedScript("TITLE 'solid'\nCOORDINATES cartesian3\nSELECT regrid = off  ngrid = " +
+                     std::to_string(ngrid) +
+                     "\n"
+                     "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nEXTRUSION " +
+                     extrusion + "\nBOUNDARIES\n  REGION 1\n    " + boundary) {
     control::apply_selects(problem);
     control::order_selection(problem);
     control::sizes(problem);
@@ -288,23 +293,10 @@ TEST(CurvedSection, ASlopingSurfaceHasItsTrueArea) {
   EXPECT_NEAR(slab.section(nullptr), std::sqrt(2.0), 1e-9);
 }
 
-// A section across the surface between two layers of one material shows that surface as a seam,
-// drawn in the FEATUREPLOT colour; the edge of the section is its boundary.
-TEST(CurvedSection, ACutAcrossALayerSurfaceShowsItAsASeam) {
-  CurvedCylinder slab{1e6, "z = 0, 0.5, 1",
-                      "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
-  PDEData& problem = slab.problem;
-  const int number = problem.plot_grids.push();
-  PlotBase& record = problem.plot_grids[number];
-  record.init(number, 0, true, {});
-  record.fullgrid = false;
-  record.oncutplane = true;
-  record.cutplanetree = trees::copy_tree((coordinate(1) - Term(0.5)).tree);
-  for (double n : {1.0, 0.0, 0.0}) record.cutplanenormal.push(trees::new_real(n));
-  PlotGrid grid{problem, record};
-  EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
-  ASSERT_TRUE(grid.validate_plot_mesh(*evaluator));
-  const PlotMesh& mesh = *grid.pmesh;
+/// The boundary sides of a plot mesh, those inside one material (seams) and the others, and the
+/// total length of each in the problem's space. A seam is shared by two cells and counted twice.
+std::pair<double, double> boundary_lengths(const PlotMesh& mesh,
+                                           const std::function<void(const DPoint3&)>& seam_end) {
   double seams = 0, edge = 0;
   for (int cell = 1; cell <= mesh.cells(); ++cell)
     for (int k = 1; k <= 3; ++k) {
@@ -313,16 +305,60 @@ TEST(CurvedSection, ACutAcrossALayerSurfaceShowsItAsASeam) {
       const auto [a, b] = mesh.side_nodes2(cell, k);
       const double length = norm(mesh.REFPOS[a] - mesh.REFPOS[b]);
       if (mesh.SIDEFLAGS[side] & SideFlag::plot_seam) {
-        EXPECT_NEAR(mesh.REFPOS[a].z, 0.5, 1e-9);
-        EXPECT_NEAR(mesh.REFPOS[b].z, 0.5, 1e-9);
+        seam_end(mesh.REFPOS[a]);
+        seam_end(mesh.REFPOS[b]);
         seams += length;
       } else {
         edge += length;
       }
     }
-  // Shared by two cells, every seam is counted twice.
-  EXPECT_NEAR(seams, 2, 1e-9);
+  return {seams, edge};
+}
+
+// Sections and surfaces show where they cross the domain's faces and edges inside one material
+// as seams, drawn in the FEATUREPLOT colour; their edges are their boundaries. The mesh is fine
+// enough for the section to run along legs of the regions' wall.
+TEST(CurvedSection, SeamsWhereSectionsAndSurfacesCrossTheDomain) {
+  CurvedCylinder slab{
+      1e6, "z = 0, 0.5, 1",
+      "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2\n    START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
+      6};
+  PDEData& problem = slab.problem;
+  // The plane across the given axis at 0.5, or the top.
+  const auto grid = [&](int axis) {
+    const int number = problem.plot_grids.push();
+    PlotBase& record = problem.plot_grids[number];
+    record.init(number, 0, true, {});
+    record.fullgrid = false;
+    if (axis) {
+      record.oncutplane = true;
+      record.cutplanetree = trees::copy_tree((coordinate(axis) - Term(0.5)).tree);
+      for (int k = 1; k <= 3; ++k) record.cutplanenormal.push(trees::new_real(k == axis));
+    } else {
+      record.onsurface = 3;
+    }
+    auto g = std::make_unique<PlotGrid>(problem, record);
+    EvaluatorLease evaluator{source_of(problem), problem.mesh, &problem.solution(), 0};
+    EXPECT_TRUE(g->validate_plot_mesh(*evaluator));
+    return g;
+  };
+  // Across the layers' surface z = 0.5 and the regions' wall x = 0.5.
+  const auto section = grid(2);
+  const auto [seams, edge] = boundary_lengths(*section->pmesh, [](const DPoint3& p) {
+    EXPECT_TRUE(std::abs(p.z - 0.5) < 1e-9 || std::abs(p.x - 0.5) < 1e-9) << p.x << " " << p.z;
+  });
+  EXPECT_NEAR(seams, 2 * 2, 1e-9);
   EXPECT_NEAR(edge, 4, 1e-9);
+  // The top, and the section in the layers' surface, show the plan's edge x = 0.5 between the
+  // regions; the surface itself is no seam.
+  for (int axis : {0, 3}) {
+    const auto plane = grid(axis);
+    const auto [plane_seams, plane_edge] =
+        boundary_lengths(*plane->pmesh, [](const DPoint3& p) { EXPECT_NEAR(p.x, 0.5, 1e-9); });
+    EXPECT_NEAR(plane_seams, 2, 1e-9) << axis;
+    EXPECT_NEAR(plane_edge, 4, 1e-9) << axis;
+  }
 }
 
 }  // namespace

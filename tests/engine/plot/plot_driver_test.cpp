@@ -326,7 +326,9 @@ TEST(PlotFile, EachShowingIsAGroupWithARecordPerPlotAndMonitorsOnlyWhenKept) {
     EXPECT_EQ(last[1].plot, 3);
     EXPECT_EQ(last[1].frame, 2);  // the second showing
     EXPECT_EQ(last[1].pane, run.problem.plots[3].fileslot);
-    if (hard) EXPECT_EQ(groups.front().front().caption, "Monitor");
+    if (hard) {
+      EXPECT_EQ(groups.front().front().caption, "Monitor");
+    }
   }
 }
 

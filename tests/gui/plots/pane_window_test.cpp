@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/slider.h>
+
+#include <numbers>
+#include <vector>
+
+#include "baselib/runtime/errors.h"
+#include "baselib/runtime/mutex.h"
+#include "graphics/page_list.h"
+#include "gui/plots/pde_panel.h"
+#include "gui/plots/plot_pane.h"
+#include "gui/plots/rotate_controls.h"
+#include "tests/gui/toolkit.h"
+
+namespace quorvex::gui {
+namespace {
+
+TEST(ExportNames, DefaultNamesAndTheExtensionTheWritersAppend) {
+  EXPECT_EQ(default_export_name("heat", 3), "heat_03");
+  EXPECT_EQ(default_export_name("heat", 123), "heat_123");
+  const struct {
+    const char* chosen;
+    const char* extension;
+    const char* name;
+  } cases[] = {{"/tmp/plot.png", ".png", "/tmp/plot"},
+               {"plot", ".png", "plot"},
+               {"a.png.old", ".png", "a.png.old"},
+               {"x.jpeg", ".jpeg", "x"},
+               {"x.eps", ".eps", "x"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(strip_export_extension(c.chosen, c.extension), c.name) << c.chosen;
+  // The question about replacing a file names the one written, not the one chosen.
+  EXPECT_EQ(export_file_name(strip_export_extension("plot.jpg", ".jpeg"), PictureFormat::jpeg),
+            "plot.jpg.jpeg");
+  EXPECT_EQ(export_file_name(strip_export_extension("plot.eps", ".eps"), PictureFormat::eps),
+            "plot.eps");
+}
+
+/// A plot that records how it is asked to redraw.
+struct FakePlot : PaneContent {
+  Viewpoint view;
+  std::vector<Viewpoint> redrawn;
+  Viewpoint viewpoint() const override { return view; }
+  void redraw_from(const Viewpoint& from) override { redrawn.push_back(from); }
+};
+
+struct PanelWindow {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "panes", wxPoint(0, 0), wxSize(820, 640));
+  PDEPanel* panel = new PDEPanel(frame, true);
+  PanelWindow() { frame->Show(); }
+  ~PanelWindow() { frame->Destroy(); }
+};
+
+TEST(PaneWindow, TheTableGrowsAndRefusesTheBigPanesNumber) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(400, kPlotVersion);
+  ASSERT_EQ(panel.count, 400);
+  ASSERT_NE(panel.get_pane(400), nullptr);
+  EXPECT_EQ(panel.get_pane(401), nullptr);
+  EXPECT_EQ(panel.get_pane(400)->caption(), "Debug");
+  EXPECT_EQ(panel.get_pane(7)->caption(), "Plot7");
+  panel.displayall();
+  EXPECT_EQ(panel.shown, 400);
+  EXPECT_GT(panel.grid.columns, 0);
+  const wxSize room = panel.GetClientSize();
+  const wxRect last = panel.get_pane(400)->GetRect();
+  EXPECT_LE(last.GetRight(), room.x);
+  EXPECT_LE(last.GetBottom(), room.y);
+
+  EXPECT_THROW(panel.GUIcreateplotpanel(kBigPaneNumber, kPlotVersion), RTException);
+  EXPECT_EQ(panel.count, 400);
+
+  // A smaller count keeps the first panes and hides the rest.
+  PlotPane* first = panel.get_pane(1);
+  PlotPane* dropped = panel.get_pane(5);
+  panel.GUIcreateplotpanel(3, kPlotVersion);
+  EXPECT_EQ(panel.get_pane(1), first);
+  EXPECT_EQ(panel.get_pane(5), nullptr);
+  EXPECT_FALSE(dropped->IsShown());
+  panel.GUIdisplayplotgroup({1, 3, 5, 3});
+  EXPECT_EQ(panel.shown, 2);
+  EXPECT_TRUE(panel.get_pane(3)->IsShown());
+  EXPECT_FALSE(panel.get_pane(2)->IsShown());
+}
+
+TEST(PaneWindow, TheBigPaneShowsWhatItsPaneShowsNow) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(2, kPlotVersion);
+  PageList first, second;
+  panel.get_pane(1)->bind_lists(first);
+  panel.get_pane(2)->bind_lists(second);
+  panel.displayall();
+
+  panel.GUIexplode(1);
+  ASSERT_EQ(panel.maximised, 1);
+  EXPECT_EQ(panel.big_pane->page_list(), &first);
+  // The drawing goes: the BigPane must not go on painting its lists.
+  panel.get_pane(1)->unbind_lists(first);
+  EXPECT_EQ(panel.big_pane->page_list(), nullptr);
+  panel.get_pane(1)->bind_lists(second);
+  EXPECT_EQ(panel.big_pane->page_list(), &second);
+
+  panel.GUIimplode(2);
+  EXPECT_EQ(panel.maximised, 1);
+  panel.GUIimplode(1);
+  EXPECT_EQ(panel.maximised, -1);
+  EXPECT_FALSE(panel.big_pane->IsShown());
+
+  panel.GUIclearplotpanel(false);
+  panel.GUIexplode(1);  // not in the group shown
+  EXPECT_EQ(panel.maximised, -1);
+}
+
+TEST(PaneWindow, ExportSuffixFollowsTheMaximisedPane) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(2, kPlotVersion);
+  panel.displayall();
+  PlotPane& pane = *panel.get_pane(2);
+  pane.sequence = 4;
+  EXPECT_EQ(pane.set_exportseq("run"), "run_04");
+  pane.sequence = 0;
+  panel.set_frame_counter(2, 12);
+  EXPECT_EQ(pane.set_exportseq("run"), "run_012");
+  panel.GUIexplode(2);
+  EXPECT_EQ(panel.big_pane->set_exportseq("run"), "run_012");
+  panel.set_frame_counter(2, 0);
+  EXPECT_EQ(panel.big_pane->set_exportseq("run"), "run");
+}
+
+TEST(PaneWindow, RotationRedrawsTheBoundPlotAndLetsGoOfEverything) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(1, kPlotVersion);
+  panel.displayall();
+  FakePlot plot;
+  plot.view.azimuth = 3.5;  // beyond pi: the slider shows it as a negative angle
+  plot.view.polar = 1.0;
+  panel.set_plot(1, &plot);
+  panel.set_rotatable(1, true);
+  Mutex plot_lock;
+  ASSERT_TRUE(plot_lock.trylock("test"));
+  panel.held_lock = &plot_lock;
+
+  ASSERT_NE(panel.rotation, nullptr);
+  RotateControls& controls = *panel.rotation;
+  panel.get_pane(1)->rotate();
+  ASSERT_TRUE(controls.active);
+  EXPECT_EQ(controls.azimuth(), -159);
+  EXPECT_EQ(controls.polar(), 57);
+  ASSERT_EQ(plot.redrawn.size(), 1u);
+  EXPECT_NEAR(plot.redrawn[0].azimuth * 180 / std::numbers::pi, -159, 1e-9);
+  EXPECT_EQ(plot.redrawn[0].factor, 3);
+
+  // Live redraw follows the slider; static redraw turns only the cube until Redraw.
+  const auto slide = [&](int value) {
+    auto* slider = dynamic_cast<wxSlider*>(controls.FindWindow(RotateControls::kAzimuthId));
+    slider->SetValue(value);
+    wxScrollEvent moved(wxEVT_SCROLL_THUMBTRACK, RotateControls::kAzimuthId, value);
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+  };
+  slide(30);
+  ASSERT_EQ(plot.redrawn.size(), 2u);
+  EXPECT_NEAR(plot.redrawn[1].azimuth * 180 / std::numbers::pi, 30, 1e-9);
+  wxCommandEvent toggle(wxEVT_BUTTON, RotateControls::kSwitchId);
+  controls.GetEventHandler()->ProcessEvent(toggle);
+  EXPECT_FALSE(controls.live);
+  EXPECT_TRUE(controls.redraw_button().IsEnabled());
+  slide(60);
+  EXPECT_EQ(plot.redrawn.size(), 2u);
+  wxCommandEvent redraw(wxEVT_BUTTON, RotateControls::kRedrawId);
+  controls.GetEventHandler()->ProcessEvent(redraw);
+  ASSERT_EQ(plot.redrawn.size(), 3u);
+  EXPECT_NEAR(plot.redrawn[2].azimuth * 180 / std::numbers::pi, 60, 1e-9);
+
+  // Before the problem goes: the controls close, the lock is free and no pane keeps the plot.
+  panel.GUIexplode(1);
+  panel.GUIrelease_problem();
+  EXPECT_FALSE(controls.active);
+  EXPECT_EQ(panel.held_lock, nullptr);
+  EXPECT_TRUE(plot_lock.trylock("test"));
+  plot_lock.unlock("test");
+  EXPECT_EQ(panel.get_pane(1)->plot.load(), nullptr);
+  EXPECT_EQ(panel.big_pane->source()->plot.load(), nullptr);
+  panel.get_pane(1)->rotate_once(10, 10);
+  EXPECT_EQ(plot.redrawn.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quorvex::gui
