@@ -21,10 +21,6 @@
 namespace quorvex {
 namespace {
 
-[[noreturn]] void unavailable(const std::string& what) {
-  Fatal_Error("This version of the program cannot " + what + ".");
-}
-
 /// A refinement shows its progress in the job's gauge and stops when the user asks.
 struct JobRefineObserver : RefineObserver {
   explicit JobRefineObserver(PDEData& of) : problem(of) {}

@@ -58,6 +58,7 @@ PDEPanel::~PDEPanel() {
 }
 
 PlotPane* PDEPanel::get_pane(int n) const {
+  if (n == 0) return panes_[0];  // the mesh pane draws before the grid panes exist
   if (n < 0 || n > count || n >= static_cast<int>(panes_.size())) return nullptr;
   return panes_[n];
 }
@@ -355,7 +356,7 @@ void PDEPanel::set_plot(int n, PaneContent* plot) {
 }
 
 void PDEPanel::set_rotatable(int n, bool flag) {
-  if (n >= 0 && n <= count && panes_[n]) panes_[n]->rotatable = flag;
+  if (PlotPane* pane = get_pane(n)) pane->rotatable = flag;
 }
 
 void PDEPanel::set_pen_width(int n, int width) {

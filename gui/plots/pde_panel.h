@@ -46,7 +46,7 @@ class PDEPanel : public wxPanel {
   RotateControls* rotation = nullptr;
   const bool script_page;
 
-  /// The pane of this number (0 .. count), or null.
+  /// The pane of this number (0 .. count), or null. Pane 0 is there before the others.
   PlotPane* get_pane(int n) const;
   /// Makes `pane` entry 0, the side panel's mesh pane.
   void set_mesh_pane(PlotPane* pane);

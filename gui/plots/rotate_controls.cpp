@@ -77,7 +77,6 @@ void RotateControls::start(PlotPane& target, int polar_degrees, int azimuth_degr
   host_.show_rotation(true);
   Show();
   Layout();
-  azimuth_slider_->SetFocus();
   set_orientation(polar_degrees, azimuth_degrees);
 }
 

@@ -42,8 +42,8 @@ void RotationDock::show_rotation(bool active) {
   Layout();
   const wxPoint corner = panel_.ClientToScreen(wxPoint(0, panel_.GetClientSize().y));
   Move(corner.x + 4, std::max(0, corner.y - GetSize().y - 4));
-  Show();
-  Raise();
+  // The keyboard stays with the page, whose menus and keys the user goes on using.
+  ShowWithoutActivating();
 }
 
 }  // namespace quorvex::gui

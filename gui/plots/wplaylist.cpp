@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -59,18 +60,6 @@ wxFontFamily font_family(int family) {
     default: return wxFONTFAMILY_SWISS;
   }
 }
-
-/// Keeps a list marked busy for the length of a replay, however it ends.
-class BusyMark {
- public:
-  explicit BusyMark(DrawList& list) : list_(list) { list.busy = true; }
-  ~BusyMark() { list_.busy = false; }
-  BusyMark(const BusyMark&) = delete;
-  BusyMark& operator=(const BusyMark&) = delete;
-
- private:
-  DrawList& list_;
-};
 
 /// Milliseconds, for the timing log of a replay.
 class Stopwatch {
@@ -340,10 +329,41 @@ std::string bitmap_file_name(const std::string& name, PictureFormat format) {
   return name + extension;
 }
 
+/// The timing lines of one replay, while the script's timing switch is on.
+class ReplayTiming {
+ public:
+  void set_up() const { cprint("FIRST REPLAY = %d ms\n", total_.ms()); }
+  void play(ScreenReplay& replay, const DrawOp& op) {
+    ++count_;
+    const Stopwatch watch;
+    replay.play(op);
+    const int ms = watch.ms();
+    if (ms < 1) return;
+    cprint("#%d %s(%d) = %d ms ", count_, opcode_name(op.code), op.count(), ms);
+    if (ms > 10) {
+      ++slow_;
+      slow_ms_ += ms;
+      cprint("*");
+    }
+    if (ms > 100) cprint("*");
+    cprint("\n");
+  }
+  void finish() const {
+    cprint("REPLAY %d OPS = %d MS\n", count_, total_.ms());
+    if (slow_ms_ != 0) cprint("main sum(%d) = %d\n", slow_, slow_ms_);
+  }
+
+ private:
+  Stopwatch total_;
+  int count_ = 0, slow_ = 0, slow_ms_ = 0;
+};
+
 WPlayList::Steps::Steps(WPlayList& device, DrawList& list, wxDC& dc)
     : list_(list), ops_(list.reader()) {
   list.busy = true;
+  if (timing_flag) timing_ = std::make_unique<ReplayTiming>();
   replay_ = std::make_unique<ScreenReplay>(device, list, dc);
+  if (timing_) timing_->set_up();
 }
 
 WPlayList::Steps::~Steps() { list_.busy = false; }
@@ -353,8 +373,14 @@ bool WPlayList::Steps::run(int budget_ms) {
   constexpr int kOpsBetweenClocks = 64;
   for (int count = 1;; ++count) {
     const std::optional<DrawOp> op = ops_.next_playable();
-    if (!op) return true;
-    replay_->play(*op);
+    if (!op) {
+      if (timing_) timing_->finish();
+      return true;
+    }
+    if (timing_)
+      timing_->play(*replay_, *op);
+    else
+      replay_->play(*op);
     if (count % kOpsBetweenClocks == 0 && watch.ms() >= budget_ms) return false;
   }
 }
@@ -363,34 +389,9 @@ void WPlayList::replay(DrawList& list, wxDC& dc) {
   if (!list.has_display()) return;
   TraceScope trace{"wplaylist::replay"};
   if (list.busy) okdlg(nullptr, "Message", "Busy Drawlist in Replay1");
-  const BusyMark busy{list};
-  const bool timing = timing_flag;
-  Stopwatch total;
-  ScreenReplay replay{*this, list, dc};
-  if (!timing) {
-    for (OpReader ops = list.reader(); const auto op = ops.next_playable();) replay.play(*op);
-    return;
+  Steps steps{*this, list, dc};
+  while (!steps.run(std::numeric_limits<int>::max())) {
   }
-  cprint("FIRST REPLAY = %d ms\n", total.ms());
-  int count = 0, slow = 0, slow_ms = 0;
-  Stopwatch watch;
-  for (OpReader ops = list.reader(); const auto op = ops.next_playable();) {
-    ++count;
-    watch.restart();
-    replay.play(*op);
-    const int ms = watch.ms();
-    if (ms < 1) continue;
-    cprint("#%d %s(%d) = %d ms ", count, opcode_name(op->code), op->count(), ms);
-    if (ms > 10) {
-      ++slow;
-      slow_ms += ms;
-      cprint("*");
-    }
-    if (ms > 100) cprint("*");
-    cprint("\n");
-  }
-  cprint("REPLAY %d OPS = %d MS\n", count, total.ms());
-  if (slow_ms != 0) cprint("main sum(%d) = %d\n", slow, slow_ms);
 }
 
 bool WPlayList::exportbitmap(const std::string& name, PictureFormat format, DrawList* plot_list,

@@ -12,6 +12,7 @@ class wxDC;
 
 namespace quorvex::gui {
 
+class ReplayTiming;
 class ScreenReplay;
 
 /// The extension of a bitmap format with its dot; empty for a format that is no bitmap.
@@ -51,6 +52,7 @@ class WPlayList : public PlayList {
    private:
     DrawList& list_;
     std::unique_ptr<ScreenReplay> replay_;
+    std::unique_ptr<ReplayTiming> timing_;
     OpReader ops_;
   };
 };

@@ -3,6 +3,7 @@
 #include <wx/textdlg.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
@@ -51,9 +52,16 @@ void start_movie_export(PageItem& page, wxWindow* parent) {
   std::string base;
   if (!pane->set_exportname(page.viewer->folder(), base, chosen.format)) return;
   const MovieExport how{chosen.format, chosen.width, chosen.pen, base};
+  // The files written carry the frame numbers: ask about the first of them.
+  const std::string first = pane->set_exportseq(base);
+  const std::string written = export_file_name(first, how.format);
+  if (std::filesystem::exists(std::filesystem::u8path(written)) &&
+      !confirmdlg(parent, "Create Graphic Export File",
+                  written + " already exists.\nDo you want to replace it?", {false}))
+    return;
   // The frame shown now is the movie's first. When it cannot be written, as at a size of 0, the
   // export has said so once, and no other frame is tried.
-  if (!pane->exportplot(pane->set_exportseq(base), how.format, how.width, how.pen)) return;
+  if (!pane->exportplot(first, how.format, how.width, how.pen)) return;
   page.viewer->export_movie(how);
   page.viewer->command(ViewCommand::movie);
 }

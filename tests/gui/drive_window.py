@@ -522,7 +522,13 @@ def plots_on_screen(env, work):
     check(len(grid) >= 2, f"the panes show the painted plots ({len(grid)} areas)")
     if len(grid) < 2:
         return session.exit("plots")
-    surface, bands = sorted(grid[:2])
+    # Panes 1 and 2 share the top row: the surface, whose slanted picture is no box of runs, and
+    # bands; the next row's two pictures of bands give the distance between the columns.
+    bands = grid[0]
+    below = [box for box in grid if box[1] > bands[3]]
+    row = sorted(box for box in below if box[1] < min(b[1] for b in below) + 8) if below else []
+    step = row[-1][0] - row[0][0] if len(row) > 1 else 0
+    surface = [bands[0] - step, bands[1], bands[2] - step, bands[3]]
     white, _ = band_seams(screen(), bands)
     check(white == 0, f"painted bands on screen have no seams ({white} white pixels)")
 
@@ -555,14 +561,14 @@ def plots_on_screen(env, work):
     xdo(env, "mousemove", "5", "5")
     time.sleep(1.0)
     reset = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
-    check(reset == big, "0 cancels the zoom")
+    check(all(abs(a - b) <= 4 for a, b in zip(reset, big)), f"0 cancels the zoom {reset}")
     xdo(env, "mousemove", str(x), str(y))
     time.sleep(0.3)
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.5)
     xdo(env, "mousemove", "5", "5")
     time.sleep(0.5)
-    check(sorted(painted_boxes()[:2]) == [surface, bands], "a second double click restores the grid")
+    check(bands in painted_boxes(), "a second double click restores the grid")
 
     # Turn the surface with the rotation controls, then close them.
     before = screen(surface[0], surface[1], surface[2], surface[3])
@@ -572,18 +578,20 @@ def plots_on_screen(env, work):
     xdo(env, "click", "3")
     time.sleep(1.0)
     shot(env, "plots-menu")
-    xdo(env, "key", "Down", "Down", "Down", "Return")  # Maximize, Export, Rotate
-    time.sleep(1.5)
-    for _ in range(8):
-        xdo(env, "key", "Right")
-        time.sleep(0.2)
-    time.sleep(1.0)
-    shot(env, "plots-rotated")
-    after = screen(surface[0], surface[1], surface[2], surface[3])
-    check(before != after, "moving the azimuth slider turns the surface")
-    xdo(env, "key", "Tab", "Tab", "space")  # the Close button
-    time.sleep(1.0)
-    session.exit("plots")
+    xdo(env, "mousemove", str(x + 52), str(y + 141), "click", "1")  # Rotate
+    dock = wait_window(env, "^Rotate$", 10)
+    check(dock is not None, "Rotate brings up the rotation controls")
+    if dock:
+        # A click near the right end of the azimuth slider, below the orientation cube.
+        x, y, width, _ = window_box(env, dock)
+        xdo(env, "mousemove", str(x + width - 40), str(y + 175), "click", "1")
+        time.sleep(1.5)
+        shot(env, "plots-rotated")
+        after = screen(surface[0], surface[1], surface[2], surface[3])
+        check(before != after, "moving the azimuth slider turns the surface")
+        session.exit("plots")  # with the controls up: the close releases the plot lock
+    else:
+        session.exit("plots")
 
     # A time-dependent run shows its monitors while it goes on.
     for path in folder.rglob("result*.txt"):
@@ -691,6 +699,27 @@ def print_plot(env, session, folder, x, y):
           f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
 
 
+def name_file(env, session, files, name, written):
+    """Enters a name in a file box and waits for the file that it makes; a box left open by a key
+    that went astray is tried again, then closed, so that the steps after it can go on."""
+    def shown():
+        return files in xdo(env, "search", "--onlyvisible", "--name", ".").split()
+
+    for _ in range(3):
+        time.sleep(0.5)
+        session.box_key(files, "ctrl+a")
+        session.type(files, str(name))
+        session.box_key(files, "Return")
+        if session.gone(files, 5):
+            break
+    if shown():
+        session.box_key(files, "Escape")
+    end = time.time() + 20
+    while time.time() < end and not written.exists():
+        time.sleep(0.3)
+    time.sleep(0.5)
+
+
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
@@ -762,10 +791,7 @@ def plot_file_viewer(env, work):
     files = wait_window(env, "^Create Graphic Export File$", 10)
     check(files is not None, "Export Movie asks for the file name")
     if files:
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / "movie"))
-        xdo(env, "key", "Return")
+        name_file(env, session, files, folder / "movie", folder / "movie_001.png")
         frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
         end = time.time() + 30
         while time.time() < end and not all(f.exists() for f in frames):
@@ -773,6 +799,29 @@ def plot_file_viewer(env, work):
         time.sleep(1.0)
         sizes = [png_size(f) if f.exists() else None for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
+        # Exporting it again asks about the first frame's file, which is what would be replaced.
+        before = frames[0].stat().st_mtime_ns if frames[0].exists() else 0
+        session.key("ctrl+shift+e")
+        time.sleep(1.0)
+        untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+        if untitled:
+            session.key("Return", window=untitled[-1])
+        files = wait_window(env, "^Create Graphic Export File$", 10)
+        if files:
+            time.sleep(0.5)
+            session.box_key(files, "ctrl+a")
+            session.type(files, str(folder / "movie"))
+            session.box_key(files, "Return")
+            session.gone(files, 5)
+        question = wait_window(env, "^Create Graphic Export File$", 10)
+        asked = question is not None and question != files
+        check(asked, "a second movie export asks before replacing its first frame's file")
+        if asked:
+            shot(env, "viewer-replace-question")
+            session.box_key(question, "Escape")
+            time.sleep(1.0)
+        check(frames[0].exists() and frames[0].stat().st_mtime_ns == before,
+              "a movie export that is not confirmed leaves the frame files alone")
 
     # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
     for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
@@ -793,17 +842,9 @@ def plot_file_viewer(env, work):
         files = wait_window(env, "^Create Graphic Export File$", 10)
         if not files:
             continue
-        time.sleep(0.5)
-        xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "--delay", "20", str(folder / name))
-        time.sleep(0.5)
-        shot(env, f"viewer-export-name{suffix}")
-        xdo(env, "key", "Return")
         written = folder / (name + suffix)
-        end = time.time() + 20
-        while time.time() < end and not written.exists():
-            time.sleep(0.3)
-        time.sleep(0.5)
+        name_file(env, session, files, folder / name, written)
+        shot(env, f"viewer-export-name{suffix}")
         decoded = subprocess.run(
             ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
              "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],

@@ -195,5 +195,22 @@ TEST(PaneWindow, RotationRedrawsTheBoundPlotAndLetsGoOfEverything) {
   EXPECT_EQ(plot.redrawn.size(), 3u);
 }
 
+TEST(PaneWindow, TheMeshPaneIsPaneZeroAndForgetsItsPictureToo) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  auto* mesh = new PlotPane(window.frame, 0, "Mesh", kPlotVersion);
+  panel.set_mesh_pane(mesh);
+  // The meshers draw before the run sets up its panes.
+  panel.set_rotatable(0, true);
+  EXPECT_TRUE(mesh->rotatable);
+  FakePlot status;
+  mesh->plot = &status;
+  panel.GUIcreateplotpanel(1, kPlotVersion);
+  EXPECT_EQ(panel.get_pane(0), mesh);
+  panel.GUIrelease_problem();
+  EXPECT_EQ(mesh->plot.load(), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvex::gui
