@@ -39,7 +39,7 @@ bool NodeFront2D::growfront2(const std::string& name, MeshProgress* progress) {
   counted_cells_ = first_cell - 1;
   while (linkup(progress) > 0 && check_growth()) {
   }
-  const bool closed = !overlaid_ && close_front();
+  const bool closed = !overlaid_ && close_front() && covers_once(first_cell);
   if (debug > 1) {
     show_new_cells(drawing, mesh_, first_cell);
     context_.job.pause_quit("GROWFRONT2", true);
@@ -48,6 +48,8 @@ bool NodeFront2D::growfront2(const std::string& name, MeshProgress* progress) {
 
   std::vector<DPoint3> open;
   for (int node : front_.live_nodes()) open.push_back(front_[node].position);
+  // A front that closed over cells folded onto each other names the first folded cell.
+  if (open.empty()) open.push_back(folded_at_);
   show_mesh(drawing, mesh_, open, "O");
   const std::string message = format_text("Frontal Mesh Not Closed\n%d Unlinked Joints at (%g,%g)",
                                           front_.live_count(), open[0].x, open[0].y);
@@ -89,6 +91,24 @@ bool NodeFront2D::check_growth() {
                             true);
   }
   return !overlaid_;
+}
+
+bool NodeFront2D::covers_once(int first_cell) {
+  // Closed links that wind once round the boundary cover its area exactly, unless some cells are
+  // folded back over others: then the plan areas, taken without sign, add up to more.
+  double signed_area = 0, covered = 0;
+  bool folded = false;
+  for (int cell = first_cell; cell <= mesh_.cells(); ++cell) {
+    const DPoint3 origin = mesh_.corner(cell, 1);
+    const double area = cross_z(mesh_.corner(cell, 2) - origin, mesh_.corner(cell, 3) - origin) / 2;
+    signed_area += area;
+    covered += std::fabs(area);
+    if (!folded && area * start_area_ < 0) {
+      folded = true;
+      folded_at_ = (origin + mesh_.corner(cell, 2) + mesh_.corner(cell, 3)) / 3;
+    }
+  }
+  return !folded || covered <= std::fabs(signed_area) * (1 + 1e-9);
 }
 
 int NodeFront2D::linkup(MeshProgress* progress) {

@@ -79,6 +79,8 @@ class NodeFront2D {
   void report(const Front2D::Fault& fault, const std::string& name) const;
   /// False once the cells made cover twice the area inside the boundary: the front overlays itself.
   bool check_growth();
+  /// Whether the cells from the first one on cover the area inside the boundary once.
+  bool covers_once(int first_cell);
 
   const MeshingContext& context_;
   CompMesh& mesh_;
@@ -93,6 +95,7 @@ class NodeFront2D {
   double start_area_ = 0, covered_ = 0;  ///< in plan
   int counted_cells_ = 0;
   bool overlaid_ = false;
+  DPoint3 folded_at_;  ///< the centroid of a cell folded over others
 };
 
 /// The unit vector along v; a zero vector stays zero.

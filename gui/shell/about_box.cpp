@@ -78,7 +78,8 @@ AboutBox::AboutBox(wxWindow* main_window)
 
 void AboutBox::show_centred() {
   Hide();
-  Show();
+  // The keys stay with the main window.
+  ShowWithoutActivating();
   Raise();
 }
 

@@ -81,7 +81,8 @@ bool Application::OnInit() {
   }
   auto* about = new AboutBox(window);
   set_about(about);
-  if (!options.minimised && !options.silent) about->Show();
+  // The keys stay with the main window.
+  if (!options.minimised && !options.silent) about->ShowWithoutActivating();
 
   if (options.open_script || options.run_on_open || options.view_file) {
     hide_about();

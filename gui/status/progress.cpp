@@ -32,7 +32,11 @@ void Progress::report(ProgressMode mode, const std::string& text, std::int64_t v
 }
 
 void Progress::start(const std::string& text, int total, bool percent) {
-  report(ProgressMode::start, text, std::int64_t{total} * 2 + (percent ? 1 : 0));
+  const std::int64_t value = std::int64_t{total} * 2 + (percent ? 1 : 0);
+  if (is_thread(kGuiThread))
+    GUIprogress(ProgressMode::start, text, value);
+  else
+    state.apply(ProgressMode::start, text, value);
 }
 
 void Progress::idle() { report(ProgressMode::idle, {}, 0); }

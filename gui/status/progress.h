@@ -16,8 +16,9 @@ class Progress : public wxPanel {
  public:
   explicit Progress(wxWindow* side_panel);
 
-  // Any thread. A start, idle, hold and release reach the main thread and are waited for;
-  // updates and increments change the state where they are called, and the tick shows them.
+  // Any thread. An idle, hold and release reach the main thread and are waited for; starts,
+  // updates and increments change the state where they are called, and the tick shows them, so
+  // that a run of many short phases never waits for the windows.
   void start(const std::string& text, int total, bool percent);
   void update(int position) { state.update(position); }
   void increment(int steps) { state.increment(steps); }

@@ -112,6 +112,11 @@ void SidePanel::size_evt(wxSizeEvent& event) {
 void SidePanel::refresh() {
   if (pad_->lines.take_changed()) pad_->Refresh();
   if (progress_->state.visible() && progress_->state.dirty()) {
+    // A phase started by the job thread shows the gauge here.
+    if (!progress_->IsShown()) {
+      progress_->Show();
+      Layout();
+    }
     progress_->show_state();
     progress_->Refresh();
     progress_->Update();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 #include "baselib/runtime/errors.h"
 #include "graphics/play_list.h"
@@ -132,6 +133,64 @@ TEST(Eps, GhostscriptRendersEveryKindOfPicture) {
   show(surface, solid, 60, 247);
   EXPECT_NE(rendered_text(folder, solid).find("1.8"), std::string::npos);
   EXPECT_THROW(solid.exportplot(folder / "none/p", PictureFormat::eps, 800, 1), RTException);
+}
+
+/// Counts the pixels of a colour in the picture as Ghostscript renders it.
+int pixels_of(const ScratchFolder& folder, FDrawing& drawing, Rgb colour) {
+  drawing.exportplot(folder / "c", PictureFormat::eps, 400, 4);
+  const std::string command =
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -o '" + folder / "c.ppm" +
+      "' '" + folder / "c.eps" + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string image = folder.read("c.ppm");
+  // "P6", comment lines, width, height and 255, then the pixels fill the rest of the file.
+  std::istringstream header(image.substr(2));
+  std::size_t size[2] = {};
+  for (std::size_t& field : size) {
+    while ((header >> std::ws).peek() == '#') header.ignore(image.size(), '\n');
+    header >> field;
+  }
+  const std::size_t start = image.size() - 3 * size[0] * size[1];
+  EXPECT_GT(size[0] * size[1], 0u);
+  int count = 0;
+  const auto near = [](char got, int want) {
+    return std::abs(static_cast<unsigned char>(got) - want) < 40;
+  };
+  for (std::size_t i = start; i + 2 < image.size(); i += 3)
+    count += near(image[i], colour.red) && near(image[i + 1], colour.green) &&
+             near(image[i + 2], colour.blue);
+  return count;
+}
+
+TEST(Eps, DrawsInItsOwnColourAfterAnUnclip) {
+  const ScratchFolder folder;
+  const Palette& palette = Palette::of_version(kPlotVersion);
+  const Rgb red = palette.get_rgb(Palette::red), blue = palette.get_rgb(Palette::blue);
+  for (bool unclip : {false, true}) {
+    FDrawing drawing;
+    drawing.select_list(GridList);
+    drawing.set_window({0, 0, 1, 1}, false);
+    drawing.textfont(0);
+    drawing.txcolor(Palette::blue);
+    drawing.pencolor(Palette::red);
+    drawing.penwidth(6);
+    // Drawn first outside the clip, so that the writer has the colours, width and font in hand.
+    drawing.clipwin({0, 0, 0.1, 0.1});
+    for (int pass = 0; pass < (unclip ? 2 : 1); ++pass) {
+      // The colour last written before the unclip is the first one used after it.
+      if (pass == 1) drawing.unclip();
+      if (pass == 0) drawing.line({0.2, 0.9}, {0.9, 0.9});
+      drawing.text({0.3, 0.5}, "WWWW");
+      if (pass == 1) drawing.line({0.2, 0.9}, {0.9, 0.9});
+    }
+    drawing.swap_redraw();
+    if (unclip) {
+      EXPECT_GT(pixels_of(folder, drawing, red), 200);
+      EXPECT_GT(pixels_of(folder, drawing, blue), 30);
+    } else {
+      EXPECT_EQ(pixels_of(folder, drawing, red) + pixels_of(folder, drawing, blue), 0);
+    }
+  }
 }
 
 TEST(PlayList, ClipsFillsAsPolygonsAndCurvesIntoPieces) {

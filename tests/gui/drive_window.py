@@ -178,6 +178,10 @@ class Session:
                                         stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
         time.sleep(1.0)
+        # As a window manager would: else the keys go to whatever lies under the pointer, such
+        # as the About box.
+        if self.window:
+            xdo(env, "windowfocus", "--sync", self.window)
 
     def key(self, *keys, window=None):
         key(self.env, window or self.window, *keys)
@@ -1265,6 +1269,8 @@ def close_while_rotating(env, work):
     xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
     time.sleep(1.5)
     shot(env, "rotating")
+    # The controls are a window of their own; the key is the main window's.
+    xdo(env, "windowfocus", "--sync", session.window)
     session.key("ctrl+w")
     asked = wait_window(env, "^Quorvex$", 10)
     check(asked is not None, "closing while the rotation controls are up offers to save")

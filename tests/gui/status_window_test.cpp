@@ -45,23 +45,19 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   std::atomic<int> wakes = 0;
   task_list().attach([&] { ++wakes; });
 
-  std::atomic<bool> started = false, done = false;
-  std::atomic<int> wakes_after_start = -1;
+  std::atomic<bool> done = false;
   EngineThread engine([&] {
     side->progress().start("Build Matrix", 5000, false);
-    started = true;
-    wakes_after_start = wakes.load();
     for (int k = 1; k <= 3000; ++k) side->progress().update(k);
     for (int k = 0; k < 1000; ++k) side->progress().increment(1);
     done = true;
   });
   ASSERT_TRUE(engine.start());
-  // The start is a round trip through the main thread; the updates after it are not.
+  // Neither the start of a phase nor its steps wait for the main thread.
   while (!done) task_list().one_task();
   engine.wait_finish();
-  EXPECT_TRUE(started);
-  EXPECT_GE(wakes_after_start, 1) << "the start went through the task queue";
-  EXPECT_EQ(wakes.load(), wakes_after_start.load());
+  EXPECT_EQ(wakes.load(), 0) << "the engine thread queued a task";
+  EXPECT_FALSE(side->progress().IsShown()) << "the tick shows the gauge";
   EXPECT_FALSE(task_list().one_task()) << "nothing is left queued";
   task_list().detach();
 

@@ -148,7 +148,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   const double volume = CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B));
   if (!(volume > 1e-6 * link * link * link)) return 0;
   if (context_.controls.reject_facelink && !shell_.imported && !has_edge(A, B) &&
-      mesh_.shared_face2(nodes_[A].target, nodes_[B].target))
+      on_one_bounding_face(nodes_[A].target, nodes_[B].target))
     return 0;
   const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
     PlaneTriangle tri(P(a), P(b), P(c));

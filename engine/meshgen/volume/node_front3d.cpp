@@ -86,7 +86,23 @@ NodeFront3D::NodeFront3D(const MeshingContext& context, CompMesh& mesh,
       size_factor_(size_factor),
       sheet_links_(sheet_links),
       first_target_(mesh.nodes() + 1),
-      pending_(shell.pending) {}
+      pending_(shell.pending) {
+  for (const ShellFace& face : shell.faces)
+    if (face.tag)
+      for (int t : face.nodes) {
+        std::vector<int>& tags = bounding_faces_[t];
+        if (std::ranges::find(tags, face.tag) == tags.end()) tags.push_back(face.tag);
+      }
+}
+
+bool NodeFront3D::on_one_bounding_face(int a, int b) const {
+  if (mesh_.shared_face2(a, b)) return true;
+  // A node where bounding faces meet has the number of one of them, so the shell's triangles
+  // tell which faces hold it.
+  const auto of_a = bounding_faces_.find(a), of_b = bounding_faces_.find(b);
+  if (of_a == bounding_faces_.end() || of_b == bounding_faces_.end()) return false;
+  return std::ranges::find_first_of(of_a->second, of_b->second) != of_a->second.end();
+}
 
 int NodeFront3D::new_node(const DPoint3& pos, int target, double scale) {
   Node node;

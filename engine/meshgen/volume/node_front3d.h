@@ -3,6 +3,7 @@
 
 #include <queue>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "baselib/geometry/planes.h"
@@ -129,6 +130,8 @@ class NodeFront3D {
   /// it that faces back; where more than two faces meet at an edge, the one at the smallest angle.
   std::pair<int, int> neighbour(int face, int k) const;
   bool has_edge(int a, int b) const;
+  /// Whether two target nodes lie on one bounding face of the domain.
+  bool on_one_bounding_face(int a, int b) const;
   int find_face(int a, int b, int c) const;
   bool check_facing_cells(int node);
   void split_fans(int node);
@@ -202,6 +205,7 @@ class NodeFront3D {
   const MeshingContext& context_;
   CompMesh& mesh_;
   const CompartmentShell& shell_;
+  std::unordered_map<int, std::vector<int>> bounding_faces_;  ///< the tags of each shell node
   double size_factor_;
   bool sheet_links_;
   int first_target_;  ///< target nodes from here on are the front's own
