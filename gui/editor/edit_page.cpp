@@ -52,7 +52,15 @@ std::string expand_tabs(const std::string& text, int width) {
 }
 
 bool replace_file(const std::string& path, const std::string& bytes) {
-  const std::string copy = path + ".xtab";
+  namespace fs = std::filesystem;
+  // A linked script is written where the link points, and keeps its permissions: the copy goes
+  // over the file itself, never over the link.
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  const std::string target = error ? path : resolved.string();
+  const fs::perms kept = fs::status(target, error).permissions();
+  const bool existed = !error && kept != fs::perms::unknown;
+  const std::string copy = target + ".xtab";
   std::FILE* file = std::fopen(copy.c_str(), "wb");
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -60,8 +68,8 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     std::remove(copy.c_str());
     return false;
   }
-  std::error_code error;
-  std::filesystem::rename(copy, path, error);
+  if (existed) fs::permissions(copy, kept & fs::perms::all, error);
+  fs::rename(copy, target, error);
   if (error) std::remove(copy.c_str());
   return !error;
 }

@@ -137,7 +137,9 @@ class Box : public wxDialog {
 int run_dialog(Request& request) {
   hide_about();
   if (is_thread(kGuiThread)) {
-    if (!request.parent) request.parent = main_frame();
+    // Tasks run inside the modal loop and may delete the page that asks; a box owned by the page
+    // would be deleted under its own loop. The page's top window holds it instead.
+    request.parent = request.parent ? wxGetTopLevelParent(request.parent) : main_frame();
     Box box(request, true);
     const int code = box.ShowModal();
     request.result = code >= 1 && code <= 3 ? code : kBoxClosed;

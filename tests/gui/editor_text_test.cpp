@@ -131,6 +131,29 @@ TEST(EditorFiles, ReplacingAFileKeepsItWholeOnFailure) {
   std::filesystem::remove_all(folder);
 }
 
+// Saving goes through a copy beside the file; a linked script must still be the link's target,
+// with the permissions it had.
+TEST(EditorFiles, ReplacingALinkedFileWritesItsTargetAndKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "quorvex-edit-link.d";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "real");
+  const fs::path target = folder / "real" / "heat.pde";
+  std::ofstream(target) << "old\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+  const fs::path link = folder / "heat.pde";
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(replace_file(link.string(), "new\n"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::ifstream in(target, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "new\n");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+  fs::remove_all(folder);
+}
+
 TEST(TextConvert, KeepsEveryByteOfUtf8AndLatin1) {
   const std::string utf8 =
       "/tmp/Gr\xc3\xb6\xc3\x9f"
