@@ -1049,7 +1049,9 @@ def read_ppm(path):
 
 def print_script(env, work):
     """Print Script through the toolkit's print box to a PostScript file, read by ghostscript."""
-    folder = work / "print"
+    # The box shows the end of the output file's path, and its width follows that text: a long
+    # name of our own keeps the random part of the path out of it, and the buttons in place.
+    folder = work / "printing-into-a-folder-whose-name-fills-the-file-button"
     folder.mkdir()
     # A script of a few pages: its notes run on after the end.
     notes = "".join(f"! note {k}\n" for k in range(1, 151))
