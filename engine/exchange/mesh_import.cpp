@@ -489,6 +489,9 @@ bool load_saved_mesh(PDEData& problem, const std::string& path) {
       std::fprintf(out, "MESH IMPORT ABORTED: %s\n", e.message.c_str());
     return false;
   }
+  // The mesh an earlier run saved brings no time step: this run's DELTAT or FIXDT holds, as if
+  // the mesh had been generated.
+  record.header.deltat.reset();
   return importmesh::importmesh(problem, record, false);
 }
 

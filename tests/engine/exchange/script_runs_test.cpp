@@ -116,6 +116,34 @@ TEST(SavedMesh, SecondExtrudedRunImports) {
   EXPECT_EQ(reported(second, "u"), reported(first, "u"));
 }
 
+// The saved mesh of an earlier time-dependent run brings no time step: a second run keeps the
+// script's fixed step, and so its step count and its answer.
+TEST(SavedMesh, SecondTimeDependentRunKeepsItsFixedStep) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  folder.write("cool.pde",
+               "TITLE 'cool'\nSELECT regrid = off  ngrid = 6  fixdt = 0.01\nVARIABLES u\n"
+               "INITIAL VALUES\n  u = 1\nEQUATIONS\n  u: div(grad(u)) = dt(u)\n"
+               "BOUNDARIES\n  REGION 1\n    START (0, 0) NATURAL(u) = 0 LINE TO (1, 0) TO (1, 1) "
+               "TO (0, 1) TO CLOSE\nTIME 0 TO 0.1\nPLOTS\n  FOR t = 0.1\n"
+               "  SUMMARY EXPORT FILE 'result.txt'\n    REPORT VAL(u, 0.5, 0.5) AS 'u'\nEND\n");
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 cool.pde >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(folder / "cool_output/cool_log.txt");
+  const std::string first_log = read_file(folder / "cool_output/cool_log.txt");
+  const double first = reported(read_file(folder / "cool_output/result_1.txt"), "u");
+  EXPECT_NEAR(first, 1, 1e-6) << "an insulated body keeps its heat";
+  ASSERT_NE(first_log.find("Dt= 0.010000"), std::string::npos) << first_log;
+
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string log = read_file(folder / "cool_output/cool_log.txt");
+  EXPECT_NE(log.find("Mesh Import Complete"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Dt= 1.000e-4"), std::string::npos) << "the step of the saved mesh was taken";
+  EXPECT_NE(log.find("Dt= 0.010000"), std::string::npos) << log;
+  EXPECT_EQ(reported(read_file(folder / "cool_output/result_1.txt"), "u"), first);
+}
+
 /// Runs a script in the folder; the last value reported under the label.
 double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
                const std::string& label) {
