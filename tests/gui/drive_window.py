@@ -171,16 +171,17 @@ def gtk_noise(text, env=None):
 class Session:
     """One run of the window program on a script, with its output kept."""
 
-    def __init__(self, env, work, *arguments, cwd=None):
+    def __init__(self, env, work, *arguments, cwd=None, focus=False):
         self.env = env
         self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
         self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
                                         stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
         time.sleep(1.0)
-        # As a window manager would: else the keys go to whatever lies under the pointer, such
-        # as the About box.
-        if self.window:
+        # Started without a file, the program shows its About box, which may lie under the
+        # pointer and so take the keys: `focus` gives them to the main window, as a window
+        # manager would.
+        if self.window and focus:
             xdo(env, "windowfocus", "--sync", self.window)
 
     def key(self, *keys, window=None):
@@ -938,7 +939,7 @@ def recent_files(env, work):
     for item in (1, 10, 20):
         name = listed.pop(item - 1)
         listed.append(name)
-        session = Session(home, work)
+        session = Session(home, work, focus=True)
         session.key("alt+f", "Down", "Down", "Right", *["Down"] * (item - 1))
         if item == 20:
             shot(home, "recent-menu")
@@ -966,7 +967,7 @@ def new_template(env, work):
     """New writes the template, which runs as it stands."""
     folder = work / "new"
     folder.mkdir()
-    session = Session(env, work, "-NI")
+    session = Session(env, work, "-NI", focus=True)
     session.key("ctrl+n")
     box = wait_window(env, "^Create New File$", 10)
     check(box is not None, "New asks for a file name")
@@ -1198,7 +1199,7 @@ def file_drops(env, work):
     shutil.copy(SCRIPT, folder / "dropped.pde")
     (folder / "notes.txt").write_text("notes\n")
     shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / "plate.dxf", folder)
-    session = Session(env, work, "-NI")
+    session = Session(env, work, "-NI", focus=True)
     if not session.window:
         return session.exit("drop")
     centre = (600, 500)
@@ -1289,7 +1290,7 @@ def help_page(env, work):
     page = Path(GUI).parent / "Help" / "index.html"
     check(page.exists() and "<title>" in page.read_text(),
           "the build puts the help page beside the program")
-    session = Session(env, work, "-NI")
+    session = Session(env, work, "-NI", focus=True)
 
     def about_box():
         for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
