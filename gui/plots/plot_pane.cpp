@@ -118,7 +118,7 @@ bool PlotPane::set_exportname(std::string dir, std::string& name, PictureFormat 
   } else {
     name = "NoName";
   }
-  name = default_export_name(name, plot_number);
+  name = default_export_name(name, export_number());
   const std::string extension = extension_of(format);
   wxFileDialog dialog(this, "Create Graphic Export File", to_wx(dir), to_wx(name),
                       to_wx("*" + extension), wxFD_SAVE);

@@ -90,6 +90,8 @@ class PlotPane : public PlotWindow, public quorvex::PlotPane {
   std::optional<SPoint> pointer_to_list(LPoint pixel) const { return painted.to_list(pixel); }
   /// `base` with the movie-frame suffix of the pane's picture.
   std::string set_exportseq(const std::string& base) const;
+  /// The plot number in export file names: the maximised pane's own, not the BigPane's.
+  int export_number() const { return source()->plot_number; }
   /// Asks where to export: `name` comes back as the chosen path without the format's extension.
   /// False when the user cancels. The question about replacing a file names the file written.
   bool set_exportname(std::string dir, std::string& name, PictureFormat format);

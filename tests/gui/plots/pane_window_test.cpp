@@ -131,6 +131,8 @@ TEST(PaneWindow, ExportSuffixFollowsTheMaximisedPane) {
   EXPECT_EQ(pane.set_exportseq("run"), "run_012");
   panel.GUIexplode(2);
   EXPECT_EQ(panel.big_pane->set_exportseq("run"), "run_012");
+  pane.plot_number = 3;
+  EXPECT_EQ(panel.big_pane->export_number(), 3);
   panel.set_frame_counter(2, 0);
   EXPECT_EQ(panel.big_pane->set_exportseq("run"), "run");
 }

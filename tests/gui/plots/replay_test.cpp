@@ -14,6 +14,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "engine/host/launch_options.h"
+#include "graphics/eps.h"
 #include "graphics/page_list.h"
 #include "graphics/palette.h"
 #include "gui/plots/wplaylist.h"
@@ -185,6 +186,48 @@ TEST(BitmapExport, WritesTheSizeAskedAndReportsWhatItCannotWrite) {
   EXPECT_FALSE(big.exportbitmap((folder / "no" / "such" / "plot").string(), PictureFormat::png,
                                 &page[PlotList], nullptr, nullptr));
   ::chmod(locked.c_str(), 0700);
+  std::filesystem::remove_all(folder);
+}
+
+/// The smallest box that holds every dark pixel: left, top, right, bottom.
+std::array<int, 4> inked_box(const wxImage& image) {
+  std::array<int, 4> box{image.GetWidth(), image.GetHeight(), -1, -1};
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128)
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  return box;
+}
+
+TEST(BitmapExport, TheFrameLiesWhereTheEpsDrawingPutsIt) {
+  NEED_TOOLKIT();
+  if (std::system("gs -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no PostScript renderer";
+  const auto folder = std::filesystem::temp_directory_path() / "quorvex-frame-corners";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  PageList page;
+  page[PlotList].colors(Palette::black, Palette::black);
+  page[PlotList].rectop({0.15f, 0.2f, 0.8f, 0.9f}, DLrect);
+  page.swap();
+
+  WPlayList device(800, 600, kPlotVersion, 1);
+  ASSERT_TRUE(device.exportbitmap((folder / "frame").string(), PictureFormat::png, &page[PlotList],
+                                  nullptr, nullptr));
+  exporteps((folder / "frame").string(), page, 800, 600, 1);
+  // One point a pixel, cropped to the bounding box: the margin falls away.
+  const std::string command =
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=png16m -o '" +
+      (folder / "eps.png").string() + "' '" + (folder / "frame.eps").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const wxImage bitmap(wxString::FromUTF8((folder / "frame.png").string()), wxBITMAP_TYPE_PNG);
+  const wxImage rendered(wxString::FromUTF8((folder / "eps.png").string()), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(bitmap.IsOk() && rendered.IsOk());
+  EXPECT_EQ(rendered.GetWidth(), 800);
+  EXPECT_EQ(rendered.GetHeight(), 600);
+  const auto painted = inked_box(bitmap);
+  const auto printed = inked_box(rendered);
+  ASSERT_GE(painted[2], painted[0]);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(painted[k], printed[k], 2) << "side " << k;
   std::filesystem::remove_all(folder);
 }
 
