@@ -227,7 +227,7 @@ def main():
             case, outcome, out = future.result()
             key = (case.kind, outcome)
             counts[key] = counts.get(key, 0) + 1
-            if outcome in ("crash", "hang"):
+            if outcome in ("crash", "hang", "missing seed"):
                 print(f"{outcome}: {case.kind} {case.script or case.target}", flush=True)
     if own_work:
         shutil.rmtree(args.work, ignore_errors=True)
@@ -236,7 +236,7 @@ def main():
     for kind in args.kinds:
         row = [counts.get((kind, o), 0) for o in ("ok", "clear error", "crash", "hang")]
         print(f"{kind:10} " + " ".join(f"{n:6}" for n in row))
-    return 1 if any(o in ("crash", "hang") for _, o in counts) else 0
+    return 1 if any(o in ("crash", "hang", "missing seed") for _, o in counts) else 0
 
 
 if __name__ == "__main__":
