@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Feeds damaged copies of valid input files to quorvex-batch and sorts what happens.
+
+Every mutant must end in a result or a clear error. A fault caught by the signal handler, a death
+by signal or a sanitizer report counts as a crash; a run past the time limit counts as a hang.
+Inputs that crash or hang are kept in the output folder with the program's output beside them.
+
+  tools/mutate_inputs.py BUILD/bin/quorvex-batch --kinds script table transfer settings \
+      --count 200 --seed 1 --keep /tmp/mutants -j 3
+
+Kinds: script (the examples), table (a TABLE file read by a script), transfer (a TRANSFER and a
+restart file written by one script and read by another), settings (the user's preference file),
+dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch).
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+EXAMPLES = ROOT / "examples"
+
+CAUGHT = re.compile(rb"Quorvex Catches|AddressSanitizer|LeakSanitizer|runtime error:|"
+                    rb"UndefinedBehaviorSanitizer")
+NUMBER = re.compile(rb"[-+]?\d+(\.\d*)?([eE][-+]?\d+)?")
+TOKEN = re.compile(rb"[A-Za-z_]\w*|[-+]?\d+(\.\d*)?([eE][-+]?\d+)?|[^\s\w]")
+ODD_NUMBERS = [b"0", b"-1", b"1e308", b"-1e308", b"1e-308", b"nan", b"inf", b"2147483648",
+               b"-2147483649", b"99999999999999999999", b"0.0", b"1e400", b"3"]
+
+
+# ----------------------------------------------------------------------------- mutations
+
+def flip_bytes(data: bytes, rng: random.Random) -> bytes:
+    b = bytearray(data)
+    for _ in range(rng.randint(1, 4)):
+        if b:
+            b[rng.randrange(len(b))] ^= 1 << rng.randrange(8)
+    return bytes(b)
+
+
+def truncate(data: bytes, rng: random.Random) -> bytes:
+    return data[:rng.randrange(len(data) + 1)] if data else data
+
+
+def swap_tokens(data: bytes, rng: random.Random) -> bytes:
+    spans = [m.span() for m in TOKEN.finditer(data)]
+    if len(spans) < 2:
+        return data
+    (a0, a1), (b0, b1) = sorted(rng.sample(spans, 2))
+    return data[:a0] + data[b0:b1] + data[a1:b0] + data[a0:a1] + data[b1:]
+
+
+def edit_number(data: bytes, rng: random.Random) -> bytes:
+    spans = [m.span() for m in NUMBER.finditer(data)]
+    if not spans:
+        return data
+    for _ in range(rng.randint(1, 3)):
+        s0, s1 = rng.choice(spans)
+        if s1 > len(data):
+            continue
+        data = data[:s0] + rng.choice(ODD_NUMBERS) + data[s1:]
+        spans = [m.span() for m in NUMBER.finditer(data)]
+        if not spans:
+            break
+    return data
+
+
+def duplicate_line(data: bytes, rng: random.Random) -> bytes:
+    lines = data.splitlines(keepends=True)
+    if not lines:
+        return data
+    i = rng.randrange(len(lines))
+    if rng.random() < 0.5:
+        return b"".join(lines[:i] + [lines[i]] * rng.randint(2, 5) + lines[i + 1:])
+    del lines[i]
+    return b"".join(lines)
+
+
+MUTATIONS = [flip_bytes, truncate, swap_tokens, edit_number, duplicate_line]
+
+
+def mutate(data: bytes, rng: random.Random) -> bytes:
+    for _ in range(rng.choice([1, 1, 1, 2, 3])):
+        data = rng.choice(MUTATIONS)(data, rng)
+    return data
+
+
+# ----------------------------------------------------------------------------- cases
+# A case is a folder to copy, the script to run in it, and the file in it to damage. Setup runs
+# the unmutated programs first where the damaged file is itself written by a run.
+
+class Case:
+    def __init__(self, kind, folder, script, target, before=(), home_target=False):
+        self.kind, self.folder, self.script, self.target = kind, folder, script, target
+        self.before, self.home_target = list(before), home_target
+
+
+def cases(kind: str):
+    if kind == "script":
+        for pde in sorted(EXAMPLES.glob("*/*.pde")):
+            if "after" in pde.read_text(errors="replace")[:400]:
+                continue
+            yield Case(kind, pde.parent, pde.name, pde.name)
+    elif kind == "table":
+        yield Case(kind, EXAMPLES / "language", "tables.pde", "tables.tbl")
+        yield Case(kind, EXAMPLES / "exchange", "table_read.pde", "field_write_output/field.tbl",
+                   before=["field_write.pde"])
+    elif kind == "transfer":
+        yield Case(kind, EXAMPLES / "exchange", "transfer_read.pde", "field_write_output/field.xfr",
+                   before=["field_write.pde"])
+        yield Case(kind, EXAMPLES / "exchange", "restart_second.pde",
+                   "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
+    elif kind == "dxf":
+        yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf")
+    elif kind == "plot":
+        for folder, script in [("exchange", "field_write.pde"), ("plots", "histories.pde"),
+                               ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
+                               ("time", "cooling_rod.pde")]:
+            stem = script[:-4]
+            yield Case(kind, EXAMPLES / folder, None, f"{stem}_output/{stem}.pg7",
+                       before=[script])
+    elif kind == "settings":
+        yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
+                   home_target=True)
+
+
+def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, target=None):
+    env = dict(os.environ, HOME=str(home), ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
+               UBSAN_OPTIONS="print_stacktrace=1")
+    if script is None:  # a drawing or a plot file, read as the window program reads it
+        reader = str(Path(binary).with_name("read_input"))
+        args = [reader, "dxf" if target.endswith(".dxf") else "plot", target]
+    else:
+        args = [binary, "-S", script] + ([f"-T{threads}"] if threads else [])
+    try:
+        p = subprocess.run(args, cwd=folder, env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=timeout, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired as e:
+        return "hang", e.stdout or b""
+    out = p.stdout
+    log = home / "Quorvex7user" / "Quorvex7_debug.txt"
+    if log.exists():
+        out += b"\n--- debug log ---\n" + log.read_bytes()[-20000:]
+    if p.returncode < 0 or CAUGHT.search(out):
+        return "crash", out
+    if p.returncode == 0:
+        return "ok", out
+    return "clear error", out
+
+
+def prepare(case: Case, binary, work: Path, timeout: float):
+    """Copies the case's folder and runs its writers, once per case."""
+    folder = work / "base" / f"{case.kind}-{case.folder.name}-{Path(case.target).name}"
+    if folder.exists():
+        return folder
+    shutil.copytree(case.folder, folder)
+    home = folder / ".home"
+    (home / "Quorvex7user").mkdir(parents=True)
+    for writer in case.before:
+        run(binary, folder, home, writer, timeout, 0)
+    if case.home_target:
+        run(binary, folder, home, case.script, timeout, 0)
+    return folder
+
+
+def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep: Path):
+    rng = random.Random(f"{seed}-{case.kind}-{case.script}-{index}")
+    with tempfile.TemporaryDirectory(dir=args.work) as scratch:
+        folder = Path(scratch) / "job"
+        shutil.copytree(base, folder, symlinks=True)
+        home = folder / ".home"
+        target = (home / "Quorvex7user" / case.target) if case.home_target else folder / case.target
+        if not target.exists():
+            return case, "missing seed", b""
+        mutant = mutate(target.read_bytes(), rng)
+        target.write_bytes(mutant)
+        outcome, out = run(binary, folder, home, case.script, args.timeout, args.threads,
+                           case.target)
+        if outcome in ("crash", "hang"):
+            name = f"{case.kind}-{Path(case.target).stem}-{seed}-{index}"
+            keep.mkdir(parents=True, exist_ok=True)
+            (keep / (name + Path(case.target).suffix)).write_bytes(mutant)
+            (keep / (name + ".out")).write_bytes(
+                f"{outcome}: {case.folder}/{case.script} with {case.target}\n".encode() + out)
+        return case, outcome, out
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binary")
+    parser.add_argument("--kinds", nargs="+", default=["script", "table", "transfer", "settings", "dxf", "plot"])
+    parser.add_argument("--count", type=int, default=50, help="mutants for each seed file")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--keep", default="mutants", help="where crashing inputs are kept")
+    parser.add_argument("--work", default=None, help="scratch folder (a temporary one by default)")
+    parser.add_argument("--only", default=None, help="only seed scripts whose name has this")
+    parser.add_argument("-j", type=int, default=3)
+    args = parser.parse_args()
+    binary = str(Path(args.binary).resolve())
+    keep = Path(args.keep).resolve()
+    own_work = args.work is None
+    args.work = Path(tempfile.mkdtemp(prefix="mutants-") if own_work else args.work).resolve()
+    (args.work / "base").mkdir(parents=True, exist_ok=True)
+
+    jobs = []
+    for kind in args.kinds:
+        for case in cases(kind):
+            if args.only and args.only not in (case.script or case.target):
+                continue
+            base = prepare(case, binary, args.work, args.timeout)
+            jobs += [(case, base, i) for i in range(args.count)]
+
+    counts = {}
+    with ThreadPoolExecutor(max_workers=args.j) as pool:
+        futures = [pool.submit(one_mutant, binary, c, b, i, args.seed, args, keep)
+                   for c, b, i in jobs]
+        for future in futures:
+            case, outcome, out = future.result()
+            key = (case.kind, outcome)
+            counts[key] = counts.get(key, 0) + 1
+            if outcome in ("crash", "hang", "missing seed"):
+                print(f"{outcome}: {case.kind} {case.script or case.target}", flush=True)
+    if own_work:
+        shutil.rmtree(args.work, ignore_errors=True)
+
+    print(f"{'kind':10} {'ok':>6} {'error':>6} {'crash':>6} {'hang':>6}")
+    for kind in args.kinds:
+        row = [counts.get((kind, o), 0) for o in ("ok", "clear error", "crash", "hang")]
+        print(f"{kind:10} " + " ".join(f"{n:6}" for n in row))
+    return 1 if any(o in ("crash", "hang", "missing seed") for _, o in counts) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
