@@ -47,10 +47,13 @@ enum CommandId : int {
   close_page = 1012,
   print_script = 1013,
   find = 1014,
-  next_frame = 1015,
-  stop_movie = 1023,
   view_file = 1024,
   stop_now = 1025,
+  stop_solver = 1026,
+  finish_modes = 1027,
+  finish_iteration = 1028,
+  finish_grid = 1029,
+  finish_stage = 1030,
   finish_timestep = 1031,
   pause = 1032,
   stop_tool = 1033,
@@ -109,24 +112,30 @@ constexpr MenuItem kControlsMenu[] = {
 };
 
 constexpr MenuItem kViewMenu[] = {
-    {1015, "&Next Frame\tCtrl+Shift+N", Enables::frames},
-    {1016, "&Back\tCtrl+Shift+B", Enables::frames},
-    {1017, "&Restart\tCtrl+Shift+R", Enables::frames},
-    {1018, "&Last Frame\tCtrl+Shift+L", Enables::frames},
-    {1019, "Select &Frame\tCtrl+Shift+F", Enables::frames},
+    {next_frame, "&Next Frame\tCtrl+Shift+N", Enables::frames},
+    {back_frame, "&Back\tCtrl+Shift+B", Enables::frames},
+    {first_frame, "&Restart\tCtrl+Shift+R", Enables::frames},
+    {last_frame, "&Last Frame\tCtrl+Shift+L", Enables::frames},
+    {select_frame, "Select &Frame\tCtrl+Shift+F", Enables::frames},
     {0, nullptr, 0},
-    {1020, "&Movie\tCtrl+Shift+M", Enables::frames},
-    {1021, "&Export Movie\tCtrl+Shift+E", Enables::frames},
-    {1022, "Frame &Delay\tCtrl+Shift+D", Enables::frames},
-    {1023, "&Stop Movie", Enables::frames},
+    {movie, "&Movie\tCtrl+Shift+M", Enables::frames},
+    {export_movie, "&Export Movie\tCtrl+Shift+E", Enables::frames},
+    {frame_delay, "Frame &Delay\tCtrl+Shift+D", Enables::frames},
+    {stop_movie, "&Stop Movie", Enables::frames},
     {0, nullptr, 0},
     {view_file, "&View File", 0},
 };
 
 constexpr MenuItem kStopMenu[] = {
-    {1025, "Stop Now!", 0},        {1026, "Stop Solver", 0}, {1027, "Finish Modes", 0},
-    {1028, "Finish Iteration", 0}, {1029, "Finish Grid", 0}, {1030, "Finish Stage", 0},
-    {1031, "Finish Timestep", 0},  {pause, "Pause", 0},      {stop_batch_id, "Stop Batch", 0},
+    {stop_now, "Stop Now!", 0},
+    {stop_solver, "Stop Solver", 0},
+    {finish_modes, "Finish Modes", 0},
+    {finish_iteration, "Finish Iteration", 0},
+    {finish_grid, "Finish Grid", 0},
+    {finish_stage, "Finish Stage", 0},
+    {finish_timestep, "Finish Timestep", 0},
+    {pause, "Pause", 0},
+    {stop_batch_id, "Stop Batch", 0},
 };
 
 constexpr MenuItem kEditMenu[] = {
@@ -481,11 +490,13 @@ void MainWindow::on_menu_open(wxMenuEvent& event) {
   const std::optional<PDEThread::RunShape> shape =
       locked && job.is_running() ? job.run_shape() : std::nullopt;
   const bool known = shape.has_value();
-  for (const int always : {1025, 1026, 1028, static_cast<int>(pause)}) menu->Enable(always, known);
-  menu->Enable(1027, known && shape->eigen);
-  menu->Enable(1029, known && !shape->time_dependent);
-  menu->Enable(1030, known && shape->staged);
-  menu->Enable(1031, known && shape->time_dependent);
+  for (const int always : {static_cast<int>(stop_now), static_cast<int>(stop_solver),
+                           static_cast<int>(finish_iteration), static_cast<int>(pause)})
+    menu->Enable(always, known);
+  menu->Enable(finish_modes, known && shape->eigen);
+  menu->Enable(finish_grid, known && !shape->time_dependent);
+  menu->Enable(finish_stage, known && shape->staged);
+  menu->Enable(finish_timestep, known && shape->time_dependent);
   menu->Enable(stop_batch_id, known && (job.batch.is_master || job.batch.is_slave));
 }
 

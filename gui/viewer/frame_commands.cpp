@@ -20,18 +20,6 @@
 namespace quorvex::gui {
 namespace {
 
-enum FrameCommand : int {
-  next_frame = 1015,
-  back_frame = 1016,
-  first_frame = 1017,
-  last_frame = 1018,
-  select_frame = 1019,
-  movie = 1020,
-  export_movie = 1021,
-  frame_delay = 1022,
-  stop_movie = 1023,
-};
-
 void ask_frame_delay(wxWindow* parent) {
   wxTextEntryDialog dialog(parent, "Enter Delay in Milliseconds:", "Movie Frame Delay",
                            wxString::Format("%d", movie_frame_delay.load()),

@@ -7,6 +7,19 @@ namespace quorvex::gui {
 
 class PageItem;
 
+/// The View menu's frame commands, by their menu identifiers.
+enum FrameCommand : int {
+  next_frame = 1015,
+  back_frame = 1016,
+  first_frame = 1017,
+  last_frame = 1018,
+  select_frame = 1019,
+  movie = 1020,
+  export_movie = 1021,
+  frame_delay = 1022,
+  stop_movie = 1023,
+};
+
 /// Whether `id` is one of the frame commands.
 bool is_frame_command(int id);
 /// Carries out a frame command on `page`; nothing unless the page views a plot file.
