@@ -14,6 +14,7 @@
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
 #include "tests/support/recording_front_end.h"
+#include "tests/support/region_volumes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -60,19 +61,7 @@ struct MeshedOBJ : ImportInstalled, ParsedScript {
     ReadOBJ::grid3dCAD(meshing, *problem.obj_record);
   }
 
-  std::map<int, double> volumes() const {
-    const CompMesh& mesh = problem.mesh;
-    std::map<int, double> by_region;
-    for (int cell = 1; cell <= mesh.cells(); ++cell) {
-      if (!mesh.cell_live(cell)) continue;
-      const DPoint3 &a = mesh.corner(cell, 1), &b = mesh.corner(cell, 2), &c = mesh.corner(cell, 3),
-                    &d = mesh.corner(cell, 4);
-      const double volume = dot(b - a, cross(c - a, d - a)) / 6;
-      EXPECT_GT(volume, 0) << "cell " << cell;
-      by_region[mesh.CELLREG[cell]] += volume;
-    }
-    return by_region;
-  }
+  std::map<int, double> volumes() const { return region_volumes(problem.mesh); }
 
   /// The name of the face of every boundary side, with the coordinate that the side's nodes share
   /// (x, y or z and its value), or "mixed".

@@ -8,6 +8,7 @@
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/region_volumes.h"
 
 namespace quorvex {
 namespace {
@@ -25,19 +26,7 @@ struct MeshedDomain : ParsedScript {
   }
 
   /// Each compartment's volume, every cell's being positive.
-  std::map<int, double> volumes() const {
-    const CompMesh& mesh = problem.mesh;
-    std::map<int, double> by_region;
-    for (int cell = 1; cell <= mesh.cells(); ++cell) {
-      if (!mesh.cell_live(cell)) continue;
-      const DPoint3 &a = mesh.corner(cell, 1), &b = mesh.corner(cell, 2), &c = mesh.corner(cell, 3),
-                    &d = mesh.corner(cell, 4);
-      const double volume = dot(b - a, cross(c - a, d - a)) / 6;
-      EXPECT_GT(volume, 0) << "cell " << cell;
-      by_region[mesh.CELLREG[cell]] += volume;
-    }
-    return by_region;
-  }
+  std::map<int, double> volumes() const { return region_volumes(problem.mesh); }
 
   /// The longest leg of the cells of each compartment.
   std::map<int, double> longest_legs() const {
