@@ -1420,6 +1420,7 @@ for trial in (1, 2):
     main()
     if not failures:
         break
-    print(f"session {trial}: {len(failures)} failed", flush=True)
+    # The names again at the end, where a shortened log still shows them.
+    print(f"session {trial}: {len(failures)} failed: " + "; ".join(failures), flush=True)
 if failures:
     sys.exit(1)
