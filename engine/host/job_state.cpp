@@ -97,7 +97,19 @@ void JobState::show_status(std::vector<StatusLine> lines) {
 bool JobState::unattended() const { return batch.is_slave || launch_options().silent; }
 
 void JobState::pause_quit(const std::string& message, bool may_continue) {
-  if (!unattended()) return front_end().continuedlg(files.name, message);
+  if (!unattended()) {
+    // A picture turned meanwhile may still be drawing from what the job built.
+    struct Waiting {
+      JobState& job;
+      explicit Waiting(JobState& of) : job(of) { job.waiting_in_pause_ = true; }
+      ~Waiting() {
+        const bool locked = job.plot_lock.lock("pause_quit");
+        job.waiting_in_pause_ = false;
+        if (locked) job.plot_lock.unlock("pause_quit");
+      }
+    } waiting{*this};
+    return front_end().continuedlg(files.name, message);
+  }
   // The job logs an error's message where it catches it.
   if (!may_continue) throw RTException(message, stop_exec);
   log.log_report(message.ends_with('\n') ? message : message + "\n");

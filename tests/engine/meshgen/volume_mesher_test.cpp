@@ -591,5 +591,98 @@ TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
   EXPECT_NE(text.find("26"), std::string::npos) << text;
 }
 
+/// Pictures go to one drawing; the one held for turning is noted.
+struct HeldPictures : MeshPictures {
+  FDrawing picture;
+  TurnablePicture* held = nullptr;
+  int withdrawn = 0;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture& turnable) override { held = &turnable; }
+  void withdraw(const TurnablePicture& turnable) override {
+    if (held == &turnable) held = nullptr, ++withdrawn;
+  }
+
+  /// The words of the picture on show, each at the place where it was written.
+  std::map<std::string, SPoint> words() const {
+    std::map<std::string, SPoint> at;
+    SPoint place{};
+    OpReader reader = const_cast<FDrawing&>(picture).lists()[GridList].reader();
+    while (const auto op = reader.next()) {
+      if (op->code == DLmove) place = op->point(0);
+      if (op->code == DLprint) at[op->text()] = place;
+    }
+    return at;
+  }
+};
+
+TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(4);
+  auto front = std::make_unique<NodeFront3D>(context, f.mesh, f.shell, 1, true);
+  front->activate();
+  front->prepare();
+  const auto at = [&](double x, double y, double z) {
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{x, y, z}) < 1e-12) return front->node_of_target(n);
+    return 0;
+  };
+  const int corner = at(0, 0, 0), far = at(1, 1, 1);
+  const std::string numbers[] = {std::to_string(corner), std::to_string(at(0.25, 0, 0)),
+                                 std::to_string(at(0, 0.25, 0)), std::to_string(at(0, 0, 0.25))};
+  // The whole front is numbered; about one node, only what lies near it.
+  front->show_front("whole", false);
+  EXPECT_TRUE(pictures.words().contains(std::to_string(far)));
+  front->show_node(corner, "corner", false);
+  std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains("corner"));
+  for (const std::string& number : numbers) EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // Turned, the last picture is drawn again from the new side.
+  ASSERT_NE(pictures.held, nullptr);
+  Viewpoint turned = pictures.held->view();
+  turned.azimuth += 0.6;
+  pictures.held->redraw_from(turned);
+  const std::map<std::string, SPoint> again = pictures.words();
+  EXPECT_TRUE(again.contains("corner"));
+  EXPECT_NE(again.at(numbers[1]).x, words.at(numbers[1]).x);
+  EXPECT_EQ(pictures.held->view().azimuth, turned.azimuth);
+
+  // A link: its four nodes, which are all on the bottom near the corner.
+  const int d = at(0.25, 0.25, 0);
+  front->show_link(corner, at(0.25, 0, 0), at(0, 0.25, 0), d, "link", true, false);
+  words = pictures.words();
+  EXPECT_TRUE(words.contains("link"));
+  for (const std::string& number : {numbers[0], numbers[1], numbers[2], std::to_string(d)})
+    EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // The picture cannot be turned once its mesher has gone.
+  front.reset();
+  EXPECT_EQ(pictures.held, nullptr);
+  EXPECT_EQ(pictures.withdrawn, 1);
+}
+
+TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  // Two walls inside the compartment on one triangle of the bottom.
+  const ShellFace bottom = f.shell.faces[0];
+  for (int tag : {4, 5})
+    f.shell.faces.push_back({{bottom.nodes[0], bottom.nodes[2], bottom.nodes[1]}, tag});
+  NodeFront3D front(context, f.mesh, f.shell, 1, true);
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { front.activate(); });
+  EXPECT_EQ(error.category, stop_parse);
+  EXPECT_TRUE(error.message.starts_with("Error Bifurcating Cell 1 Match ")) << error.message;
+  const std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains(error.message)) << error.message;
+  for (int t : bottom.nodes) EXPECT_TRUE(words.contains(std::to_string(front.node_of_target(t))));
+}
+
 }  // namespace
 }  // namespace quorvex
