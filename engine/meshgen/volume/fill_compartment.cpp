@@ -116,51 +116,6 @@ struct Rollback {
   }
 };
 
-/// Puts each pending node that no cell uses into the cell that holds it, which is cut in four.
-/// False when one lies in no cell, or on a face of one.
-bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
-  for (int node : shell.pending) {
-    if (!mesh.NODECELLS[node].empty()) continue;
-    const DPoint3& p = mesh.POS[node];
-    int holder = 0;
-    for (int cell : cells) {
-      const auto& c = mesh.NODIX[cell];
-      const double v = mesh.straight_measure(cell);
-      bool inside = true;
-      for (int k = 1; k <= 4 && inside; ++k) {
-        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
-        q[k - 1] = p;
-        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > 1e-9 * v;
-      }
-      if (inside) {
-        holder = cell;
-        break;
-      }
-    }
-    if (!holder) return false;
-    const Row<4> corners = mesh.NODIX[holder], tags = mesh.FACETAGS[holder];
-    // Part k keeps the cell's face k, with its tag, and has the node in place of corner k.
-    for (int k = 1; k <= 4; ++k) {
-      Row<4> row = corners, part_tags{};
-      row[k] = node;
-      part_tags[k] = tags[k];
-      if (k == 1) {
-        mesh.remove_nodecell(corners[1], holder);
-        mesh.NODIX[holder] = row;
-        mesh.new_nodecell(node, holder);
-        mesh.FACETAGS[holder] = part_tags;
-      } else {
-        const int cell = mesh.new_cell3(row[1], row[2], row[3], row[4], shell.region);
-        mesh.FACETAGS[cell] = part_tags;
-        mesh.measure_so_far -= mesh.straight_measure(cell);
-        cells.push_back(cell);
-      }
-    }
-    mesh.SCALE[node] = mesh.SCALE[corners[1]];
-  }
-  return true;
-}
-
 double least_quality(const CompMesh& mesh, const LVector& cells) {
   double least = 1e300;
   for (int cell : cells) {
@@ -287,6 +242,60 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
     mesh.FACETAGS[cell] = {};
     mesh.FACETAGS[cell][4] = part.tag;
     cells.push_back(cell);
+  }
+  return true;
+}
+
+/// Puts each pending node that no cell uses into the cells that hold it, within a millionth of
+/// their volume: one cell when it lies inside, those about a face or a leg when it lies on one.
+/// False when one lies in no cell.
+bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
+  for (int node : shell.pending) {
+    if (!mesh.NODECELLS[node].empty()) continue;
+    const DPoint3& p = mesh.POS[node];
+    std::vector<int> holders;
+    double scale = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double v = mesh.straight_measure(cell);
+      bool inside = true;
+      for (int k = 1; k <= 4 && inside; ++k) {
+        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
+        q[k - 1] = p;
+        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > -1e-6 * v;
+      }
+      if (!inside) continue;
+      holders.push_back(cell);
+      for (int x : c) scale += mesh.SCALE[x] / 4;
+    }
+    if (holders.empty()) return false;
+    mesh.SCALE[node] = scale / static_cast<double>(holders.size());
+    if (refill(mesh, holders, node, shell.region, cells, 0)) {
+      std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+      continue;
+    }
+    // Too near a node of the cells for a cone: it takes the place of the nearest inner one.
+    int nearest = 0;
+    double least = 0.3 * mesh.SCALE[node];
+    for (int cell : holders)
+      for (int x : mesh.NODIX[cell])
+        if (mesh.NODEKIND[x] == NodeKind::interior && norm(mesh.POS[x] - p) < least)
+          least = norm(mesh.POS[x] - p), nearest = x;
+    if (!nearest) return false;
+    const DPoint3 old = mesh.POS[nearest];
+    mesh.POS[nearest] = p;
+    const LVector around = mesh.NODECELLS[nearest];
+    const bool positive = std::ranges::all_of(
+        around, [&](int cell) { return !mesh.cell_live(cell) || mesh.straight_measure(cell) > 0; });
+    mesh.POS[nearest] = old;
+    if (!positive) return false;
+    for (int cell : around) {
+      if (!mesh.cell_live(cell)) continue;
+      mesh.NODIX[cell][mesh.node_position(cell, nearest)] = node;
+      mesh.new_nodecell(node, cell);
+    }
+    mesh.NODECELLS[nearest].clear();
+    mesh.kill_node(nearest);
   }
   return true;
 }

@@ -456,6 +456,24 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   EXPECT_EQ(counts[0], counts[2]);
 }
 
+TEST(VolumeMesher, InnerPointsOnTheFacesAndLegsOfTheCellsAreInserted) {
+  // Symmetric points of symmetric cubes tend to lie where cells meet; the first front takes them
+  // all the same.
+  for (int n = 2; n <= 6; ++n) {
+    Fixture f;
+    f.cube(n);
+    std::vector<int> points;
+    for (const DPoint3& p : {DPoint3{0.5, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.25, 0.25, 0.25}}) {
+      points.push_back(f.node(p, 1.0 / n));
+      f.mesh.NODEKIND[points.back()] = 1;
+    }
+    f.shell.pending = points;
+    const FillResult result = expect_filled(f, 1, ("points " + std::to_string(n)).c_str());
+    EXPECT_LT(static_cast<int>(result.closure), static_cast<int>(Closure::regrown)) << n;
+    for (int point : points) EXPECT_FALSE(f.mesh.NODECELLS[point].empty()) << n;
+  }
+}
+
 TEST(VolumeMesher, GeneratedModelsAllClose) {
   // Boxes, wedges, L-shapes and thin layers of random proportions, and spheres, from a fixed seed.
   std::mt19937 random(20261228);
