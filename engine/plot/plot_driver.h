@@ -136,8 +136,11 @@ class PlotDriver {
    public:
     explicit StatusContent(PlotDriver& driver) : driver_(driver) {}
     Viewpoint viewpoint() const override {
+      // The mesher writes its view only while it is not waiting.
       const StatusRequest& status = driver_.status_;
-      return status.held ? status.held->view() : driver_.problem.status_viewpoint;
+      return status.held && driver_.problem.job.waiting_in_pause()
+                 ? status.held->view()
+                 : driver_.problem.status_viewpoint;
     }
     void redraw_from(const Viewpoint& view) override {
       // A mesher's picture turns with a view of its own, and only while the mesher waits.

@@ -266,7 +266,9 @@ TEST(StatusPictures, AMeshersPictureTurnsOnlyWhileItsMesherWaits) {
   ASSERT_NE(view.status_content, nullptr);
   const double status_polar = problem.status_viewpoint.polar;
   picture.seen.polar = 0.4;
-  Viewpoint turned = view.status_content->viewpoint();
+  Viewpoint turned;
+  front_end.meanwhile = [&] { turned = view.status_content->viewpoint(); };
+  job.pause_quit("where from", true);
   EXPECT_EQ(turned.polar, 0.4);
   turned.polar += 0.3;
   // As the pane turns it: holding the plot lock.
