@@ -154,6 +154,35 @@ int node_at(const CompMesh& mesh, const DPoint3& point) {
   return 0;
 }
 
+TEST(ExtrudedMesh, AnEdgesMeshControlInALayerOrOnASurfaceDividesIt) {
+  // The bottom edge asks for 0.1 in the upper layer, the right edge for 0.1 on the top; NGRID
+  // alone would give it about four sides.
+  const MeshedDomain slab(R"(TITLE 'edges'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.5, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LAYER 2 MESH_SPACING = 0.1 LINE TO (1, 0)
+    SURFACE 3 MESH_SPACING = 0.1 LINE TO (1, 1)
+    LINE TO (0, 1) TO CLOSE)");
+  const CompMesh& mesh = slab.problem.mesh;
+  int bottom = 0, right = 0;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n)) continue;
+    const DPoint3& p = mesh.POS[n];
+    bottom += p.y == 0 && p.z == 0.5;
+    right += p.x == 1 && p.z == 1;
+  }
+  EXPECT_GE(bottom, 10);
+  EXPECT_GE(right, 10);
+  EXPECT_NEAR(slab.volumes().at(1) + slab.volumes().at(2), 1, 1e-12);
+  EXPECT_EQ(slab.euler(), 1);
+}
+
 TEST(ExtrudedMesh, NodePointsAreNodesOfTheVolumeOrOfEverySurface) {
   const std::string script = R"(TITLE 'points'
 COORDINATES cartesian3
