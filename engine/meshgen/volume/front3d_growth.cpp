@@ -511,8 +511,10 @@ int NodeFront3D::advance(int e, bool tunnels) {
     if (s < best) best = s, snap = pending_[i], snap_at = i;
   }
   if (snap) {
+    // The way to the node is the one that must be clear.
     ideal = mesh_.POS[snap];
     dir = norm(ideal - node.pos) > 0 ? (ideal - node.pos) / norm(ideal - node.pos) : dir;
+    v.dir = dir;
   }
   std::vector<int> hits;
   const double t = find_hits(e, hits);
