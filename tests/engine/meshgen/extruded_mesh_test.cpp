@@ -358,6 +358,8 @@ BOUNDARIES
     // The bottom's triangles are the plan's: the lens holds the prisms over those in the disc, with
     // the thickness interpolated linearly between their corners.
     double prisms = 0;
+    int chords = 0;
+    const auto on_rim = [](const DPoint3& q) { return std::abs(std::hypot(q.x, q.y) - 1) < 1e-9; };
     std::map<std::array<int, 3>, int> faces;
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
       if (!mesh.cell_live(cell)) continue;
@@ -372,9 +374,14 @@ BOUNDARIES
         const DPoint3 centroid = (a + b + e) / 3.0;
         if (centroid.x * centroid.x + centroid.y * centroid.y > 1) continue;
         prisms += norm(cross(b - a, e - a)) / 2 * 2 * (d(a) + d(b) + d(e)) / 3;
+        // A side that cuts across the rim has no thickness at its ends but does between them:
+        // the lens's top and bottom share it, and the shell is pinched along it.
+        for (const auto& [u, w] : {std::pair{a, b}, {b, e}, {e, a}})
+          chords += on_rim(u) && on_rim(w) && std::hypot(u.x + w.x, u.y + w.y) < 2 * (1 - 1e-3);
       }
     }
     EXPECT_NEAR(volumes.at(4), prisms, 1e-12) << ngrid;
+    EXPECT_GT(chords, 0) << ngrid;
     errors.push_back(std::abs(volumes.at(4) / (0.3 * std::numbers::pi) - 1));
     std::printf("lens at ngrid %d: %d cells, volume %.6f\n", ngrid, mesh.live_cells(),
                 volumes.at(4));
