@@ -8,6 +8,8 @@
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
+#include "engine/meshgen/relaxer.h"
+#include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
 namespace quorvex {
@@ -156,6 +158,26 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
     }
     if (!moved) break;
   }
+}
+
+/// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
+/// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
+/// quality, or the guarded smoothing alone.
+void relax_region(const MeshingContext& context, CompMesh& mesh, int region, int first_node,
+                  const std::vector<int>& cells, int sweeps) {
+  if (context.controls.relax3 == RelaxKind::minimise) {
+    LVector cell_list;
+    for (int cell : cells) cell_list.push(cell);
+    const double before = least_quality(mesh, cell_list);
+    std::vector<DPoint3> kept;
+    for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
+    Relaxer{}.relax3(mesh, region, 0.01);
+    const double after = least_quality(mesh, cell_list);
+    if (after > 0 && after >= 0.5 * before) return;
+    for (int node = first_node; node <= mesh.nodes(); ++node)
+      mesh.POS[node] = kept[node - first_node];
+  }
+  smooth(mesh, first_node, sweeps);
 }
 
 double cell_quality(const CompMesh& mesh, int cell) {
@@ -575,14 +597,15 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     }
     if (context.controls.relax) {
       // Relaxation alternates with the two repairs, legs reworked more readily each time.
-      smooth(mesh, rollback.nodes + 1);
+      relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 10);
       LegSet removed;
       for (int k = 0; k < 10; ++k) {
         removed.clear();
         const int flat = scan_flat_cells(mesh, shell.region, cells);
         const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed);
+        context.job.tick();
         if (flat + reworked == 0) break;
-        smooth(mesh, rollback.nodes + 1, 2);
+        relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 2);
       }
       if (!seal(mesh, shell, cells, volume).ok)
         Exec_Error("Improving the cells of a compartment broke them");

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -397,22 +398,35 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
 }
 
 TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
-  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
-  // stay as they were (expect_filled), and the worst and the mean cell get better.
-  FillResult result[2];
-  for (bool relax : {false, true}) {
+  // Flips, removed and split legs, removed nodes and relaxation: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better. RELAX3 picks
+  // the relaxation: the guarded smoothing alone, or energy minimisation first.
+  struct Variant {
+    bool relax;
+    int relax3;
+    const char* name;
+  };
+  const Variant variants[] = {{false, RelaxKind::minimise, "as grown"},
+                              {true, RelaxKind::stretch, "smoothed"},
+                              {true, RelaxKind::minimise, "minimised"}};
+  FillResult result[3];
+  for (int k = 0; k < 3; ++k) {
     Fixture f;
-    f.controls.relax = relax;
+    f.controls.relax = variants[k].relax;
+    f.controls.relax3 = variants[k].relax3;
     sphere(f, 3);
     double volume = 0;
     for (const ShellFace& face : f.shell.faces)
       volume -= dot(f.mesh.POS[face.nodes[0]],
                     cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
                 6;
-    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+    result[k] = expect_filled(f, volume, variants[k].name);
   }
-  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
-  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
+  for (int k : {1, 2}) {
+    EXPECT_GT(result[k].least_quality, 1.2 * result[0].least_quality) << variants[k].name;
+    EXPECT_GT(result[k].mean_quality, result[0].mean_quality) << variants[k].name;
+  }
+  EXPECT_GT(result[2].mean_quality, result[1].mean_quality);
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
