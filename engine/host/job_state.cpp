@@ -98,11 +98,16 @@ bool JobState::unattended() const { return batch.is_slave || launch_options().si
 
 void JobState::pause_quit(const std::string& message, bool may_continue) {
   if (!unattended()) {
-    // A picture turned meanwhile may still be drawing from what the job built.
+    // A picture turned meanwhile may still be drawing from what the job thread built. A worker
+    // that asks leaves the lock alone: the job thread may hold it while it waits for the worker.
     struct Waiting {
       JobState& job;
-      explicit Waiting(JobState& of) : job(of) { job.waiting_in_pause_ = true; }
+      const bool job_thread;
+      explicit Waiting(JobState& of) : job(of), job_thread(of.job_thread_ == &thread_context()) {
+        if (job_thread) job.waiting_in_pause_ = true;
+      }
       ~Waiting() {
+        if (!job_thread) return;
         const bool locked = job.plot_lock.lock("pause_quit");
         job.waiting_in_pause_ = false;
         if (locked) job.plot_lock.unlock("pause_quit");

@@ -255,6 +255,7 @@ TEST(StatusPictures, AMeshersPictureTurnsOnlyWhileItsMesherWaits) {
   } front_end;
   StatusView view;
   JobState job{view};
+  job.start_clock();  // this thread is the job's
   PDEData problem{job};
   EngineExports exports;
   PlotDriver driver{problem, exports, make_plot_kinds(problem)};
