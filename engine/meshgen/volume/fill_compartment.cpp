@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -461,11 +462,14 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
 }
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
-/// false, with the target nodes of the faces left open, when it does not close.
+/// false, with the target nodes of the faces left open, when it does not close. The front is
+/// handed over to `kept` when that is given, for its sizes.
 bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
           double size_factor, bool sheet_links, MeshProgress* progress, std::vector<int>& cells,
-          std::vector<int>& open, bool& centred) {
-  NodeFront3D front(context, mesh, shell, size_factor, sheet_links);
+          std::vector<int>& open, bool& centred, std::unique_ptr<NodeFront3D>* kept = nullptr) {
+  auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
+  NodeFront3D& front = *owned;
+  if (kept) *kept = std::move(owned);
   front.activate();
   const bool closed = front.growfront3(progress) && front.live_faces() == 0;
   centred = !closed;
@@ -567,8 +571,9 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     if (round) rollback();
     std::vector<int> cells, open;
     bool centred = false;
+    std::unique_ptr<NodeFront3D> sizes;
     bool filled = grow(context, mesh, shell, attempts[round].size_factor,
-                       attempts[round].sheet_links, progress, cells, open, centred);
+                       attempts[round].sheet_links, progress, cells, open, centred, &sizes);
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
       peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
@@ -600,6 +605,12 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 10);
       LegSet removed;
       for (int k = 0; k < 10; ++k) {
+        // The inner nodes have moved: their sizes are those of the shell's size field where they
+        // are now.
+        for (int node = rollback.nodes + 1; node <= mesh.nodes(); ++node)
+          if (mesh.node_live(node) && mesh.NODEKIND[node] == NodeKind::interior &&
+              mesh.NBDID[node] == shell.region)
+            mesh.SCALE[node] = sizes->size_at(mesh.POS[node]);
         removed.clear();
         const int flat = scan_flat_cells(mesh, shell.region, cells);
         const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed);

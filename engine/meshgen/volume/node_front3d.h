@@ -75,6 +75,9 @@ class NodeFront3D : private TurnablePicture {
   /// Draws the last picture again, from the view that it has now; never pauses.
   void redraw_shell();
 
+  /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
+  /// limits. Valid once prepared, for as long as the front lives.
+  double size_at(const DPoint3& point) const { return bspace_feature(point); }
   int live_faces() const { return live_faces_; }
   /// The target nodes of the faces left open.
   std::vector<int> open_targets() const;
