@@ -75,6 +75,9 @@ class JobState {
   /// Asks whether to go on; abandoning the run throws `stop_quit`. An unattended run logs the
   /// message and goes on only if it `may_continue`.
   void pause_quit(const std::string& message, bool may_continue);
+  /// Whether the job thread waits for the answer to a `pause_quit`. A holder of `plot_lock` who
+  /// sees it set may read what the job has built: the job takes the lock before it goes on.
+  bool waiting_in_pause() const { return waiting_in_pause_; }
 
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
@@ -93,6 +96,7 @@ class JobState {
   long long next_poll_ms_ = 0;
   std::atomic<int> shown_seconds_ = 0;
   std::atomic<bool> has_elapsed_line_ = false;
+  std::atomic<bool> waiting_in_pause_ = false;
   const void* job_thread_ = nullptr;
 };
 

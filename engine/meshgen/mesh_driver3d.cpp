@@ -197,6 +197,16 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       for (int c : peek(plan.layer_spacings, s)) region.spacings.push_unique(c);
     }
   }
+  // So does a plan edge, with its controls on each surface and in each layer.
+  std::vector<LVector> kept_edges;
+  for (edge& e : plan.edges) {
+    kept_edges.push_back(e.spacings);
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      for (int c : peek(e.surfaces, s).spacings) e.spacings.push_unique(c);
+      if (s < tables.surfaces())
+        for (int c : peek(e.layers, s).spacings) e.spacings.push_unique(c);
+    }
+  }
   // A curved surface is divided finer where it bends: at most CURVATURE (an angle) times its
   // least radius of curvature. That bound takes the place of one more mesh control.
   const double bend = problem.controls.curvature * std::numbers::pi / 180;
@@ -205,10 +215,12 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   struct Restore {
     DomainSpec& plan;
     std::vector<LVector>& kept;
+    std::vector<LVector>& kept_edges;
     ~Restore() {
       for (int r = 1; r <= plan.regions.size(); ++r) plan.regions[r].spacings = kept[r - 1];
+      for (int e = 1; e <= plan.edges.size(); ++e) plan.edges[e].spacings = kept_edges[e - 1];
     }
-  } restore{plan, kept};
+  } restore{plan, kept, kept_edges};
   MeshingContext context = meshing.context;
   context.spacing_varies = [&meshing](int control) {
     return control == kCurvatureBound || meshing.context.spacing_varies(control);

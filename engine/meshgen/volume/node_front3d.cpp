@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
 #include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_ref.h"
 
 namespace quorvex {
 
@@ -327,8 +329,37 @@ void NodeFront3D::activate() {
   }
   // The normals point inwards, so the divergence theorem gives minus the volume.
   shell_volume_ = -shell_volume_;
+  find_twins();
   for (int n = 1, count = static_cast<int>(nodes_.size()); n < count; ++n)
     if (nodes_[n].live) split_fans(n);
+}
+
+void NodeFront3D::find_twins() {
+  // Coincident faces of opposite orientation are twins, the two sides of a wall inside the
+  // compartment. A face with two of them leaves the shell ambiguous.
+  std::map<std::array<int, 3>, std::vector<int>> by_corners;
+  for (int f = 1; f <= face_count(); ++f) {
+    std::array<int, 3> key = faces_[f].n;
+    std::ranges::sort(key);
+    by_corners[key].push_back(f);
+  }
+  std::vector<int> twin(faces_.size(), 0);
+  for (const auto& [corners, faces] : by_corners)
+    for (int i : faces)
+      for (int e : faces) {
+        const auto &p = faces_[i].n, &q = faces_[e].n;
+        const bool opposite = (q[0] == p[0] && q[1] == p[2]) || (q[0] == p[1] && q[1] == p[0]) ||
+                              (q[0] == p[2] && q[1] == p[1]);
+        if (e == i || !opposite) continue;
+        if ((twin[i] && twin[i] != e) || (twin[e] && twin[e] != i)) {
+          const std::string message = format_text(
+              "Error Bifurcating Cell %d Match %d\nand Cell %d Match %d", i, twin[i], e, twin[e]);
+          show_link(p[0], p[1], p[2], p[0], message, true, true);
+          Parse_Error_unlocated(message);
+        }
+        twin[i] = e;
+        twin[e] = i;
+      }
 }
 
 // ---- Sizes and boxes ----------------------------------------------------------------------------

@@ -43,11 +43,14 @@ class BoxGrid {
 /// One front per shell: the front's nodes stand for nodes of the target mesh; several front nodes
 /// may stand for one where the shell touches itself. Every face's normal, (P2 - P1) x (P3 - P1),
 /// points into the part of the compartment not filled yet.
-class NodeFront3D {
+class NodeFront3D : private TurnablePicture {
  public:
   /// `size_factor` scales the sizes of the shell's nodes as the interior sizes see them.
   NodeFront3D(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
               double size_factor, bool sheet_links);
+  ~NodeFront3D() override;
+  NodeFront3D(const NodeFront3D&) = delete;
+  NodeFront3D& operator=(const NodeFront3D&) = delete;
 
   /// Copies the shell into the front and splits nodes where several fans of faces meet.
   void activate();
@@ -61,9 +64,20 @@ class NodeFront3D {
 
   /// Draws the live front into the job's mesher drawing, when it has one, with the message in a
   /// corner; then pauses with the message when asked or when DEBUG LINKHALT is set. A run
-  /// without dialogs only logs it.
+  /// without dialogs only logs it. While it waits the user may turn the picture.
   void show_front(const std::string& message, bool pause);
+  /// The same about one front node: its links and neighbours' numbers and, once growth has
+  /// begun, its advance vector. Pauses when forced or with LINKHALT.
+  void show_node(int node, const std::string& message, bool force);
+  /// The same about a link a-d across the side b-c, as of a taco (a, b, c) / (b, d, c): the
+  /// links from a and d to b and c, and b-c when asked, with a-d highlighted.
+  void show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc, bool force);
+  /// Draws the last picture again, from the view that it has now; never pauses.
+  void redraw_shell();
 
+  /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
+  /// limits. Valid once prepared, for as long as the front lives.
+  double size_at(const DPoint3& point) const { return bspace_feature(point); }
   int live_faces() const { return live_faces_; }
   /// The target nodes of the faces left open.
   std::vector<int> open_targets() const;
@@ -134,6 +148,9 @@ class NodeFront3D {
   bool on_one_bounding_face(int a, int b) const;
   int find_face(int a, int b, int c) const;
   bool check_facing_cells(int node);
+  /// A face of the shell may have one coincident face of opposite orientation; with more the
+  /// shell is ambiguous, which is a script error.
+  void find_twins();
   void split_fans(int node);
   void ring(int node, std::vector<int>& list) const;
 
@@ -179,12 +196,26 @@ class NodeFront3D {
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 
+  // Pictures.
+  /// What the last picture showed; nodes that are 0 are not shown.
+  struct Picture {
+    std::string message;
+    int focus = 0, focus2 = 0;
+    std::array<int, 4> link{};
+    bool draw_bc = false;
+  };
+  void show_picture(Picture picture, bool pause);
+  void show_shell(FDrawing& drawing);
+  Viewpoint view() const override { return view_; }
+  void redraw_from(const Viewpoint& view) override;
+
   // Thin layers.
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
 
-  /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once.
-  void link_check(const char* name);
+  /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once,
+  /// and shows the picture about `node`, pausing.
+  void link_check(const char* name, int node);
 
   // Advance and growth.
   /// 1 when the node advanced, -1 when a tunnel was built instead, 0 when refused.
@@ -228,6 +259,10 @@ class NodeFront3D {
 
   std::priority_queue<TacoEntry> tacos_;
   std::priority_queue<NodeEntry> queue_;
+
+  Picture picture_;
+  Viewpoint view_{};           ///< of the pictures; each growth starts from the default
+  bool show_vectors_ = false;  ///< from the first growth pass on
 
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already

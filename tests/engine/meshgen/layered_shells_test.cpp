@@ -241,7 +241,9 @@ TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
       const double flat = std::hypot(q.x - p.x, q.y - p.y);
       EXPECT_LE(std::hypot(flat, ridge(q) - ridge(p)), 1.5 * 0.25 + 1e-12);
       // New points on the sides keep the side's edge.
-      if (p.y == q.y && (p.y == 0 || p.y == 1)) EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+      if (p.y == q.y && (p.y == 0 || p.y == 1)) {
+        EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+      }
     }
   VolumeTarget mesh;
   const LayeredShells result = build_layered_shells(plan, steep, mesh);

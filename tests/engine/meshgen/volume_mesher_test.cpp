@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -397,22 +398,35 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
 }
 
 TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
-  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
-  // stay as they were (expect_filled), and the worst and the mean cell get better.
-  FillResult result[2];
-  for (bool relax : {false, true}) {
+  // Flips, removed and split legs, removed nodes and relaxation: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better. RELAX3 picks
+  // the relaxation: the guarded smoothing alone, or energy minimisation first.
+  struct Variant {
+    bool relax;
+    int relax3;
+    const char* name;
+  };
+  const Variant variants[] = {{false, RelaxKind::minimise, "as grown"},
+                              {true, RelaxKind::stretch, "smoothed"},
+                              {true, RelaxKind::minimise, "minimised"}};
+  FillResult result[3];
+  for (int k = 0; k < 3; ++k) {
     Fixture f;
-    f.controls.relax = relax;
+    f.controls.relax = variants[k].relax;
+    f.controls.relax3 = variants[k].relax3;
     sphere(f, 3);
     double volume = 0;
     for (const ShellFace& face : f.shell.faces)
       volume -= dot(f.mesh.POS[face.nodes[0]],
                     cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
                 6;
-    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+    result[k] = expect_filled(f, volume, variants[k].name);
   }
-  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
-  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
+  for (int k : {1, 2}) {
+    EXPECT_GT(result[k].least_quality, 1.2 * result[0].least_quality) << variants[k].name;
+    EXPECT_GT(result[k].mean_quality, result[0].mean_quality) << variants[k].name;
+  }
+  EXPECT_GT(result[2].mean_quality, result[1].mean_quality);
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
@@ -454,6 +468,24 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   }
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_EQ(counts[0], counts[2]);
+}
+
+TEST(VolumeMesher, InnerPointsOnTheFacesAndLegsOfTheCellsAreInserted) {
+  // Symmetric points of symmetric cubes tend to lie where cells meet; the first front takes them
+  // all the same.
+  for (int n = 2; n <= 6; ++n) {
+    Fixture f;
+    f.cube(n);
+    std::vector<int> points;
+    for (const DPoint3& p : {DPoint3{0.5, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.25, 0.25, 0.25}}) {
+      points.push_back(f.node(p, 1.0 / n));
+      f.mesh.NODEKIND[points.back()] = 1;
+    }
+    f.shell.pending = points;
+    const FillResult result = expect_filled(f, 1, ("points " + std::to_string(n)).c_str());
+    EXPECT_LT(static_cast<int>(result.closure), static_cast<int>(Closure::regrown)) << n;
+    for (int point : points) EXPECT_FALSE(f.mesh.NODECELLS[point].empty()) << n;
+  }
 }
 
 TEST(VolumeMesher, GeneratedModelsAllClose) {
@@ -589,6 +621,99 @@ TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
   const std::string text = folder.read("p.txt");
   EXPECT_NE(text.find("Front left open"), std::string::npos) << text;
   EXPECT_NE(text.find("26"), std::string::npos) << text;
+}
+
+/// Pictures go to one drawing; the one held for turning is noted.
+struct HeldPictures : MeshPictures {
+  FDrawing picture;
+  TurnablePicture* held = nullptr;
+  int withdrawn = 0;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture& turnable) override { held = &turnable; }
+  void withdraw(const TurnablePicture& turnable) override {
+    if (held == &turnable) held = nullptr, ++withdrawn;
+  }
+
+  /// The words of the picture on show, each at the place where it was written.
+  std::map<std::string, SPoint> words() const {
+    std::map<std::string, SPoint> at;
+    SPoint place{};
+    OpReader reader = const_cast<FDrawing&>(picture).lists()[GridList].reader();
+    while (const auto op = reader.next()) {
+      if (op->code == DLmove) place = op->point(0);
+      if (op->code == DLprint) at[op->text()] = place;
+    }
+    return at;
+  }
+};
+
+TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(4);
+  auto front = std::make_unique<NodeFront3D>(context, f.mesh, f.shell, 1, true);
+  front->activate();
+  front->prepare();
+  const auto at = [&](double x, double y, double z) {
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{x, y, z}) < 1e-12) return front->node_of_target(n);
+    return 0;
+  };
+  const int corner = at(0, 0, 0), far = at(1, 1, 1);
+  const std::string numbers[] = {std::to_string(corner), std::to_string(at(0.25, 0, 0)),
+                                 std::to_string(at(0, 0.25, 0)), std::to_string(at(0, 0, 0.25))};
+  // The whole front is numbered; about one node, only what lies near it.
+  front->show_front("whole", false);
+  EXPECT_TRUE(pictures.words().contains(std::to_string(far)));
+  front->show_node(corner, "corner", false);
+  std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains("corner"));
+  for (const std::string& number : numbers) EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // Turned, the last picture is drawn again from the new side.
+  ASSERT_NE(pictures.held, nullptr);
+  Viewpoint turned = pictures.held->view();
+  turned.azimuth += 0.6;
+  pictures.held->redraw_from(turned);
+  const std::map<std::string, SPoint> again = pictures.words();
+  EXPECT_TRUE(again.contains("corner"));
+  EXPECT_NE(again.at(numbers[1]).x, words.at(numbers[1]).x);
+  EXPECT_EQ(pictures.held->view().azimuth, turned.azimuth);
+
+  // A link: its four nodes, which are all on the bottom near the corner.
+  const int d = at(0.25, 0.25, 0);
+  front->show_link(corner, at(0.25, 0, 0), at(0, 0.25, 0), d, "link", true, false);
+  words = pictures.words();
+  EXPECT_TRUE(words.contains("link"));
+  for (const std::string& number : {numbers[0], numbers[1], numbers[2], std::to_string(d)})
+    EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // The picture cannot be turned once its mesher has gone.
+  front.reset();
+  EXPECT_EQ(pictures.held, nullptr);
+  EXPECT_EQ(pictures.withdrawn, 1);
+}
+
+TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  // Two walls inside the compartment on one triangle of the bottom.
+  const ShellFace bottom = f.shell.faces[0];
+  for (int tag : {4, 5})
+    f.shell.faces.push_back({{bottom.nodes[0], bottom.nodes[2], bottom.nodes[1]}, tag});
+  NodeFront3D front(context, f.mesh, f.shell, 1, true);
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { front.activate(); });
+  EXPECT_EQ(error.category, stop_parse);
+  EXPECT_TRUE(error.message.starts_with("Error Bifurcating Cell 1 Match ")) << error.message;
+  const std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains(error.message)) << error.message;
+  for (int t : bottom.nodes) EXPECT_TRUE(words.contains(std::to_string(front.node_of_target(t))));
 }
 
 }  // namespace
