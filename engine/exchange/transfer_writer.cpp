@@ -1,15 +1,14 @@
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <set>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/timing_lines.h"
@@ -341,10 +340,10 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
   out.text(" 0 NODES\n");
 }
 
-/// Writes through a temporary file that replaces `path` once it is whole.
+/// Writes through a draft that replaces `path` once it is whole.
 template <class Body>
 void write_whole(const std::string& path, Body body) {
-  const std::string temporary = path + ".part" + std::to_string(getpid());
+  const std::string temporary = draft_path(path);
   FILE* file = std::fopen(temporary.c_str(), "w");
   if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
   try {
@@ -360,12 +359,7 @@ void write_whole(const std::string& path, Body body) {
     std::remove(temporary.c_str());
     throw RTException("Write: " + path, sys_err);
   }
-  std::error_code failed;
-  std::filesystem::rename(temporary, path, failed);
-  if (failed) {
-    std::remove(temporary.c_str());
-    throw RTException("Rename: " + path, sys_err);
-  }
+  if (!commit_draft(temporary, path)) throw RTException("Rename: " + path, sys_err);
 }
 
 void write_variables(Out& out, const std::vector<TransferField>& fields) {

@@ -1,0 +1,29 @@
+#include "baselib/runtime/file_draft.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quorvex {
+
+std::string draft_path(const std::string& path) {
+  return path + ".part" + std::to_string(getpid());
+}
+
+bool replaceable(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  return S_ISREG(status.st_mode);
+}
+
+bool commit_draft(const std::string& draft, const std::string& path) {
+  if (std::rename(draft.c_str(), path.c_str()) == 0) return true;
+  const int error = errno;
+  std::remove(draft.c_str());
+  errno = error;
+  return false;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,25 @@
+// Files that are written whole or not at all.
+//
+// A file that another run reads (a restart file, a table, the settings) is written under a draft
+// name beside it and renamed over it once it is complete. A process killed part way, or a disk
+// that fills, then leaves the earlier file or none, never the first half of a new one.
+#pragma once
+
+#include <string>
+
+namespace quorvex {
+
+/// The name under which `path` is written before it replaces it: in the same folder, so that the
+/// rename cannot cross file systems, and carrying the process number, so that two processes
+/// never share one.
+std::string draft_path(const std::string& path);
+
+/// Whether `path` may be replaced through a draft: it is missing or a plain file. A link, a device
+/// or a pipe is written where it is, since a rename would put a plain file in its place.
+bool replaceable(const std::string& path);
+
+/// Moves a finished draft over `path`. On failure the draft is removed, errno tells why, and the
+/// answer is false.
+bool commit_draft(const std::string& draft, const std::string& path);
+
+}  // namespace quorvex
