@@ -101,7 +101,12 @@ PLOTS
 END
 """
 
-SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER}
+# The writer with its table alone, and no restart file: a table that cannot be written is then
+# the run's only fault.
+TABLER = WRITER.replace("  TRANSFER(u) FILE 'field.xfr'\n", "").replace(
+    "SELECT regrid", "SELECT autotransfer = off  regrid")
+
+SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabler": TABLER}
 READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
 
 CRASH = re.compile(r"Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
@@ -115,6 +120,7 @@ class Sandbox:
     def __init__(self, root, program, time_limit, home=None):
         self.folder, self.program, self.time_limit = Path(root), program, time_limit
         self.home = home or self.folder / "home"
+        self.folder.mkdir(parents=True, exist_ok=True)
         self.home.mkdir(parents=True, exist_ok=True)
         for name, text in SCRIPTS.items():
             (self.folder / f"{name}.pde").write_text(text)
@@ -146,7 +152,7 @@ class Sandbox:
             process.kill()
             shown, _ = process.communicate()
             status = None
-        shown = shown.decode(errors="replace")
+        shown = self.terminal = shown.decode(errors="replace")
         logs = self.folder.rglob(f"{name}_log.txt")
         shown += "".join(log.read_text(errors="replace") for log in logs)
         values = {}
@@ -328,10 +334,11 @@ def file_size_limit(limit):
 
 
 # A message names one of the writer's files or its folder.
-NAMED = re.compile(r"writer_|field\.|_output")
+NAMED = re.compile(r"(writer|tabler)_|field_|_output")
 
 
 def disk_verdict(case, status, shown):
+    """What is wrong with a run that could not write its files; None when nothing."""
     if status == 1 and not CRASH.search(shown) and MESSAGE.search(shown) and NAMED.search(shown):
         return None
     return f"{case}: status {status} instead of 1 with a message naming the file:\n{shown[-2000:]}"
@@ -342,28 +349,31 @@ def disk_trials(options, workroot):
     home = workroot / "disk_home"  # writable, so that only the script's folder fails
     cases, skipped = [], []
 
-    def writer_in(folder, limits=None, lock=False):
+    def run_in(folder, script="writer", limits=None, lock=False):
         sandbox = Sandbox(folder, options.program, options.time_limit, home)
         if lock:
             subprocess.run(["mount", "-o", "remount,ro", str(folder)], check=True)
-        status, shown, _ = sandbox.run("writer", limits)
-        return status, shown
+        status, _, _ = sandbox.run(script, limits)
+        return status, sandbox.terminal  # the message must reach the user, not only the log
 
-    full = workroot / "full"
-    if mounted_tmpfs(full, "48k"):
-        try:  # the scripts take a few kilobytes; the rest fills as the run writes
-            cases.append(("full disk", *writer_in(full)))
+    # The disk fills at the initial mesh, the first transfer export, part way through the plot
+    # times, and at the restart file when the run is done.
+    for size in ("48k", "200k", "1000k", "2000k"):
+        full = workroot / f"full{size}"
+        if not mounted_tmpfs(full, size):
+            skipped.append("full disk (no tmpfs may be mounted here)")
+            break
+        try:
+            cases.append((f"disk full at {size}", *run_in(full)))
         finally:
             unmount(full)
-    else:
-        skipped.append("full disk (no tmpfs may be mounted here)")
-    for limit in (0, 4096, 20000, 60000):
-        cases.append((f"files limited to {limit} bytes",
-                      *writer_in(workroot / f"limit{limit}", file_size_limit(limit))))
+    for script, limit in (("writer", 0), ("writer", 60000), ("tabler", 150000)):
+        cases.append((f"{script} with files limited to {limit} bytes",
+                      *run_in(workroot / f"{script}{limit}", script, file_size_limit(limit))))
     locked = workroot / "locked"
     if mounted_tmpfs(locked, "1m"):
         try:
-            cases.append(("read-only folder", *writer_in(locked, lock=True)))
+            cases.append(("read-only folder", *run_in(locked, lock=True)))
         finally:
             unmount(locked)
     else:
@@ -372,8 +382,9 @@ def disk_trials(options, workroot):
     faults = []
     for case, status, shown in cases:
         fault = disk_verdict(case, status, shown)
-        print(f"{'FAIL' if fault else 'ok  '} {case}", *(("\n  " + fault,) if fault else ()),
-              flush=True)
+        said = next((line for line in shown.splitlines() if MESSAGE.search(line)), "")
+        print(f"{'FAIL' if fault else 'ok  '} {case}: {said}",
+              *(("\n  " + fault,) if fault else ()), flush=True)
         faults += [fault] if fault else []
     for skip in skipped:
         print(f"skip {skip}", flush=True)

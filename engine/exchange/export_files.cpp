@@ -60,8 +60,7 @@ std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
   if (file) return file;
   const std::string message = format_text("Can't open Export FILE %s\n", plot.exportname.c_str());
   if (std::FILE* out = thread_context().out) std::fputs(message.c_str(), out);
-  problem.job.mark_failed();
-  problem.job.pause_quit(message, true);
+  problem.job.report_unwritten(message);
   return nullptr;
 }
 
@@ -88,9 +87,9 @@ bool close_export(PDEData& problem, const Plot& plot, std::FILE* file) {
   } else if (closed && whole) {
     return true;
   }
-  problem.job.mark_failed();
-  problem.log_report(format_text("***** Export FILE %s was not written: %s\n",
-                                 plot.exportname.c_str(), std::strerror(error ? error : EIO)));
+  problem.job.report_unwritten(format_text("Export FILE %s was not written: %s\n",
+                                           plot.exportname.c_str(),
+                                           std::strerror(error ? error : EIO)));
   return false;
 }
 

@@ -108,7 +108,7 @@ MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evalua
 }
 
 void report_failure(PDEData& problem, const std::string& error) {
-  problem.job.pause_quit(error, true);
+  problem.job.report_unwritten(error);
 }
 
 }  // namespace

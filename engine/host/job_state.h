@@ -76,6 +76,10 @@ class JobState {
   /// message and goes on only if it `may_continue`.
   void pause_quit(const std::string& message, bool may_continue);
 
+  /// A file of the run could not be written: the run fails but may go on. Asks as `pause_quit`
+  /// does; an unattended run logs the message and shows it on the view.
+  void report_unwritten(const std::string& message);
+
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
   bool failed() const { return failed_; }
