@@ -283,11 +283,14 @@ def cut_trials(options, answers, files, settings, workroot):
     """Cuts each written file at chosen lengths and runs the readers on it; the faults found."""
     faults = []
     # A table may hold fewer values than its grid (the rest are 0), so a cut table reads: the
-    # writer must never leave one, which the kills check.
-    cases = [(name, min(files[name]))
-             for name in ("writer_restart.xfr", "writer_initialmesh.xfr", "field_5.xfr")]
-    cases.append(("quorvex7.ini", settings.encode()))
-    for name, data in cases:
+    # writer must never leave one, which the kills check. Each file goes to the script that
+    # reads it; any run reads the settings.
+    cases = [(name, min(files[name]), reader)
+             for name, reader in (("writer_restart.xfr", "restarter"),
+                                  ("writer_initialmesh.xfr", "writer"),
+                                  ("field_5.xfr", "importer"))]
+    cases.append(("quorvex7.ini", settings.encode(), "restarter"))
+    for name, data, reader in cases:
         for length in cut_lengths(len(data), options.cuts):
             folder = workroot / f"cut_{name}_{length}"
             sandbox = Sandbox(folder, options.program, options.time_limit)
@@ -298,11 +301,9 @@ def cut_trials(options, answers, files, settings, workroot):
             target = sandbox.settings if name == "quorvex7.ini" else output / name
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(data[:length])
-            found = []
-            for reader in READERS:
-                status, shown, values = sandbox.run(reader)
-                if fault := verdict(reader, status, shown, values, answers[reader]):
-                    found.append(fault)
+            status, shown, values = sandbox.run(reader)
+            found = [fault] if (fault := verdict(reader, status, shown, values,
+                                                  answers[reader])) else []
             print(f"{'FAIL' if found else 'ok  '} {name} cut to {length} of {len(data)} bytes",
                   *("\n  " + f for f in found), flush=True)
             faults += [f"{name} cut to {length}: {fault}" for fault in found]
