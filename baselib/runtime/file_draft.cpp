@@ -26,4 +26,17 @@ bool commit_draft(const std::string& draft, const std::string& path) {
   return false;
 }
 
+std::string writing_name(const std::string& path) {
+  return replaceable(path) ? draft_path(path) : path;
+}
+
+bool finish_writing(const std::string& written_as, const std::string& path, bool whole) {
+  if (written_as == path) return whole;
+  if (whole) return commit_draft(written_as, path);
+  const int error = errno;
+  std::remove(written_as.c_str());
+  errno = error;
+  return false;
+}
+
 }  // namespace quorvex

@@ -22,4 +22,12 @@ bool replaceable(const std::string& path);
 /// answer is false.
 bool commit_draft(const std::string& draft, const std::string& path);
 
+/// The name to write `path` under: a draft when it is `replaceable`, else the path itself.
+std::string writing_name(const std::string& path);
+
+/// Ends a write begun under `written_as`, the `writing_name` of `path`: when the text is `whole`
+/// a draft replaces `path`, otherwise it is removed. Returns whether `path` holds the whole text;
+/// when not, errno tells why if it can.
+bool finish_writing(const std::string& written_as, const std::string& path, bool whole);
+
 }  // namespace quorvex

@@ -53,8 +53,7 @@ std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
   // A later run may read the table back: a run that dies while writing must not leave half of it
   // under the name. Appending goes on at the end of what is there.
   const bool appending = appends(plot);
-  const std::string path =
-      !appending && replaceable(plot.exportname) ? draft_path(plot.exportname) : plot.exportname;
+  const std::string path = appending ? plot.exportname : writing_name(plot.exportname);
   const char* mode = appending ? (text ? "a" : "ab") : (text ? "w" : "wb");
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file) return file;
@@ -79,14 +78,11 @@ bool close_export(PDEData& problem, const Plot& plot, std::FILE* file) {
   int error = errno;
   const bool closed = std::fclose(file) == 0;
   if (!closed) error = errno;
+  // A draft was begun unless the file was appended to or is no plain file.
   const std::string draft = draft_path(plot.exportname);
-  if (platform::is_file(draft)) {
-    if (closed && whole && commit_draft(draft, plot.exportname)) return true;
-    if (closed && whole) error = errno;
-    std::remove(draft.c_str());
-  } else if (closed && whole) {
-    return true;
-  }
+  const std::string written_as = platform::is_file(draft) ? draft : plot.exportname;
+  if (finish_writing(written_as, plot.exportname, closed && whole)) return true;
+  if (closed && whole) error = errno;
   problem.job.report_unwritten(format_text("Export FILE %s was not written: %s\n",
                                            plot.exportname.c_str(),
                                            std::strerror(error ? error : EIO)));

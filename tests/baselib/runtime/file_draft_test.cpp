@@ -35,6 +35,8 @@ TEST_F(Drafts, ReplaceOnlyPlainFilesAndMissingOnes) {
   EXPECT_FALSE(replaceable(link.string())) << "renaming would put a plain file for the link";
   EXPECT_FALSE(replaceable("/dev/null"));
   EXPECT_FALSE(replaceable(folder.string()));
+  EXPECT_EQ(writing_name(link.string()), link.string());
+  EXPECT_EQ(writing_name(plain.string()), draft_path(plain.string()));
   EXPECT_EQ(draft_path(plain.string()).rfind(plain.string() + ".part", 0), 0u)
       << "beside the file, so that the rename stays on one file system";
 }
@@ -57,6 +59,12 @@ TEST_F(Drafts, AFinishedDraftTakesTheNameAndAFailedOneLeavesNothingBehind) {
   EXPECT_NE(errno, 0);
   EXPECT_FALSE(fs::exists(draft));
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+
+  // A draft that did not get all its text is dropped, and the file before it stays.
+  std::ofstream(draft) << "half";
+  EXPECT_FALSE(finish_writing(draft, target.string(), false));
+  EXPECT_EQ(contents(target), "new");
+  EXPECT_FALSE(fs::exists(draft));
 }
 
 }  // namespace
