@@ -15,7 +15,8 @@ std::string draft_path(const std::string& path) {
 bool replaceable(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
-  return S_ISREG(status.st_mode);
+  // A file that may not be written keeps that protection: opening it in place fails as before.
+  return S_ISREG(status.st_mode) && access(path.c_str(), W_OK) == 0;
 }
 
 bool commit_draft(const std::string& draft, const std::string& path) {

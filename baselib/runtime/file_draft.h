@@ -14,8 +14,9 @@ namespace quorvex {
 /// never share one.
 std::string draft_path(const std::string& path);
 
-/// Whether `path` may be replaced through a draft: it is missing or a plain file. A link, a device
-/// or a pipe is written where it is, since a rename would put a plain file in its place.
+/// Whether `path` may be replaced through a draft: it is missing, or a plain file that may be
+/// written. A link, a device or a pipe is written where it is, since a rename would put a plain
+/// file in its place, and so is a file that is protected from writing.
 bool replaceable(const std::string& path);
 
 /// Moves a finished draft over `path`. On failure the draft is removed, errno tells why, and the
