@@ -106,7 +106,11 @@ END
 TABLER = WRITER.replace("  TRANSFER(u) FILE 'field.xfr'\n", "").replace(
     "SELECT regrid", "SELECT autotransfer = off  regrid")
 
-SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabler": TABLER}
+# The same with a VTK file, which another program reads.
+VTKER = TABLER.replace("TABLE(u) FILE 'field.tbl'", "VTK(u) FILE 'field.vtk'")
+
+SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabler": TABLER,
+           "vtker": VTKER}
 READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
 
 CRASH = re.compile(r"Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
@@ -335,7 +339,7 @@ def file_size_limit(limit):
 
 
 # A message names one of the writer's files or its folder.
-NAMED = re.compile(r"(writer|tabler)_|field_|_output")
+NAMED = re.compile(r"(writer|tabler|vtker)_|field_|_output")
 
 
 def disk_verdict(case, status, shown):
@@ -368,7 +372,8 @@ def disk_trials(options, workroot):
             cases.append((f"disk full at {size}", *run_in(full)))
         finally:
             unmount(full)
-    for script, limit in (("writer", 0), ("writer", 60000), ("tabler", 150000)):
+    for script, limit in (("writer", 0), ("writer", 60000), ("tabler", 150000),
+                          ("vtker", 150000)):
         cases.append((f"{script} with files limited to {limit} bytes",
                       *run_in(workroot / f"{script}{limit}", script, file_size_limit(limit))))
     locked = workroot / "locked"
