@@ -113,7 +113,7 @@ SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabl
            "vtker": VTKER}
 READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
 
-CRASH = re.compile(r"Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
+CRASH = re.compile(r"Quorvex Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
 MESSAGE = re.compile(r"^\*{5} |Error|Halt|ERROR|Can't|Invalid|not writable|not written|failed", re.M)
 REPORT = re.compile(r"(\w+)= *([-+]?\d+\.?\d*(?:[eE][-+]?\d+)?)")
 
@@ -186,6 +186,26 @@ def verdict(name, status, shown, values, reference):
     if not MESSAGE.search(shown):
         return f"{name} fails without a message:\n{shown[-1500:]}"
     return None
+
+
+def plot_file_fault(program, path, time_limit):
+    """What is wrong with the viewer's reading of a plot file; None when nothing. The plot file is
+    written as the run goes, so a killed run always leaves a cut one: the viewer reads the groups
+    that are whole or refuses the file with a message."""
+    reader = Path(program).with_name("read_input")
+    if not reader.exists() or not path.exists():
+        return None
+    try:
+        done = subprocess.run([str(reader), "plot", str(path)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=time_limit)
+    except subprocess.TimeoutExpired:
+        return f"the viewer hangs on {path.name}"
+    shown = done.stdout.decode(errors="replace")
+    if done.returncode == 0 or (done.returncode == 1 and "Error" in shown
+                                and not CRASH.search(shown)):
+        return None
+    return f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
 
 
 def settings_fault(sandbox, complete):
@@ -265,7 +285,11 @@ def kill_trials(options, answers, files, settings, workroot):
         left = sorted(p.name for p in (folder / "writer_output").glob("*") if p.is_file())
         left = [name for name in left if not re.fullmatch(r"(field|result)_\d\.\w+", name)] + \
             [f"{sum(1 for name in left if re.match('(field|result)_', name))} exports"]
-        found = torn_files(folder / "writer_output", files) + read_back(sandbox, answers, settings)
+        found = torn_files(folder / "writer_output", files)
+        if fault := plot_file_fault(options.program, folder / "writer_output" / "writer.pg7",
+                                    options.time_limit):
+            found.append(fault)
+        found += read_back(sandbox, answers, settings)
         print(f"{'FAIL' if found else 'ok  '} kill at {moment:.3f} s, left {' '.join(left)}",
               *("\n  " + f for f in found), flush=True)
         faults += found
@@ -288,12 +312,13 @@ def cut_trials(options, answers, files, settings, workroot):
     faults = []
     # A table may hold fewer values than its grid (the rest are 0), so a cut table reads: the
     # writer must never leave one, which the kills check. Each file goes to the script that
-    # reads it; any run reads the settings.
+    # reads it; any run reads the settings, and the viewer the plot file.
     cases = [(name, min(files[name]), reader)
              for name, reader in (("writer_restart.xfr", "restarter"),
                                   ("writer_initialmesh.xfr", "writer"),
                                   ("field_5.xfr", "importer"))]
     cases.append(("quorvex7.ini", settings.encode(), "restarter"))
+    cases.append(("writer.pg7", min(files["writer.pg7"]), "viewer"))
     for name, data, reader in cases:
         for length in cut_lengths(len(data), options.cuts):
             folder = workroot / f"cut_{name}_{length}"
@@ -305,9 +330,12 @@ def cut_trials(options, answers, files, settings, workroot):
             target = sandbox.settings if name == "quorvex7.ini" else output / name
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(data[:length])
-            status, shown, values = sandbox.run(reader)
-            found = [fault] if (fault := verdict(reader, status, shown, values,
-                                                  answers[reader])) else []
+            if reader == "viewer":
+                fault = plot_file_fault(options.program, target, options.time_limit)
+            else:
+                status, shown, values = sandbox.run(reader)
+                fault = verdict(reader, status, shown, values, answers[reader])
+            found = [fault] if fault else []
             print(f"{'FAIL' if found else 'ok  '} {name} cut to {length} of {len(data)} bytes",
                   *("\n  " + f for f in found), flush=True)
             faults += [f"{name} cut to {length}: {fault}" for fault in found]
