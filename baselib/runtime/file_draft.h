@@ -15,8 +15,9 @@ namespace quorvex {
 std::string draft_path(const std::string& path);
 
 /// Whether `path` may be replaced through a draft: it is missing, or a plain file that may be
-/// written. A link, a device or a pipe is written where it is, since a rename would put a plain
-/// file in its place, and so is a file that is protected from writing.
+/// written in a folder that may be written. A link, a device or a pipe is written where it is,
+/// since a rename would put a plain file in its place, and so is a file protected from writing
+/// or one whose folder takes no new names.
 bool replaceable(const std::string& path);
 
 /// Moves a finished draft over `path`. On failure the draft is removed, errno tells why, and the
