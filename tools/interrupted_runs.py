@@ -133,8 +133,10 @@ class Sandbox:
     def settings(self):
         return self.home / "Quorvex7user" / "quorvex7.ini"
 
+    user = []  # a command that runs the program as another user, or nothing
+
     def command(self, name):
-        return [self.program, "-S", "-T1", f"{name}.pde"]
+        return self.user + [self.program, "-S", "-T1", f"{name}.pde"]
 
     def environment(self):
         return dict(os.environ, HOME=str(self.home))
@@ -377,6 +379,63 @@ def disk_verdict(case, status, shown):
     return f"{case}: status {status} instead of 1 with a message naming the file:\n{shown[-2000:]}"
 
 
+def unprivileged(program):
+    """A command prefix under which permissions hold: none when this process is not root, else
+    one that runs as nobody; None when nobody may not run the program."""
+    if os.geteuid() != 0:
+        return []
+    user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    try:
+        done = subprocess.run(user + ["test", "-x", program], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    except OSError:
+        return None
+    return user if done.returncode == 0 else None
+
+
+def protection_cases(options, workroot):
+    """A script folder that may not be written, and files in it that are protected from writing:
+    (case, status, terminal) for each, and what could not be tried."""
+    user = unprivileged(options.program)
+    if user is None:
+        return [], ["folders and files without write permission (nobody may not run the program)"]
+    root = workroot / "protected"
+    home = root / "home"
+    home.mkdir(parents=True)
+    for path in (workroot, root, home):
+        path.chmod(0o777 if path == home else 0o755)
+
+    def sandbox(name):
+        box = Sandbox(root / name, options.program, options.time_limit, home)
+        box.user = user
+        box.folder.chmod(0o777)
+        return box
+
+    cases = []
+    locked = sandbox("locked")
+    locked.folder.chmod(0o555)
+    status, _, _ = locked.run("writer")
+    cases.append(("folder without write permission", status, locked.terminal))
+    locked.folder.chmod(0o755)
+
+    kept = sandbox("kept")
+    kept.run("writer")
+    output = kept.folder / "writer_output"
+    protected = [output / "field_1.tbl", output / "writer_restart.xfr"]
+    before = [path.read_bytes() for path in protected]
+    for path in protected:
+        path.chmod(0o444)
+    status, _, _ = kept.run("writer")
+    shown = kept.terminal
+    changed = [path.name for path, old in zip(protected, before)
+               if path.read_bytes() != old or path.stat().st_mode & 0o222]
+    if changed:
+        shown += "\nprotected files replaced: " + " ".join(changed)
+        status = f"{status} (protection lost)"
+    cases.append(("files protected from writing", status, shown))
+    return cases, []
+
+
 def disk_trials(options, workroot):
     """The writer on a full disk and in a read-only folder; the faults found and the cases run."""
     home = workroot / "disk_home"  # writable, so that only the script's folder fails
@@ -412,6 +471,9 @@ def disk_trials(options, workroot):
             unmount(locked)
     else:
         skipped.append("read-only folder (no tmpfs may be mounted here)")
+    protected, not_tried = protection_cases(options, workroot)
+    cases += protected
+    skipped += not_tried
 
     faults = []
     for case, status, shown in cases:
