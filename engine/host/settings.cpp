@@ -224,12 +224,11 @@ void config::write_config() {
   if (settings.editor_font && font) settings.editor_font = font;
 
   // Another process may be reading the file: it must never see half of it.
-  const std::string draft = draft_path(path);
-  std::ofstream file{draft};
+  const std::string written_as = writing_name(path);
+  std::ofstream file{written_as};
   file << settings_text(settings);
   file.close();
-  if (file && commit_draft(draft, path)) return;
-  std::remove(draft.c_str());
+  if (finish_writing(written_as, path, static_cast<bool>(file))) return;
   lock.unlock();
   front_end().warningdlg("", "Create failed: " + path + "\n");
 }
