@@ -9,19 +9,22 @@ disk or a read-only folder must give a message that names the file and status 1.
   tools/interrupted_runs.py BUILD/bin/quorvex-batch cuts
   tools/interrupted_runs.py BUILD/bin/quorvex-batch disk
 
-kill   starts the writing run and sends SIGKILL at moments spread over it, then runs the scripts
-       that read what it left behind;
+kill   starts the writing run and sends SIGKILL at moments spread over it, then checks that every
+       file left under its own name is whole, has the viewer's reader read the plot file, and
+       runs the scripts that read what is left;
 cuts   puts complete files cut at chosen lengths (as a kill would leave a file written in place)
-       where the reading scripts look for them;
-disk   runs the writing script in a full file system (a small tmpfs, else a file size limit) and
-       in a read-only one (a tmpfs remounted read-only); it skips what this machine does not allow.
+       where the reading scripts and the viewer's reader look for them;
+disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
+       in a read-only one (a tmpfs remounted read-only), in a folder without write permission and
+       over files protected from writing (as nobody when this is root); it skips what this
+       machine does not allow.
 
 Status 0 when nothing was found, 1 when something was, 77 when every check had to be skipped.
 """
 import argparse
 import math
-import random
 import os
+import random
 import re
 import resource
 import shutil
@@ -114,7 +117,8 @@ SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabl
 READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
 
 CRASH = re.compile(r"Quorvex Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
-MESSAGE = re.compile(r"^\*{5} |Error|Halt|ERROR|Can't|Invalid|not writable|not written|failed", re.M)
+MESSAGE = re.compile(r"^\*{5} |Error|Halt|ERROR|Can't|Invalid|not writable|not written|failed",
+                     re.M)
 REPORT = re.compile(r"(\w+)= *([-+]?\d+\.?\d*(?:[eE][-+]?\d+)?)")
 
 
