@@ -45,6 +45,9 @@ struct ConsoleFrontEnd::Job : JobView {
   void show_run_error(Text caption, Text message, bool) override {
     terminal::say("Halt: " + titled(caption, message) + "\n");
   }
+  void show_warning(Text caption, Text message) override {
+    terminal::say("Warning: " + titled(caption, message) + "\n");
+  }
   void run_done(Text line) override { terminal::say("\n" + line + "\n"); }
 
   void poll_interrupt() override {

@@ -120,6 +120,14 @@ void JobState::pause_quit(const std::string& message, bool may_continue) {
   log.log_report(message.ends_with('\n') ? message : message + "\n");
 }
 
+void JobState::report_unwritten(const std::string& message) {
+  mark_failed();
+  if (!unattended()) return front_end().continuedlg(files.name, message);
+  log.log_report(message.ends_with('\n') ? message : message + "\n");
+  view.show_warning(files.name,
+                    message.ends_with('\n') ? message.substr(0, message.size() - 1) : message);
+}
+
 void JobState::debug_print(const char* format, ...) const {
   if (!debug_file_) return;
   va_list arguments;

@@ -79,6 +79,10 @@ class JobState {
   /// sees it set may read what the job has built: the job takes the lock before it goes on.
   bool waiting_in_pause() const { return waiting_in_pause_; }
 
+  /// A file of the run could not be written: the run fails but may go on. Asks as `pause_quit`
+  /// does; an unattended run logs the message and shows it on the view.
+  void report_unwritten(const std::string& message);
+
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
   bool failed() const { return failed_; }

@@ -3,7 +3,9 @@
 console program. Exits 77 (skipped) when no virtual X server is installed."""
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -925,6 +927,23 @@ def batch_list(env, work):
           f"-S runs a BATCH list to its end with the console's values ({len(got)} files)")
 
 
+def unwritable_folder(env, work):
+    folder = work / "unwritable"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+
+    def nothing_written():  # every write fails, as on a full disk
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+    run = subprocess.run([GUI, "-S", "-NI", str(folder / "square.pde")], env=env, timeout=300,
+                         capture_output=True, text=True, errors="replace",
+                         preexec_fn=nothing_written)
+    check(run.returncode == 1 and "square_output/" in run.stderr,
+          f"-S on a disk that takes nothing names the file and ends with status 1 "
+          f"(status {run.returncode}: {run.stderr[-400:]!r})")
+
+
 def recent_files(env, work):
     folder = work / "recent"
     folder.mkdir()
@@ -1396,10 +1415,10 @@ def edit_and_run(env, work):
     check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
 
 
-SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, recent_files,
-             status_panel, new_template, replace_dialog, print_script, two_questions,
-             preferences_restart, file_drops, close_while_rotating, help_page, plot_file_viewer,
-             plots_on_screen)
+SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, unwritable_folder,
+             recent_files, status_panel, new_template, replace_dialog, print_script,
+             two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
+             plot_file_viewer, plots_on_screen)
 
 
 def stray_programs():
