@@ -251,7 +251,11 @@ class ShellBuilder {
     // An image is divided as its partner is.
     const int model = preimage_[point] >= 0 ? preimage_[point] : point;
     const double rise = heights_[layer][model] - heights_[layer - 1][model];
-    const int steps = std::max(1, static_cast<int>(std::lround(rise / plan_.scale[model])));
+    const double count = std::round(rise / plan_.scale[model]);
+    wall_nodes_ += count;
+    if (!(wall_nodes_ <= extrusion_.cell_limit))
+      Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
+    const int steps = std::max(1, static_cast<int>(count));
     const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
                                   ? NodeKind::edge
                                   : NodeKind::face;
@@ -355,6 +359,7 @@ class ShellBuilder {
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
+  double wall_nodes_ = 0;  ///< on the vertical lines so far
   std::vector<int> preimage_;
   /// The walls zipped so far, by layer and the ends of their segment: the end that they start
   /// from, and the triangles.

@@ -278,6 +278,16 @@ TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
       testing_support::raised_by([&] { build_layered_shells(halves, step, stepped); });
   EXPECT_TRUE(discontinuous.message.starts_with("Surface 2 is discontinuous at (1,"))
       << discontinuous.message;
+  // Walls are divided by the cell size at their foot: a box 2^31 tall and 1 wide would need
+  // 10^10 nodes, which no count of steps in an int holds.
+  ExtrusionView tall;
+  tall.height = [](int s, int, const DPoint3&) { return s == 1 ? 0 : std::ldexp(1.0, 31); };
+  tall.compartment = [](int, int) { return 1; };
+  VolumeTarget column;
+  const RTException too_many =
+      testing_support::raised_by([&] { build_layered_shells(plan, tall, column); });
+  EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
+  EXPECT_LT(column.nodes(), 100);
   // With no cells in the layer the order of the surfaces does not matter.
   crossed.compartment = [](int, int) { return 0; };
   VolumeTarget empty;

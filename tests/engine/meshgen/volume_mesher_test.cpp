@@ -286,6 +286,59 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
   EXPECT_LE(result.cells, 8000);
 }
 
+TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
+  // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
+  // tall as it is wide looks at about as many faces per ray as one of 3.
+  const auto candidates = [](double height) {
+    Fixture f;
+    f.shell.max_spacing = 0.25;
+    f.prism(squares(1, 1, 4, [](int, int) { return true; }), height, static_cast<int>(4 * height),
+            0.25);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    EXPECT_TRUE(front.growfront3(nullptr));
+    EXPECT_EQ(front.live_faces(), 0);
+    double volume = 0;
+    for (int cell : front.cells()) volume += f.mesh.straight_measure(cell);
+    EXPECT_NEAR(volume, height, 1e-12 * height);
+    return front.mean_hit_candidates();
+  };
+  const double short_column = candidates(3), tall_column = candidates(48);
+  EXPECT_GT(short_column, 0);
+  EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
+}
+
+TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
+  // A cube fine on its bottom: each node's size is the least over all border nodes of GROW3
+  // times the distance plus that node's size, three times over, within the largest size.
+  Fixture f;
+  f.shell.max_spacing = 0.3;
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+  std::set<int> on_shell;
+  for (const ShellFace& face : f.shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
+  std::vector<double> sizes;
+  std::vector<int> border;
+  for (int n : on_shell) {
+    if (f.mesh.POS[n].z == 0) f.mesh.SCALE[n] = 0.01 + 0.02 * f.mesh.POS[n].x;
+    border.push_back(n);
+    sizes.push_back(f.mesh.SCALE[n]);
+  }
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border.size(); ++i) {
+      double s = f.shell.max_spacing;
+      for (size_t j = 0; j < border.size(); ++j)
+        s = std::min(s, 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+      sizes[i] = s;
+    }
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  for (size_t i = 0; i < border.size(); ++i)
+    EXPECT_DOUBLE_EQ(front.size_at(front.node_of_target(border[i])), sizes[i])
+        << f.mesh.POS[border[i]].x << " " << f.mesh.POS[border[i]].y << " "
+        << f.mesh.POS[border[i]].z;
+}
+
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   for (bool sheet_links : {true, false}) {
     {
