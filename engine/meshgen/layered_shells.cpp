@@ -436,22 +436,54 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
   const std::size_t cap = 8 * plan.points.size();
   std::vector<int> queue(plan.triangles.size());
   for (std::size_t t = 0; t < queue.size(); ++t) queue[t] = static_cast<int>(t);
+  // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
+  // lengths strictly increase along a chain of neighbours.
+  const auto longest_of = [&](int t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    std::pair<double, Segment> best{-1, {}};
+    for (int k = 0; k < 3; ++k) {
+      const Segment s = key(c[k], c[(k + 1) % 3]);
+      const std::pair<double, Segment> candidate{lifted(s.first, s.second, plan.patch[t]), s};
+      if (candidate.first > best.first ||
+          (candidate.first == best.first && candidate.second < best.second))
+        best = candidate;
+    }
+    return best;
+  };
+  const auto too_long = [&](int t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      const int a = c[k], b = c[(k + 1) % 3];
+      const double size = std::min(plan.scale[a], plan.scale[b]);
+      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
+      if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
+    }
+    return false;
+  };
   while (!queue.empty() && plan.points.size() < cap) {
     const int t = queue.back();
     queue.pop_back();
-    const std::array<int, 3> corners = plan.triangles[t];
-    int worst = -1;
-    double worst_ratio = 1.5;
-    for (int k = 0; k < 3; ++k) {
-      const int a = corners[k], b = corners[(k + 1) % 3];
-      const double size = std::min(plan.scale[a], plan.scale[b]);
-      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
-      const double ratio = lifted(a, b, plan.patch[t]) / size;
-      if (ratio > worst_ratio) worst_ratio = ratio, worst = k;
+    if (!too_long(t)) continue;
+    // Longest-edge bisection: the cut runs across the longest segment of a triangle and of its
+    // neighbour there. Where that segment is not the neighbour's longest, the neighbour is cut
+    // first, further along the chain. Cutting a shorter segment would leave the long one to
+    // ever thinner triangles.
+    int at_end = t;
+    Segment cut = longest_of(t).second;
+    for (int steps = 0; steps < 64; ++steps) {
+      const std::vector<int>& sharing = at[cut];
+      int other = -1;
+      for (int u : sharing)
+        if (u != at_end) other = u;
+      if (other < 0) break;
+      const auto [length, its_longest] = longest_of(other);
+      if (its_longest == cut) break;
+      at_end = other;
+      cut = its_longest;
     }
-    if (worst < 0) continue;
-    const std::vector<int> touched = bisect(corners[worst], corners[(worst + 1) % 3]);
+    const std::vector<int> touched = bisect(cut.first, cut.second);
     queue.insert(queue.end(), touched.begin(), touched.end());
+    if (at_end != t) queue.push_back(t);
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));
