@@ -92,7 +92,9 @@ BOUNDARIES
   // Every face of the layered domain bounds a compartment, and the middle surface two.
   for (const Face& face : layered.faces) {
     EXPECT_TRUE(face.below || face.above);
-    if (face.shape == FaceShape::surface && face.layer == 2) EXPECT_TRUE(face.below && face.above);
+    if (face.shape == FaceShape::surface && face.layer == 2) {
+      EXPECT_TRUE(face.below && face.above);
+    }
   }
 }
 
