@@ -365,6 +365,48 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   }
 }
 
+/// The legs of the cells that join two nodes of one tagged face of the shell without being an
+/// edge of its triangles: such a leg lies across the face, or cuts through the shell.
+int legs_across_a_face(const CompMesh& mesh, const CompartmentShell& shell) {
+  std::map<int, std::set<int>> tags;
+  std::set<std::pair<int, int>> edges;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) {
+      tags[face.nodes[k]].insert(face.tag);
+      edges.insert(std::minmax(face.nodes[k], face.nodes[(k + 1) % 3]));
+    }
+  std::set<std::pair<int, int>> across;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(c, leg);
+      if (!tags.contains(u) || !tags.contains(v) || edges.contains(std::minmax(u, v))) continue;
+      for (int tag : tags[u])
+        if (tags[v].contains(tag)) across.insert(std::minmax(u, v));
+    }
+  }
+  return static_cast<int>(across.size());
+}
+
+TEST(VolumeMesher, NoTacoLinksTwoNodesOfOneFace) {
+  // A wall bent by 5 degrees round the wedge's sharp edge is one face: a taco across the fold
+  // would join two of its nodes through the cell, the nodes on the wedge's top and bottom
+  // corners too, whose own number is that of the top or the bottom.
+  const double angle = 5 * std::numbers::pi / 180;
+  for (bool reject : {true, false}) {
+    Fixture f;
+    f.controls.reject_facelink = reject;
+    f.controls.relax = false;
+    f.prism(wedge(8, angle), 0.5, 4, 0.125);
+    expect_filled(f, std::tan(angle) / 2 * 0.5, reject ? "wedge, no face links" : "wedge");
+    if (reject) {
+      EXPECT_EQ(legs_across_a_face(f.mesh, f.shell), 0);
+    } else {
+      EXPECT_GT(legs_across_a_face(f.mesh, f.shell), 0);
+    }
+  }
+}
+
 /// A ring of `count` points at each of the radii, counter-clockwise triangles between them.
 Plane2 annulus(const std::vector<double>& radii, int count) {
   Plane2 plane;
