@@ -331,8 +331,10 @@ void NodeFront3D::activate() {
       corner[k] = it->second;
     }
     faces_[new_face(corner[0], corner[1], corner[2], face.tag)].sheet = face.sheet;
-    const DPoint3 &a = mesh_.POS[face.nodes[0]], &b = mesh_.POS[face.nodes[1]],
-                  &c = mesh_.POS[face.nodes[2]];
+    // About a node of the shell: about the origin the terms of a shell far from it cancel.
+    const DPoint3 o = mesh_.POS[shell_.faces.front().nodes[0]];
+    const DPoint3 a = mesh_.POS[face.nodes[0]] - o, b = mesh_.POS[face.nodes[1]] - o,
+                  c = mesh_.POS[face.nodes[2]] - o;
     shell_volume_ += dot(a, cross(b, c)) / 6;
   }
   // The normals point inwards, so the divergence theorem gives minus the volume.

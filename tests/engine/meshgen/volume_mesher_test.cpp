@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "engine/meshgen/layered_shells.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -337,6 +338,24 @@ TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
     EXPECT_DOUBLE_EQ(front.size_at(front.node_of_target(border[i])), sizes[i])
         << f.mesh.POS[border[i]].x << " " << f.mesh.POS[border[i]].y << " "
         << f.mesh.POS[border[i]].z;
+}
+
+TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
+  // Volumes are summed about a node of the shell, not about the origin, where the terms would
+  // be 10^12 times the cube's volume and cancel to nothing.
+  for (double shift : {1e4, 1e6, 1e8}) {
+    Fixture f;
+    f.shell.max_spacing = 1.0 / 3;
+    f.prism(squares(1, 1, 3, [](int, int) { return true; }), 1, 3, 1.0 / 3, shift);
+    const double shifted = shell_volume(f.mesh, f.shell);
+    EXPECT_NEAR(shifted, 1, 1e-9) << shift;
+    const testing_support::CapturedLog quiet;
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    EXPECT_TRUE(result) << shift;
+    double volume = 0;
+    for (int c = 1; c <= f.mesh.cells(); ++c) volume += f.mesh.straight_measure(c);
+    EXPECT_NEAR(volume, 1, 1e-9) << shift;
+  }
 }
 
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
