@@ -89,9 +89,13 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
 }
 
 double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  if (shell.faces.empty()) return 0;
+  // About a node of the shell: about the origin the terms of a shell far from it cancel.
+  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
   double v = 0;
   for (const ShellFace& f : shell.faces)
-    v -= dot(mesh.POS[f.nodes[0]], cross(mesh.POS[f.nodes[1]], mesh.POS[f.nodes[2]])) / 6;
+    v -= dot(mesh.POS[f.nodes[0]] - o, cross(mesh.POS[f.nodes[1]] - o, mesh.POS[f.nodes[2]] - o)) /
+         6;
   return v;
 }
 

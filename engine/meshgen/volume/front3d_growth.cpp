@@ -652,6 +652,9 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
+        // A mesh control that falls to nothing would otherwise fill the memory.
+        if (mesh_.live_cells() > context_.controls.cell_limit)
+          Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }

@@ -1,6 +1,7 @@
 // The advancing front that fills one closed shell of triangles with tetrahedra.
 #pragma once
 
+#include <algorithm>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -11,11 +12,13 @@
 
 namespace quorvex {
 
-/// Buckets points into at most 50 boxes per axis. A box is named by its index from 0.
+/// Buckets points into at most 50^3 boxes. A box is named by its index from 0.
 class BoxGrid {
  public:
+  static constexpr double kMaxBoxes = 125000;
+
   BoxGrid() = default;
-  /// The box size grows from `size` until no axis has more than 50 boxes.
+  /// The box size grows from `size` until there are no more than `kMaxBoxes` boxes.
   BoxGrid(const DPoint3& low, const DPoint3& high, double size);
 
   bool empty() const { return boxes_.empty(); }
@@ -24,8 +27,14 @@ class BoxGrid {
   int box_of(const DPoint3& point) const;
   DPoint3 centre(int box) const;
   int box_count() const { return static_cast<int>(boxes_.size()); }
+  /// The most boxes along one axis.
+  int longest_axis() const { return std::max({counts_[0], counts_[1], counts_[2]}); }
   /// The boxes within `radius` boxes of the point's, appended to the list once each.
   void gather(const DPoint3& point, int radius, std::vector<int>& list);
+  /// Calls `visit`(box) for each box exactly `radius` boxes from the point's in some axis.
+  /// False when the grid has no such box.
+  template <class Visit>
+  bool for_ring(const DPoint3& point, int radius, Visit visit) const;
   void insert(int box, int item) { boxes_[box].push_back(item); }
   void remove(int box, int item);
   const std::vector<int>& items(int box) const { return boxes_[box]; }
@@ -39,6 +48,31 @@ class BoxGrid {
   std::vector<unsigned> stamps_;
   unsigned stamp_ = 0;
 };
+
+template <class Visit>
+bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
+  const int box = box_of(point);
+  const int c[3] = {box % counts_[0], box / counts_[0] % counts_[1],
+                    box / (counts_[0] * counts_[1])};
+  int lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::max(0, c[a] - radius);
+    hi[a] = std::min(counts_[a] - 1, c[a] + radius);
+  }
+  bool any = false;
+  for (int k = lo[2]; k <= hi[2]; ++k)
+    for (int j = lo[1]; j <= hi[1]; ++j) {
+      const bool inner = std::abs(k - c[2]) < radius && std::abs(j - c[1]) < radius;
+      // Inside the ring's shell in two axes only its two ends in the third are on it.
+      const int step = inner ? std::max(1, 2 * radius) : 1;
+      for (int i = inner ? c[0] - radius : lo[0]; i <= hi[0]; i += step) {
+        if (i < lo[0]) continue;
+        any = true;
+        visit((k * counts_[1] + j) * counts_[0] + i);
+      }
+    }
+  return any;
+}
 
 /// One front per shell: the front's nodes stand for nodes of the target mesh; several front nodes
 /// may stand for one where the shell touches itself. Every face's normal, (P2 - P1) x (P3 - P1),
@@ -95,6 +129,12 @@ class NodeFront3D : private TurnablePicture {
     return nodes_[node].vertex;
   }
   double taco_angle(int face, int side);
+  double size_at(int node) const { return nodes_[node].scale; }
+  /// The front faces looked at per ray search, on average: about constant when the boxes fit
+  /// the cells, whatever the shape of the shell.
+  double mean_hit_candidates() const {
+    return hit_searches_ ? static_cast<double>(hit_candidates_) / hit_searches_ : 0;
+  }
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
 
  private:
@@ -156,6 +196,10 @@ class NodeFront3D : private TurnablePicture {
 
   // Sizes and boxes.
   double bspace_feature(const DPoint3& point) const;
+  /// The least grown border size at a point, from the nodes that `border_index_` holds, searched
+  /// ring by ring outwards while a nearer box could still lower it; `smallest` bounds every border
+  /// size from below.
+  double least_grown_size(const DPoint3& point, double smallest) const;
   void build_scales();
   void build_boxes();
   double integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir, double h) const;
@@ -251,6 +295,7 @@ class NodeFront3D : private TurnablePicture {
   std::vector<int> border_nodes_;
   std::vector<double> border_sizes_;
   BoxGrid border_grid_, node_grid_;
+  BoxGrid border_index_;  ///< the border nodes by box, while the sizes are set
   std::vector<std::vector<int>> border_lists_;
   double longest_edge_ = 0;
   std::vector<int> gathered_;
@@ -267,6 +312,7 @@ class NodeFront3D : private TurnablePicture {
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already
   int active_count_ = 0;
+  long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.

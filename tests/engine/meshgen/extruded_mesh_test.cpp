@@ -297,13 +297,15 @@ BOUNDARIES
 
 TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
   // z = 1 + 2 x^2 has the radius of curvature 1/4 at x = 0 and 17.5 at x = 1: CURVATURE 30
-  // degrees bounds the size inside the patch by 0.13 at one end and not at all at the other.
-  // ZCURVATURE 0 turns the bound off.
-  const auto nodes_near_axis = [](const std::string& select) {
+  // degrees bounds the size by 0.13 at one end, on the plan edge x = 0 too, and not at all at
+  // the other. ZCURVATURE 0 turns the bound off.
+  struct Counts {
+    int near_axis = 0, on_edge = 0;
+  };
+  const auto count = [](const std::string& select) {
     const MeshedDomain bowl(R"(TITLE 'bowl'
 COORDINATES cartesian3
-SELECT ngrid = 4 )" + select +
-                            R"(
+SELECT )" + select + R"(
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) = 0
@@ -312,19 +314,27 @@ BOUNDARIES
   REGION 1
     START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
     const CompMesh& mesh = bowl.problem.mesh;
-    int count = 0;
+    Counts counts;
     for (int n = 1; n <= mesh.nodes(); ++n) {
       const DPoint3& p = mesh.POS[n];
-      count += mesh.node_live(n) && std::abs(p.z - 1 - 2 * p.x * p.x) < 1e-9 && p.x < 0.3;
+      if (!mesh.node_live(n) || std::abs(p.z - 1 - 2 * p.x * p.x) > 1e-9) continue;
+      counts.near_axis += p.x < 0.3;
+      counts.on_edge += p.x == 0;
     }
     double total = 0;
     for (const auto& [region, volume] : bowl.volumes()) total += volume;
     // Flat triangles under the convex top hold a little more.
-    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2);
-    EXPECT_EQ(bowl.euler(), 1);
-    return count;
+    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2) << select;
+    EXPECT_EQ(bowl.euler(), 1) << select;
+    return counts;
   };
-  EXPECT_GT(nodes_near_axis(""), nodes_near_axis("zcurvature = 0") + 2);
+  const Counts bent = count("ngrid = 4"), flat = count("ngrid = 4 zcurvature = 0");
+  EXPECT_GT(bent.near_axis, flat.near_axis + 2);
+  EXPECT_GE(bent.on_edge, 9);
+  EXPECT_LE(flat.on_edge, 6);
+  // Finer on the edges than the plan mesh is inside, the steep side of the bowl once had its
+  // plan cut into slivers, on which the front stalled.
+  count("ngrid = 5 curvature = 15");
 }
 
 TEST(ExtrudedMesh, ALensPinchedToNothingAtItsRimMeshes) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "engine/meshgen/layered_shells.h"
 #include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
@@ -287,6 +288,77 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
   EXPECT_LE(result.cells, 8000);
 }
 
+TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
+  // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
+  // tall as it is wide looks at about as many faces per ray as one of 3.
+  const auto candidates = [](double height) {
+    Fixture f;
+    f.shell.max_spacing = 0.25;
+    f.prism(squares(1, 1, 4, [](int, int) { return true; }), height, static_cast<int>(4 * height),
+            0.25);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    EXPECT_TRUE(front.growfront3(nullptr));
+    EXPECT_EQ(front.live_faces(), 0);
+    double volume = 0;
+    for (int cell : front.cells()) volume += f.mesh.straight_measure(cell);
+    EXPECT_NEAR(volume, height, 1e-12 * height);
+    return front.mean_hit_candidates();
+  };
+  const double short_column = candidates(3), tall_column = candidates(48);
+  EXPECT_GT(short_column, 0);
+  EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
+}
+
+TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
+  // A cube fine on its bottom: each node's size is the least over all border nodes of GROW3
+  // times the distance plus that node's size, three times over, within the largest size.
+  Fixture f;
+  f.shell.max_spacing = 0.3;
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+  std::set<int> on_shell;
+  for (const ShellFace& face : f.shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
+  std::vector<double> sizes;
+  std::vector<int> border;
+  for (int n : on_shell) {
+    if (f.mesh.POS[n].z == 0) f.mesh.SCALE[n] = 0.01 + 0.02 * f.mesh.POS[n].x;
+    border.push_back(n);
+    sizes.push_back(f.mesh.SCALE[n]);
+  }
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border.size(); ++i) {
+      double s = f.shell.max_spacing;
+      for (size_t j = 0; j < border.size(); ++j)
+        s = std::min(s, 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+      sizes[i] = s;
+    }
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  for (size_t i = 0; i < border.size(); ++i)
+    EXPECT_DOUBLE_EQ(front.size_at(front.node_of_target(border[i])), sizes[i])
+        << f.mesh.POS[border[i]].x << " " << f.mesh.POS[border[i]].y << " "
+        << f.mesh.POS[border[i]].z;
+}
+
+TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
+  // Volumes are summed about a node of the shell, not about the origin, where the terms would
+  // be 10^12 times the cube's volume and cancel to nothing.
+  for (double shift : {1e4, 1e6, 1e8}) {
+    Fixture f;
+    f.shell.max_spacing = 1.0 / 3;
+    f.prism(squares(1, 1, 3, [](int, int) { return true; }), 1, 3, 1.0 / 3, shift);
+    const double shifted = shell_volume(f.mesh, f.shell);
+    EXPECT_NEAR(shifted, 1, 1e-9) << shift;
+    const testing_support::CapturedLog quiet;
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    EXPECT_TRUE(result) << shift;
+    double volume = 0;
+    for (int c = 1; c <= f.mesh.cells(); ++c) volume += f.mesh.straight_measure(c);
+    EXPECT_NEAR(volume, 1, 1e-9) << shift;
+  }
+}
+
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   for (bool sheet_links : {true, false}) {
     {
@@ -309,6 +381,48 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
       const double angle = 5 * std::numbers::pi / 180;
       f.prism(wedge(8, angle), 0.5, 4, 0.125);
       expect_filled(f, std::tan(angle) / 2 * 0.5, "wedge 5");
+    }
+  }
+}
+
+/// The legs of the cells that join two nodes of one tagged face of the shell without being an
+/// edge of its triangles: such a leg lies across the face, or cuts through the shell.
+int legs_across_a_face(const CompMesh& mesh, const CompartmentShell& shell) {
+  std::map<int, std::set<int>> tags;
+  std::set<std::pair<int, int>> edges;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) {
+      tags[face.nodes[k]].insert(face.tag);
+      edges.insert(std::minmax(face.nodes[k], face.nodes[(k + 1) % 3]));
+    }
+  std::set<std::pair<int, int>> across;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(c, leg);
+      if (!tags.contains(u) || !tags.contains(v) || edges.contains(std::minmax(u, v))) continue;
+      for (int tag : tags[u])
+        if (tags[v].contains(tag)) across.insert(std::minmax(u, v));
+    }
+  }
+  return static_cast<int>(across.size());
+}
+
+TEST(VolumeMesher, NoTacoLinksTwoNodesOfOneFace) {
+  // A wall bent by 5 degrees round the wedge's sharp edge is one face: a taco across the fold
+  // would join two of its nodes through the cell, the nodes on the wedge's top and bottom
+  // corners too, whose own number is that of the top or the bottom.
+  const double angle = 5 * std::numbers::pi / 180;
+  for (bool reject : {true, false}) {
+    Fixture f;
+    f.controls.reject_facelink = reject;
+    f.controls.relax = false;
+    f.prism(wedge(8, angle), 0.5, 4, 0.125);
+    expect_filled(f, std::tan(angle) / 2 * 0.5, reject ? "wedge, no face links" : "wedge");
+    if (reject) {
+      EXPECT_EQ(legs_across_a_face(f.mesh, f.shell), 0);
+    } else {
+      EXPECT_GT(legs_across_a_face(f.mesh, f.shell), 0);
     }
   }
 }
