@@ -64,7 +64,9 @@ std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
 }
 
 std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int sequence) {
-  const bool no_suffix = plot.merge || plot.kind == PlotKind::historyplot;
+  // A history runs over the whole run, so it keeps one file; but each stage of a staged run through
+  // time starts its histories again, and a file for each stage keeps the earlier ones.
+  const bool no_suffix = plot.merge || (plot.kind == PlotKind::historyplot && !problem.staged_time);
   if (number_place == 1)
     print_file_name(problem, plot, ".p", no_suffix, 1, sequence);
   else
