@@ -121,6 +121,11 @@ bool ConsoleFrontEnd::confirmdlg(Text caption, Text question, bool by_default) {
   return prompt(caption, question).value_or(by_default ? 'Y' : 'N') == 'Y';
 }
 
+int ConsoleFrontEnd::yesnodlg(Text caption, Text message, Text, Text, Text) {
+  keep_and_say("Warning: " + titled(caption, message) + "\n");
+  return 1;
+}
+
 void ConsoleFrontEnd::continuedlg(Text caption, Text message) {
   if (prompt(caption, message) != 'Y' && !launch_options().no_dialogs)
     throw RTException::from_code(stop_quit);
