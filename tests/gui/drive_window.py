@@ -878,6 +878,79 @@ def plot_file_viewer(env, work):
     session.exit("viewer")
 
 
+# The plate again, plotted at eleven times.
+FRAMED = VIEWED.replace("FOR t = 0 BY 0.05 TO 0.1", "FOR t = 0 BY 0.01 TO 0.1").replace(
+    "  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS\n", "")
+
+
+def wait_change(region, before, seconds):
+    """The screen's region once it differs from `before`, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        now = screen(*region)
+        if now != before:
+            return now
+        time.sleep(0.1)
+    return None
+
+
+def movie_stop_key(env, work):
+    """Ctrl+Shift+S stops a movie on a viewer page, where Save As does not apply."""
+    folder = work / "movie"
+    folder.mkdir()
+    (folder / "plate.pde").write_text(FRAMED)
+    subprocess.run([BATCH, "-NI", str(folder / "plate.pde")], env=env, timeout=300,
+                   capture_output=True)
+    plots = folder / "plate_output" / "plate.pg7"
+    check(plots.exists(), "the console program writes a plot file of eleven frames")
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
+    if not session.window:
+        return session.exit("movie stop")
+    x, y, width, height = window_box(env, session.window)
+    # The plot and its captions, right of the side panel, whose gauge follows the movie.
+    region = (x + 230, y + 60, x + width - 10, y + height - 10)
+    session.key("ctrl+shift+d")
+    delay = wait_window(env, "^Movie Frame Delay$", 10)
+    check(delay is not None, "Frame Delay asks for the delay")
+    if delay:
+        session.box_key(delay, "ctrl+a")
+        session.type(delay, "1000")
+        session.box_key(delay, "Return")
+        session.gone(delay, 5)
+    session.key("ctrl+shift+r")
+    time.sleep(1.5)
+    first = screen(*region)
+    session.key("ctrl+shift+m")
+    moved = wait_change(region, first, 10)
+    check(moved is not None, "the movie shows the next frame")
+    session.key("ctrl+shift+s")
+    # The frame that was on its way may still come.
+    stopped = wait_change(region, moved, 1.5) or moved
+    shot(env, "movie-stopped")
+    check(wait_change(region, stopped, 4) is None, "after Ctrl+Shift+S the frame stays")
+    session.key("ctrl+shift+l")
+    check(wait_change(region, stopped, 10) is not None,
+          "the movie had stopped before its last frame")
+    # On a script's page the same keys save it as another file.
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "plate.pde"))
+        session.box_key(chooser, "Return")
+        session.gone(chooser, 5)
+    end = time.time() + 10
+    while time.time() < end and "START JOB plate\n" not in session.output():
+        time.sleep(0.3)
+    shot(env, "movie-script-page")
+    session.key("ctrl+shift+s")
+    save_as = wait_window(env, "^Save to what File\\?$", 10)
+    check(save_as is not None, "on a script's page Ctrl+Shift+S is Save As")
+    if save_as:
+        session.box_key(save_as, "Escape")
+        session.gone(save_as, 5)
+    session.exit("movie stop")
+
+
 def parse_error_in_include(env, work):
     folder = work / "include"
     folder.mkdir()
@@ -1402,7 +1475,8 @@ def main():
         for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
-                         close_while_rotating, help_page, plot_file_viewer, plots_on_screen):
+                         close_while_rotating, help_page, plot_file_viewer, plots_on_screen,
+                         movie_stop_key):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
