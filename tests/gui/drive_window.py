@@ -1265,6 +1265,90 @@ def preferences_restart(env, work):
     session.exit("preferences restarted")
 
 
+def coloured_text(chosen):
+    """The pixels of the editor in a colour, and the tallest run of rows that hold one: the
+    height of the letters of that colour."""
+    count, run, tallest = 0, 0, 0
+    for row in screen(60, 60, 1200, 1000):
+        found = sum(1 for x in range(0, len(row), 3) if chosen(row[x], row[x + 1], row[x + 2]))
+        count += found
+        run = run + 1 if found else 0
+        tallest = max(tallest, run)
+    return count, tallest
+
+
+def magenta(r, g, b):
+    return r > 140 and g < 60 and b > 140
+
+
+def editor_font_and_colours(env, work):
+    """The font and colour choosers of the preferences change the editor, now and after a
+    restart."""
+    home = work / "font-home"
+    home.mkdir()
+    folder = work / "font"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+    env = dict(env, HOME=str(home))
+    session = Session(env, work, str(folder / "square.pde"))
+    time.sleep(1.0)
+    before = coloured_text(magenta)
+    red = coloured_text(lambda r, g, b: r > 180 and g < 40 and b < 40)
+    # Font in the Edit menu, its last item, opens the font page.
+    session.key("alt+e", "Up", "Return")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    check(box is not None, "Font opens the preferences")
+    if not box:
+        return session.exit("font")
+    session.click(box, 410, 134)  # the font's Set
+    fonts = wait_window(env, "^Select a new Editor Font$", 10)
+    check(fonts is not None, "Set opens the font chooser")
+    if fonts:
+        session.type(fonts, "dejavu serif bold italic")
+        session.box_key(fonts, "Down")  # the first font found
+        session.click(fonts, 304, 414)  # the size
+        session.box_key(fonts, "ctrl+a")
+        session.type(fonts, "20")
+        session.box_key(fonts, "Tab")
+        shot(env, "font-chooser")
+        session.click(fonts, 373, 456)  # Select
+        session.gone(fonts, 5)
+    session.click(box, 185, 284)  # the keywords' Set
+    colours = wait_window(env, "^Select a new Editor Color$", 10)
+    check(colours is not None, "Set opens the colour chooser")
+    if colours:
+        session.click(colours, 369, 155)  # the colour's name
+        session.box_key(colours, "ctrl+a")
+        session.type(colours, "#B000B0")
+        session.box_key(colours, "Return")
+        shot(env, "colour-chooser")
+        session.click(colours, 600, 275)  # Select
+        session.gone(colours, 5)
+    shot(env, "font-page-chosen")
+    session.click(box, 235, 364)  # Apply
+    session.click(box, 399, 364)  # Close
+    check(session.gone(box), "Close ends the box without a question")
+    xdo(env, "mousemove", "5", "5")
+    time.sleep(1.0)
+    shot(env, "font-applied")
+    settings = home / "Quorvex7user" / "quorvex7.ini"
+    text = settings.read_text(errors="replace") if settings.exists() else ""
+    check(re.search(r'^\[EDITFONT\] 20 .*"DejaVu Serif"$', text, re.M) is not None and
+          re.search(r"^\[EDITCOLORS\]\n.*\n  176 0 176$", text, re.M) is not None,
+          "Apply stores the chosen font and keyword colour")
+    applied = coloured_text(magenta)
+    check(before[0] == 0 and applied[0] > 500 and applied[1] >= 1.6 * red[1],
+          f"the editor shows keywords in the colour and size chosen ({before} {red} {applied})")
+    session.exit("font")
+
+    session = Session(env, work, str(folder / "square.pde"))
+    time.sleep(1.0)
+    restarted = coloured_text(magenta)
+    check(abs(restarted[0] - applied[0]) < applied[0] // 10 and restarted[1] == applied[1],
+          f"after a restart the editor has the same font and colours ({restarted})")
+    session.exit("font restarted")
+
+
 def file_drops(env, work):
     """Files dropped on the window open by their extension; a drawing becomes a script."""
     folder = work / "drop"
@@ -1476,7 +1560,7 @@ def main():
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
                          close_while_rotating, help_page, plot_file_viewer, plots_on_screen,
-                         movie_stop_key):
+                         movie_stop_key, editor_font_and_colours):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
