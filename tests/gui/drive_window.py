@@ -1201,6 +1201,16 @@ def two_questions(env, work):
     check(both, "the second job asks while the first one's question is open")
     shot(env, "two-questions")
     if both:
+        # The window goes on painting: the script of the page on top comes up, and goes again.
+        region = (60, 60, 400, 300)
+        before = screen(*region)
+        session.key("ctrl+e")
+        shown = wait_change(region, before, 5)
+        check(shown is not None, "the window repaints while both questions are open")
+        shot(env, "two-questions-editor")
+        session.key("ctrl+l")
+        check(shown is None or wait_change(region, shown, 5) is not None,
+              "and the plots come back")
         session.box_key(second, "Escape")  # closing the box answers NO
         session.box_key(first, "Return")   # YES
     output = {name: folder / f"{name}_output" for name in ("first", "second")}
