@@ -1,6 +1,7 @@
 #include "gui/shell/main_window.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -658,6 +659,15 @@ void MainWindow::on_command(wxCommandEvent& event) {
 }
 
 void MainWindow::end_program() {
+  // Asked to end inside the loop of a modal box, which may be this window's child: deleting the
+  // window now would delete the box under its loop. The boxes go first, the innermost first.
+  for (auto node = wxTopLevelWindows.rbegin(); node != wxTopLevelWindows.rend(); ++node) {
+    auto* box = dynamic_cast<wxDialog*>(*node);
+    if (!box || !box->IsModal()) continue;
+    box->EndModal(wxID_CANCEL);
+    CallAfter(&MainWindow::end_program);
+    return;
+  }
   release_stop_lock();
   if (wxWindow* about = about_box()) {
     set_about(nullptr);

@@ -329,6 +329,114 @@ def stop_and_pause(env, work):
     session.exit("finish timestep")
 
 
+# The re-entrant corner refined for some seconds in each of two stages, and a drum whose modes
+# take some seconds of passes.
+CORNER = (EXAMPLES / "adaptive" / "reentrant_corner.pde").read_text().replace(
+    "errlim = 3e-5  gridlimit = 16", "errlim = 1e-7  gridlimit = 40  stages = 2").replace(
+    "u: div(grad(u)) = 0", "u: div(grad(u)) = source").replace(
+    "DEFINITIONS", "DEFINITIONS\n  source = STAGED(0, 1)")
+DRUM = (EXAMPLES / "eigen" / "drum.pde").read_text().replace(
+    "ngrid = 12  errlim = 1e-4  modes = 6", "ngrid = 36  errlim = 1e-9  modes = 8")
+
+
+def numbers(log, pattern):
+    return [int(n) for n in re.findall(pattern, log)]
+
+
+def first_stage_grids(log):
+    return numbers(log.split("END STAGE 1")[0], r"\| GRID (\d+) ")
+
+
+def finish_items(env, work):
+    """Each Finish item of the Stop menu ends the run as its category says: at the end of the
+    stage, of the grid, of the iteration or of the solve, or after the eigenvalue pass."""
+    folder = work / "finish"
+    folder.mkdir()
+    (folder / "corner.pde").write_text(CORNER)
+    (folder / "drum.pde").write_text(DRUM)
+    logs = {}
+    for name in ("corner", "drum"):
+        subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
+                       capture_output=True)
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        logs[name] = path.read_text(errors="replace") if path.exists() else ""
+    grids = len(first_stage_grids(logs["corner"]))
+    passes = len(numbers(logs["drum"], r"Pass (\d+) Lambda"))
+    check(grids > 6 and "END STAGE 2" in logs["corner"] and passes > 5,
+          f"the console program refines the corner in two stages ({grids} grids in the first) "
+          f"and the drum in {passes} passes")
+
+    def fewer_grids(log):
+        return 0 < len(first_stage_grids(log)) < grids and "END STAGE 2" not in log
+
+    # The items that the run offers, from the top of the Stop menu: Stop Now!, Stop Solver,
+    # (Finish Modes,) Finish Iteration, Finish Grid, (Finish Stage).
+    cases = (
+        ("corner", "| GRID 6 ", 4, "Finish Stage",
+         lambda log: len(first_stage_grids(log)) == grids and "END STAGE 2" not in log),
+        ("corner", "| GRID 6 ", 3, "Finish Grid", fewer_grids),
+        ("corner", "| GRID 6 ", 2, "Finish Iteration", fewer_grids),
+        ("corner", "| GRID 6 ", 1, "Stop Solver", fewer_grids),
+        ("drum", " Pass 3 ", 2, "Finish Modes",
+         lambda log: 3 <= len(numbers(log, r"Pass (\d+) Lambda")) < passes and "GRID 1" in log),
+    )
+    for name, sign, downs, item, ended_so in cases:
+        shutil.rmtree(folder / f"{name}_output", ignore_errors=True)
+        session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
+        session.key("ctrl+r")
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        reached = wait_file(path, 60, sign)
+        session.key("alt+s", *["Down"] * downs, "Return")
+        ended = wait_file(path, 120, "--DONE--")
+        log = path.read_text(errors="replace") if path.exists() else ""
+        check(reached and ended and "User Interrupt" in log and ended_so(log) and
+              wait_window(env, "^Interrupt$", 1) is None,
+              f"{item} ends the run as it says, without asking")
+        session.exit(item)
+
+
+def exit_while_paused(env, work):
+    """The program exits while a job's Pause question is open: a job that ends asks for the exit,
+    and the paused job is interrupted and offers to save its changed script."""
+    folder = work / "paused"
+    folder.mkdir()
+    (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.4"))
+    session = Session(env, work, "-X", "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(1.0)
+    session.key("ctrl+e", "ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ paused }")
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "mid.pde"))
+        session.box_key(chooser, "Return")
+        session.gone(chooser, 5)
+    time.sleep(1.0)
+    session.key("ctrl+r")
+    xdo(env, "mousemove", "105", "43", "click", "1")  # back to the long job's tab
+    time.sleep(1.0)
+    session.key("alt+s", *["Down"] * 4, "Return")
+    pause = wait_window(env, "^Pause$", 10)
+    check(pause is not None, "Pause asks whether to go on")
+    # The short job ends, which under -X asks for the exit; the paused job is asked about.
+    asked = wait_window(env, "^Quorvex$", 60)
+    check(asked is not None and pause in xdo(env, "search", "--onlyvisible", "--name",
+                                             "^Pause$").split(),
+          "the exit asks whether to interrupt the paused job")
+    shot(env, "exit-while-paused")
+    if asked:
+        session.answer(asked)  # Yes, interrupt
+        save = wait_window(env, "^Quorvex$", 10)
+        check(save is not None, "and offers to save its changed script")
+        if save:
+            session.answer(save)  # Yes, save
+    check(wait_file(folder / "long.pde", 10, "{ paused }"), "the changed script is saved")
+    session.window = None
+    session.exit("exit while paused")
+
+
 def side_panel_pixels():
     """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
     red trace, and returns them with the status lines' rows."""
@@ -1570,7 +1678,8 @@ def main():
                          status_panel, new_template, replace_dialog, print_script,
                          two_questions, preferences_restart, file_drops,
                          close_while_rotating, help_page, plot_file_viewer, plots_on_screen,
-                         movie_stop_key, editor_font_and_colours):
+                         movie_stop_key, editor_font_and_colours, finish_items,
+                         exit_while_paused):
             if not only or any(part in scenario.__name__ for part in only.split(",")):
                 scenario(env, work)
     finally:
