@@ -369,8 +369,8 @@ def finish_items(env, work):
     def fewer_grids(log):
         return 0 < len(first_stage_grids(log)) < grids and "END STAGE 2" not in log
 
-    # The items that the run offers, from the top of the Stop menu: Stop Now!, Stop Solver,
-    # (Finish Modes,) Finish Iteration, Finish Grid, (Finish Stage).
+    # Steps down from Stop Now! over the items that the run offers: after Stop Solver, a staged
+    # steady run has Finish Iteration, Finish Grid and Finish Stage, an eigenvalue run Finish Modes.
     cases = (
         ("corner", "| GRID 6 ", 4, "Finish Stage",
          lambda log: len(first_stage_grids(log)) == grids and "END STAGE 2" not in log),
