@@ -420,8 +420,9 @@ def exit_while_paused(env, work):
     session.key("alt+s", *["Down"] * 4, "Return")
     pause = wait_window(env, "^Pause$", 10)
     check(pause is not None, "Pause asks whether to go on")
-    # The short job ends, which under -X asks for the exit; the paused job is asked about.
-    asked = wait_window(env, "^Quorvex$", 60)
+    # The short job ends, which under -X asks for the exit; the paused job is asked about. A
+    # sanitized build takes minutes for it.
+    asked = wait_window(env, "^Quorvex$", 240)
     check(asked is not None and pause in xdo(env, "search", "--onlyvisible", "--name",
                                              "^Pause$").split(),
           "the exit asks whether to interrupt the paused job")
@@ -464,13 +465,20 @@ def status_panel(env, work):
         session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
         session.key("ctrl+r")
         if name == "time":
-            time.sleep(3.0)
-            shot(env, "status-time-running")
+            # The lines as soon as they are shown, then as they next change: the run lasts only
+            # some seconds, and on a busy machine it may start late.
+            end = time.time() + 30
             first = side_panel_pixels()
-            time.sleep(1.5)
-            second = side_panel_pixels()
+            while time.time() < end and first[0] < 1500:
+                time.sleep(0.2)
+                first = side_panel_pixels()
+            shot(env, "status-time-running")
+            second, end = first, time.time() + 10
+            while time.time() < end and second[2] == first[2]:
+                time.sleep(0.2)
+                second = side_panel_pixels()
             check(first[2] != second[2], "the status lines change while a time-dependent run goes on")
-            check(first[1] > 30, f"status plots are drawn during the run ({first[1]} red pixels)")
+            check(second[1] > 30, f"status plots are drawn during the run ({second[1]} red pixels)")
         check(bool(wait_results(folder, 120)), f"the {name} run ends")
         time.sleep(1.0)
         shot(env, f"status-{name}-done")
@@ -836,7 +844,8 @@ def name_file(env, session, files, name, written):
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
-    folder = work / "viewer"
+    # A long name keeps the random part of the path out of the print box, as for scripts.
+    folder = work / "viewing-in-a-folder-whose-name-fills-the-file-button"
     folder.mkdir()
     (folder / "heat.pde").write_text(VIEWED)
     subprocess.run([BATCH, "-NI", str(folder / "heat.pde")], env=env, timeout=300,
