@@ -293,19 +293,17 @@ def stop_and_pause(env, work):
     if halt:
         shot(env, "halt-question")
         session.answer(halt)
-    # The job says that it stopped, in a box of the same title as the question, unless the halt
-    # reached it between two steps of the run.
-    log = folder / "long_output" / "long_log.txt"
+    # The job says that it stopped, in a box of the same title as the question, wherever in the
+    # run the halt reached it: inside a step or between two.
     stopped = None
     end = time.time() + 30
     while time.time() < end and not stopped:
         found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
         stopped = next((w for w in found if w != halt), None)
-        if not stopped and wait_file(log, 0.3, "User Interrupt"):
-            break
+        time.sleep(0.3)
     if stopped is None:
         shot(env, "stopped-quietly")
-    check(stopped is not None or wait_file(log, 1, "User Interrupt"), "Stop Now! ends the long run")
+    check(stopped is not None, "Stop Now! ends the long run and says so")
     if stopped:
         # Closing the page while its job waits in that box answers the box, and asks nothing
         # more than whether to interrupt.
@@ -324,6 +322,7 @@ def stop_and_pause(env, work):
     session.key("ctrl+r")
     time.sleep(2.0)
     session.key("alt+s", "Down", "Down", "Down", "Return")
+    log = folder / "long_output" / "long_log.txt"
     check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
           "Finish Timestep ends the long run without asking")
     session.exit("finish timestep")
