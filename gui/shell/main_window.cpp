@@ -227,7 +227,7 @@ std::string_view key_of(const char* label) {
 }
 
 /// The masked items whose key another masked item has too. No two of them are enabled together,
-/// and the toolkit gives a key to its first item even when that is disabled.
+/// and the toolkit may give a shared key to a disabled item, which then swallows it.
 const std::vector<MenuItem>& items_sharing_a_key() {
   static const std::vector<MenuItem> shared = [] {
     std::vector<MenuItem> all, found;
