@@ -123,7 +123,10 @@ Command PDEThread::take_stop_request(Command next) {
   while (code >= StopCode::close && !stop_word.compare_exchange_weak(code, StopCode::run)) {
   }
   if (close_requested_ || code == StopCode::close) return Command::close;
-  return code == StopCode::halt ? Command::done : next;
+  if (code != StopCode::halt) return next;
+  // A halt between two steps of a run ends it as one that a step noticed does.
+  const bool in_run = next != Command::idle && next != Command::batch_run;
+  return in_run ? stopped_by_user() : Command::done;
 }
 
 Command PDEThread::dispatch(Command command) {

@@ -78,6 +78,8 @@ class PDEThread final : public JobState, private BThread {
   Command handle(const RTException& error);
   Command fail(const std::string& caption, const std::string& message, const std::string& trace,
                bool show_box);
+  /// Tells the user that the run was halted, and ends it.
+  Command stopped_by_user();
   Command abandon_run();
   void offer_to_end_batch(const char* separator);
 

@@ -47,9 +47,7 @@ Command PDEThread::handle(const RTException& error) {
       return editable && !unattended() ? Command::idle : Command::close;
     }
     case stop_close: return Command::close;
-    case stop_now:
-      front_end().warningdlg("Interrupt", "Program Stopped by User!");
-      return abandon_run();
+    case stop_now: return stopped_by_user();
     case stop_quit: mark_failed(); return abandon_run();
     case sys_err:
       cprint("Catch System Error %d\n", error.sys_errno);
@@ -77,6 +75,11 @@ Command PDEThread::fail(const std::string& caption, const std::string& message,
   if (!attended) return Command::close;
   view.edit_mode(EditMode::editor);
   return Command::done;
+}
+
+Command PDEThread::stopped_by_user() {
+  front_end().warningdlg("Interrupt", "Program Stopped by User!");
+  return abandon_run();
 }
 
 Command PDEThread::abandon_run() {

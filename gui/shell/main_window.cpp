@@ -1,6 +1,7 @@
 #include "gui/shell/main_window.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -9,9 +10,13 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "baselib/runtime/debug_log.h"
 #include "engine/host/settings.h"
@@ -121,7 +126,7 @@ constexpr MenuItem kViewMenu[] = {
     {movie, "&Movie\tCtrl+Shift+M", Enables::frames},
     {export_movie, "&Export Movie\tCtrl+Shift+E", Enables::frames},
     {frame_delay, "Frame &Delay\tCtrl+Shift+D", Enables::frames},
-    {stop_movie, "&Stop Movie", Enables::frames},
+    {stop_movie, "&Stop Movie\tCtrl+Shift+S", Enables::frames},
     {0, nullptr, 0},
     {view_file, "&View File", 0},
 };
@@ -196,18 +201,46 @@ constexpr Tool kTools[] = {
     {help, "Help", 0},
 };
 
-/// Every item whose state follows a mask bit.
+/// Every menu item whose state follows a mask bit.
 template <typename Visit>
-void for_each_masked(Visit&& visit) {
+void for_each_masked_item(Visit&& visit) {
   auto menu = [&](const auto& items) {
     for (const MenuItem& item : items)
-      if (item.enabled_by) visit(item.id, item.enabled_by, false);
+      if (item.enabled_by) visit(item);
   };
   menu(kFileMenu);
   menu(kControlsMenu);
   menu(kViewMenu);
+}
+
+/// Every item and tool whose state follows a mask bit.
+template <typename Visit>
+void for_each_masked(Visit&& visit) {
+  for_each_masked_item([&](const MenuItem& item) { visit(item.id, item.enabled_by, false); });
   for (const Tool& tool : kTools)
     if (tool.enabled_by) visit(tool.id, tool.enabled_by, true);
+}
+
+std::string_view key_of(const char* label) {
+  const char* tab = std::strchr(label, '\t');
+  return tab ? std::string_view(tab) : std::string_view();
+}
+
+/// The masked items whose key another masked item has too. No two of them are enabled together,
+/// and the toolkit may give a shared key to a disabled item, which then swallows it.
+const std::vector<MenuItem>& items_sharing_a_key() {
+  static const std::vector<MenuItem> shared = [] {
+    std::vector<MenuItem> all, found;
+    for_each_masked_item([&](const MenuItem& item) { all.push_back(item); });
+    for (const MenuItem& item : all)
+      if (!key_of(item.label).empty() &&
+          std::count_if(all.begin(), all.end(), [&](const MenuItem& other) {
+            return key_of(other.label) == key_of(item.label);
+          }) > 1)
+        found.push_back(item);
+    return found;
+  }();
+  return shared;
 }
 
 // The toolkit's patterns are case-sensitive, and "*.*" would hide names without a point.
@@ -367,6 +400,16 @@ void MainWindow::set_button_state(int mask) {
       else
         bar->Enable(id, mask & bit);
     });
+    // A shared key leaves the disabled items first, so that it is never on two at once.
+    for (const bool enabled : {false, true})
+      for (const MenuItem& item : items_sharing_a_key()) {
+        if (((mask & item.enabled_by) != 0) != enabled) continue;
+        const std::string_view key = key_of(item.label);
+        const std::string_view label(item.label);
+        bar->SetLabel(
+            item.id,
+            to_wx(std::string(enabled ? label : label.substr(0, label.size() - key.size()))));
+      }
     bar->EnableTop(bar->FindMenu("Stop"), mask & Enables::stop);
     bar->EnableTop(bar->FindMenu("Edit"), mask & Enables::edit_menu);
   }
@@ -616,6 +659,15 @@ void MainWindow::on_command(wxCommandEvent& event) {
 }
 
 void MainWindow::end_program() {
+  // Asked to end inside the loop of a modal box, which may be this window's child: deleting the
+  // window now would delete the box under its loop. The boxes go first, the innermost first.
+  for (auto node = wxTopLevelWindows.rbegin(); node != wxTopLevelWindows.rend(); ++node) {
+    auto* box = dynamic_cast<wxDialog*>(*node);
+    if (!box || !box->IsModal()) continue;
+    box->EndModal(wxID_CANCEL);
+    CallAfter(&MainWindow::end_program);
+    return;
+  }
   release_stop_lock();
   if (wxWindow* about = about_box()) {
     set_about(nullptr);

@@ -578,8 +578,8 @@ void PageStack::pause_job() {
                                   "\n\nDo you want to Continue running\nor stop and return to "
                                   "the Editor?",
                               "Continue", "Edit", "");
-  // The page may have gone while the question was open.
-  if (!kept) return;
+  // The page may have gone, or be closing, while the question was open.
+  if (!kept || kept->closing) return;
   if (answer == 1)
     job.stop_word = StopCode::run;
   else

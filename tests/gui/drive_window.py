@@ -295,19 +295,17 @@ def stop_and_pause(env, work):
     if halt:
         shot(env, "halt-question")
         session.answer(halt)
-    # The job says that it stopped, in a box of the same title as the question, unless the halt
-    # reached it between two steps of the run.
-    log = folder / "long_output" / "long_log.txt"
+    # The job says that it stopped, in a box of the same title as the question, wherever in the
+    # run the halt reached it: inside a step or between two.
     stopped = None
     end = time.time() + 30
     while time.time() < end and not stopped:
         found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
         stopped = next((w for w in found if w != halt), None)
-        if not stopped and wait_file(log, 0.3, "User Interrupt"):
-            break
+        time.sleep(0.3)
     if stopped is None:
         shot(env, "stopped-quietly")
-    check(stopped is not None or wait_file(log, 1, "User Interrupt"), "Stop Now! ends the long run")
+    check(stopped is not None, "Stop Now! ends the long run and says so")
     if stopped:
         # Closing the page while its job waits in that box answers the box, and asks nothing
         # more than whether to interrupt.
@@ -326,9 +324,119 @@ def stop_and_pause(env, work):
     session.key("ctrl+r")
     time.sleep(2.0)
     session.key("alt+s", "Down", "Down", "Down", "Return")
+    log = folder / "long_output" / "long_log.txt"
     check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
           "Finish Timestep ends the long run without asking")
     session.exit("finish timestep")
+
+
+# The re-entrant corner refined for some seconds in each of two stages, and a drum whose modes
+# take some seconds of passes.
+CORNER = (EXAMPLES / "adaptive" / "reentrant_corner.pde").read_text().replace(
+    "errlim = 3e-5  gridlimit = 16", "errlim = 1e-7  gridlimit = 40  stages = 2").replace(
+    "u: div(grad(u)) = 0", "u: div(grad(u)) = source").replace(
+    "DEFINITIONS", "DEFINITIONS\n  source = STAGED(0, 1)")
+DRUM = (EXAMPLES / "eigen" / "drum.pde").read_text().replace(
+    "ngrid = 12  errlim = 1e-4  modes = 6", "ngrid = 36  errlim = 1e-9  modes = 8")
+
+
+def numbers(log, pattern):
+    return [int(n) for n in re.findall(pattern, log)]
+
+
+def first_stage_grids(log):
+    return numbers(log.split("END STAGE 1")[0], r"\| GRID (\d+) ")
+
+
+def finish_items(env, work):
+    """Each Finish item of the Stop menu ends the run as its category says: at the end of the
+    stage, of the grid, of the iteration or of the solve, or after the eigenvalue pass."""
+    folder = work / "finish"
+    folder.mkdir()
+    (folder / "corner.pde").write_text(CORNER)
+    (folder / "drum.pde").write_text(DRUM)
+    logs = {}
+    for name in ("corner", "drum"):
+        subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
+                       capture_output=True)
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        logs[name] = path.read_text(errors="replace") if path.exists() else ""
+    grids = len(first_stage_grids(logs["corner"]))
+    passes = len(numbers(logs["drum"], r"Pass (\d+) Lambda"))
+    check(grids > 6 and "END STAGE 2" in logs["corner"] and passes > 5,
+          f"the console program refines the corner in two stages ({grids} grids in the first) "
+          f"and the drum in {passes} passes")
+
+    def fewer_grids(log):
+        return 0 < len(first_stage_grids(log)) < grids and "END STAGE 2" not in log
+
+    # Steps down from Stop Now! over the items that the run offers: after Stop Solver, a staged
+    # steady run has Finish Iteration, Finish Grid and Finish Stage, an eigenvalue run Finish Modes.
+    cases = (
+        ("corner", "| GRID 6 ", 4, "Finish Stage",
+         lambda log: len(first_stage_grids(log)) == grids and "END STAGE 2" not in log),
+        ("corner", "| GRID 6 ", 3, "Finish Grid", fewer_grids),
+        ("corner", "| GRID 6 ", 2, "Finish Iteration", fewer_grids),
+        ("corner", "| GRID 6 ", 1, "Stop Solver", fewer_grids),
+        ("drum", " Pass 3 ", 2, "Finish Modes",
+         lambda log: 3 <= len(numbers(log, r"Pass (\d+) Lambda")) < passes and "GRID 1" in log),
+    )
+    for name, sign, downs, item, ended_so in cases:
+        shutil.rmtree(folder / f"{name}_output", ignore_errors=True)
+        session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
+        session.key("ctrl+r")
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        reached = wait_file(path, 60, sign)
+        session.key("alt+s", *["Down"] * downs, "Return")
+        ended = wait_file(path, 120, "--DONE--")
+        log = path.read_text(errors="replace") if path.exists() else ""
+        check(reached and ended and "User Interrupt" in log and ended_so(log) and
+              wait_window(env, "^Interrupt$", 1) is None,
+              f"{item} ends the run as it says, without asking")
+        session.exit(item)
+
+
+def exit_while_paused(env, work):
+    """The program exits while a job's Pause question is open: a job that ends asks for the exit,
+    and the paused job is interrupted and offers to save its changed script."""
+    folder = work / "paused"
+    folder.mkdir()
+    (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.4"))
+    session = Session(env, work, "-X", "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(1.0)
+    session.key("ctrl+e", "ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ paused }")
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "mid.pde"))
+        session.box_key(chooser, "Return")
+        session.gone(chooser, 5)
+    time.sleep(1.0)
+    session.key("ctrl+r")
+    xdo(env, "mousemove", "105", "43", "click", "1")  # back to the long job's tab
+    time.sleep(1.0)
+    session.key("alt+s", *["Down"] * 4, "Return")
+    pause = wait_window(env, "^Pause$", 10)
+    check(pause is not None, "Pause asks whether to go on")
+    # The short job ends, which under -X asks for the exit; the paused job is asked about. A
+    # sanitized build takes minutes for it.
+    asked = wait_window(env, "^Quorvex$", 240)
+    check(asked is not None and pause in xdo(env, "search", "--onlyvisible", "--name",
+                                             "^Pause$").split(),
+          "the exit asks whether to interrupt the paused job")
+    shot(env, "exit-while-paused")
+    if asked:
+        session.answer(asked)  # Yes, interrupt
+        save = wait_window(env, "^Quorvex$", 10)
+        check(save is not None, "and offers to save its changed script")
+        if save:
+            session.answer(save)  # Yes, save
+    check(wait_file(folder / "long.pde", 10, "{ paused }"), "the changed script is saved")
+    session.window = None
+    session.exit("exit while paused")
 
 
 def side_panel_pixels():
@@ -358,13 +466,20 @@ def status_panel(env, work):
         session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
         session.key("ctrl+r")
         if name == "time":
-            time.sleep(3.0)
-            shot(env, "status-time-running")
+            # The lines as soon as they are shown, then as they next change: the run lasts only
+            # some seconds, and on a busy machine it may start late.
+            end = time.time() + 30
             first = side_panel_pixels()
-            time.sleep(1.5)
-            second = side_panel_pixels()
+            while time.time() < end and first[0] < 1500:
+                time.sleep(0.2)
+                first = side_panel_pixels()
+            shot(env, "status-time-running")
+            second, end = first, time.time() + 10
+            while time.time() < end and second[2] == first[2]:
+                time.sleep(0.2)
+                second = side_panel_pixels()
             check(first[2] != second[2], "the status lines change while a time-dependent run goes on")
-            check(first[1] > 30, f"status plots are drawn during the run ({first[1]} red pixels)")
+            check(second[1] > 30, f"status plots are drawn during the run ({second[1]} red pixels)")
         check(bool(wait_results(folder, 120)), f"the {name} run ends")
         time.sleep(1.0)
         shot(env, f"status-{name}-done")
@@ -730,7 +845,8 @@ def name_file(env, session, files, name, written):
 def plot_file_viewer(env, work):
     """A plot file of the console program is viewed frame by frame, played as a movie and
     exported frame by frame; closing the page during a movie ends it."""
-    folder = work / "viewer"
+    # A long name keeps the random part of the path out of the print box, as for scripts.
+    folder = work / "viewing-in-a-folder-whose-name-fills-the-file-button"
     folder.mkdir()
     (folder / "heat.pde").write_text(VIEWED)
     subprocess.run([BATCH, "-NI", str(folder / "heat.pde")], env=env, timeout=300,
@@ -878,6 +994,79 @@ def plot_file_viewer(env, work):
     check("heat_view_debug" not in " ".join(p.name for p in plots.parent.iterdir()),
           "a viewer that logged nothing leaves no debug log")
     session.exit("viewer")
+
+
+# The plate again, plotted at eleven times.
+FRAMED = VIEWED.replace("FOR t = 0 BY 0.05 TO 0.1", "FOR t = 0 BY 0.01 TO 0.1").replace(
+    "  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS\n", "")
+
+
+def wait_change(region, before, seconds):
+    """The screen's region once it differs from `before`, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        now = screen(*region)
+        if now != before:
+            return now
+        time.sleep(0.1)
+    return None
+
+
+def movie_stop_key(env, work):
+    """Ctrl+Shift+S stops a movie on a viewer page, where Save As does not apply."""
+    folder = work / "movie"
+    folder.mkdir()
+    (folder / "plate.pde").write_text(FRAMED)
+    subprocess.run([BATCH, "-NI", str(folder / "plate.pde")], env=env, timeout=300,
+                   capture_output=True)
+    plots = folder / "plate_output" / "plate.pg7"
+    check(plots.exists(), "the console program writes a plot file of eleven frames")
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
+    if not session.window:
+        return session.exit("movie stop")
+    x, y, width, height = window_box(env, session.window)
+    # The plot and its captions, right of the side panel, whose gauge follows the movie.
+    region = (x + 230, y + 60, x + width - 10, y + height - 10)
+    session.key("ctrl+shift+d")
+    delay = wait_window(env, "^Movie Frame Delay$", 10)
+    check(delay is not None, "Frame Delay asks for the delay")
+    if delay:
+        session.box_key(delay, "ctrl+a")
+        session.type(delay, "1000")
+        session.box_key(delay, "Return")
+        session.gone(delay, 5)
+    session.key("ctrl+shift+r")
+    time.sleep(1.5)
+    first = screen(*region)
+    session.key("ctrl+shift+m")
+    moved = wait_change(region, first, 10)
+    check(moved is not None, "the movie shows the next frame")
+    session.key("ctrl+shift+s")
+    # The frame that was on its way may still come.
+    stopped = wait_change(region, moved, 1.5) or moved
+    shot(env, "movie-stopped")
+    check(wait_change(region, stopped, 4) is None, "after Ctrl+Shift+S the frame stays")
+    session.key("ctrl+shift+l")
+    check(wait_change(region, stopped, 10) is not None,
+          "the movie had stopped before its last frame")
+    # On a script's page the same keys save it as another file.
+    session.key("ctrl+o")
+    chooser = wait_window(env, "^Choose a file$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "plate.pde"))
+        session.box_key(chooser, "Return")
+        session.gone(chooser, 5)
+    end = time.time() + 10
+    while time.time() < end and "START JOB plate\n" not in session.output():
+        time.sleep(0.3)
+    shot(env, "movie-script-page")
+    session.key("ctrl+shift+s")
+    save_as = wait_window(env, "^Save to what File\\?$", 10)
+    check(save_as is not None, "on a script's page Ctrl+Shift+S is Save As")
+    if save_as:
+        session.box_key(save_as, "Escape")
+        session.gone(save_as, 5)
+    session.exit("movie stop")
 
 
 def parse_error_in_include(env, work):
@@ -1147,6 +1336,16 @@ def two_questions(env, work):
     check(both, "the second job asks while the first one's question is open")
     shot(env, "two-questions")
     if both:
+        # The window goes on painting: the script of the page on top comes up, and goes again.
+        region = (60, 60, 400, 300)
+        before = screen(*region)
+        session.key("ctrl+e")
+        shown = wait_change(region, before, 5)
+        check(shown is not None, "the window repaints while both questions are open")
+        shot(env, "two-questions-editor")
+        session.key("ctrl+l")
+        check(shown is None or wait_change(region, shown, 5) is not None,
+              "and the plots come back")
         session.box_key(second, "Escape")  # closing the box answers NO
         session.box_key(first, "Return")   # YES
     output = {name: folder / f"{name}_output" for name in ("first", "second")}
@@ -1209,6 +1408,90 @@ def preferences_restart(env, work):
     check(wait_file(log, 60, "--DONE--") and "Using 7 Threads" in log.read_text(),
           "after a restart the run uses the thread count and output folder that were applied")
     session.exit("preferences restarted")
+
+
+def coloured_text(chosen):
+    """The pixels of the editor in a colour, and the tallest run of rows that hold one: the
+    height of the letters of that colour."""
+    count, run, tallest = 0, 0, 0
+    for row in screen(60, 60, 1200, 1000):
+        found = sum(1 for x in range(0, len(row), 3) if chosen(row[x], row[x + 1], row[x + 2]))
+        count += found
+        run = run + 1 if found else 0
+        tallest = max(tallest, run)
+    return count, tallest
+
+
+def magenta(r, g, b):
+    return r > 140 and g < 60 and b > 140
+
+
+def editor_font_and_colours(env, work):
+    """The font and colour choosers of the preferences change the editor, now and after a
+    restart."""
+    home = work / "font-home"
+    home.mkdir()
+    folder = work / "font"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+    env = dict(env, HOME=str(home))
+    session = Session(env, work, str(folder / "square.pde"))
+    time.sleep(1.0)
+    before = coloured_text(magenta)
+    red = coloured_text(lambda r, g, b: r > 180 and g < 40 and b < 40)
+    # Font in the Edit menu, its last item, opens the font page.
+    session.key("alt+e", "Up", "Return")
+    box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
+    check(box is not None, "Font opens the preferences")
+    if not box:
+        return session.exit("font")
+    session.click(box, 410, 134)  # the font's Set
+    fonts = wait_window(env, "^Select a new Editor Font$", 10)
+    check(fonts is not None, "Set opens the font chooser")
+    if fonts:
+        session.type(fonts, "dejavu serif bold italic")
+        session.box_key(fonts, "Down")  # the first font found
+        session.click(fonts, 304, 414)  # the size
+        session.box_key(fonts, "ctrl+a")
+        session.type(fonts, "20")
+        session.box_key(fonts, "Tab")
+        shot(env, "font-chooser")
+        session.click(fonts, 373, 456)  # Select
+        session.gone(fonts, 5)
+    session.click(box, 185, 284)  # the keywords' Set
+    colours = wait_window(env, "^Select a new Editor Color$", 10)
+    check(colours is not None, "Set opens the colour chooser")
+    if colours:
+        session.click(colours, 369, 155)  # the colour's name
+        session.box_key(colours, "ctrl+a")
+        session.type(colours, "#B000B0")
+        session.box_key(colours, "Return")
+        shot(env, "colour-chooser")
+        session.click(colours, 600, 275)  # Select
+        session.gone(colours, 5)
+    shot(env, "font-page-chosen")
+    session.click(box, 235, 364)  # Apply
+    session.click(box, 399, 364)  # Close
+    check(session.gone(box), "Close ends the box without a question")
+    xdo(env, "mousemove", "5", "5")
+    time.sleep(1.0)
+    shot(env, "font-applied")
+    settings = home / "Quorvex7user" / "quorvex7.ini"
+    text = settings.read_text(errors="replace") if settings.exists() else ""
+    check(re.search(r'^\[EDITFONT\] 20 .*"DejaVu Serif"$', text, re.M) is not None and
+          re.search(r"^\[EDITCOLORS\]\n.*\n  176 0 176$", text, re.M) is not None,
+          "Apply stores the chosen font and keyword colour")
+    applied = coloured_text(magenta)
+    check(before[0] == 0 and applied[0] > 500 and applied[1] >= 1.6 * red[1],
+          f"the editor shows keywords in the colour and size chosen ({before} {red} {applied})")
+    session.exit("font")
+
+    session = Session(env, work, str(folder / "square.pde"))
+    time.sleep(1.0)
+    restarted = coloured_text(magenta)
+    check(abs(restarted[0] - applied[0]) < applied[0] // 10 and restarted[1] == applied[1],
+          f"after a restart the editor has the same font and colours ({restarted})")
+    session.exit("font restarted")
 
 
 def file_drops(env, work):
@@ -1418,7 +1701,8 @@ def edit_and_run(env, work):
 SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, unwritable_folder,
              recent_files, status_panel, new_template, replace_dialog, print_script,
              two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
-             plot_file_viewer, plots_on_screen)
+             plot_file_viewer, plots_on_screen, movie_stop_key, editor_font_and_colours,
+             finish_items, exit_while_paused)
 
 
 def stray_programs():

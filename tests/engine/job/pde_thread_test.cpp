@@ -121,6 +121,26 @@ TEST_F(Job, AHaltOrAUsersStopIsNoFailureButAMesherThatGivesUpIs) {
   EXPECT_TRUE(user.failed);
 }
 
+TEST_F(Job, SaysThatTheUserStoppedItWhereverTheHaltArrives) {
+  const auto halt = [](PDEData& p) {
+    p.job.raise_stop_level(stop_now);
+    p.job.stop_word = StopCode::halt;
+  };
+  // Inside a step, whose next poll throws; and between two steps, where the job's loop sees it.
+  script.at = {{"solve", [&](PDEData& p) { halt(p), p.tick(); }}};
+  EXPECT_EQ(run(), "parse mesh analyse solve ");
+  script.at = {{"analyse", halt}};
+  EXPECT_EQ(run(), "parse mesh analyse ");
+  EXPECT_EQ(user.count("Program Stopped by User!"), 2);
+  EXPECT_TRUE(logged("User Interrupt") && !user.failed) << output("_log.txt");
+
+  // An idle job has no run to stop.
+  const auto job = make();
+  job->request_stop(StopCode::halt);
+  EXPECT_TRUE(user.closed.wait_for(20000));
+  EXPECT_EQ(user.count("Program Stopped by User!"), 2);
+}
+
 TEST_F(Job, AnUnwritablePlotFileFailsTheRun) {
   std::filesystem::create_directory(folder / "heat_output");
   std::filesystem::create_symlink("/dev/full", folder / "heat_output/heat.pg7");
