@@ -7,6 +7,7 @@
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,20 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   EXPECT_EQ(gauge->GetRange(), 5000);
   EXPECT_EQ(gauge->GetValue(), 4000);
   EXPECT_TRUE(side->progress().IsShown());
+
+  // The end of a phase does not wait either; the tick empties the caption.
+  task_list().attach([&] { ++wakes; });
+  EngineThread ending([&] { side->progress().idle(); });
+  ASSERT_TRUE(ending.start());
+  ending.wait_finish();
+  EXPECT_EQ(wakes.load(), 0) << "the end of the phase queued a task";
+  task_list().detach();
+  side->refresh();
+  wxStaticBox* caption = dynamic_cast<wxStaticBox*>(side->progress().FindWindow("groupBox"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetLabel(), "");
+  side->progress().update(10);
+  EXPECT_FALSE(side->progress().state.dirty()) << "no phase runs after the idle";
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }
