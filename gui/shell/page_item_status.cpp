@@ -79,7 +79,8 @@ void PageItem::sync_plot(StatusPlotKind kind) {
 
 quorvex::PlotPane* PageItem::status_pane(StatusWindow window) {
   SidePanel* side = side_panel();
-  return side && window == StatusWindow::mesh ? side->mesh_pane() : nullptr;
+  if (!side) return nullptr;
+  return window == StatusWindow::mesh ? side->mesh_pane() : side->view_pane();
 }
 
 // The pane grid forgets it with the other plots when the problem goes.

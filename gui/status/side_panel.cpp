@@ -36,9 +36,15 @@ SidePanel::SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, 
   sizer->AddStretchSpacer(1);
   if (small_panes_) {
     mesh_ = new PlotPane(this, 0, "Mesh", kPlotVersion);
-    mesh_->SetMinSize(wxSize(kWidth, kWidth));
-    mesh_->Hide();
-    sizer->Add(mesh_, 0, wxEXPAND);
+    view_ = new PlotPane(this, 0, "View", kPlotVersion);
+    for (PlotPane* small : {mesh_, view_}) {
+      small->SetMinSize(wxSize(kWidth, kWidth));
+      small->Hide();
+      sizer->Add(small, 0, wxEXPAND);
+    }
+    view_->show_mask = view_->default_mask = kShowAll;
+    rotation_ = new RotateControls(this, *view_, *this);
+    sizer->Add(rotation_, 0, wxEXPAND);
   } else {
     sizer->Add(new wxPanel(this, wxID_ANY), 30, wxEXPAND);
   }
@@ -100,8 +106,15 @@ void SidePanel::GUIresizesidepanel(int threads) {
     threads_->Show();
   }
   if (mesh_) mesh_->Show(mesh_in_front);
+  if (view_) view_->Show(!mesh_in_front);
   Layout();
   pad_->lines.mark_changed();
+}
+
+void SidePanel::show_rotation(bool active) {
+  mesh_in_front = !active;
+  if (rotation_) rotation_->Show(active);
+  GUIresizesidepanel(last_threads_);
 }
 
 void SidePanel::size_evt(wxSizeEvent& event) {

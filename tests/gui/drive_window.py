@@ -494,6 +494,32 @@ def centre(box):
     return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
 
 
+def side_column(env, window):
+    """The side panel's column of the main window: its box on screen and its pixels now."""
+    x, y, _, height = window_box(env, window)
+    box = (x, y, x + 180, y + height)
+    return box, screen(*box)
+
+
+def rotation_controls(column, seconds):
+    """Waits for the rotation controls to take the mesh pane's place at the foot of the side
+    panel, and returns the box of what changed there: the view pane with the controls below."""
+    (left, top, right, bottom), before = column
+    end = time.time() + seconds
+    while time.time() < end:
+        now = screen(left, top, right, bottom)
+        changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
+        # The controls end with the switch button, below the cube's pane.
+        if changed and changed[-1] - changed[0] > 200:
+            time.sleep(0.5)
+            now = screen(left, top, right, bottom)
+            changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
+            first = max(changed[0], changed[-1] - 180)
+            return left, top + first, right, top + changed[-1]
+        time.sleep(0.3)
+    return None
+
+
 def plots_on_screen(env, work):
     """Plots appear in the page's panes as a run draws them; a pane is maximised, zoomed, read
     and restored; a surface is turned; the picture exports decode elsewhere."""
@@ -583,20 +609,23 @@ def plots_on_screen(env, work):
     xdo(env, "click", "3")
     time.sleep(1.0)
     shot(env, "plots-menu")
+    column = side_column(env, session.window)
     xdo(env, "mousemove", str(x + 52), str(y + 141), "click", "1")  # Rotate
-    dock = wait_window(env, "^Rotate$", 10)
-    check(dock is not None, "Rotate brings up the rotation controls")
-    if dock:
-        # A click near the right end of the azimuth slider, below the orientation cube.
-        x, y, width, _ = window_box(env, dock)
-        xdo(env, "mousemove", str(x + width - 40), str(y + 175), "click", "1")
-        time.sleep(1.5)
+    controls = rotation_controls(column, 10)
+    check(controls is not None, "Rotate brings up the rotation controls in the side panel")
+    if controls:
+        shot(env, "plots-rotating")
+        # A click near the right end of the azimuth slider, the first of the controls' rows.
+        left, top, right, bottom = controls
+        xdo(env, "mousemove", str(right - 25), str(top + (bottom - top) // 8), "click", "1")
+        end = time.time() + 15
+        after = before
+        while time.time() < end and after == before:
+            time.sleep(0.3)
+            after = screen(surface[0], surface[1], surface[2], surface[3])
         shot(env, "plots-rotated")
-        after = screen(surface[0], surface[1], surface[2], surface[3])
         check(before != after, "moving the azimuth slider turns the surface")
-        session.exit("plots")  # with the controls up: the close releases the plot lock
-    else:
-        session.exit("plots")
+    session.exit("plots")  # with the controls up: the close releases the plot lock
 
     # A time-dependent run shows its monitors while it goes on.
     for path in folder.rglob("result*.txt"):
@@ -1272,7 +1301,7 @@ def close_while_rotating(env, work):
     xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
     time.sleep(1.5)
     shot(env, "rotating")
-    # The controls are a window of their own; the key is the main window's.
+    # The controls sit in the side panel; the key is the main window's.
     xdo(env, "windowfocus", "--sync", session.window)
     session.key("ctrl+w")
     asked = wait_window(env, "^Quorvex$", 10)
