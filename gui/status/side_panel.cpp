@@ -57,15 +57,15 @@ SidePanel::SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, 
 
 SidePanel::~SidePanel() { progress_->Hide(); }
 
-int SidePanel::report(int line, const std::string& label, const std::string& text) {
-  return pad_->lines.report(line, &label, &text);
+int SidePanel::report(int line, const std::string* label, const std::string* text, bool locked) {
+  return pad_->lines.report(line, label, text, locked);
 }
 
-void SidePanel::report_value(int line, const std::string& text) {
-  if (line > 0) pad_->lines.report(line, nullptr, &text);
-}
+void SidePanel::clear_report(int first, bool locked) { pad_->lines.clear_from(first, locked); }
 
-void SidePanel::clear_report(int first) { pad_->lines.clear_from(first); }
+void SidePanel::lock_report(const char* owner) { pad_->lines.lock(owner); }
+
+void SidePanel::unlock_report() { pad_->lines.unlock(); }
 
 void SidePanel::replace_all(const std::vector<StatusLine>& lines) {
   pad_->lines.replace_all(lines);

@@ -30,12 +30,14 @@ class SidePanel : public wxPanel, public RotationHost {
 
   static constexpr int kWidth = 180;
 
-  // Status lines; any thread.
-  /// Line 0 appends; returns the line's number, or 0 for a line beyond the last.
-  int report(int line, const std::string& label, const std::string& text);
-  /// Keeps the label; nothing for line 0.
-  void report_value(int line, const std::string& text);
-  void clear_report(int first);
+  // Status lines; any thread. `locked` says that the caller holds the lines' lock, through
+  // `lock_report`.
+  /// Line 0 appends; returns the line's number, or 0 for a line beyond the last. A null label or
+  /// text keeps that half.
+  int report(int line, const std::string* label, const std::string* text, bool locked);
+  void clear_report(int first, bool locked);
+  void lock_report(const char* owner);
+  void unlock_report();
   void replace_all(const std::vector<StatusLine>& lines);
 
   /// Any thread: shows the items of `mask` (`StatusItem` bits) and, when `threads` > 0, the
