@@ -100,7 +100,8 @@ InnerPlotwin::InnerPlotwin(PlotWindow* frame)
 }
 
 std::int64_t InnerPlotwin::pause_left() const {
-  return std::min<std::int64_t>(4 * render_ms_ - (now_ms() - rendered_at_ms_), 2000);
+  constexpr std::int64_t kPace = 9, kLongestPauseMs = 4000;
+  return std::min(kPace * render_ms_ - (now_ms() - rendered_at_ms_), kLongestPauseMs);
 }
 
 void InnerPlotwin::request_repaint(bool soon) {

@@ -45,7 +45,8 @@ class InnerPlotwin : public wxWindow {
   /// whether the new picture is only a newer state of the same view, which a run's pace may hold.
   void invalidate() { stale_ = true; }
   /// Repaints now, or, for a picture that a run keeps changing, once the time since the last
-  /// replay is four times what that replay took: the main thread must keep serving the run.
+  /// replay is nine times what that replay took: the main thread must keep serving the run, and
+  /// on a busy machine its replays take the run's processor time.
   void request_repaint(bool soon);
 
  private:
@@ -63,7 +64,8 @@ class InnerPlotwin : public wxWindow {
     /// Differs from `other` at most in what the lists hold.
     bool same_view(const CacheKey& other) const;
   };
-  /// How long a changed picture still waits, so that replays take at most a fifth of the time.
+  /// How long a changed picture still waits, so that replays take at most a tenth of the time,
+  /// and never more than 4 s.
   std::int64_t pause_left() const;
   CacheKey key_of(const PageList* lists) const;
   struct Render;
