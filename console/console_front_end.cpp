@@ -45,6 +45,9 @@ struct ConsoleFrontEnd::Job : JobView {
   void show_run_error(Text caption, Text message, bool) override {
     terminal::say("Halt: " + titled(caption, message) + "\n");
   }
+  void show_warning(Text caption, Text message) override {
+    terminal::say("Warning: " + titled(caption, message) + "\n");
+  }
   void run_done(Text line) override { terminal::say("\n" + line + "\n"); }
 
   void poll_interrupt() override {
@@ -116,6 +119,11 @@ void ConsoleFrontEnd::errordlg(Text caption, Text message) {
 
 bool ConsoleFrontEnd::confirmdlg(Text caption, Text question, bool by_default) {
   return prompt(caption, question).value_or(by_default ? 'Y' : 'N') == 'Y';
+}
+
+int ConsoleFrontEnd::yesnodlg(Text caption, Text message, Text, Text, Text) {
+  keep_and_say("Warning: " + titled(caption, message) + "\n");
+  return 1;
 }
 
 void ConsoleFrontEnd::continuedlg(Text caption, Text message) {

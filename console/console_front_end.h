@@ -27,6 +27,8 @@ class ConsoleFrontEnd : public FrontEnd {
   void errordlg(Text caption, Text message) override;
   bool confirmdlg(Text caption, Text question, bool by_default) override;
   void continuedlg(Text caption, Text message) override;
+  /// Nobody is asked: the first answer holds, and the message is shown and kept.
+  int yesnodlg(Text caption, Text message, Text label1, Text label2, Text label3) override;
   bool start_batch_entry(Text path, JobState& master) override;
   void job_closed(JobState& job, bool failed) override;
 

@@ -95,6 +95,9 @@ struct SparseCG::Storage {
   PackedOperator matrix;
   Preconditioner preconditioner;
   int built_rows = 0;
+  /// Whether `matrix` holds the attached matrix as it was packed, of `packed_rows` rows.
+  bool packed_valid = false;
+  int packed_rows = 0;
   DVectorPool own_pool;
 };
 
@@ -200,6 +203,7 @@ SparseCG::~SparseCG() = default;
 
 void SparseCG::set_matrix(const SparseMatrix& matrix, TextRef name) {
   matrix_ = &matrix;
+  storage_->packed_valid = false;
   name_ = name.str();
   symmetry_ = Symmetry::unknown;
   rebuild_ = true;
@@ -281,6 +285,7 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
   TraceScope trace{"SparseCG::cg"};
   if (&x == &b) return cg(x, DVector(b));
   const SparseMatrix& a = matrix();
+  const bool unchanged = std::exchange(matrix_unchanged_, false) && storage_->packed_valid;
   iterations = 0;
   r0_norm = r_norm = x_norm = 0;
   result = b.empty() || b.len != a.rows ? Result::bad_length : Result::converged;
@@ -300,8 +305,14 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
     // Also what remains when an error passes through.
     result = Result::breakdown;
     try {
-      // Packed afresh each time: the owner may have changed values and kept the preconditioner.
-      storage_->matrix.pack(a);
+      // Packed afresh unless the owner vouches for the values: it may have changed them and kept
+      // the preconditioner.
+      if (!unchanged || storage_->packed_rows != a.rows) {
+        storage_->packed_valid = false;
+        storage_->matrix.pack(a);
+        storage_->packed_rows = a.rows;
+        storage_->packed_valid = true;
+      }
       // Dividing by a power of two changes no digit, and keeps the squares and fourth powers of a
       // very large or very small right-hand side in range.
       const double unit = std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1;

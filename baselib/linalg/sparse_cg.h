@@ -75,8 +75,9 @@ struct SparseCGBlocks {
 };
 
 /// Chooses a Krylov method and a preconditioner, and judges convergence. One thread drives it.
-/// Each solve sees the matrix's present values; the preconditioner is kept until `set_matrix`,
-/// `set_blocks`, `set_method` or `set_preconditioner` is called, whatever their arguments.
+/// Each solve sees the matrix's present values, unless the owner has said that they are those of
+/// the last solve; the preconditioner is kept until `set_matrix`, `set_blocks`, `set_method` or
+/// `set_preconditioner` is called, whatever their arguments.
 class SparseCG {
  public:
   /// A solve is given up when its mean residual exceeds the smallest one by this factor.
@@ -123,6 +124,9 @@ class SparseCG {
   void initialize();
   /// Solves A x = b from x = 0; true when it converged. Otherwise x is the last iterate.
   bool cg(DVector& x, const DVector& b);
+  /// The next `cg` may take the matrix as the last one saw it, which saves copying it: for an
+  /// owner that knows that no value has changed since.
+  void matrix_unchanged() { matrix_unchanged_ = true; }
   /// Replaces each of the first `count` columns of m by its solution.
   bool cgm(SparseMatrix& m, int count);
   /// out = M^-1 in
@@ -151,6 +155,7 @@ class SparseCG {
   double drop_tolerance_ = 1e-6;
   int band_width_ = 0;
   bool rebuild_ = true;
+  bool matrix_unchanged_ = false;
   ServiceThreadVector* threads_ = nullptr;
   DVectorPool* pool_ = nullptr;
   std::unique_ptr<Storage> storage_;

@@ -44,6 +44,16 @@ struct Tie {
   double folded = 0;    ///< the member's own diagonal entry, which moved to the root's
 };
 
+/// The matrix of the last assembly as it stood before scaling, kept while nothing it was made from
+/// can change: then the next matrix is the same, and only its scaling need be done again.
+struct KeptMatrix {
+  bool valid = false;
+  long revision = 0;       ///< of the mesh
+  double time_weight = 0;  ///< of the time derivatives
+  AssemblySwitches switches;
+  SparseMatrix system;
+};
+
 /// The global system of one problem; a driver keeps one for as long as it runs.
 struct Assembly : AssemblySwitches {
   Assembly(PDEData& of, AssemblyHooks& with) : problem(of), hooks(with), master(of.job) {}
@@ -56,6 +66,8 @@ struct Assembly : AssemblySwitches {
   BcTables tables;
   std::vector<Tie> ties;  ///< periodic images, and continuity across jumps
   long mapped_revision = -1;
+  /// Of the last `coupling::update_matrix`; any other assembly or mapping drops it.
+  KeptMatrix kept;
 
   /// From `build_matrix`, per variable: the typical size of its equation's diagonal blocks, never
   /// 0, and negative when none of them is positive. It scales the rows of value conditions.
@@ -80,6 +92,17 @@ namespace coupling {
 
 /// Assembles the matrix at the given state, eliminates the value conditions if it can, and scales.
 void build_matrix(Assembly& assembly, const SolutionSet& set, double time);
+
+/// The same, for a driver that asks again and again as the state moves on. When no term of the
+/// matrix refers to anything but the mesh, the coordinates and the weight of the time derivatives,
+/// the matrix of the last call is taken again while those stay; it is scaled afresh, since the
+/// scaling follows the size of the solution. Gives the matrix that `build_matrix` would.
+void update_matrix(Assembly& assembly, const SolutionSet& set, double time);
+
+/// Whether the matrix of the active set depends only on the mesh, the coordinates and the weight
+/// of the time derivatives: no term of it refers to the solution, the time, a parameter, a table,
+/// a FIT or a global unknown, and nothing moves the mesh.
+bool matrix_is_fixed(const PDEData& problem);
 
 }  // namespace coupling
 

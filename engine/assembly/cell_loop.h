@@ -103,8 +103,8 @@ void for_each_cell(PDEData& problem, const SolutionSet& set, double time, const 
           const int first = (done + b) * kBatchCells + 1;
           for (int cell = first; cell < first + kBatchCells && cell <= mesh.cells(); ++cell) {
             if (!mesh.cell_live(cell)) continue;
+            // The solution's coefficients are gathered when a term first asks for them.
             mesh.load_cell(evaluator->element, cell);
-            evaluator->load_element_values();
             evaluator->cell_quadrature();
             visit(*evaluator, batches[b]);
           }

@@ -295,9 +295,8 @@ void tie_rows(Assembly& assembly) {
   }
 }
 
-}  // namespace
-
-void coupling::build_matrix(Assembly& assembly, const SolutionSet& set, double time) {
+/// `keep`: the matrix cannot change while the mesh and the time weight stay, so it is kept.
+void assemble(Assembly& assembly, const SolutionSet& set, double time, bool keep) {
   TraceScope trace{"coupling::build_matrix"};
   const int start = elapsed_ms(0);
   PDEData& problem = assembly.problem;
@@ -321,12 +320,45 @@ void coupling::build_matrix(Assembly& assembly, const SolutionSet& set, double t
   });
 
   master.reduce();
+  assembly.kept.valid = false;
+  if (keep) {
+    assembly.kept = {.valid = true,
+                     .revision = problem.mesh.revision,
+                     .time_weight = problem.time_weight,
+                     .switches = assembly};
+    assembly.kept.system = static_cast<const SparseMatrix&>(master.system);
+  }
   master.scale_factors(ranges, assembly.eq_scale, master.settings.scaling);
   master.scale_matrix();
   problem.job.show_elapsed();
   if (timing_flag)
     std::fprintf(thread_context().out, "Timing: Build_Matrix ms=%d\n", elapsed_ms(start));
   problem.check_table_range();
+}
+
+}  // namespace
+
+void coupling::build_matrix(Assembly& assembly, const SolutionSet& set, double time) {
+  assemble(assembly, set, time, false);
+}
+
+void coupling::update_matrix(Assembly& assembly, const SolutionSet& set, double time) {
+  PDEData& problem = assembly.problem;
+  const KeptMatrix& kept = assembly.kept;
+  const AssemblySwitches& switches = assembly;
+  const bool same = kept.valid && kept.revision == problem.mesh.revision &&
+                    kept.time_weight == problem.time_weight &&
+                    kept.switches.assemble_space_jacobian == switches.assemble_space_jacobian &&
+                    kept.switches.assemble_udot == switches.assemble_udot &&
+                    kept.switches.assemble_time_galerkin == switches.assemble_time_galerkin &&
+                    kept.switches.assemble_space_galerkin == switches.assemble_space_galerkin;
+  if (!same) return assemble(assembly, set, time, matrix_is_fixed(problem));
+
+  TraceScope trace{"coupling::update_matrix"};
+  MasterMatrix& master = assembly.master;
+  static_cast<SparseMatrix&>(master.system) = kept.system;
+  master.scale_factors(assembly.hooks.get_range(set), assembly.eq_scale, master.settings.scaling);
+  master.scale_matrix();
 }
 
 }  // namespace quorvex

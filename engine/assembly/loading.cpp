@@ -104,6 +104,7 @@ void loading::map_master(Assembly& assembly) {
   master.settings = solver_settings(problem, unknowns.nT);
   master.mapped(std::move(unknowns), assembly.mapped_revision == problem.mesh.revision);
   assembly.mapped_revision = problem.mesh.revision;
+  assembly.kept.valid = false;
 
   master.names.clear();
   for (const Variable& variable : problem.variables) master.names.push(variable.name.c_str());

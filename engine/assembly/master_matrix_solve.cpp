@@ -113,6 +113,9 @@ bool MasterMatrix::solve_iterative() {
     solver_.set_symmetry(symmetric);
     set_solver_blocks();
     choose_method(solver_, static_cast<SparseCGPrecon>(settings.precondition));
+  } else {
+    // Every change of the values goes through the loading or the scaling, which mark it.
+    solver_.matrix_unchanged();
   }
   // The multipliers of constraints stay out of the convergence measure.
   const auto iterate = [&](int limit) {

@@ -23,6 +23,20 @@ DPoint3 side_vector(const CellMap& map, int dimension, int side) {
   return twice * 0.5;
 }
 
+/// The same as assigning the whole map, member by member: a compiler turns the copy of the whole
+/// record into a string instruction, which at this size takes several times as long.
+void copy_map(CellMap& to, const CellMap& from) {
+  static_assert(
+      sizeof(CellMap) == 2 * sizeof(double) + 2 * sizeof(CellMap::map_derivs) + 2 * sizeof(DPoint3),
+      "every member is copied");
+  to.jacobian_value = from.jacobian_value;
+  to.measure = from.measure;
+  to.map_derivs = from.map_derivs;
+  to.coord_grads = from.coord_grads;
+  to.extent = from.extent;
+  to.extent_sq = from.extent_sq;
+}
+
 }  // namespace
 
 void RulePoints::resize(const Quadrature& rule) {
@@ -39,7 +53,7 @@ Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
   if (i == 1 || element.CURVED)
     point.jacobian(element.map_basis());
   else
-    static_cast<CellMap&>(point) = points_[0];
+    copy_map(point, points_[0]);
   point.eval_basis();
   return point;
 }

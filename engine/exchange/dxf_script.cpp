@@ -3,6 +3,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/trace.h"
 #include "engine/exchange/dxf_reader.h"
@@ -48,7 +49,9 @@ int ReadDXF::scan_dxf(bool /*mode_flag*/) {
     user_.warningdlg("Can't open file", input_);
     return 1;
   }
-  FILE* out = std::fopen(output_.c_str(), "w");
+  // The script is opened next: half of one must never stand under its name.
+  const std::string written_as = writing_name(output_);
+  FILE* out = std::fopen(written_as.c_str(), "w");
   if (!out) {
     user_.warningdlg(product_name, "Can't Open PDE Output File");
     input.closeget();
@@ -62,7 +65,8 @@ int ReadDXF::scan_dxf(bool /*mode_flag*/) {
   write_layers(out);
   write_after(out);
   const bool written = std::ferror(out) == 0;
-  if (std::fclose(out) != 0 || !written) {
+  const bool closed = std::fclose(out) == 0;
+  if (!finish_writing(written_as, output_, closed && written)) {
     user_.warningdlg(product_name, "Can't Open PDE Output File");
     error_ = true;
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "baselib/runtime/bstring.h"
+#include "baselib/runtime/file_draft.h"
+#include "baselib/runtime/platform.h"
 #include "baselib/runtime/thread_context.h"
 
 namespace quorvex::exporter {
@@ -48,18 +50,23 @@ void print_file_name(const PDEData& problem, Plot& plot, const std::string& exte
 }
 
 std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
-  const char* mode = appends(plot) ? (text ? "a" : "ab") : (text ? "w" : "wb");
-  std::FILE* file = std::fopen(plot.exportname.c_str(), mode);
+  // A later run may read the table back: a run that dies while writing must not leave half of it
+  // under the name. Appending goes on at the end of what is there.
+  const bool appending = appends(plot);
+  const std::string path = appending ? plot.exportname : writing_name(plot.exportname);
+  const char* mode = appending ? (text ? "a" : "ab") : (text ? "w" : "wb");
+  std::FILE* file = std::fopen(path.c_str(), mode);
   if (file) return file;
   const std::string message = format_text("Can't open Export FILE %s\n", plot.exportname.c_str());
   if (std::FILE* out = thread_context().out) std::fputs(message.c_str(), out);
-  problem.job.mark_failed();
-  problem.job.pause_quit(message, true);
+  problem.job.report_unwritten(message);
   return nullptr;
 }
 
 std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int sequence) {
-  const bool no_suffix = plot.merge || plot.kind == PlotKind::historyplot;
+  // A history runs over the whole run, so it keeps one file; but each stage of a staged run through
+  // time starts its histories again, and a file for each stage keeps the earlier ones.
+  const bool no_suffix = plot.merge || (plot.kind == PlotKind::historyplot && !problem.staged_time);
   if (number_place == 1)
     print_file_name(problem, plot, ".p", no_suffix, 1, sequence);
   else
@@ -70,11 +77,17 @@ std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int se
 bool close_export(PDEData& problem, const Plot& plot, std::FILE* file) {
   if (!file) return true;
   const bool whole = !std::ferror(file);
-  const int error = errno;
-  if (std::fclose(file) == 0 && whole) return true;
-  problem.job.mark_failed();
-  problem.log_report(format_text("***** Export FILE %s was not written: %s\n",
-                                 plot.exportname.c_str(), std::strerror(error ? error : EIO)));
+  int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!closed) error = errno;
+  // A draft was begun unless the file was appended to or is no plain file.
+  const std::string draft = draft_path(plot.exportname);
+  const std::string written_as = platform::is_file(draft) ? draft : plot.exportname;
+  if (finish_writing(written_as, plot.exportname, closed && whole)) return true;
+  if (closed && whole) error = errno;
+  problem.job.report_unwritten(format_text("Export FILE %s was not written: %s\n",
+                                           plot.exportname.c_str(),
+                                           std::strerror(error ? error : EIO)));
   return false;
 }
 

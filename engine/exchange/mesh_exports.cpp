@@ -107,8 +107,9 @@ MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evalua
   return data;
 }
 
-void report_failure(PDEData& problem, const std::string& error) {
-  problem.job.pause_quit(error, true);
+/// The writers' messages say what failed; the name says where.
+void report_failure(PDEData& problem, const Plot& plot, const std::string& error) {
+  problem.job.report_unwritten(error + ": " + plot.exportname);
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ void vtk_export(PlotWork& work, Evaluator& evaluator) {
   std::string error;
   if (!write_vtk(plot.exportname, appends(plot), straight,
                  export_data(problem, plot, evaluator, straight, false), header, error))
-    report_failure(problem, error);
+    report_failure(problem, plot, error);
   clear_report(problem, line);
 }
 
@@ -159,7 +160,7 @@ void tecp_export(PlotWork& work, Evaluator& evaluator) {
   if (!write_tecplot(plot.exportname, appends(plot), straight,
                      export_data(problem, plot, evaluator, straight, true), zone_name,
                      problem.time_dependent ? &time : nullptr, error))
-    report_failure(problem, error);
+    report_failure(problem, plot, error);
   clear_report(problem, line);
   if (timing_flag)
     std::fprintf(thread_context().out, "Timing: TecPlot time ms=%u\n", elapsed_ms(start));
@@ -266,7 +267,7 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
     print_file_name(problem, plot, ".cdf", true, NumberPlace::name, plot.framecount);
     writer = std::make_unique<CdfExport>();
     if (!writer->open(plot.exportname, grid)) {
-      report_failure(problem, writer->error());
+      report_failure(problem, plot, writer->error());
       writer.reset();
       return;
     }
@@ -283,7 +284,7 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
     return true;
   };
   if (!writer->write(record_value, sample, [&problem] { problem.tick(); }))
-    report_failure(problem, writer->error());
+    report_failure(problem, plot, writer->error());
   clear_report(problem, line);
 }
 

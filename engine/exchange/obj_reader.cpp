@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/trace.h"
 #include "engine/exchange/script_quote.h"
 #include "engine/host/job_view.h"
@@ -229,11 +230,13 @@ int write_OBJ_script(const std::string& script_path, const std::string& obj_name
   s << "  'Default' : nobc(u)\n\nEquations\n  u: div(k*grad(u))=0\n\n";
   s << "Boundaries\n  Import OBJ " << file << "\n\n";
   s << "Plots\n  grid(x,y,z)\n  contour(u) on x=0\n\nEnd\n";
-  std::ofstream out(script_path, std::ios::binary);
+  // The script is opened next: half of one must never stand under its name.
+  const std::string written_as = writing_name(script_path);
+  std::ofstream out(written_as, std::ios::binary);
   if (!out) return 1;
   out << s.str();
   out.close();
-  return out ? 0 : 1;
+  return finish_writing(written_as, script_path, static_cast<bool>(out)) ? 0 : 1;
 }
 
 }  // namespace quorvex

@@ -1,15 +1,14 @@
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <set>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/timing_lines.h"
@@ -341,31 +340,25 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
   out.text(" 0 NODES\n");
 }
 
-/// Writes through a temporary file that replaces `path` once it is whole.
+/// Writes through a draft that replaces `path` once it is whole, unless `path` must be written
+/// where it is (see `replaceable`).
 template <class Body>
 void write_whole(const std::string& path, Body body) {
-  const std::string temporary = path + ".part" + std::to_string(getpid());
-  FILE* file = std::fopen(temporary.c_str(), "w");
+  const std::string written_as = writing_name(path);
+  FILE* file = std::fopen(written_as.c_str(), "w");
   if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
   try {
     Out out(file);
     body(out);
   } catch (...) {
     std::fclose(file);
-    std::remove(temporary.c_str());
+    finish_writing(written_as, path, false);
     throw;
   }
   const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(temporary.c_str());
-    throw RTException("Write: " + path, sys_err);
-  }
-  std::error_code failed;
-  std::filesystem::rename(temporary, path, failed);
-  if (failed) {
-    std::remove(temporary.c_str());
-    throw RTException("Rename: " + path, sys_err);
-  }
+  const bool closed = std::fclose(file) == 0;
+  if (!finish_writing(written_as, path, written && closed))
+    throw RTException((written && closed ? "Rename: " : "Write: ") + path, sys_err);
 }
 
 void write_variables(Out& out, const std::vector<TransferField>& fields) {

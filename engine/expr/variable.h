@@ -35,6 +35,7 @@ struct Variable {
   double threshold = 0;     ///< the smallest meaningful variation
   double error_weight = 1;  ///< ERRWEIGHT
   double scale = 1;         ///< the range of its values, which makes changes relative
+  double known_scale = 0;   ///< the largest scale that its values have given in this run
   double mean = 0;          ///< of the magnitudes of its values
   double time_error = 0;    ///< of the last time step
   DVector cell_errors;      ///< per cell; kept only when `wants_space_error`

@@ -95,10 +95,35 @@ void JobState::report_elapsed(bool locked) {
 bool JobState::unattended() const { return batch.is_slave || launch_options().silent; }
 
 void JobState::pause_quit(const std::string& message, bool may_continue) {
-  if (!unattended()) return front_end().continuedlg(files.name, message);
+  if (!unattended()) {
+    // A picture turned meanwhile may still be drawing from what the job thread built. A worker
+    // that asks leaves the lock alone: the job thread may hold it while it waits for the worker.
+    struct Waiting {
+      JobState& job;
+      const bool job_thread;
+      explicit Waiting(JobState& of) : job(of), job_thread(of.job_thread_ == &thread_context()) {
+        if (job_thread) job.waiting_in_pause_ = true;
+      }
+      ~Waiting() {
+        if (!job_thread) return;
+        const bool locked = job.plot_lock.lock("pause_quit");
+        job.waiting_in_pause_ = false;
+        if (locked) job.plot_lock.unlock("pause_quit");
+      }
+    } waiting{*this};
+    return front_end().continuedlg(files.name, message);
+  }
   // The job logs an error's message where it catches it.
   if (!may_continue) throw RTException(message, stop_exec);
   log.log_report(message.ends_with('\n') ? message : message + "\n");
+}
+
+void JobState::report_unwritten(const std::string& message) {
+  mark_failed();
+  if (!unattended()) return front_end().continuedlg(files.name, message);
+  log.log_report(message.ends_with('\n') ? message : message + "\n");
+  view.show_warning(files.name,
+                    message.ends_with('\n') ? message.substr(0, message.size() - 1) : message);
 }
 
 void JobState::debug_print(const char* format, ...) const {

@@ -76,6 +76,13 @@ class JobState {
   /// Asks whether to go on; abandoning the run throws `stop_quit`. An unattended run logs the
   /// message and goes on only if it `may_continue`.
   void pause_quit(const std::string& message, bool may_continue);
+  /// Whether the job thread waits for the answer to a `pause_quit`. A holder of `plot_lock` who
+  /// sees it set may read what the job has built: the job takes the lock before it goes on.
+  bool waiting_in_pause() const { return waiting_in_pause_; }
+
+  /// A file of the run could not be written: the run fails but may go on. Asks as `pause_quit`
+  /// does; an unattended run logs the message and shows it on the view.
+  void report_unwritten(const std::string& message);
 
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
@@ -94,6 +101,7 @@ class JobState {
   long long next_poll_ms_ = 0;
   std::atomic<int> shown_seconds_ = 0;
   std::atomic<int> elapsed_line_ = 0;  ///< 0 while there is none
+  std::atomic<bool> waiting_in_pause_ = false;
   const void* job_thread_ = nullptr;
 };
 

@@ -61,6 +61,8 @@ class JobView {
   virtual bool show_parse_error(const TextLoc& /*where*/, Text /*message*/) { return false; }
   /// Any other error that ends a run. `attended` is false where no box may be shown.
   virtual void show_run_error(Text /*caption*/, Text /*message*/, bool /*attended*/) {}
+  /// A fault that the run goes on after, in a run where nobody is asked about it.
+  virtual void show_warning(Text /*caption*/, Text /*message*/) {}
   /// `line` is "--DONE--" with the time stamp.
   virtual void run_done(Text /*line*/) {}
   /// Called on the job thread, at most every 200 ms. May throw to end the run.

@@ -1,7 +1,5 @@
 #include "engine/host/settings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,6 +10,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/thread_context.h"
 #include "engine/host/launch_options.h"
 
@@ -225,12 +224,11 @@ void config::write_config() {
   if (settings.editor_font && font) settings.editor_font = font;
 
   // Another process may be reading the file: it must never see half of it.
-  const std::string draft = path + "." + std::to_string(getpid());
-  std::ofstream file{draft};
+  const std::string written_as = writing_name(path);
+  std::ofstream file{written_as};
   file << settings_text(settings);
   file.close();
-  if (file && std::rename(draft.c_str(), path.c_str()) == 0) return;
-  std::remove(draft.c_str());
+  if (finish_writing(written_as, path, static_cast<bool>(file))) return;
   lock.unlock();
   front_end().warningdlg("", "Create failed: " + path + "\n");
 }

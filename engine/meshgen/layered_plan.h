@@ -37,6 +37,8 @@ struct ExtrusionView {
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
   std::function<int(int layer, int patch)> compartment;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
+  int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
   /// edge and returns its number. 0 for any other edge; may be unset.
   std::function<int(int edge, DPoint3& point)> preimage;

@@ -251,7 +251,11 @@ class ShellBuilder {
     // An image is divided as its partner is.
     const int model = preimage_[point] >= 0 ? preimage_[point] : point;
     const double rise = heights_[layer][model] - heights_[layer - 1][model];
-    const int steps = std::max(1, static_cast<int>(std::lround(rise / plan_.scale[model])));
+    const double count = std::round(rise / plan_.scale[model]);
+    wall_nodes_ += count;
+    if (!(wall_nodes_ <= extrusion_.cell_limit))
+      Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
+    const int steps = std::max(1, static_cast<int>(count));
     const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
                                   ? NodeKind::edge
                                   : NodeKind::face;
@@ -355,6 +359,7 @@ class ShellBuilder {
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
+  double wall_nodes_ = 0;  ///< on the vertical lines so far
   std::vector<int> preimage_;
   /// The walls zipped so far, by layer and the ends of their segment: the end that they start
   /// from, and the triangles.
@@ -431,22 +436,54 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
   const std::size_t cap = 8 * plan.points.size();
   std::vector<int> queue(plan.triangles.size());
   for (std::size_t t = 0; t < queue.size(); ++t) queue[t] = static_cast<int>(t);
+  // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
+  // lengths strictly increase along a chain of neighbours.
+  const auto longest_of = [&](int t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    std::pair<double, Segment> best{-1, {}};
+    for (int k = 0; k < 3; ++k) {
+      const Segment s = key(c[k], c[(k + 1) % 3]);
+      const std::pair<double, Segment> candidate{lifted(s.first, s.second, plan.patch[t]), s};
+      if (candidate.first > best.first ||
+          (candidate.first == best.first && candidate.second < best.second))
+        best = candidate;
+    }
+    return best;
+  };
+  const auto too_long = [&](int t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      const int a = c[k], b = c[(k + 1) % 3];
+      const double size = std::min(plan.scale[a], plan.scale[b]);
+      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
+      if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
+    }
+    return false;
+  };
   while (!queue.empty() && plan.points.size() < cap) {
     const int t = queue.back();
     queue.pop_back();
-    const std::array<int, 3> corners = plan.triangles[t];
-    int worst = -1;
-    double worst_ratio = 1.5;
-    for (int k = 0; k < 3; ++k) {
-      const int a = corners[k], b = corners[(k + 1) % 3];
-      const double size = std::min(plan.scale[a], plan.scale[b]);
-      if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
-      const double ratio = lifted(a, b, plan.patch[t]) / size;
-      if (ratio > worst_ratio) worst_ratio = ratio, worst = k;
+    if (!too_long(t)) continue;
+    // Longest-edge bisection: the cut runs across the longest segment of a triangle and of its
+    // neighbour there. Where that segment is not the neighbour's longest, the neighbour is cut
+    // first, further along the chain. Cutting a shorter segment would leave the long one to
+    // ever thinner triangles.
+    int at_end = t;
+    Segment cut = longest_of(t).second;
+    for (int steps = 0; steps < 64; ++steps) {
+      const std::vector<int>& sharing = at[cut];
+      int other = -1;
+      for (int u : sharing)
+        if (u != at_end) other = u;
+      if (other < 0) break;
+      const auto [length, its_longest] = longest_of(other);
+      if (its_longest == cut) break;
+      at_end = other;
+      cut = its_longest;
     }
-    if (worst < 0) continue;
-    const std::vector<int> touched = bisect(corners[worst], corners[(worst + 1) % 3]);
+    const std::vector<int> touched = bisect(cut.first, cut.second);
     queue.insert(queue.end(), touched.begin(), touched.end());
+    if (at_end != t) queue.push_back(t);
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));
@@ -492,10 +529,13 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
 }
 
 double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  if (shell.faces.empty()) return 0;
+  // About a node of the shell: about the origin the terms of a shell far from it cancel.
+  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
   double six_volume = 0;
   for (const ShellFace& face : shell.faces) {
-    const DPoint3 &p = mesh.POS[face.nodes[0]], &q = mesh.POS[face.nodes[1]],
-                  &r = mesh.POS[face.nodes[2]];
+    const DPoint3 p = mesh.POS[face.nodes[0]] - o, q = mesh.POS[face.nodes[1]] - o,
+                  r = mesh.POS[face.nodes[2]] - o;
     six_volume -= dot(p, cross(q, r));
   }
   return six_volume / 6;

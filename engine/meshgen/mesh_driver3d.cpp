@@ -197,6 +197,16 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       for (int c : peek(plan.layer_spacings, s)) region.spacings.push_unique(c);
     }
   }
+  // So does a plan edge, with its controls on each surface and in each layer.
+  std::vector<LVector> kept_edges;
+  for (edge& e : plan.edges) {
+    kept_edges.push_back(e.spacings);
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      for (int c : peek(e.surfaces, s).spacings) e.spacings.push_unique(c);
+      if (s < tables.surfaces())
+        for (int c : peek(e.layers, s).spacings) e.spacings.push_unique(c);
+    }
+  }
   // A curved surface is divided finer where it bends: at most CURVATURE (an angle) times its
   // least radius of curvature. That bound takes the place of one more mesh control.
   const double bend = problem.controls.curvature * std::numbers::pi / 180;
@@ -205,10 +215,12 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   struct Restore {
     DomainSpec& plan;
     std::vector<LVector>& kept;
+    std::vector<LVector>& kept_edges;
     ~Restore() {
       for (int r = 1; r <= plan.regions.size(); ++r) plan.regions[r].spacings = kept[r - 1];
+      for (int e = 1; e <= plan.edges.size(); ++e) plan.edges[e].spacings = kept_edges[e - 1];
     }
-  } restore{plan, kept};
+  } restore{plan, kept, kept_edges};
   MeshingContext context = meshing.context;
   context.spacing_varies = [&meshing](int control) {
     return control == kCurvatureBound || meshing.context.spacing_varies(control);
@@ -217,21 +229,37 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   context.spacing = [&meshing, &tables, &plan, bend, step](int control, int region,
                                                            const DPoint3& point) {
     if (control == kCurvatureBound) {
-      // The curvature is measured 0.05 hmax inside the patch: the rim of a dome is no guide.
-      const int patch = plan.layout.find_patch(plan.edges, point);
+      // The curvature is measured 0.05 hmax inside the patch, since the rim of a dome is no
+      // guide: at a point on or near a plan edge, inside each patch beside it.
       const double inside = 0.05 * plan.max_spacing;
-      for (const DPoint3& offset : {DPoint3{inside, 0, 0}, DPoint3{-inside, 0, 0},
-                                    DPoint3{0, inside, 0}, DPoint3{0, -inside, 0}})
-        if (!patch || plan.layout.find_patch(plan.edges, point + offset) != patch) return 1e300;
       double radius = 1e300;
-      for (int s = 1; s <= tables.surfaces(); ++s) {
-        const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
-                            (s < tables.surfaces() && tables.compartment(s, patch));
-        if (!beside || !tables.may_bend(s, patch)) continue;
-        // Differences are trusted only where halving their step changes little.
-        const double fine = tables.least_radius(s, patch, point, step);
-        const double coarse = tables.least_radius(s, patch, point, 2 * step);
-        if (fine < 1e300 && std::abs(fine - coarse) <= 0.05 * fine) radius = std::min(radius, fine);
+      const auto measure = [&](const DPoint3& at, int patch) {
+        for (int s = 1; s <= tables.surfaces(); ++s) {
+          const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
+                              (s < tables.surfaces() && tables.compartment(s, patch));
+          if (!beside || !tables.may_bend(s, patch)) continue;
+          // Differences are trusted only where halving their step changes little.
+          const double fine = tables.least_radius(s, patch, at, step);
+          const double coarse = tables.least_radius(s, patch, at, 2 * step);
+          if (fine < 1e300 && std::abs(fine - coarse) <= 0.05 * fine)
+            radius = std::min(radius, fine);
+        }
+      };
+      const auto deep_in = [&](const DPoint3& at) {
+        const int patch = plan.layout.find_patch(plan.edges, at);
+        for (const DPoint3& offset : {DPoint3{inside, 0, 0}, DPoint3{-inside, 0, 0},
+                                      DPoint3{0, inside, 0}, DPoint3{0, -inside, 0}})
+          if (!patch || plan.layout.find_patch(plan.edges, at + offset) != patch) return 0;
+        return patch;
+      };
+      if (const int patch = deep_in(point)) {
+        measure(point, patch);
+      } else {
+        for (int k = 0; k < 8; ++k) {
+          const double angle = k * std::numbers::pi / 4;
+          const DPoint3 at = point + DPoint3{inside * std::cos(angle), inside * std::sin(angle), 0};
+          if (const int beside = plan.layout.find_patch(plan.edges, at)) measure(at, beside);
+        }
       }
       return radius < 1e300 ? bend * radius : 1e300;
     }
@@ -440,6 +468,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   ExtrusionView view;
   view.surfaces = tables.surfaces();
+  view.cell_limit = problem.controls.cell_limit;
   view.height = [&tables](int s, int patch, const DPoint3& p) {
     return tables.height(s, patch, p);
   };

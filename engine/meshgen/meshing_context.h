@@ -11,12 +11,27 @@
 
 namespace quorvex {
 
+/// A mesher's three-dimensional picture, which the user may turn while the mesher waits in a
+/// pause.
+class TurnablePicture {
+ public:
+  virtual ~TurnablePicture() = default;
+  virtual Viewpoint view() const = 0;
+  /// Draws the picture again from the view, into the drawing that `MeshPictures::drawing` gave.
+  virtual void redraw_from(const Viewpoint& view) = 0;
+};
+
 /// The pictures shown while a mesh grows. The defaults show none.
 class MeshPictures {
  public:
   virtual ~MeshPictures() = default;
   /// The drawing for a mesher's own pictures; null when nobody would see them.
   virtual FDrawing* drawing() { return nullptr; }
+  /// Makes the picture just drawn into that drawing the one that the user may turn, until the next
+  /// picture or `withdraw`. It is drawn again only while the job waits in a pause, when the
+  /// mesher is not changing; its owner withdraws it before it goes.
+  virtual void hold(TurnablePicture& /*picture*/) {}
+  virtual void withdraw(const TurnablePicture& /*picture*/) {}
   /// Draw, into that drawing, a region's outline and the cells made so far.
   virtual void show_region(const domain& /*geometry*/, int /*region*/) {}
   virtual void show_region_mesh(const CompMesh& /*mesh*/) {}

@@ -33,8 +33,10 @@ bool NodeFront2D::growfront2(const std::string& name, MeshProgress* progress) {
   if (debug >= 1) show_shell(drawing, mesh_, boundary_, name);
   const int first_cell = mesh_.cells() + 1;
   start_area_ = 0;
+  // About a node of the boundary: about the origin the terms of a region far from it cancel.
+  const DPoint3 origin = boundary_.empty() ? DPoint3{} : mesh_.POS[boundary_.front().from];
   for (const auto& [from, to] : boundary_)
-    start_area_ += cross_z(mesh_.POS[from], mesh_.POS[to]) / 2;
+    start_area_ += cross_z(mesh_.POS[from] - origin, mesh_.POS[to] - origin) / 2;
   covered_ = 0;
   counted_cells_ = first_cell - 1;
   while (linkup(progress) > 0 && check_growth()) {

@@ -176,8 +176,7 @@ void PlotDriver::export_pictures(PlotWork& plot) {
                               request.gfxpen[picture.gfx]);
     } catch (const RTException& failure) {
       // A picture that cannot be written does not stop the run, but the run is not good.
-      problem.job.mark_failed();
-      problem.log_report(std::string("***** ") + failure.what() + "\n");
+      problem.job.report_unwritten(failure.what());
     }
   }
 }

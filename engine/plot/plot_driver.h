@@ -20,9 +20,10 @@ namespace quorvex {
 
 /// The last status picture, to be drawn again on request.
 struct StatusRequest {
-  enum class Kind { none, mesh, domain } kind = Kind::none;
-  const CoreMesh* mesh = nullptr;  ///< of a mesh picture
-  int mode = 0;                    ///< 2 or 3
+  enum class Kind { none, mesh, domain, mesher } kind = Kind::none;
+  const CoreMesh* mesh = nullptr;   ///< of a mesh picture
+  TurnablePicture* held = nullptr;  ///< of a mesher's picture, while its mesher lives
+  int mode = 0;                     ///< 2 or 3
   std::string message;
   bool has_point = false;
   DPoint3 point{};
@@ -91,6 +92,10 @@ class PlotDriver {
   FDrawing* mesher_drawing();
   /// A mesher's mesh so far, over its own box, with the outline of its domain.
   void mesher_mesh_picture(const CoreMesh& mesh);
+  /// The mesher's picture on show turns: it is drawn again from the user's view while the job
+  /// waits in a pause, until it is withdrawn or another picture replaces it.
+  void hold_mesher_picture(TurnablePicture& picture);
+  void withdraw_mesher_picture(const TurnablePicture& picture);
 
   // Parts of a picture, for the kinds.
   std::string status_string() const;
@@ -130,8 +135,19 @@ class PlotDriver {
   class StatusContent : public PaneContent {
    public:
     explicit StatusContent(PlotDriver& driver) : driver_(driver) {}
-    Viewpoint viewpoint() const override { return driver_.problem.status_viewpoint; }
+    Viewpoint viewpoint() const override {
+      // The mesher writes its view only while it is not waiting.
+      const StatusRequest& status = driver_.status_;
+      return status.held && driver_.problem.job.waiting_in_pause()
+                 ? status.held->view()
+                 : driver_.problem.status_viewpoint;
+    }
     void redraw_from(const Viewpoint& view) override {
+      // A mesher's picture turns with a view of its own, and only while the mesher waits.
+      if (StatusRequest& status = driver_.status_; status.kind == StatusRequest::Kind::mesher) {
+        if (status.held && driver_.problem.job.waiting_in_pause()) status.held->redraw_from(view);
+        return;
+      }
       driver_.problem.status_viewpoint = view;
       driver_.draw_status(true);
     }
@@ -180,6 +196,10 @@ class StatusMeshPictures : public MeshPictures {
       plot::show_region(geometry, *drawing, region, false);
   }
   void show_region_mesh(const CompMesh& mesh) override { driver_.mesher_mesh_picture(mesh); }
+  void hold(TurnablePicture& picture) override { driver_.hold_mesher_picture(picture); }
+  void withdraw(const TurnablePicture& picture) override {
+    driver_.withdraw_mesher_picture(picture);
+  }
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
     driver_.status_mesh(mesh, 0, caption, {});
   }

@@ -135,6 +135,23 @@ void PlotDriver::mesher_mesh_picture(const CoreMesh& mesh) {
   if (mesh.domain) kinds_->show_domain(*mesh.domain, *drawing, 0, false);
 }
 
+void PlotDriver::hold_mesher_picture(TurnablePicture& picture) {
+  if (!status_shown()) return;
+  // The pane reads the request under the plot lock; the job may hold it already.
+  const bool locked = problem.job.plot_lock.lock("hold_mesher_picture");
+  status_ = {.kind = StatusRequest::Kind::mesher, .held = &picture};
+  if (locked) problem.job.plot_lock.unlock("hold_mesher_picture");
+  problem.job.view.set_rotatable(0, true);
+}
+
+void PlotDriver::withdraw_mesher_picture(const TurnablePicture& picture) {
+  if (status_.held != &picture) return;
+  const bool locked = problem.job.plot_lock.lock("withdraw_mesher_picture");
+  status_.held = nullptr;
+  if (locked) problem.job.plot_lock.unlock("withdraw_mesher_picture");
+  problem.job.view.set_rotatable(0, false);
+}
+
 void PlotDriver::redraw_status() {
   TraceScope trace{"doplot::redraw_status"};
   if (status_.kind == StatusRequest::Kind::none) return;

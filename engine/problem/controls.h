@@ -166,6 +166,8 @@ struct TimeControls {
   double tgrowth = 1.1220184543019633;
   double restart_dtcut = 0.01;
   bool explicit_steps = false;  ///< EXPLICIT
+  /// Accepted, but the first steps are always solved: an explicit step there would move the
+  /// time on and leave the solution where it was.
   bool explicit_startup = false;
   double smoothexplicit = 0.1;
   bool extrapolate = true;

@@ -24,8 +24,19 @@ void start(ParsePde& parser, Section section) {
 void startselect(ParsePde& parser, Rhs) { start(parser, Section::select); }
 void startinitselect(ParsePde& parser, Rhs) { start(parser, Section::initial_select); }
 
+/// USEVOLJ makes VOLJ, until then an ordinary name, the volume Jacobian from the next word on.
+void enable_words(ParsePde& parser, const std::string& name) {
+  if (name == "USEVOLJ") parser.lexer.enable_name("VOLJ");
+}
+
 void select_flag_item(ParsePde& parser, const ParseValue& name, bool on) {
   select_flag(parser.problem, mode(parser), name.text, on, name.span);
+  enable_words(parser, name.text);
+}
+
+void select_number_item(ParsePde& parser, const ParseValue& name, double value) {
+  select_number(parser.problem, mode(parser), name.text, value, name.span);
+  enable_words(parser, name.text);
 }
 
 void selector(ParsePde& parser, Rhs v) { select_flag_item(parser, v[2], true); }
@@ -41,7 +52,7 @@ void selectval(ParsePde& parser, Rhs v) {
     define(parser, v[2], v.take(4));
     return;
   }
-  select_number(parser.problem, mode(parser), v[2].text, constize(parser, v[4]), v[2].span);
+  select_number_item(parser, v[2], constize(parser, v[4]));
 }
 
 /// Without "=" only ERRLIM is a definition; the other two are then unknown numeric selectors.
@@ -50,7 +61,7 @@ void selectlit(ParsePde& parser, Rhs v) {
     define(parser, v[2], trees::new_real(v[3].real, v[3].span));
     return;
   }
-  select_number(parser.problem, mode(parser), v[2].text, v[3].real, v[2].span);
+  select_number_item(parser, v[2], v[3].real);
 }
 
 void selectdt(ParsePde& parser, Rhs v) { parser.problem.controls.deltat = constize(parser, v[4]); }

@@ -74,9 +74,12 @@ void do_surfint(PDEData& problem, FitRecord& record, Evaluator& evaluator) {
       if (id <= 0 || !selected[id]) continue;
       mesh.load_cell(evaluator.element, cell);
       evaluator.side_quadrature(side);
-      if (nabor < 0 && (mesh.SIDEFLAGS[mesh.SIDIX[cell][side]] & SideFlag::jump))
-        link_far_side(mesh, evaluator, *far, cell, side);
-      const bool met_twice = nabor > 0 && record.region_set[mesh.CELLREG[nabor]];
+      const bool contact = nabor < 0 && (mesh.SIDEFLAGS[mesh.SIDIX[cell][side]] & SideFlag::jump);
+      if (contact) link_far_side(mesh, evaluator, *far, cell, side);
+      // A side between two selected regions is met once from each of them; across a contact the
+      // far cell is the one the jump links to.
+      const int far_cell = nabor > 0 ? nabor : contact ? -nabor : 0;
+      const bool met_twice = far_cell > 0 && record.region_set[mesh.CELLREG[far_cell]];
       add_terms(problem, record, evaluator.element.region, [&](const TreeNode& tree) {
         return (met_twice ? 0.5 : 1) * evaluator.side_integral(tree, side, true);
       });

@@ -36,11 +36,15 @@ void get_urange(PDEData& problem, const SolutionSet& solution) {
     variable.mean = sum / std::max(count, 1);
     const double range =
         std::max(high - low, variable.threshold_given ? variable.threshold : 0.1 * variable.mean);
-    if (!variable.threshold_given && range < 1e-14 && variable.mean < 1e-14 &&
-        variable.has_time_derivative && !problem.solving_initial)
-      unknown_range(variable);
-    variable.scale = std::max(variable.mean * problem.controls.xerrlim, range);
+    const bool unknown = !variable.threshold_given && range < 1e-14 && variable.mean < 1e-14 &&
+                         variable.has_time_derivative && !problem.solving_initial;
+    // A field that has decayed away keeps the scale it had; only one that never had values is
+    // beyond measure.
+    if (unknown && variable.known_scale == 0) unknown_range(variable);
+    variable.scale =
+        unknown ? variable.known_scale : std::max(variable.mean * problem.controls.xerrlim, range);
     if (variable.scale == 0) variable.scale = 1;
+    if (!unknown) variable.known_scale = std::max(variable.known_scale, variable.scale);
     largest = std::max(largest, variable.scale);
   }
   for (int v = 1; v <= problem.nvars && problem.eigen_mode(); ++v)
@@ -52,9 +56,13 @@ void get_grange(PDEData& problem, const SolutionSet& solution) {
     Variable& variable = problem.variables[problem.nvars + g];
     variable.mean = std::abs(solution.global_values[g]);
     variable.scale = std::max(variable.mean, variable.threshold);
-    if (variable.scale != 0) continue;
-    if (problem.time_dependent && !problem.solving_initial) unknown_range(variable);
-    variable.scale = 1;
+    if (variable.scale != 0) {
+      variable.known_scale = std::max(variable.known_scale, variable.scale);
+      continue;
+    }
+    if (problem.time_dependent && !problem.solving_initial && variable.known_scale == 0)
+      unknown_range(variable);
+    variable.scale = variable.known_scale > 0 ? variable.known_scale : 1;
   }
 }
 

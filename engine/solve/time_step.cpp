@@ -321,7 +321,10 @@ StepResult TimeRun::gearstep(double plot_floor) {
       if (iterations > 1)
         view.rename_plot(StatusPlotKind::convergence, format_text("log Convergence(%d)", j));
       const auto start = elapsed_ms(0);
-      coupling::build_matrix(assembly, current, t(3));
+      if (nonlinear)
+        coupling::build_matrix(assembly, current, t(3));
+      else
+        coupling::update_matrix(assembly, current, t(3));
       if (timing_flag) problem.job.debug_print("Timing: Build Matrix %d ms\n", elapsed_ms(start));
       residual::build_residual(assembly, current, true, true, t(3));
       if (!tsolve(sets[i])) return StepResult::solve_failed;

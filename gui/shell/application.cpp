@@ -115,6 +115,7 @@ void Application::open_named_file() {
     PageItem* page = pages->create_job(path, PageKind::script);
     if (!page) {
       // The job could not be made; a program that was to end by itself must not wait.
+      front_end_.note_failure();
       if (options.exit_when_done) pages->exit_all();
       return;
     }
@@ -147,6 +148,8 @@ int Application::OnRun() {
                  "Error", wxOK | wxICON_ERROR);
     status = 1;
   }
+  // A program that ended by itself says whether its runs went well.
+  if (launch_options().exit_when_done && front_end_.any_failed()) status = 1;
   return status;
 }
 

@@ -183,6 +183,12 @@ void close_box_task(const TaskArgs& args) {
   }
 }
 
+void say_unboxed(Text kind, Text caption, Text message) {
+  std::fprintf(stderr, "%s: %s: %s\n", kind.c_str(),
+               (caption.empty() ? std::string(product_name) : caption).c_str(), message.c_str());
+  std::fflush(stderr);
+}
+
 void okdlg(wxWindow* parent, Text caption, Text message, BoxStyle style, bool centred) {
   if (launch_options().no_dialogs) return;
   ask(parent, caption, message, style, centred, {"OK", "", ""});

@@ -27,6 +27,9 @@ using Text = const std::string&;
 // A null parent stands for the main window; an empty caption for the product name. Under -S the
 // boxes answer at once, except `continuedlg` and `get_double`.
 
+/// Under -S, where no box is shown: "KIND: CAPTION: MESSAGE" on standard error.
+void say_unboxed(Text kind, Text caption, Text message);
+
 void okdlg(wxWindow* parent, Text caption, Text message, BoxStyle style = BoxStyle::information,
            bool centred_on_parent = false);
 void warningdlg(wxWindow* parent, Text caption, Text message, bool centred_on_parent = false);

@@ -16,9 +16,13 @@ void GuiFrontEnd::okdlg(Text caption, Text message) { gui::okdlg(nullptr, captio
 
 void GuiFrontEnd::warningdlg(Text caption, Text message) {
   gui::warningdlg(nullptr, caption, message);
+  if (launch_options().no_dialogs) say_unboxed("Warning", caption, message);
 }
 
-void GuiFrontEnd::errordlg(Text caption, Text message) { gui::errordlg(nullptr, caption, message); }
+void GuiFrontEnd::errordlg(Text caption, Text message) {
+  gui::errordlg(nullptr, caption, message);
+  if (launch_options().no_dialogs) say_unboxed("Halt", caption, message);
+}
 
 bool GuiFrontEnd::confirmdlg(Text caption, Text question, bool by_default) {
   return gui::confirmdlg(nullptr, caption, question, {by_default});
@@ -44,7 +48,8 @@ bool GuiFrontEnd::start_batch_entry(Text path, JobState& master) {
   return started;
 }
 
-void GuiFrontEnd::job_closed(JobState& job, bool) {
+void GuiFrontEnd::job_closed(JobState& job, bool failed) {
+  if (failed) note_failure();
   task_list().push(TaskCode::closejob, TaskArgs{.p1 = &job});
 }
 

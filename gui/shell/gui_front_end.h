@@ -1,6 +1,8 @@
 // The front end of the window program: boxes for the engine's questions, pages for its jobs.
 #pragma once
 
+#include <atomic>
+
 #include "engine/host/front_end.h"
 
 namespace quorvex::gui {
@@ -17,8 +19,14 @@ class GuiFrontEnd : public FrontEnd {
   bool get_double(double& value, Text caption, Text prompt) override;
   bool start_batch_entry(Text path, JobState& master) override;
   void job_closed(JobState& job, bool failed) override;
+  /// A job could not be made, or a run of one failed.
+  void note_failure() { failed_ = true; }
+  bool any_failed() const { return failed_; }
   void exit_all() override;
   void save_if_modified(Text path) override;
+
+ private:
+  std::atomic<bool> failed_ = false;
 };
 
 }  // namespace quorvex::gui

@@ -89,6 +89,7 @@ class PageItem : public wxPanel, public JobView {
   void active_tab(bool running) override;
   bool show_parse_error(const TextLoc& where, Text message) override;
   void show_run_error(Text caption, Text message, bool attended) override;
+  void show_warning(Text caption, Text message) override;
   void run_done(Text line) override;
   void hide() override;
   /// Shows a parse error in the editor of the file it is in. Main thread.

@@ -190,7 +190,14 @@ void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
 
 void PageItem::show_run_error(Text caption, Text message, bool attended) {
   note_job_thread();
-  if (attended) errordlg(nullptr, caption, message);
+  if (attended)
+    errordlg(nullptr, caption, message);
+  else if (launch_options().no_dialogs)
+    say_unboxed("Halt", caption, message);
+}
+
+void PageItem::show_warning(Text caption, Text message) {
+  if (launch_options().no_dialogs) say_unboxed("Warning", caption, message);
 }
 
 void PageItem::run_done(Text line) {

@@ -110,6 +110,35 @@ END
   EXPECT_NE(std::system(libraries.c_str()), 0);
 }
 
+TEST_F(Console, SaysSoWhenAnIntegralSelectsNothing) {
+  // The layer 'top' lies between surfaces 2 and 3, so no face of surface 1 belongs to it.
+  folder.write("slab.pde", R"(TITLE 'slab'
+COORDINATES cartesian3
+SELECT regrid = off  ngrid = 2
+VARIABLES u
+EQUATIONS
+  div(grad(u)) = 0
+EXTRUSION
+  SURFACE z = 0
+    LAYER 'bottom'
+  SURFACE z = 0.5
+    LAYER 'top'
+  SURFACE z = 1
+BOUNDARIES
+  SURFACE 1 VALUE(u) = 1
+  SURFACE 3 VALUE(u) = 0
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT SURF_INTEGRAL(1, 1, 'top') AS 'nothing'
+END
+)");
+  EXPECT_EQ(program("-S slab"), 0) << shown;
+  EXPECT_EQ(occurrences(shown, "No Evaluation Regions Found for"), 1) << shown;
+  EXPECT_NE(folder.read("slab_output/result.txt").find("nothing=  0.000000"), std::string::npos);
+}
+
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   folder.write("heat.pde", "");
   EXPECT_EQ(program("-E -NI -T4 heat"), 0);

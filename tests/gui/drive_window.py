@@ -3,7 +3,9 @@
 console program. Exits 77 (skipped) when no virtual X server is installed."""
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -1064,6 +1066,23 @@ def batch_list(env, work):
           f"-S runs a BATCH list to its end with the console's values ({len(got)} files)")
 
 
+def unwritable_folder(env, work):
+    folder = work / "unwritable"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "square.pde")
+
+    def nothing_written():  # every write fails, as on a full disk
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+    run = subprocess.run([GUI, "-S", "-NI", str(folder / "square.pde")], env=env, timeout=300,
+                         capture_output=True, text=True, errors="replace",
+                         preexec_fn=nothing_written)
+    check(run.returncode == 1 and "square_output/" in run.stderr,
+          f"-S on a disk that takes nothing names the file and ends with status 1 "
+          f"(status {run.returncode}: {run.stderr[-400:]!r})")
+
+
 def recent_files(env, work):
     folder = work / "recent"
     folder.mkdir()
@@ -1462,89 +1481,121 @@ def help_page(env, work):
     session.exit("help")
 
 
+def edit_and_run(env, work):
+    """The console program's answer; -S, and a user who edits, saves, runs and closes a script."""
+    # The console program's answer.
+    console = work / "console"
+    console.mkdir()
+    shutil.copy(SCRIPT, console / "square.pde")
+    subprocess.run([BATCH, "-NI", str(console / "square.pde")], env=env, timeout=300,
+                   capture_output=True)
+    expected = results(console)
+    check(bool(expected), "the console program writes its exports")
+
+    # -S ends by itself with the same values, in a folder with non-ASCII letters.
+    silent = work / "Größe ü"
+    silent.mkdir()
+    shutil.copy(SCRIPT, silent / "square.pde")
+    run = subprocess.run([GUI, "-S", "-NI", str(silent / "square.pde")], env=env, timeout=300,
+                         capture_output=True, text=True, errors="replace")
+    check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
+    check(results(silent) == expected, "-S writes the same exported values as the console")
+    check(not gtk_noise(run.stderr, env), "no toolkit warning under -S: " + " | ".join(
+        gtk_noise(run.stderr, env)))
+
+    # A user opens, edits, saves, runs and closes a script, then exits.
+    edited = work / "édition ü"
+    edited.mkdir()
+    script = edited / "square.pde"
+    shutil.copy(SCRIPT, script)
+    log = open(work / "gui.log", "w+")
+    gui = subprocess.Popen([GUI, "-NI", str(script)], env=env, stdout=log, stderr=log)
+    window = wait_window(env, "Quorvex7")
+    check(window is not None, "the main window opens")
+    if window:
+        time.sleep(1.5)
+        shot(env, "opened")
+        key(env, window, "ctrl+End")
+        xdo(env, "type", "--delay", "20", "\n{ edited }")
+        time.sleep(0.5)
+        key(env, window, "ctrl+s")
+        time.sleep(0.5)
+        check(script.read_text().rstrip().endswith("{ edited }"), "Ctrl+S saves the edit")
+        check(SCRIPT.read_bytes() + b"\n{ edited }" == script.read_bytes(),
+              "saving keeps every other byte")
+        key(env, window, "ctrl+r")
+        end = time.time() + 120
+        while time.time() < end and not results(edited):
+            time.sleep(0.5)
+        time.sleep(1.0)
+        shot(env, "ran")
+        check(results(edited) == expected, "Run writes the same exported values")
+        # An edit that is not saved is offered for saving on close.
+        key(env, window, "ctrl+e")
+        xdo(env, "type", "--delay", "20", "\n{ more }")
+        key(env, window, "ctrl+w")
+        question = wait_window(env, "^Quorvex$", 10)
+        check(question is not None, "closing a changed page asks to save it")
+        if question:
+            shot(env, "save-question")
+            key(env, question, "Return")  # the first button: Yes
+            time.sleep(1.0)
+            check(script.read_text().rstrip().endswith("{ more }"), "Yes saves on close")
+        time.sleep(1.0)
+        key(env, window, "alt+f", "x")
+    try:
+        status = gui.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        gui.kill()
+        status = None
+    check(status == 0, f"the program exits with status 0 after the last page (got {status})")
+    log.seek(0)
+    noise = gtk_noise(log.read(), env)
+    check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
+
+
+SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, unwritable_folder,
+             recent_files, status_panel, new_template, replace_dialog, print_script,
+             two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
+             plot_file_viewer, stop_movie, plots_on_screen)
+
+
+def stray_programs():
+    """Window programs that an abandoned scenario left running."""
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.readlink(entry / "exe") == os.path.realpath(GUI):
+                yield int(entry.name)
+        except OSError:
+            continue
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
     env = dict(os.environ, DISPLAY=display, HOME=str(work / "home"))
     (work / "home").mkdir()
+    only = os.environ.get("QUORVEX_ONLY", "")
     try:
-        # The console program's answer.
-        console = work / "console"
-        console.mkdir()
-        shutil.copy(SCRIPT, console / "square.pde")
-        subprocess.run([BATCH, "-NI", str(console / "square.pde")], env=env, timeout=300,
-                       capture_output=True)
-        expected = results(console)
-        check(bool(expected), "the console program writes its exports")
-
-        # -S ends by itself with the same values, in a folder with non-ASCII letters.
-        silent = work / "Größe ü"
-        silent.mkdir()
-        shutil.copy(SCRIPT, silent / "square.pde")
-        run = subprocess.run([GUI, "-S", "-NI", str(silent / "square.pde")], env=env, timeout=300,
-                             capture_output=True, text=True, errors="replace")
-        check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
-        check(results(silent) == expected, "-S writes the same exported values as the console")
-        check(not gtk_noise(run.stderr, env), "no toolkit warning under -S: " + " | ".join(
-            gtk_noise(run.stderr, env)))
-
-        # A user opens, edits, saves, runs and closes a script, then exits.
-        edited = work / "édition ü"
-        edited.mkdir()
-        script = edited / "square.pde"
-        shutil.copy(SCRIPT, script)
-        log = open(work / "gui.log", "w+")
-        gui = subprocess.Popen([GUI, "-NI", str(script)], env=env, stdout=log, stderr=log)
-        window = wait_window(env, "Quorvex7")
-        check(window is not None, "the main window opens")
-        if window:
-            time.sleep(1.5)
-            shot(env, "opened")
-            key(env, window, "ctrl+End")
-            xdo(env, "type", "--delay", "20", "\n{ edited }")
-            time.sleep(0.5)
-            key(env, window, "ctrl+s")
-            time.sleep(0.5)
-            check(script.read_text().rstrip().endswith("{ edited }"), "Ctrl+S saves the edit")
-            check(SCRIPT.read_bytes() + b"\n{ edited }" == script.read_bytes(),
-                  "saving keeps every other byte")
-            key(env, window, "ctrl+r")
-            end = time.time() + 120
-            while time.time() < end and not results(edited):
-                time.sleep(0.5)
-            time.sleep(1.0)
-            shot(env, "ran")
-            check(results(edited) == expected, "Run writes the same exported values")
-            # An edit that is not saved is offered for saving on close.
-            key(env, window, "ctrl+e")
-            xdo(env, "type", "--delay", "20", "\n{ more }")
-            key(env, window, "ctrl+w")
-            question = wait_window(env, "^Quorvex$", 10)
-            check(question is not None, "closing a changed page asks to save it")
-            if question:
-                shot(env, "save-question")
-                key(env, question, "Return")  # the first button: Yes
-                time.sleep(1.0)
-                check(script.read_text().rstrip().endswith("{ more }"), "Yes saves on close")
-            time.sleep(1.0)
-            key(env, window, "alt+f", "x")
-        try:
-            status = gui.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            gui.kill()
-            status = None
-        check(status == 0, f"the program exits with status 0 after the last page (got {status})")
-        log.seek(0)
-        noise = gtk_noise(log.read(), env)
-        check(not noise, "no toolkit warning in a session: " + " | ".join(noise))
-        only = os.environ.get("QUORVEX_ONLY", "")
-        for scenario in (stop_and_pause, parse_error_in_include, batch_list, recent_files,
-                         status_panel, new_template, replace_dialog, print_script,
-                         two_questions, preferences_restart, file_drops,
-                         close_while_rotating, help_page, plot_file_viewer, stop_movie,
-                         plots_on_screen):
-            if not only or any(part in scenario.__name__ for part in only.split(",")):
-                scenario(env, work)
+        for scenario in SCENARIOS:
+            if only and not any(part in scenario.__name__ for part in only.split(",")):
+                continue
+            # Key presses race the focus on a busy machine without a window manager, so a
+            # scenario that fails is run again from the start, in a fresh folder; a fault in the
+            # program fails every try.
+            for trial in (1, 2, 3):
+                before = len(failures)
+                place = work / f"{scenario.__name__}-{trial}"
+                place.mkdir()
+                scenario(env, place)
+                if len(failures) == before:
+                    break
+                print(f"{scenario.__name__}, try {trial}: " + "; ".join(failures[before:]),
+                      flush=True)
+                for stray in stray_programs():
+                    os.kill(stray, 9)
+                if trial < 3:
+                    del failures[before:]
     finally:
         server.terminate()
         server.wait()
@@ -1552,14 +1603,8 @@ def main():
         shutil.rmtree(FRAMES, ignore_errors=True)
 
 
-# Key presses race the window manager's focus on a busy machine, so a session that fails is run
-# once more from the start; a fault in the program fails both.
-for trial in (1, 2):
-    failures.clear()
-    FRAMES.mkdir(exist_ok=True)
-    main()
-    if not failures:
-        break
-    print(f"session {trial}: {len(failures)} failed", flush=True)
+main()
 if failures:
+    # The names again at the end, where a shortened log still shows them.
+    print(f"{len(failures)} failed: " + "; ".join(failures), flush=True)
     sys.exit(1)

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
+#include "engine/meshgen/relaxer.h"
+#include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 
 namespace quorvex {
@@ -86,9 +89,13 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
 }
 
 double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  if (shell.faces.empty()) return 0;
+  // About a node of the shell: about the origin the terms of a shell far from it cancel.
+  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
   double v = 0;
   for (const ShellFace& f : shell.faces)
-    v -= dot(mesh.POS[f.nodes[0]], cross(mesh.POS[f.nodes[1]], mesh.POS[f.nodes[2]])) / 6;
+    v -= dot(mesh.POS[f.nodes[0]] - o, cross(mesh.POS[f.nodes[1]] - o, mesh.POS[f.nodes[2]] - o)) /
+         6;
   return v;
 }
 
@@ -115,51 +122,6 @@ struct Rollback {
     ++mesh.revision;
   }
 };
-
-/// Puts each pending node that no cell uses into the cell that holds it, which is cut in four.
-/// False when one lies in no cell, or on a face of one.
-bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
-  for (int node : shell.pending) {
-    if (!mesh.NODECELLS[node].empty()) continue;
-    const DPoint3& p = mesh.POS[node];
-    int holder = 0;
-    for (int cell : cells) {
-      const auto& c = mesh.NODIX[cell];
-      const double v = mesh.straight_measure(cell);
-      bool inside = true;
-      for (int k = 1; k <= 4 && inside; ++k) {
-        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
-        q[k - 1] = p;
-        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > 1e-9 * v;
-      }
-      if (inside) {
-        holder = cell;
-        break;
-      }
-    }
-    if (!holder) return false;
-    const Row<4> corners = mesh.NODIX[holder], tags = mesh.FACETAGS[holder];
-    // Part k keeps the cell's face k, with its tag, and has the node in place of corner k.
-    for (int k = 1; k <= 4; ++k) {
-      Row<4> row = corners, part_tags{};
-      row[k] = node;
-      part_tags[k] = tags[k];
-      if (k == 1) {
-        mesh.remove_nodecell(corners[1], holder);
-        mesh.NODIX[holder] = row;
-        mesh.new_nodecell(node, holder);
-        mesh.FACETAGS[holder] = part_tags;
-      } else {
-        const int cell = mesh.new_cell3(row[1], row[2], row[3], row[4], shell.region);
-        mesh.FACETAGS[cell] = part_tags;
-        mesh.measure_so_far -= mesh.straight_measure(cell);
-        cells.push_back(cell);
-      }
-    }
-    mesh.SCALE[node] = mesh.SCALE[corners[1]];
-  }
-  return true;
-}
 
 double least_quality(const CompMesh& mesh, const LVector& cells) {
   double least = 1e300;
@@ -201,6 +163,26 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
     }
     if (!moved) break;
   }
+}
+
+/// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
+/// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
+/// quality, or the guarded smoothing alone.
+void relax_region(const MeshingContext& context, CompMesh& mesh, int region, int first_node,
+                  const std::vector<int>& cells, int sweeps) {
+  if (context.controls.relax3 == RelaxKind::minimise) {
+    LVector cell_list;
+    for (int cell : cells) cell_list.push(cell);
+    const double before = least_quality(mesh, cell_list);
+    std::vector<DPoint3> kept;
+    for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
+    Relaxer{}.relax3(mesh, region, 0.01);
+    const double after = least_quality(mesh, cell_list);
+    if (after > 0 && after >= 0.5 * before) return;
+    for (int node = first_node; node <= mesh.nodes(); ++node)
+      mesh.POS[node] = kept[node - first_node];
+  }
+  smooth(mesh, first_node, sweeps);
 }
 
 double cell_quality(const CompMesh& mesh, int cell) {
@@ -287,6 +269,60 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
     mesh.FACETAGS[cell] = {};
     mesh.FACETAGS[cell][4] = part.tag;
     cells.push_back(cell);
+  }
+  return true;
+}
+
+/// Puts each pending node that no cell uses into the cells that hold it, within a millionth of
+/// their volume: one cell when it lies inside, those about a face or a leg when it lies on one.
+/// False when one lies in no cell.
+bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<int>& cells) {
+  for (int node : shell.pending) {
+    if (!mesh.NODECELLS[node].empty()) continue;
+    const DPoint3& p = mesh.POS[node];
+    std::vector<int> holders;
+    double scale = 0;
+    for (int cell : cells) {
+      const auto& c = mesh.NODIX[cell];
+      const double v = mesh.straight_measure(cell);
+      bool inside = true;
+      for (int k = 1; k <= 4 && inside; ++k) {
+        DPoint3 q[4] = {mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]};
+        q[k - 1] = p;
+        inside = CoreMesh3d::tet_volume(q[0], q[1], q[2], q[3]) > -1e-6 * v;
+      }
+      if (!inside) continue;
+      holders.push_back(cell);
+      for (int x : c) scale += mesh.SCALE[x] / 4;
+    }
+    if (holders.empty()) return false;
+    mesh.SCALE[node] = scale / static_cast<double>(holders.size());
+    if (refill(mesh, holders, node, shell.region, cells, 0)) {
+      std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
+      continue;
+    }
+    // Too near a node of the cells for a cone: it takes the place of the nearest inner one.
+    int nearest = 0;
+    double least = 0.3 * mesh.SCALE[node];
+    for (int cell : holders)
+      for (int x : mesh.NODIX[cell])
+        if (mesh.NODEKIND[x] == NodeKind::interior && norm(mesh.POS[x] - p) < least)
+          least = norm(mesh.POS[x] - p), nearest = x;
+    if (!nearest) return false;
+    const DPoint3 old = mesh.POS[nearest];
+    mesh.POS[nearest] = p;
+    const LVector around = mesh.NODECELLS[nearest];
+    const bool positive = std::ranges::all_of(
+        around, [&](int cell) { return !mesh.cell_live(cell) || mesh.straight_measure(cell) > 0; });
+    mesh.POS[nearest] = old;
+    if (!positive) return false;
+    for (int cell : around) {
+      if (!mesh.cell_live(cell)) continue;
+      mesh.NODIX[cell][mesh.node_position(cell, nearest)] = node;
+      mesh.new_nodecell(node, cell);
+    }
+    mesh.NODECELLS[nearest].clear();
+    mesh.kill_node(nearest);
   }
   return true;
 }
@@ -430,11 +466,14 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
 }
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
-/// false, with the target nodes of the faces left open, when it does not close.
+/// false, with the target nodes of the faces left open, when it does not close. The front is
+/// handed over to `kept` when that is given, for its sizes.
 bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
           double size_factor, bool sheet_links, MeshProgress* progress, std::vector<int>& cells,
-          std::vector<int>& open, bool& centred) {
-  NodeFront3D front(context, mesh, shell, size_factor, sheet_links);
+          std::vector<int>& open, bool& centred, std::unique_ptr<NodeFront3D>* kept = nullptr) {
+  auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
+  NodeFront3D& front = *owned;
+  if (kept) *kept = std::move(owned);
   front.activate();
   const bool closed = front.growfront3(progress) && front.live_faces() == 0;
   centred = !closed;
@@ -536,8 +575,9 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     if (round) rollback();
     std::vector<int> cells, open;
     bool centred = false;
+    std::unique_ptr<NodeFront3D> sizes;
     bool filled = grow(context, mesh, shell, attempts[round].size_factor,
-                       attempts[round].sheet_links, progress, cells, open, centred);
+                       attempts[round].sheet_links, progress, cells, open, centred, &sizes);
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
       peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
@@ -566,14 +606,21 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     }
     if (context.controls.relax) {
       // Relaxation alternates with the two repairs, legs reworked more readily each time.
-      smooth(mesh, rollback.nodes + 1);
+      relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 10);
       LegSet removed;
       for (int k = 0; k < 10; ++k) {
+        // The inner nodes have moved: their sizes are those of the shell's size field where they
+        // are now.
+        for (int node = rollback.nodes + 1; node <= mesh.nodes(); ++node)
+          if (mesh.node_live(node) && mesh.NODEKIND[node] == NodeKind::interior &&
+              mesh.NBDID[node] == shell.region)
+            mesh.SCALE[node] = sizes->size_at(mesh.POS[node]);
         removed.clear();
         const int flat = scan_flat_cells(mesh, shell.region, cells);
         const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed);
+        context.job.tick();
         if (flat + reworked == 0) break;
-        smooth(mesh, rollback.nodes + 1, 2);
+        relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 2);
       }
       if (!seal(mesh, shell, cells, volume).ok)
         Exec_Error("Improving the cells of a compartment broke them");

@@ -39,7 +39,7 @@ bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& c,
   return least > -0.001 * legs / 6;
 }
 
-void NodeFront3D::link_check(const char* name) {
+void NodeFront3D::link_check(const char* name, int node) {
   for (int cell : cells_) {
     if (!mesh_.cell_live(cell)) continue;
     const Row<4>& c = mesh_.NODIX[cell];
@@ -57,15 +57,15 @@ void NodeFront3D::link_check(const char* name) {
       if (!nodes_[j].live || c.find(T) || !point_in_cell(P(j), corners, distances) ||
           !reported_links_.insert({j, cell}).second)
         continue;
-      context_.job.debug_print("\n%s\nPLANE DISTANCES=(%g,%g,%g,%g)\n", name, distances[0],
-                               distances[1], distances[2], distances[3]);
+      const std::string message =
+          format_text("%s ILLEGAL LINK!\nNODE %d(P%d) IS INSIDE CELL %d\n(%d,%d,%d,%d)", name, j, T,
+                      cell, c[1], c[2], c[3], c[4]);
+      context_.job.debug_print("\n%s\nPLANE DISTANCES=(%g,%g,%g,%g)\n", message.c_str(),
+                               distances[0], distances[1], distances[2], distances[3]);
       for (int k = 1; k <= 4; ++k)
         context_.job.debug_print(k < 4 ? " %5d(%g,%g,%g)" : " %5d(%g,%g,%g)\n", c[k],
                                  mesh_.POS[c[k]].x, mesh_.POS[c[k]].y, mesh_.POS[c[k]].z);
-      context_.job.pause_quit(format_text("%s ILLEGAL LINK!\nNODE %d(P%d) IS INSIDE CELL %d\n"
-                                          "(%d,%d,%d,%d)",
-                                          name, j, T, cell, c[1], c[2], c[3], c[4]),
-                              true);
+      show_node(node, message, true);
     }
   }
 }
@@ -169,7 +169,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   build_on_taco(A, m, o, B, F1, F2);
   for (int f : {F1, F2}) rebuild_tacos(f);
   for (int x : {A, m, o, B}) touch(x);
-  if (debug_level(DebugTopic::linkcheck)) link_check("TACO");
+  if (debug_level(DebugTopic::linkcheck)) link_check("TACO", o);
   // A link much longer than the size there is cut in two, in the front and in the cells.
   const double hmin = std::min({nodes_[A].scale, nodes_[B].scale, s});
   if (faces_[F1].live && faces_[F2].live && link > 1.8 * hmin) split_edge(A, B);
@@ -395,7 +395,7 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
       rebuild_tacos(f);
     }
   for (int x : touched) touch(x);
-  if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT");
+  if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT", o);
   return 1;
 }
 
@@ -511,8 +511,10 @@ int NodeFront3D::advance(int e, bool tunnels) {
     if (s < best) best = s, snap = pending_[i], snap_at = i;
   }
   if (snap) {
+    // The way to the node is the one that must be clear.
     ideal = mesh_.POS[snap];
     dir = norm(ideal - node.pos) > 0 ? (ideal - node.pos) / norm(ideal - node.pos) : dir;
+    v.dir = dir;
   }
   std::vector<int> hits;
   const double t = find_hits(e, hits);
@@ -578,12 +580,13 @@ int NodeFront3D::advance(int e, bool tunnels) {
   vertex_data(e);
   for (int r : around) vertex_data(r);
   for (int f : faces) rebuild_tacos(f);
-  if (debug_level(DebugTopic::linkcheck)) link_check("ADVANCE");
+  if (debug_level(DebugTopic::linkcheck)) link_check("ADVANCE", e);
   return 1;
 }
 
 int NodeFront3D::linkup(MeshProgress* progress) {
   int total = 0;
+  show_vectors_ = true;
   std::vector<int> around;
   for (int pass = 0; pass < 1000; ++pass) {
     int successes = 0;
@@ -649,6 +652,9 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
+        // A mesh control that falls to nothing would otherwise fill the memory.
+        if (mesh_.live_cells() > context_.controls.cell_limit)
+          Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }
@@ -761,6 +767,7 @@ void NodeFront3D::prepare() {
 }
 
 bool NodeFront3D::growfront3(MeshProgress* progress) {
+  view_ = Viewpoint{};
   prepare();
   if (live_faces_ == 0) return true;
   clearance_ = 0.7;

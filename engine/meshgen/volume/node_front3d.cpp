@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
 #include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/text_ref.h"
 
 namespace quorvex {
 
@@ -21,12 +23,22 @@ double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const D
 // ---- Box grid -----------------------------------------------------------------------------------
 
 BoxGrid::BoxGrid(const DPoint3& low, const DPoint3& high, double size) : low_(low) {
-  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 0.0});
+  const double span[3] = {std::max(high.x - low.x, 0.0), std::max(high.y - low.y, 0.0),
+                          std::max(high.z - low.z, 0.0)};
+  const double extent = std::max({span[0], span[1], span[2]});
   size_ = size > 0 ? size : std::max(extent, 1e-300);
-  if (extent > 50 * size_) size_ = extent / 50;
-  const double span[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
-  for (int a = 0; a < 3; ++a)
-    counts_[a] = std::clamp(static_cast<int>(std::ceil(span[a] / size_ * (1 + 1e-12))), 1, 50);
+  // The cap is on the number of boxes, not on each axis: in a long thin domain boxes sized by
+  // its length would each hold a whole section of it.
+  for (;;) {
+    double total = 1;
+    for (int a = 0; a < 3; ++a) {
+      counts_[a] = static_cast<int>(std::min(std::ceil(span[a] / size_ * (1 + 1e-12)), 1e9));
+      counts_[a] = std::max(counts_[a], 1);
+      total *= counts_[a];
+    }
+    if (total <= kMaxBoxes) break;
+    size_ *= std::max(std::cbrt(total / kMaxBoxes), 1.0 + 1e-6);
+  }
   boxes_.assign(static_cast<size_t>(counts_[0]) * counts_[1] * counts_[2], {});
   stamps_.assign(boxes_.size(), 0);
 }
@@ -321,14 +333,45 @@ void NodeFront3D::activate() {
       corner[k] = it->second;
     }
     faces_[new_face(corner[0], corner[1], corner[2], face.tag)].sheet = face.sheet;
-    const DPoint3 &a = mesh_.POS[face.nodes[0]], &b = mesh_.POS[face.nodes[1]],
-                  &c = mesh_.POS[face.nodes[2]];
+    // About a node of the shell: about the origin the terms of a shell far from it cancel.
+    const DPoint3 o = mesh_.POS[shell_.faces.front().nodes[0]];
+    const DPoint3 a = mesh_.POS[face.nodes[0]] - o, b = mesh_.POS[face.nodes[1]] - o,
+                  c = mesh_.POS[face.nodes[2]] - o;
     shell_volume_ += dot(a, cross(b, c)) / 6;
   }
   // The normals point inwards, so the divergence theorem gives minus the volume.
   shell_volume_ = -shell_volume_;
+  find_twins();
   for (int n = 1, count = static_cast<int>(nodes_.size()); n < count; ++n)
     if (nodes_[n].live) split_fans(n);
+}
+
+void NodeFront3D::find_twins() {
+  // Coincident faces of opposite orientation are twins, the two sides of a wall inside the
+  // compartment. A face with two of them leaves the shell ambiguous.
+  std::map<std::array<int, 3>, std::vector<int>> by_corners;
+  for (int f = 1; f <= face_count(); ++f) {
+    std::array<int, 3> key = faces_[f].n;
+    std::ranges::sort(key);
+    by_corners[key].push_back(f);
+  }
+  std::vector<int> twin(faces_.size(), 0);
+  for (const auto& [corners, faces] : by_corners)
+    for (int i : faces)
+      for (int e : faces) {
+        const auto &p = faces_[i].n, &q = faces_[e].n;
+        const bool opposite = (q[0] == p[0] && q[1] == p[2]) || (q[0] == p[1] && q[1] == p[0]) ||
+                              (q[0] == p[2] && q[1] == p[1]);
+        if (e == i || !opposite) continue;
+        if ((twin[i] && twin[i] != e) || (twin[e] && twin[e] != i)) {
+          const std::string message = format_text(
+              "Error Bifurcating Cell %d Match %d\nand Cell %d Match %d", i, twin[i], e, twin[e]);
+          show_link(p[0], p[1], p[2], p[0], message, true, true);
+          Parse_Error_unlocated(message);
+        }
+        twin[i] = e;
+        twin[e] = i;
+      }
 }
 
 // ---- Sizes and boxes ----------------------------------------------------------------------------
@@ -348,15 +391,54 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
   return s;
 }
 
+double NodeFront3D::least_grown_size(const DPoint3& p, double smallest) const {
+  double s = shell_.max_spacing;
+  const double g = context_.controls.grow3, d = border_index_.box_size();
+  // A node in a box beyond ring r lies more than r boxes away.
+  for (int radius = 0; g * radius * d + smallest < s; ++radius) {
+    const bool any = border_index_.for_ring(p, radius, [&](int box) {
+      for (int i : border_index_.items(box))
+        s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
+    });
+    if (!any) break;
+  }
+  if (shell_.size_limit) s = std::min(s, shell_.size_limit(p));
+  return s;
+}
+
 void NodeFront3D::build_scales() {
   border_sizes_.resize(border_nodes_.size());
   for (size_t i = 0; i < border_nodes_.size(); ++i)
     border_sizes_[i] = mesh_.SCALE[border_nodes_[i]] * size_factor_;
-  for (int pass = 0; pass < 3; ++pass)
+  const double g = context_.controls.grow3;
+  if (!(g > 0) || border_nodes_.empty()) {
+    for (int pass = 0; pass < 3; ++pass)
+      for (size_t i = 0; i < border_nodes_.size(); ++i)
+        border_sizes_[i] = bspace_feature(mesh_.POS[border_nodes_[i]]);
+    for (Node& node : nodes_)
+      if (node.live) node.scale = bspace_feature(node.pos);
+    return;
+  }
+  // The same least over all border nodes, found among the near ones: a size set from a node
+  // never falls below the smallest border size, so that bound holds throughout.
+  DPoint3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+  for (int t : border_nodes_) {
+    const DPoint3& p = mesh_.POS[t];
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  border_index_ = BoxGrid(low, high, *std::ranges::max_element(border_sizes_));
+  for (size_t i = 0; i < border_nodes_.size(); ++i)
+    border_index_.insert(border_index_.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
+  for (int pass = 0; pass < 3; ++pass) {
+    const double smallest = *std::ranges::min_element(border_sizes_);
     for (size_t i = 0; i < border_nodes_.size(); ++i)
-      border_sizes_[i] = bspace_feature(mesh_.POS[border_nodes_[i]]);
+      border_sizes_[i] = least_grown_size(mesh_.POS[border_nodes_[i]], smallest);
+  }
+  const double smallest = *std::ranges::min_element(border_sizes_);
   for (Node& node : nodes_)
-    if (node.live) node.scale = bspace_feature(node.pos);
+    if (node.live) node.scale = least_grown_size(node.pos, smallest);
+  border_index_ = BoxGrid();
 }
 
 void NodeFront3D::build_boxes() {
@@ -389,7 +471,8 @@ void NodeFront3D::build_boxes() {
       const DPoint3 c = grid.centre(b);
       double upper = 1e300;
       int found_at = -1;
-      for (int radius = 0; radius <= 51 && (found_at < 0 || radius <= found_at + 1); ++radius) {
+      for (int radius = 0;
+           radius <= grid.longest_axis() && (found_at < 0 || radius <= found_at + 1); ++radius) {
         near.clear();
         by_node.gather(c, radius, near);
         for (int box : near)
@@ -431,7 +514,9 @@ void NodeFront3D::place_node(int n) {
 int NodeFront3D::search_radius() const {
   // Edges may be longer than a box: widen the search so that no crossing edge is missed.
   const double d = node_grid_.box_size();
-  return std::clamp(static_cast<int>(std::ceil(longest_edge_ / d)), 2, 50);
+  const double boxes = std::ceil(longest_edge_ / d);
+  return std::clamp(boxes < 1e9 ? static_cast<int>(boxes) : 1000000000, 2,
+                    std::max(2, node_grid_.longest_axis()));
 }
 
 void NodeFront3D::gather(const DPoint3& point) {
@@ -498,12 +583,14 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
   face_stamp_.resize(faces_.size());
   if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
   for (int f : node.faces) face_stamp_[f] = stamp_;
+  ++hit_searches_;
   for (int b : gathered_)
     for (int p : node_grid_.items(b))
       for (int e : nodes_[p].faces) {
         if (face_stamp_[e] == stamp_) continue;
         face_stamp_[e] = stamp_;
         hits.push_back(e);
+        ++hit_candidates_;
         const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
         if (h < 3 * a) least = std::min(least, h / a);
       }

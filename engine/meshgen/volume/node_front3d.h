@@ -1,6 +1,7 @@
 // The advancing front that fills one closed shell of triangles with tetrahedra.
 #pragma once
 
+#include <algorithm>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -11,11 +12,13 @@
 
 namespace quorvex {
 
-/// Buckets points into at most 50 boxes per axis. A box is named by its index from 0.
+/// Buckets points into at most 50^3 boxes. A box is named by its index from 0.
 class BoxGrid {
  public:
+  static constexpr double kMaxBoxes = 125000;
+
   BoxGrid() = default;
-  /// The box size grows from `size` until no axis has more than 50 boxes.
+  /// The box size grows from `size` until there are no more than `kMaxBoxes` boxes.
   BoxGrid(const DPoint3& low, const DPoint3& high, double size);
 
   bool empty() const { return boxes_.empty(); }
@@ -24,8 +27,14 @@ class BoxGrid {
   int box_of(const DPoint3& point) const;
   DPoint3 centre(int box) const;
   int box_count() const { return static_cast<int>(boxes_.size()); }
+  /// The most boxes along one axis.
+  int longest_axis() const { return std::max({counts_[0], counts_[1], counts_[2]}); }
   /// The boxes within `radius` boxes of the point's, appended to the list once each.
   void gather(const DPoint3& point, int radius, std::vector<int>& list);
+  /// Calls `visit`(box) for each box exactly `radius` boxes from the point's in some axis.
+  /// False when the grid has no such box.
+  template <class Visit>
+  bool for_ring(const DPoint3& point, int radius, Visit visit) const;
   void insert(int box, int item) { boxes_[box].push_back(item); }
   void remove(int box, int item);
   const std::vector<int>& items(int box) const { return boxes_[box]; }
@@ -40,14 +49,42 @@ class BoxGrid {
   unsigned stamp_ = 0;
 };
 
+template <class Visit>
+bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
+  const int box = box_of(point);
+  const int c[3] = {box % counts_[0], box / counts_[0] % counts_[1],
+                    box / (counts_[0] * counts_[1])};
+  int lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::max(0, c[a] - radius);
+    hi[a] = std::min(counts_[a] - 1, c[a] + radius);
+  }
+  bool any = false;
+  for (int k = lo[2]; k <= hi[2]; ++k)
+    for (int j = lo[1]; j <= hi[1]; ++j) {
+      const bool inner = std::abs(k - c[2]) < radius && std::abs(j - c[1]) < radius;
+      // Inside the ring's shell in two axes only its two ends in the third are on it.
+      const int step = inner ? std::max(1, 2 * radius) : 1;
+      for (int i = inner ? c[0] - radius : lo[0]; i <= hi[0]; i += step) {
+        if (i < lo[0]) continue;
+        any = true;
+        visit((k * counts_[1] + j) * counts_[0] + i);
+      }
+    }
+  return any;
+}
+
 /// One front per shell: the front's nodes stand for nodes of the target mesh; several front nodes
 /// may stand for one where the shell touches itself. Every face's normal, (P2 - P1) x (P3 - P1),
 /// points into the part of the compartment not filled yet.
-class NodeFront3D {
+class NodeFront3D : private TurnablePicture {
  public:
   /// `size_factor` scales the sizes of the shell's nodes as the interior sizes see them.
   NodeFront3D(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
               double size_factor, bool sheet_links);
+  ~NodeFront3D() override;
+  NodeFront3D(const NodeFront3D&) = delete;
+  NodeFront3D& operator=(const NodeFront3D&) = delete;
 
   /// Copies the shell into the front and splits nodes where several fans of faces meet.
   void activate();
@@ -61,9 +98,20 @@ class NodeFront3D {
 
   /// Draws the live front into the job's mesher drawing, when it has one, with the message in a
   /// corner; then pauses with the message when asked or when DEBUG LINKHALT is set. A run
-  /// without dialogs only logs it.
+  /// without dialogs only logs it. While it waits the user may turn the picture.
   void show_front(const std::string& message, bool pause);
+  /// The same about one front node: its links and neighbours' numbers and, once growth has
+  /// begun, its advance vector. Pauses when forced or with LINKHALT.
+  void show_node(int node, const std::string& message, bool force);
+  /// The same about a link a-d across the side b-c, as of a taco (a, b, c) / (b, d, c): the
+  /// links from a and d to b and c, and b-c when asked, with a-d highlighted.
+  void show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc, bool force);
+  /// Draws the last picture again, from the view that it has now; never pauses.
+  void redraw_shell();
 
+  /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
+  /// limits. Valid once prepared, for as long as the front lives.
+  double size_at(const DPoint3& point) const { return bspace_feature(point); }
   int live_faces() const { return live_faces_; }
   /// The target nodes of the faces left open.
   std::vector<int> open_targets() const;
@@ -81,6 +129,12 @@ class NodeFront3D {
     return nodes_[node].vertex;
   }
   double taco_angle(int face, int side);
+  double size_at(int node) const { return nodes_[node].scale; }
+  /// The front faces looked at per ray search, on average: about constant when the boxes fit
+  /// the cells, whatever the shape of the shell.
+  double mean_hit_candidates() const {
+    return hit_searches_ ? static_cast<double>(hit_candidates_) / hit_searches_ : 0;
+  }
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
 
  private:
@@ -134,11 +188,18 @@ class NodeFront3D {
   bool on_one_bounding_face(int a, int b) const;
   int find_face(int a, int b, int c) const;
   bool check_facing_cells(int node);
+  /// A face of the shell may have one coincident face of opposite orientation; with more the
+  /// shell is ambiguous, which is a script error.
+  void find_twins();
   void split_fans(int node);
   void ring(int node, std::vector<int>& list) const;
 
   // Sizes and boxes.
   double bspace_feature(const DPoint3& point) const;
+  /// The least grown border size at a point, from the nodes that `border_index_` holds, searched
+  /// ring by ring outwards while a nearer box could still lower it; `smallest` bounds every border
+  /// size from below.
+  double least_grown_size(const DPoint3& point, double smallest) const;
   void build_scales();
   void build_boxes();
   double integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir, double h) const;
@@ -179,12 +240,26 @@ class NodeFront3D {
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 
+  // Pictures.
+  /// What the last picture showed; nodes that are 0 are not shown.
+  struct Picture {
+    std::string message;
+    int focus = 0, focus2 = 0;
+    std::array<int, 4> link{};
+    bool draw_bc = false;
+  };
+  void show_picture(Picture picture, bool pause);
+  void show_shell(FDrawing& drawing);
+  Viewpoint view() const override { return view_; }
+  void redraw_from(const Viewpoint& view) override;
+
   // Thin layers.
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
 
-  /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once.
-  void link_check(const char* name);
+  /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once,
+  /// and shows the picture about `node`, pausing.
+  void link_check(const char* name, int node);
 
   // Advance and growth.
   /// 1 when the node advanced, -1 when a tunnel was built instead, 0 when refused.
@@ -220,6 +295,7 @@ class NodeFront3D {
   std::vector<int> border_nodes_;
   std::vector<double> border_sizes_;
   BoxGrid border_grid_, node_grid_;
+  BoxGrid border_index_;  ///< the border nodes by box, while the sizes are set
   std::vector<std::vector<int>> border_lists_;
   double longest_edge_ = 0;
   std::vector<int> gathered_;
@@ -229,9 +305,14 @@ class NodeFront3D {
   std::priority_queue<TacoEntry> tacos_;
   std::priority_queue<NodeEntry> queue_;
 
+  Picture picture_;
+  Viewpoint view_{};           ///< of the pictures; each growth starts from the default
+  bool show_vectors_ = false;  ///< from the first growth pass on
+
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already
   int active_count_ = 0;
+  long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.

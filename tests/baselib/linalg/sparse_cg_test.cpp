@@ -193,6 +193,31 @@ TEST_F(SparseSolver, SeesValuesChangedUnderAKeptPreconditioner) {
   EXPECT_NEAR(columns.get(3, 2), 0, 1e-8);
 }
 
+TEST_F(SparseSolver, TakesTheMatrixAsItWasOnlyOnceForTheSolveThatIsToldSo) {
+  SparseMatrix a = grid_laplacian(8), b = a;
+  b.add(5, 5, 3);
+  const DVector exact = smooth_field(8);
+  solver.set_matrix(a);
+  expect_solves(a, exact);
+  solver.matrix_unchanged();
+  const DVector again = x;
+  expect_solves(a, exact);
+  EXPECT_TRUE(x == again);
+  // Told, but attached to another matrix since: that one is read.
+  solver.matrix_unchanged();
+  solver.set_matrix(b);
+  expect_solves(b, exact);
+  // The promise held for one solve alone.
+  solver.matrix_unchanged();
+  expect_solves(b, exact);
+  a = b;
+  a.add(7, 7, 2);
+  solver.set_matrix(b);
+  expect_solves(b, exact);
+  b = a;
+  expect_solves(b, exact);
+}
+
 TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
   struct Watched : SparseMatrix {
     int progress_start(const char*, int) const override { return ++open; }

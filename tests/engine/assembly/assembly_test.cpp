@@ -233,6 +233,52 @@ TEST_F(Assembling, ATimeStepIsExactForASolutionLinearInTime) {
   EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return dt * at.x * at.x; }), 1e-12);
 }
 
+TEST_F(Assembling, AMatrixIsKeptOnlyWhileNothingItDependsOnCanChange) {
+  const Term t = coordinate(4);
+  struct Case {
+    const char* name;
+    Term coefficient;
+    bool fixed;
+  };
+  const Case cases[] = {
+      {"constant coefficients", 1 + x * y, true},
+      {"a coefficient in time", 1 + t, false},
+      {"a coefficient in the solution", 1 + u * u, false},
+  };
+  const auto same = [](const SparseMatrix& a, const SparseMatrix& b) {
+    if (a.rows != b.rows) return false;
+    for (int i = 1; i <= a.rows; ++i) {
+      const LDVector &left = a.row(i), &right = b.row(i);
+      if (left.len != right.len) return false;
+      for (int k = 1; k <= left.len; ++k)
+        if (left.keys[k] != right.keys[k] || left.values[k] != right.values[k]) return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    Problem p{2, 2, 4};
+    p.data.time_dependent = true;
+    p.data.time_weight = 4;
+    p.equation(1, d(4, u) - c.coefficient * p.laplacian(u) + u);
+    p.condition(wall(1, 0), BcKind::value, 1, t);
+    p.condition(wall(1, 1), BcKind::natural, 1, 1 + t);
+    p.prepare();
+    p.assembly.assemble_time_galerkin = true;
+    EXPECT_EQ(coupling::matrix_is_fixed(p.data), c.fixed) << c.name;
+    p.data.solution().values[1].fill(0.5);
+    coupling::update_matrix(p.assembly, p.data.solution(), 0);
+    // The state moves on, then the time weight changes too.
+    for (double weight : {4.0, 2.0}) {
+      p.data.time_weight = weight;
+      p.data.solution().values[1].fill(2 * weight);
+      coupling::update_matrix(p.assembly, p.data.solution(), weight);
+      const SparseMatrix updated = p.master.system;
+      coupling::build_matrix(p.assembly, p.data.solution(), weight);
+      EXPECT_TRUE(same(updated, p.master.system)) << c.name << ", weight " << weight;
+    }
+  }
+}
+
 TEST_F(Assembling, InverseIterationFindsAnAntiperiodicMode) {
   Problem p{1, 3, 8};
   p.data.controls.modes = 1;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "engine/exchange/export_files.h"
@@ -132,6 +135,33 @@ TEST(ExportFiles, MergedExportsAppendAndOthersStartAfresh) {
   EXPECT_EQ(folder.read("run_01.tbl"), "line 1\nline 2\n");
   EXPECT_EQ(folder.read("run_01_2.tbl"), "line 2\n");
   EXPECT_FALSE(job.failed());
+}
+
+TEST(ExportFiles, AnExportThatIsNotWrittenWholeLeavesTheFileBeforeItUntouched) {
+  testing_support::ScratchFolder folder;
+  JobState job;
+  job.files.folder = folder.path() + "/";
+  job.files.name = "run";
+  PDEData problem{job};
+  Plot plot;
+  plot.kind = PlotKind::tblexport;
+  plot.plotnum = 1;
+  plot.framecount = 1;
+  std::FILE* file = exporter::get_print_file(problem, plot, 2, 1);
+  ASSERT_NE(file, nullptr);
+  std::fputs("whole\n", file);
+  ASSERT_TRUE(exporter::close_export(problem, plot, file));
+
+  file = exporter::get_print_file(problem, plot, 2, 1);
+  ASSERT_NE(file, nullptr);
+  std::fputs("half", file);
+  EXPECT_EQ(folder.read("run_01.tbl"), "whole\n") << "nothing reaches the name while writing";
+  close(fileno(file));  // as a disk that fills: the buffered text cannot be written
+  EXPECT_FALSE(exporter::close_export(problem, plot, file));
+  EXPECT_TRUE(job.failed());
+  EXPECT_EQ(folder.read("run_01.tbl"), "whole\n");
+  const auto files = std::filesystem::directory_iterator(folder.path());
+  EXPECT_EQ(std::distance(begin(files), end(files)), 1) << "no draft is left";
 }
 
 TEST(ExportNames, QuoteWhatIsNotAPlainWord) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "engine/meshgen/mesh_drivers.h"
@@ -92,7 +94,9 @@ BOUNDARIES
   // Every face of the layered domain bounds a compartment, and the middle surface two.
   for (const Face& face : layered.faces) {
     EXPECT_TRUE(face.below || face.above);
-    if (face.shape == FaceShape::surface && face.layer == 2) EXPECT_TRUE(face.below && face.above);
+    if (face.shape == FaceShape::surface && face.layer == 2) {
+      EXPECT_TRUE(face.below && face.above);
+    }
   }
 }
 
@@ -148,6 +152,35 @@ int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
     if (mesh.node_live(n) && norm(mesh.POS[n] - point) < 1e-12) return n;
   return 0;
+}
+
+TEST(ExtrudedMesh, AnEdgesMeshControlInALayerOrOnASurfaceDividesIt) {
+  // The bottom edge asks for 0.1 in the upper layer, the right edge for 0.1 on the top; NGRID
+  // alone would give it about four sides.
+  const MeshedDomain slab(R"(TITLE 'edges'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.5, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LAYER 2 MESH_SPACING = 0.1 LINE TO (1, 0)
+    SURFACE 3 MESH_SPACING = 0.1 LINE TO (1, 1)
+    LINE TO (0, 1) TO CLOSE)");
+  const CompMesh& mesh = slab.problem.mesh;
+  int bottom = 0, right = 0;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n)) continue;
+    const DPoint3& p = mesh.POS[n];
+    bottom += p.y == 0 && p.z == 0.5;
+    right += p.x == 1 && p.z == 1;
+  }
+  EXPECT_GE(bottom, 10);
+  EXPECT_GE(right, 10);
+  EXPECT_NEAR(slab.volumes().at(1) + slab.volumes().at(2), 1, 1e-12);
+  EXPECT_EQ(slab.euler(), 1);
 }
 
 TEST(ExtrudedMesh, NodePointsAreNodesOfTheVolumeOrOfEverySurface) {
@@ -264,13 +297,15 @@ BOUNDARIES
 
 TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
   // z = 1 + 2 x^2 has the radius of curvature 1/4 at x = 0 and 17.5 at x = 1: CURVATURE 30
-  // degrees bounds the size inside the patch by 0.13 at one end and not at all at the other.
-  // ZCURVATURE 0 turns the bound off.
-  const auto nodes_near_axis = [](const std::string& select) {
+  // degrees bounds the size by 0.13 at one end, on the plan edge x = 0 too, and not at all at
+  // the other. ZCURVATURE 0 turns the bound off.
+  struct Counts {
+    int near_axis = 0, on_edge = 0;
+  };
+  const auto count = [](const std::string& select) {
     const MeshedDomain bowl(R"(TITLE 'bowl'
 COORDINATES cartesian3
-SELECT ngrid = 4 )" + select +
-                            R"(
+SELECT )" + select + R"(
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) = 0
@@ -279,19 +314,104 @@ BOUNDARIES
   REGION 1
     START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
     const CompMesh& mesh = bowl.problem.mesh;
-    int count = 0;
+    Counts counts;
     for (int n = 1; n <= mesh.nodes(); ++n) {
       const DPoint3& p = mesh.POS[n];
-      count += mesh.node_live(n) && std::abs(p.z - 1 - 2 * p.x * p.x) < 1e-9 && p.x < 0.3;
+      if (!mesh.node_live(n) || std::abs(p.z - 1 - 2 * p.x * p.x) > 1e-9) continue;
+      counts.near_axis += p.x < 0.3;
+      counts.on_edge += p.x == 0;
     }
     double total = 0;
     for (const auto& [region, volume] : bowl.volumes()) total += volume;
     // Flat triangles under the convex top hold a little more.
-    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2);
-    EXPECT_EQ(bowl.euler(), 1);
-    return count;
+    EXPECT_NEAR(total, 1 + 2.0 / 3, 1e-2) << select;
+    EXPECT_EQ(bowl.euler(), 1) << select;
+    return counts;
   };
-  EXPECT_GT(nodes_near_axis(""), nodes_near_axis("zcurvature = 0") + 2);
+  const Counts bent = count("ngrid = 4"), flat = count("ngrid = 4 zcurvature = 0");
+  EXPECT_GT(bent.near_axis, flat.near_axis + 2);
+  EXPECT_GE(bent.on_edge, 9);
+  EXPECT_LE(flat.on_edge, 6);
+  // Finer on the edges than the plan mesh is inside, the steep side of the bowl once had its
+  // plan cut into slivers, on which the front stalled.
+  count("ngrid = 5 curvature = 15");
+}
+
+TEST(ExtrudedMesh, ALensPinchedToNothingAtItsRimMeshes) {
+  // The middle layer is a lens of thickness 2 d, d = 0.3 (1 - r^2), over the unit disc, and has no
+  // thickness outside it; its top and bottom meet along the circle, which is a plan edge.
+  const auto d = [](const DPoint3& p) { return 0.3 * std::max(0.0, 1 - p.x * p.x - p.y * p.y); };
+  std::vector<double> errors;
+  for (int ngrid : {4, 8, 16}) {
+    const MeshedDomain lens(R"(TITLE 'lens'
+COORDINATES cartesian3
+SELECT ngrid = )" + std::to_string(ngrid) +
+                            R"(
+VARIABLES u
+DEFINITIONS d = 0.3*MAX(0, 1 - x^2 - y^2)
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1 - d, 1 + d, 2
+BOUNDARIES
+  REGION 1
+    START (-2, -2) LINE TO (2, -2) TO (2, 2) TO (-2, 2) TO CLOSE
+  REGION 2
+    START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360)");
+    const CompMesh& mesh = lens.problem.mesh;
+    const std::map<int, double> volumes = lens.volumes();
+    // Compartment (layer - 1) 2 + region: the lens is 4, and layer 2 has nothing over region 1.
+    ASSERT_TRUE(volumes.contains(4)) << ngrid;
+    EXPECT_FALSE(volumes.contains(3)) << ngrid;
+    double total = 0;
+    for (const auto& [region, volume] : volumes) total += volume;
+    EXPECT_NEAR(total, 32, 1e-11) << ngrid;
+    // The bottom's triangles are the plan's: the lens holds the prisms over those in the disc, with
+    // the thickness interpolated linearly between their corners.
+    double prisms = 0;
+    int chords = 0;
+    const auto on_rim = [](const DPoint3& q) { return std::abs(std::hypot(q.x, q.y) - 1) < 1e-9; };
+    std::map<std::array<int, 3>, int> faces;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      for (int k = 1; k <= 4; ++k) {
+        const auto& c = kFaceCorners[k];
+        std::array<int, 3> face{mesh.NODIX[cell][c[0]], mesh.NODIX[cell][c[1]],
+                                mesh.NODIX[cell][c[2]]};
+        std::ranges::sort(face);
+        ++faces[face];
+        const DPoint3 &a = mesh.POS[face[0]], &b = mesh.POS[face[1]], &e = mesh.POS[face[2]];
+        if (a.z != 0 || b.z != 0 || e.z != 0) continue;
+        const DPoint3 centroid = (a + b + e) / 3.0;
+        if (centroid.x * centroid.x + centroid.y * centroid.y > 1) continue;
+        prisms += norm(cross(b - a, e - a)) / 2 * 2 * (d(a) + d(b) + d(e)) / 3;
+        // A side that cuts across the rim has no thickness at its ends but does between them:
+        // the lens's top and bottom share it, and the shell is pinched along it.
+        for (const auto& [u, w] : {std::pair{a, b}, {b, e}, {e, a}})
+          chords += on_rim(u) && on_rim(w) && std::hypot(u.x + w.x, u.y + w.y) < 2 * (1 - 1e-3);
+      }
+    }
+    EXPECT_NEAR(volumes.at(4), prisms, 1e-12) << ngrid;
+    EXPECT_GT(chords, 0) << ngrid;
+    errors.push_back(std::abs(volumes.at(4) / (0.3 * std::numbers::pi) - 1));
+    std::printf("lens at ngrid %d: %d cells, volume %.6f\n", ngrid, mesh.live_cells(),
+                volumes.at(4));
+    // The lens and the layers about it meet face to face: a face with one cell is on the box.
+    for (const auto& [face, count] : faces) {
+      EXPECT_LE(count, 2);
+      if (count == 2) continue;
+      const DPoint3 &a = mesh.POS[face[0]], &b = mesh.POS[face[1]], &e = mesh.POS[face[2]];
+      const auto on = [&](double DPoint3::*axis, double value) {
+        return a.*axis == value && b.*axis == value && e.*axis == value;
+      };
+      EXPECT_TRUE(on(&DPoint3::z, 0) || on(&DPoint3::z, 2) || on(&DPoint3::x, -2) ||
+                  on(&DPoint3::x, 2) || on(&DPoint3::y, -2) || on(&DPoint3::y, 2))
+          << ngrid << ": open face at " << a.x << " " << a.y << " " << a.z;
+    }
+    EXPECT_EQ(lens.euler(), 1) << ngrid;
+  }
+  // Linear interpolation of the thickness converges on the lens's volume, 0.3 pi.
+  EXPECT_LT(errors[2], 0.5 * errors[0]);
+  EXPECT_LT(errors[2], 0.05);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "tests/support/captured_log.h"
@@ -241,7 +242,9 @@ TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
       const double flat = std::hypot(q.x - p.x, q.y - p.y);
       EXPECT_LE(std::hypot(flat, ridge(q) - ridge(p)), 1.5 * 0.25 + 1e-12);
       // New points on the sides keep the side's edge.
-      if (p.y == q.y && (p.y == 0 || p.y == 1)) EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+      if (p.y == q.y && (p.y == 0 || p.y == 1)) {
+        EXPECT_EQ(plan.edge_of(t[k], t[(k + 1) % 3]), 1);
+      }
     }
   VolumeTarget mesh;
   const LayeredShells result = build_layered_shells(plan, steep, mesh);
@@ -255,6 +258,31 @@ TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
                   plan, [](const DPoint3&) { return 0.0; }, ridge),
               1e-12);
   EXPECT_NEAR(volume, 2, 1e-12);  // the ridge is linear between the plan's points
+}
+
+TEST(LayeredShells, SteepSurfacesAreCutAcrossTheirLongestSegments) {
+  // The bowl z = 1 + 2 x^2 rises 4 for every 1 across at x = 1. Cutting a shorter segment than
+  // a triangle's longest left fans of slivers there, until the number of points ran out.
+  PlanTriangulation plan = grid_plan(1, 1, 5, 5, [](double, double) { return 1; });
+  const auto bowl = [](const DPoint3& p) { return 1 + 2 * p.x * p.x; };
+  ExtrusionView steep;
+  steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : bowl(p); };
+  steep.compartment = [](int, int) { return 1; };
+  const std::size_t before = plan.points.size();
+  refine_steep_plan(plan, steep);
+  EXPECT_LT(plan.points.size(), 4 * before);
+  const auto lift = [&](int p) {
+    return DPoint3{plan.points[p].x, plan.points[p].y, bowl(plan.points[p])};
+  };
+  double least = 180;
+  for (const auto& t : plan.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const DPoint3 a = lift(t[k]), b = lift(t[(k + 1) % 3]), c = lift(t[(k + 2) % 3]);
+      EXPECT_LE(norm(b - a), 1.5 * 0.2 + 1e-12);
+      const double cosine = dot(b - a, c - a) / (norm(b - a) * norm(c - a));
+      least = std::min(least, std::acos(cosine) * 180 / std::numbers::pi);
+    }
+  EXPECT_GT(least, 10) << plan.points.size();
 }
 
 TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
@@ -278,6 +306,16 @@ TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
       testing_support::raised_by([&] { build_layered_shells(halves, step, stepped); });
   EXPECT_TRUE(discontinuous.message.starts_with("Surface 2 is discontinuous at (1,"))
       << discontinuous.message;
+  // Walls are divided by the cell size at their foot: a box 2^31 tall and 1 wide would need
+  // 10^10 nodes, which no count of steps in an int holds.
+  ExtrusionView tall;
+  tall.height = [](int s, int, const DPoint3&) { return s == 1 ? 0 : std::ldexp(1.0, 31); };
+  tall.compartment = [](int, int) { return 1; };
+  VolumeTarget column;
+  const RTException too_many =
+      testing_support::raised_by([&] { build_layered_shells(plan, tall, column); });
+  EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
+  EXPECT_LT(column.nodes(), 100);
   // With no cells in the layer the order of the surfaces does not matter.
   crossed.compartment = [](int, int) { return 0; };
   VolumeTarget empty;

@@ -74,6 +74,22 @@ TEST(NodeFront2D, UnitSquareAtOneTwentieth) {
   EXPECT_GT(least_angle, 25);
 }
 
+// The area inside the boundary is summed about one of its nodes: about the origin the terms of
+// a square 10^8 away cancel to nothing, and the finished mesh seemed to overlay itself.
+TEST(NodeFront2D, ASquareFarFromTheOriginCloses) {
+  for (double offset : {1e4, 1e8}) {
+    std::vector<DPoint3> loop;
+    const DPoint3 origin{offset, offset}, corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int side = 0; side < 4; ++side)
+      for (int i = 0; i < 10; ++i)
+        loop.push_back(origin + corners[side] +
+                       (corners[(side + 1) % 4] - corners[side]) * (i / 10.0));
+    double total = 0;
+    for (double area : fill(loop, 0.1)) total += area;
+    EXPECT_NEAR(total, 1, 1e-6) << offset;
+  }
+}
+
 // A boundary that winds twice around a square, through separate nodes, cannot be filled: the
 // front must fail rather than report a mesh that covers the square twice.
 TEST(NodeFront2D, BoundaryWindingTwiceEnds) {

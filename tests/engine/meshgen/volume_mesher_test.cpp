@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include "engine/meshgen/layered_shells.h"
+#include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
@@ -286,6 +288,77 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
   EXPECT_LE(result.cells, 8000);
 }
 
+TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
+  // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
+  // tall as it is wide looks at about as many faces per ray as one of 3.
+  const auto candidates = [](double height) {
+    Fixture f;
+    f.shell.max_spacing = 0.25;
+    f.prism(squares(1, 1, 4, [](int, int) { return true; }), height, static_cast<int>(4 * height),
+            0.25);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    EXPECT_TRUE(front.growfront3(nullptr));
+    EXPECT_EQ(front.live_faces(), 0);
+    double volume = 0;
+    for (int cell : front.cells()) volume += f.mesh.straight_measure(cell);
+    EXPECT_NEAR(volume, height, 1e-12 * height);
+    return front.mean_hit_candidates();
+  };
+  const double short_column = candidates(3), tall_column = candidates(48);
+  EXPECT_GT(short_column, 0);
+  EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
+}
+
+TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
+  // A cube fine on its bottom: each node's size is the least over all border nodes of GROW3
+  // times the distance plus that node's size, three times over, within the largest size.
+  Fixture f;
+  f.shell.max_spacing = 0.3;
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+  std::set<int> on_shell;
+  for (const ShellFace& face : f.shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
+  std::vector<double> sizes;
+  std::vector<int> border;
+  for (int n : on_shell) {
+    if (f.mesh.POS[n].z == 0) f.mesh.SCALE[n] = 0.01 + 0.02 * f.mesh.POS[n].x;
+    border.push_back(n);
+    sizes.push_back(f.mesh.SCALE[n]);
+  }
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border.size(); ++i) {
+      double s = f.shell.max_spacing;
+      for (size_t j = 0; j < border.size(); ++j)
+        s = std::min(s, 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+      sizes[i] = s;
+    }
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  for (size_t i = 0; i < border.size(); ++i)
+    EXPECT_DOUBLE_EQ(front.size_at(front.node_of_target(border[i])), sizes[i])
+        << f.mesh.POS[border[i]].x << " " << f.mesh.POS[border[i]].y << " "
+        << f.mesh.POS[border[i]].z;
+}
+
+TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
+  // Volumes are summed about a node of the shell, not about the origin, where the terms would
+  // be 10^12 times the cube's volume and cancel to nothing.
+  for (double shift : {1e4, 1e6, 1e8}) {
+    Fixture f;
+    f.shell.max_spacing = 1.0 / 3;
+    f.prism(squares(1, 1, 3, [](int, int) { return true; }), 1, 3, 1.0 / 3, shift);
+    const double shifted = shell_volume(f.mesh, f.shell);
+    EXPECT_NEAR(shifted, 1, 1e-9) << shift;
+    const testing_support::CapturedLog quiet;
+    const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+    EXPECT_TRUE(result) << shift;
+    double volume = 0;
+    for (int c = 1; c <= f.mesh.cells(); ++c) volume += f.mesh.straight_measure(c);
+    EXPECT_NEAR(volume, 1, 1e-9) << shift;
+  }
+}
+
 TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
   for (bool sheet_links : {true, false}) {
     {
@@ -308,6 +381,48 @@ TEST(VolumeMesher, NonConvexPrismsCloseExactly) {
       const double angle = 5 * std::numbers::pi / 180;
       f.prism(wedge(8, angle), 0.5, 4, 0.125);
       expect_filled(f, std::tan(angle) / 2 * 0.5, "wedge 5");
+    }
+  }
+}
+
+/// The legs of the cells that join two nodes of one tagged face of the shell without being an
+/// edge of its triangles: such a leg lies across the face, or cuts through the shell.
+int legs_across_a_face(const CompMesh& mesh, const CompartmentShell& shell) {
+  std::map<int, std::set<int>> tags;
+  std::set<std::pair<int, int>> edges;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) {
+      tags[face.nodes[k]].insert(face.tag);
+      edges.insert(std::minmax(face.nodes[k], face.nodes[(k + 1) % 3]));
+    }
+  std::set<std::pair<int, int>> across;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(c, leg);
+      if (!tags.contains(u) || !tags.contains(v) || edges.contains(std::minmax(u, v))) continue;
+      for (int tag : tags[u])
+        if (tags[v].contains(tag)) across.insert(std::minmax(u, v));
+    }
+  }
+  return static_cast<int>(across.size());
+}
+
+TEST(VolumeMesher, NoTacoLinksTwoNodesOfOneFace) {
+  // A wall bent by 5 degrees round the wedge's sharp edge is one face: a taco across the fold
+  // would join two of its nodes through the cell, the nodes on the wedge's top and bottom
+  // corners too, whose own number is that of the top or the bottom.
+  const double angle = 5 * std::numbers::pi / 180;
+  for (bool reject : {true, false}) {
+    Fixture f;
+    f.controls.reject_facelink = reject;
+    f.controls.relax = false;
+    f.prism(wedge(8, angle), 0.5, 4, 0.125);
+    expect_filled(f, std::tan(angle) / 2 * 0.5, reject ? "wedge, no face links" : "wedge");
+    if (reject) {
+      EXPECT_EQ(legs_across_a_face(f.mesh, f.shell), 0);
+    } else {
+      EXPECT_GT(legs_across_a_face(f.mesh, f.shell), 0);
     }
   }
 }
@@ -397,22 +512,35 @@ TEST(VolumeMesher, AFinelyMeshedSphereClosesWithTheVolumeOfItsShell) {
 }
 
 TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
-  // Flips, removed and split legs, removed nodes and smoothing: the shell, its tags and the volume
-  // stay as they were (expect_filled), and the worst and the mean cell get better.
-  FillResult result[2];
-  for (bool relax : {false, true}) {
+  // Flips, removed and split legs, removed nodes and relaxation: the shell, its tags and the volume
+  // stay as they were (expect_filled), and the worst and the mean cell get better. RELAX3 picks
+  // the relaxation: the guarded smoothing alone, or energy minimisation first.
+  struct Variant {
+    bool relax;
+    int relax3;
+    const char* name;
+  };
+  const Variant variants[] = {{false, RelaxKind::minimise, "as grown"},
+                              {true, RelaxKind::stretch, "smoothed"},
+                              {true, RelaxKind::minimise, "minimised"}};
+  FillResult result[3];
+  for (int k = 0; k < 3; ++k) {
     Fixture f;
-    f.controls.relax = relax;
+    f.controls.relax = variants[k].relax;
+    f.controls.relax3 = variants[k].relax3;
     sphere(f, 3);
     double volume = 0;
     for (const ShellFace& face : f.shell.faces)
       volume -= dot(f.mesh.POS[face.nodes[0]],
                     cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
                 6;
-    result[relax] = expect_filled(f, volume, relax ? "improved" : "as grown");
+    result[k] = expect_filled(f, volume, variants[k].name);
   }
-  EXPECT_GT(result[1].least_quality, 1.2 * result[0].least_quality);
-  EXPECT_GT(result[1].mean_quality, result[0].mean_quality);
+  for (int k : {1, 2}) {
+    EXPECT_GT(result[k].least_quality, 1.2 * result[0].least_quality) << variants[k].name;
+    EXPECT_GT(result[k].mean_quality, result[0].mean_quality) << variants[k].name;
+  }
+  EXPECT_GT(result[2].mean_quality, result[1].mean_quality);
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
@@ -454,6 +582,24 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   }
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_EQ(counts[0], counts[2]);
+}
+
+TEST(VolumeMesher, InnerPointsOnTheFacesAndLegsOfTheCellsAreInserted) {
+  // Symmetric points of symmetric cubes tend to lie where cells meet; the first front takes them
+  // all the same.
+  for (int n = 2; n <= 6; ++n) {
+    Fixture f;
+    f.cube(n);
+    std::vector<int> points;
+    for (const DPoint3& p : {DPoint3{0.5, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.25, 0.25, 0.25}}) {
+      points.push_back(f.node(p, 1.0 / n));
+      f.mesh.NODEKIND[points.back()] = 1;
+    }
+    f.shell.pending = points;
+    const FillResult result = expect_filled(f, 1, ("points " + std::to_string(n)).c_str());
+    EXPECT_LT(static_cast<int>(result.closure), static_cast<int>(Closure::regrown)) << n;
+    for (int point : points) EXPECT_FALSE(f.mesh.NODECELLS[point].empty()) << n;
+  }
 }
 
 TEST(VolumeMesher, GeneratedModelsAllClose) {
@@ -589,6 +735,99 @@ TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
   const std::string text = folder.read("p.txt");
   EXPECT_NE(text.find("Front left open"), std::string::npos) << text;
   EXPECT_NE(text.find("26"), std::string::npos) << text;
+}
+
+/// Pictures go to one drawing; the one held for turning is noted.
+struct HeldPictures : MeshPictures {
+  FDrawing picture;
+  TurnablePicture* held = nullptr;
+  int withdrawn = 0;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture& turnable) override { held = &turnable; }
+  void withdraw(const TurnablePicture& turnable) override {
+    if (held == &turnable) held = nullptr, ++withdrawn;
+  }
+
+  /// The words of the picture on show, each at the place where it was written.
+  std::map<std::string, SPoint> words() const {
+    std::map<std::string, SPoint> at;
+    SPoint place{};
+    OpReader reader = const_cast<FDrawing&>(picture).lists()[GridList].reader();
+    while (const auto op = reader.next()) {
+      if (op->code == DLmove) place = op->point(0);
+      if (op->code == DLprint) at[op->text()] = place;
+    }
+    return at;
+  }
+};
+
+TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(4);
+  auto front = std::make_unique<NodeFront3D>(context, f.mesh, f.shell, 1, true);
+  front->activate();
+  front->prepare();
+  const auto at = [&](double x, double y, double z) {
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{x, y, z}) < 1e-12) return front->node_of_target(n);
+    return 0;
+  };
+  const int corner = at(0, 0, 0), far = at(1, 1, 1);
+  const std::string numbers[] = {std::to_string(corner), std::to_string(at(0.25, 0, 0)),
+                                 std::to_string(at(0, 0.25, 0)), std::to_string(at(0, 0, 0.25))};
+  // The whole front is numbered; about one node, only what lies near it.
+  front->show_front("whole", false);
+  EXPECT_TRUE(pictures.words().contains(std::to_string(far)));
+  front->show_node(corner, "corner", false);
+  std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains("corner"));
+  for (const std::string& number : numbers) EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // Turned, the last picture is drawn again from the new side.
+  ASSERT_NE(pictures.held, nullptr);
+  Viewpoint turned = pictures.held->view();
+  turned.azimuth += 0.6;
+  pictures.held->redraw_from(turned);
+  const std::map<std::string, SPoint> again = pictures.words();
+  EXPECT_TRUE(again.contains("corner"));
+  EXPECT_NE(again.at(numbers[1]).x, words.at(numbers[1]).x);
+  EXPECT_EQ(pictures.held->view().azimuth, turned.azimuth);
+
+  // A link: its four nodes, which are all on the bottom near the corner.
+  const int d = at(0.25, 0.25, 0);
+  front->show_link(corner, at(0.25, 0, 0), at(0, 0.25, 0), d, "link", true, false);
+  words = pictures.words();
+  EXPECT_TRUE(words.contains("link"));
+  for (const std::string& number : {numbers[0], numbers[1], numbers[2], std::to_string(d)})
+    EXPECT_TRUE(words.contains(number)) << number;
+  EXPECT_FALSE(words.contains(std::to_string(far)));
+
+  // The picture cannot be turned once its mesher has gone.
+  front.reset();
+  EXPECT_EQ(pictures.held, nullptr);
+  EXPECT_EQ(pictures.withdrawn, 1);
+}
+
+TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
+  Fixture f;
+  HeldPictures pictures;
+  const MeshingContext context{f.job, f.controls, pictures};
+  f.cube(2);
+  // Two walls inside the compartment on one triangle of the bottom.
+  const ShellFace bottom = f.shell.faces[0];
+  for (int tag : {4, 5})
+    f.shell.faces.push_back({{bottom.nodes[0], bottom.nodes[2], bottom.nodes[1]}, tag});
+  NodeFront3D front(context, f.mesh, f.shell, 1, true);
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { front.activate(); });
+  EXPECT_EQ(error.category, stop_parse);
+  EXPECT_TRUE(error.message.starts_with("Error Bifurcating Cell 1 Match ")) << error.message;
+  const std::map<std::string, SPoint> words = pictures.words();
+  EXPECT_TRUE(words.contains(error.message)) << error.message;
+  for (int t : bottom.nodes) EXPECT_TRUE(words.contains(std::to_string(front.node_of_target(t))));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "baselib/runtime/debug_levels.h"
 #include "engine/exchange/exports.h"
 #include "engine/meshgen/mesh_drivers.h"
@@ -230,6 +232,68 @@ TEST(StatusPictures, DebugPicturesOfPlotGrids) {
   EXPECT_EQ(view.status.redraws, 2) << "the plane's mesh and the path's";
   driver.show_plots(problem.plot_list);
   EXPECT_EQ(view.status.redraws, 2) << "valid grids are not built again";
+}
+
+// A mesher's picture turns with its own view, and only while the mesher waits in a pause: at any
+// other time the mesher may be changing what the picture shows.
+TEST(StatusPictures, AMeshersPictureTurnsOnlyWhileItsMesherWaits) {
+  struct Picture : TurnablePicture {
+    Viewpoint seen;
+    int redraws = 0;
+    Viewpoint view() const override { return seen; }
+    void redraw_from(const Viewpoint& view) override {
+      seen = view;
+      ++redraws;
+    }
+  } picture;
+  struct PausingFrontEnd : RecordingFrontEnd {
+    std::function<void()> meanwhile;
+    void continuedlg(Text caption, Text message) override {
+      RecordingFrontEnd::continuedlg(caption, message);
+      if (meanwhile) meanwhile();
+    }
+  } front_end;
+  StatusView view;
+  JobState job{view};
+  job.start_clock();  // this thread is the job's
+  PDEData problem{job};
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  StatusMeshPictures pictures{driver};
+  ASSERT_NE(pictures.drawing(), nullptr);
+  EXPECT_FALSE(view.last_rotatable);
+  pictures.hold(picture);
+  EXPECT_TRUE(view.last_rotatable);
+  ASSERT_NE(view.status_content, nullptr);
+  const double status_polar = problem.status_viewpoint.polar;
+  picture.seen.polar = 0.4;
+  Viewpoint turned;
+  front_end.meanwhile = [&] { turned = view.status_content->viewpoint(); };
+  job.pause_quit("where from", true);
+  EXPECT_EQ(turned.polar, 0.4);
+  turned.polar += 0.3;
+  // As the pane turns it: holding the plot lock.
+  const auto turn = [&] {
+    ASSERT_TRUE(job.plot_lock.lock("pane"));
+    view.status_content->redraw_from(turned);
+    job.plot_lock.unlock("pane");
+  };
+  turn();
+  EXPECT_EQ(picture.redraws, 0);
+  front_end.meanwhile = turn;
+  job.pause_quit("look", true);
+  EXPECT_EQ(picture.redraws, 1);
+  EXPECT_EQ(picture.seen.polar, turned.polar);
+  EXPECT_EQ(problem.status_viewpoint.polar, status_polar);
+  EXPECT_FALSE(job.waiting_in_pause());
+  turn();
+  EXPECT_EQ(picture.redraws, 1);
+
+  // Withdrawn, it is never drawn again.
+  pictures.withdraw(picture);
+  EXPECT_FALSE(view.last_rotatable);
+  job.pause_quit("again", true);
+  EXPECT_EQ(picture.redraws, 1);
 }
 
 TEST(Rotation, OnlyThreeDimensionalPicturesTurnAndAFailedRedrawIsReported) {

@@ -62,6 +62,14 @@ TEST(Select, InitialSelectTakesOnlyDeferredControls) {
   EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 1e-4);
 }
 
+TEST(Select, UseVoljMakesVoljTheVolumeJacobian) {
+  for (const char* form : {"usevolj", "usevolj off", "usevolj = 1", "usevolj 0"}) {
+    ParsedScript parsed{std::string("SELECT ") + form + " DEFINITIONS a = 2*VOLJ  b = VOLJ"};
+    ASSERT_EQ(parsed.error, "") << form;
+    EXPECT_EQ(parsed.parameter("B").definition->op, Op::voljac) << form;
+  }
+}
+
 TEST(Select, FaultsAreReportedAtTheName) {
   expect_refusals({
       {"SELECT ngrid=3\n  `xerrlim 1e-3", "Undefined Selector: XERRLIM\n"},

@@ -1,0 +1,30 @@
+! A potential in a basin whose floor is flat and whose top is the bowl z = 1 + 2x^2, meshed
+! finer where the top bends (CURVATURE 15 degrees), on the plan's edges as well as inside.
+! Exact: u = x^2 - z^2, which is harmonic; the volume is 5/3 and the integral of u is
+! 1/3 + 2/5 - (1 + 2 + 12/5 + 8/7)/3 = -1.447619. Where the top is divided 0.065 apart the
+! mesh holds about 0.065^2/2 = 2e-3 more than the bowl, and u is -1 to -9 up there.
+! expect inside = -0.11 +- 1e-4
+! expect volume = 1.666667 +- 3e-3
+! expect total = -1.447619 +- 8e-3
+
+TITLE 'Bowl'
+COORDINATES cartesian3
+SELECT regrid = off  ngrid = 5  curvature = 15  errlim = 1e-4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION
+  SURFACE z = 0
+  SURFACE z = 1 + 2*x^2
+BOUNDARIES
+  SURFACE 1 VALUE(u) = x^2 - z^2
+  SURFACE 2 VALUE(u) = x^2 - z^2
+  REGION 1
+    START (0, 0) VALUE(u) = x^2 - z^2
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5, 0.6) AS 'inside'
+    REPORT VOL_INTEGRAL(1) AS 'volume'
+    REPORT VOL_INTEGRAL(u) AS 'total'
+END

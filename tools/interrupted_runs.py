@@ -1,0 +1,528 @@
+#!/usr/bin/env python3
+"""Kills quorvex-batch part way through runs, and fills or locks the disk under it.
+
+A run killed at any moment must leave restart, mesh, export and settings files that the next run
+either uses correctly (the answer of an uninterrupted run) or refuses with a clear message. A full
+disk or a read-only folder must give a message that names the file and status 1.
+
+  tools/interrupted_runs.py BUILD/bin/quorvex-batch kill --kills 40
+  tools/interrupted_runs.py BUILD/bin/quorvex-batch cuts
+  tools/interrupted_runs.py BUILD/bin/quorvex-batch disk
+
+kill   starts the writing run and sends SIGKILL at moments spread over it, then checks that every
+       file left under its own name is whole, has the viewer's reader read the plot file, and
+       runs the scripts that read what is left;
+cuts   puts complete files cut at chosen lengths (as a kill would leave a file written in place)
+       where the reading scripts and the viewer's reader look for them;
+disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
+       in a read-only one (a tmpfs remounted read-only), in a folder without write permission and
+       over files protected from writing (as nobody when this is root); it skips what this
+       machine does not allow.
+
+Status 0 when nothing was found, 1 when something was, 77 when every check had to be skipped.
+"""
+import argparse
+import math
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+SKIPPED = 77
+
+# Heat leaving a square; the exact solution is exp(-2 t) sin(x) sin(y). The run writes a transfer
+# export and a table at its plot times, its initial mesh after meshing, and a restart file at its
+# end; the settings file is written when the program ends.
+WRITER = """TITLE 'Cooling'
+SELECT regrid = off  ngrid = 20  errlim = 1e-6
+VARIABLES u
+INITIAL VALUES u = sin(x)*sin(y)
+EQUATIONS
+  u: div(grad(u)) = dt(u)
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (pi, 0) TO (pi, pi) TO (0, pi) TO CLOSE
+TIME 0 TO 0.25
+PLOTS
+  FOR t = 0.05 BY 0.05 TO 0.25
+  TRANSFER(u) FILE 'field.xfr'
+  TABLE(u) FILE 'field.tbl'
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, pi/2, pi/2) AS 'written'
+END
+"""
+
+# The second half of the cooling, from the restart file.
+RESTARTER = """TITLE 'Cooling, second half'
+SELECT regrid = off  ngrid = 6  errlim = 1e-5
+VARIABLES u
+INITIAL VALUES
+  RESTART('writer_output/writer_restart.xfr')
+EQUATIONS
+  u: div(grad(u)) = dt(u)
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (pi, 0) TO (pi, pi) TO (0, pi) TO CLOSE
+TIME 0.25 TO 0.5
+PLOTS
+  FOR t = 0.5
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, pi/2, pi/2) AS 'restarted'
+    REPORT INTEGRAL(u) AS 'heat'
+END
+"""
+
+# The exported field on its own mesh, and the exported table on another.
+IMPORTER = """TITLE 'Exported field'
+SELECT regrid = off
+VARIABLES w
+DEFINITIONS
+  TRANSFERMESH('writer_output/field_5.xfr', f)
+  g = TABLE('writer_output/field_5.tbl')
+EQUATIONS
+  w: div(grad(w)) - w + f = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(w) = 0
+    LINE TO (pi, 0) TO (pi, pi) TO (0, pi) TO CLOSE
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(f, 1.1, 2.2) AS 'field'
+    REPORT INTEGRAL(f) AS 'field_total'
+    REPORT VAL(g, 1.1, 2.2) AS 'table'
+    REPORT INTEGRAL(g) AS 'table_total'
+    REPORT VAL(w, pi/2, pi/2) AS 'solved'
+END
+"""
+
+# The writer with its table alone, and no restart file: a table that cannot be written is then
+# the run's only fault.
+TABLER = WRITER.replace("  TRANSFER(u) FILE 'field.xfr'\n", "").replace(
+    "SELECT regrid", "SELECT autotransfer = off  regrid")
+
+# The same with a VTK file, which another program reads.
+VTKER = TABLER.replace("TABLE(u) FILE 'field.tbl'", "VTK(u) FILE 'field.vtk'")
+
+SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabler": TABLER,
+           "vtker": VTKER}
+READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
+
+CRASH = re.compile(r"Quorvex Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
+MESSAGE = re.compile(r"^\*{5} |Error|Halt|ERROR|Can't|Invalid|not writable|not written|failed",
+                     re.M)
+REPORT = re.compile(r"(\w+)= *([-+]?\d+\.?\d*(?:[eE][-+]?\d+)?)")
+
+
+class Sandbox:
+    """A folder with the scripts and a home of its own."""
+
+    def __init__(self, root, program, time_limit, home=None):
+        self.folder, self.program, self.time_limit = Path(root), program, time_limit
+        self.home = home or self.folder / "home"
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.home.mkdir(parents=True, exist_ok=True)
+        for name, text in SCRIPTS.items():
+            (self.folder / f"{name}.pde").write_text(text)
+
+    @property
+    def settings(self):
+        return self.home / "Quorvex7user" / "quorvex7.ini"
+
+    user = []  # a command that runs the program as another user, or nothing
+
+    def command(self, name):
+        return self.user + [self.program, "-S", "-T1", f"{name}.pde"]
+
+    def environment(self):
+        return dict(os.environ, HOME=str(self.home))
+
+    def start(self, name, limits=None):
+        for stale in self.folder.rglob("result*.txt"):
+            stale.unlink()
+        return subprocess.Popen(self.command(name), cwd=self.folder, env=self.environment(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, preexec_fn=limits)
+
+    def run(self, name, limits=None):
+        """The exit status (None for a hang), what was shown, and the values reported."""
+        process = self.start(name, limits)
+        try:
+            shown, _ = process.communicate(timeout=self.time_limit)
+            status = process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            shown, _ = process.communicate()
+            status = None
+        shown = self.terminal = shown.decode(errors="replace")
+        logs = self.folder.rglob(f"{name}_log.txt")
+        shown += "".join(log.read_text(errors="replace") for log in logs)
+        values = {}
+        for path in sorted(self.folder.rglob("result*.txt")):
+            text = re.sub(r"^\{$.*?^\}$", "", path.read_text(errors="replace"), flags=re.M | re.S)
+            for label, number in REPORT.findall(text):
+                values[label] = float(number)
+        return status, shown, values
+
+
+def verdict(name, status, shown, values, reference):
+    """What is wrong with a run that read what an interrupted run left; None when nothing."""
+    if status is None:
+        return f"{name} hangs"
+    if status < 0:
+        return f"{name} dies by signal {-status}:\n{shown[-1500:]}"
+    if CRASH.search(shown):
+        return f"{name} crashes:\n{shown[-1500:]}"
+    if status == 0:
+        wrong = [f"{label} = {values.get(label)} instead of {good}"
+                 for label, good in reference.items()
+                 if label not in values or not math.isclose(values[label], good, rel_tol=1e-9,
+                                                             abs_tol=1e-12)]
+        return f"{name} reports success with a wrong answer: {'; '.join(wrong)}" if wrong else None
+    if status != 1:
+        return f"{name} ends with status {status}"
+    if not MESSAGE.search(shown):
+        return f"{name} fails without a message:\n{shown[-1500:]}"
+    return None
+
+
+def plot_file_fault(program, path, time_limit):
+    """What is wrong with the viewer's reading of a plot file; None when nothing. The plot file is
+    written as the run goes, so a killed run always leaves a cut one: the viewer reads the groups
+    that are whole or refuses the file with a message."""
+    reader = Path(program).with_name("read_input")
+    if not reader.exists() or not path.exists():
+        return None
+    try:
+        done = subprocess.run([str(reader), "plot", str(path)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=time_limit)
+    except subprocess.TimeoutExpired:
+        return f"the viewer hangs on {path.name}"
+    shown = done.stdout.decode(errors="replace")
+    if done.returncode == 0 or (done.returncode == 1 and "Error" in shown
+                                and not CRASH.search(shown)):
+        return None
+    return f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
+
+
+def settings_fault(sandbox, complete):
+    """A settings file that is neither absent nor one that was written whole."""
+    if sandbox.settings.exists() and sandbox.settings.read_text() not in complete:
+        return f"settings file left half written:\n{sandbox.settings.read_text()!r}"
+    return None
+
+
+def references(program, root, time_limit):
+    """The answers of every script after an uninterrupted writer; every whole version of each
+    file that the writer leaves (its own mesh and the one it saved give answers that agree to
+    the digits that the files keep); the settings file."""
+    sandbox = Sandbox(root, program, time_limit)
+    answers, shown_all, files = {}, "", {}
+    for name in ["writer", "writer", "restarter", "importer"]:  # the second writer loads the mesh
+        status, shown, values = sandbox.run(name)
+        if status != 0 or not values:
+            sys.exit(f"the uninterrupted {name} fails (status {status}):\n{shown[-3000:]}")
+        if name in answers and answers[name] != values:
+            sys.exit(f"writer gives {values} from its saved mesh, {answers[name]} without it")
+        answers[name] = values
+        shown_all += shown
+        for path in (sandbox.folder / "writer_output").iterdir():
+            if path.is_file():
+                files.setdefault(path.name, set()).add(path.read_bytes())
+    if "Mesh Import Complete" not in shown_all:
+        sys.exit("the second writer does not load the initial mesh of the first")
+    return answers, files, sandbox.settings.read_text()
+
+
+def read_back(sandbox, answers, settings):
+    """Runs the readers in order; the faults they show."""
+    faults = []
+    for name in READERS:
+        status, shown, values = sandbox.run(name)
+        if fault := verdict(name, status, shown, values, answers[name]):
+            faults.append(fault)
+        if fault := settings_fault(sandbox, settings):
+            faults.append(fault)
+    return faults
+
+
+# ----------------------------------------------------------------------------- kills
+
+# Written as the run goes, never read by another run.
+STREAMED = re.compile(r".*(_log\.txt|_debug\.txt|\.pg7)")
+
+
+def torn_files(folder, files):
+    """Files that the run reads or writes whole, found under their names but not whole."""
+    return [f"{path.name} is left torn ({path.stat().st_size} bytes)"
+            for path in sorted(folder.glob("*"))
+            if path.name in files and not STREAMED.fullmatch(path.name)
+            and path.read_bytes() not in files[path.name]]
+
+
+def kill_trials(options, answers, files, settings, workroot):
+    """Kills the writer at moments spread over an uninterrupted run; the faults found."""
+    sandbox = Sandbox(workroot / "timing", options.program, options.time_limit)
+    began = time.monotonic()
+    sandbox.run("writer")
+    duration = time.monotonic() - began
+    print(f"an uninterrupted writer takes {duration:.2f} s", flush=True)
+
+    faults, spread = [], random.Random(options.seed)
+    for trial in range(options.kills):
+        moment = duration * (trial + spread.random()) / options.kills
+        folder = workroot / f"kill{trial}"
+        sandbox = Sandbox(folder, options.program, options.time_limit)
+        if trial % 2:  # half of the trials find the files of an earlier complete run in place
+            sandbox.run("writer")
+        process = sandbox.start("writer")
+        time.sleep(moment)
+        process.send_signal(signal.SIGKILL)
+        process.communicate()
+        left = sorted(p.name for p in (folder / "writer_output").glob("*") if p.is_file())
+        left = [name for name in left if not re.fullmatch(r"(field|result)_\d\.\w+", name)] + \
+            [f"{sum(1 for name in left if re.match('(field|result)_', name))} exports"]
+        found = torn_files(folder / "writer_output", files)
+        if fault := plot_file_fault(options.program, folder / "writer_output" / "writer.pg7",
+                                    options.time_limit):
+            found.append(fault)
+        found += read_back(sandbox, answers, settings)
+        print(f"{'FAIL' if found else 'ok  '} kill at {moment:.3f} s, left {' '.join(left)}",
+              *("\n  " + f for f in found), flush=True)
+        faults += found
+        if not found and not options.keep:
+            shutil.rmtree(folder)
+    return faults
+
+
+# ----------------------------------------------------------------------------- cuts
+
+def cut_lengths(size, count):
+    """Lengths from empty to one byte short, including the ends of the last lines."""
+    lengths = {0, 1, size // 2, max(size - 1, 0), max(size - 2, 0), max(size - 12, 0)}
+    lengths |= {size * k // count for k in range(1, count)}
+    return sorted(length for length in lengths if length < size)
+
+
+def cut_trials(options, answers, files, settings, workroot):
+    """Cuts each written file at chosen lengths and runs the readers on it; the faults found."""
+    faults = []
+    # A table may hold fewer values than its grid (the rest are 0), so a cut table reads: the
+    # writer must never leave one, which the kills check. Each file goes to the script that
+    # reads it; any run reads the settings, and the viewer the plot file.
+    cases = [(name, min(files[name]), reader)
+             for name, reader in (("writer_restart.xfr", "restarter"),
+                                  ("writer_initialmesh.xfr", "writer"),
+                                  ("field_5.xfr", "importer"))]
+    cases.append(("quorvex7.ini", settings.encode(), "restarter"))
+    cases.append(("writer.pg7", min(files["writer.pg7"]), "viewer"))
+    for name, data, reader in cases:
+        for length in cut_lengths(len(data), options.cuts):
+            folder = workroot / f"cut_{name}_{length}"
+            sandbox = Sandbox(folder, options.program, options.time_limit)
+            output = folder / "writer_output"
+            output.mkdir()
+            for other, versions in files.items():
+                (output / other).write_bytes(min(versions))
+            target = sandbox.settings if name == "quorvex7.ini" else output / name
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_bytes(data[:length])
+            if reader == "viewer":
+                fault = plot_file_fault(options.program, target, options.time_limit)
+            else:
+                status, shown, values = sandbox.run(reader)
+                fault = verdict(reader, status, shown, values, answers[reader])
+            found = [fault] if fault else []
+            print(f"{'FAIL' if found else 'ok  '} {name} cut to {length} of {len(data)} bytes",
+                  *("\n  " + f for f in found), flush=True)
+            faults += [f"{name} cut to {length}: {fault}" for fault in found]
+            if not found and not options.keep:
+                shutil.rmtree(folder)
+    return faults
+
+
+# ----------------------------------------------------------------------------- disks
+
+def mounted_tmpfs(folder, size):
+    """Mounts a small tmpfs on the folder; False when this machine does not allow it."""
+    folder.mkdir(parents=True, exist_ok=True)
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(folder)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return done.returncode == 0
+
+
+def unmount(folder):
+    subprocess.run(["umount", str(folder)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def file_size_limit(limit):
+    """For the child: writes past `limit` bytes fail with EFBIG, as on a full disk."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+# A message names one of the writer's files or its folder.
+NAMED = re.compile(r"(writer|tabler|vtker)_|field_|_output")
+
+
+def disk_verdict(case, status, shown):
+    """What is wrong with a run that could not write its files; None when nothing."""
+    if status == 1 and not CRASH.search(shown) and MESSAGE.search(shown) and NAMED.search(shown):
+        return None
+    return f"{case}: status {status} instead of 1 with a message naming the file:\n{shown[-2000:]}"
+
+
+def unprivileged(program):
+    """A command prefix under which permissions hold: none when this process is not root, else
+    one that runs as nobody; None when nobody may not run the program."""
+    if os.geteuid() != 0:
+        return []
+    user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    try:
+        done = subprocess.run(user + ["test", "-x", program], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    except OSError:
+        return None
+    return user if done.returncode == 0 else None
+
+
+def protection_cases(options, workroot):
+    """A script folder that may not be written, and files in it that are protected from writing:
+    (case, status, terminal) for each, and what could not be tried."""
+    user = unprivileged(options.program)
+    if user is None:
+        return [], ["folders and files without write permission (nobody may not run the program)"]
+    root = workroot / "protected"
+    home = root / "home"
+    home.mkdir(parents=True)
+    for path in (workroot, root, home):
+        path.chmod(0o777 if path == home else 0o755)
+
+    def sandbox(name):
+        box = Sandbox(root / name, options.program, options.time_limit, home)
+        box.user = user
+        box.folder.chmod(0o777)
+        return box
+
+    cases = []
+    locked = sandbox("locked")
+    locked.folder.chmod(0o555)
+    status, _, _ = locked.run("writer")
+    cases.append(("folder without write permission", status, locked.terminal))
+    locked.folder.chmod(0o755)
+
+    kept = sandbox("kept")
+    kept.run("writer")
+    output = kept.folder / "writer_output"
+    protected = [output / "field_1.tbl", output / "writer_restart.xfr"]
+    before = [path.read_bytes() for path in protected]
+    for path in protected:
+        path.chmod(0o444)
+    status, _, _ = kept.run("writer")
+    shown = kept.terminal
+    changed = [path.name for path, old in zip(protected, before)
+               if path.read_bytes() != old or path.stat().st_mode & 0o222]
+    if changed:
+        shown += "\nprotected files replaced: " + " ".join(changed)
+        status = f"{status} (protection lost)"
+    cases.append(("files protected from writing", status, shown))
+    return cases, []
+
+
+def disk_trials(options, workroot):
+    """The writer on a full disk and in a read-only folder; the faults found and the cases run."""
+    home = workroot / "disk_home"  # writable, so that only the script's folder fails
+    cases, skipped = [], []
+
+    def run_in(folder, script="writer", limits=None, lock=False):
+        sandbox = Sandbox(folder, options.program, options.time_limit, home)
+        if lock:
+            subprocess.run(["mount", "-o", "remount,ro", str(folder)], check=True)
+        status, _, _ = sandbox.run(script, limits)
+        return status, sandbox.terminal  # the message must reach the user, not only the log
+
+    # The disk fills at the initial mesh, the first transfer export, part way through the plot
+    # times, and at the restart file when the run is done.
+    for size in ("48k", "200k", "1000k", "2000k"):
+        full = workroot / f"full{size}"
+        if not mounted_tmpfs(full, size):
+            skipped.append("full disk (no tmpfs may be mounted here)")
+            break
+        try:
+            cases.append((f"disk full at {size}", *run_in(full)))
+        finally:
+            unmount(full)
+    for script, limit in (("writer", 0), ("writer", 60000), ("tabler", 150000),
+                          ("vtker", 150000)):
+        cases.append((f"{script} with files limited to {limit} bytes",
+                      *run_in(workroot / f"{script}{limit}", script, file_size_limit(limit))))
+    locked = workroot / "locked"
+    if mounted_tmpfs(locked, "1m"):
+        try:
+            cases.append(("read-only folder", *run_in(locked, lock=True)))
+        finally:
+            unmount(locked)
+    else:
+        skipped.append("read-only folder (no tmpfs may be mounted here)")
+    protected, not_tried = protection_cases(options, workroot)
+    cases += protected
+    skipped += not_tried
+
+    faults = []
+    for case, status, shown in cases:
+        fault = disk_verdict(case, status, shown)
+        said = next((line for line in shown.splitlines() if MESSAGE.search(line)), "")
+        print(f"{'FAIL' if fault else 'ok  '} {case}: {said}",
+              *(("\n  " + fault,) if fault else ()), flush=True)
+        faults += [fault] if fault else []
+    for skip in skipped:
+        print(f"skip {skip}", flush=True)
+    return faults, len(cases)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program", type=os.path.abspath, help="the quorvex-batch to run")
+    parser.add_argument("checks", nargs="+", choices=["kill", "cuts", "disk"])
+    parser.add_argument("--kills", type=int, default=20, help="moments at which to kill")
+    parser.add_argument("--seed", type=int, default=1, help="where in its slot each kill falls")
+    parser.add_argument("--cuts", type=int, default=4, help="cuts spread over each file")
+    parser.add_argument("--time-limit", type=float, default=120, help="seconds for each run")
+    parser.add_argument("--keep", type=Path, help="keep the folders of faulty trials here")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="quorvex-interrupted-") as temporary:
+        workroot = options.keep or Path(temporary)
+        workroot.mkdir(parents=True, exist_ok=True)
+        faults, ran = [], 0
+        if {"kill", "cuts"} & set(options.checks):
+            answers, files, settings = references(options.program, workroot / "reference",
+                                                  options.time_limit)
+            if "kill" in options.checks:
+                faults += kill_trials(options, answers, files, settings, workroot)
+                ran += 1
+            if "cuts" in options.checks:
+                faults += cut_trials(options, answers, files, settings, workroot)
+                ran += 1
+        if "disk" in options.checks:
+            found, disk_ran = disk_trials(options, workroot)
+            faults += found
+            ran += disk_ran
+    print(f"{len(faults)} faults")
+    return 1 if faults else (0 if ran else SKIPPED)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
