@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "graphics/eps.h"
 
@@ -35,11 +36,50 @@ float to_float(double value) { return static_cast<float>(std::clamp(value, -1e37
 
 }  // namespace
 
-Drawing::Drawing(const PaneGeometry& geometry, int version) : lists_(geometry, version) {}
+Drawing::Drawing(const PaneGeometry& geometry, int version)
+    : lists_(geometry, version), handover_(std::make_shared<Handover>()) {
+  handover_->lists = &lists_;
+}
 
 Drawing::~Drawing() {
+  await_handover();
+  {
+    const std::lock_guard lock{handover_->mutex};
+    handover_->lists = nullptr;
+  }
   // A pane may be replaying the lists, so it lets go of them on the main thread.
   if (pane_) run_on_main_thread(ListTask::erase_lists, [this] { pane_->unbind_lists(lists_); });
+}
+
+void Drawing::Handover::finish() {
+  const std::lock_guard lock{mutex};
+  if (lists)
+    for (ListTask task : queued) task == ListTask::merge_lists ? lists->merge() : lists->swap();
+  queued.clear();
+  count.store(0, std::memory_order_release);
+  count.notify_all();
+}
+
+void Drawing::hand_over(ListTask task) {
+  const auto carry_out = [this, task] {
+    task == ListTask::merge_lists ? lists_.merge() : lists_.swap();
+  };
+  // Without a pane nobody else reads the lists, and the order of the tasks is all that matters.
+  if (!pane_) return run_on_main_thread(task, carry_out);
+  {
+    const std::lock_guard lock{handover_->mutex};
+    handover_->queued.push_back(task);
+    handover_->count.fetch_add(1, std::memory_order_relaxed);
+  }
+  post_to_main_thread(task, [handover = handover_] { handover->finish(); });
+}
+
+void Drawing::wait_for_handover() {
+  // The main thread, which serves the queue, cannot wait for it: it does the work itself, and the
+  // queued task then finds nothing left.
+  if (is_thread(kGuiThread)) return handover_->finish();
+  for (int left; (left = handover_->count.load(std::memory_order_acquire)) != 0;)
+    handover_->count.wait(left, std::memory_order_acquire);
 }
 
 void Drawing::connect(PlotPane* pane) {
@@ -68,10 +108,12 @@ double Drawing::getwindowaspect(ListNumber n) const {
 }
 
 void Drawing::writeplot(bfilio& stream, int slot) {
+  await_handover();
   run_on_main_thread(ListTask::write_plot, [&] { lists_.write(stream, slot); });
 }
 
 void Drawing::readplot(bfilio& stream, int slot, bool show) {
+  await_handover();
   lists_.read(stream, slot);
   run_on_main_thread(ListTask::swap_lists, [this] { lists_.swap(); });
   if (show) redraw();
@@ -79,6 +121,7 @@ void Drawing::readplot(bfilio& stream, int slot, bool show) {
 
 void Drawing::exportplot(const std::string& name, PictureFormat format, int width, int pen_width) {
   TraceScope trace{"Drawing::exportplot"};
+  await_handover();
   if (format == PictureFormat::eps) exporteps(name, lists_, width, 3 * width / 4, pen_width);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -51,9 +54,15 @@ class Drawing {
   /// Hears that a logarithmic axis fell back to a linear one.
   virtual void warning(TextRef) {}
 
-  PageList& lists() { return lists_; }
+  PageList& lists() {
+    await_handover();
+    return lists_;
+  }
   /// The current list, for drawing in fractions of its window.
-  DrawList& list() { return lists_[current_]; }
+  DrawList& list() {
+    await_handover();
+    return lists_[current_];
+  }
   /// Returns whether a pane is bound.
   bool select_list(ListNumber n);
   SRect get_list_rect(ListNumber n) const { return lists_[n].window; }
@@ -200,7 +209,30 @@ class Drawing {
   /// A whole picture: the cube and axes that show a view's orientation. Angles are in radians.
   void draw_orientation(double distance, double polar, double azimuth);
 
+ protected:
+  /// Makes what was drawn the picture (`ListTask::swap_lists`) or adds it to the picture
+  /// (`ListTask::merge_lists`). With a pane bound this is queued for the main thread, which shows
+  /// the lists, and the drawing goes on at once: its next use of the lists waits for the hand-over.
+  void hand_over(ListTask task);
+
  private:
+  /// The swaps and merges queued for the main thread. The queued task holds it, so that it finds
+  /// nothing to do once the drawing has gone.
+  struct Handover {
+    std::mutex mutex;
+    PageList* lists = nullptr;  ///< null once the drawing has gone
+    std::vector<ListTask> queued;
+    std::atomic<int> count = 0;  ///< of `queued`, read without the mutex
+
+    /// Carries out what is queued; on the main thread.
+    void finish();
+  };
+  /// On the main thread carries the hand-overs out; on another thread waits for them.
+  void await_handover() {
+    if (handover_->count.load(std::memory_order_acquire) != 0) wait_for_handover();
+  }
+  void wait_for_handover();
+
   struct Space {
     Bounds box;  ///< In axis units.
     LogFlags log;
@@ -221,6 +253,7 @@ class Drawing {
   PageList lists_;
   ListNumber current_ = PlotList;
   PlotPane* pane_ = nullptr;
+  std::shared_ptr<Handover> handover_;
 
   DPoint origin_{0, 0}, span_{1, 1};
   LogFlags log_;

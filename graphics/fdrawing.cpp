@@ -3,12 +3,12 @@
 namespace quorvex {
 
 void FDrawing::swap_redraw() {
-  run_on_main_thread(ListTask::swap_lists, [this] { lists().swap(); });
+  hand_over(ListTask::swap_lists);
   redraw();
 }
 
 void FDrawing::merge_redraw() {
-  run_on_main_thread(ListTask::merge_lists, [this] { lists().merge(); });
+  hand_over(ListTask::merge_lists);
   redraw();
 }
 

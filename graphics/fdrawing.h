@@ -11,8 +11,8 @@ class FDrawing : public Drawing {
   explicit FDrawing(const PaneGeometry& geometry = {}) : Drawing(geometry) {}
   FDrawing(PlotPane* pane, const PaneGeometry& geometry) : Drawing(geometry) { connect(pane); }
 
-  /// Replaces the picture with what has been drawn since, or adds that to it. Both wait for the
-  /// main thread.
+  /// Replaces the picture with what has been drawn since, or adds that to it. With a pane bound
+  /// neither waits for the main thread.
   void swap_redraw();
   void merge_redraw();
 

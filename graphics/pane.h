@@ -36,11 +36,13 @@ class PlotPane {
 /// The work on display chains that other threads hand to the main thread, by its task code.
 enum class ListTask : int { write_plot = 23, swap_lists = 42, merge_lists = 43, erase_lists = 44 };
 
-/// Runs body on the main thread, directly when called there, and waits for it.
-using MainThreadRunner = void (*)(ListTask task, const std::function<void()>& body);
+/// Runs body on the main thread, directly when called there. From another thread it waits for the
+/// body when `wait` is set, and otherwise only queues it; such a body must own what it uses.
+using MainThreadRunner = void (*)(ListTask task, const std::function<void()>& body, bool wait);
 
 /// Until a runner is set, and after null is, bodies run on the calling thread.
 void set_main_thread_runner(MainThreadRunner runner);
 void run_on_main_thread(ListTask task, const std::function<void()>& body);
+void post_to_main_thread(ListTask task, const std::function<void()>& body);
 
 }  // namespace quorvex

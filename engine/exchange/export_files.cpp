@@ -109,13 +109,13 @@ int report_filename(PDEData& problem, const Plot& plot) {
   BString directory, base, extension;
   BString(plot.exportname).split_path(directory, base, extension);
   JobView& view = problem.job.view;
-  const int first = view.set_line(0, "Writing:", "");
-  view.set_line(0, base.str() + extension.str(), "");
+  const int first = view.report(0, "Writing:", "", false);
+  view.report(0, base.str() + extension.str(), "", false);
   return first;
 }
 
 void clear_report(PDEData& problem, int line) {
-  if (line > 0) problem.job.view.clear_from(line);
+  if (line > 0) problem.job.view.clear_report(line, false);
 }
 
 std::string quote_name(const std::string& name) {

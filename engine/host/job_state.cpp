@@ -12,7 +12,6 @@ namespace quorvex {
 namespace {
 
 constexpr int kPollIntervalMs = 200;
-constexpr int kElapsedLine = 1;
 
 JobView nothing_shown;
 
@@ -77,8 +76,9 @@ void JobState::tick() {
 void JobState::show_elapsed() {
   const int seconds = static_cast<int>((coarse_ms() - start_ms_) / 1000);
   if (seconds <= shown_seconds_.load(std::memory_order_relaxed)) return;
-  if (shown_seconds_.exchange(seconds) != seconds && has_elapsed_line_)
-    view.set_value(kElapsedLine, duration_text(seconds));
+  const int line = elapsed_line_;
+  if (shown_seconds_.exchange(seconds) != seconds && line > 0)
+    view.report_value(line, duration_text(seconds), false);
 }
 
 void JobState::start_clock() {
@@ -87,11 +87,9 @@ void JobState::start_clock() {
   job_thread_ = &thread_context();
 }
 
-void JobState::show_status(std::vector<StatusLine> lines) {
+void JobState::report_elapsed(bool locked) {
   shown_seconds_ = static_cast<int>((coarse_ms() - start_ms_) / 1000);
-  lines.insert(lines.begin(), {"Elapsed Time", duration_text(shown_seconds_)});
-  view.replace_all(lines);
-  has_elapsed_line_ = true;
+  elapsed_line_ = view.report(0, "Elapsed Time", duration_text(shown_seconds_), locked);
 }
 
 bool JobState::unattended() const { return batch.is_slave || launch_options().silent; }

@@ -67,8 +67,9 @@ class JobState {
   void start_clock();
   /// The elapsed time last shown.
   int elapsed_seconds() const { return shown_seconds_; }
-  /// Replaces the status lines by "Elapsed Time" on line 1 and then `lines`.
-  void show_status(std::vector<StatusLine> lines);
+  /// Appends the line "Elapsed Time", which `show_elapsed` keeps current from now on. `locked`
+  /// as for the status lines of `JobView`.
+  void report_elapsed(bool locked);
 
   /// Whether the run must not wait for a user: a batch slave, or a silent program.
   bool unattended() const;
@@ -99,7 +100,7 @@ class JobState {
   long long start_ms_;
   long long next_poll_ms_ = 0;
   std::atomic<int> shown_seconds_ = 0;
-  std::atomic<bool> has_elapsed_line_ = false;
+  std::atomic<int> elapsed_line_ = 0;  ///< 0 while there is none
   std::atomic<bool> waiting_in_pause_ = false;
   const void* job_thread_ = nullptr;
 };

@@ -92,14 +92,35 @@ class JobView {
   virtual void increment_progress(int /*steps*/ = 1) {}
   virtual void idle_progress() {}
 
-  // The status lines.
+  // The status lines. Each call takes the lines' lock for its own duration, unless `locked` says
+  // that the caller holds it already, through a `StatusLock`: the lock is not recursive, so a
+  // holder must pass true and everybody else false. Line 0 appends a line; a call returns the
+  // line's number, or 0 for a line beyond the last, which it leaves alone.
   virtual void layout(unsigned /*status_items*/, int /*threads*/) {}
-  /// Line 0 appends. Returns the line's number, or 0 when there is no such line.
-  virtual int set_line(int /*line*/, Text /*label*/, Text /*text*/) { return 0; }
-  /// Keeps the label. Does nothing for line 0.
-  virtual void set_value(int /*line*/, Text /*text*/) {}
-  virtual void clear_from(int /*line*/) {}
-  virtual void replace_all(const std::vector<StatusLine>&) {}
+  /// A null label or text keeps that half of the line.
+  virtual int report_line(int /*line*/, const std::string* /*label*/, const std::string* /*text*/,
+                          bool /*locked*/) {
+    return 0;
+  }
+  /// Removes the lines from `first` on; 0 or less counts as 1.
+  virtual void clear_report(int /*first*/, bool /*locked*/) {}
+  virtual void lock_status(const char* /*owner*/) {}
+  virtual void unlock_status() {}
+
+  int report(int line, Text label, Text text, bool locked) {
+    return report_line(line, &label, &text, locked);
+  }
+  /// Keeps the label.
+  int report_value(int line, Text text, bool locked) {
+    return report_line(line, nullptr, &text, locked);
+  }
+  int report_int(int line, Text label, long long value, bool locked);
+  int report_intvalue(int line, long long value, bool locked);
+  int report_intpair(int line, Text label, long long first, long long second, bool locked);
+  int report_intpairvalue(int line, long long first, long long second, bool locked);
+  /// Seven significant digits, as `status_text` gives them.
+  int report_real(int line, Text label, bool locked, double value);
+  int report_realvalue(int line, bool locked, double value);
 
   // The status plots. Traces count from 0.
   /// Empties the plot and sets its number of traces.
@@ -114,18 +135,38 @@ class JobView {
   virtual void sync_plot(StatusPlotKind) {}
 };
 
+/// Holds the lock of the status lines for a scope, so that several lines change as one; the calls
+/// made meanwhile pass `locked` true.
+class StatusLock {
+ public:
+  StatusLock(JobView& view, const char* owner) : view_(view) { view_.lock_status(owner); }
+  ~StatusLock() { view_.unlock_status(); }
+  StatusLock(const StatusLock&) = delete;
+  StatusLock& operator=(const StatusLock&) = delete;
+
+ private:
+  JobView& view_;
+};
+
 /// A status line that lasts for a scope.
 class ScopedStatusLine {
  public:
   ScopedStatusLine(JobView& view, const std::string& label, const std::string& text = {})
-      : view_(view), line_(view.set_line(0, label, text)) {}
+      : view_(view), line_(view.report(0, label, text, false)) {}
+  ScopedStatusLine(JobView& view, const std::string& label, long long value)
+      : view_(view), line_(view.report_int(0, label, value, false)) {}
   ~ScopedStatusLine() {
-    if (line_ > 0) view_.clear_from(line_);
+    if (line_ > 0) view_.clear_report(line_, false);
   }
   ScopedStatusLine(const ScopedStatusLine&) = delete;
   ScopedStatusLine& operator=(const ScopedStatusLine&) = delete;
 
-  void set(const std::string& text) { view_.set_value(line_, text); }
+  void set(const std::string& text) {
+    if (line_ > 0) view_.report_value(line_, text, false);
+  }
+  void set(long long value) {
+    if (line_ > 0) view_.report_intvalue(line_, value, false);
+  }
 
  private:
   JobView& view_;

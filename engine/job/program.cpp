@@ -8,6 +8,7 @@
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/platform.h"
+#include "baselib/runtime/thread_context.h"
 #include "engine/host/settings.h"
 #include "engine/host/task_list.h"
 #include "graphics/pane.h"
@@ -16,8 +17,10 @@ namespace quorvex {
 namespace {
 
 /// A failure, such as a plot file that cannot be written, is thrown where the task was asked for:
-/// that job must not end as if all were well.
-void run_list_task(ListTask task, const std::function<void()>& body) {
+/// that job must not end as if all were well. A task that is not waited for reports its failure
+/// on the main thread.
+void run_list_task(ListTask task, const std::function<void()>& body, bool wait) {
+  if (!wait && !is_thread(kGuiThread)) return task_list().push(static_cast<TaskCode>(task), body);
   std::exception_ptr error;
   const bool finished = task_list().run(static_cast<TaskCode>(task), [&] {
     try {

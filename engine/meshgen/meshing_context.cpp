@@ -52,8 +52,8 @@ void MeshProgress::report_progress() {
   context_.job.tick();
   context_.job.view.update_progress(reported_);
   context_.plot_counts(mesh_.live_nodes(), mesh_.live_cells());
-  nodes_.set(std::to_string(mesh_.live_nodes()));
-  cells_.set(std::to_string(mesh_.live_cells()));
+  nodes_.set(mesh_.live_nodes());
+  cells_.set(mesh_.live_cells());
 }
 
 }  // namespace quorvex

@@ -5,15 +5,19 @@
 namespace quorvex::pdedata {
 namespace {
 
+/// Writes the lines anew under the lines' lock, so that the painter never sees them half done.
 class StatusLines {
  public:
-  explicit StatusLines(const PDEData& problem) : p_(problem) {
+  StatusLines(const PDEData& problem, const char* owner)
+      : p_(problem), view_(problem.job.view), hold_(view_, owner) {
+    view_.clear_report(1, true);
+    p_.job.report_elapsed(true);
     if (p_.controls.stages > 0) count("Stage", p_.stage);
   }
 
-  void count(const char* label, long long n) { lines_.push_back({label, std::to_string(n)}); }
-  void real(const char* label, double x) { lines_.push_back({label, status_text(x)}); }
-  void note(const char* label) { lines_.push_back({label, ""}); }
+  void count(const char* label, long long n) { view_.report_int(0, label, n, true); }
+  void real(const char* label, double x) { view_.report_real(0, label, true, x); }
+  void note(const char* label) { view_.report(0, label, "", true); }
 
   void mesh_size() {
     const int cells = p_.mesh.live_cells();
@@ -38,27 +42,26 @@ class StatusLines {
     if (p_.active_set > 0) count("PDE set", p_.active_set);
     if (p_.active_set < 0) note("Final set");
   }
-  void show() { p_.job.show_status(std::move(lines_)); }
 
  private:
   const PDEData& p_;
-  std::vector<StatusLine> lines_;
+  JobView& view_;
+  StatusLock hold_;
 };
 
 }  // namespace
 
 void ss_status(const PDEData& problem) {
-  StatusLines lines{problem};
+  StatusLines lines{problem, "pdedata::ss_status"};
   lines.grid_and_errors();
   if (!problem.formulas.resolve_list.empty()) lines.real("Resolve Error", problem.resolve_error);
   lines.table_error();
   lines.active_set();
   if (problem.active_set == 0) lines.note("");
-  lines.show();
 }
 
 void tr_status(const PDEData& problem) {
-  StatusLines lines{problem};
+  StatusLines lines{problem, "pdedata::tr_status"};
   lines.count("Cycle", problem.cycle);
   lines.real("Time", problem.current_time());
   lines.real("Dt", problem.dt);
@@ -69,14 +72,12 @@ void tr_status(const PDEData& problem) {
   lines.real(problem.terror_is_global ? "Max TError(G)" : "Max TError", problem.max_terror);
   lines.table_error();
   lines.active_set();
-  lines.show();
 }
 
 void eig_status(const PDEData& problem) {
-  StatusLines lines{problem};
+  StatusLines lines{problem, "pdedata::eig_status"};
   lines.grid_and_errors();
   lines.table_error();
-  lines.show();
 }
 
 void do_status(const PDEData& problem) {

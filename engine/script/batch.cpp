@@ -22,8 +22,8 @@ void batchlist1(ParsePde& parser, Rhs v) {
   job.batch.entries.clear();
   job.batch.delay = 1;
   BatchListState& lines = parser.state<BatchListState>();
-  lines.first_line = job.view.set_line(0, "Check File:", "");
-  lines.check_line = job.view.set_line(0, "", "");
+  lines.first_line = job.view.report(0, "Check File:", "", false);
+  lines.check_line = job.view.report(0, "", "", false);
 }
 
 void batchname(ParsePde& parser, Rhs v) {
@@ -44,7 +44,7 @@ void batcheck(ParsePde& parser, Rhs) {
   BString folder, name, extension;
   BString(entry).split_path(folder, name, extension);
   const std::string candidate = folder.str() + name.str() + script_extension;
-  job.view.set_value(parser.state<BatchListState>().check_line, candidate);
+  job.view.report_value(parser.state<BatchListState>().check_line, candidate, false);
   if (readable(job.files.folder + candidate)) {
     entry = job.files.folder + candidate;
   } else if (readable(candidate)) {
@@ -67,7 +67,7 @@ void batch(ParsePde& parser, Rhs) {
   JobState& job = parser.problem.job;
   job.batch.is_master = true;
   const int line = parser.state<BatchListState>().first_line;
-  if (line > 0) job.view.clear_from(line);
+  if (line > 0) job.view.clear_report(line, false);
 }
 
 void importfile(ParsePde&, Rhs) { front_end().okdlg("", "ImportFile not implemented"); }

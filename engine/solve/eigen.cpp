@@ -150,7 +150,7 @@ class Subspace {
     ScopedStatusLine line{problem_.job.view, "Mode"};
     if (!controls_.nonlinear && e_solve_side_by_side(line)) return;
     for (int i = 1; i <= p(); ++i) {
-      line.set(std::to_string(i));
+      line.set(i);
       measure::get_range(problem_, set(i));
       if (controls_.nonlinear) build_matrix(i);
       mass_times(i);
@@ -167,14 +167,14 @@ class Subspace {
     std::vector<DVector> rhs(p());
     std::vector<char> boundary_failed(p());
     for (int i = 1; i <= p(); ++i) {
-      line.set(std::to_string(i));
+      line.set(i);
       measure::get_range(problem_, set(i));
       rhs[i - 1] = mass_times(i);
       boundary_failed[i - 1] = master.boundary_failed();
     }
     std::vector<MasterMatrix::SideSolve> solutions = master.solve_each(rhs);
     for (int i = 1; i <= p(); ++i) {
-      line.set(std::to_string(i));
+      line.set(i);
       bool solved;
       if (boundary_failed[i - 1] || !solutions[i - 1].converged) {
         // Again on its own, which gives the solver its fallbacks and reports as a sweep would.

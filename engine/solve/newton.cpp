@@ -51,13 +51,13 @@ class Steps {
     loading::map_master(run.assembly);
     problem_.clear_table_range();
     pdedata::ss_status(problem_);
-    line_.emplace(problem_.job.view, name, "0");
+    line_.emplace(problem_.job.view, name, 0);
   }
 
   void begin(int step) {
     problem_.job.view.rename_plot(StatusPlotKind::convergence,
                                   format_text("log Convergence(%d)", step));
-    line_->set(std::to_string(step));
+    line_->set(step);
     problem_.job.show_elapsed();
   }
 

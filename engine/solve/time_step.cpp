@@ -301,7 +301,7 @@ StepResult TimeRun::gearstep(double plot_floor) {
     const char* label = nonlinear ? "Newton Step" : "Linear Step";
     if (sets.size() > 1) problem.active_set = i;
     pdedata::tr_status(problem);
-    ScopedStatusLine line{view, label, "1"};
+    ScopedStatusLine line{view, label, 1};
     int iterations = nonlinear ? std::max(newton_count, 1) : 1;
     for (int v : problem.active_vars)
       if (v <= problem.nvars && problem.variables[v].mesh_coordinate > 0 && nonlinear)
@@ -317,7 +317,7 @@ StepResult TimeRun::gearstep(double plot_floor) {
     DVector rates, constraint_rates(problem.nconstraints);
     for (int j = 1; j <= iterations; ++j) {
       if (controls.nrupfit) fit::solution_changed(problem);
-      if (j > 1) line.set(std::to_string(j));
+      if (j > 1) line.set(j);
       if (iterations > 1)
         view.rename_plot(StatusPlotKind::convergence, format_text("log Convergence(%d)", j));
       const auto start = elapsed_ms(0);

@@ -13,7 +13,6 @@
 #include "engine/host/job_state.h"
 #include "engine/host/launch_options.h"
 #include "gui/plots/rotate_controls.h"
-#include "gui/plots/rotation_dock.h"
 #include "gui/shell/main_thread.h"
 #include "gui/shell/shell_windows.h"
 
@@ -45,17 +44,9 @@ PDEPanel::PDEPanel(wxWindow* page, bool script)
       script_page(script),
       panes_(1, nullptr) {
   Bind(wxEVT_SIZE, &PDEPanel::resize_evt, this);
-  if (script_page) {
-    auto* dock = new RotationDock(*this);
-    rotation = &dock->controls();
-    rotation_window_ = dock;
-  }
 }
 
-PDEPanel::~PDEPanel() {
-  // The floating controls belong to the main window's tree, and must not outlive the page.
-  if (rotation_window_) rotation_window_->Destroy();
-}
+PDEPanel::~PDEPanel() = default;
 
 PlotPane* PDEPanel::get_pane(int n) const {
   if (n == 0) return panes_[0];  // the mesh pane draws before the grid panes exist

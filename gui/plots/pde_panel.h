@@ -42,7 +42,7 @@ class PDEPanel : public wxPanel {
   std::atomic<JobState*> job = nullptr;
   /// The plot lock while a pane's menu or the rotation controls hold it.
   Mutex* held_lock = nullptr;
-  /// The rotation controls of the page, when it has them.
+  /// The rotation controls of the page's side panel, when it has them.
   RotateControls* rotation = nullptr;
   const bool script_page;
 
@@ -103,7 +103,6 @@ class PDEPanel : public wxPanel {
 
   /// Entry 0 is the mesh pane or null; 1 .. count the grid panes. It grows with the count.
   std::vector<PlotPane*> panes_;
-  wxWindow* rotation_window_ = nullptr;
 };
 
 }  // namespace quorvex::gui

@@ -100,7 +100,8 @@ InnerPlotwin::InnerPlotwin(PlotWindow* frame)
 }
 
 std::int64_t InnerPlotwin::pause_left() const {
-  return std::min<std::int64_t>(4 * render_ms_ - (now_ms() - rendered_at_ms_), 2000);
+  constexpr std::int64_t kPace = 9, kLongestPauseMs = 4000;
+  return std::min(kPace * render_ms_ - (now_ms() - rendered_at_ms_), kLongestPauseMs);
 }
 
 void InnerPlotwin::request_repaint(bool soon) {
@@ -232,13 +233,14 @@ void InnerPlotwin::paint_evt(wxPaintEvent&) {
   try {
     PageList* lists = frame_->page_list();
     const CacheKey key = key_of(lists);
-    if (!(key == cache_key_) || !cache_.IsOk()) {
+    if (stale_ || !(key == cache_key_) || !cache_.IsOk()) {
       if (!lists || key.height < 1) {
         cache_ = wxBitmap(std::max(key.width, 1), std::max(key.height, 1));
         wxMemoryDC blank(cache_);
         blank.SetBackground(*wxWHITE_BRUSH);
         blank.Clear();
         cache_key_ = key;
+        stale_ = false;
         frame_->painted = {};
         render_.reset();
       } else if (render_ && render_->key.same_view(key) && !urgent_) {
@@ -252,7 +254,7 @@ void InnerPlotwin::paint_evt(wxPaintEvent&) {
         } else {
           render_ = std::make_unique<Render>(key, *lists, frame_->show_mask, frame_->version,
                                              frame_->pen_width);
-          urgent_ = false;
+          urgent_ = stale_ = false;
           // A small picture is done at once; a large one goes on in idle time.
           advance_render(kSliceMs);
         }

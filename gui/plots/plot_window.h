@@ -41,10 +41,12 @@ class InnerPlotwin : public wxWindow {
   explicit InnerPlotwin(PlotWindow* frame);
   ~InnerPlotwin() override;
 
-  /// Replays the lists at the next paint.
-  void invalidate() { cache_key_ = {}; }
+  /// Replays the lists at the next paint. The key of the picture shown stays, for it tells
+  /// whether the new picture is only a newer state of the same view, which a run's pace may hold.
+  void invalidate() { stale_ = true; }
   /// Repaints now, or, for a picture that a run keeps changing, once the time since the last
-  /// replay is four times what that replay took: the main thread must keep serving the run.
+  /// replay is nine times what that replay took: the main thread must keep serving the run, and
+  /// on a busy machine its replays take the run's processor time.
   void request_repaint(bool soon);
 
  private:
@@ -62,7 +64,8 @@ class InnerPlotwin : public wxWindow {
     /// Differs from `other` at most in what the lists hold.
     bool same_view(const CacheKey& other) const;
   };
-  /// How long a changed picture still waits, so that replays take at most a fifth of the time.
+  /// How long a changed picture still waits, so that replays take at most a tenth of the time,
+  /// and never more than 4 s.
   std::int64_t pause_left() const;
   CacheKey key_of(const PageList* lists) const;
   struct Render;
@@ -89,6 +92,9 @@ class InnerPlotwin : public wxWindow {
   std::int64_t rendered_at_ms_ = 0;  ///< when the last replay ended
   std::int64_t render_ms_ = 0;       ///< what it took
   bool urgent_ = false;              ///< a change to show without pacing
+  /// The lists have changed since the picture shown began, whatever its key says: a new chain may
+  /// lie where an old one did.
+  bool stale_ = true;
 };
 
 /// How soon a changed picture is painted: at once, or paced for a run that redraws it often.

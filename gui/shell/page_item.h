@@ -101,10 +101,11 @@ class PageItem : public wxPanel, public JobView {
   void increment_progress(int steps) override;
   void idle_progress() override;
   void layout(unsigned status_items, int threads) override;
-  int set_line(int line, Text label, Text text) override;
-  void set_value(int line, Text text) override;
-  void clear_from(int line) override;
-  void replace_all(const std::vector<StatusLine>& lines) override;
+  int report_line(int line, const std::string* label, const std::string* text,
+                  bool locked) override;
+  void clear_report(int first, bool locked) override;
+  void lock_status(const char* owner) override;
+  void unlock_status() override;
   void setup_plot(StatusPlotKind kind, int traces) override;
   void clear_plot(StatusPlotKind kind) override;
   void start_convergence(int traces, double floor) override;
@@ -117,6 +118,8 @@ class PageItem : public wxPanel, public JobView {
 
  private:
   SidePanel* side_panel() const;
+  /// The panel whose status lines the job thread holds locked; null while none.
+  SidePanel* locked_panel_ = nullptr;
   void note_job_thread();
   PDEPanel* pane_grid() const;
   std::atomic<int> job_thread_number_ = 0;

@@ -1,4 +1,6 @@
 // What a job's thread shows in the side panel of its page.
+#include <utility>
+
 #include "gui/plots/plot_pane.h"
 #include "gui/shell/page_item.h"
 #include "gui/status/progress.h"
@@ -31,21 +33,26 @@ void PageItem::layout(unsigned status_items, int threads) {
   if (SidePanel* side = side_panel()) side->resizesidepanel(status_items, threads);
 }
 
-int PageItem::set_line(int line, Text label, Text text) {
+int PageItem::report_line(int line, const std::string* label, const std::string* text,
+                          bool locked) {
   SidePanel* side = side_panel();
-  return side ? side->report(line, label, text) : 0;
+  return side ? side->report(line, label, text, locked) : 0;
 }
 
-void PageItem::set_value(int line, Text text) {
-  if (SidePanel* side = side_panel()) side->report_value(line, text);
+void PageItem::clear_report(int first, bool locked) {
+  if (SidePanel* side = side_panel()) side->clear_report(first, locked);
 }
 
-void PageItem::clear_from(int line) {
-  if (SidePanel* side = side_panel()) side->clear_report(line);
+// The lock is released on the panel that it was taken on, and only its holder touches the record.
+void PageItem::lock_status(const char* owner) {
+  SidePanel* side = side_panel();
+  if (!side) return;
+  side->lock_report(owner);
+  locked_panel_ = side;
 }
 
-void PageItem::replace_all(const std::vector<StatusLine>& lines) {
-  if (SidePanel* side = side_panel()) side->replace_all(lines);
+void PageItem::unlock_status() {
+  if (SidePanel* side = std::exchange(locked_panel_, nullptr)) side->unlock_report();
 }
 
 void PageItem::setup_plot(StatusPlotKind kind, int traces) {
@@ -79,7 +86,8 @@ void PageItem::sync_plot(StatusPlotKind kind) {
 
 quorvex::PlotPane* PageItem::status_pane(StatusWindow window) {
   SidePanel* side = side_panel();
-  return side && window == StatusWindow::mesh ? side->mesh_pane() : nullptr;
+  if (!side) return nullptr;
+  return window == StatusWindow::mesh ? side->mesh_pane() : side->view_pane();
 }
 
 // The pane grid forgets it with the other plots when the problem goes.

@@ -72,7 +72,7 @@ PDEPage::PDEPage(wxWindow* owner)
   state_ = new wxStaticText(this, wxID_ANY, "");
   pane_grid_ = new PDEPanel(this, true);
   pane_grid_->set_mesh_pane(side_panel_->mesh_pane());
-  pane_grid_->set_mesh_pane(side_panel_->mesh_pane());
+  pane_grid_->rotation = side_panel_->rotation_controls();
   sizer->Add(state_, 0, wxALL | wxEXPAND, 2);
   sizer->Add(pane_grid_, 1, wxEXPAND);
   row->Add(sizer, 1, wxEXPAND);

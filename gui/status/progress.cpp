@@ -39,7 +39,6 @@ void Progress::start(const std::string& text, int total, bool percent) {
     state.apply(ProgressMode::start, text, value);
 }
 
-void Progress::idle() { report(ProgressMode::idle, {}, 0); }
 void Progress::hold(const std::string& text) { report(ProgressMode::hold, text, 0); }
 void Progress::release() { report(ProgressMode::release, {}, 0); }
 

@@ -16,13 +16,13 @@ class Progress : public wxPanel {
  public:
   explicit Progress(wxWindow* side_panel);
 
-  // Any thread. An idle, hold and release reach the main thread and are waited for; starts,
-  // updates and increments change the state where they are called, and the tick shows them, so
+  // Any thread. A hold and a release reach the main thread and are waited for; starts, updates,
+  // increments and idles change the state where they are called, and the tick shows them, so
   // that a run of many short phases never waits for the windows.
   void start(const std::string& text, int total, bool percent);
   void update(int position) { state.update(position); }
   void increment(int steps) { state.increment(steps); }
-  void idle();
+  void idle() { state.apply(ProgressMode::idle, {}, 0); }
   void hold(const std::string& text);
   void release();
 

@@ -36,9 +36,15 @@ SidePanel::SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, 
   sizer->AddStretchSpacer(1);
   if (small_panes_) {
     mesh_ = new PlotPane(this, 0, "Mesh", kPlotVersion);
-    mesh_->SetMinSize(wxSize(kWidth, kWidth));
-    mesh_->Hide();
-    sizer->Add(mesh_, 0, wxEXPAND);
+    view_ = new PlotPane(this, 0, "View", kPlotVersion);
+    for (PlotPane* small : {mesh_, view_}) {
+      small->SetMinSize(wxSize(kWidth, kWidth));
+      small->Hide();
+      sizer->Add(small, 0, wxEXPAND);
+    }
+    view_->show_mask = view_->default_mask = kShowAll;
+    rotation_ = new RotateControls(this, *view_, *this);
+    sizer->Add(rotation_, 0, wxEXPAND);
   } else {
     sizer->Add(new wxPanel(this, wxID_ANY), 30, wxEXPAND);
   }
@@ -51,15 +57,15 @@ SidePanel::SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, 
 
 SidePanel::~SidePanel() { progress_->Hide(); }
 
-int SidePanel::report(int line, const std::string& label, const std::string& text) {
-  return pad_->lines.report(line, &label, &text);
+int SidePanel::report(int line, const std::string* label, const std::string* text, bool locked) {
+  return pad_->lines.report(line, label, text, locked);
 }
 
-void SidePanel::report_value(int line, const std::string& text) {
-  if (line > 0) pad_->lines.report(line, nullptr, &text);
-}
+void SidePanel::clear_report(int first, bool locked) { pad_->lines.clear_from(first, locked); }
 
-void SidePanel::clear_report(int first) { pad_->lines.clear_from(first); }
+void SidePanel::lock_report(const char* owner) { pad_->lines.lock(owner); }
+
+void SidePanel::unlock_report() { pad_->lines.unlock(); }
 
 void SidePanel::replace_all(const std::vector<StatusLine>& lines) {
   pad_->lines.replace_all(lines);
@@ -100,8 +106,15 @@ void SidePanel::GUIresizesidepanel(int threads) {
     threads_->Show();
   }
   if (mesh_) mesh_->Show(mesh_in_front);
+  if (view_) view_->Show(!mesh_in_front);
   Layout();
   pad_->lines.mark_changed();
+}
+
+void SidePanel::show_rotation(bool active) {
+  mesh_in_front = !active;
+  if (rotation_) rotation_->Show(active);
+  GUIresizesidepanel(last_threads_);
 }
 
 void SidePanel::size_evt(wxSizeEvent& event) {

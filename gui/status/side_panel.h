@@ -1,6 +1,5 @@
 // The column on the left of a job's plots: status lines, worker threads, progress gauge, status
-// plots and, on script pages, the small "Mesh" pane. The "View" pane that rotation shows lives
-// with the rotation controls.
+// plots and, on script pages, the small "Mesh" and "View" panes with the rotation controls.
 #pragma once
 
 #include <wx/panel.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/host/job_view.h"
+#include "gui/plots/rotate_controls.h"
 
 class wxStaticBitmap;
 class wxBoxSizer;
@@ -22,7 +22,7 @@ class Progress;
 class StatusPad;
 class StatusPlot;
 
-class SidePanel : public wxPanel {
+class SidePanel : public wxPanel, public RotationHost {
  public:
   /// The page passes a size of 180 pixels by its client height.
   SidePanel(wxWindow* page, bool small_panes, const wxPoint& position, const wxSize& size);
@@ -30,12 +30,14 @@ class SidePanel : public wxPanel {
 
   static constexpr int kWidth = 180;
 
-  // Status lines; any thread.
-  /// Line 0 appends; returns the line's number, or 0 for a line beyond the last.
-  int report(int line, const std::string& label, const std::string& text);
-  /// Keeps the label; nothing for line 0.
-  void report_value(int line, const std::string& text);
-  void clear_report(int first);
+  // Status lines; any thread. `locked` says that the caller holds the lines' lock, through
+  // `lock_report`.
+  /// Line 0 appends; returns the line's number, or 0 for a line beyond the last. A null label or
+  /// text keeps that half.
+  int report(int line, const std::string* label, const std::string* text, bool locked);
+  void clear_report(int first, bool locked);
+  void lock_report(const char* owner);
+  void unlock_report();
   void replace_all(const std::vector<StatusLine>& lines);
 
   /// Any thread: shows the items of `mask` (`StatusItem` bits) and, when `threads` > 0, the
@@ -56,6 +58,13 @@ class SidePanel : public wxPanel {
   bool has_small_panes() const { return small_panes_; }
   /// The "Mesh" pane of a script page, which shows the status drawing; null on other pages.
   PlotPane* mesh_pane() const { return mesh_; }
+  /// The "View" pane of a script page, which shows the rotation's orientation cube; null on other
+  /// pages.
+  PlotPane* view_pane() const { return view_; }
+  /// The rotation controls at the foot of a script page's column; null on other pages.
+  RotateControls* rotation_controls() const { return rotation_; }
+  /// Shows the "View" pane and the controls in place of the "Mesh" pane while they are up.
+  void show_rotation(bool active) override;
 
   /// Which of the two small panes a re-layout shows.
   bool mesh_in_front = true;
@@ -69,6 +78,8 @@ class SidePanel : public wxPanel {
   Progress* progress_;
   std::array<StatusPlot*, 4> plots_{};  ///< by `StatusPlotKind`
   PlotPane* mesh_ = nullptr;
+  PlotPane* view_ = nullptr;
+  RotateControls* rotation_ = nullptr;
   std::atomic<int> last_threads_ = 0;
 };
 

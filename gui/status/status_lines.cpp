@@ -1,11 +1,15 @@
 #include "gui/status/status_lines.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "baselib/runtime/errors.h"
 
 namespace quorvex::gui {
 
-int StatusLines::report(int line, const std::string* label, const std::string* text) {
-  Locker hold{lock_, "SidePanel::report"};
+int StatusLines::report(int line, const std::string* label, const std::string* text, bool locked) {
+  std::optional<Locker> hold;
+  if (!locked) hold.emplace(lock_, "SidePanel::report");
   const int count = static_cast<int>(lines_.size());
   if (line > count) return 0;
   if (line <= 0) {
@@ -20,11 +24,16 @@ int StatusLines::report(int line, const std::string* label, const std::string* t
   return line;
 }
 
-void StatusLines::clear_from(int first) {
-  Locker hold{lock_, "SidePanel::clear_report"};
+void StatusLines::clear_from(int first, bool locked) {
+  std::optional<Locker> hold;
+  if (!locked) hold.emplace(lock_, "SidePanel::clear_report");
   first = std::max(first, 1);
   if (first - 1 < static_cast<int>(lines_.size())) lines_.resize(first - 1);
   changed_ = true;
+}
+
+void StatusLines::lock(const char* owner) {
+  if (!lock_.lock(owner)) throw RTException("Locker Error", stop_exec);
 }
 
 void StatusLines::replace_all(const std::vector<StatusLine>& lines) {

@@ -15,9 +15,13 @@ class StatusLines {
  public:
   /// Line 0 appends and returns the new line's number; a line within the list is replaced, a
   /// null label or text keeping that half; a line beyond the last changes nothing and returns 0.
-  int report(int line, const std::string* label, const std::string* text);
+  /// `locked` says that the caller holds the lock, through `lock`; it is not recursive.
+  int report(int line, const std::string* label, const std::string* text, bool locked = false);
   /// Empties lines `first` on; 0 or less counts as 1.
-  void clear_from(int first);
+  void clear_from(int first, bool locked = false);
+  /// For several changes as one; throws when the caller holds the lock already.
+  void lock(const char* owner);
+  void unlock() { lock_.unlock(); }
   /// Every line at once, as one change.
   void replace_all(const std::vector<StatusLine>& lines);
 

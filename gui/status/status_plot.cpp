@@ -95,8 +95,13 @@ void draw_status_picture(wxDC& dc, const StatusPicture& picture, const wxSize& s
   }
   dc.SetFont(tiny_font());
   dc.SetTextForeground(*wxBLACK);
-  for (const StatusPicture::Label& label : picture.labels)
-    dc.DrawText(wxString::Format("%d", label.exponent), 0, label.y - 4);
+  for (const StatusPicture::Label& label : picture.labels) {
+    const wxString text = wxString::Format("%d", label.exponent);
+    // A label sits 4 pixels above its decade's row, but never beyond the area: the lowest
+    // decade often lies on the bottom row, and the highest near the top.
+    const int high = dc.GetTextExtent(text).GetHeight();
+    dc.DrawText(text, 0, std::clamp(label.y - 4, 0, std::max(size.GetHeight() - high, 0)));
+  }
 }
 
 void StatusPlotwin::paint_evt(wxPaintEvent&) {

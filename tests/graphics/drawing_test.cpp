@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
+#include "baselib/runtime/thread.h"
 #include "tests/graphics/pictures.h"
 
 namespace quorvex {
@@ -142,6 +148,107 @@ TEST(ZoomState, StaysInsideTheWindowOnTheWayOut) {
   EXPECT_FLOAT_EQ(zoom.origin_x, 0.5f);
   zoom.zoom_out(0.9f, 0.9f);
   EXPECT_EQ(std::tuple(zoom.factor, zoom.origin_x, zoom.centre_y), std::tuple(1, 0, 0.5));
+}
+
+/// The main thread's queue, served by the test's own thread (number 0).
+struct MainQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> tasks;
+  std::atomic<int> posted = 0;
+
+  static MainQueue& get() {
+    static MainQueue queue;
+    return queue;
+  }
+  static void runner(ListTask, const std::function<void()>& body, bool wait) {
+    if (is_thread(kGuiThread)) return body();
+    MainQueue& queue = get();
+    std::atomic<bool> done = false;
+    {
+      const std::lock_guard lock{queue.mutex};
+      if (wait)
+        queue.tasks.push_back([&] {
+          body();
+          done = true;
+        });
+      else
+        queue.tasks.push_back(body);
+    }
+    ++queue.posted;
+    while (wait && !done) std::this_thread::yield();
+  }
+  bool serve_one() {
+    std::function<void()> task;
+    {
+      const std::lock_guard lock{mutex};
+      if (tasks.empty()) return false;
+      task = std::move(tasks.front());
+      tasks.pop_front();
+    }
+    task();
+    return true;
+  }
+};
+
+struct CountingPane : PlotPane {
+  std::atomic<int> redraws = 0;
+  void bind_lists(PageList&) override {}
+  void unbind_lists(const PageList&) override {}
+  void mark_pending(ListNumber) override {}
+  void redraw() override { ++redraws; }
+  void explode() override {}
+  void implode() override {}
+  void export_picture(const std::string&, PictureFormat, int, int) override {}
+};
+
+class DrawingThread : public BThread {
+ public:
+  explicit DrawingThread(std::function<void()> body) : BThread(stdout, stdout), body_(body) {}
+  ~DrawingThread() override { wait_finish(); }
+
+ private:
+  void run() override { body_(); }
+  std::function<void()> body_;
+};
+
+TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
+  set_main_thread_runner(MainQueue::runner);
+  MainQueue& main = MainQueue::get();
+  CountingPane pane;
+  FDrawing drawing;
+  std::atomic<int> stage = 0;
+  std::size_t second_start = 0;
+  DrawingThread engine([&] {
+    drawing.connect(&pane);
+    drawing.select_list(PlotList);
+    drawing.list().put(1);
+    drawing.swap_redraw();
+    stage = 1;  // the swap is queued, and the engine goes on
+    drawing.list().put(2);
+    second_start = drawing.lists()[PlotList].display_words().size();
+    drawing.merge_redraw();
+    stage = 2;
+  });
+  ASSERT_TRUE(engine.start());
+  // The engine binds the pane through the queue and waits for that.
+  while (main.posted == 0) std::this_thread::yield();
+  ASSERT_TRUE(main.serve_one());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (stage < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(stage.load(), 1) << "the swap waited for the main thread";
+  EXPECT_EQ(drawing.lists()[PlotList].display_words().size(), 1u)
+      << "the main thread takes over the queued swap when it reads the lists first";
+  // The queued task finds nothing left, and the next picture goes on.
+  while (stage < 2) main.serve_one();
+  while (main.serve_one()) {
+  }
+  engine.wait_finish();
+  EXPECT_EQ(second_start, 1u) << "the second picture began after the swap";
+  const std::span<const std::uint32_t> shown = drawing.lists()[PlotList].display_words();
+  EXPECT_EQ(std::vector(shown.begin(), shown.end()), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(pane.redraws.load(), 2);
+  drawing.connect(nullptr);
+  set_main_thread_runner(nullptr);
 }
 
 }  // namespace

@@ -611,6 +611,32 @@ def centre(box):
     return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
 
 
+def side_column(env, window):
+    """The side panel's column of the main window: its box on screen and its pixels now."""
+    x, y, _, height = window_box(env, window)
+    box = (x, y, x + 180, y + height)
+    return box, screen(*box)
+
+
+def rotation_controls(column, seconds):
+    """Waits for the rotation controls to take the mesh pane's place at the foot of the side
+    panel, and returns the box of what changed there: the view pane with the controls below."""
+    (left, top, right, bottom), before = column
+    end = time.time() + seconds
+    while time.time() < end:
+        now = screen(left, top, right, bottom)
+        changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
+        # The controls end with the switch button, below the cube's pane.
+        if changed and changed[-1] - changed[0] > 200:
+            time.sleep(0.5)
+            now = screen(left, top, right, bottom)
+            changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
+            first = max(changed[0], changed[-1] - 180)
+            return left, top + first, right, top + changed[-1]
+        time.sleep(0.3)
+    return None
+
+
 def plots_on_screen(env, work):
     """Plots appear in the page's panes as a run draws them; a pane is maximised, zoomed, read
     and restored; a surface is turned; the picture exports decode elsewhere."""
@@ -700,20 +726,23 @@ def plots_on_screen(env, work):
     xdo(env, "click", "3")
     time.sleep(1.0)
     shot(env, "plots-menu")
+    column = side_column(env, session.window)
     xdo(env, "mousemove", str(x + 52), str(y + 141), "click", "1")  # Rotate
-    dock = wait_window(env, "^Rotate$", 10)
-    check(dock is not None, "Rotate brings up the rotation controls")
-    if dock:
-        # A click near the right end of the azimuth slider, below the orientation cube.
-        x, y, width, _ = window_box(env, dock)
-        xdo(env, "mousemove", str(x + width - 40), str(y + 175), "click", "1")
-        time.sleep(1.5)
+    controls = rotation_controls(column, 10)
+    check(controls is not None, "Rotate brings up the rotation controls in the side panel")
+    if controls:
+        shot(env, "plots-rotating")
+        # A click near the right end of the azimuth slider, the first of the controls' rows.
+        left, top, right, bottom = controls
+        xdo(env, "mousemove", str(right - 25), str(top + (bottom - top) // 8), "click", "1")
+        end = time.time() + 15
+        after = before
+        while time.time() < end and after == before:
+            time.sleep(0.3)
+            after = screen(surface[0], surface[1], surface[2], surface[3])
         shot(env, "plots-rotated")
-        after = screen(surface[0], surface[1], surface[2], surface[3])
         check(before != after, "moving the azimuth slider turns the surface")
-        session.exit("plots")  # with the controls up: the close releases the plot lock
-    else:
-        session.exit("plots")
+    session.exit("plots")  # with the controls up: the close releases the plot lock
 
     # A time-dependent run shows its monitors while it goes on.
     for path in folder.rglob("result*.txt"):
@@ -780,12 +809,24 @@ def click_ok(env, box):
     time.sleep(0.5)
 
 
+def selected_at(env, box, x, y):
+    """Whether the place of a box shows the highlight of a chosen row or radio button."""
+    left, top, _, _ = window_box(env, box)
+    rows = screen(left + x - 10, top + y - 1, left + x + 10, top + y + 2)
+    return any(row[k + 2] > 180 and row[k] < 130 for row in rows for k in range(0, len(row), 3))
+
+
+def box_clicked(env, session, box, place, mark):
+    """Clicks a place of a box unless its mark already shows the highlight; true once it does."""
+    if not selected_at(env, box, *mark):
+        session.click(box, *place)
+    return selected_at(env, box, *mark)
+
+
 def print_plot(env, session, folder, x, y):
     """Prints the pane under (x, y) from its menu to a PostScript file: a landscape page that
     holds the whole 4:3 picture."""
-    xdo(env, "mousemove", str(x), str(y))
-    xdo(env, "click", "3")
-    time.sleep(1.0)
+    open_menu(env, x, y)
     shot(env, "viewer-pane-menu")
     # Maximize, then Print: Restore is disabled while the grid is shown.
     xdo(env, "key", "--delay", "200", "Down", "Down", "Return")
@@ -793,8 +834,12 @@ def print_plot(env, session, folder, x, y):
     check(box is not None, "a pane's Print opens the print box")
     if not box:
         return
-    session.click(box, 82, 86)
-    session.click(box, 475, 296)
+    # The printer list fills, and the file's format row appears, only after the box is shown:
+    # each click is made again until the box shows that it took.
+    # The format's radio buttons move with the width of the file's name: the click is on the
+    # middle of the label "Postscript", the highlight looked for in its button's circle.
+    for place, mark in (((82, 86), (200, 86)), ((535, 296), (490, 296))):
+        wait_for(lambda: box_clicked(env, session, box, place, mark), 20, 0.5)
     shot(env, "viewer-print-box")
     session.click(box, 575, 486)
     printed = folder / "output.ps"
@@ -821,6 +866,46 @@ def print_plot(env, session, folder, x, y):
           f"the printed picture is whole and 4:3 ({across} x {down} on {width} x {height})")
 
 
+def wait_for(condition, seconds, step=0.3):
+    """The first true value of `condition` within the time, or its last value."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+def complete_file(path, seconds, decoded=None):
+    """Waits until a file exists and no longer grows, and, with `decoded`, until that gives a
+    value for it: a writer may still be at work when the file first appears."""
+    def settled():
+        if not path.exists():
+            return None
+        size = path.stat().st_size
+        time.sleep(0.3)
+        if size == 0 or path.stat().st_size != size:
+            return None
+        return decoded(path) if decoded else True
+    return wait_for(settled, seconds)
+
+
+def untitled_windows(env):
+    return xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+
+
+def open_menu(env, x, y):
+    """Opens the popup menu of the pane under (x, y), and returns once it is on screen."""
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    before = screen()
+    xdo(env, "click", "3")
+    shown = wait_for(lambda: screen() != before, 10)
+    time.sleep(0.3)  # the menu takes keys once it has been mapped
+    return shown
+
+
 def name_file(env, session, files, name, written):
     """Enters a name in a file box and waits for the file that it makes; a box left open by a key
     that went astray is tried again, then closed, so that the steps after it can go on."""
@@ -836,10 +921,34 @@ def name_file(env, session, files, name, written):
             break
     if shown():
         session.box_key(files, "Escape")
-    end = time.time() + 20
-    while time.time() < end and not written.exists():
-        time.sleep(0.3)
-    time.sleep(0.5)
+    complete_file(written, 20)
+
+
+def pil_size(path):
+    """The width and height as another decoder reads them, once it reads the whole file."""
+    decoded = subprocess.run(
+        ["/usr/bin/python3", "-c", "import sys; from PIL import Image; image = Image.open("
+         "sys.argv[1]); image.load(); print(*image.convert('RGB').size)", str(path)],
+        capture_output=True, text=True)
+    return decoded.stdout.split() if decoded.returncode == 0 else None
+
+
+def viewer_panes(env, session):
+    """The pixels of the pane grid, right of the side panel, when something is drawn there."""
+    x, y, width, height = window_box(env, session.window)
+    rows = screen(x + 200, y + 90, x + width, y + height)
+    inked = sum(1 for row in rows[::8] for k in range(0, len(row) - 2, 24)
+                if max(row[k:k + 3]) < 100)
+    return rows if inked > 20 else None
+
+
+def steady_panes(env, session, seconds=10):
+    """Waits until the pane grid shows a picture that no longer changes, and returns it."""
+    def steady():
+        first = viewer_panes(env, session)
+        time.sleep(0.4)
+        return first if first and first == viewer_panes(env, session) else None
+    return wait_for(steady, seconds, 0.1)
 
 
 def plot_file_viewer(env, work):
@@ -854,7 +963,8 @@ def plot_file_viewer(env, work):
     plots = folder / "heat_output" / "heat.pg7"
     check(plots.exists(), "the console program writes a plot file")
     session = Session(env, work, "-NI", str(plots), cwd=folder)
-    time.sleep(2.0)
+    shown = wait_for(lambda: viewer_panes(env, session), 20)
+    check(bool(shown), "the viewer shows the first frame")
     shot(env, "viewer-first")
     # Two steps reach the last of the three frames; a third finds no more.
     for _ in range(2):
@@ -874,7 +984,8 @@ def plot_file_viewer(env, work):
     selector = wait_window(env, "^Plot Group Selector$", 10)
     check(selector is not None, "Select Frame lists the frames")
     if selector:
-        time.sleep(0.5)
+        wait_for(lambda: window_box(env, selector)[2] > 1, 5)
+        time.sleep(0.5)  # its list is filled once it is mapped
         shot(env, "viewer-selector")
         left, top, _, _ = window_box(env, selector)
         xdo(env, "mousemove", str(left + 60), str(top + 75))
@@ -883,12 +994,12 @@ def plot_file_viewer(env, work):
         check(picked, "a double click in the selector picks its frame")
         if not picked:
             session.box_key(selector, "Escape")
-        time.sleep(1.0)
+        steady_panes(env, session)
         shot(env, "viewer-selected")
 
     # A double click maximises the first pane; its movie is exported frame by frame.
     session.key("ctrl+shift+r")
-    time.sleep(1.0)
+    steady_panes(env, session)
     shot(env, "viewer-restarted")
     x, y, _, _ = window_box(env, session.window)
     print_plot(env, session, folder, x + 300, y + 150)
@@ -899,15 +1010,16 @@ def plot_file_viewer(env, work):
     if warning:
         shot(env, "viewer-explode-first")
         click_ok(env, warning)
+    grid = steady_panes(env, session)
     xdo(env, "mousemove", str(x + 300), str(y + 150))
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.0)
+    wait_for(lambda: viewer_panes(env, session) != grid, 10)
+    steady_panes(env, session)
     shot(env, "viewer-maximised")
     session.key("ctrl+shift+e")
-    time.sleep(1.0)
-    shot(env, "viewer-export-dialog")
     # The box has no title; it is the one window without a name.
-    untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+    untitled = wait_for(lambda: untitled_windows(env), 10)
+    shot(env, "viewer-export-dialog")
     check(bool(untitled), "Export Movie shows the export box")
     if untitled:
         session.key("Return", window=untitled[-1])
@@ -916,17 +1028,12 @@ def plot_file_viewer(env, work):
     if files:
         name_file(env, session, files, folder / "movie", folder / "movie_001.png")
         frames = [folder / f"movie_00{k}.png" for k in (1, 2, 3)]
-        end = time.time() + 30
-        while time.time() < end and not all(f.exists() for f in frames):
-            time.sleep(0.5)
-        time.sleep(1.0)
-        sizes = [png_size(f) if f.exists() else None for f in frames]
+        sizes = [complete_file(f, 30, png_size) for f in frames]
         check(sizes == [(2048, 1536)] * 3, f"a movie export writes one picture per frame {sizes}")
         # Exporting it again asks about the first frame's file, which is what would be replaced.
         before = frames[0].stat().st_mtime_ns if frames[0].exists() else 0
         session.key("ctrl+shift+e")
-        time.sleep(1.0)
-        untitled = xdo(env, "search", "--onlyvisible", "--name", "^$").split()
+        untitled = wait_for(lambda: untitled_windows(env), 10)
         if untitled:
             session.key("Return", window=untitled[-1])
         files = wait_window(env, "^Create Graphic Export File$", 10)
@@ -942,19 +1049,17 @@ def plot_file_viewer(env, work):
         if asked:
             shot(env, "viewer-replace-question")
             session.box_key(question, "Escape")
-            time.sleep(1.0)
+            session.gone(question, 10)
         check(frames[0].exists() and frames[0].stat().st_mtime_ns == before,
               "a movie export that is not confirmed leaves the frame files alone")
 
     # The maximised pane's own Export writes JPEG and TIFF pictures that another decoder reads.
     for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
-        xdo(env, "mousemove", str(x + 300), str(y + 150))
-        xdo(env, "click", "3")
-        time.sleep(1.0)
+        open_menu(env, x + 300, y + 150)
         # Maximize is disabled on the maximised pane: Restore, Print, Preview, Export.
         xdo(env, "key", "--delay", "200", "Down", "Down", "Down", "Down", "Return")
-        time.sleep(1.0)
-        untitled = xdo(env, "search", "--onlyvisible", "--name", "^Graphic Export$").split()
+        untitled = wait_for(lambda: xdo(env, "search", "--onlyvisible", "--name",
+                                        "^Graphic Export$").split(), 10)
         check(bool(untitled), f"a pane's Export shows the export box ({suffix})")
         if not untitled:
             continue
@@ -968,13 +1073,9 @@ def plot_file_viewer(env, work):
         written = folder / (name + suffix)
         name_file(env, session, files, folder / name, written)
         shot(env, f"viewer-export-name{suffix}")
-        decoded = subprocess.run(
-            ["/usr/bin/python3", "-c", "import sys; from PIL import Image; "
-             "print(*Image.open(sys.argv[1]).convert('RGB').size)", str(written)],
-            capture_output=True, text=True) if written.exists() else None
-        check(decoded is not None and decoded.stdout.split() == ["2048", "1536"],
-              f"the export writes {written.name}, which PIL reads as 2048 x 1536"
-              f" ({decoded.stdout.strip() if decoded else 'no file'})")
+        decoded = complete_file(written, 20, pil_size)
+        check(decoded == ["2048", "1536"],
+              f"the export writes {written.name}, which PIL reads as 2048 x 1536 ({decoded})")
 
     # A slow movie is still playing when the page is closed.
     session.key("ctrl+shift+r")
@@ -1067,6 +1168,44 @@ def movie_stop_key(env, work):
         session.box_key(save_as, "Escape")
         session.gone(save_as, 5)
     session.exit("movie stop")
+
+
+def stop_movie(env, work):
+    """A movie stops at the frame it shows when Stop Movie is chosen from the View menu; played
+    again, it goes on to the next frame."""
+    folder = work / "movie"
+    folder.mkdir()
+    (folder / "plate.pde").write_text(VIEWED)
+    subprocess.run([BATCH, "-NI", str(folder / "plate.pde")], env=env, timeout=300,
+                   capture_output=True)
+    plots = folder / "plate_output" / "plate.pg7"
+    check(plots.exists(), "the console program writes a plot file for the movie")
+    session = Session(env, work, "-NI", str(plots), cwd=folder)
+    first = steady_panes(env, session, 20)
+    check(first is not None, "the viewer shows the first frame of the movie")
+    session.key("ctrl+shift+d")
+    delay = wait_window(env, "^Movie Frame Delay$", 10)
+    if delay:
+        session.box_key(delay, "ctrl+a")
+        session.type(delay, "4000")
+        session.box_key(delay, "Return")
+        session.gone(delay, 10)
+    # The movie shows the second frame at once, then waits 4 s before the third.
+    session.key("ctrl+shift+m")
+    second = wait_for(lambda: (lambda now: now if now and now != first else None)(
+        steady_panes(env, session)), 10, 0.1)
+    check(second is not None, "the movie shows the next frame")
+    session.key("alt+v", "s")  # View, Stop Movie
+    time.sleep(4.0 + 3.0)
+    shot(env, "movie-stopped")
+    check(second is not None and viewer_panes(env, session) == second,
+          "after Stop Movie the frame no longer advances")
+    # Played again from there, the movie reaches the third frame.
+    session.key("ctrl+shift+m")
+    third = wait_for(lambda: (lambda now: now if now and now != second else None)(
+        steady_panes(env, session)), 10, 0.1)
+    check(third is not None, "played again, the movie goes on to the next frame")
+    session.exit("stop movie")
 
 
 def parse_error_in_include(env, work):
@@ -1574,7 +1713,7 @@ def close_while_rotating(env, work):
     xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
     time.sleep(1.5)
     shot(env, "rotating")
-    # The controls are a window of their own; the key is the main window's.
+    # The controls sit in the side panel; the key is the main window's.
     xdo(env, "windowfocus", "--sync", session.window)
     session.key("ctrl+w")
     asked = wait_window(env, "^Quorvex$", 10)
@@ -1702,7 +1841,7 @@ SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, u
              recent_files, status_panel, new_template, replace_dialog, print_script,
              two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
              plot_file_viewer, plots_on_screen, movie_stop_key, editor_font_and_colours,
-             finish_items, exit_while_paused)
+             finish_items, exit_while_paused, stop_movie)
 
 
 def stray_programs():

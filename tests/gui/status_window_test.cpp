@@ -7,6 +7,7 @@
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "baselib/runtime/thread.h"
 #include "engine/host/task_list.h"
@@ -67,6 +70,20 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   EXPECT_EQ(gauge->GetRange(), 5000);
   EXPECT_EQ(gauge->GetValue(), 4000);
   EXPECT_TRUE(side->progress().IsShown());
+
+  // The end of a phase does not wait either; the tick empties the caption.
+  task_list().attach([&] { ++wakes; });
+  EngineThread ending([&] { side->progress().idle(); });
+  ASSERT_TRUE(ending.start());
+  ending.wait_finish();
+  EXPECT_EQ(wakes.load(), 0) << "the end of the phase queued a task";
+  task_list().detach();
+  side->refresh();
+  wxStaticBox* caption = dynamic_cast<wxStaticBox*>(side->progress().FindWindow("groupBox"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetLabel(), "");
+  side->progress().update(10);
+  EXPECT_FALSE(side->progress().state.dirty()) << "no phase runs after the idle";
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }
@@ -139,6 +156,39 @@ TEST(StatusWindow, ZeroInfiniteAndNanValuesStillPaint) {
     for (int k = 0; k < 5; ++k) zeros.push_next(0, 0);
     EXPECT_GT(painted_pixels(zeros, 0), 100) << "a flat line of zeros, logarithmic " << logarithmic;
   }
+}
+
+TEST(StatusWindow, DecadeLabelsAreWholeAtTheEdges) {
+  NEED_TOOLKIT();
+  StatusHistory history(true);
+  history.reset(2);
+  // The lowest decade lies just above the bottom row, the highest on the top row.
+  for (double y : {0.0099, 0.1, 1.0}) history.push_next(1, y);
+  const wxSize size(180, 80);
+  wxBitmap bitmap(size, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    draw_status_picture(dc, history.picture(size.GetWidth(), size.GetHeight()), size);
+  }
+  const wxImage image = bitmap.ConvertToImage();
+  // The rows of each label, from the grey pixels of the labels' column; the trace is red.
+  std::vector<std::pair<int, int>> labels;
+  bool inked_before = false;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    bool inked = false;
+    for (int x = 0; x < 14; ++x) {
+      const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+      inked |= r + g + b < 600 && std::abs(r - g) < 40 && std::abs(g - b) < 40;
+    }
+    if (inked && !inked_before) labels.push_back({y, y});
+    if (inked) labels.back().second = y;
+    inked_before = inked;
+  }
+  ASSERT_EQ(labels.size(), 3u) << "labels -2 to 0";
+  const int middle = labels[1].second - labels[1].first;
+  EXPECT_EQ(labels.back().second - labels.back().first, middle) << "the lowest label is cut";
+  EXPECT_EQ(labels.front().second - labels.front().first, middle) << "the highest label is cut";
+  EXPECT_LT(labels.back().second, image.GetHeight() - 1);
 }
 
 TEST(StatusWindow, ThreadPicturesHaveTheirSizes) {

@@ -75,7 +75,44 @@ class RecordingView : public JobView, public Recording {
   void create_panes(int count) override { note("panes", std::to_string(count)); }
   void set_caption(int pane, Text caption) override { captions[pane] = caption; }
   void start_progress(Text phase, int, bool) override { note("progress", phase); }
-  void replace_all(const std::vector<StatusLine>& lines) override { status = lines; }
+  int report_line(int line, const std::string* label, const std::string* text,
+                  bool locked) override {
+    const std::lock_guard lock{status_mutex_};
+    check_lock(locked);
+    const int count = static_cast<int>(status.size());
+    if (line > count) return 0;
+    if (line <= 0) {
+      status.push_back({label ? *label : "", text ? *text : ""});
+      return count + 1;
+    }
+    if (label) status[line - 1].label = *label;
+    if (text) status[line - 1].text = *text;
+    return line;
+  }
+  void clear_report(int first, bool locked) override {
+    const std::lock_guard lock{status_mutex_};
+    check_lock(locked);
+    status.resize(std::min<std::size_t>(status.size(), std::max(first, 1) - 1));
+  }
+  void lock_status(const char*) override {
+    const std::lock_guard lock{status_mutex_};
+    lock_misuses += status_held_;
+    status_held_ = true;
+  }
+  void unlock_status() override {
+    const std::lock_guard lock{status_mutex_};
+    status_held_ = false;
+  }
+
+  /// Calls whose `locked` flag said the opposite of what the caller held: with the real lines'
+  /// lock each would deadlock or race.
+  int lock_misuses = 0;
+
+ private:
+  void check_lock(bool locked) { lock_misuses += locked != status_held_; }
+
+  std::mutex status_mutex_;
+  bool status_held_ = false;
 };
 
 }  // namespace quorvex

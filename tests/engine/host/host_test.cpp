@@ -207,5 +207,38 @@ TEST(JobState, AsksOnlyWhenSomebodyAttends) {
   EXPECT_EQ(user.count("odd"), 1);
 }
 
+TEST(StatusLines, TheReportFamilyFormatsItsValuesAndKeepsLabels) {
+  RecordingView view;
+  {
+    const StatusLock hold{view, "test"};
+    view.clear_report(1, true);
+    EXPECT_EQ(view.report_int(0, "Nodes", 1234567890123LL, true), 1);
+    EXPECT_EQ(view.report_intpair(0, "Pair", -3, 4, true), 2);
+    EXPECT_EQ(view.report_real(0, "Dt", true, 1.0 / 3), 3);
+    EXPECT_EQ(view.report(0, "Note", "", true), 4);
+  }
+  EXPECT_EQ(view.status, (std::vector<StatusLine>{{"Nodes", "1234567890123"},
+                                                  {"Pair", "-3,4"},
+                                                  {"Dt", status_text(1.0 / 3)},
+                                                  {"Note", ""}}));
+  EXPECT_EQ(view.report_intvalue(1, 7, false), 1);
+  EXPECT_EQ(view.report_intpairvalue(2, 5, 6, false), 2);
+  EXPECT_EQ(view.report_realvalue(3, false, 2.5e-17), 3);
+  EXPECT_EQ(view.report_value(4, "done", false), 4);
+  EXPECT_EQ(view.status,
+            (std::vector<StatusLine>{
+                {"Nodes", "7"}, {"Pair", "5,6"}, {"Dt", status_text(2.5e-17)}, {"Note", "done"}}));
+  // A line beyond the last + 1 changes nothing.
+  EXPECT_EQ(view.report_int(6, "Far", 1, false), 0);
+  {
+    const ScopedStatusLine step{view, "Linear Step", 1};
+    EXPECT_EQ(view.status.back(), (StatusLine{"Linear Step", "1"}));
+  }
+  EXPECT_EQ(view.status.size(), 4u);
+  view.clear_report(0, false);
+  EXPECT_TRUE(view.status.empty());
+  EXPECT_EQ(view.lock_misuses, 0);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -164,6 +164,7 @@ TEST_F(ProblemData, ATableErrorIsShownThenRaisedOnce) {
   ASSERT_EQ(view.status.size(), 11u);
   EXPECT_EQ(view.status[3].label, "Cells>Limit");
   EXPECT_EQ(view.status[9].label, "TABLE RANGE Error");
+  EXPECT_EQ(view.lock_misuses, 0);
   EXPECT_TRUE(refused([&] { p.check_table_range(); }, "k.tbl\n\nPoint (1.5,-2) is outside"));
   EXPECT_NO_THROW(p.check_table_range());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/plot_pane.h"
 #include "gui/plots/rotate_controls.h"
+#include "gui/status/side_panel.h"
 #include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
@@ -46,10 +48,20 @@ struct FakePlot : PaneContent {
   void redraw_from(const Viewpoint& from) override { redrawn.push_back(from); }
 };
 
+/// The side panel and the pane grid of a script page.
 struct PanelWindow {
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "panes", wxPoint(0, 0), wxSize(820, 640));
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "panes", wxPoint(0, 0), wxSize(820, 900));
+  SidePanel* side = new SidePanel(frame, true, wxPoint(0, 0), wxSize(SidePanel::kWidth, 880));
   PDEPanel* panel = new PDEPanel(frame, true);
-  PanelWindow() { frame->Show(); }
+  PanelWindow() {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(side, 0, wxEXPAND);
+    row->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(row);
+    panel->rotation = side->rotation_controls();
+    frame->Show();
+    frame->Layout();
+  }
   ~PanelWindow() { frame->Destroy(); }
 };
 
@@ -154,8 +166,20 @@ TEST(PaneWindow, RotationRedrawsTheBoundPlotAndLetsGoOfEverything) {
 
   ASSERT_NE(panel.rotation, nullptr);
   RotateControls& controls = *panel.rotation;
+  SidePanel& side = *window.side;
+  side.GUIresizesidepanel(0);
+  EXPECT_TRUE(side.mesh_pane()->IsShown());
   panel.get_pane(1)->rotate();
   ASSERT_TRUE(controls.active);
+  // The controls and their cube take the mesh pane's place at the foot of the side panel.
+  EXPECT_EQ(controls.GetParent(), &side);
+  EXPECT_TRUE(controls.IsShown());
+  EXPECT_TRUE(side.view_pane()->IsShown());
+  EXPECT_FALSE(side.mesh_pane()->IsShown());
+  EXPECT_EQ(&controls.view_pane, side.view_pane());
+  const wxRect cube = side.view_pane()->GetRect();
+  EXPECT_GE(controls.GetRect().GetTop(), cube.GetBottom()) << "the sliders lie below the cube";
+  EXPECT_LE(controls.GetRect().GetBottom(), side.GetClientSize().y);
   EXPECT_EQ(controls.azimuth(), -159);
   EXPECT_EQ(controls.polar(), 57);
   ASSERT_EQ(plot.redrawn.size(), 1u);
@@ -188,6 +212,9 @@ TEST(PaneWindow, RotationRedrawsTheBoundPlotAndLetsGoOfEverything) {
   panel.GUIexplode(1);
   panel.GUIrelease_problem();
   EXPECT_FALSE(controls.active);
+  EXPECT_FALSE(controls.IsShown());
+  EXPECT_FALSE(side.view_pane()->IsShown());
+  EXPECT_TRUE(side.mesh_pane()->IsShown());
   EXPECT_EQ(panel.held_lock, nullptr);
   EXPECT_TRUE(plot_lock.trylock("test"));
   plot_lock.unlock("test");
@@ -201,7 +228,7 @@ TEST(PaneWindow, TheMeshPaneIsPaneZeroAndForgetsItsPictureToo) {
   NEED_TOOLKIT();
   PanelWindow window;
   PDEPanel& panel = *window.panel;
-  auto* mesh = new PlotPane(window.frame, 0, "Mesh", kPlotVersion);
+  PlotPane* mesh = window.side->mesh_pane();
   panel.set_mesh_pane(mesh);
   // The meshers draw before the run sets up its panes.
   panel.set_rotatable(0, true);
