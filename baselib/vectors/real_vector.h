@@ -128,7 +128,7 @@ class DVector : public RealVector<double, "DVector"> {
  public:
   using RealVector::RealVector;
 
-  /// this = c * other; does nothing when `other` is this vector.
+  /// this = c * other; `other` may be this vector.
   DVector& assign_scaled(const DVector& other, double c);
   /// The reciprocal of zero is 1e300.
   DVector& set_reciprocal(const DVector& other);

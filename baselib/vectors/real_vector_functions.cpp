@@ -23,8 +23,7 @@ BString default_text(double x) {
 }  // namespace
 
 DVector& DVector::assign_scaled(const DVector& other, double c) {
-  if (this == &other) return *this;
-  fit(other.len, other.capacity());
+  if (this != &other) fit(other.len, other.capacity());
   set_scaled(c, other);
   return *this;
 }

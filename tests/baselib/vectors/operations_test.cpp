@@ -111,6 +111,7 @@ TEST(Kernels, GiveTheExactResultOnAnyPool) {
       expect_multiple(w, 15);
       w.prod(w, v, pool).quot(w, k, pool).sum(w, k, pool).diff(w, v, pool);
       expect_multiple(w, 43);
+      expect_multiple(w.assign_scaled(w, 2), 86);
       const double squares = n * (n + 1.0) * (2 * n + 1) / 6;
       EXPECT_EQ(k.dot(k, 0, pool), squares);
       EXPECT_EQ(k.selfdot(0, pool), squares);
