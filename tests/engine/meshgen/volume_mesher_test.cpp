@@ -656,6 +656,7 @@ struct HeldPictures : MeshPictures {
   TurnablePicture* held = nullptr;
   int withdrawn = 0;
   FDrawing* drawing() override { return &picture; }
+  std::array<std::string, 3> axis_names() const override { return {"east", "north", "up"}; }
   void hold(TurnablePicture& turnable) override { held = &turnable; }
   void withdraw(const TurnablePicture& turnable) override {
     if (held == &turnable) held = nullptr, ++withdrawn;
@@ -690,9 +691,11 @@ TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
   const int corner = at(0, 0, 0), far = at(1, 1, 1);
   const std::string numbers[] = {std::to_string(corner), std::to_string(at(0.25, 0, 0)),
                                  std::to_string(at(0, 0.25, 0)), std::to_string(at(0, 0, 0.25))};
-  // The whole front is numbered; about one node, only what lies near it.
+  // The whole front is numbered; about one node, only what lies near it. The frame bears the
+  // job's names of the axes.
   front->show_front("whole", false);
   EXPECT_TRUE(pictures.words().contains(std::to_string(far)));
+  for (const char* name : {"east", "north", "up"}) EXPECT_TRUE(pictures.words().contains(name));
   front->show_node(corner, "corner", false);
   std::map<std::string, SPoint> words = pictures.words();
   EXPECT_TRUE(words.contains("corner"));
