@@ -1,7 +1,9 @@
 // What the mesh generators need from a run, so that they can also work without one.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <string>
 
 #include "engine/expr/evaluator.h"
 #include "engine/host/job_state.h"
@@ -27,6 +29,8 @@ class MeshPictures {
   virtual ~MeshPictures() = default;
   /// The drawing for a mesher's own pictures; null when nobody would see them.
   virtual FDrawing* drawing() { return nullptr; }
+  /// The names of the three axes, for the frame of a mesher's picture; empty where unnamed.
+  virtual std::array<std::string, 3> axis_names() const { return {}; }
   /// Makes the picture just drawn into that drawing the one that the user may turn, until the next
   /// picture or `withdraw`. It is drawn again only while the job waits in a pause, when the
   /// mesher is not changing; its owner withdraws it before it goes.

@@ -191,6 +191,10 @@ class StatusMeshPictures : public MeshPictures {
  public:
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
   FDrawing* drawing() override { return driver_.mesher_drawing(); }
+  std::array<std::string, 3> axis_names() const override {
+    const auto& names = driver_.problem.metrics.names;
+    return {names[1], names[2], names[3]};
+  }
   void show_region(const domain& geometry, int region) override {
     if (FDrawing* drawing = driver_.mesher_drawing())
       plot::show_region(geometry, *drawing, region, false);

@@ -89,7 +89,8 @@ void NodeFront3D::show_shell(FDrawing& drawing) {
   drawing.set_window(drawing.frame_box(), true);
   drawing.set_view3d(view_);
   drawing.pencolor(Palette::black);
-  drawing.draw_box3d(box, "X", "Y", "Z");
+  const std::array<std::string, 3> names = context_.pictures.axis_names();
+  drawing.draw_box3d(box, names[0], names[1], names[2]);
 
   // Each side once: from the face with the higher number, or where it has no neighbour.
   drawing.pencolor(focus || linked ? Palette::gray75 : Palette::blue);

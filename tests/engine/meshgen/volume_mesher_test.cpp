@@ -543,6 +543,33 @@ TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
   EXPECT_GT(result[2].mean_quality, result[1].mean_quality);
 }
 
+TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
+  // Sizes grow inwards from the fine shell at GROW3, up to nothing less than the cube: the repairs
+  // judge a leg by the sizes at its ends, so a node that relaxation moved must not keep the size
+  // of where it was made. The last pass repairs nothing and moves nothing after the sizes are set.
+  Fixture f;
+  f.cube(6);
+  f.shell.max_spacing = 1;
+  const FillResult result = expect_filled(f, 1, "graded");
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result.closure, Closure::front);
+  std::vector<int> border;
+  for (const ShellFace& face : f.shell.faces)
+    border.insert(border.end(), face.nodes.begin(), face.nodes.end());
+  int inner = 0;
+  double worst = 0;
+  for (int n = 1; n <= f.mesh.nodes(); ++n) {
+    if (!f.mesh.node_live(n) || f.mesh.NODEKIND[n] != NodeKind::interior) continue;
+    double size = f.shell.max_spacing;
+    for (int b : border)
+      size = std::min(size, f.controls.grow3 * norm(f.mesh.POS[n] - f.mesh.POS[b]) + 1.0 / 6);
+    worst = std::max(worst, std::abs(f.mesh.SCALE[n] - size) / size);
+    ++inner;
+  }
+  EXPECT_GT(inner, 20);
+  EXPECT_LT(worst, 1e-12);
+}
+
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
   // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
   for (bool sheet_links : {true, false}) {
@@ -743,6 +770,7 @@ struct HeldPictures : MeshPictures {
   TurnablePicture* held = nullptr;
   int withdrawn = 0;
   FDrawing* drawing() override { return &picture; }
+  std::array<std::string, 3> axis_names() const override { return {"east", "north", "up"}; }
   void hold(TurnablePicture& turnable) override { held = &turnable; }
   void withdraw(const TurnablePicture& turnable) override {
     if (held == &turnable) held = nullptr, ++withdrawn;
@@ -777,9 +805,11 @@ TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
   const int corner = at(0, 0, 0), far = at(1, 1, 1);
   const std::string numbers[] = {std::to_string(corner), std::to_string(at(0.25, 0, 0)),
                                  std::to_string(at(0, 0.25, 0)), std::to_string(at(0, 0, 0.25))};
-  // The whole front is numbered; about one node, only what lies near it.
+  // The whole front is numbered; about one node, only what lies near it. The frame bears the
+  // job's names of the axes.
   front->show_front("whole", false);
   EXPECT_TRUE(pictures.words().contains(std::to_string(far)));
+  for (const char* name : {"east", "north", "up"}) EXPECT_TRUE(pictures.words().contains(name));
   front->show_node(corner, "corner", false);
   std::map<std::string, SPoint> words = pictures.words();
   EXPECT_TRUE(words.contains("corner"));
