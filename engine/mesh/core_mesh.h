@@ -108,6 +108,9 @@ class CoreMesh : public MeshData {
   virtual void resize_cells(int count);
   virtual void resize_sides(int count);
   virtual void resize_legs(int count);
+  /// Makes room for that many of each, keeping the counts, so that making them one at a time
+  /// moves no array. A capacity is then what growing to that count would have left.
+  void reserve(int node_count, int cell_count, int side_count = 0, int leg_count = 0);
   /// An interior node with that `NBDID`.
   virtual int new_node(DPoint3 point, int id = 0);
   /// With empty rows.

@@ -1,6 +1,7 @@
 // Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
 #include <bit>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/core_mesh.h"
@@ -68,38 +69,57 @@ Site site_of(const MeshData& mesh, int cell, unsigned mask) {
   return {};
 }
 
-/// For each cell in turn, the node at each point of the pattern; new nodes are shared.
+struct KeyHash {
+  std::size_t operator()(const Row<3>& key) const {
+    std::uint64_t h = 0;
+    for (int node : key.items) h = (h ^ static_cast<std::uint32_t>(node)) * 0x9e3779b97f4a7c15ULL;
+    return h ^ (h >> 29);
+  }
+};
+
+/// For each cell in turn, the node at each point of the pattern; new nodes are shared, and
+/// numbered in the order in which the cells first reach them.
 LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
+  const int per_cell = pattern.points.size();
   LVector placed;
-  std::map<Row<3>, int,
-           decltype([](const Row<3>& a, const Row<3>& b) { return a.items < b.items; })>
-      shared;
+  placed.reserve(mesh.cells() * per_cell);
+  // A new node is at first minus its place in `first`, the cell and point that make it.
+  std::unordered_map<Row<3>, int, KeyHash> shared;
+  shared.reserve(static_cast<std::size_t>(mesh.live_cells()) * per_cell);
+  std::vector<std::pair<int, int>> first;
   for (int cell = 1; cell <= mesh.cells(); ++cell)
-    for (const LatticePoint& point : pattern.points) {
+    for (int p = 1; p <= per_cell; ++p) {
       if (!mesh.cell_live(cell)) {
         placed.push(0);
         continue;
       }
       // Each corner's node, as often as its weight, names the point in every cell that has it.
+      const LatticePoint& point = pattern.points[p];
       Row<3> key;
-      LocalCoord at;
-      for (int k = 1, filled = 0; k <= mesh.corners(); ++k) {
-        at[k] = static_cast<double>(point[k]) / order;
+      for (int k = 1, filled = 0; k <= mesh.corners(); ++k)
         for (int i = 0; i < point[k]; ++i) key[++filled] = mesh.NODIX[cell][k];
-      }
       if (std::has_single_bit(support(point))) {
         placed.push(key[1]);
         continue;
       }
       std::ranges::sort(key);
-      int& node = shared[key];
-      if (!node) {
-        const Site site = site_of(mesh, cell, support(point));
-        node = mesh.new_node(mesh.cell_point(cell, at), site.kind ? site.id : mesh.CELLREG[cell]);
-        mesh.NODEKIND[node] = site.kind;
-      }
-      placed.push(node);
+      const auto [it, added] = shared.try_emplace(key, -static_cast<int>(first.size()) - 1);
+      if (added) first.push_back({cell, p});
+      placed.push(it->second);
     }
+  mesh.reserve(mesh.nodes() + static_cast<int>(first.size()), 0);
+  LVector made(static_cast<int>(first.size()));
+  for (int i = 1; i <= made.size(); ++i) {
+    const auto [cell, p] = first[i - 1];
+    const LatticePoint& point = pattern.points[p];
+    LocalCoord at;
+    for (int k = 1; k <= mesh.corners(); ++k) at[k] = static_cast<double>(point[k]) / order;
+    const Site site = site_of(mesh, cell, support(point));
+    made[i] = mesh.new_node(mesh.cell_point(cell, at), site.kind ? site.id : mesh.CELLREG[cell]);
+    mesh.NODEKIND[made[i]] = site.kind;
+  }
+  for (int& node : placed)
+    if (node < 0) node = made[-node];
   return placed;
 }
 
@@ -112,8 +132,12 @@ void CoreMesh::linearize(const Basis& by) {
   const LVector placed = place_nodes(*this, pattern, by.Ord);
   for (LVector& list : NODECELLS) list.clear();
   const MeshData old = *this;
+  const int total = cells() + live_cells() * (static_cast<int>(pattern.children.size()) - 1);
+  reserve(0, total);
 
   LVector parents(cells()), shapes(cells());
+  parents.reserve(total);
+  shapes.reserve(total);
   for (int parent = 1; parent <= old.cells(); ++parent) {
     parents[parent] = parent;
     for (int shape = 0; cell_live(parent) && shape < std::ssize(pattern.children); ++shape) {
