@@ -199,6 +199,18 @@ double least_quality(const CompMesh& mesh, const LVector& cells) {
   return least;
 }
 
+/// Whether `least_quality` of the cells exceeds the floor; stops at the first cell at or below it.
+bool all_above(const CompMesh& mesh, const LVector& cells, double floor) {
+  double least = 1e300;
+  for (int cell : cells) {
+    const auto& c = mesh.NODIX[cell];
+    const double q = tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+    if (q <= floor) return false;
+    least = std::min(least, q);
+  }
+  return least > floor;
+}
+
 /// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
 /// neighbours, by the whole way or by half, only where the least quality of its cells rises.
 void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
@@ -217,7 +229,7 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
       bool kept = false;
       for (double w : {1.0, 0.5}) {
         mesh.POS[node] = (1 - w) * old + w * mean;
-        if (least_quality(mesh, around) > before * 1.001) {
+        if (all_above(mesh, around, before * 1.001)) {
           kept = true;
           break;
         }
