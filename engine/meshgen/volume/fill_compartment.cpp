@@ -1,6 +1,8 @@
 // Fills one compartment and proves that its cells fill the shell exactly.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -380,7 +382,9 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
 /// Returns the number of repairs.
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
-  std::vector<std::pair<double, std::pair<int, int>>> legs;
+  // Each leg comes once from every cell on it. Sorted as two words, x (whose bits order as its
+  // value does, x being positive) and the two ends, lower first.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -388,11 +392,20 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       const double size = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
       const DPoint3 d = mesh.POS[u] - mesh.POS[v];
       const double x = dot(d, d) / (size * size);
-      if (x > ratio || x < 0.25 / ratio) legs.push_back({x, std::minmax(u, v)});
+      if (x > ratio || x < 0.25 / ratio) {
+        const auto [a, b] = std::minmax(u, v);
+        keys.push_back({std::bit_cast<std::uint64_t>(x),
+                        static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b)});
+      }
     }
   // The worst first: the longest, then the shortest; each leg once.
-  std::ranges::sort(legs, std::greater{});
-  legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
+  std::ranges::sort(keys, std::greater{});
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::pair<double, std::pair<int, int>>> legs;
+  legs.reserve(keys.size());
+  for (const auto& [x, ends] : keys)
+    legs.push_back({std::bit_cast<double>(x),
+                    {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
     ring.clear();
