@@ -294,8 +294,9 @@ class CoreMesh : public MeshData {
   [[nodiscard]] NodeWatch watch_nodes(LVector& list) { return {*this, list}; }
 
   /// Cuts each cell into order^dimension straight ones and makes the bases linear. The first child
-  /// keeps its parent's number.
-  void linearize(const Basis& by);
+  /// keeps its parent's number. Without `links` the cut mesh keeps only its cells, nodes and node
+  /// lists: no neighbours, sides or legs, as for a copy that is only written out.
+  void linearize(const Basis& by, bool links = true);
 
   /// With `kCheckRanges` only that references are in range, else all that `MeshData` promises.
   /// A fault is the internal error "<label>: Bad Mesh (<kind> <number>)".

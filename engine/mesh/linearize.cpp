@@ -1,5 +1,6 @@
 // Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
 #include <bit>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -125,26 +126,30 @@ LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
 
 }  // namespace
 
-void CoreMesh::linearize(const Basis& by) {
+void CoreMesh::linearize(const Basis& by, bool links) {
   TraceScope trace{"CoreMesh::linearize"};
   if (by.Ord < 2) return;
   const Pattern pattern = kuhn_pattern(dimension, by.Ord);
   const LVector placed = place_nodes(*this, pattern, by.Ord);
   for (LVector& list : NODECELLS) list.clear();
-  const MeshData old = *this;
+  // The new sides and legs take their kinds and ids from the old ones.
+  const std::unique_ptr<const MeshData> old = links ? std::make_unique<MeshData>(*this) : nullptr;
+  const int parent_count = cells();
   const int total = cells() + live_cells() * (static_cast<int>(pattern.children.size()) - 1);
   reserve(0, total);
 
   LVector parents(cells()), shapes(cells());
   parents.reserve(total);
   shapes.reserve(total);
-  for (int parent = 1; parent <= old.cells(); ++parent) {
+  for (int parent = 1; parent <= parent_count; ++parent) {
     parents[parent] = parent;
-    for (int shape = 0; cell_live(parent) && shape < std::ssize(pattern.children); ++shape) {
+    if (!cell_live(parent)) continue;
+    const MeshFlags flags = CELLFLAGS[parent] & ~CellFlag::curved;
+    for (int shape = 0; shape < std::ssize(pattern.children); ++shape) {
       const int cell = shape == 0 ? parent : new_cell(CELLREG[parent]);
       if (shape > 0) parents.push(parent), shapes.push(shape);
       CELLMAT[cell] = CELLMAT[parent];
-      CELLFLAGS[cell] = old.CELLFLAGS[parent] & ~CellFlag::curved;
+      CELLFLAGS[cell] = flags;
       NABOR[cell] = FACETAGS[cell] = {};
       for (int k = 1; k <= corners(); ++k) {
         NODIX[cell][k] = placed[(parent - 1) * pattern.points.size() + pattern.children[shape][k]];
@@ -153,9 +158,18 @@ void CoreMesh::linearize(const Basis& by) {
     }
   }
   set_basis(dimension, 1, 1);
+  if (!links) {
+    sides_valid = side_refs_valid = legs_valid = leg_refs_valid = false;
+    resize_sides(0);
+    resize_legs(0);
+    SIDIX.fill({});
+    LEGIX.fill({});
+    map_linear_cells(parents);
+    return;
+  }
   resolve_nabors();
-  if (old.sides_valid) build_side_lists(false);
-  if (old.legs_valid) build_leg_lists(false);
+  if (old->sides_valid) build_side_lists(false);
+  if (old->legs_valid) build_leg_lists(false);
 
   for (int cell = 1; cell <= cells(); ++cell) {
     if (!cell_live(cell)) continue;
@@ -165,7 +179,7 @@ void CoreMesh::linearize(const Basis& by) {
     for (int k = 1; sides_valid && k <= corners(); ++k) {
       unsigned mask = 0;
       for (int i = 1; i <= corners(); ++i) mask |= i == k ? 0 : span(i);
-      const Site site = site_of(old, parents[cell], mask);
+      const Site site = site_of(*old, parents[cell], mask);
       const int side = SIDIX[cell][k];
       SIDEKIND[side] = site.kind;
       SBDID[side] = site.id;
@@ -173,7 +187,7 @@ void CoreMesh::linearize(const Basis& by) {
     }
     for (int k = 1; legs_valid && k <= 6; ++k) {
       const unsigned mask = span(kEdgeCorners[k].first) | span(kEdgeCorners[k].second);
-      const Site site = site_of(old, parents[cell], mask);
+      const Site site = site_of(*old, parents[cell], mask);
       const int leg = LEGIX[cell][k];
       LEGKIND[leg] = site.kind;
       LBDID[leg] = site.id;
