@@ -1,7 +1,6 @@
 // Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
 #include <bit>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "baselib/runtime/trace.h"
@@ -70,12 +69,32 @@ Site site_of(const MeshData& mesh, int cell, unsigned mask) {
   return {};
 }
 
-struct KeyHash {
-  std::size_t operator()(const Row<3>& key) const {
-    std::uint64_t h = 0;
-    for (int node : key.items) h = (h ^ static_cast<std::uint32_t>(node)) * 0x9e3779b97f4a7c15ULL;
-    return h ^ (h >> 29);
+/// The points met so far that cells share, each chained from the highest node of its key: the few
+/// points of a node lie together, as hashing would not have them.
+class SharedPoints {
+ public:
+  explicit SharedPoints(int nodes) : head_(nodes + 1, -1) {}
+  /// The value stored with the key, after storing `value` with it when it is new.
+  int find_or_add(const Row<3>& key, int value, bool& added) {
+    int& head = head_[key[3]];
+    for (int e = head; e >= 0; e = entries_[e].next)
+      if (entries_[e].key == key) {
+        added = false;
+        return entries_[e].value;
+      }
+    entries_.push_back({key, head, value});
+    head = static_cast<int>(entries_.size()) - 1;
+    added = true;
+    return value;
   }
+
+ private:
+  struct Entry {
+    Row<3> key;
+    int next, value;
+  };
+  std::vector<int> head_;
+  std::vector<Entry> entries_;
 };
 
 /// For each cell in turn, the node at each point of the pattern; new nodes are shared, and
@@ -85,8 +104,7 @@ LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
   LVector placed;
   placed.reserve(mesh.cells() * per_cell);
   // A new node is at first minus its place in `first`, the cell and point that make it.
-  std::unordered_map<Row<3>, int, KeyHash> shared;
-  shared.reserve(static_cast<std::size_t>(mesh.live_cells()) * per_cell);
+  SharedPoints shared(mesh.nodes());
   std::vector<std::pair<int, int>> first;
   for (int cell = 1; cell <= mesh.cells(); ++cell)
     for (int p = 1; p <= per_cell; ++p) {
@@ -104,9 +122,9 @@ LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
         continue;
       }
       std::ranges::sort(key);
-      const auto [it, added] = shared.try_emplace(key, -static_cast<int>(first.size()) - 1);
+      bool added = false;
+      placed.push(shared.find_or_add(key, -static_cast<int>(first.size()) - 1, added));
       if (added) first.push_back({cell, p});
-      placed.push(it->second);
     }
   mesh.reserve(mesh.nodes() + static_cast<int>(first.size()), 0);
   LVector made(static_cast<int>(first.size()));
