@@ -62,8 +62,11 @@ CASES = {
     3: dict(coordinates="COORDINATES cartesian3", exact="sin(pi*x)*sin(pi*y)*sin(pi*z)",
             domain=CUBE, z=", 0.5", on=" ON z = 0.5", sizes=(8, 13)),
 }
-PHASES = [("meshing", None), ("refinement", "Refine"), ("assembly", "Build_Matrix"),
-          ("error measure", "Measure"), ("plotting", "Show_Plots"), ("file writing", "Do_Exports")]
+# A phase's timing line, and the line whose time it includes and that is not part of it: the
+# final plots stamp the time since their start after the plots and again after the exports.
+PHASES = [("meshing", None, None), ("refinement", "Refine", None),
+          ("assembly", "Build_Matrix", None), ("error measure", "Measure", None),
+          ("plotting", "Show_Plots", None), ("file writing", "Do_Exports", "Show_Plots")]
 
 
 def run(program, text, threads):
@@ -92,17 +95,18 @@ def measure(program, dims, ngrid, threads, rounds):
     case = CASES[dims]
     fields = dict(case, ngrid=ngrid, dims=dims, domain=case["domain"].format(value=" VALUE(u) = 0"))
     bare = dict(fields, domain=case["domain"].format(value=""))
-    samples = {name: [] for name, _ in PHASES}
+    samples = {name: [] for name, _, _ in PHASES}
     cells = 0
     for _ in range(rounds):
         empty, _, _ = run(program, MESH_ONLY.format(**dict(bare, ngrid=1)), threads)
         meshed, _, _ = run(program, MESH_ONLY.format(**bare), threads)
         samples["meshing"].append(max(meshed - empty, 0) * 1000)
         _, debug, log = run(program, SOLVE.format(**fields), threads)
-        for name, label in PHASES[1:]:
+        for name, label, before in PHASES[1:]:
             value = first_timing(debug, label)
-            if value is not None:
-                samples[name].append(value)
+            earlier = first_timing(debug, before) if before else 0
+            if value is not None and earlier is not None:
+                samples[name].append(value - earlier)
         grids = re.findall(r"GRID 1 Nodes=\d+ Cells=(\d+)", log)
         cells = int(grids[0]) if grids else cells
     return {name: statistics.median(values) if values else None
@@ -129,7 +133,7 @@ def main():
     print(header)
     print("-" * len(header))
     worst = 0
-    for name, _ in PHASES:
+    for name, _, _ in PHASES:
         line = f"{name:14}"
         for _, small, large in columns:
             a, b = small[name], large[name]

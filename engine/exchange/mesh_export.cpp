@@ -1,6 +1,8 @@
 #include "engine/exchange/mesh_export.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "baselib/runtime/errors.h"
@@ -29,6 +31,20 @@ std::string tecplot_text(std::string text) {
 }
 
 constexpr int kVtkTypes[] = {0, 3, 5, 10};  // line, triangle, tetrahedron
+
+/// Writes a number as " %d" or " %g" (or "%g " when `after`) would, without reading a format for
+/// each one: the texts are the same.
+void put(FILE* out, int n) {
+  char text[16] = {' '};
+  std::fwrite(text, 1, std::to_chars(text + 1, std::end(text), n).ptr - text, out);
+}
+void put(FILE* out, double x, bool after = false) {
+  char text[40] = {' '};
+  char* const first = after ? text : text + 1;
+  char* end = std::to_chars(first, std::end(text) - 1, x, std::chars_format::general, 6).ptr;
+  if (after) *end++ = ' ';
+  std::fwrite(text, 1, end - text, out);
+}
 
 }  // namespace
 
@@ -93,16 +109,18 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
   for (const auto& zone : zones.zones)
     for (int node : zone.nodes) {
       const DPoint3& p = mesh.POS[node];
-      std::fprintf(out, " %g %g %g\n", p.x, mesh.dimension > 1 ? p.y : 0.0,
-                   mesh.dimension > 2 ? p.z : 0.0);
+      put(out, p.x);
+      put(out, mesh.dimension > 1 ? p.y : 0.0);
+      put(out, mesh.dimension > 2 ? p.z : 0.0);
+      std::fputc('\n', out);
     }
   std::fprintf(out, "CELLS %d %d\n", cells, cells * (corners + 1));
   for (std::size_t z = 0; z < zones.zones.size(); ++z) {
     const auto& zone = zones.zones[z];
     for (int cell : zone.cells) {
-      std::fprintf(out, " %d", corners);
+      put(out, corners);
       for (int k = 1; k <= corners; ++k)
-        std::fprintf(out, " %d", first_point[z] + zone.local[mesh.NODIX[cell][k]] - 1);
+        put(out, first_point[z] + zone.local[mesh.NODIX[cell][k]] - 1);
       std::fputc('\n', out);
     }
   }
@@ -110,7 +128,7 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
     int written = 0;
     for (const auto& zone : zones.zones)
       for (int cell : zone.cells) {
-        std::fprintf(out, " %d", value_of(zone, cell));
+        put(out, value_of(zone, cell));
         if (++written % 10 == 0) std::fputc('\n', out);
       }
     std::fputc('\n', out);
@@ -130,7 +148,7 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
             cell = c;
             break;
           }
-        std::fprintf(out, " %g", data.value(cell, node, static_cast<int>(i)));
+        put(out, data.value(cell, node, static_cast<int>(i)));
         if (++written % 10 == 0) std::fputc('\n', out);
       }
       std::fputc('\n', out);
@@ -192,14 +210,13 @@ bool write_tecplot(const std::string& path, bool append, const CoreMesh& mesh,
         if (seen[node]) continue;
         seen[node] = 1;
         const DPoint3& p = mesh.POS[node];
-        for (int axis = 1; axis <= dimension; ++axis) std::fprintf(out, "%g ", p[axis]);
+        for (int axis = 1; axis <= dimension; ++axis) put(out, p[axis], true);
         for (std::size_t i = 0; i < data.names.size(); ++i)
-          std::fprintf(out, "%g ", data.value(cell, node, static_cast<int>(i)));
+          put(out, data.value(cell, node, static_cast<int>(i)), true);
         std::fputc('\n', out);
       }
     for (int cell : zone.cells) {
-      for (int k = 1; k <= mesh.corners(); ++k)
-        std::fprintf(out, " %d", zone.local[mesh.NODIX[cell][k]]);
+      for (int k = 1; k <= mesh.corners(); ++k) put(out, zone.local[mesh.NODIX[cell][k]]);
       std::fputc('\n', out);
     }
     if (data.tick) data.tick();

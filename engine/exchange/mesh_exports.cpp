@@ -16,14 +16,15 @@
 namespace quorvex::exporter {
 namespace {
 
-/// A straight copy of the main mesh that knows each cell's parent.
+/// A straight copy of the main mesh that knows each cell's parent. The writers read only its cells
+/// and nodes, so it has no neighbours, sides or legs.
 class ExportMesh : public CoreMesh {
  public:
   explicit ExportMesh(const CoreMesh& source) {
     copy_topology(source);
     parents.resize(cells());
     for (int c = 1; c <= cells(); ++c) parents[c] = c;
-    if (order() > 1 || geometry_order() > 1) linearize(*source.basis);
+    if (order() > 1 || geometry_order() > 1) linearize(*source.basis, false);
   }
   LVector parents;
 

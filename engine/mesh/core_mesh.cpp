@@ -43,6 +43,19 @@ void CoreMesh::resize_legs(int count) {
   if (dimension == 3) resize_zeroed(count, BULGE);
 }
 
+void CoreMesh::reserve(int node_count, int cell_count, int side_count, int leg_count) {
+  // A shorter length keeps the storage, and every array of a subclass grows with these.
+  const auto room = [this](int wanted, int now, void (CoreMesh::*resize)(int)) {
+    if (wanted <= now) return;
+    (this->*resize)(wanted);
+    (this->*resize)(now);
+  };
+  room(node_count, nodes(), &CoreMesh::resize_nodes);
+  room(cell_count, cells(), &CoreMesh::resize_cells);
+  room(side_count, sides(), &CoreMesh::resize_sides);
+  room(leg_count, legs(), &CoreMesh::resize_legs);
+}
+
 int CoreMesh::new_node(DPoint3 point, int id) {
   const int node = nodes() + 1;
   resize_nodes(node);

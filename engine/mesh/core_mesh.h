@@ -108,6 +108,9 @@ class CoreMesh : public MeshData {
   virtual void resize_cells(int count);
   virtual void resize_sides(int count);
   virtual void resize_legs(int count);
+  /// Makes room for that many of each, keeping the counts, so that making them one at a time
+  /// moves no array. A capacity is then what growing to that count would have left.
+  void reserve(int node_count, int cell_count, int side_count = 0, int leg_count = 0);
   /// An interior node with that `NBDID`.
   virtual int new_node(DPoint3 point, int id = 0);
   /// With empty rows.
@@ -291,8 +294,9 @@ class CoreMesh : public MeshData {
   [[nodiscard]] NodeWatch watch_nodes(LVector& list) { return {*this, list}; }
 
   /// Cuts each cell into order^dimension straight ones and makes the bases linear. The first child
-  /// keeps its parent's number.
-  void linearize(const Basis& by);
+  /// keeps its parent's number. Without `links` the cut mesh keeps only its cells, nodes and node
+  /// lists: no neighbours, sides or legs, as for a copy that is only written out.
+  void linearize(const Basis& by, bool links = true);
 
   /// With `kCheckRanges` only that references are in range, else all that `MeshData` promises.
   /// A fault is the internal error "<label>: Bad Mesh (<kind> <number>)".

@@ -1,6 +1,7 @@
 // Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
 #include <bit>
-#include <map>
+#include <memory>
+#include <vector>
 
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/core_mesh.h"
@@ -68,59 +69,105 @@ Site site_of(const MeshData& mesh, int cell, unsigned mask) {
   return {};
 }
 
-/// For each cell in turn, the node at each point of the pattern; new nodes are shared.
+/// The points met so far that cells share, each chained from the highest node of its key: the few
+/// points of a node lie together, as hashing would not have them.
+class SharedPoints {
+ public:
+  explicit SharedPoints(int nodes) : head_(nodes + 1, -1) {}
+  /// The value stored with the key, after storing `value` with it when it is new.
+  int find_or_add(const Row<3>& key, int value, bool& added) {
+    int& head = head_[key[3]];
+    for (int e = head; e >= 0; e = entries_[e].next)
+      if (entries_[e].key == key) {
+        added = false;
+        return entries_[e].value;
+      }
+    entries_.push_back({key, head, value});
+    head = static_cast<int>(entries_.size()) - 1;
+    added = true;
+    return value;
+  }
+
+ private:
+  struct Entry {
+    Row<3> key;
+    int next, value;
+  };
+  std::vector<int> head_;
+  std::vector<Entry> entries_;
+};
+
+/// For each cell in turn, the node at each point of the pattern; new nodes are shared, and
+/// numbered in the order in which the cells first reach them.
 LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
+  const int per_cell = pattern.points.size();
   LVector placed;
-  std::map<Row<3>, int,
-           decltype([](const Row<3>& a, const Row<3>& b) { return a.items < b.items; })>
-      shared;
+  placed.reserve(mesh.cells() * per_cell);
+  // A new node is at first minus its place in `first`, the cell and point that make it.
+  SharedPoints shared(mesh.nodes());
+  std::vector<std::pair<int, int>> first;
   for (int cell = 1; cell <= mesh.cells(); ++cell)
-    for (const LatticePoint& point : pattern.points) {
+    for (int p = 1; p <= per_cell; ++p) {
       if (!mesh.cell_live(cell)) {
         placed.push(0);
         continue;
       }
       // Each corner's node, as often as its weight, names the point in every cell that has it.
+      const LatticePoint& point = pattern.points[p];
       Row<3> key;
-      LocalCoord at;
-      for (int k = 1, filled = 0; k <= mesh.corners(); ++k) {
-        at[k] = static_cast<double>(point[k]) / order;
+      for (int k = 1, filled = 0; k <= mesh.corners(); ++k)
         for (int i = 0; i < point[k]; ++i) key[++filled] = mesh.NODIX[cell][k];
-      }
       if (std::has_single_bit(support(point))) {
         placed.push(key[1]);
         continue;
       }
       std::ranges::sort(key);
-      int& node = shared[key];
-      if (!node) {
-        const Site site = site_of(mesh, cell, support(point));
-        node = mesh.new_node(mesh.cell_point(cell, at), site.kind ? site.id : mesh.CELLREG[cell]);
-        mesh.NODEKIND[node] = site.kind;
-      }
-      placed.push(node);
+      bool added = false;
+      placed.push(shared.find_or_add(key, -static_cast<int>(first.size()) - 1, added));
+      if (added) first.push_back({cell, p});
     }
+  mesh.reserve(mesh.nodes() + static_cast<int>(first.size()), 0);
+  LVector made(static_cast<int>(first.size()));
+  for (int i = 1; i <= made.size(); ++i) {
+    const auto [cell, p] = first[i - 1];
+    const LatticePoint& point = pattern.points[p];
+    LocalCoord at;
+    for (int k = 1; k <= mesh.corners(); ++k) at[k] = static_cast<double>(point[k]) / order;
+    const Site site = site_of(mesh, cell, support(point));
+    made[i] = mesh.new_node(mesh.cell_point(cell, at), site.kind ? site.id : mesh.CELLREG[cell]);
+    mesh.NODEKIND[made[i]] = site.kind;
+  }
+  for (int& node : placed)
+    if (node < 0) node = made[-node];
   return placed;
 }
 
 }  // namespace
 
-void CoreMesh::linearize(const Basis& by) {
+void CoreMesh::linearize(const Basis& by, bool links) {
   TraceScope trace{"CoreMesh::linearize"};
   if (by.Ord < 2) return;
   const Pattern pattern = kuhn_pattern(dimension, by.Ord);
   const LVector placed = place_nodes(*this, pattern, by.Ord);
   for (LVector& list : NODECELLS) list.clear();
-  const MeshData old = *this;
+  // The new sides and legs take their kinds and ids from the old ones.
+  const std::unique_ptr<const MeshData> old = links ? std::make_unique<MeshData>(*this) : nullptr;
+  const int parent_count = cells();
+  const int total = cells() + live_cells() * (static_cast<int>(pattern.children.size()) - 1);
+  reserve(0, total);
 
   LVector parents(cells()), shapes(cells());
-  for (int parent = 1; parent <= old.cells(); ++parent) {
+  parents.reserve(total);
+  shapes.reserve(total);
+  for (int parent = 1; parent <= parent_count; ++parent) {
     parents[parent] = parent;
-    for (int shape = 0; cell_live(parent) && shape < std::ssize(pattern.children); ++shape) {
+    if (!cell_live(parent)) continue;
+    const MeshFlags flags = CELLFLAGS[parent] & ~CellFlag::curved;
+    for (int shape = 0; shape < std::ssize(pattern.children); ++shape) {
       const int cell = shape == 0 ? parent : new_cell(CELLREG[parent]);
       if (shape > 0) parents.push(parent), shapes.push(shape);
       CELLMAT[cell] = CELLMAT[parent];
-      CELLFLAGS[cell] = old.CELLFLAGS[parent] & ~CellFlag::curved;
+      CELLFLAGS[cell] = flags;
       NABOR[cell] = FACETAGS[cell] = {};
       for (int k = 1; k <= corners(); ++k) {
         NODIX[cell][k] = placed[(parent - 1) * pattern.points.size() + pattern.children[shape][k]];
@@ -129,9 +176,18 @@ void CoreMesh::linearize(const Basis& by) {
     }
   }
   set_basis(dimension, 1, 1);
+  if (!links) {
+    sides_valid = side_refs_valid = legs_valid = leg_refs_valid = false;
+    resize_sides(0);
+    resize_legs(0);
+    SIDIX.fill({});
+    LEGIX.fill({});
+    map_linear_cells(parents);
+    return;
+  }
   resolve_nabors();
-  if (old.sides_valid) build_side_lists(false);
-  if (old.legs_valid) build_leg_lists(false);
+  if (old->sides_valid) build_side_lists(false);
+  if (old->legs_valid) build_leg_lists(false);
 
   for (int cell = 1; cell <= cells(); ++cell) {
     if (!cell_live(cell)) continue;
@@ -141,7 +197,7 @@ void CoreMesh::linearize(const Basis& by) {
     for (int k = 1; sides_valid && k <= corners(); ++k) {
       unsigned mask = 0;
       for (int i = 1; i <= corners(); ++i) mask |= i == k ? 0 : span(i);
-      const Site site = site_of(old, parents[cell], mask);
+      const Site site = site_of(*old, parents[cell], mask);
       const int side = SIDIX[cell][k];
       SIDEKIND[side] = site.kind;
       SBDID[side] = site.id;
@@ -149,7 +205,7 @@ void CoreMesh::linearize(const Basis& by) {
     }
     for (int k = 1; legs_valid && k <= 6; ++k) {
       const unsigned mask = span(kEdgeCorners[k].first) | span(kEdgeCorners[k].second);
-      const Site site = site_of(old, parents[cell], mask);
+      const Site site = site_of(*old, parents[cell], mask);
       const int leg = LEGIX[cell][k];
       LEGKIND[leg] = site.kind;
       LBDID[leg] = site.id;

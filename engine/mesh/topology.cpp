@@ -85,6 +85,8 @@ void CoreMesh::build_side_lists(bool references) {
   sides_valid = side_refs_valid = false;
   for (int side = 1; side <= sides(); ++side) kill_side(side);
   resize_sides(0);
+  // Two cells at most share a side.
+  reserve(0, 0, (live_cells() * corners() + 1) / 2);
   SIDIX.fill({});
   for (MeshFlags& flags : CELLFLAGS) flags &= ~CellFlag::boundary;
   for (int cell = 1; cell <= cells(); ++cell) {
@@ -113,6 +115,8 @@ void CoreMesh::build_leg_lists(bool references) {
   legs_valid = leg_refs_valid = false;
   for (int leg = 1; leg <= legs(); ++leg) kill_leg(leg);
   resize_legs(0);
+  // Tetrahedra that fill a ball have more legs than cells.
+  reserve(0, 0, 0, live_cells());
   LEGIX.fill({});
   for (int cell = 1; cell <= cells(); ++cell) {
     if (cell % kInterruptEvery == 0) test_interrupt();

@@ -1,6 +1,8 @@
 // Fills one compartment and proves that its cells fill the shell exactly.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,19 +44,46 @@ struct Sealed {
   double volume = 0;
 };
 
+/// Faces in order, to be looked up by halving.
+struct SortedFaces {
+  std::vector<std::pair<FaceKey, int>> faces;  ///< with a count, or a tag
+  const std::pair<FaceKey, int>* find(const FaceKey& key) const {
+    const auto at = std::ranges::lower_bound(faces, key, less, &std::pair<FaceKey, int>::first);
+    return at != faces.end() && at->first == key ? &*at : nullptr;
+  }
+  static bool less(const FaceKey& x, const FaceKey& y) {
+    return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
+  }
+  /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
+  /// else the value of its last entry.
+  void settle(bool count) {
+    std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (kept && faces[kept - 1].first == faces[i].first) {
+        faces[kept - 1].second = count ? faces[kept - 1].second + 1 : faces[i].second;
+        continue;
+      }
+      faces[kept++] = {faces[i].first, count ? 1 : faces[i].second};
+    }
+    faces.resize(kept);
+  }
+};
+
 /// Whether the cells fill the shell: every shell triangle is a face of exactly one cell on its
 /// inner side, every other face joins two cells from opposite sides, and every volume is positive.
 /// Then their face tags are written afresh: a shell triangle's tag, elsewhere 0.
 Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int>& cells,
             double shell_volume) {
   Sealed result;
-  FaceMap shell_faces, outward, tags;
-  for (const ShellFace& f : shell.faces) {
-    const FaceKey key = face_key(f.nodes[0], f.nodes[1], f.nodes[2]);
-    ++shell_faces[key];
-    tags[key] = f.tag;
-  }
+  // The shell's triangles with their tags, and the cells' faces with how often each occurs.
+  SortedFaces tags, outward;
+  tags.faces.reserve(shell.faces.size());
+  for (const ShellFace& f : shell.faces)
+    tags.faces.push_back({face_key(f.nodes[0], f.nodes[1], f.nodes[2]), f.tag});
+  tags.settle(false);
   double largest = 0;
+  outward.faces.reserve(4 * cells.size());
   for (int cell : cells) {
     const double v = mesh.straight_measure(cell);
     if (!(v > 0)) return result;
@@ -63,18 +92,19 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
     for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
       const auto& n = mesh.NODIX[cell];
-      ++outward[face_key(n[c[0]], n[c[1]], n[c[2]])];
+      outward.faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), 0});
     }
   }
-  for (const auto& [key, count] : outward) {
+  outward.settle(true);
+  for (const auto& [key, count] : outward.faces) {
     if (count != 1) return result;
     const FaceKey back = reverse(key);
-    if (shell_faces.contains(back)) continue;
-    if (!outward.contains(back)) return result;
+    if (tags.find(back)) continue;
+    if (!outward.find(back)) return result;
   }
-  for (const auto& [key, count] : shell_faces) {
-    const auto it = outward.find(reverse(key));
-    if (it == outward.end() || it->second != 1) return result;
+  for (const auto& [key, tag] : tags.faces) {
+    const auto* it = outward.find(reverse(key));
+    if (!it || it->second != 1) return result;
   }
   result.ok = std::fabs(result.volume - shell_volume) <= 1e-9 * std::max(shell_volume, largest);
   if (!result.ok) return result;
@@ -82,8 +112,8 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
     for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
       const auto& n = mesh.NODIX[cell];
-      const auto it = tags.find(reverse(face_key(n[c[0]], n[c[1]], n[c[2]])));
-      mesh.FACETAGS[cell][k] = it == tags.end() ? 0 : it->second;
+      const auto* it = tags.find(reverse(face_key(n[c[0]], n[c[1]], n[c[2]])));
+      mesh.FACETAGS[cell][k] = it ? it->second : 0;
     }
   return result;
 }
@@ -133,6 +163,18 @@ double least_quality(const CompMesh& mesh, const LVector& cells) {
   return least;
 }
 
+/// Whether `least_quality` of the cells exceeds the floor; stops at the first cell at or below it.
+bool all_above(const CompMesh& mesh, const LVector& cells, double floor) {
+  double least = 1e300;
+  for (int cell : cells) {
+    const auto& c = mesh.NODIX[cell];
+    const double q = tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+    if (q <= floor) return false;
+    least = std::min(least, q);
+  }
+  return least > floor;
+}
+
 /// Guarded smoothing of the nodes made for the compartment: each moves towards the mean of its
 /// neighbours, by the whole way or by half, only where the least quality of its cells rises.
 void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
@@ -151,7 +193,7 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
       bool kept = false;
       for (double w : {1.0, 0.5}) {
         mesh.POS[node] = (1 - w) * old + w * mean;
-        if (least_quality(mesh, around) > before * 1.001) {
+        if (all_above(mesh, around, before * 1.001)) {
           kept = true;
           break;
         }
@@ -376,7 +418,9 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
 /// Returns the number of repairs.
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
-  std::vector<std::pair<double, std::pair<int, int>>> legs;
+  // Each leg comes once from every cell on it. Sorted as two words, x (whose bits order as its
+  // value does, x being positive) and the two ends, lower first.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -384,29 +428,40 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       const double size = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
       const DPoint3 d = mesh.POS[u] - mesh.POS[v];
       const double x = dot(d, d) / (size * size);
-      if (x > ratio || x < 0.25 / ratio) legs.push_back({x, std::minmax(u, v)});
+      if (x > ratio || x < 0.25 / ratio) {
+        const auto [a, b] = std::minmax(u, v);
+        keys.push_back({std::bit_cast<std::uint64_t>(x),
+                        static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b)});
+      }
     }
   // The worst first: the longest, then the shortest; each leg once.
-  std::ranges::sort(legs, std::greater{});
-  legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
-  const auto cells_at = [&](int u, int v) {
-    std::vector<int> ring;
+  std::ranges::sort(keys, std::greater{});
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::pair<double, std::pair<int, int>>> legs;
+  legs.reserve(keys.size());
+  for (const auto& [x, ends] : keys)
+    legs.push_back({std::bit_cast<double>(x),
+                    {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
+  // The lists below keep their storage from one leg to the next.
+  const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
+    ring.clear();
     for (int cell : mesh.NODECELLS[u])
       if (mesh.cell_live(cell) && (!v || mesh.node_position(cell, v))) ring.push_back(cell);
-    return ring;
   };
-  const auto others = [&](const std::vector<int>& set, int u, int v) {
-    std::vector<int> list;
+  const auto others = [&](const std::vector<int>& set, int u, int v,
+                          std::vector<int>& list) -> std::vector<int>& {
+    list.clear();
     for (int cell : set)
       for (int x : mesh.NODIX[cell])
         if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
     return list;
   };
+  std::vector<int> ring, star, around;
   int repairs = 0;
   for (const auto& [x, ends] : legs) {
     const auto [u, v] = ends;
     if (!mesh.node_live(u) || !mesh.node_live(v)) continue;
-    const std::vector<int> ring = cells_at(u, v);
+    cells_at(u, v, ring);
     if (ring.empty()) continue;  // gone with an earlier repair
     if (x > ratio) {
       double before = 1e300;
@@ -428,7 +483,7 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
         return true;
       };
       bool done = false;
-      for (int w : others(ring, u, v))
+      for (int w : others(ring, u, v, around))
         if (promising(w) && (done = refill(mesh, ring, w, region, cells, -1, 0, &removed))) break;
       if (!done && x > 4) {
         const int middle = mesh.new_node((mesh.POS[u] + mesh.POS[v]) * 0.5, region);
@@ -439,9 +494,9 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       if (done) removed.insert(ends), ++repairs;
     } else if (x < 0.25 / ratio) {
       const int end = inner(u) ? u : v, other = end == u ? v : u;
-      const std::vector<int> star = cells_at(end, 0);
+      cells_at(end, 0, star);
       bool done = false;
-      std::vector<int> around = others(star, end, 0);
+      others(star, end, 0, around);
       std::ranges::stable_partition(around, [&](int w) { return w == other; });
       double before = 1e300;
       for (int cell : star) before = std::min(before, cell_quality(mesh, cell));

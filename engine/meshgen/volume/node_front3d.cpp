@@ -12,14 +12,6 @@
 
 namespace quorvex {
 
-double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {
-  const double legs = dot(b - a, b - a) + dot(c - a, c - a) + dot(d - a, d - a) +
-                      dot(c - b, c - b) + dot(d - b, d - b) + dot(d - c, d - c);
-  const double rms = std::sqrt(legs / 6);
-  return rms > 0 ? 6 * std::numbers::sqrt2 * CoreMesh3d::tet_volume(a, b, c, d) / (rms * rms * rms)
-                 : 0;
-}
-
 // ---- Box grid -----------------------------------------------------------------------------------
 
 BoxGrid::BoxGrid(const DPoint3& low, const DPoint3& high, double size) : low_(low) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -316,7 +318,13 @@ class NodeFront3D : private TurnablePicture {
 };
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.
-double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d);
+inline double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {
+  const double legs = dot(b - a, b - a) + dot(c - a, c - a) + dot(d - a, d - a) +
+                      dot(c - b, c - b) + dot(d - b, d - b) + dot(d - c, d - c);
+  const double rms = std::sqrt(legs / 6);
+  return rms > 0 ? 6 * std::numbers::sqrt2 * CoreMesh3d::tet_volume(a, b, c, d) / (rms * rms * rms)
+                 : 0;
+}
 
 /// Whether a point lies inside the cell (a, b, c, d), or within a thousandth of its mean leg of
 /// it: the least of its distances from the four face planes, each times twice that face's

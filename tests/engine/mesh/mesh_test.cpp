@@ -60,8 +60,19 @@ TEST_P(EveryDimension, LinearizingGivesTheFinerLattice) {
         if (!mesh.NABOR[cell][k]) mesh.set_cell_side_bdid(cell, k, 7);
     const int cells = mesh.cells();
     const auto outer_sides = std::ranges::count(mesh.SBDID, 7);
+    CompMesh bare;
+    bare.copy_mesh(mesh);
     mesh.linearize(*mesh.basis);
     mesh.check_mesh("LINEAR", kCheckAll);
+    // Without links the same cells and nodes, and nothing else.
+    bare.linearize(*bare.basis, false);
+    EXPECT_EQ(bare.NODIX, mesh.NODIX);
+    EXPECT_EQ(bare.POS, mesh.POS);
+    EXPECT_EQ(bare.NODEKIND, mesh.NODEKIND);
+    EXPECT_EQ(bare.NBDID, mesh.NBDID);
+    EXPECT_EQ(bare.NODECELLS, mesh.NODECELLS);
+    EXPECT_EQ(bare.sides() + bare.legs(), 0);
+    EXPECT_FALSE(bare.sides_valid || bare.legs_valid);
     EXPECT_EQ(mesh.cells(), cells * std::pow(order, dimension));
     EXPECT_EQ(mesh.nodes(), std::pow(2 * order + 1, dimension));
     EXPECT_NEAR(total_measure(mesh), 1, 1e-12);
