@@ -28,6 +28,10 @@ int remembered_page = 0;
 
 enum Id { custom_font = 1361, custom_colours = 1362, first_colour = 1363 };
 
+/// Pixels that the font field needs about its text; the toolkit's own measure of the field does
+/// not follow a font set after it was made.
+constexpr int kFieldMargin = 8;
+
 /// 0 when the text is no number.
 std::optional<unsigned long> typed_number(const wxString& text) {
   unsigned long value = 0;
@@ -61,9 +65,20 @@ struct Preferences::Controls {
   wxFont font;
   EditorColours colours;
 
+  /// The field takes the height of the font that it shows.
   void show_font() {
     font_field->SetFont(font);
     font_field->SetValue(font_description(font));
+    const wxSize text = font_field->GetTextExtent(font_field->GetValue());
+    font_field->SetMinSize(wxSize(-1, text.y + kFieldMargin));
+    for (wxWindow* window = font_field; window; window = window->GetParent()) {
+      window->InvalidateBestSize();
+      if (window->IsTopLevel()) {
+        window->Layout();
+        window->Fit();
+        break;
+      }
+    }
   }
   void show_colours() {
     for (int i = 0; i < 4; ++i) {
