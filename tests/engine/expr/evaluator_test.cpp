@@ -35,6 +35,8 @@ TEST_F(Evaluation, ReportsWhatHasNoValue) {
       {simplified(call(logop, -2)), "Log of negative number (-2)"},
       {1 / x(), "Divide by Zero"},
       {power(x(), -1), "Negative Power of Zero"},
+      {simplified(power(x(), -1)), "Negative Power of Zero"},
+      {simplified(power(0, -2)), "Negative Power of Zero"},
       {call(expop, 690.8), "Argument of EXP is too large"},
       {call(gamma, 0), "Illegal Function Argument"},
       {indexed(1, call(arrayix, 2)), "Index out of range"},
