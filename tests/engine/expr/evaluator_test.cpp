@@ -37,6 +37,7 @@ TEST_F(Evaluation, ReportsWhatHasNoValue) {
       {power(x(), -1), "Negative Power of Zero"},
       {simplified(power(x(), -1)), "Negative Power of Zero"},
       {simplified(power(0, -2)), "Negative Power of Zero"},
+      {simplified(call(realpart, 1 / cpx(x(), 0))), "Reciprocal of Zero"},
       {call(expop, 690.8), "Argument of EXP is too large"},
       {call(gamma, 0), "Illegal Function Argument"},
       {indexed(1, call(arrayix, 2)), "Index out of range"},
