@@ -168,6 +168,7 @@ TEST_F(Evaluation, ArraysAndMatrices) {
   EXPECT_EQ(value(indexed(3, call(matrixix, 2, 1))), 3);
   EXPECT_REPORTS(array(a + leaf(arrayref, 2)), "Array Length Mismatch");
   EXPECT_REPORTS(array(call(sqrt, a)), "Square Root of Negative Number (-2)");
+  EXPECT_REPORTS(array(simplified(power(a - 1, -1))), "Negative Power of Zero");
   EXPECT_REPORTS(array(call(divdivop, a, singular)), "Matrix inverse failed.");
   // Singular only in rounding: the elimination never meets an exactly zero pivot.
   DMatrix out;
