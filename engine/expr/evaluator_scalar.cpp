@@ -119,7 +119,10 @@ double Evaluator::eval_unary(const TreeNode& node, double x) {
       break;
     case intpower:
       // The simplifier turns every whole exponent into this form, so it answers as a power does.
-      if (x == 0 && node.index < 0 && !clip_quotients) eval_error(node, "Negative Power of Zero");
+      if (x == 0 && node.index < 0) {
+        if (!clip_quotients) eval_error(node, "Negative Power of Zero");
+        flags |= clipped_quotient;
+      }
       break;
     default:
       if (!scalar_functions::is_unary(node.op)) illegal_operator(node);

@@ -55,6 +55,9 @@ TEST_F(Evaluation, ToleratedFaultsLeaveAMark) {
   ev.clip_quotients = true;
   EXPECT_EQ(value(-2 / x()), -2.0 * 1e37F);
   EXPECT_EQ(ev.flags, Evaluator::negative_root | Evaluator::clipped_quotient);
+  ev.flags = 0;
+  EXPECT_EQ(value(simplified(power(x(), -2))), 1e300);
+  EXPECT_EQ(ev.flags, Evaluator::clipped_quotient);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(value(power(-8, 1.0 / 3)), 0);
   EXPECT_REPORTS(value(power(-8, 1.0 / 3)), "Fractional Power(0.333333) of Negative Number(-8)");
 
