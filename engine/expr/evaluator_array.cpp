@@ -39,6 +39,8 @@ void apply_unary(Elements& elements, const TreeNode& node, const char* illegal) 
     Parse_Error_node(node, illegal);
   }
   for (double& x : elements) {
+    if (op == intpower && x == 0 && node.index < 0)
+      Parse_Error_node(node, "Negative Power of Zero");
     if (!scalar_functions::in_domain(op, x) || (op == sqrt && x < 0))
       Parse_Error_node(node, domain_message(op, x));
     x = scalar_functions::unary(op, node.index, x);

@@ -117,6 +117,13 @@ double Evaluator::eval_unary(const TreeNode& node, double x) {
     case sqrt:
       if (x < 0) flags |= negative_root;
       break;
+    case intpower:
+      // The simplifier turns every whole exponent into this form, so it answers as a power does.
+      if (x == 0 && node.index < 0) {
+        if (!clip_quotients) eval_error(node, "Negative Power of Zero");
+        flags |= clipped_quotient;
+      }
+      break;
     default:
       if (!scalar_functions::is_unary(node.op)) illegal_operator(node);
       if (!scalar_functions::in_domain(node.op, x)) eval_error(node, domain_message(node.op, x));

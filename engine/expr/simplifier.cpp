@@ -211,7 +211,11 @@ bool Simplifier::relations(Tree& node) {
 bool Simplifier::intpowers(Tree& node) {
   Tree& x = node->leaf(1);
   const int n = node->index;
-  if (x->is_constant()) return become(node, real(scalar_functions::unary(intpower, n, x->value)));
+  if (x->is_constant()) {
+    // What has no value stays, for evaluation to report.
+    if (x->value == 0 && n < 0) return false;
+    return become(node, real(scalar_functions::unary(intpower, n, x->value)));
+  }
   if (n == 0 && x->valueclass != ValueClass::Array && x->valueclass != ValueClass::Matrix)
     return become(node, real(1));
   if (n == 1) return become(node, std::move(x));

@@ -183,8 +183,10 @@ bool Simplifier::quotients(Tree& node) {
   if (b->op == complexval) {
     Tree conjugate = make(complexval, trees::copy_tree(b->leaf(1)),
                           make(negateop, trees::copy_tree(b->leaf(2))));
-    return become(node, make(divop, make(mulop, std::move(a), std::move(conjugate)),
-                             make(addop, make(square, take(b, 1)), make(square, take(b, 2)))));
+    // A reciprocal, not a quotient: a zero numerator must not hide a zero modulus.
+    Tree modulus2 = make(addop, make(square, take(b, 1)), make(square, take(b, 2)));
+    return become(node, make(mulop, make(mulop, std::move(a), std::move(conjugate)),
+                             make(recipop, std::move(modulus2))));
   }
   if (a->op == realzero || a->op == complex0 || a->op == nullvector)
     return become(node, std::move(a));

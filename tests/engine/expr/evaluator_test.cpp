@@ -35,6 +35,9 @@ TEST_F(Evaluation, ReportsWhatHasNoValue) {
       {simplified(call(logop, -2)), "Log of negative number (-2)"},
       {1 / x(), "Divide by Zero"},
       {power(x(), -1), "Negative Power of Zero"},
+      {simplified(power(x(), -1)), "Negative Power of Zero"},
+      {simplified(power(0, -2)), "Negative Power of Zero"},
+      {simplified(call(realpart, 1 / cpx(x(), 0))), "Reciprocal of Zero"},
       {call(expop, 690.8), "Argument of EXP is too large"},
       {call(gamma, 0), "Illegal Function Argument"},
       {indexed(1, call(arrayix, 2)), "Index out of range"},
@@ -52,6 +55,9 @@ TEST_F(Evaluation, ToleratedFaultsLeaveAMark) {
   ev.clip_quotients = true;
   EXPECT_EQ(value(-2 / x()), -2.0 * 1e37F);
   EXPECT_EQ(ev.flags, Evaluator::negative_root | Evaluator::clipped_quotient);
+  ev.flags = 0;
+  EXPECT_EQ(value(simplified(power(x(), -2))), 1e300);
+  EXPECT_EQ(ev.flags, Evaluator::clipped_quotient);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(value(power(-8, 1.0 / 3)), 0);
   EXPECT_REPORTS(value(power(-8, 1.0 / 3)), "Fractional Power(0.333333) of Negative Number(-8)");
 
@@ -165,6 +171,7 @@ TEST_F(Evaluation, ArraysAndMatrices) {
   EXPECT_EQ(value(indexed(3, call(matrixix, 2, 1))), 3);
   EXPECT_REPORTS(array(a + leaf(arrayref, 2)), "Array Length Mismatch");
   EXPECT_REPORTS(array(call(sqrt, a)), "Square Root of Negative Number (-2)");
+  EXPECT_REPORTS(array(simplified(power(a - 1, -1))), "Negative Power of Zero");
   EXPECT_REPORTS(array(call(divdivop, a, singular)), "Matrix inverse failed.");
   // Singular only in rounding: the elimination never meets an exactly zero pivot.
   DMatrix out;
