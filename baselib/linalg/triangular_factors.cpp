@@ -6,12 +6,14 @@
 #include <queue>
 #include <vector>
 
+#include "baselib/linalg/sparse_kernels.h"
 #include "baselib/runtime/trace.h"
 
 namespace quorvex {
 namespace {
 
 constexpr double kDiagonalBoost = 1.01;
+constexpr char kFactoringTitle[] = "Factoring";
 /// Fill that is dropped still feeds the rest of its column, dying away from row to row. Following
 /// it no further than this, relative to the column, keeps the work per column bounded.
 constexpr double kNegligibleFill = 1e-10;
@@ -90,8 +92,10 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
   double* value = l.values.data;
   // The current row is spread out, so that meeting it costs an earlier row only its own length.
   std::vector<double> spread(a.rows + 1);
+  const sparse::Progress progress(a, kFactoringTitle, a.rows);
 
   for (int i = 1; i <= a.rows; ++i) {
+    progress.at_row(i);
     double diagonal;
     if (!a.get_at(i, i, diagonal)) return false;
     long double squares = 0;
@@ -129,7 +133,9 @@ bool TriangularFactors::ilu(const SparseMatrix& a) {
   inverse.resize(a.rows);
 
   CroutColumn column(a.rows);
+  const sparse::Progress progress(a, kFactoringTitle, a.rows);
   for (int c = 1; c <= a.rows; ++c) {
+    progress.at_row(c);
     inverse[c] = 1 / column.eliminate(c, a.get(c, c), l, u);
     if (!usable(inverse[c])) return false;
   }

@@ -276,6 +276,36 @@ TEST(TriangularFactors, TransposedSolveIsTheAdjointOfTheSolve) {
   }
 }
 
+TEST(TriangularFactors, ShowTheirProgressAndStopWhenAsked) {
+  struct Watched : SparseMatrix {
+    int progress_start(const char* title, int) const override {
+      titles.push_back(title);
+      return ++open;
+    }
+    void progress_end(int) const override { --open; }
+    void poll() const override {
+      if (stop) throw_stop_now();
+    }
+    mutable std::vector<std::string> titles;
+    mutable int open = 0;
+    bool stop = false;
+  } a;
+  a.copy_rows(grid_laplacian(32));
+  const std::function<bool(TriangularFactors&)> factorisations[] = {
+      [&](TriangularFactors& f) { return f.cholesky(a, 0); },
+      [&](TriangularFactors& f) { return f.ilu(a); }};
+  for (const auto& factorise : factorisations) {
+    a.titles.clear();
+    a.stop = false;
+    TriangularFactors factors;
+    ASSERT_TRUE(factorise(factors));
+    EXPECT_EQ(a.titles, std::vector<std::string>{"Factoring"});
+    a.stop = true;
+    EXPECT_EQ(raised_by([&] { factorise(factors); }).category, stop_now);
+    EXPECT_EQ(a.open, 0);
+  }
+}
+
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
   // Eliminating column 3 gives -1 at (2, 3), which is not stored but makes the last pivot 3.
   TriangularFactors factors;
