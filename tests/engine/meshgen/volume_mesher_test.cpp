@@ -288,6 +288,19 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
   EXPECT_LE(result.cells, 8000);
 }
 
+TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
+  // A cube of 10 cells per edge needs about 6,000 cells: with CELL_LIMIT 1,000 the front stops
+  // with the script error before it closes. It looks at the count every 256 steps.
+  Fixture f;
+  f.controls.cell_limit = 1000;
+  f.cube(10);
+  const testing_support::CapturedLog quiet;
+  const RTException stopped =
+      testing_support::raised_by([&] { fill_compartment(f.context, f.mesh, f.shell); });
+  EXPECT_EQ(stopped.message, "Mesh needs more than CELL_LIMIT cells");
+  EXPECT_LT(f.mesh.live_cells(), 5000);
+}
+
 TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
   // tall as it is wide looks at about as many faces per ray as one of 3.
