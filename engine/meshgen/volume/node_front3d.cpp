@@ -394,8 +394,9 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
 double NodeFront3D::least_grown_size(const DPoint3& p, double smallest) const {
   double s = shell_.max_spacing;
   const double g = context_.controls.grow3, d = border_index_.box_size();
-  // A node in a box beyond ring r lies more than r boxes away.
-  for (int radius = 0; g * radius * d + smallest < s; ++radius) {
+  // A node in ring r, r boxes away from the point's box in some axis, lies at least (r - 1)
+  // box sizes away from the point, which may be anywhere in its box.
+  for (int radius = 0; g * std::max(radius - 1, 0) * d + smallest < s; ++radius) {
     const bool any = border_index_.for_ring(p, radius, [&](int box) {
       for (int i : border_index_.items(box))
         s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);

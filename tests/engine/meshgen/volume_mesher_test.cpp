@@ -354,6 +354,36 @@ TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
         << f.mesh.POS[border[i]].z;
 }
 
+TEST(VolumeMesher, BorderSizesAreTheLeastOverAllBorderNodes) {
+  // Random sizes, between a fiftieth of the largest and the largest, which sets the boxes: a
+  // node two boxes away from a point's box may be just over one box size away from the point.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> size(0.005, 0.25);
+  for (int trial = 0; trial < 20; ++trial) {
+    Fixture f;
+    f.shell.max_spacing = 0.3;
+    f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+    std::set<int> on_shell;
+    for (const ShellFace& face : f.shell.faces)
+      on_shell.insert(face.nodes.begin(), face.nodes.end());
+    const std::vector<int> border(on_shell.begin(), on_shell.end());
+    std::vector<double> sizes;
+    for (int n : border) sizes.push_back(f.mesh.SCALE[n] = size(random));
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    int wrong = 0;
+    for (size_t i = 0; i < border.size(); ++i) {
+      double least = f.shell.max_spacing;
+      for (size_t j = 0; j < border.size(); ++j)
+        least =
+            std::min(least, 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+      wrong += std::abs(front.size_at(front.node_of_target(border[i])) - least) > 1e-12 * least;
+    }
+    EXPECT_EQ(wrong, 0) << "trial " << trial;
+  }
+}
+
 TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
   // Volumes are summed about a node of the shell, not about the origin, where the terms would
   // be 10^12 times the cube's volume and cancel to nothing.
