@@ -561,17 +561,4 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   return true;
 }
 
-double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
-  if (shell.faces.empty()) return 0;
-  // About a node of the shell: about the origin the terms of a shell far from it cancel.
-  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
-  double six_volume = 0;
-  for (const ShellFace& face : shell.faces) {
-    const DPoint3 p = mesh.POS[face.nodes[0]] - o, q = mesh.POS[face.nodes[1]] - o,
-                  r = mesh.POS[face.nodes[2]] - o;
-    six_volume -= dot(p, cross(q, r));
-  }
-  return six_volume / 6;
-}
-
 }  // namespace quorvex
