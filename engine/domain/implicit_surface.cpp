@@ -54,9 +54,15 @@ double ImplicitSurface::curvature(const DPoint3& p, double step) const {
   return largest;
 }
 
-// Plain Newton overshoots the rim of a sphere, so the root is bracketed first.
 std::optional<DPoint3> ImplicitSurface::root_along(const DPoint3& point, const DPoint3& direction,
                                                    double reach) const {
+  return quorvex::root_along([this](const DPoint3& at) { return value(at); }, point, direction,
+                             reach);
+}
+
+// Plain Newton overshoots the rim of a sphere, so the root is bracketed first.
+std::optional<DPoint3> root_along(const SurfaceValue& value, const DPoint3& point,
+                                  const DPoint3& direction, double reach) {
   const std::optional<double> start = value(point);
   if (!start) return {};
   if (*start == 0) return point;

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "engine/domain/records.h"
 #include "engine/expr/evaluator.h"
 
 namespace quorvex {
+
+/// The value of a function F that grows with z, as z - f(x, y) does; empty where it fails.
+using SurfaceValue = std::function<std::optional<double>(const DPoint3&)>;
+
+/// The point where F = 0 on the line through `point` along the unit direction, within `reach` of
+/// it; empty when no change of sign is found there.
+std::optional<DPoint3> root_along(const SurfaceValue& value, const DPoint3& point,
+                                  const DPoint3& direction, double reach);
 
 /// The surface F = z - f(x, y) = 0 on which a region is meshed. It borrows the trees and the
 /// evaluator; without trees it is the plane z = 0.

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "baselib/runtime/errors.h"
+#include "engine/domain/implicit_surface.h"
 
 namespace quorvex {
 namespace {
@@ -33,6 +34,7 @@ class ShellBuilder {
   struct Segment {
     int a, b;  ///< a plan triangle runs from a to b, counter-clockwise
     int left_patch, right_patch;
+    int left_triangle, right_triangle;  ///< -1 for none
   };
 
   void orient_triangles() {
@@ -45,17 +47,17 @@ class ShellBuilder {
 
   /// Each plan segment once, with the patches on its two sides.
   void find_segments() {
-    std::map<std::pair<int, int>, int> index;
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       for (int k = 0; k < 3; ++k) {
         const int a = triangles_[t][k], b = triangles_[t][(k + 1) % 3];
-        const auto found = index.find({b, a});
-        if (found != index.end()) {
+        const auto found = segment_index_.find(std::minmax(a, b));
+        if (found != segment_index_.end()) {
           segments_[found->second].right_patch = plan_.patch[t];
+          segments_[found->second].right_triangle = static_cast<int>(t);
           continue;
         }
-        index[{a, b}] = static_cast<int>(segments_.size());
-        segments_.push_back({a, b, plan_.patch[t], 0});
+        segment_index_[std::minmax(a, b)] = static_cast<int>(segments_.size());
+        segments_.push_back({a, b, plan_.patch[t], 0, static_cast<int>(t), -1});
       }
     }
   }
@@ -217,20 +219,50 @@ class ShellBuilder {
     return edge ? plan_.halfway(edge, plan_.points[a], plan_.points[b]) : std::nullopt;
   }
 
-  /// A leg of a surface bends onto the surface above its plan midpoint, which lies on the plan
-  /// edge where that is curved.
+  /// A leg on a plan edge bends onto the surface above the edge's point halfway along it. Any
+  /// other leg of a surface bends to the surface along the mean normal of its two triangles, from
+  /// the middle of its chord and within half its length. The point straight above the plan
+  /// midpoint would lie off the middle of the arc where the surface is steep, and the parabola
+  /// through it would leave the surface.
   void curve_surface_leg(int surface, int patch, int a, int b) {
     const int na = node(surface, a), nb = node(surface, b);
     if (na == nb || result_.curved_legs.contains(std::minmax(na, nb))) return;
-    DPoint3 middle = (plan_.points[a] + plan_.points[b]) * 0.5;
-    const std::optional<DPoint3> on_edge = curved_halfway(a, b);
-    if (on_edge) middle = *on_edge;
-    const double z = extrusion_.height(surface, patch, {middle.x, middle.y, 0});
     const DPoint3 chord = (target_.POS[na] + target_.POS[nb]) * 0.5;
-    if (!std::isfinite(z)) return;
-    const DPoint3 point{middle.x, middle.y, z};
-    if (norm(point - chord) > 1e-9 * norm(target_.POS[na] - target_.POS[nb]))
-      result_.curved_legs[std::minmax(na, nb)] = point;
+    const double length = norm(target_.POS[na] - target_.POS[nb]);
+    std::optional<DPoint3> point;
+    if (plan_.edge_of && plan_.edge_of(a, b)) {
+      DPoint3 middle = (plan_.points[a] + plan_.points[b]) * 0.5;
+      if (const std::optional<DPoint3> on_edge = curved_halfway(a, b)) middle = *on_edge;
+      const double z = extrusion_.height(surface, patch, {middle.x, middle.y, 0});
+      if (std::isfinite(z)) point = DPoint3{middle.x, middle.y, z};
+    } else if (const std::optional<DPoint3> normal = mean_normal(surface, a, b)) {
+      const auto value = [&](const DPoint3& at) -> std::optional<double> {
+        const double f = at.z - extrusion_.height(surface, patch, at);
+        return std::isfinite(f) ? std::optional(f) : std::nullopt;
+      };
+      point = root_along(value, chord, *normal, length / 2);
+    }
+    if (point && norm(*point - chord) > 1e-9 * length)
+      result_.curved_legs[std::minmax(na, nb)] = *point;
+  }
+
+  /// The mean unit normal of the two triangles of a surface at an inner plan segment.
+  std::optional<DPoint3> mean_normal(int surface, int a, int b) const {
+    const auto found = segment_index_.find(std::minmax(a, b));
+    if (found == segment_index_.end()) return std::nullopt;
+    const Segment& segment = segments_[found->second];
+    DPoint3 sum{};
+    for (int t : {segment.left_triangle, segment.right_triangle}) {
+      if (t < 0) return std::nullopt;
+      const std::array<int, 3>& c = triangles_[t];
+      const DPoint3& p = target_.POS[node(surface, c[0])];
+      const DPoint3 n =
+          cross(target_.POS[node(surface, c[1])] - p, target_.POS[node(surface, c[2])] - p);
+      if (!(norm(n) > 0)) return std::nullopt;
+      sum += n / norm(n);
+    }
+    if (!(norm(sum) > 0)) return std::nullopt;
+    return sum / norm(sum);
   }
 
   /// A leg of a sidewall on a curved plan edge bends horizontally onto it.
@@ -356,6 +388,7 @@ class ShellBuilder {
   CompMesh& target_;
   std::vector<std::array<int, 3>> triangles_;
   std::vector<Segment> segments_;
+  std::map<std::pair<int, int>, int> segment_index_;  ///< by its ends, the lower first
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
@@ -526,19 +559,6 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
     if (!fill_compartment(context, target, shell)) return false;
   }
   return true;
-}
-
-double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
-  if (shell.faces.empty()) return 0;
-  // About a node of the shell: about the origin the terms of a shell far from it cancel.
-  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
-  double six_volume = 0;
-  for (const ShellFace& face : shell.faces) {
-    const DPoint3 p = mesh.POS[face.nodes[0]] - o, q = mesh.POS[face.nodes[1]] - o,
-                  r = mesh.POS[face.nodes[2]] - o;
-    six_volume -= dot(p, cross(q, r));
-  }
-  return six_volume / 6;
 }
 
 }  // namespace quorvex

@@ -28,8 +28,4 @@ struct LayeredShells {
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
                                    CompMesh& target);
 
-/// The volume enclosed by a shell whose triangles face inwards; the measure of a closed shell's
-/// faces, for checks.
-double shell_volume(const CompMesh& mesh, const CompartmentShell& shell);
-
 }  // namespace quorvex

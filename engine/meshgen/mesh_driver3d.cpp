@@ -372,6 +372,17 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
   }
 }
 
+/// Whether some leg of the shells bends by more than BULGEMIN times its length.
+bool bends(const CompMesh& mesh, const LayeredMeshing& meshed) {
+  for (std::size_t k = 0; k < meshed.curved_leg_points.size(); ++k) {
+    const DPoint3 &a = mesh.POS[meshed.curved_leg_ends[2 * k + 1]],
+                  &b = mesh.POS[meshed.curved_leg_ends[2 * k + 2]];
+    if (norm(meshed.curved_leg_points[k] - (a + b) * 0.5) >= mesh.BULGEMIN * norm(b - a))
+      return true;
+  }
+  return false;
+}
+
 /// Bends the legs that follow a curved edge or surface onto it.
 void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
   if (mesh.geometry_order() < 2) return;
@@ -558,6 +569,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);
+    // A surface that bends curves the cells on it, as a curved plan edge does.
+    if (problem.controls.curvegrid && problem.order_in_force > 1 && !plan.curved &&
+        bends(mesh, meshed)) {
+      plan.curved = true;
+      problem.geometry_order = 2;
+    }
   }
 
   layered->set_scales(meshing.domain_context.NGRID);

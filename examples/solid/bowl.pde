@@ -1,11 +1,13 @@
 ! A potential in a basin whose floor is flat and whose top is the bowl z = 1 + 2x^2, meshed
 ! finer where the top bends (CURVATURE 15 degrees), on the plan's edges as well as inside.
 ! Exact: u = x^2 - z^2, which is harmonic; the volume is 5/3 and the integral of u is
-! 1/3 + 2/5 - (1 + 2 + 12/5 + 8/7)/3 = -1.447619. Where the top is divided 0.065 apart the
-! mesh holds about 0.065^2/2 = 2e-3 more than the bowl, and u is -1 to -9 up there.
+! 1/3 + 2/5 - (1 + 2 + 12/5 + 8/7)/3 = -1.447619. The cells are quadratic and bend their legs
+! onto the top, which is itself quadratic, so the mesh holds the bowl to about 1e-6, where flat
+! triangles 0.065 apart would hold 0.065^2/2 = 2e-3 too much; u, quadratic as well, is then
+! found to the solver's tolerance, 1e-4 of its size.
 ! expect inside = -0.11 +- 1e-4
-! expect volume = 1.666667 +- 3e-3
-! expect total = -1.447619 +- 8e-3
+! expect volume = 1.666667 +- 1e-4
+! expect total = -1.447619 +- 2e-4
 
 TITLE 'Bowl'
 COORDINATES cartesian3

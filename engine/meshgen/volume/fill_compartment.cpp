@@ -118,17 +118,6 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
   return result;
 }
 
-double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
-  if (shell.faces.empty()) return 0;
-  // About a node of the shell: about the origin the terms of a shell far from it cancel.
-  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
-  double v = 0;
-  for (const ShellFace& f : shell.faces)
-    v -= dot(mesh.POS[f.nodes[0]] - o, cross(mesh.POS[f.nodes[1]] - o, mesh.POS[f.nodes[2]] - o)) /
-         6;
-  return v;
-}
-
 /// Takes out everything appended since the counts were taken.
 struct Rollback {
   CompMesh& mesh;
@@ -699,6 +688,17 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
         shell.layer, shell.shown_region));
   }
   return result;
+}
+
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell) {
+  if (shell.faces.empty()) return 0;
+  // About a node of the shell: about the origin the terms of a shell far from it cancel.
+  const DPoint3 o = mesh.POS[shell.faces.front().nodes[0]];
+  double v = 0;
+  for (const ShellFace& f : shell.faces)
+    v -= dot(mesh.POS[f.nodes[0]] - o, cross(mesh.POS[f.nodes[1]] - o, mesh.POS[f.nodes[2]] - o)) /
+         6;
+  return v;
 }
 
 }  // namespace quorvex

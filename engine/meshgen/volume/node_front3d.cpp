@@ -51,17 +51,21 @@ DPoint3 BoxGrid::centre(int box) const {
   return low_ + DPoint3{(i + 0.5) * size_, (j + 0.5) * size_, (k + 0.5) * size_};
 }
 
+BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
+  const int box = box_of(point);
+  Block block{
+      {box % counts_[0], box / counts_[0] % counts_[1], box / (counts_[0] * counts_[1])}, {}, {}};
+  for (int a = 0; a < 3; ++a) {
+    block.lo[a] = std::max(0, block.centre[a] - radius);
+    block.hi[a] = std::min(counts_[a] - 1, block.centre[a] + radius);
+  }
+  return block;
+}
+
 void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
   if (boxes_.empty()) return;
   if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), stamp_ = 1);
-  const int box = box_of(point);
-  const int c[3] = {box % counts_[0], box / counts_[0] % counts_[1],
-                    box / (counts_[0] * counts_[1])};
-  int lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = std::max(0, c[a] - radius);
-    hi[a] = std::min(counts_[a] - 1, c[a] + radius);
-  }
+  const auto [c, lo, hi] = block_around(point, radius);
   for (int k = lo[2]; k <= hi[2]; ++k)
     for (int j = lo[1]; j <= hi[1]; ++j)
       for (int i = lo[0]; i <= hi[0]; ++i) {
@@ -386,8 +390,9 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
 double NodeFront3D::least_grown_size(const DPoint3& p, double smallest) const {
   double s = shell_.max_spacing;
   const double g = context_.controls.grow3, d = border_index_.box_size();
-  // A node in a box beyond ring r lies more than r boxes away.
-  for (int radius = 0; g * radius * d + smallest < s; ++radius) {
+  // A node in ring r, r boxes away from the point's box in some axis, lies at least (r - 1)
+  // box sizes away from the point, which may be anywhere in its box.
+  for (int radius = 0; g * std::max(radius - 1, 0) * d + smallest < s; ++radius) {
     const bool any = border_index_.for_ring(p, radius, [&](int box) {
       for (int i : border_index_.items(box))
         s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);

@@ -43,6 +43,12 @@ class BoxGrid {
   void clear() { boxes_.clear(); }
 
  private:
+  /// The indexes of the point's box, and the least and greatest of the boxes within `radius`.
+  struct Block {
+    int centre[3], lo[3], hi[3];
+  };
+  Block block_around(const DPoint3& point, int radius) const;
+
   DPoint3 low_{};
   double size_ = 1;
   int counts_[3] = {1, 1, 1};
@@ -53,14 +59,7 @@ class BoxGrid {
 
 template <class Visit>
 bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
-  const int box = box_of(point);
-  const int c[3] = {box % counts_[0], box / counts_[0] % counts_[1],
-                    box / (counts_[0] * counts_[1])};
-  int lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = std::max(0, c[a] - radius);
-    hi[a] = std::min(counts_[a] - 1, c[a] + radius);
-  }
+  const auto [c, lo, hi] = block_around(point, radius);
   bool any = false;
   for (int k = lo[2]; k <= hi[2]; ++k)
     for (int j = lo[1]; j <= hi[1]; ++j) {

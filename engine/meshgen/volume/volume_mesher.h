@@ -45,6 +45,10 @@ struct FillResult {
   explicit operator bool() const { return closure != Closure::failed; }
 };
 
+/// The volume enclosed by a shell whose triangles face inwards; the measure of a closed shell's
+/// faces, for checks.
+double shell_volume(const CompMesh& mesh, const CompartmentShell& shell);
+
 /// Appends positive tetrahedra that fill the shell exactly, improved when RELAX is on, with their
 /// `FACETAGS` and their nodes' `NODECELLS` and `SCALE`; `NABOR` is left to `resolve_nabors`. The
 /// mesh must have dimension 3. No existing node is moved, killed or renumbered, and no shell

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <set>
 
+#include "engine/element/quadrature.h"
+#include "engine/element/rule_points.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
@@ -335,6 +337,60 @@ BOUNDARIES
   // Finer on the edges than the plan mesh is inside, the steep side of the bowl once had its
   // plan cut into slivers, on which the front stalled.
   count("ngrid = 5 curvature = 15");
+}
+
+/// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
+/// measured by their quadrature rule.
+double curved_volume(const std::string& text, int* geometry_order) {
+  ParsedScript script(text);
+  EXPECT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  problem.order_in_force = 2;
+  problem.geometry_order = problem.domain_spec.curved ? 2 : 1;
+  problem.mesh.set_basis(3, 2, problem.geometry_order);
+  build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  const CompMesh& mesh = problem.mesh;
+  *geometry_order = mesh.geometry_order();
+  Element element;
+  RulePoints points;
+  double volume = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    mesh.load_cell(element, cell);
+    points.place_cell(element, cell_rule(*mesh.basis));
+    volume += element.quad_measure;
+  }
+  return volume;
+}
+
+TEST(ExtrudedMesh, CurvedCellsFollowACurvedSurface) {
+  // Order-2 cells bend the legs of a surface onto it: the volume then misses the exact one by
+  // a small part of what flat triangles miss (0.17 for the sphere, 1.7e-3 for the bowl). Legs
+  // bent to the surface straight above their plan midpoint miss by 0.016 on the sphere, whose
+  // rim is vertical; a bowl z = 1 + 2x^2 whose legs do not bend misses by all of it.
+  const struct {
+    const char *name, *definitions, *surfaces, *boundary;
+    double exact, tolerance;
+  } cases[] = {
+      {"sphere", "DEFINITIONS dome = SPHERE((0, 0, 0), 1)\n", "SURFACE z = -dome SURFACE z = dome",
+       "START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360", 4 * std::numbers::pi / 3, 4e-3},
+      {"bowl", "", "SURFACE z = 0 SURFACE z = 1 + 2*x^2",
+       "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE", 5.0 / 3, 2e-4},
+  };
+  for (const auto& c : cases) {
+    int order = 0;
+    const double volume =
+        curved_volume(std::string("TITLE 'curved'\nCOORDINATES cartesian3\n") +
+                          "SELECT ngrid = 6\nVARIABLES u\n" + c.definitions +
+                          "EQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION " + c.surfaces +
+                          "\nBOUNDARIES\n  REGION 1\n    " + c.boundary,
+                      &order);
+    EXPECT_EQ(order, 2) << c.name;
+    EXPECT_NEAR(volume, c.exact, c.tolerance) << c.name;
+  }
 }
 
 TEST(ExtrudedMesh, ALensPinchedToNothingAtItsRimMeshes) {

@@ -288,6 +288,19 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
   EXPECT_LE(result.cells, 8000);
 }
 
+TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
+  // A cube of 10 cells per edge needs about 6,000 cells: with CELL_LIMIT 1,000 the front stops
+  // with the script error before it closes. It looks at the count every 256 steps.
+  Fixture f;
+  f.controls.cell_limit = 1000;
+  f.cube(10);
+  const testing_support::CapturedLog quiet;
+  const RTException stopped =
+      testing_support::raised_by([&] { fill_compartment(f.context, f.mesh, f.shell); });
+  EXPECT_EQ(stopped.message, "Mesh needs more than CELL_LIMIT cells");
+  EXPECT_LT(f.mesh.live_cells(), 5000);
+}
+
 TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
   // tall as it is wide looks at about as many faces per ray as one of 3.
@@ -339,6 +352,36 @@ TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
     EXPECT_DOUBLE_EQ(front.size_at(front.node_of_target(border[i])), sizes[i])
         << f.mesh.POS[border[i]].x << " " << f.mesh.POS[border[i]].y << " "
         << f.mesh.POS[border[i]].z;
+}
+
+TEST(VolumeMesher, BorderSizesAreTheLeastOverAllBorderNodes) {
+  // Random sizes, between a fiftieth of the largest and the largest, which sets the boxes: a
+  // node two boxes away from a point's box may be just over one box size away from the point.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> size(0.005, 0.25);
+  for (int trial = 0; trial < 20; ++trial) {
+    Fixture f;
+    f.shell.max_spacing = 0.3;
+    f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+    std::set<int> on_shell;
+    for (const ShellFace& face : f.shell.faces)
+      on_shell.insert(face.nodes.begin(), face.nodes.end());
+    const std::vector<int> border(on_shell.begin(), on_shell.end());
+    std::vector<double> sizes;
+    for (int n : border) sizes.push_back(f.mesh.SCALE[n] = size(random));
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    int wrong = 0;
+    for (size_t i = 0; i < border.size(); ++i) {
+      double least = f.shell.max_spacing;
+      for (size_t j = 0; j < border.size(); ++j)
+        least =
+            std::min(least, 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+      wrong += std::abs(front.size_at(front.node_of_target(border[i])) - least) > 1e-12 * least;
+    }
+    EXPECT_EQ(wrong, 0) << "trial " << trial;
+  }
 }
 
 TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
