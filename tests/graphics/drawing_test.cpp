@@ -12,6 +12,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread.h"
 #include "tests/graphics/pictures.h"
+#include "tests/support/body_thread.h"
 
 namespace quorvex {
 namespace {
@@ -202,16 +203,6 @@ struct CountingPane : PlotPane {
   void export_picture(const std::string&, PictureFormat, int, int) override {}
 };
 
-class DrawingThread : public BThread {
- public:
-  explicit DrawingThread(std::function<void()> body) : BThread(stdout, stdout), body_(body) {}
-  ~DrawingThread() override { wait_finish(); }
-
- private:
-  void run() override { body_(); }
-  std::function<void()> body_;
-};
-
 TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
   set_main_thread_runner(MainQueue::runner);
   MainQueue& main = MainQueue::get();
@@ -219,7 +210,7 @@ TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
   FDrawing drawing;
   std::atomic<int> stage = 0;
   std::size_t second_start = 0;
-  DrawingThread engine([&] {
+  testing_support::BodyThread engine([&] {
     drawing.connect(&pane);
     drawing.select_list(PlotList);
     drawing.list().put(1);
@@ -265,7 +256,7 @@ TEST(DrawingHandover, AHandOverThatFailsOnTheMainThreadLetsTheDrawingGoOn) {
   FDrawing drawing;
   std::atomic<int> stage = 0;
   const int posted = main.posted;
-  DrawingThread engine([&] {
+  testing_support::BodyThread engine([&] {
     drawing.connect(&pane);
     drawing.select_list(PlotList);
     drawing.list().put(1);

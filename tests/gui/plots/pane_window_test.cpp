@@ -20,6 +20,7 @@
 #include "gui/plots/rotate_controls.h"
 #include "gui/status/side_panel.h"
 #include "tests/gui/toolkit.h"
+#include "tests/support/body_thread.h"
 
 namespace quorvex::gui {
 namespace {
@@ -256,16 +257,6 @@ struct CountingPane : PlotPane {
   }
 };
 
-class DrawingThread : public BThread {
- public:
-  explicit DrawingThread(std::function<void()> body) : BThread(stdout, stdout), body_(body) {}
-  ~DrawingThread() override { wait_finish(); }
-
- private:
-  void run() override { body_(); }
-  std::function<void()> body_;
-};
-
 TEST(PaneWindow, EachPictureThatADrawingHandsOverIsRepainted) {
   NEED_TOOLKIT();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(400, 300));
@@ -273,7 +264,7 @@ TEST(PaneWindow, EachPictureThatADrawingHandsOverIsRepainted) {
   frame->Show();
   task_list().attach([] {});
   std::atomic<int> stage = 0;
-  DrawingThread engine([&] {
+  testing_support::BodyThread engine([&] {
     pane->mark_pending(PlotList);
     pane->redraw();
     // The next picture selects its list before the main thread has served the first request.
