@@ -53,11 +53,18 @@ Drawing::~Drawing() {
 
 void Drawing::Handover::finish() {
   const std::lock_guard lock{mutex};
+  // The drawing's thread waits for the count: it is cleared when a swap fails too, and the failure
+  // goes to whoever serves the queue.
+  struct Done {
+    Handover& handover;
+    ~Done() {
+      handover.queued.clear();
+      handover.count.store(0, std::memory_order_release);
+      handover.count.notify_all();
+    }
+  } done{*this};
   if (lists)
     for (ListTask task : queued) task == ListTask::merge_lists ? lists->merge() : lists->swap();
-  queued.clear();
-  count.store(0, std::memory_order_release);
-  count.notify_all();
 }
 
 void Drawing::hand_over(ListTask task) {

@@ -83,10 +83,14 @@ void PlotPane::unbind_lists(const PageList& lists) {
 void PlotPane::mark_pending(ListNumber list) { pending |= 1u << list; }
 
 void PlotPane::redraw() {
+  // The marks are taken where the drawing asks, in the order of its hand-overs. Taken when the
+  // request is served, they could include those of the next picture, still being drawn; its own
+  // request would then find none, and that picture would never be painted.
+  if (pending.exchange(0) == 0) return;
   on_main_thread(
       TaskCode::redrawpane,
       [pane = wxWeakRef<PlotPane>(this)] {
-        if (pane) pane->refresh_pending();
+        if (pane) pane->changed(Repaint::soon);
       },
       Wait::no);
 }

@@ -348,10 +348,6 @@ void PlotWindow::copy_caption(const PlotWindow& other) {
 
 std::string PlotWindow::caption() const { return to_bytes(caption_box_->GetLabel()); }
 
-void PlotWindow::refresh_pending() {
-  if (pending.exchange(0) != 0) changed(Repaint::soon);
-}
-
 void PlotWindow::changed(Repaint when) {
   inner->invalidate();
   inner->request_repaint(when == Repaint::soon);

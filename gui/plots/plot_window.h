@@ -106,7 +106,8 @@ class PlotWindow : public wxWindow {
   ~PlotWindow() override;
 
   int number = 0;
-  /// The lists that the bound drawing has selected since the last repaint, by `ListNumber` bit.
+  /// The lists that the bound drawing has selected since it last asked for a redraw, by
+  /// `ListNumber` bit.
   std::atomic<unsigned> pending = 0;
   unsigned show_mask = 0;
   unsigned default_mask = 0;
@@ -127,8 +128,6 @@ class PlotWindow : public wxWindow {
   void copy_caption(const PlotWindow& other);
   std::string caption() const;
 
-  /// Repaints when a drawing has selected lists since; main thread.
-  void refresh_pending();
   /// Replays the lists anew and repaints; main thread.
   virtual void changed(Repaint when = Repaint::now);
   /// Repaints what the lists show; main thread.

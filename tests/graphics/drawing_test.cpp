@@ -9,8 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread.h"
 #include "tests/graphics/pictures.h"
+#include "tests/support/body_thread.h"
 
 namespace quorvex {
 namespace {
@@ -201,16 +203,6 @@ struct CountingPane : PlotPane {
   void export_picture(const std::string&, PictureFormat, int, int) override {}
 };
 
-class DrawingThread : public BThread {
- public:
-  explicit DrawingThread(std::function<void()> body) : BThread(stdout, stdout), body_(body) {}
-  ~DrawingThread() override { wait_finish(); }
-
- private:
-  void run() override { body_(); }
-  std::function<void()> body_;
-};
-
 TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
   set_main_thread_runner(MainQueue::runner);
   MainQueue& main = MainQueue::get();
@@ -218,7 +210,7 @@ TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
   FDrawing drawing;
   std::atomic<int> stage = 0;
   std::size_t second_start = 0;
-  DrawingThread engine([&] {
+  testing_support::BodyThread engine([&] {
     drawing.connect(&pane);
     drawing.select_list(PlotList);
     drawing.list().put(1);
@@ -247,6 +239,48 @@ TEST(DrawingHandover, APictureIsHandedOverWithoutWaitingAndTheNextWaitsForIt) {
   const std::span<const std::uint32_t> shown = drawing.lists()[PlotList].display_words();
   EXPECT_EQ(std::vector(shown.begin(), shown.end()), (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(pane.redraws.load(), 2);
+  drawing.connect(nullptr);
+  set_main_thread_runner(nullptr);
+}
+
+/// Keeps the lists it is given, so that the test can change them as the screen would.
+struct ListKeepingPane : CountingPane {
+  PageList* lists = nullptr;
+  void bind_lists(PageList& bound) override { lists = &bound; }
+};
+
+TEST(DrawingHandover, AHandOverThatFailsOnTheMainThreadLetsTheDrawingGoOn) {
+  set_main_thread_runner(MainQueue::runner);
+  MainQueue& main = MainQueue::get();
+  ListKeepingPane pane;
+  FDrawing drawing;
+  std::atomic<int> stage = 0;
+  const int posted = main.posted;
+  testing_support::BodyThread engine([&] {
+    drawing.connect(&pane);
+    drawing.select_list(PlotList);
+    drawing.list().put(1);
+    drawing.swap_redraw();
+    stage = 1;
+    drawing.list().put(2);  // waits for the hand-over
+    stage = 2;
+  });
+  ASSERT_TRUE(engine.start());
+  while (main.posted == posted) std::this_thread::yield();
+  ASSERT_TRUE(main.serve_one());
+  while (stage < 1) std::this_thread::yield();
+  ASSERT_NE(pane.lists, nullptr);
+  // A list being replayed cannot be swapped: the queued hand-over fails.
+  (*pane.lists)[PlotList].busy = true;
+  EXPECT_THROW(main.serve_one(), RTException);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (stage < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(stage.load(), 2) << "the drawing waits for ever for a hand-over that failed";
+  (*pane.lists)[PlotList].busy = false;
+  if (stage < 2) (void)drawing.lists();  // lets a stuck drawing go, so that the test can end
+  engine.wait_finish();
+  while (main.serve_one()) {
+  }
   drawing.connect(nullptr);
   set_main_thread_runner(nullptr);
 }

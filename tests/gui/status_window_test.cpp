@@ -25,21 +25,12 @@
 #include "gui/status/side_panel.h"
 #include "gui/status/status_plot.h"
 #include "tests/gui/toolkit.h"
+#include "tests/support/body_thread.h"
 
 namespace quorvex::gui {
 namespace {
 
 /// An engine thread: registered, so that it is not taken for the main thread.
-class EngineThread : public BThread {
- public:
-  explicit EngineThread(std::function<void()> body) : BThread(stdout, stdout), body_(body) {}
-  ~EngineThread() override { wait_finish(); }
-
- private:
-  void run() override { body_(); }
-  std::function<void()> body_;
-};
-
 TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   NEED_TOOLKIT();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "side panel", wxDefaultPosition, wxSize(400, 800));
@@ -49,7 +40,7 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
   task_list().attach([&] { ++wakes; });
 
   std::atomic<bool> done = false;
-  EngineThread engine([&] {
+  testing_support::BodyThread engine([&] {
     side->progress().start("Build Matrix", 5000, false);
     for (int k = 1; k <= 3000; ++k) side->progress().update(k);
     for (int k = 0; k < 1000; ++k) side->progress().increment(1);
@@ -73,7 +64,7 @@ TEST(StatusWindow, ProgressUpdatesQueueNoTasks) {
 
   // The end of a phase does not wait either; the tick empties the caption.
   task_list().attach([&] { ++wakes; });
-  EngineThread ending([&] { side->progress().idle(); });
+  testing_support::BodyThread ending([&] { side->progress().idle(); });
   ASSERT_TRUE(ending.start());
   ending.wait_finish();
   EXPECT_EQ(wakes.load(), 0) << "the end of the phase queued a task";

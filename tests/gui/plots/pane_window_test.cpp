@@ -4,17 +4,23 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 
+#include <atomic>
+#include <functional>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/mutex.h"
+#include "baselib/runtime/thread.h"
+#include "engine/host/task_list.h"
 #include "graphics/page_list.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/plot_pane.h"
 #include "gui/plots/rotate_controls.h"
 #include "gui/status/side_panel.h"
 #include "tests/gui/toolkit.h"
+#include "tests/support/body_thread.h"
 
 namespace quorvex::gui {
 namespace {
@@ -239,6 +245,48 @@ TEST(PaneWindow, TheMeshPaneIsPaneZeroAndForgetsItsPictureToo) {
   EXPECT_EQ(panel.get_pane(0), mesh);
   panel.GUIrelease_problem();
   EXPECT_EQ(mesh->plot.load(), nullptr);
+}
+
+/// A pane that counts the repaints it is asked for.
+struct CountingPane : PlotPane {
+  CountingPane(wxWindow* parent) : PlotPane(parent, 1, "counted", kPlotVersion) {}
+  std::atomic<int> changes = 0;
+  void changed(Repaint when) override {
+    ++changes;
+    PlotPane::changed(when);
+  }
+};
+
+TEST(PaneWindow, EachPictureThatADrawingHandsOverIsRepainted) {
+  NEED_TOOLKIT();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(400, 300));
+  auto* pane = new CountingPane(frame);
+  frame->Show();
+  task_list().attach([] {});
+  std::atomic<int> stage = 0;
+  testing_support::BodyThread engine([&] {
+    pane->mark_pending(PlotList);
+    pane->redraw();
+    // The next picture selects its list before the main thread has served the first request.
+    pane->mark_pending(PlotList);
+    stage = 1;
+    while (stage < 2) std::this_thread::yield();
+    pane->redraw();
+    stage = 3;
+  });
+  ASSERT_TRUE(engine.start());
+  while (stage < 1) std::this_thread::yield();
+  ASSERT_TRUE(task_list().one_task());
+  EXPECT_EQ(pane->changes.load(), 1);
+  stage = 2;
+  while (stage < 3) std::this_thread::yield();
+  engine.wait_finish();
+  while (task_list().one_task()) {
+  }
+  task_list().detach();
+  EXPECT_EQ(pane->changes.load(), 2) << "the second picture is never repainted";
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace
