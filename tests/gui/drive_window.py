@@ -265,8 +265,8 @@ def console_results(env, folder, script):
 def stop_and_pause(env, work):
     folder = work / "stop"
     folder.mkdir()
-    # Some seconds long, so that the run is still going when the Stop menu has been walked.
-    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.5"))
+    # Some seconds long: the window no longer slows the run, and the Pause must find it going.
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.6"))
     (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
     expected = console_results(env, folder, "mid.pde")
     check(bool(expected), "the console program solves the forced problem")
@@ -460,7 +460,7 @@ def status_panel(env, work):
     folder.mkdir()
     shutil.copy(SCRIPT, folder / "steady.pde")
     shutil.copy(EXAMPLES / "eigen" / "drum.pde", folder / "eigen.pde")
-    (folder / "time.pde").write_text(FORCED.replace("END_TIME", "0.2"))
+    (folder / "time.pde").write_text(FORCED.replace("END_TIME", "0.6"))
     for name in ("steady", "time", "eigen"):
         for path in folder.rglob("result*.txt"):
             path.unlink()
