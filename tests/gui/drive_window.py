@@ -1784,7 +1784,8 @@ def turn_while_meshing(env, work):
         time.sleep(1.0)
         xdo(env, "mousemove", "1102", "391", "click", "1")
         time.sleep(1.5)
-        xdo(env, "mousemove", "540", "861", "click", "1")
+        # The azimuth slider near its right end, in the controls at the foot of the side panel.
+        xdo(env, "mousemove", "195", "868", "click", "1")
         time.sleep(1.5)
         shot(env, "front-turned")
         check(pane() != drawn, "the front is drawn again from the new side")
@@ -1793,7 +1794,7 @@ def turn_while_meshing(env, work):
         press_first_button(env, box)
         check(wait_window(env, "^cube$", 3) is None and not results(folder),
               "the job waits while its picture is turned")
-        xdo(env, "mousemove", "525", "949", "click", "1")  # Close
+        xdo(env, "mousemove", "180", "956", "click", "1")  # Close, beside Redraw
     end = time.time() + 120
     while time.time() < end and not results(folder):
         more = wait_window(env, "^cube$", 1)
