@@ -265,7 +265,8 @@ def console_results(env, folder, script):
 def stop_and_pause(env, work):
     folder = work / "stop"
     folder.mkdir()
-    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.2"))
+    # Some seconds of run, so that it is still going when the Stop menu is opened on a fast build.
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.6"))
     (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
     expected = console_results(env, folder, "mid.pde")
     check(bool(expected), "the console program solves the forced problem")
