@@ -124,9 +124,17 @@ Command PDEThread::take_stop_request(Command next) {
   }
   if (close_requested_ || code == StopCode::close) return Command::close;
   if (code != StopCode::halt) return next;
-  // A halt between two steps of a run ends it as one that a step noticed does.
-  const bool in_run = next != Command::idle && next != Command::batch_run;
-  return in_run ? stopped_by_user() : Command::done;
+  switch (next) {
+    // Nothing to stop: no run yet, a run that has already ended (finished or failed), a closing
+    // job, or a batch master between two entries, whose slave reports its own halt.
+    case Command::idle:
+    case Command::done:
+    case Command::close:
+    case Command::end:
+    case Command::batch_run: return Command::done;
+    // A halt between two steps of a run ends it as one that a step noticed does.
+    default: return stopped_by_user();
+  }
 }
 
 Command PDEThread::dispatch(Command command) {

@@ -330,6 +330,26 @@ def stop_and_pause(env, work):
           "Finish Timestep ends the long run without asking")
     session.exit("finish timestep")
 
+    # Closing the page of a run that is computing asks whether to interrupt it, then offers to save
+    # the script that was changed meanwhile; the program stays, with no page.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("ctrl+e", "ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ closed running }")
+    session.key("ctrl+w")
+    asked = wait_window(env, "^Quorvex$", 10)
+    check(asked is not None, "closing a running job asks whether to interrupt it")
+    if asked:
+        session.answer(asked)  # Yes, interrupt
+        save = wait_window(env, "^Quorvex$", 10)
+        check(save is not None, "and offers to save its changed script")
+        if save:
+            session.answer(save)  # Yes, save
+    check(wait_file(folder / "long.pde", 10, "{ closed running }"), "the changed script is saved")
+    session.exit("close while running")
+
 
 # The re-entrant corner refined for some seconds in each of two stages, and a drum whose modes
 # take some seconds of passes.

@@ -134,6 +134,12 @@ TEST_F(Job, SaysThatTheUserStoppedItWhereverTheHaltArrives) {
   EXPECT_EQ(user.count("Program Stopped by User!"), 2);
   EXPECT_TRUE(logged("User Interrupt") && !user.failed) << output("_log.txt");
 
+  // A run that fails while the halt is on its way was not stopped by the user.
+  script.at = {{"analyse", [&](PDEData& p) { halt(p), Fatal_Error("diverged"); }}};
+  EXPECT_EQ(run(), "parse mesh analyse ");
+  EXPECT_TRUE(user.failed);
+  EXPECT_EQ(user.count("Program Stopped by User!"), 2);
+
   // An idle job has no run to stop.
   const auto job = make();
   job->request_stop(StopCode::halt);
