@@ -152,23 +152,22 @@ BOUNDARIES
 TEST(ExtrudedMesh, AColumnStoodUprightIsDividedAsOneLyingDown) {
   // The cell size is the largest extent over NGRID, heights included: a 1 x 1 x 10 column gets
   // cells about as large as a 10 x 1 x 1 bar does, not a tenth of that.
-  const auto cells_of = [](const std::string& corner, const std::string& top) {
+  const auto cells_of = [](const std::string& width, const std::string& height) {
+    const std::string outline =
+        "START (0, 0) LINE TO (" + width + ", 0) TO (" + width + ", 1) TO (0, 1) TO CLOSE";
     const MeshedDomain box(R"(TITLE 'box'
 COORDINATES cartesian3
 SELECT ngrid = 10
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) = 0
-EXTRUSION z = 0, )" + top + R"(
-BOUNDARIES
-  REGION 1
-    START (0, 0) LINE TO ()" + corner);
+EXTRUSION z = 0, )" + height +
+                           "\nBOUNDARIES\n  REGION 1\n    " + outline);
     EXPECT_NEAR(box.volumes().at(1), 10, 1e-9);
     EXPECT_EQ(box.euler(), 1);
     return box.problem.mesh.live_cells();
   };
-  const int column = cells_of("1, 0) TO (1, 1) TO (0, 1) TO CLOSE", "10");
-  const int bar = cells_of("10, 0) TO (10, 1) TO (0, 1) TO CLOSE", "1");
+  const int column = cells_of("1", "10"), bar = cells_of("10", "1");
   EXPECT_LT(column, 2 * bar) << column << " " << bar;
   EXPECT_LT(bar, 2 * column) << column << " " << bar;
 }
