@@ -219,6 +219,9 @@ class NodeFront3D : private TurnablePicture {
   void build_tacos();
   bool valid_taco(int A, int m, int o, int B);
   int link_taco(int A, int m, int o, int B, int F1, int F2);
+  /// Raises "Mesh needs more than CELL_LIMIT cells" when the mesh cannot take that many more
+  /// cells: a step that makes several asks first, so that none is left half made.
+  void make_room(int cells) const;
   int add_cell(int a, int b, int c, int d, Row<4> tags);
   /// The cell on the taco (A, m, o) / (m, B, o) without the tests of `link_taco`; 0 when a face is
   /// missing or the cell would not be positive.

@@ -290,7 +290,8 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
 
 TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   // A cube of 10 cells per edge needs about 6,000 cells: with CELL_LIMIT 1,000 the front stops
-  // with the script error before it closes. It looks at the count every 256 steps.
+  // with the script error before it closes, holding at most the limit and short of it by no
+  // more than the cells of one step.
   Fixture f;
   f.controls.cell_limit = 1000;
   f.cube(10);
@@ -298,7 +299,21 @@ TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   const RTException stopped =
       testing_support::raised_by([&] { fill_compartment(f.context, f.mesh, f.shell); });
   EXPECT_EQ(stopped.message, "Mesh needs more than CELL_LIMIT cells");
-  EXPECT_LT(f.mesh.live_cells(), 5000);
+  EXPECT_LE(f.mesh.live_cells(), 1000);
+  EXPECT_GT(f.mesh.live_cells(), 1000 - 30);
+  // A limit of exactly the cells that the front makes is enough.
+  int needed = 0;
+  for (int limit : {40000000, 0}) {
+    Fixture g;
+    g.controls.relax = false;
+    g.controls.cell_limit = limit ? limit : needed;
+    g.cube(4);
+    const FillResult result = fill_compartment(g.context, g.mesh, g.shell);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.closure, Closure::front);
+    if (limit) needed = g.mesh.live_cells();
+    EXPECT_EQ(g.mesh.live_cells(), needed);
+  }
 }
 
 TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
