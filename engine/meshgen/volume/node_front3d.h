@@ -130,6 +130,8 @@ class NodeFront3D : private TurnablePicture {
     return nodes_[node].vertex;
   }
   double taco_angle(int face, int side);
+  /// Advances one node as growth does, without tunnels: 1 when it moved, 0 when refused.
+  int try_advance(int node) { return advance(node, false); }
   double size_at(int node) const { return nodes_[node].scale; }
   /// The front faces looked at per ray search, on average: about constant when the boxes fit
   /// the cells, whatever the shape of the shell.

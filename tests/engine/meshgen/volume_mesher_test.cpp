@@ -338,6 +338,41 @@ TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
 }
 
+TEST(VolumeMesher, AFaceBesideTheWayOfAnAdvanceStopsIt) {
+  // A node in the middle of the floor of a box of cells 0.25 advances straight up. A slit wall
+  // standing beside its way runs parallel to it, so the ray never hits the wall; only when the
+  // wall is within 0.7 advance distances of where the node would go may it not go there.
+  for (const auto& [slit, advances] : {std::pair{0.6, 0}, {0.8, 1}}) {
+    Fixture f;
+    f.shell.max_spacing = 0.25;
+    Plane2 plane;
+    const std::vector<double> us{0, 0.25, 0.5, 0.6, 0.8, 1};
+    const int columns = static_cast<int>(us.size());
+    for (int j = 0; j <= 4; ++j)
+      for (double u : us) plane.point(u, j / 4.0);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i + 1 < columns; ++i) {
+        const int a = j * columns + i, b = a + 1, c = b + columns, d = a + columns;
+        plane.triangle(a, b, c);
+        plane.triangle(a, c, d);
+      }
+    f.prism(plane, 1, 4, 0.25);
+    f.add_slit(slit, 0.75);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    int middle = 0;
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{0.5, 0.5, 0}) < 1e-12) middle = front.node_of_target(n);
+    ASSERT_TRUE(middle);
+    const auto& way = front.vertex(middle);
+    EXPECT_NEAR(way.dir.z, 1, 1e-12);
+    EXPECT_GT(0.7 * way.advance, 0.6 - 0.5);
+    EXPECT_LT(0.7 * way.advance, 0.8 - 0.5);
+    EXPECT_EQ(front.try_advance(middle), advances) << slit;
+  }
+}
+
 TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
   // A cube fine on its bottom: each node's size is the least over all border nodes of GROW3
   // times the distance plus that node's size, three times over, within the largest size.
