@@ -34,6 +34,22 @@ double load(const Controls& controls, const Member& member) {
   return std::visit([&](auto field) { return static_cast<double>(controls.*field); }, member);
 }
 
+/// Records the store of `x` into a member of `controls`, converted as `store` would.
+void defer_store(LoadVector& list, Controls& controls, const Member& member, double x) {
+  std::visit(
+      [&]<class T>(T C::*field) {
+        T* target = &(controls.*field);
+        if constexpr (std::is_same_v<T, double>) {
+          list.push_double(target, x);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          list.push_flag(target, whole(x));
+        } else {
+          list.push_int(target, whole(x));
+        }
+      },
+      member);
+}
+
 /// One item of a SELECT section, being applied. A flag's value is 1 or 0.
 struct Item {
   PDEData& problem;
@@ -47,10 +63,9 @@ struct Item {
 
   void defer(const Member& member, double value) const {
     DeferredSelects& lists = problem.selects;
-    const auto setter = [member](double v) { return [=](C& to) { store(to, member, v); }; };
-    lists.select_restore.push_back(setter(load(c, member)));
-    (mode == SelectMode::script ? lists.select_script : lists.select_initial)
-        .push_back(setter(value));
+    defer_store(lists.select_restore, c, member, load(c, member));
+    defer_store(mode == SelectMode::script ? lists.select_script : lists.select_initial, c, member,
+                value);
   }
   void prefer(bool stability) const {
     defer(&C::prefer_speed, !stability);
@@ -308,14 +323,12 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
 
 }  // namespace
 
-void DeferredSelects::apply_script(Controls& controls) const {
-  for (const Store& restore : select_restore) restore(controls);
-  for (const Store& select : select_script) select(controls);
+void DeferredSelects::apply_script() const {
+  select_restore.apply();
+  select_script.apply();
 }
 
-void DeferredSelects::apply_initial(Controls& controls) const {
-  for (const Store& select : select_initial) select(controls);
-}
+void DeferredSelects::apply_initial() const { select_initial.apply(); }
 
 void select_number(PDEData& problem, SelectMode mode, const std::string& name, double value,
                    const TextLoc& where) {
