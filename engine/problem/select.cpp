@@ -8,6 +8,7 @@
 #include "baselib/linalg/sparse_cg.h"
 #include "baselib/runtime/bstring.h"
 #include "engine/problem/pde_data.h"
+#include "graphics/plot_style.h"
 
 namespace quorvex {
 namespace {
@@ -80,6 +81,10 @@ struct Item {
 /// members of those marked so.
 enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4 };
 constexpr unsigned kBoth = kDeferred | kBatch;
+
+constexpr int kSpectrum = static_cast<int>(ColourMode::spectrum);
+constexpr int kGrey = static_cast<int>(ColourMode::grey);
+constexpr int kTwoColours = static_cast<int>(ColourMode::two_colours);
 
 using Action = void (*)(const Item&);
 
@@ -244,7 +249,7 @@ const Selector kFlags[] = {
     {"PAINTREGIONS", &C::paintregions, kBatch},    {"RELAX", &C::relax, kBatch},
     {"STAGGER", &C::stagger, kBatch},              {"SIMPLEX", &C::order, kBatch, 1},
     {"QUADRATIC", &C::order, kBatch, 2},           {"CUBIC", &C::order, kBatch, 3},
-    {"MONO", &C::colour_mode, kBatch, 1},          {"GRAY", &C::colour_mode, kBatch, 1},
+    {"MONO", &C::colour_mode, kBatch, kGrey},      {"GRAY", &C::colour_mode, kBatch, kGrey},
     {"EXPLICIT_STARTUP", &C::explicit_startup, kBatch},
 
     {"AUTOHIST", &C::autohist},                    {"AUTOSTAGE", &C::autostage},
@@ -284,7 +289,7 @@ const Selector kFlags[] = {
 
     {"BOLD", [](const Item& i) { i.font_bit(FontStyleBit::bold); }},
     {"ITALIC", [](const Item& i) { i.font_bit(FontStyleBit::italic); }},
-    {"BLACK", [](const Item& i) { i.c.colour_mode = i.on() ? 2 : 0; }},
+    {"BLACK", [](const Item& i) { i.c.colour_mode = i.on() ? kTwoColours : kSpectrum; }},
     {"FEATUREPLOT", [](const Item& i) { i.c.featureplot = i.on() ? kFeatureGrey : kNoFeaturePlot; }},
     {"SCALING", [](const Item& i) { i.c.scaling = i.on() ? kDefaultScaling : 0; }},
     {"REGRID", [](const Item& i) { i.c.regrid = i.on(); if (!i.on()) i.c.initgridlimit = 0; }},
