@@ -38,11 +38,10 @@ TEST(Select, EachFormOfItemReachesItsControl) {
   set_debug_level(DebugTopic::grid3, 0);
 
   // Deferred flags wait for the run; the error limits are definitions that the run reads.
-  Controls applied = c;
-  parsed.problem.selects.apply_script(applied);
-  EXPECT_TRUE(applied.nonlinear);
-  EXPECT_FALSE(applied.upwind);
   EXPECT_FALSE(c.nonlinear);
+  parsed.problem.selects.apply_script();
+  EXPECT_TRUE(c.nonlinear);
+  EXPECT_FALSE(c.upwind);
   EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 2e-3);
   EXPECT_DOUBLE_EQ(parsed.value_of("XERRLIM"), 1e-5);
   EXPECT_DOUBLE_EQ(parsed.value_of("TERRLIM"), 3e-4);
@@ -70,13 +69,13 @@ TEST(Select, InitialSelectTakesOnlyDeferredControls) {
   ParsedScript parsed{"INITIAL SELECT newton = 5  nonlinear off  errlim 1e-4"};
   ASSERT_EQ(parsed.error, "");
   const DeferredSelects& lists = parsed.problem.selects;
-  EXPECT_EQ(lists.select_initial.size(), 2u + 1u);
+  EXPECT_EQ(lists.select_initial.size(), 2 + 1);
   EXPECT_TRUE(lists.select_script.empty());
-  EXPECT_EQ(parsed.problem.controls.newton, 40);
-  Controls initial = parsed.problem.controls;
-  lists.apply_initial(initial);
-  EXPECT_EQ(initial.newton, 5);
-  EXPECT_EQ(initial.newton_mode, 5);
+  const Controls& c = parsed.problem.controls;
+  EXPECT_EQ(c.newton, 40);
+  lists.apply_initial();
+  EXPECT_EQ(c.newton, 5);
+  EXPECT_EQ(c.newton_mode, 5);
   EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 1e-4);
 }
 

@@ -181,6 +181,15 @@ class Session:
             if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
                 return
 
+    def open_file(self, path):
+        """Opens a file through the Open box."""
+        self.key("ctrl+o")
+        chooser = wait_window(self.env, "^Choose a file$", 10)
+        if chooser:
+            self.type(chooser, str(path))
+            self.box_key(chooser, "Return")
+            self.gone(chooser, 5)
+
     def output(self):
         self.log.flush()
         self.log.seek(0)

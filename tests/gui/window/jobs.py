@@ -8,6 +8,15 @@ from window.harness import (BATCH, check, console_results, EXAMPLES, FORCED, SCR
 from window.screen import screen, shot
 
 
+def interrupt_and_save(env, session, asked):
+    """Answers Yes to interrupting a job, and then Yes to saving its changed script."""
+    session.answer(asked)
+    save = wait_window(env, "^Quorvex$", 10)
+    check(save is not None, "and offers to save its changed script")
+    if save:
+        session.answer(save)
+
+
 def stop_and_pause(env, work):
     folder = work / "stop"
     folder.mkdir()
@@ -88,11 +97,7 @@ def stop_and_pause(env, work):
     asked = wait_window(env, "^Quorvex$", 10)
     check(asked is not None, "closing a running job asks whether to interrupt it")
     if asked:
-        session.answer(asked)  # Yes, interrupt
-        save = wait_window(env, "^Quorvex$", 10)
-        check(save is not None, "and offers to save its changed script")
-        if save:
-            session.answer(save)  # Yes, save
+        interrupt_and_save(env, session, asked)
     check(wait_file(folder / "long.pde", 10, "{ closed running }"), "the changed script is saved")
     session.exit("close while running")
 
@@ -177,12 +182,7 @@ def exit_while_paused(env, work):
     time.sleep(1.0)
     session.key("ctrl+e", "ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ paused }")
-    session.key("ctrl+o")
-    chooser = wait_window(env, "^Choose a file$", 10)
-    if chooser:
-        session.type(chooser, str(folder / "mid.pde"))
-        session.box_key(chooser, "Return")
-        session.gone(chooser, 5)
+    session.open_file(folder / "mid.pde")
     time.sleep(1.0)
     session.key("ctrl+r")
     xdo(env, "mousemove", "105", "43", "click", "1")  # back to the long job's tab
@@ -198,11 +198,7 @@ def exit_while_paused(env, work):
           "the exit asks whether to interrupt the paused job")
     shot(env, "exit-while-paused")
     if asked:
-        session.answer(asked)  # Yes, interrupt
-        save = wait_window(env, "^Quorvex$", 10)
-        check(save is not None, "and offers to save its changed script")
-        if save:
-            session.answer(save)  # Yes, save
+        interrupt_and_save(env, session, asked)
     check(wait_file(folder / "long.pde", 10, "{ paused }"), "the changed script is saved")
     session.window = None
     session.exit("exit while paused")

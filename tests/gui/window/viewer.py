@@ -28,6 +28,15 @@ END
 """
 
 
+def console_plots(env, folder, name, script):
+    """The plot file that the console program writes for a script, in a new folder."""
+    folder.mkdir()
+    (folder / f"{name}.pde").write_text(script)
+    subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
+                   capture_output=True)
+    return folder / f"{name}_output" / f"{name}.pg7"
+
+
 def png_size(path):
     """The width and height of a PNG file, after decoding every row of it."""
     data = path.read_bytes()
@@ -162,11 +171,7 @@ def plot_file_viewer(env, work):
     exported frame by frame; closing the page during a movie ends it."""
     # A long name keeps the random part of the path out of the print box, as for scripts.
     folder = work / "viewing-in-a-folder-whose-name-fills-the-file-button"
-    folder.mkdir()
-    (folder / "heat.pde").write_text(VIEWED)
-    subprocess.run([BATCH, "-NI", str(folder / "heat.pde")], env=env, timeout=300,
-                   capture_output=True)
-    plots = folder / "heat_output" / "heat.pg7"
+    plots = console_plots(env, folder, "heat", VIEWED)
     check(plots.exists(), "the console program writes a plot file")
     session = Session(env, work, "-NI", str(plots), cwd=folder)
     shown = wait_for(lambda: viewer_panes(env, session), 20)
@@ -311,11 +316,7 @@ FRAMED = VIEWED.replace("FOR t = 0 BY 0.05 TO 0.1", "FOR t = 0 BY 0.01 TO 0.1").
 def movie_stop_key(env, work):
     """Ctrl+Shift+S stops a movie on a viewer page, where Save As does not apply."""
     folder = work / "movie"
-    folder.mkdir()
-    (folder / "plate.pde").write_text(FRAMED)
-    subprocess.run([BATCH, "-NI", str(folder / "plate.pde")], env=env, timeout=300,
-                   capture_output=True)
-    plots = folder / "plate_output" / "plate.pg7"
+    plots = console_plots(env, folder, "plate", FRAMED)
     check(plots.exists(), "the console program writes a plot file of eleven frames")
     session = Session(env, work, "-NI", str(plots), cwd=folder)
     if not session.window:
@@ -346,12 +347,7 @@ def movie_stop_key(env, work):
     check(wait_change(region, stopped, 10) is not None,
           "the movie had stopped before its last frame")
     # On a script's page the same keys save it as another file.
-    session.key("ctrl+o")
-    chooser = wait_window(env, "^Choose a file$", 10)
-    if chooser:
-        session.type(chooser, str(folder / "plate.pde"))
-        session.box_key(chooser, "Return")
-        session.gone(chooser, 5)
+    session.open_file(folder / "plate.pde")
     end = time.time() + 10
     while time.time() < end and "START JOB plate\n" not in session.output():
         time.sleep(0.3)
@@ -369,11 +365,7 @@ def stop_movie(env, work):
     """A movie stops at the frame it shows when Stop Movie is chosen from the View menu; played
     again, it goes on to the next frame."""
     folder = work / "movie"
-    folder.mkdir()
-    (folder / "plate.pde").write_text(VIEWED)
-    subprocess.run([BATCH, "-NI", str(folder / "plate.pde")], env=env, timeout=300,
-                   capture_output=True)
-    plots = folder / "plate_output" / "plate.pg7"
+    plots = console_plots(env, folder, "plate", VIEWED)
     check(plots.exists(), "the console program writes a plot file for the movie")
     session = Session(env, work, "-NI", str(plots), cwd=folder)
     first = steady_panes(env, session, 20)
