@@ -358,7 +358,7 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   const std::vector<int> fan_b = fan_to_link(neighbour(F2, face_side(F2, o)).first, B, m, A);
   const std::vector<int> fan_a = fan_to_link(neighbour(F1, face_side(F1, o)).first, A, m, B);
   if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
-    context_.show_note("ERROR", "CAN'T MATCH PRIOR CELLS");
+    note("ERROR", "CAN'T MATCH PRIOR CELLS");
     return 0;
   }
   const auto t = [this](int x) { return nodes_[x].target; };

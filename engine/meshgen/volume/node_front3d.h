@@ -102,13 +102,17 @@ class NodeFront3D : private TurnablePicture {
   /// without dialogs only logs it. While it waits the user may turn the picture.
   void show_front(const std::string& message, bool pause);
   /// The same about one front node: its links and neighbours' numbers and, once growth has
-  /// begun, its advance vector. Pauses when forced or with LINKHALT.
-  void show_node(int node, const std::string& message, bool force);
+  /// begun, its advance vector; and so about a `second` node too, when given, with its advance
+  /// direction. Pauses when forced or with LINKHALT.
+  void show_node(int node, const std::string& message, bool force, int second = 0);
   /// The same about a link a-d across the side b-c, as of a taco (a, b, c) / (b, d, c): the
   /// links from a and d to b and c, and b-c when asked, with a-d highlighted.
   void show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc, bool force);
   /// Draws the last picture again, from the view that it has now; never pauses.
   void redraw_shell();
+  /// From now on the mesher's messages, and its pauses, only go to the job's debug file: for the
+  /// repairs of a front that would not close.
+  void quieten() { quiet_ = true; }
 
   /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
   /// limits. Valid once prepared, for as long as the front lives.
@@ -254,6 +258,11 @@ class NodeFront3D : private TurnablePicture {
   Viewpoint view() const override { return view_; }
   void redraw_from(const Viewpoint& view) override;
 
+  /// A message that the user may answer by going on or stopping; only logged when quiet.
+  void tell(const std::string& message);
+  /// A message shown in a box; only logged when quiet.
+  void note(const std::string& caption, const std::string& message);
+
   // Thin layers.
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
@@ -309,10 +318,12 @@ class NodeFront3D : private TurnablePicture {
   Picture picture_;
   Viewpoint view_{};           ///< of the pictures; each growth starts from the default
   bool show_vectors_ = false;  ///< from the first growth pass on
+  bool quiet_ = false;
 
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already
   int active_count_ = 0;
+  int close_rejects_ = 0;
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 

@@ -8,10 +8,12 @@
 #include <random>
 #include <set>
 
+#include "baselib/runtime/debug_levels.h"
 #include "engine/meshgen/layered_shells.h"
 #include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/recording_front_end.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -787,6 +789,107 @@ struct PictureDrawing : MeshPictures {
   FDrawing picture;
   FDrawing* drawing() override { return &picture; }
 };
+
+/// A job whose debug file can be read back.
+struct LoggedJob : JobState {
+  testing_support::CapturedFile file;
+  LoggedJob() { debug_file_ = file; }
+  int lines(const std::string& line) const {
+    const std::string text = file.text();
+    int count = 0;
+    for (size_t at = text.find(line + "\n"); at != std::string::npos;
+         at = text.find(line + "\n", at + 1))
+      count += at == 0 || text[at - 1] == '\n';
+    return count;
+  }
+};
+
+/// Pictures go to one drawing; from the second held on, each runs `act` as it is held.
+struct TrappedPictures : MeshPictures {
+  FDrawing picture;
+  int held = 0;
+  std::function<void()> act;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture&) override {
+    if (++held >= 2) act();
+  }
+};
+
+/// Turned inside out, a cube never closes: its first front, four regrowths of a cavity, the
+/// restart and its four regrowths each end with the picture of the front left open.
+void turn_inside_out(Fixture& f) {
+  f.cube(2);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+}
+
+TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAStopTheRun) {
+  const struct {
+    const char* name;
+    int stop;  ///< the user's request, or 0 for an internal error
+    RTCategory raised;
+  } cases[] = {{"internal error", 0, no_error},
+               {"halt", StopCode::halt, stop_now},
+               {"close", StopCode::close, stop_close},
+               {"interrupt", StopCode::interrupt, stop_exec}};
+  for (const auto& c : cases) {
+    Fixture f;
+    TrappedPictures pictures;
+    pictures.act = [&] {
+      if (!c.stop) Exec_Error("injected");
+      f.job.stop_word = c.stop;
+      f.job.test_interrupt();
+    };
+    const MeshingContext context{f.job, f.controls, pictures};
+    turn_inside_out(f);
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by(
+        [&] { EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell)); });
+    EXPECT_EQ(error.category, c.raised) << c.name;
+    if (c.stop == StopCode::interrupt) {
+      EXPECT_EQ(error.message, "INTERRUPT");
+    }
+    if (c.raised == no_error) {
+      // Every attempt ran and failed, and the failure was reported.
+      EXPECT_EQ(pictures.held, 10) << c.name;
+      EXPECT_EQ(f.job.stop_level, stop_grids) << c.name;
+      EXPECT_EQ(f.mesh.cells(), 0) << c.name;
+      EXPECT_EQ(thread_context().error.category, no_error) << c.name;
+    } else {
+      EXPECT_EQ(pictures.held, 2) << c.name;
+      EXPECT_EQ(f.job.stop_level, 0) << c.name;
+    }
+  }
+}
+
+TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
+  Fixture f;
+  LoggedJob job;
+  RecordingFrontEnd answers;
+  PictureDrawing pictures;
+  const MeshingContext context{job, f.controls, pictures};
+  turn_inside_out(f);
+  set_debug_level(DebugTopic::linkhalt, 1);
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  set_debug_level(DebugTopic::linkhalt, 0);
+  EXPECT_EQ(answers.count("continue: Front left open"), 1);
+  EXPECT_EQ(job.lines("Front left open"), 9);
+  EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+}
+
+TEST(VolumeMesher, Grid3WritesTheTimeOfEachStep) {
+  Fixture f;
+  LoggedJob job;
+  const MeshingContext context{job, f.controls};
+  f.cube(4);
+  set_debug_level(DebugTopic::grid3, 1);
+  EXPECT_TRUE(fill_compartment(context, f.mesh, f.shell));
+  set_debug_level(DebugTopic::grid3, 0);
+  for (const char* line :
+       {" BORDERNODES\n", "BORDERBOX TIME = ", "BUILD_TACOS TIME ", "TESTED ", "LINK_TACO TIME = ",
+        "BUILD VERTEX DATA NACTIVE=", "ADVANCE TIME = ", "CHOPUP TIME = ", "RELAX_HOOKS3 TIME = "})
+    EXPECT_TRUE(job.file.contains(line)) << line;
+}
 
 TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
   Fixture f;
