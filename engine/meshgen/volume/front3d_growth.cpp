@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
@@ -292,6 +293,7 @@ int NodeFront3D::split_taco(int A, int m, int o, int B) {
 }
 
 int NodeFront3D::chopup() {
+  const std::uint32_t start = elapsed_ms(0);
   build_tacos();
   int split = 0;
   for (int loops = 0; !tacos_.empty(); ++loops) {
@@ -306,6 +308,7 @@ int NodeFront3D::chopup() {
     if (g && split_taco(A, m, o, faces_[g].n[j - 1]) > 0) ++split;
     if ((loops & 4095) == 4095) context_.job.tick();
   }
+  timing("CHOPUP TIME = %d MS\n", start);
   return split;
 }
 
@@ -397,6 +400,16 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   for (int x : touched) touch(x);
   if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT", o);
   return 1;
+}
+
+void NodeFront3D::timing(const char* format, std::uint32_t start) const {
+  if (debug_level(DebugTopic::grid3))
+    context_.job.debug_print(format, static_cast<int>(elapsed_ms(start)));
+}
+
+void NodeFront3D::show_growth() {
+  const int grid3 = debug_level(DebugTopic::grid3);
+  if (grid3 && mesh_.nodes() % 1024 == 0) show_front("", grid3 > 1);
 }
 
 void NodeFront3D::touch(int n) {
@@ -599,12 +612,17 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         for (int k = 0; k < 3; ++k)
           longest_edge_ =
               std::max(longest_edge_, norm(P(faces_[f].n[k]) - P(faces_[f].n[(k + 1) % 3])));
+    std::uint32_t start = elapsed_ms(0);
     build_tacos();
+    timing("BUILD_TACOS TIME %d MS\n", start);
+    start = elapsed_ms(0);
+    int tested = 0, tried = 0, linked = 0;
     for (int loops = 0; !tacos_.empty(); ++loops) {
       const TacoEntry top = tacos_.top();
       tacos_.pop();
       Face& face = faces_[top.face];
       if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+      ++tested;
       if (top.angle >= kTacoLimit) break;  // the flags are rebuilt in the next pass
       face.flag[top.side - 1] = false;
       const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
@@ -612,12 +630,20 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if (!g) continue;
       const int B = faces_[g].n[j - 1];
       if (B == A) continue;
-      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes;
+      ++tried;
+      const int before = mesh_.nodes();
+      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes, ++linked;
+      if (mesh_.nodes() != before) show_growth();
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
       }
     }
+    if (debug_level(DebugTopic::grid3)) {
+      context_.job.debug_print("TESTED %d  TRIED %d LINKED %d\n", tested, tried, linked);
+      timing("LINK_TACO TIME = %d MS\n", start);
+    }
+    start = elapsed_ms(0);
     queue_ = {};
     active_count_ = 0;
     for (size_t n = 1; n < nodes_.size(); ++n) {
@@ -628,6 +654,11 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       vertex_data(static_cast<int>(n));
       queue_.push({node.vertex.solid * node.scale, static_cast<int>(n), node.version});
     }
+    if (debug_level(DebugTopic::grid3))
+      context_.job.debug_print("BUILD VERTEX DATA NACTIVE=%d OF %d  TIME = %d MS\n", active_count_,
+                               static_cast<int>(nodes_.size()) - 1,
+                               static_cast<int>(elapsed_ms(start)));
+    start = elapsed_ms(0);
     for (int loops = 0; !queue_.empty(); ++loops) {
       const NodeEntry top = queue_.top();
       queue_.pop();
@@ -640,8 +671,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       node.active = false;
       const int before = mesh_.nodes();
       const int advanced = advance(top.node, tunnels);
-      if (debug_level(DebugTopic::grid3) && mesh_.nodes() != before && mesh_.nodes() % 1024 == 0)
-        show_front("", debug_level(DebugTopic::grid3) > 1);
+      if (mesh_.nodes() != before) show_growth();
       // A tunnel reshapes the front about it: one per pass.
       if (advanced == -1) ++successes, tunnels = false;
       if (advanced == 1) {
@@ -658,6 +688,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }
+    timing("ADVANCE TIME = %d MS\n", start);
     total += successes;
     if (!successes || live_faces_ == 0) break;
   }
@@ -779,6 +810,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     if (built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();
+    const std::uint32_t start = elapsed_ms(0);
     pull_apart();
     stretch();
     for (Node& node : nodes_)
@@ -788,6 +820,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     for (size_t n = 1; n < nodes_.size(); ++n)
       if (nodes_[n].live) place_node(static_cast<int>(n));
     pull_apart();
+    timing("PULL_APART/STRETCH TIME = %d MS\n", start);
     linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
     clearance_ -= 0.1;
