@@ -555,7 +555,10 @@ int NodeFront3D::advance(int e, bool tunnels) {
     PlaneTriangle& plane = faces_[f].plane;
     if (std::fabs(plane_distance(plane, ideal)) >= gap) continue;
     const auto& c = faces_[f].n;
-    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) return 0;
+    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) {
+      ++close_rejects_;
+      return 0;
+    }
   }
   for (int f : node.faces) {
     const auto& c = faces_[f].n;
@@ -830,6 +833,31 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   }
 }
 
+void NodeFront3D::check_chains(const std::vector<std::vector<int>>& chains,
+                               const std::vector<int>& chain_of) {
+  std::vector<int> node_chain(nodes_.size(), 0);
+  bool nodes_overlap = false, faces_overlap = false;
+  for (size_t k = 0; k < chains.size(); ++k) {
+    const int chain = static_cast<int>(k) + 1;
+    for (int f : chains[k])
+      for (int x : faces_[f].n) {
+        if (node_chain[x] && node_chain[x] != chain) {
+          context_.job.debug_print("NODE %d IS IN CHAINS %d AND %d\n", x, node_chain[x], chain);
+          nodes_overlap = true;
+        }
+        node_chain[x] = chain;
+      }
+  }
+  for (size_t x = 1; x < nodes_.size(); ++x)
+    for (int f : nodes_[x].faces)
+      if (node_chain[x] && faces_[f].live && chain_of[f] != node_chain[x]) {
+        context_.job.debug_print("CELL %d IS IN CHAINS %d AND %d\n", f, chain_of[f], node_chain[x]);
+        faces_overlap = true;
+      }
+  if (nodes_overlap) tell("NODESET OVERLAP!");
+  if (faces_overlap) tell("CELLSET OVERLAP!");
+}
+
 std::vector<int> NodeFront3D::open_targets() const {
   std::vector<int> list;
   for (const Face& face : faces_)
@@ -859,6 +887,7 @@ bool NodeFront3D::fill_centres() {
           if (!chain_of[h]) chain_of[h] = chain_of[f], stack.push_back(h);
     }
   }
+  check_chains(chains, chain_of);
   bool all = true;
   for (const auto& chain : chains) {
     // The point that maximises the least distance to the faces' planes, by ascent on the nearest

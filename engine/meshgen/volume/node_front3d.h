@@ -142,6 +142,8 @@ class NodeFront3D : private TurnablePicture {
     return hit_searches_ ? static_cast<double>(hit_candidates_) / hit_searches_ : 0;
   }
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
+  /// Advances refused because a front face lay too close to the new node.
+  int close_rejects() const { return close_rejects_; }
 
  private:
   struct Node {
@@ -283,10 +285,18 @@ class NodeFront3D : private TurnablePicture {
   bool advance_tunnel(int node);
   int linkup(MeshProgress* progress);
   void merge();
+  /// Reports a node or a face of the cavities left that belongs to two of them: then the lists
+  /// of faces at the nodes disagree with the faces' corners.
+  void check_chains(const std::vector<std::vector<int>>& chains, const std::vector<int>& chain_of);
   void pull_apart();
   void stretch();
   bool node_moves_ok(int target) const;
   void touch(int node);
+  /// With DEBUG GRID3: a line whose one number is the milliseconds since `start`.
+  void timing(const char* format, std::uint32_t start) const;
+  /// With DEBUG GRID3, the picture of the front each time the mesh has made another 1024 nodes,
+  /// pausing when GRID3 is above 1. Called when the mesh has just made a node.
+  void show_growth();
 
   const MeshingContext& context_;
   CompMesh& mesh_;
