@@ -66,7 +66,7 @@ void NodeFront3D::link_check(const char* name, int node) {
       for (int k = 1; k <= 4; ++k)
         context_.job.debug_print(k < 4 ? " %5d(%g,%g,%g)" : " %5d(%g,%g,%g)\n", c[k],
                                  mesh_.POS[c[k]].x, mesh_.POS[c[k]].y, mesh_.POS[c[k]].z);
-      show_node(node, message, true);
+      show_node(node, message, true, j);
     }
   }
 }

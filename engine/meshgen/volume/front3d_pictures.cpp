@@ -19,8 +19,8 @@ void NodeFront3D::show_front(const std::string& message, bool pause) {
   show_picture({.message = message}, pause);
 }
 
-void NodeFront3D::show_node(int node, const std::string& message, bool force) {
-  show_picture({.message = message, .focus = node}, force);
+void NodeFront3D::show_node(int node, const std::string& message, bool force, int second) {
+  show_picture({.message = message, .focus = node, .focus2 = second}, force);
 }
 
 void NodeFront3D::show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc,
@@ -77,6 +77,7 @@ void NodeFront3D::show_shell(FDrawing& drawing) {
   };
   if (focus) {
     around(focus);
+    if (live(picture_.focus2)) around(picture_.focus2);
   } else if (linked) {
     for (int n : picture_.link)
       if (live(n)) around(n);

@@ -364,7 +364,8 @@ void NodeFront3D::find_twins() {
         if ((twin[i] && twin[i] != e) || (twin[e] && twin[e] != i)) {
           const std::string message = format_text(
               "Error Bifurcating Cell %d Match %d\nand Cell %d Match %d", i, twin[i], e, twin[e]);
-          show_link(p[0], p[1], p[2], p[0], message, true, true);
+          // The faces have the same corners: the picture is of their side p0 p1 and their apex.
+          show_link(p[0], p[2], 0, p[1], message, false, true);
           Parse_Error_unlocated(message);
         }
         twin[i] = e;

@@ -922,6 +922,17 @@ struct HeldPictures : MeshPictures {
     if (held == &turnable) held = nullptr, ++withdrawn;
   }
 
+  /// The lines of the picture on show drawn thick: a highlighted link.
+  std::vector<std::pair<SPoint, SPoint>> thick_lines() const {
+    std::vector<std::pair<SPoint, SPoint>> lines;
+    int width = 1;
+    OpReader reader = const_cast<FDrawing&>(picture).lists()[GridList].reader();
+    while (const auto op = reader.next()) {
+      if (op->code == DLpenwidthop) width = op->low(0);
+      if (op->code == DLline && width > 1) lines.push_back({op->point(0), op->point(2)});
+    }
+    return lines;
+  }
   /// The words of the picture on show, each at the place where it was written.
   std::map<std::string, SPoint> words() const {
     std::map<std::string, SPoint> at;
@@ -961,6 +972,11 @@ TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
   EXPECT_TRUE(words.contains("corner"));
   for (const std::string& number : numbers) EXPECT_TRUE(words.contains(number)) << number;
   EXPECT_FALSE(words.contains(std::to_string(far)));
+  // About two nodes: both, however far apart.
+  front->show_node(corner, "two", false, far);
+  for (const std::string& number : {numbers[0], std::to_string(far)})
+    EXPECT_TRUE(pictures.words().contains(number)) << number;
+  front->show_node(corner, "corner", false);
 
   // Turned, the last picture is drawn again from the new side.
   ASSERT_NE(pictures.held, nullptr);
@@ -1004,6 +1020,16 @@ TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
   const std::map<std::string, SPoint> words = pictures.words();
   EXPECT_TRUE(words.contains(error.message)) << error.message;
   for (int t : bottom.nodes) EXPECT_TRUE(words.contains(std::to_string(front.node_of_target(t))));
+  // The link highlighted is a side of the triangle: it joins two of its nodes.
+  const auto thick = pictures.thick_lines();
+  ASSERT_EQ(thick.size(), 1u);
+  std::set<int> ends;
+  for (int t : bottom.nodes) {
+    const SPoint at = words.at(std::to_string(front.node_of_target(t)));
+    for (const SPoint& end : {thick[0].first, thick[0].second})
+      if (end.x == at.x && end.y == at.y) ends.insert(t);
+  }
+  EXPECT_EQ(ends.size(), 2u);
 }
 
 }  // namespace
