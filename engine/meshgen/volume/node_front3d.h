@@ -135,6 +135,8 @@ class NodeFront3D : private TurnablePicture {
     return nodes_[node].vertex;
   }
   double taco_angle(int face, int side);
+  /// One advance of the node, tunnels not allowed: 1 when it moved, 0 when refused.
+  int advance_node(int node) { return advance(node, false); }
   double size_at(int node) const { return nodes_[node].scale; }
   /// The front faces looked at per ray search, on average: about constant when the boxes fit
   /// the cells, whatever the shape of the shell.

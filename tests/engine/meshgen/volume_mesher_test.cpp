@@ -656,6 +656,46 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   EXPECT_EQ(counts[0], counts[2]);
 }
 
+TEST(VolumeMesher, ANodeThatSnapsToAnInnerPointLooksForObstaclesOnItsWayThere) {
+  // The node in the middle of the bottom advances straight up; the inner point lies off that line
+  // but near enough to snap to. A small void on the way there, and off the way up, is in the way.
+  for (const bool blocked : {false, true}) {
+    Fixture f;
+    f.cube(4);
+    const DPoint3 e{0.5, 0.5, 0}, h{0.6, 0.5, 0.15};
+    int bottom = 0;
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - e) < 1e-12) bottom = n;
+    ASSERT_NE(bottom, 0);
+    const int point = f.node(h, 0.25);
+    f.mesh.NODEKIND[point] = 1;
+    f.shell.pending = {point};
+    if (blocked) {
+      const DPoint3 c = e + 0.6 * (h - e);
+      std::array<int, 4> v;
+      for (int k = 0; k < 4; ++k) {
+        const double s = 0.01;
+        const DPoint3 corner[4] = {{s, s, s}, {s, -s, -s}, {-s, s, -s}, {-s, -s, s}};
+        v[k] = f.node(c + corner[k], 0.25);  // which leaves the sizes as they were
+      }
+      // Its faces look out of it, into the compartment.
+      for (int k = 0; k < 4; ++k) {
+        std::array<int, 3> t{v[(k + 1) % 4], v[(k + 2) % 4], v[(k + 3) % 4]};
+        const DPoint3 &p = f.mesh.POS[t[0]], &q = f.mesh.POS[t[1]], &r = f.mesh.POS[t[2]];
+        if (dot(cross(q - p, r - p), (p + q + r) / 3.0 - c) < 0) std::swap(t[1], t[2]);
+        f.shell.faces.push_back({t, 5});
+      }
+    }
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    const int node = front.node_of_target(bottom);
+    ASSERT_NEAR(front.vertex(node).dir.z, 1, 1e-12);
+    EXPECT_EQ(front.advance_node(node), blocked ? 0 : 1) << blocked;
+    EXPECT_EQ(front.node_of_target(point), blocked ? 0 : node) << blocked;
+  }
+}
+
 TEST(VolumeMesher, InnerPointsOnTheFacesAndLegsOfTheCellsAreInserted) {
   // Symmetric points of symmetric cubes tend to lie where cells meet; the first front takes them
   // all the same.
