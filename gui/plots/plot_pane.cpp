@@ -24,6 +24,7 @@ namespace {
 
 /// The owner label of the plot lock while a pane's menu holds it.
 constexpr char kMenuLockOwner[] = "plotpane::plotmenu";
+/// The owner label of the plot lock while one turn of a picture holds it.
 constexpr char kTurnLockOwner[] = "plotpane::rotate_once";
 
 std::string extension_of(PictureFormat format) {
