@@ -43,6 +43,10 @@ class PaneContent {
   virtual Viewpoint viewpoint() const = 0;
   /// Draws the picture again from another side. The caller holds `JobState::plot_lock`.
   virtual void redraw_from(const Viewpoint& view) = 0;
+  /// Whether the job must be kept from changing the picture for as long as the user turns it.
+  /// When not, each turn holds `JobState::plot_lock` only while it draws, and the job may go on
+  /// between two turns.
+  virtual bool held_while_turned() const { return true; }
 };
 
 /// Every operation may be called from any thread. Panes and status lines count from 1. The default

@@ -155,6 +155,11 @@ class PlotDriver {
       driver_.problem.status_viewpoint = view;
       driver_.draw_status(true);
     }
+    /// A mesher's picture is drawn only while the mesher waits, which it stops doing under the
+    /// lock: a turn never races it, and the mesher need not wait for the user to stop turning.
+    bool held_while_turned() const override {
+      return driver_.status_.kind != StatusRequest::Kind::mesher;
+    }
 
    private:
     PlotDriver& driver_;

@@ -24,6 +24,8 @@ namespace {
 
 /// The owner label of the plot lock while a pane's menu holds it.
 constexpr char kMenuLockOwner[] = "plotpane::plotmenu";
+/// The owner label of the plot lock while one turn of a picture holds it.
+constexpr char kTurnLockOwner[] = "plotpane::rotate_once";
 
 std::string extension_of(PictureFormat format) {
   return format == PictureFormat::eps ? ".eps" : bitmap_extension(format);
@@ -263,8 +265,10 @@ void PlotPane::plotmenu(int x, int y) {
   } catch (const RTException& failure) {
     errordlg(this, "Error", failure.message);
   }
-  if (panel && panel->held_lock && !(rotation && rotation->active))
-    panel->release_lock(kMenuLockOwner);
+  // While the controls turn a picture that the job may change, the job has to wait for them.
+  const PaneContent* content = source()->plot;
+  const bool held = rotation && rotation->active && content && content->held_while_turned();
+  if (panel && panel->held_lock && !held) panel->release_lock(kMenuLockOwner);
 }
 
 void PlotPane::rotate() {
@@ -288,6 +292,10 @@ void PlotPane::rotate() {
 void PlotPane::rotate_once(int polar, int azimuth) {
   PaneContent* content = plot;
   if (!content) return;
+  // Without the lock of the controls, each turn takes it for itself; a job that holds it is busy
+  // with the picture, and the turn is left out.
+  JobState* job = panel && !panel->held_lock ? panel->job.load() : nullptr;
+  if (job && !job->plot_lock.trylock(kTurnLockOwner)) return;
   if (!viewpoint) viewpoint = content->viewpoint();
   viewpoint->set_angles(3, polar, azimuth);
   try {
@@ -295,6 +303,7 @@ void PlotPane::rotate_once(int polar, int azimuth) {
   } catch (const RTException& failure) {
     errordlg(this, "Redo_Plot", failure.message);
   }
+  if (job) job->plot_lock.unlock(kTurnLockOwner);
 }
 
 void PlotPane::gexport() {

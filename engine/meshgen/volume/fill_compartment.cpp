@@ -9,8 +9,11 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
+#include "baselib/runtime/thread_context.h"
 #include "engine/meshgen/relaxer.h"
 #include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
@@ -510,25 +513,80 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
   return repairs;
 }
 
+/// Runs `attempt`, one try of the repairs, which says whether it succeeded. When `guarded`, an
+/// internal error ends just that try, which then failed: it goes to the debug file and not to the
+/// user. A stop, an interrupt and a script error pass through.
+template <class Attempt>
+bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attempt) {
+  if (!guarded) return attempt();
+  try {
+    return attempt();
+  } catch (const RTException& error) {
+    // An interrupt has the category of an internal error and a message of its own.
+    if (error.category != stop_exec || error.message == "INTERRUPT") throw;
+    thread_context().error = RTException();
+    context.job.debug_print("Repair ended by an internal error:\n%s\n", error.message.c_str());
+    return false;
+  }
+}
+
+/// How one front over a shell ended.
+enum class GrowthEnd { filled, open, broken };
+
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
-/// false, with the target nodes of the faces left open, when it does not close. The front is
-/// handed over to `kept` when that is given, for its sizes.
-bool grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
-          double size_factor, bool sheet_links, MeshProgress* progress, std::vector<int>& cells,
-          std::vector<int>& open, bool& centred, std::unique_ptr<NodeFront3D>* kept = nullptr) {
+/// when it does not close, also the target nodes of the faces left open. A front of the repairs
+/// (`repair`) only logs its messages, and an internal error ends it as `broken`, with the cells
+/// made until then. The front is handed over to `kept` when that is given, for its sizes.
+GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
+               double size_factor, bool sheet_links, bool repair, MeshProgress* progress,
+               std::vector<int>& cells, std::vector<int>& open, bool& centred,
+               std::unique_ptr<NodeFront3D>* kept = nullptr) {
   auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
   NodeFront3D& front = *owned;
   if (kept) *kept = std::move(owned);
-  front.activate();
-  const bool closed = front.growfront3(progress) && front.live_faces() == 0;
-  centred = !closed;
-  const bool filled = closed || front.fill_centres();
-  cells.insert(cells.end(), front.cells().begin(), front.cells().end());
-  if (!filled) {
-    open = front.open_targets();
-    front.show_front("Front left open", false);
+  if (repair) front.quieten();
+  bool filled = false;
+  const bool whole = guarded_attempt(context, repair, [&] {
+    front.activate();
+    const bool closed = front.growfront3(progress) && front.live_faces() == 0;
+    centred = !closed;
+    filled = closed || front.fill_centres();
+    return true;
+  });
+  for (int cell : front.cells())
+    if (mesh.cell_live(cell)) cells.push_back(cell);
+  if (filled) return GrowthEnd::filled;
+  open = front.open_targets();
+  if (whole)
+    guarded_attempt(context, repair, [&] {
+      front.show_front("Front left open", false);
+      return true;
+    });
+  return whole ? GrowthEnd::open : GrowthEnd::broken;
+}
+
+/// Relaxation alternates with the two repairs, legs reworked more readily each time. The inner
+/// nodes take the sizes of the front's size field where they are before each pass.
+void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
+             const NodeFront3D& sizes, int first_node, std::vector<int>& cells) {
+  const std::uint32_t start = elapsed_ms(0);
+  relax_region(context, mesh, shell.region, first_node, cells, 10);
+  LegSet removed;
+  for (int k = 0; k < 10; ++k) {
+    for (int node = first_node; node <= mesh.nodes(); ++node)
+      if (mesh.node_live(node) && mesh.NODEKIND[node] == NodeKind::interior &&
+          mesh.NBDID[node] == shell.region)
+        mesh.SCALE[node] = sizes.size_at(mesh.POS[node]);
+    removed.clear();
+    const int limit = context.controls.cell_limit;
+    const int flat = scan_flat_cells(mesh, shell.region, cells, limit);
+    const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
+    context.job.tick();
+    if (flat + reworked == 0) break;
+    relax_region(context, mesh, shell.region, first_node, cells, 2);
   }
-  return filled;
+  if (debug_level(DebugTopic::grid3))
+    context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
 }
 
 /// Removes the cells that are not positive or lie within `rings` rings of the open nodes, with
@@ -621,18 +679,29 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     std::vector<int> cells, open;
     bool centred = false;
     std::unique_ptr<NodeFront3D> sizes;
-    bool filled = grow(context, mesh, shell, attempts[round].size_factor,
-                       attempts[round].sheet_links, progress, cells, open, centred, &sizes);
+    // Only the first front shows its messages and may end the run with an internal error.
+    const GrowthEnd first =
+        grow(context, mesh, shell, attempts[round].size_factor, attempts[round].sheet_links,
+             round > 0, progress, cells, open, centred, &sizes);
+    if (first == GrowthEnd::broken) {
+      context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
+      continue;
+    }
+    bool filled = first == GrowthEnd::filled;
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
       peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
       const CompartmentShell hole = cavity(mesh, shell, cells);
       open.clear();
-      filled = grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
-                    progress, cells, open, centred);
+      const GrowthEnd regrown =
+          grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
+               true, progress, cells, open, centred);
+      filled = regrown == GrowthEnd::filled;
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
                               static_cast<int>(hole.faces.size()),
-                              filled ? "closed it" : "left it open");
+                              filled                         ? "closed it"
+                              : regrown == GrowthEnd::broken ? "ended by an internal error"
+                                                             : "left it open");
       if (filled && !round) closure = Closure::regrown;
     }
     if (!filled) {
@@ -640,39 +709,26 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
                               static_cast<int>(cells.size()));
       continue;
     }
-    const Sealed sealed = seal(mesh, shell, cells, volume);
-    if (!sealed.ok) {
-      context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
-      continue;
-    }
-    if (!insert_pending(mesh, shell, cells)) {
-      context.job.debug_print("Unlinked Node in region %d\n", shell.region);
-      continue;
-    }
-    if (mesh.live_cells() > context.controls.cell_limit)
-      Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
-    if (context.controls.relax) {
-      // Relaxation alternates with the two repairs, legs reworked more readily each time.
-      relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 10);
-      LegSet removed;
-      for (int k = 0; k < 10; ++k) {
-        // The inner nodes have moved: their sizes are those of the shell's size field where they
-        // are now.
-        for (int node = rollback.nodes + 1; node <= mesh.nodes(); ++node)
-          if (mesh.node_live(node) && mesh.NODEKIND[node] == NodeKind::interior &&
-              mesh.NBDID[node] == shell.region)
-            mesh.SCALE[node] = sizes->size_at(mesh.POS[node]);
-        removed.clear();
-        const int limit = context.controls.cell_limit;
-        const int flat = scan_flat_cells(mesh, shell.region, cells, limit);
-        const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
-        context.job.tick();
-        if (flat + reworked == 0) break;
-        relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 2);
+    // What follows a repair is part of it.
+    const bool finished = guarded_attempt(context, closure >= Closure::regrown, [&] {
+      if (!seal(mesh, shell, cells, volume).ok) {
+        context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
+        return false;
       }
-      if (!seal(mesh, shell, cells, volume).ok)
-        Exec_Error("Improving the cells of a compartment broke them");
-    }
+      if (!insert_pending(mesh, shell, cells)) {
+        context.job.debug_print("Unlinked Node in region %d\n", shell.region);
+        return false;
+      }
+      if (mesh.live_cells() > context.controls.cell_limit)
+        Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
+      if (context.controls.relax) {
+        improve(context, mesh, shell, *sizes, rollback.nodes + 1, cells);
+        if (!seal(mesh, shell, cells, volume).ok)
+          Exec_Error("Improving the cells of a compartment broke them");
+      }
+      return true;
+    });
+    if (!finished) continue;
     result.closure = closure;
     result.cells = static_cast<int>(cells.size());
     double least = 1e300, sum = 0;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
@@ -65,7 +66,7 @@ void NodeFront3D::link_check(const char* name, int node) {
       for (int k = 1; k <= 4; ++k)
         context_.job.debug_print(k < 4 ? " %5d(%g,%g,%g)" : " %5d(%g,%g,%g)\n", c[k],
                                  mesh_.POS[c[k]].x, mesh_.POS[c[k]].y, mesh_.POS[c[k]].z);
-      show_node(node, message, true);
+      show_node(node, message, true, j);
     }
   }
 }
@@ -302,6 +303,7 @@ int NodeFront3D::split_taco(int A, int m, int o, int B) {
 }
 
 int NodeFront3D::chopup() {
+  const std::uint32_t start = elapsed_ms(0);
   build_tacos();
   int split = 0;
   for (int loops = 0; !tacos_.empty(); ++loops) {
@@ -316,6 +318,7 @@ int NodeFront3D::chopup() {
     if (g && split_taco(A, m, o, faces_[g].n[j - 1]) > 0) ++split;
     if ((loops & 4095) == 4095) context_.job.tick();
   }
+  timing("CHOPUP TIME = %d MS\n", start);
   return split;
 }
 
@@ -368,7 +371,7 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   const std::vector<int> fan_b = fan_to_link(neighbour(F2, face_side(F2, o)).first, B, m, A);
   const std::vector<int> fan_a = fan_to_link(neighbour(F1, face_side(F1, o)).first, A, m, B);
   if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
-    context_.show_note("ERROR", "CAN'T MATCH PRIOR CELLS");
+    note("ERROR", "CAN'T MATCH PRIOR CELLS");
     return 0;
   }
   const auto t = [this](int x) { return nodes_[x].target; };
@@ -407,6 +410,16 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   for (int x : touched) touch(x);
   if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT", o);
   return 1;
+}
+
+void NodeFront3D::timing(const char* format, std::uint32_t start) const {
+  if (debug_level(DebugTopic::grid3))
+    context_.job.debug_print(format, static_cast<int>(elapsed_ms(start)));
+}
+
+void NodeFront3D::show_growth() {
+  const int grid3 = debug_level(DebugTopic::grid3);
+  if (grid3 && mesh_.nodes() % 1024 == 0) show_front("", grid3 > 1);
 }
 
 void NodeFront3D::touch(int n) {
@@ -553,7 +566,10 @@ int NodeFront3D::advance(int e, bool tunnels) {
     PlaneTriangle& plane = faces_[f].plane;
     if (std::fabs(plane_distance(plane, ideal)) >= gap) continue;
     const auto& c = faces_[f].n;
-    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) return 0;
+    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) {
+      ++close_rejects_;
+      return 0;
+    }
   }
   for (int f : node.faces) {
     const auto& c = faces_[f].n;
@@ -611,12 +627,17 @@ int NodeFront3D::linkup(MeshProgress* progress) {
         for (int k = 0; k < 3; ++k)
           longest_edge_ =
               std::max(longest_edge_, norm(P(faces_[f].n[k]) - P(faces_[f].n[(k + 1) % 3])));
+    std::uint32_t start = elapsed_ms(0);
     build_tacos();
+    timing("BUILD_TACOS TIME %d MS\n", start);
+    start = elapsed_ms(0);
+    int tested = 0, tried = 0, linked = 0;
     for (int loops = 0; !tacos_.empty(); ++loops) {
       const TacoEntry top = tacos_.top();
       tacos_.pop();
       Face& face = faces_[top.face];
       if (!face.live || !face.flag[top.side - 1] || face.angle[top.side - 1] != top.angle) continue;
+      ++tested;
       if (top.angle >= kTacoLimit) break;  // the flags are rebuilt in the next pass
       face.flag[top.side - 1] = false;
       const int A = face.n[top.side - 1], m = face.n[top.side % 3], o = face.n[(top.side + 1) % 3];
@@ -624,12 +645,20 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if (!g) continue;
       const int B = faces_[g].n[j - 1];
       if (B == A) continue;
-      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes;
+      ++tried;
+      const int before = mesh_.nodes();
+      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes, ++linked;
+      if (mesh_.nodes() != before) show_growth();
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
       }
     }
+    if (debug_level(DebugTopic::grid3)) {
+      context_.job.debug_print("TESTED %d  TRIED %d LINKED %d\n", tested, tried, linked);
+      timing("LINK_TACO TIME = %d MS\n", start);
+    }
+    start = elapsed_ms(0);
     queue_ = {};
     active_count_ = 0;
     for (size_t n = 1; n < nodes_.size(); ++n) {
@@ -640,6 +669,11 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       vertex_data(static_cast<int>(n));
       queue_.push({node.vertex.solid * node.scale, static_cast<int>(n), node.version});
     }
+    if (debug_level(DebugTopic::grid3))
+      context_.job.debug_print("BUILD VERTEX DATA NACTIVE=%d OF %d  TIME = %d MS\n", active_count_,
+                               static_cast<int>(nodes_.size()) - 1,
+                               static_cast<int>(elapsed_ms(start)));
+    start = elapsed_ms(0);
     for (int loops = 0; !queue_.empty(); ++loops) {
       const NodeEntry top = queue_.top();
       queue_.pop();
@@ -652,8 +686,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       node.active = false;
       const int before = mesh_.nodes();
       const int advanced = advance(top.node, tunnels);
-      if (debug_level(DebugTopic::grid3) && mesh_.nodes() != before && mesh_.nodes() % 1024 == 0)
-        show_front("", debug_level(DebugTopic::grid3) > 1);
+      if (mesh_.nodes() != before) show_growth();
       // A tunnel reshapes the front about it: one per pass.
       if (advanced == -1) ++successes, tunnels = false;
       if (advanced == 1) {
@@ -667,6 +700,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }
+    timing("ADVANCE TIME = %d MS\n", start);
     total += successes;
     if (!successes || live_faces_ == 0) break;
   }
@@ -788,6 +822,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     if (built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();
+    const std::uint32_t start = elapsed_ms(0);
     pull_apart();
     stretch();
     for (Node& node : nodes_)
@@ -797,6 +832,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     for (size_t n = 1; n < nodes_.size(); ++n)
       if (nodes_[n].live) place_node(static_cast<int>(n));
     pull_apart();
+    timing("PULL_APART/STRETCH TIME = %d MS\n", start);
     linkup(progress);
     if (built_volume_ > 2 * shell_volume_) return false;
     clearance_ -= 0.1;
@@ -804,6 +840,31 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     if (live_faces_ == 0) return true;
     if (!(clearance_ > 0.11)) return false;
   }
+}
+
+void NodeFront3D::check_chains(const std::vector<std::vector<int>>& chains,
+                               const std::vector<int>& chain_of) {
+  std::vector<int> node_chain(nodes_.size(), 0);
+  bool nodes_overlap = false, faces_overlap = false;
+  for (size_t k = 0; k < chains.size(); ++k) {
+    const int chain = static_cast<int>(k) + 1;
+    for (int f : chains[k])
+      for (int x : faces_[f].n) {
+        if (node_chain[x] && node_chain[x] != chain) {
+          context_.job.debug_print("NODE %d IS IN CHAINS %d AND %d\n", x, node_chain[x], chain);
+          nodes_overlap = true;
+        }
+        node_chain[x] = chain;
+      }
+  }
+  for (size_t x = 1; x < nodes_.size(); ++x)
+    for (int f : nodes_[x].faces)
+      if (node_chain[x] && faces_[f].live && chain_of[f] != node_chain[x]) {
+        context_.job.debug_print("CELL %d IS IN CHAINS %d AND %d\n", f, chain_of[f], node_chain[x]);
+        faces_overlap = true;
+      }
+  if (nodes_overlap) tell("NODESET OVERLAP!");
+  if (faces_overlap) tell("CELLSET OVERLAP!");
 }
 
 std::vector<int> NodeFront3D::open_targets() const {
@@ -835,6 +896,7 @@ bool NodeFront3D::fill_centres() {
           if (!chain_of[h]) chain_of[h] = chain_of[f], stack.push_back(h);
     }
   }
+  check_chains(chains, chain_of);
   bool all = true;
   for (const auto& chain : chains) {
     // The point that maximises the least distance to the faces' planes, by ascent on the nearest

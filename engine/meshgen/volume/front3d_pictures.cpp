@@ -19,8 +19,8 @@ void NodeFront3D::show_front(const std::string& message, bool pause) {
   show_picture({.message = message}, pause);
 }
 
-void NodeFront3D::show_node(int node, const std::string& message, bool force) {
-  show_picture({.message = message, .focus = node}, force);
+void NodeFront3D::show_node(int node, const std::string& message, bool force, int second) {
+  show_picture({.message = message, .focus = node, .focus2 = second}, force);
 }
 
 void NodeFront3D::show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc,
@@ -31,7 +31,21 @@ void NodeFront3D::show_link(int a, int b, int c, int d, const std::string& messa
 void NodeFront3D::show_picture(Picture picture, bool pause) {
   picture_ = std::move(picture);
   redraw_shell();
-  if (pause || debug_level(DebugTopic::linkhalt)) context_.job.pause_quit(picture_.message, true);
+  if (pause || debug_level(DebugTopic::linkhalt)) tell(picture_.message);
+}
+
+void NodeFront3D::tell(const std::string& message) {
+  if (quiet_)
+    context_.job.debug_print("%s\n", message.c_str());
+  else
+    context_.job.pause_quit(message, true);
+}
+
+void NodeFront3D::note(const std::string& caption, const std::string& message) {
+  if (quiet_)
+    context_.job.debug_print("%s: %s\n", caption.c_str(), message.c_str());
+  else
+    context_.show_note(caption, message);
 }
 
 void NodeFront3D::redraw_shell() {
@@ -63,6 +77,7 @@ void NodeFront3D::show_shell(FDrawing& drawing) {
   };
   if (focus) {
     around(focus);
+    if (live(picture_.focus2)) around(picture_.focus2);
   } else if (linked) {
     for (int n : picture_.link)
       if (live(n)) around(n);

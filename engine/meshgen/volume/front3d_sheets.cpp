@@ -79,8 +79,8 @@ int NodeFront3D::sheet_links() {
 int NodeFront3D::sheet_link(int a, int k, int b, int j) {
   int d = faces_[a].n[k - 1], h = faces_[a].n[k % 3], e = faces_[a].n[(k + 1) % 3];
   int f = faces_[b].n[j - 1], g = faces_[b].n[j % 3], l = faces_[b].n[(j + 1) % 3];
-  if (!has_edge(h, l)) context_.job.pause_quit("MISSING 2-2 LINK", true);
-  if (!has_edge(e, g)) context_.job.pause_quit("MISSING 3-3 LINK", true);
+  if (!has_edge(h, l)) tell("MISSING 2-2 LINK");
+  if (!has_edge(e, g)) tell("MISSING 3-3 LINK");
   int code = (has_edge(l, e)   ? 0x100
               : has_edge(g, h) ? 0x200
                                : 0) +
@@ -110,7 +110,7 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       if (made != 3) {
         char message[40];
         std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
-        context_.job.pause_quit(message, true);
+        tell(message);
       }
       return made;
     }
@@ -125,7 +125,7 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
         if (made != 2) {
           char message[40];
           std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
-          context_.job.pause_quit(message, true);
+          tell(message);
         }
         return made;
       }

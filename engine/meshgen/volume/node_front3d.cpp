@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "baselib/geometry/cell_quality.h"
+#include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
 
@@ -362,7 +364,8 @@ void NodeFront3D::find_twins() {
         if ((twin[i] && twin[i] != e) || (twin[e] && twin[e] != i)) {
           const std::string message = format_text(
               "Error Bifurcating Cell %d Match %d\nand Cell %d Match %d", i, twin[i], e, twin[e]);
-          show_link(p[0], p[1], p[2], p[0], message, true, true);
+          // The faces have the same corners: the picture is of their side p0 p1 and their apex.
+          show_link(p[0], p[2], 0, p[1], message, false, true);
           Parse_Error_unlocated(message);
         }
         twin[i] = e;
@@ -439,6 +442,7 @@ void NodeFront3D::build_scales() {
 }
 
 void NodeFront3D::build_boxes() {
+  const std::uint32_t start = elapsed_ms(0);
   DPoint3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
   double largest = 0;
   for (size_t n = 1; n < nodes_.size(); ++n) {
@@ -494,6 +498,10 @@ void NodeFront3D::build_boxes() {
       list.push_back(static_cast<int>(smallest - border_sizes_.begin()));
   }
   border_grid_ = std::move(grid);
+  if (debug_level(DebugTopic::grid3)) {
+    context_.job.debug_print(" %d BORDERNODES\n", static_cast<int>(border_nodes_.size()));
+    context_.job.debug_print("BORDERBOX TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
+  }
   node_grid_ = BoxGrid(low, high, d);
   for (size_t n = 1; n < nodes_.size(); ++n)
     if (nodes_[n].live) place_node(static_cast<int>(n));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <queue>
 #include <set>
@@ -102,13 +103,17 @@ class NodeFront3D : private TurnablePicture {
   /// without dialogs only logs it. While it waits the user may turn the picture.
   void show_front(const std::string& message, bool pause);
   /// The same about one front node: its links and neighbours' numbers and, once growth has
-  /// begun, its advance vector. Pauses when forced or with LINKHALT.
-  void show_node(int node, const std::string& message, bool force);
+  /// begun, its advance vector; and so about a `second` node too, when given, with its advance
+  /// direction. Pauses when forced or with LINKHALT.
+  void show_node(int node, const std::string& message, bool force, int second = 0);
   /// The same about a link a-d across the side b-c, as of a taco (a, b, c) / (b, d, c): the
   /// links from a and d to b and c, and b-c when asked, with a-d highlighted.
   void show_link(int a, int b, int c, int d, const std::string& message, bool draw_bc, bool force);
   /// Draws the last picture again, from the view that it has now; never pauses.
   void redraw_shell();
+  /// From now on the mesher's messages, and its pauses, only go to the job's debug file: for the
+  /// repairs of a front that would not close.
+  void quieten() { quiet_ = true; }
 
   /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
   /// limits. Valid once prepared, for as long as the front lives.
@@ -139,6 +144,8 @@ class NodeFront3D : private TurnablePicture {
     return hit_searches_ ? static_cast<double>(hit_candidates_) / hit_searches_ : 0;
   }
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
+  /// Advances refused because a front face lay too close to the new node.
+  int close_rejects() const { return close_rejects_; }
 
  private:
   struct Node {
@@ -259,6 +266,11 @@ class NodeFront3D : private TurnablePicture {
   Viewpoint view() const override { return view_; }
   void redraw_from(const Viewpoint& view) override;
 
+  /// A message that the user may answer by going on or stopping; only logged when quiet.
+  void tell(const std::string& message);
+  /// A message shown in a box; only logged when quiet.
+  void note(const std::string& caption, const std::string& message);
+
   // Thin layers.
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
@@ -278,10 +290,18 @@ class NodeFront3D : private TurnablePicture {
   bool advance_tunnel(int node);
   int linkup(MeshProgress* progress);
   void merge();
+  /// Reports a node or a face of the cavities left that belongs to two of them: then the lists
+  /// of faces at the nodes disagree with the faces' corners.
+  void check_chains(const std::vector<std::vector<int>>& chains, const std::vector<int>& chain_of);
   void pull_apart();
   void stretch();
   bool node_moves_ok(int target) const;
   void touch(int node);
+  /// With DEBUG GRID3: a line whose one number is the milliseconds since `start`.
+  void timing(const char* format, std::uint32_t start) const;
+  /// With DEBUG GRID3, the picture of the front each time the mesh has made another 1024 nodes,
+  /// pausing when GRID3 is above 1. Called when the mesh has just made a node.
+  void show_growth();
 
   const MeshingContext& context_;
   CompMesh& mesh_;
@@ -314,10 +334,12 @@ class NodeFront3D : private TurnablePicture {
   Picture picture_;
   Viewpoint view_{};           ///< of the pictures; each growth starts from the default
   bool show_vectors_ = false;  ///< from the first growth pass on
+  bool quiet_ = false;
 
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already
   int active_count_ = 0;
+  int close_rejects_ = 0;
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 

@@ -8,10 +8,12 @@
 #include <random>
 #include <set>
 
+#include "baselib/runtime/debug_levels.h"
 #include "engine/meshgen/layered_shells.h"
 #include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/recording_front_end.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -704,6 +706,46 @@ TEST(VolumeMesher, ScaledCubeWithAnInnerPointGivesTheSameCells) {
   EXPECT_EQ(counts[0], counts[2]);
 }
 
+TEST(VolumeMesher, ANodeThatSnapsToAnInnerPointLooksForObstaclesOnItsWayThere) {
+  // The node in the middle of the bottom advances straight up; the inner point lies off that line
+  // but near enough to snap to. A small void on the way there, and off the way up, is in the way.
+  for (const bool blocked : {false, true}) {
+    Fixture f;
+    f.cube(4);
+    const DPoint3 e{0.5, 0.5, 0}, h{0.6, 0.5, 0.15};
+    int bottom = 0;
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - e) < 1e-12) bottom = n;
+    ASSERT_NE(bottom, 0);
+    const int point = f.node(h, 0.25);
+    f.mesh.NODEKIND[point] = 1;
+    f.shell.pending = {point};
+    if (blocked) {
+      const DPoint3 c = e + 0.6 * (h - e);
+      std::array<int, 4> v;
+      for (int k = 0; k < 4; ++k) {
+        const double s = 0.01;
+        const DPoint3 corner[4] = {{s, s, s}, {s, -s, -s}, {-s, s, -s}, {-s, -s, s}};
+        v[k] = f.node(c + corner[k], 0.25);  // which leaves the sizes as they were
+      }
+      // Its faces look out of it, into the compartment.
+      for (int k = 0; k < 4; ++k) {
+        std::array<int, 3> t{v[(k + 1) % 4], v[(k + 2) % 4], v[(k + 3) % 4]};
+        const DPoint3 &p = f.mesh.POS[t[0]], &q = f.mesh.POS[t[1]], &r = f.mesh.POS[t[2]];
+        if (dot(cross(q - p, r - p), (p + q + r) / 3.0 - c) < 0) std::swap(t[1], t[2]);
+        f.shell.faces.push_back({t, 5});
+      }
+    }
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    const int node = front.node_of_target(bottom);
+    ASSERT_NEAR(front.vertex(node).dir.z, 1, 1e-12);
+    EXPECT_EQ(front.try_advance(node), blocked ? 0 : 1) << blocked;
+    EXPECT_EQ(front.node_of_target(point), blocked ? 0 : node) << blocked;
+  }
+}
+
 TEST(VolumeMesher, InnerPointsOnTheFacesAndLegsOfTheCellsAreInserted) {
   // Symmetric points of symmetric cubes tend to lie where cells meet; the first front takes them
   // all the same.
@@ -838,6 +880,107 @@ struct PictureDrawing : MeshPictures {
   FDrawing* drawing() override { return &picture; }
 };
 
+/// A job whose debug file can be read back.
+struct LoggedJob : JobState {
+  testing_support::CapturedFile file;
+  LoggedJob() { debug_file_ = file; }
+  int lines(const std::string& line) const {
+    const std::string text = file.text();
+    int count = 0;
+    for (size_t at = text.find(line + "\n"); at != std::string::npos;
+         at = text.find(line + "\n", at + 1))
+      count += at == 0 || text[at - 1] == '\n';
+    return count;
+  }
+};
+
+/// Pictures go to one drawing; from the second held on, each runs `act` as it is held.
+struct TrappedPictures : MeshPictures {
+  FDrawing picture;
+  int held = 0;
+  std::function<void()> act;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture&) override {
+    if (++held >= 2) act();
+  }
+};
+
+/// Turned inside out, a cube never closes: its first front, four regrowths of a cavity, the
+/// restart and its four regrowths each end with the picture of the front left open.
+void turn_inside_out(Fixture& f) {
+  f.cube(2);
+  for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
+}
+
+TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAStopTheRun) {
+  const struct {
+    const char* name;
+    int stop;  ///< the user's request, or 0 for an internal error
+    RTCategory raised;
+  } cases[] = {{"internal error", 0, no_error},
+               {"halt", StopCode::halt, stop_now},
+               {"close", StopCode::close, stop_close},
+               {"interrupt", StopCode::interrupt, stop_exec}};
+  for (const auto& c : cases) {
+    Fixture f;
+    TrappedPictures pictures;
+    pictures.act = [&] {
+      if (!c.stop) Exec_Error("injected");
+      f.job.stop_word = c.stop;
+      f.job.test_interrupt();
+    };
+    const MeshingContext context{f.job, f.controls, pictures};
+    turn_inside_out(f);
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by(
+        [&] { EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell)); });
+    EXPECT_EQ(error.category, c.raised) << c.name;
+    if (c.stop == StopCode::interrupt) {
+      EXPECT_EQ(error.message, "INTERRUPT");
+    }
+    if (c.raised == no_error) {
+      // Every attempt ran and failed, and the failure was reported.
+      EXPECT_EQ(pictures.held, 10) << c.name;
+      EXPECT_EQ(f.job.stop_level, stop_grids) << c.name;
+      EXPECT_EQ(f.mesh.cells(), 0) << c.name;
+      EXPECT_EQ(thread_context().error.category, no_error) << c.name;
+    } else {
+      EXPECT_EQ(pictures.held, 2) << c.name;
+      EXPECT_EQ(f.job.stop_level, 0) << c.name;
+    }
+  }
+}
+
+TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
+  Fixture f;
+  LoggedJob job;
+  RecordingFrontEnd answers;
+  PictureDrawing pictures;
+  const MeshingContext context{job, f.controls, pictures};
+  turn_inside_out(f);
+  set_debug_level(DebugTopic::linkhalt, 1);
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  set_debug_level(DebugTopic::linkhalt, 0);
+  EXPECT_EQ(answers.count("continue: Front left open"), 1);
+  EXPECT_EQ(job.lines("Front left open"), 9);
+  EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+}
+
+TEST(VolumeMesher, Grid3WritesTheTimeOfEachStep) {
+  Fixture f;
+  LoggedJob job;
+  const MeshingContext context{job, f.controls};
+  f.cube(4);
+  set_debug_level(DebugTopic::grid3, 1);
+  EXPECT_TRUE(fill_compartment(context, f.mesh, f.shell));
+  set_debug_level(DebugTopic::grid3, 0);
+  for (const char* line :
+       {" BORDERNODES\n", "BORDERBOX TIME = ", "BUILD_TACOS TIME ", "TESTED ", "LINK_TACO TIME = ",
+        "BUILD VERTEX DATA NACTIVE=", "ADVANCE TIME = ", "CHOPUP TIME = ", "RELAX_HOOKS3 TIME = "})
+    EXPECT_TRUE(job.file.contains(line)) << line;
+}
+
 TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {
   Fixture f;
   PictureDrawing pictures;
@@ -869,6 +1012,17 @@ struct HeldPictures : MeshPictures {
     if (held == &turnable) held = nullptr, ++withdrawn;
   }
 
+  /// The lines of the picture on show drawn thick: a highlighted link.
+  std::vector<std::pair<SPoint, SPoint>> thick_lines() const {
+    std::vector<std::pair<SPoint, SPoint>> lines;
+    int width = 1;
+    OpReader reader = const_cast<FDrawing&>(picture).lists()[GridList].reader();
+    while (const auto op = reader.next()) {
+      if (op->code == DLpenwidthop) width = op->low(0);
+      if (op->code == DLline && width > 1) lines.push_back({op->point(0), op->point(2)});
+    }
+    return lines;
+  }
   /// The words of the picture on show, each at the place where it was written.
   std::map<std::string, SPoint> words() const {
     std::map<std::string, SPoint> at;
@@ -908,6 +1062,11 @@ TEST(VolumeMesher, PicturesCentreOnANodeOrALinkAndTurnAgain) {
   EXPECT_TRUE(words.contains("corner"));
   for (const std::string& number : numbers) EXPECT_TRUE(words.contains(number)) << number;
   EXPECT_FALSE(words.contains(std::to_string(far)));
+  // About two nodes: both, however far apart.
+  front->show_node(corner, "two", false, far);
+  for (const std::string& number : {numbers[0], std::to_string(far)})
+    EXPECT_TRUE(pictures.words().contains(number)) << number;
+  front->show_node(corner, "corner", false);
 
   // Turned, the last picture is drawn again from the new side.
   ASSERT_NE(pictures.held, nullptr);
@@ -951,6 +1110,16 @@ TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
   const std::map<std::string, SPoint> words = pictures.words();
   EXPECT_TRUE(words.contains(error.message)) << error.message;
   for (int t : bottom.nodes) EXPECT_TRUE(words.contains(std::to_string(front.node_of_target(t))));
+  // The link highlighted is a side of the triangle: it joins two of its nodes.
+  const auto thick = pictures.thick_lines();
+  ASSERT_EQ(thick.size(), 1u);
+  std::set<int> ends;
+  for (int t : bottom.nodes) {
+    const SPoint at = words.at(std::to_string(front.node_of_target(t)));
+    for (const SPoint& end : {thick[0].first, thick[0].second})
+      if (end.x == at.x && end.y == at.y) ends.insert(t);
+  }
+  EXPECT_EQ(ends.size(), 2u);
 }
 
 }  // namespace

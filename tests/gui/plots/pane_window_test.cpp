@@ -13,6 +13,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/thread.h"
+#include "engine/host/job_state.h"
 #include "engine/host/task_list.h"
 #include "graphics/page_list.h"
 #include "gui/plots/pde_panel.h"
@@ -228,6 +229,56 @@ TEST(PaneWindow, RotationRedrawsTheBoundPlotAndLetsGoOfEverything) {
   EXPECT_EQ(panel.big_pane->source()->plot.load(), nullptr);
   panel.get_pane(1)->rotate_once(10, 10);
   EXPECT_EQ(plot.redrawn.size(), 3u);
+}
+
+TEST(PaneWindow, APictureTheJobNeedNotWaitForHoldsTheLockForEachTurnOnly) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(1, kPlotVersion);
+  panel.displayall();
+  JobState job;
+  /// Like a mesher's picture, drawn only while its mesher waits.
+  struct WaitingPicture : FakePlot {
+    const Mutex* lock = nullptr;
+    std::vector<std::string> holders;
+    bool held_while_turned() const override { return false; }
+    void redraw_from(const Viewpoint& from) override {
+      FakePlot::redraw_from(from);
+      holders.push_back(lock->owner() ? lock->owner() : "");
+    }
+  } plot;
+  plot.lock = &job.plot_lock;
+  panel.job = &job;
+  panel.set_plot(1, &plot);
+  panel.set_rotatable(1, true);
+  RotateControls& controls = *panel.rotation;
+  const auto slide = [&](int value) {
+    auto* slider = dynamic_cast<wxSlider*>(controls.FindWindow(RotateControls::kAzimuthId));
+    slider->SetValue(value);
+    wxScrollEvent moved(wxEVT_SCROLL_THUMBTRACK, RotateControls::kAzimuthId, value);
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+  };
+  // As the menu leaves it: the controls up, the lock free.
+  panel.get_pane(1)->rotate();
+  ASSERT_TRUE(controls.active);
+  EXPECT_EQ(panel.held_lock, nullptr);
+  slide(30);
+  ASSERT_EQ(plot.redrawn.size(), 2u);
+  EXPECT_EQ(plot.holders,
+            (std::vector<std::string>{"plotpane::rotate_once", "plotpane::rotate_once"}));
+  // The job goes on between turns: it takes the lock, and a turn meanwhile is left out.
+  ASSERT_TRUE(job.plot_lock.trylock("job"));
+  slide(40);
+  EXPECT_EQ(plot.redrawn.size(), 2u);
+  job.plot_lock.unlock("job");
+  slide(50);
+  EXPECT_EQ(plot.redrawn.size(), 3u);
+  EXPECT_TRUE(job.plot_lock.trylock("test"));
+  job.plot_lock.unlock("test");
+  panel.GUIrelease_problem();
+  panel.job = nullptr;
 }
 
 TEST(PaneWindow, TheMeshPaneIsPaneZeroAndForgetsItsPictureToo) {

@@ -35,8 +35,9 @@ def press_first_button(env, box):
 
 
 def turn_while_meshing(env, work):
-    """The volume mesher's picture turns while the mesher waits, and the run goes on only once
-    the picture is no longer being turned."""
+    """The volume mesher's picture turns while the mesher waits; going on with the rotation
+    controls up, the run meets its next pause, where the new picture turns, and ends as the
+    console program's does."""
     folder = work / "front"
     folder.mkdir()
     (folder / "cube.pde").write_text(PAUSING_CUBE)
@@ -67,12 +68,18 @@ def turn_while_meshing(env, work):
         time.sleep(1.5)
         shot(env, "front-turned")
         check(pane() != drawn, "the front is drawn again from the new side")
-        # Going on while the controls are up: the job waits for the picture, so it meets no
-        # second pause and writes nothing.
+        # Going on while the controls are up: the job takes the picture back and meets its next
+        # pause, whose picture turns in turn.
         press_first_button(env, box)
-        check(wait_window(env, "^cube$", 3) is None and not results(folder),
-              "the job waits while its picture is turned")
-        xdo(env, "mousemove", "180", "956", "click", "1")  # Close, beside Redraw
+        again = wait_window(env, "^cube$", 60)
+        check(again is not None, "the job goes on while the rotation controls are up")
+        if again:
+            drawn = pane()
+            xdo(env, "mousemove", "100", "868", "click", "1")  # the slider, left of its thumb
+            time.sleep(1.5)
+            shot(env, "front-turned-again")
+            check(pane() != drawn, "the next picture turns with the same controls")
+            press_first_button(env, again)
     end = time.time() + 120
     while time.time() < end and not results(folder):
         more = wait_window(env, "^cube$", 1)
