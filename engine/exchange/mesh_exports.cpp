@@ -1,5 +1,8 @@
 #include "engine/exchange/mesh_exports.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/thread_context.h"
@@ -8,6 +11,7 @@
 #include "engine/exchange/export_files.h"
 #include "engine/exchange/mesh_export.h"
 #include "engine/exchange/mesh_import.h"
+#include "engine/exchange/reports.h"
 #include "engine/exchange/transfer_file.h"
 #include "engine/expr/classifier.h"
 #include "engine/plot/export_writers.h"
@@ -113,6 +117,21 @@ void report_failure(PDEData& problem, const Plot& plot, const std::string& error
   problem.job.report_unwritten(error + ": " + plot.exportname);
 }
 
+/// The header block of the text exports, as the transfer file's leading comment.
+std::string header_text(const PDEData& problem, const Plot& plot) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> memory{open_memstream(&buffer, &size),
+                                                                 std::fclose};
+    if (!memory) throw std::bad_alloc();
+    print_header(problem, plot, memory.get(), 0);
+  }
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
 }  // namespace
 
 void vtk_export(PlotWork& work, Evaluator& evaluator) {
@@ -211,16 +230,21 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     else
       fields.push_back({.name = names[f], .by_material = &tables[f]});
   }
-  const std::string comment = "{\nTitle: " + problem.title + "\n}\n";
-  if (version6) {
-    // Version 6 carries the values at the positions themselves.
-    write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
-                      mesh, *problem.domain);
-  } else {
+  const std::string comment = header_text(problem, plot);
+  if (!version6)
     for (auto& by_material : tables)
       for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
-    write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
-                   *problem.domain, transfer_histories(problem));
+  // A file that cannot be written costs this export, not the run.
+  try {
+    if (version6)  // Version 6 carries the values at the positions themselves.
+      write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
+                        mesh, *problem.domain);
+    else
+      write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
+                     *problem.domain, transfer_histories(problem));
+  } catch (const RTException& error) {
+    if (error.category != sys_err) throw;
+    problem.job.report_unwritten(error.message);
   }
   clear_report(problem, line);
 }

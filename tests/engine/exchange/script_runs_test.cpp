@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -289,6 +290,51 @@ TEST(TransferredField, ConstantsAreWrittenAsValues) {
   EXPECT_NEAR(back("VAL(c, 0.2, 0.5)"), 1, 1e-6);
   EXPECT_NEAR(back("VAL(c, 0.8, 0.5)"), 3, 1e-6);
   EXPECT_NEAR(back("VAL(a, 0.8, 0.5)"), 0.8, 1e-6);
+}
+
+// A transfer export opens with the header block of the text exports unless NOHEADER; a file
+// that cannot be written is reported and costs only that export, and the run ends with status 1.
+TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
+      "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+  folder.write("field.pde",
+               "TITLE 'slope'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+               " u: div(grad(u)) = 0\n" +
+                   square +
+                   "PLOTS\n TRANSFER(u) FILE 'nowhere/u.xfr'\n"
+                   " TRANSFER(u, u*u) FILE 'u.xfr'\n"
+                   " TRANSFER(u) FILE 'bare.xfr' NOHEADER\n"
+                   " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, 0.25, 0.5) "
+                   "AS 'v'\nEND\n");
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 field.pde >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NEAR(reported(read_file(folder / "field_output/result.txt"), "v"), 0.25, 1e-9);
+  EXPECT_NE(
+      read_file(folder / "field_output/field_log.txt").find("Can't Open TRANSFER Output File"),
+      std::string::npos);
+
+  const std::string text = read_file(folder / "field_output/u.xfr");
+  ASSERT_TRUE(text.starts_with("{\n")) << text.substr(0, 300);
+  EXPECT_NE(text.find("\nFile: field.pde\nTitle: slope\nOutput: u, \"u*u\"\n}\n Quorvex v700 "),
+            std::string::npos)
+      << text.substr(0, 300);
+  EXPECT_TRUE(read_file(folder / "field_output/bare.xfr").starts_with(" Quorvex v700 "));
+  for (const char* file : {"u.xfr", "bare.xfr"})
+    EXPECT_NEAR(
+        run_for(folder, "back",
+                "SELECT regrid = off\nVARIABLES u\nDEFINITIONS\n TRANSFER('field_output/" +
+                    std::string(file) + "', a)\nEQUATIONS\n u: div(grad(u)) = 0\n" + square +
+                    "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(a, 0.75, "
+                    "0.5) AS 'a'\nEND\n",
+                "a"),
+        0.75, 1e-9)
+        << file;
 }
 
 // Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
