@@ -1,8 +1,5 @@
 #include "engine/exchange/mesh_exports.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/thread_context.h"
@@ -115,21 +112,6 @@ MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evalua
 /// The writers' messages say what failed; the name says where.
 void report_failure(PDEData& problem, const Plot& plot, const std::string& error) {
   problem.job.report_unwritten(error + ": " + plot.exportname);
-}
-
-/// The header block of the text exports, as the transfer file's leading comment.
-std::string header_text(const PDEData& problem, const Plot& plot) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> memory{open_memstream(&buffer, &size),
-                                                                 std::fclose};
-    if (!memory) throw std::bad_alloc();
-    print_header(problem, plot, memory.get(), 0);
-  }
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
 }
 
 }  // namespace

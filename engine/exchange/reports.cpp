@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/date_time.h"
@@ -122,6 +125,20 @@ void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int
     std::fprintf(file, " Time %g\n", problem.current_time());
   if (plot.formatted) print_prototype(problem, plot, file, components);
   std::fputs("}\n", file);
+}
+
+std::string header_text(const PDEData& problem, const Plot& plot) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> memory{open_memstream(&buffer, &size),
+                                                                 std::fclose};
+    if (!memory) throw std::bad_alloc();
+    print_header(problem, plot, memory.get(), 0);
+  }
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
 }
 
 void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {

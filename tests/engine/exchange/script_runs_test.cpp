@@ -325,6 +325,12 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
             std::string::npos)
       << text.substr(0, 300);
   EXPECT_TRUE(read_file(folder / "field_output/bare.xfr").starts_with(" Quorvex v700 "));
+  // The dumps carry the same block, with the names they hold.
+  for (const char* dump : {"field_restart.xfr", "field_initialmesh.xfr"}) {
+    const std::string saved = read_file(folder / ("field_output/" + std::string(dump)));
+    EXPECT_TRUE(saved.starts_with("{\n")) << dump;
+    EXPECT_NE(saved.find("\nFile: field.pde\nTitle: slope\nOutput: "), std::string::npos) << dump;
+  }
   for (const char* file : {"u.xfr", "bare.xfr"})
     EXPECT_NEAR(
         run_for(folder, "back",
