@@ -104,13 +104,24 @@ void print_column(std::FILE* file, const DVector& values) {
   }
 }
 
+namespace {
+
+/// A closing brace would end the block early, and a reader of the file would take the rest of the
+/// text for data.
+std::string in_comment(std::string text) {
+  std::ranges::replace(text, '}', ')');
+  return text;
+}
+
+}  // namespace
+
 void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {
   if (plot.noheader || !file) return;
   std::fputs("{\n", file);
   std::fprintf(file, "%s\n", title_line().c_str());
-  std::fprintf(file, "File: %s%s\n", problem.job.files.name.c_str(),
-               problem.job.files.extension.c_str());
-  std::fprintf(file, "Title: %s\n", problem.title.c_str());
+  std::fprintf(file, "File: %s\n",
+               in_comment(problem.job.files.name + problem.job.files.extension).c_str());
+  std::fprintf(file, "Title: %s\n", in_comment(problem.title).c_str());
   std::fputs("Output: ", file);
   for (int i = 1; i <= plot.functionlabels.size(); ++i) {
     if (i > 1) std::fputs(", ", file);

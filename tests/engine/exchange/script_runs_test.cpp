@@ -302,7 +302,7 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
       "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
       "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
   folder.write("field.pde",
-               "TITLE 'slope'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+               "TITLE 'slope {a}'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
                " u: div(grad(u)) = 0\n" +
                    square +
                    "PLOTS\n TRANSFER(u) FILE 'nowhere/u.xfr'\n"
@@ -321,7 +321,7 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
 
   const std::string text = read_file(folder / "field_output/u.xfr");
   ASSERT_TRUE(text.starts_with("{\n")) << text.substr(0, 300);
-  EXPECT_NE(text.find("\nFile: field.pde\nTitle: slope\nOutput: u, \"u*u\"\n}\n Quorvex v700 "),
+  EXPECT_NE(text.find("\nFile: field.pde\nTitle: slope {a)\nOutput: u, \"u*u\"\n}\n Quorvex v700 "),
             std::string::npos)
       << text.substr(0, 300);
   EXPECT_TRUE(read_file(folder / "field_output/bare.xfr").starts_with(" Quorvex v700 "));
@@ -329,7 +329,8 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
   for (const char* dump : {"field_restart.xfr", "field_initialmesh.xfr"}) {
     const std::string saved = read_file(folder / ("field_output/" + std::string(dump)));
     EXPECT_TRUE(saved.starts_with("{\n")) << dump;
-    EXPECT_NE(saved.find("\nFile: field.pde\nTitle: slope\nOutput: "), std::string::npos) << dump;
+    EXPECT_NE(saved.find("\nFile: field.pde\nTitle: slope {a)\nOutput: "), std::string::npos)
+        << dump;
   }
   for (const char* file : {"u.xfr", "bare.xfr"})
     EXPECT_NEAR(
