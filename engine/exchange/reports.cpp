@@ -259,6 +259,7 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   const int dimension = problem.dimension;
   DRect3 box = problem.domain->bounds.box();
   int counts[3] = {plot.exportpoints[0], plot.exportpoints[1], plot.exportpoints[2]};
+  bool on_surface = false;
   if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {
     PlotBase& record = problem.plot_grids[plot.meshnum];
     if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
@@ -266,12 +267,7 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
     if (counts[0] == 0) counts[0] = record.npointx;
     if (counts[1] == 0) counts[1] = record.npointy;
     if (counts[2] == 0) counts[2] = record.npointz;
-    if (dimension == 3 && (record.onsurface > 0 || record.oncutplane)) {
-      ExportFile file{problem, plot, NumberPlace::name, plot.framecount};
-      if (file) print_header(problem, plot, file.get(), 0);
-      front_end().warningdlg(product_name, "TABLE on Surface not yet implemented.");
-      return;
-    }
+    on_surface = dimension == 3 && (record.onsurface > 0 || record.oncutplane);
   }
   if (counts[0] <= 0)
     counts[0] = problem.controls.exportgrid > 0 ? problem.controls.exportgrid
@@ -291,10 +287,14 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   const DVector z = dimension >= 3 ? positions(box.zmin, box.zmax, counts[2]) : DVector{0.0};
   if (!plot.formatted) {
     const DVector* axes[] = {&x, &y, &z};
-    for (int d = 1; d <= dimension; ++d) {
+    for (int d = 1; d <= (on_surface ? 2 : dimension); ++d) {
       std::fprintf(out, "\n %s %d\n", problem.metrics.names[d].c_str(), axes[d - 1]->size());
       print_column(out, *axes[d - 1]);
     }
+  }
+  if (on_surface) {
+    front_end().warningdlg(product_name, "TABLE on Surface not yet implemented.");
+    return;
   }
   const double time = problem.current_time();
   DVector values;

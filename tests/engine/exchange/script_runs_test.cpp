@@ -344,6 +344,29 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
         << file;
 }
 
+// A TABLE on a plane of a three-dimensional problem is refused with a warning, after the header
+// and the blocks of the plane's two coordinates.
+TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "box",
+          "COORDINATES cartesian3\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION\n SURFACE z = 0\n SURFACE z = 1\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = 0\n SURFACE 2 VALUE(u) = 1\n REGION 1\n"
+          "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TABLE(u) ON z = 0.5 POINTS=(3, 3) FILE 'cut.tbl'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "box_output/cut.tbl");
+  const std::string blocks =
+      "}\n\n X 3\n   0.0000000000   0.5000000000   1.0000000000\n"
+      "\n Y 3\n   0.0000000000   0.5000000000   1.0000000000\n";
+  EXPECT_TRUE(text.ends_with(blocks)) << text;
+  EXPECT_NE(
+      read_file(folder / "box_output/box_log.txt").find("TABLE on Surface not yet implemented."),
+      std::string::npos);
+}
+
 // Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
 // it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
 TEST(RunExports, CutPlaneNormalAndLeastRadius) {
