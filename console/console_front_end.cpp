@@ -51,7 +51,9 @@ struct ConsoleFrontEnd::Job : JobView {
   void run_done(Text line) override { terminal::say("\n" + line + "\n"); }
 
   void poll_interrupt() override {
-    const char key = terminal::waiting_key();
+    // The terminal's modes are the main thread's to change.
+    char key = 0;
+    task_list().run(TaskCode::keyboard, [&key] { key = terminal::waiting_key(); });
     if (key != 'q' && key != 'Q') return;
     if (!terminal::ask_yes_no("\nTerminate " + thread->files.name + " (Y/N)?")) return;
     if (thread->master() && terminal::ask_yes_no("\nTerminate Batch run (Y/N)?"))

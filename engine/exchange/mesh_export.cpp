@@ -1,5 +1,6 @@
 #include "engine/exchange/mesh_export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -88,7 +89,13 @@ MaterialZones::MaterialZones(const CoreMesh& mesh, int materials) {
 bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
                const MeshExportData& data, const std::string& header_line, std::string& error) {
   TraceScope trace{"exporter::vtklin_export"};
-  const MaterialZones zones(mesh, data.materials);
+  MaterialZones zones(mesh, data.materials);
+  // Points are numbered material by material, and within one in the order of the mesh's nodes.
+  for (auto& zone : zones.zones) {
+    std::ranges::sort(zone.nodes);
+    for (std::size_t i = 0; i < zone.nodes.size(); ++i)
+      zone.local[zone.nodes[i]] = static_cast<int>(i) + 1;
+  }
   File file = open_file(path, append);
   if (!file) {
     error = "Can't Open VTK Output File";
@@ -96,7 +103,7 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
   }
   FILE* out = file.get();
   if (!append) std::fprintf(out, "# vtk DataFile Version 3.0\n%s\"\nASCII\n", header_line.c_str());
-  // Points are numbered material by material; a cell names its material's copies.
+  // A cell names its material's copies.
   std::vector<int> first_point;
   int points = 0, cells = 0;
   for (const auto& zone : zones.zones) {

@@ -8,6 +8,7 @@
 #include "engine/exchange/export_files.h"
 #include "engine/exchange/mesh_export.h"
 #include "engine/exchange/mesh_import.h"
+#include "engine/exchange/reports.h"
 #include "engine/exchange/transfer_file.h"
 #include "engine/expr/classifier.h"
 #include "engine/plot/export_writers.h"
@@ -211,16 +212,21 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     else
       fields.push_back({.name = names[f], .by_material = &tables[f]});
   }
-  const std::string comment = "{\nTitle: " + problem.title + "\n}\n";
-  if (version6) {
-    // Version 6 carries the values at the positions themselves.
-    write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
-                      mesh, *problem.domain);
-  } else {
+  const std::string comment = header_text(problem, plot);
+  if (!version6)
     for (auto& by_material : tables)
       for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
-    write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
-                   *problem.domain, transfer_histories(problem));
+  // A file that cannot be written costs this export, not the run.
+  try {
+    if (version6)  // Version 6 carries the values at the positions themselves.
+      write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
+                        mesh, *problem.domain);
+    else
+      write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
+                     *problem.domain, transfer_histories(problem));
+  } catch (const RTException& error) {
+    if (error.category != sys_err) throw;
+    problem.job.report_unwritten(error.message);
   }
   clear_report(problem, line);
 }

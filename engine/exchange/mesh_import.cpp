@@ -9,6 +9,7 @@
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/exchange/reports.h"
 
 namespace quorvex {
 namespace {
@@ -445,15 +446,18 @@ TransferHistories transfer_histories(const PDEData& problem) {
 
 namespace {
 
-std::string leading_comment(const PDEData& problem) {
-  return "{\nTitle: " + problem.title + "\n}\n";
+/// The header block of an export of the given names.
+std::string leading_comment(const PDEData& problem, const std::vector<TransferField>& fields) {
+  Plot names;
+  for (const TransferField& field : fields) names.functionlabels.append(field.name);
+  return exporter::header_text(problem, names);
 }
 
 }  // namespace
 
 std::string dump_initial_mesh(PDEData& problem) {
   const std::string path = problem.job.files.output_path("_initialmesh.xfr");
-  write_transfer(path, leading_comment(problem), transfer_header(problem), {}, problem.mesh,
+  write_transfer(path, leading_comment(problem, {}), transfer_header(problem), {}, problem.mesh,
                  *problem.domain);
   return path;
 }
@@ -467,7 +471,7 @@ void dump_restart(PDEData& problem) {
     for (int g = 1; g <= problem.nglobals && g <= set.global_values.size(); ++g)
       fields.push_back(
           {.name = problem.variables[problem.nvars + g].name, .constant = set.global_values[g]});
-    write_transfer(problem.job.files.output_path(suffix), leading_comment(problem),
+    write_transfer(problem.job.files.output_path(suffix), leading_comment(problem, fields),
                    transfer_header(problem), fields, problem.mesh, *problem.domain,
                    transfer_histories(problem));
   };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/date_time.h"
@@ -101,13 +104,24 @@ void print_column(std::FILE* file, const DVector& values) {
   }
 }
 
+namespace {
+
+/// A closing brace would end the block early, and a reader of the file would take the rest of the
+/// text for data.
+std::string in_comment(std::string text) {
+  std::ranges::replace(text, '}', ')');
+  return text;
+}
+
+}  // namespace
+
 void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {
   if (plot.noheader || !file) return;
   std::fputs("{\n", file);
   std::fprintf(file, "%s\n", title_line().c_str());
-  std::fprintf(file, "File: %s%s\n", problem.job.files.name.c_str(),
-               problem.job.files.extension.c_str());
-  std::fprintf(file, "Title: %s\n", problem.title.c_str());
+  std::fprintf(file, "File: %s\n",
+               in_comment(problem.job.files.name + problem.job.files.extension).c_str());
+  std::fprintf(file, "Title: %s\n", in_comment(problem.title).c_str());
   std::fputs("Output: ", file);
   for (int i = 1; i <= plot.functionlabels.size(); ++i) {
     if (i > 1) std::fputs(", ", file);
@@ -122,6 +136,20 @@ void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int
     std::fprintf(file, " Time %g\n", problem.current_time());
   if (plot.formatted) print_prototype(problem, plot, file, components);
   std::fputs("}\n", file);
+}
+
+std::string header_text(const PDEData& problem, const Plot& plot) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> memory{open_memstream(&buffer, &size),
+                                                                 std::fclose};
+    if (!memory) throw std::bad_alloc();
+    print_header(problem, plot, memory.get(), 0);
+  }
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
 }
 
 void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {
@@ -231,6 +259,7 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   const int dimension = problem.dimension;
   DRect3 box = problem.domain->bounds.box();
   int counts[3] = {plot.exportpoints[0], plot.exportpoints[1], plot.exportpoints[2]};
+  bool on_surface = false;
   if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {
     PlotBase& record = problem.plot_grids[plot.meshnum];
     if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
@@ -238,12 +267,7 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
     if (counts[0] == 0) counts[0] = record.npointx;
     if (counts[1] == 0) counts[1] = record.npointy;
     if (counts[2] == 0) counts[2] = record.npointz;
-    if (dimension == 3 && (record.onsurface > 0 || record.oncutplane)) {
-      ExportFile file{problem, plot, NumberPlace::name, plot.framecount};
-      if (file) print_header(problem, plot, file.get(), 0);
-      front_end().warningdlg(product_name, "TABLE on Surface not yet implemented.");
-      return;
-    }
+    on_surface = dimension == 3 && (record.onsurface > 0 || record.oncutplane);
   }
   if (counts[0] <= 0)
     counts[0] = problem.controls.exportgrid > 0 ? problem.controls.exportgrid
@@ -263,10 +287,14 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   const DVector z = dimension >= 3 ? positions(box.zmin, box.zmax, counts[2]) : DVector{0.0};
   if (!plot.formatted) {
     const DVector* axes[] = {&x, &y, &z};
-    for (int d = 1; d <= dimension; ++d) {
+    for (int d = 1; d <= (on_surface ? 2 : dimension); ++d) {
       std::fprintf(out, "\n %s %d\n", problem.metrics.names[d].c_str(), axes[d - 1]->size());
       print_column(out, *axes[d - 1]);
     }
+  }
+  if (on_surface) {
+    front_end().warningdlg(product_name, "TABLE on Surface not yet implemented.");
+    return;
   }
   const double time = problem.current_time();
   DVector values;

@@ -12,6 +12,9 @@ namespace quorvex::exporter {
 /// point, 2 for vector components; it only matters to the FORMAT echo.
 void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int components);
 
+/// The same block as text, the leading comment of transfer files.
+std::string header_text(const PDEData& problem, const Plot& plot);
+
 /// The FORMAT echo of the header, with the names of the values in place of the codes.
 void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components);
 

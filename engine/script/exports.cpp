@@ -2,6 +2,7 @@
 // modifiers of plots: EXPORT, PRINT, PRINTONLY, EXPORT ONLY, FORMAT, FILE and picture formats.
 #include <algorithm>
 
+#include "engine/host/front_end.h"
 #include "engine/script/constants.h"
 #include "engine/script/plots.h"
 
@@ -29,7 +30,12 @@ constexpr ExportWord kExportWords[] = {
 
 /// Makes the request of an export word; its grid record is never shared with another request.
 void new_export(ParsePde& parser, const ParseValue& word) {
-  const auto found = std::ranges::find(kExportWords, word.text, &ExportWord::word);
+  std::string_view text = word.text;
+  if (text == "TRANSFERMESH") {
+    front_end().warningdlg("", "TRANSFERMESH is an input-only command!\nUsing TRANSFER instead.");
+    text = "TRANSFER";
+  }
+  const auto found = std::ranges::find(kExportWords, text, &ExportWord::word);
   if (found == std::end(kExportWords)) word.fail("Unrecognized plot control");
   const Controls& controls = parser.problem.controls;
   const int n = new_plotrec(parser, found->kind, word.span, false);
@@ -53,7 +59,8 @@ void startexport(ParsePde& parser, Rhs v) {
 }
 
 void startexport0(ParsePde& parser, Rhs v) {
-  if (v[1].text != "TRANSFER") v[1].fail("Unrecognized plot control");
+  if (v[1].text != "TRANSFER" && v[1].text != "TRANSFERMESH")
+    v[1].fail("Unrecognized plot control");
   new_export(parser, v[1]);
 }
 

@@ -68,6 +68,12 @@ TEST(MeshExport, VtkFileIsReadByMeshioWithBothValuesAtAJump) {
   EXPECT_TRUE(text.starts_with("# vtk DataFile Version 3.0\n7.14/L64 square.pde two\"\nASCII\n"));
   EXPECT_NE(text.find("POINTS 8 float\n"), std::string::npos) << "interface nodes twice";
   EXPECT_NE(text.find("CELLS 4 16\n"), std::string::npos) << "the dead cell is left out";
+  // Each material's points in the order of the mesh's nodes.
+  EXPECT_NE(text.find("POINTS 8 float\n 0 0 0\n 0.5 0 0\n 0 1 0\n 0.5 1 0\n"
+                      " 0.5 0 0\n 1 0 0\n 0.5 1 0\n 1 1 0\n"
+                      "CELLS 4 16\n 3 0 1 3\n 3 0 3 2\n 3 4 5 7\n 3 4 7 6\n"),
+            std::string::npos)
+      << text;
 
   const std::string script =
       "import meshio, sys\n"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -289,6 +290,81 @@ TEST(TransferredField, ConstantsAreWrittenAsValues) {
   EXPECT_NEAR(back("VAL(c, 0.2, 0.5)"), 1, 1e-6);
   EXPECT_NEAR(back("VAL(c, 0.8, 0.5)"), 3, 1e-6);
   EXPECT_NEAR(back("VAL(a, 0.8, 0.5)"), 0.8, 1e-6);
+}
+
+// A transfer export opens with the header block of the text exports unless NOHEADER; a file
+// that cannot be written is reported and costs only that export, and the run ends with status 1.
+TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string square =
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = x\n"
+      "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+  folder.write("field.pde",
+               "TITLE 'slope {a}'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+               " u: div(grad(u)) = 0\n" +
+                   square +
+                   "PLOTS\n TRANSFER(u) FILE 'nowhere/u.xfr'\n"
+                   " TRANSFER(u, u*u) FILE 'u.xfr'\n"
+                   " TRANSFER(u) FILE 'bare.xfr' NOHEADER\n"
+                   " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, 0.25, 0.5) "
+                   "AS 'v'\nEND\n");
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 field.pde >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NEAR(reported(read_file(folder / "field_output/result.txt"), "v"), 0.25, 1e-9);
+  EXPECT_NE(
+      read_file(folder / "field_output/field_log.txt").find("Can't Open TRANSFER Output File"),
+      std::string::npos);
+
+  const std::string text = read_file(folder / "field_output/u.xfr");
+  ASSERT_TRUE(text.starts_with("{\n")) << text.substr(0, 300);
+  EXPECT_NE(text.find("\nFile: field.pde\nTitle: slope {a)\nOutput: u, \"u*u\"\n}\n Quorvex v700 "),
+            std::string::npos)
+      << text.substr(0, 300);
+  EXPECT_TRUE(read_file(folder / "field_output/bare.xfr").starts_with(" Quorvex v700 "));
+  // The dumps carry the same block, with the names they hold.
+  for (const char* dump : {"field_restart.xfr", "field_initialmesh.xfr"}) {
+    const std::string saved = read_file(folder / ("field_output/" + std::string(dump)));
+    EXPECT_TRUE(saved.starts_with("{\n")) << dump;
+    EXPECT_NE(saved.find("\nFile: field.pde\nTitle: slope {a)\nOutput: "), std::string::npos)
+        << dump;
+  }
+  for (const char* file : {"u.xfr", "bare.xfr"})
+    EXPECT_NEAR(
+        run_for(folder, "back",
+                "SELECT regrid = off\nVARIABLES u\nDEFINITIONS\n TRANSFER('field_output/" +
+                    std::string(file) + "', a)\nEQUATIONS\n u: div(grad(u)) = 0\n" + square +
+                    "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(a, 0.75, "
+                    "0.5) AS 'a'\nEND\n",
+                "a"),
+        0.75, 1e-9)
+        << file;
+}
+
+// A TABLE on a plane of a three-dimensional problem is refused with a warning, after the header
+// and the blocks of the plane's two coordinates.
+TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "box",
+          "COORDINATES cartesian3\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION\n SURFACE z = 0\n SURFACE z = 1\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = 0\n SURFACE 2 VALUE(u) = 1\n REGION 1\n"
+          "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TABLE(u) ON z = 0.5 POINTS=(3, 3) FILE 'cut.tbl'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "box_output/cut.tbl");
+  const std::string blocks =
+      "}\n\n X 3\n   0.0000000000   0.5000000000   1.0000000000\n"
+      "\n Y 3\n   0.0000000000   0.5000000000   1.0000000000\n";
+  EXPECT_TRUE(text.ends_with(blocks)) << text;
+  EXPECT_NE(
+      read_file(folder / "box_output/box_log.txt").find("TABLE on Surface not yet implemented."),
+      std::string::npos);
 }
 
 // Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "tests/engine/script/parsed_script.h"
+#include "tests/support/recording_front_end.h"
 
 namespace quorvex {
 namespace {
@@ -286,6 +287,19 @@ PLOTS
   EXPECT_EQ(restart.meshnum, 0);
   EXPECT_EQ(problem.plot_grids.size(), 9);
   for (const PlotBase& grid : problem.plot_grids) EXPECT_FALSE(grid.zoomed);
+}
+
+TEST(Plots, TransferMeshAsAnExportIsWrittenAsTransfer) {
+  RecordingFrontEnd user;
+  ParsedScript parsed{"VARIABLES u\nPLOTS\n  TRANSFERMESH(u) FILE 'u.xfr'  TRANSFERMESH()"};
+  ASSERT_EQ(parsed.error, "");
+  for (int n : {1, 2}) {
+    const Plot& plot = parsed.problem.plots[n];
+    EXPECT_EQ(plot.kind, PlotKind::xferexport);
+    EXPECT_FALSE(plot.transfer6);
+  }
+  EXPECT_EQ(parsed.problem.plots[1].filename, "u.xfr");
+  EXPECT_EQ(user.count("TRANSFERMESH is an input-only command!\nUsing TRANSFER instead."), 2);
 }
 
 }  // namespace
