@@ -192,6 +192,13 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
 
 namespace {
 
+/// A copy whose bound the compiler knows: one of a length known only when it runs would be a
+/// library call for every row.
+void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
+  for (int j = 0; j < LaneBlock::kMaxLanes; ++j)
+    if (j < lanes) row[j] = sums[j];
+}
+
 /// Checks the lanes of b and shapes y to them.
 void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
   if (b.rows != rows) length_error(b.rows, rows, "TriangularFactors::solve");
@@ -216,7 +223,7 @@ void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
       const double a = value[k], *found = out + column[k] * lanes;
       for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
     }
-    std::copy_n(sum, lanes, out + i * lanes);
+    store_lanes(sum, lanes, out + i * lanes);
   }
 }
 
@@ -235,7 +242,7 @@ void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
       const double a = value[k], *found = out + column[k] * lanes;
       for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
     }
-    std::copy_n(sum, lanes, out + i * lanes);
+    store_lanes(sum, lanes, out + i * lanes);
   }
 }
 
