@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "baselib/runtime/errors.h"
+
 namespace quorvex {
 namespace {
 
@@ -418,6 +420,8 @@ std::unique_ptr<KrylovMethod> KrylovMethod::create(SparseCGMethod method, Sparse
 bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& m) {
   return method == SparseCGMethod::orthomin && m.takes_lanes();
 }
+
+void KrylovMethod::lane_product(LaneScratch&) { uncle("KrylovMethod::lane_product"); }
 
 void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
   for (std::size_t first = 0; first < methods.size(); first += LaneBlock::kMaxLanes) {
