@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "baselib/runtime/errors.h"
+
 namespace quorvex {
 namespace {
 
@@ -27,14 +29,26 @@ class Orthomin final : public KrylovMethod {
     m.second_half(q, p);
     a.mv(t, q, threads);
     m.first_half(q, t);
-    const double alpha = ratio(rho, dot(p, q));
-    const double rho_old = std::exchange(rho, step(alpha, p, q));
-    axpy(p, r, ratio(rho, rho_old), p);
+    advance();
   }
 
   void finish() override { m.second_half(x, t = x); }
 
  private:
+  const DVector& product_operand() const override { return p; }
+  DVector& product_image() override { return q; }
+  void lane_product(LaneScratch& lanes) override {
+    m.second_half(lanes[1], lanes[0]);
+    a.mv(lanes[2], lanes[1], threads);
+    m.first_half(lanes[0], lanes[2]);
+  }
+  /// Given q = B p.
+  void advance() override {
+    const double alpha = ratio(rho, dot(p, q));
+    const double rho_old = std::exchange(rho, step(alpha, p, q));
+    axpy(p, r, ratio(rho, rho_old), p);
+  }
+
   static double ratio(double u, double v) { return std::abs(v) > 1e-37f * std::abs(u) ? u / v : 1; }
   double measure(DVector& residual, DVector& scratch) override {
     m.first_half(scratch, residual);
@@ -401,6 +415,29 @@ std::unique_ptr<KrylovMethod> KrylovMethod::create(SparseCGMethod method, Sparse
   const auto& entry = kMethods[static_cast<int>(method)];
   if (!(entry.preconditioners & bit(precon))) illegal_preconditioner();
   return entry.create(system);
+}
+
+bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& m) {
+  return method == SparseCGMethod::orthomin && m.takes_lanes();
+}
+
+void KrylovMethod::lane_product(LaneScratch&) { uncle("KrylovMethod::lane_product"); }
+
+void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
+  for (std::size_t first = 0; first < methods.size(); first += LaneBlock::kMaxLanes) {
+    const auto group =
+        methods.subspan(first, std::min<std::size_t>(LaneBlock::kMaxLanes, methods.size() - first));
+    std::array<const DVector*, LaneBlock::kMaxLanes> operands;
+    std::array<DVector*, LaneBlock::kMaxLanes> images;
+    for (std::size_t l = 0; l < group.size(); ++l) {
+      operands[l] = &group[l]->product_operand();
+      images[l] = &group[l]->product_image();
+    }
+    scratch[0].gather({operands.data(), group.size()});
+    group.front()->lane_product(scratch);
+    scratch[0].scatter({images.data(), group.size()});
+    for (KrylovMethod* method : group) method->advance();
+  }
 }
 
 DVector& KrylovMethod::borrow() { return *leases_.emplace_back(vectors.lease(b.len)); }

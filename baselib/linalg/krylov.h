@@ -1,8 +1,10 @@
 // The iterations of the sparse solver. They never decide to stop: SparseCG judges that.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "baselib/linalg/preconditioner.h"
@@ -43,8 +45,25 @@ class KrylovMethod : protected KrylovSystem {
   /// After `finish`: the same measure of b - A x itself, from which a recurrence can drift.
   double true_residual_norm();
 
+  /// Whether an iteration of the method is one product with the preconditioned operator and then
+  /// work on the solve's own vectors, so that solves of one system may share the product's passes.
+  static bool shares_products(SparseCGMethod method, const Preconditioner& m);
+  /// Scratch for `iterate_together`, kept from one iteration to the next.
+  using LaneScratch = std::array<LaneBlock, 3>;
+  /// An iteration of each method, of one system and all `shares_products`, with one pass over the
+  /// matrix and the preconditioner for them all: each ends as its own `iterate` would leave it.
+  static void iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch);
+
  protected:
   explicit KrylovMethod(const KrylovSystem& system) : KrylovSystem(system) {}
+
+  /// For `shares_products`: what the product takes and where it goes, the product on lanes (the
+  /// result in `scratch[0]`, which holds the operands), and the rest of the iteration. A method
+  /// that shares nothing refuses the product.
+  virtual const DVector& product_operand() const { return b; }
+  virtual DVector& product_image() { return x; }
+  virtual void lane_product(LaneScratch& scratch);
+  virtual void advance() {}
 
   /// The measure of a residual of A x = b; it may use r and `scratch` up.
   virtual double measure(DVector& r, DVector& /*scratch*/) { return norm(r); }

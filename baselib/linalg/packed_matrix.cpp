@@ -77,4 +77,50 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   parallel_for(pool, rows, "SparseMatrix::mvthread", multiply, values.len >= kEntriesWorthThreads);
 }
 
+namespace {
+
+/// Row `first`..`end` of a matrix times `N` neighbouring lanes of x, each summed as the lone
+/// product sums it. Few lanes at a time, so that the extended sums stay in registers.
+template <int N>
+void lane_row(const int* column, const double* value, std::ptrdiff_t k, std::ptrdiff_t end,
+              const double* in, std::ptrdiff_t lanes, double* out) {
+  long double even[N] = {}, odd[N] = {};
+  for (; k + 1 < end; k += 2) {
+    const long double a = value[k], b = value[k + 1];
+    const double *u = in + column[k] * lanes, *v = in + column[k + 1] * lanes;
+    for (int l = 0; l < N; ++l) {
+      even[l] += a * u[l];
+      odd[l] += b * v[l];
+    }
+  }
+  if (k < end) {
+    const long double a = value[k];
+    const double* u = in + column[k] * lanes;
+    for (int l = 0; l < N; ++l) even[l] += a * u[l];
+  }
+  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(even[l] + odd[l]);
+}
+
+}  // namespace
+
+void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
+  if (x.rows != cols) length_error(x.rows, cols, "PackedMatrix::mv");
+  y.shape(rows, x.lanes);
+  const auto multiply = [&, start = starts.data, column = columns.data, value = values.data](
+                            int first, int last, int) {
+    const std::ptrdiff_t lanes = x.lanes;
+    for (int i = first; i <= last; ++i) {
+      // The row stays in the nearest cache while its lanes pass over it.
+      double* out = y.row(i);
+      std::ptrdiff_t l = 0;
+      for (; l + 1 < lanes; l += 2)
+        lane_row<2>(column, value, start[i], start[i + 1], x.row(0) + l, lanes, out + l);
+      if (l < lanes)
+        lane_row<1>(column, value, start[i], start[i + 1], x.row(0) + l, lanes, out + l);
+    }
+  };
+  parallel_for(pool, rows, "SparseMatrix::mvthread", multiply,
+               values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);
+}
+
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 // Sparse rows laid end to end, so that a product streams through memory.
 #pragma once
 
+#include "baselib/linalg/lane_block.h"
 #include "baselib/linalg/sparse_matrix.h"
 
 namespace quorvex {
@@ -43,6 +44,8 @@ struct PackedMatrix {
 
   /// y = A x with sums in extended precision, to the same bits with any pool.
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool = nullptr) const;
+  /// The same product for every lane.
+  void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool = nullptr) const;
 
  private:
   void allocate(int row_count, int column_count, std::int64_t entries);
@@ -58,6 +61,9 @@ class PackedOperator {
     has_transpose_ = false;
   }
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }
+  void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
+    matrix_.mv(y, x, pool);
+  }
   void mtv(DVector& y, const DVector& x, ServiceThreadVector* pool) {
     if (!has_transpose_) transpose_.transpose(matrix_);
     has_transpose_ = true;

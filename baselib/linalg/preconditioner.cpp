@@ -105,4 +105,24 @@ void Preconditioner::apply_transposed(DVector& out, const DVector& in) {
   }
 }
 
+bool Preconditioner::takes_lanes() const { return kind_ == none || kind_ == ilu || kind_ == sgs; }
+
+void Preconditioner::first_half(LaneBlock& out, const LaneBlock& in) {
+  switch (kind_) {
+    case none: out = in; break;
+    case ilu:
+    case sgs: factors_.forward_solve(out, in); break;
+    default: illegal_preconditioner();
+  }
+}
+
+void Preconditioner::second_half(LaneBlock& out, const LaneBlock& in) {
+  switch (is_one_sided() ? none : kind_) {
+    case none: out = in; break;
+    case ilu:
+    case sgs: factors_.back_solve(out, in); break;
+    default: illegal_preconditioner();
+  }
+}
+
 }  // namespace quorvex

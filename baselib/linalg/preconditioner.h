@@ -32,6 +32,11 @@ class Preconditioner {
   void apply(DVector& out, const DVector& in);        ///< M^-1
   void apply_transposed(DVector& out, const DVector& in);
 
+  /// Whether the halves below can take lanes: for the kinds that are substitutions or nothing.
+  bool takes_lanes() const;
+  void first_half(LaneBlock& out, const LaneBlock& in);
+  void second_half(LaneBlock& out, const LaneBlock& in);
+
  private:
   bool try_build(const SparseMatrix& a, const Request& request);
   bool is_one_sided() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "baselib/linalg/krylov.h"
 #include "baselib/linalg/sparse_kernels.h"
@@ -106,55 +107,80 @@ class SparseCG::Run {
  public:
   /// The method's right-hand side is the real one divided by `unit`.
   Run(SparseCG& solver, KrylovMethod& method, const sparse::Progress& progress, int window,
-      double unit)
-      : s_(solver), method_(method), progress_(progress), window_(window), unit_(unit) {}
+      double unit, SparseCGOutcome& outcome)
+      : s_(solver),
+        method_(method),
+        progress_(progress),
+        window_(window),
+        unit_(unit),
+        out_(outcome) {}
 
   Result solve() {
-    s_.r0_norm = s_.r_norm = unit_ * method_.residual_norm();
-    if (!(s_.r0_norm > 0 && std::isfinite(s_.r0_norm))) return Result::breakdown;
-    const Result result = iterate();
+    if (!start()) return out_.result;
+    do {
+      before_iteration();
+      method_.iterate();
+    } while (!after_iteration());
+    return out_.result;
+  }
+
+  /// False, with the result set, when there is nothing to iterate on.
+  bool start() {
+    out_.r0_norm = out_.r_norm = unit_ * method_.residual_norm();
+    if (!(out_.r0_norm > 0 && std::isfinite(out_.r0_norm))) {
+      out_.result = Result::breakdown;
+      return false;
+    }
+    return true;
+  }
+
+  void before_iteration() {
+    if (++out_.iterations > window_ / 2) {
+      tol_now_ *= loosening_;
+      abs_tol_now_ *= loosening_;
+    }
+    reported_ = report_if_due();
+  }
+
+  /// After the method's iteration: whether the solve has ended, with its result set.
+  bool after_iteration() {
+    const std::optional<Result> result = judge();
+    if (!result) return false;
+    out_.result = *result;
     method_.finish();
     // On a singular matrix the recurrence can lose touch with x and converge without it.
-    if (result == Result::converged && !negligible_solution() &&
+    if (out_.result == Result::converged && !negligible_solution() &&
         !(unit_ * method_.true_residual_norm() <= 2 * acceptable_residual()))
-      return Result::breakdown;
-    return result;
+      out_.result = Result::breakdown;
+    return true;
   }
 
  private:
-  Result iterate() {
-    const double loosening = std::pow(s_.loosen_factor, 1.0 / std::max(limits_.max_iterations, 1));
-    for (;;) {
-      if (++s_.iterations > window_ / 2) {
-        tol_now_ *= loosening;
-        abs_tol_now_ *= loosening;
-      }
-      const bool reported = report_if_due();
-      method_.iterate();
-      s_.r_norm = unit_ * method_.residual_norm();
-      s_.x_norm = unit_ * method_.solution_norm();
-      history_.push(s_.x_norm, s_.r_norm);
+  std::optional<Result> judge() {
+    out_.r_norm = unit_ * method_.residual_norm();
+    out_.x_norm = unit_ * method_.solution_norm();
+    history_.push(out_.x_norm, out_.r_norm);
 
-      if (!std::isfinite(s_.r_norm) || !std::isfinite(s_.x_norm)) return Result::breakdown;
-      if (method_.reduced_by(method_.broke_down() ? kRoundingLevel : kVanished))
-        return Result::converged;
-      if (reported) {
-        s_.matrix().poll();
-        if (s_.matrix().abort_requested()) return Result::aborted;
-      }
-      if (diverged() || method_.broke_down()) return Result::breakdown;
-      if (s_.iterations >= limits_.max_iterations)
-        return acceptable_at_limit() ? Result::converged : Result::iteration_limit;
-      if (settled() || negligible_solution()) return Result::converged;
+    if (!std::isfinite(out_.r_norm) || !std::isfinite(out_.x_norm)) return Result::breakdown;
+    if (method_.reduced_by(method_.broke_down() ? kRoundingLevel : kVanished))
+      return Result::converged;
+    if (reported_) {
+      s_.matrix().poll();
+      if (s_.matrix().abort_requested()) return Result::aborted;
     }
+    if (diverged() || method_.broke_down()) return Result::breakdown;
+    if (out_.iterations >= limits_.max_iterations)
+      return acceptable_at_limit() ? Result::converged : Result::iteration_limit;
+    if (settled() || negligible_solution()) return Result::converged;
+    return std::nullopt;
   }
 
   bool report_if_due() {
-    const std::int64_t waited = s_.iterations - last_report_;
+    const std::int64_t waited = out_.iterations - last_report_;
     if (waited < kIterationsPerReport && waited * s_.matrix().rows <= kRowsPerReport) return false;
-    last_report_ = s_.iterations;
-    progress_.update(s_.iterations);
-    s_.matrix().show_residual(s_.r_norm / s_.r0_norm);
+    last_report_ = out_.iterations;
+    progress_.update(out_.iterations);
+    s_.matrix().show_residual(out_.r_norm / out_.r0_norm);
     return true;
   }
 
@@ -169,18 +195,18 @@ class SparseCG::Run {
   }
 
   /// Generous, since a sound solve can settle with a thousandth of its residual left.
-  double acceptable_residual() const { return std::max(0.01, 1000 * tolerance_) * s_.r0_norm; }
+  double acceptable_residual() const { return std::max(0.01, 1000 * tolerance_) * out_.r0_norm; }
 
   bool settled() const {
     return history_.full() && history_.x_change <= tol_now_ * history_.mean_x + abs_tol_now_ &&
-           s_.r_norm <= acceptable_residual();
+           out_.r_norm <= acceptable_residual();
   }
 
   /// An iterate of exactly zero is one that has not started to move.
-  bool negligible_solution() const { return s_.x_norm > 0 && s_.x_norm <= abs_tol_now_; }
+  bool negligible_solution() const { return out_.x_norm > 0 && out_.x_norm <= abs_tol_now_; }
 
   bool acceptable_at_limit() const {
-    return s_.r_norm <= std::min(1000 * tol_now_ * s_.r0_norm, acceptable_residual()) &&
+    return out_.r_norm <= std::min(1000 * tol_now_ * out_.r0_norm, acceptable_residual()) &&
            history_.x_change <= 0.01 * history_.mean_x;
   }
 
@@ -189,12 +215,15 @@ class SparseCG::Run {
   const sparse::Progress& progress_;
   const int window_;
   const double unit_;
+  SparseCGOutcome& out_;
   const SparseCGLimits limits_ = s_.limits_;
   const double tolerance_ = limits_.tolerance > 0 ? limits_.tolerance : kDefaultTolerance;
+  const double loosening_ = std::pow(s_.loosen_factor, 1.0 / std::max(limits_.max_iterations, 1));
   double tol_now_ = tolerance_;
   double abs_tol_now_ = limits_.abs_tolerance;
   double min_mean_r_ = 1e300;
   int last_report_ = 0;
+  bool reported_ = false;
   History history_;
 };
 
@@ -284,26 +313,109 @@ void SparseCG::prepare() {
 bool SparseCG::cg(DVector& x, const DVector& b) {
   TraceScope trace{"SparseCG::cg"};
   if (&x == &b) return cg(x, DVector(b));
+  DVector* const xs[] = {&x};
+  const DVector* const bs[] = {&b};
+  SparseCGOutcome outcome;
+  solve_all(xs, bs, {&outcome, 1});
+  return result == Result::converged;
+}
+
+bool SparseCG::solves_together() {
+  prepare();
+  return KrylovMethod::shares_products(method, storage_->preconditioner);
+}
+
+std::vector<SparseCGOutcome> SparseCG::cg_each(std::span<DVector> x, std::span<const DVector> b) {
+  TraceScope trace{"SparseCG::cg_each"};
+  if (x.size() != b.size()) length_error(x.size(), b.size(), "SparseCG::cg_each");
+  std::vector<DVector*> xs;
+  std::vector<const DVector*> bs;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (&x[i] == &b[i]) uncle("SparseCG::cg_each solves in place");
+    xs.push_back(&x[i]);
+    bs.push_back(&b[i]);
+  }
+  std::vector<SparseCGOutcome> outcomes(x.size());
+  if (!outcomes.empty()) solve_all(xs, bs, outcomes);
+  return outcomes;
+}
+
+void SparseCG::take(const SparseCGOutcome& outcome) {
+  result = outcome.result;
+  iterations = outcome.iterations;
+  r0_norm = outcome.r0_norm;
+  r_norm = outcome.r_norm;
+  x_norm = outcome.x_norm;
+}
+
+void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* const> bs,
+                         std::span<SparseCGOutcome> outcomes) {
   const SparseMatrix& a = matrix();
   const bool unchanged = std::exchange(matrix_unchanged_, false) && storage_->packed_valid;
-  iterations = 0;
-  r0_norm = r_norm = x_norm = 0;
-  result = b.empty() || b.len != a.rows ? Result::bad_length : Result::converged;
-  if (result != Result::converged) return false;
-  x.resize(b.len);
-  x.fill(0);
+  const auto finish = [&] { take(outcomes.back()); };
+
+  // One system of each right-hand side that is not zero.
+  struct Lane {
+    DVector& x;
+    SparseCGOutcome& outcome;
+    double unit = 1;
+    DVectorPool::Lease scaled;
+    std::unique_ptr<KrylovMethod> method;
+    std::optional<Run> run;
+  };
+  std::vector<Lane> lanes;
+  // Each lane stops at its own test, and the others go on without it.
+  const auto iterate_in_lockstep = [&] {
+    const bool together = KrylovMethod::shares_products(method, storage_->preconditioner);
+    std::vector<Lane*> active;
+    for (Lane& lane : lanes) {
+      if (lane.run->start())
+        active.push_back(&lane);
+      else
+        lane.x.mulc(lane.unit);
+    }
+    KrylovMethod::LaneScratch scratch;
+    std::vector<KrylovMethod*> methods;
+    while (!active.empty()) {
+      methods.clear();
+      for (Lane* lane : active) {
+        lane->run->before_iteration();
+        methods.push_back(lane->method.get());
+      }
+      if (together)
+        KrylovMethod::iterate_together(methods, scratch);
+      else
+        for (KrylovMethod* each : methods) each->iterate();
+      std::erase_if(active, [](Lane* lane) {
+        if (!lane->run->after_iteration()) return false;
+        lane->x.mulc(lane->unit);
+        return true;
+      });
+    }
+  };
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    outcomes[i] = {.result = bs[i]->empty() || bs[i]->len != a.rows ? Result::bad_length
+                                                                    : Result::converged};
+    if (outcomes[i].result != Result::converged) return finish();
+  }
+  for (DVector* x : xs) {
+    x->resize(a.rows);
+    x->fill(0);
+  }
   prepare();
   label = format_text("%s/%s", method_name(method), precon_name(precon));
-  const double largest = b.max_abs();
-  if (largest == 0) return true;
+  std::vector<double> largest(xs.size());
+  for (std::size_t i = 0; i < xs.size(); ++i) largest[i] = bs[i]->max_abs();
+  if (std::all_of(largest.begin(), largest.end(), [](double v) { return v == 0; })) return finish();
 
   {
     const sparse::Progress progress(a, label.c_str(), limits_.max_iterations);
     a.show_residual(1);
     const std::uint32_t started = elapsed_ms(0);
-    const int window = limits_.window > 0 ? std::min(limits_.window, b.len) : b.len;
+    const int window = limits_.window > 0 ? std::min(limits_.window, a.rows) : a.rows;
     // Also what remains when an error passes through.
-    result = Result::breakdown;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      if (largest[i] != 0) outcomes[i].result = Result::breakdown;
     try {
       // Packed afresh unless the owner vouches for the values: it may have changed them and kept
       // the preconditioner.
@@ -313,37 +425,50 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
         storage_->packed_rows = a.rows;
         storage_->packed_valid = true;
       }
-      // Dividing by a power of two changes no digit, and keeps the squares and fourth powers of a
-      // very large or very small right-hand side in range.
-      const double unit = std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1;
-      const auto scaled = work_pool().lease(b.len);
-      (*scaled = b).divc(unit);
-      const KrylovSystem system{storage_->matrix,
-                                storage_->preconditioner,
-                                x,
-                                *scaled,
-                                work_pool(),
-                                threads_,
-                                start_mode_,
-                                window};
-      const auto iteration = KrylovMethod::create(method, precon, system);
-      result = Run(*this, *iteration, progress, window, unit).solve();
-      x.mulc(unit);
+      lanes.reserve(xs.size());
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (largest[i] == 0) continue;
+        Lane& lane = lanes.emplace_back(*xs[i], outcomes[i]);
+        // Dividing by a power of two changes no digit, and keeps the squares and fourth powers of
+        // a very large or very small right-hand side in range.
+        lane.unit = std::isfinite(largest[i]) ? std::ldexp(1.0, std::ilogb(largest[i])) : 1;
+        lane.scaled = work_pool().lease(a.rows);
+        (*lane.scaled = *bs[i]).divc(lane.unit);
+        const KrylovSystem system{storage_->matrix, storage_->preconditioner,
+                                  lane.x,           *lane.scaled,
+                                  work_pool(),      threads_,
+                                  start_mode_,      window};
+        lane.method = KrylovMethod::create(method, precon, system);
+        lane.run.emplace(*this, *lane.method, progress, window, lane.unit, lane.outcome);
+      }
+      if (lanes.size() == 1) {
+        lanes[0].run->solve();
+        lanes[0].x.mulc(lanes[0].unit);
+      } else {
+        iterate_in_lockstep();
+      }
     } catch (const RTException&) {
+      finish();
       throw;
     } catch (const std::exception& e) {
       cprint("SparseCG::cg Catches %s\n", e.what());
     }
     if (print_final) {
       FILE* out = thread_context().out;
-      print_to(out, "%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n", label.c_str(),
-               iterations, limits_.max_iterations, r_norm, x_norm, static_cast<int>(result));
-      if (timing_flag) print_to(out, "Timing: CG Solver ms=%d\n", elapsed_ms(started));
+      for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (largest[i] == 0) continue;
+        const SparseCGOutcome& outcome = outcomes[i];
+        print_to(out, "%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n", label.c_str(),
+                 outcome.iterations, limits_.max_iterations, outcome.r_norm, outcome.x_norm,
+                 static_cast<int>(outcome.result));
+        if (timing_flag) print_to(out, "Timing: CG Solver ms=%d\n", elapsed_ms(started));
+      }
     }
-    if (r0_norm > 0) a.show_residual(r_norm / r0_norm);
+    const SparseCGOutcome& last = outcomes.back();
+    if (last.r0_norm > 0) a.show_residual(last.r_norm / last.r0_norm);
   }
+  finish();
   if (r0_norm > 0) a.show_residual(r_norm / r0_norm);
-  return result == Result::converged;
 }
 
 bool SparseCG::cgm(SparseMatrix& m, int count) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "baselib/linalg/sparse_matrix.h"
 #include "baselib/runtime/text_ref.h"
@@ -65,6 +67,15 @@ struct SparseCGLimits {
   int option = 0;  ///< The sweeps of `smooth`.
 };
 
+/// What one solve reached.
+struct SparseCGOutcome {
+  SparseCGResult result = SparseCGResult::converged;
+  int iterations = 0;
+  double r0_norm = 0;
+  double r_norm = 0;
+  double x_norm = 0;
+};
+
 /// How the unknowns group into the blocks of the block preconditioner.
 struct SparseCGBlocks {
   int block_size = 0;                  ///< The size of every block; 0 selects `block_map`.
@@ -124,6 +135,12 @@ class SparseCG {
   void initialize();
   /// Solves A x = b from x = 0; true when it converged. Otherwise x is the last iterate.
   bool cg(DVector& x, const DVector& b);
+  /// Whether `cg_each` shares the passes over the matrix and the preconditioner between its
+  /// solves, which the method and the preconditioner decide; resolves them as `cg` would.
+  bool solves_together();
+  /// Solves A x[i] = b[i] for each i, each as `cg` would to the bit, the solves in lockstep where
+  /// `solves_together`. The members that describe the last solve describe the last of these.
+  std::vector<SparseCGOutcome> cg_each(std::span<DVector> x, std::span<const DVector> b);
   /// The next `cg` may take the matrix as the last one saw it, which saves copying it: for an
   /// owner that knows that no value has changed since.
   void matrix_unchanged() { matrix_unchanged_ = true; }
@@ -140,6 +157,9 @@ class SparseCG {
   class Run;
 
   const SparseMatrix& matrix() const;
+  void solve_all(std::span<DVector* const> x, std::span<const DVector* const> b,
+                 std::span<SparseCGOutcome> outcomes);
+  void take(const SparseCGOutcome& outcome);
   DVectorPool& work_pool();
   void prepare();
   void build();

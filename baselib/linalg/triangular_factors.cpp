@@ -190,6 +190,62 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
   }
 }
 
+namespace {
+
+/// A copy whose bound the compiler knows: one of a length known only when it runs would be a
+/// library call for every row.
+void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
+  for (int j = 0; j < LaneBlock::kMaxLanes; ++j)
+    if (j < lanes) row[j] = sums[j];
+}
+
+/// Checks the lanes of b and shapes y to them.
+void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
+  if (b.rows != rows) length_error(b.rows, rows, "TriangularFactors::solve");
+  if (b.lanes > LaneBlock::kMaxLanes) index_error_in(b.lanes, LaneBlock::kMaxLanes, "LaneBlock");
+  if (&y != &b) y.shape(b.rows, b.lanes);
+}
+
+}  // namespace
+
+void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
+  const PackedMatrix& l = lower_.off_diagonal;
+  shape_lanes(y, b, l.rows);
+  const int *start = l.starts.data, *column = l.columns.data;
+  const double *value = l.values.data, *scale = lower_.inverse_diagonal.data;
+  const std::ptrdiff_t lanes = b.lanes;
+  double* out = y.values.data();
+  double sum[LaneBlock::kMaxLanes];
+  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
+    const double* in = b.row(i);
+    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) {
+      const double a = value[k], *found = out + column[k] * lanes;
+      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+    }
+    store_lanes(sum, lanes, out + i * lanes);
+  }
+}
+
+void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
+  const PackedMatrix& u = upper_.off_diagonal;
+  shape_lanes(y, b, u.rows);
+  const int *start = u.starts.data, *column = u.columns.data;
+  const double *value = u.values.data, *scale = upper_.inverse_diagonal.data;
+  const std::ptrdiff_t lanes = b.lanes;
+  double* out = y.values.data();
+  double sum[LaneBlock::kMaxLanes];
+  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
+    const double* in = b.row(i);
+    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
+      const double a = value[k], *found = out + column[k] * lanes;
+      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+    }
+    store_lanes(sum, lanes, out + i * lanes);
+  }
+}
+
 void TriangularFactors::solve(DVector& y, const DVector& b) const {
   forward_solve(y, b);
   back_solve(y, y);

@@ -21,6 +21,9 @@ class TriangularFactors {
   void back_solve(DVector& y, const DVector& b) const;     ///< y = U^-1 b
   void solve(DVector& y, const DVector& b) const;          ///< y = M^-1 b
   void solve_transposed(DVector& y, const DVector& b) const;
+  /// The substitutions for every lane, at most `LaneBlock::kMaxLanes` of them; y may be b.
+  void forward_solve(LaneBlock& y, const LaneBlock& b) const;
+  void back_solve(LaneBlock& y, const LaneBlock& b) const;
 
  private:
   /// A triangle with each row divided by its diagonal, which takes the division off the chain of

@@ -91,12 +91,13 @@ class MasterMatrix : public Unknowns {
     DVector u;
     bool converged = false;
   };
-  /// Solves for each right-hand side as `solve` would, the solves side by side on the job's pool
-  /// with a solver per worker, each on one thread: the answers are those of a pool of one worker.
-  /// Empty when they cannot go side by side (fewer than two workers or right-hand sides, a direct
-  /// solve, an analysis to list first, a method that draws a random shadow vector, a matrix whose
-  /// copies for every worker would take more than a gigabyte). A solve that
-  /// did not converge is for `solve`, which may fall back to another method.
+  /// Solves for each right-hand side as `solve` would. On a pool of one worker the solves run in
+  /// lockstep, sharing each pass over the matrix and its factors; on more, side by side, with a
+  /// solver per worker, each on one thread. The answers are those of a pool of one worker. Empty
+  /// when they cannot go side by side (fewer than two right-hand sides, a direct solve, an analysis
+  /// to list first, a method that draws a random shadow vector or, on one worker, one that cannot
+  /// share its passes, copies or vectors that would take more than a gigabyte). A solve that did
+  /// not converge is for `solve`, which may fall back to another method.
   std::vector<SideSolve> solve_each(std::span<const DVector> rhs_list);
   /// Whether `solve_each` would solve so many side by side.
   bool can_solve_each(int count);
@@ -115,6 +116,8 @@ class MasterMatrix : public Unknowns {
   /// The node blocks of the numbering, which `blocks` borrows.
   SparseCGBlocks solver_blocks(NVector& blocks) const;
   void set_solver_blocks();
+  /// Points the solver at the matrix as it now stands.
+  void prepare_solver();
   void build_lanes();
   bool boundary_rows_coupled() const;
   bool solve_direct();

@@ -107,7 +107,7 @@ void MasterMatrix::set_limits(SparseCG& solver, int norm_length, int limit) cons
   solver.print_final = true;
 }
 
-bool MasterMatrix::solve_iterative() {
+void MasterMatrix::prepare_solver() {
   if (std::exchange(matrix_changed_, false)) {
     solver_.set_matrix(system, "Tmx");
     solver_.set_symmetry(symmetric);
@@ -117,6 +117,10 @@ bool MasterMatrix::solve_iterative() {
     // Every change of the values goes through the loading or the scaling, which mark it.
     solver_.matrix_unchanged();
   }
+}
+
+bool MasterMatrix::solve_iterative() {
+  prepare_solver();
   // The multipliers of constraints stay out of the convergence measure.
   const auto iterate = [&](int limit) {
     set_limits(solver_, k_start(), limit);
@@ -165,42 +169,85 @@ void MasterMatrix::build_lanes() {
 
 bool MasterMatrix::can_solve_each(int count) {
   // A lane holds the packed matrix and the factors of its preconditioner, some 24 bytes an entry;
-  // beyond this budget for all of them the memory would cost more than the speed is worth.
-  constexpr double kLaneBytes = 24, kLanesBudget = 1 << 30;
+  // beyond this budget for all of them the memory would cost more than the speed is worth. Solves
+  // in lockstep hold some six vectors each.
+  constexpr double kLaneBytes = 24, kLockstepBytes = 6 * sizeof(double), kLanesBudget = 1 << 30;
   const int workers = worker_count(job_.pool);
-  if (workers < 2 || count < 2 || nT == 0 || settings.direct || settings.want_modes ||
-      settings.want_condition ||
-      kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget)
+  if (count < 2 || nT == 0 || settings.direct || settings.want_modes || settings.want_condition)
     return false;
+  if (workers == 1) {
+    if (kLockstepBytes * nT * count > kLanesBudget) return false;
+    prepare_solver();
+    return solver_.solves_together();
+  }
+  if (kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget) return false;
   if (std::exchange(lanes_changed_, false)) build_lanes();
   return lanes_usable_;
 }
+
+namespace {
+
+/// The line that a solver writes at the end of a solve.
+std::string final_line(const SparseCG& solver, const SparseCGOutcome& outcome, std::uint32_t ms) {
+  std::string line =
+      format_text("%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n", solver.label.c_str(),
+                  outcome.iterations, solver.limits().max_iterations, outcome.r_norm,
+                  outcome.x_norm, static_cast<int>(outcome.result));
+  if (timing_flag) line += format_text("Timing: CG Solver ms=%d\n", ms);
+  return line;
+}
+
+}  // namespace
 
 std::vector<MasterMatrix::SideSolve> MasterMatrix::solve_each(std::span<const DVector> rhs_list) {
   TraceScope trace{"MasterMatrix::solve_each"};
   const int count = static_cast<int>(rhs_list.size());
   if (!can_solve_each(count)) return {};
 
-  std::vector<SideSolve> solved(count);
+  std::vector<DVector> solutions(count);
+  std::vector<SparseCGOutcome> outcomes(count);
   std::vector<std::string> finals(count);
-  job_.pool->sequential_service(count, "MasterMatrix::solve_each", [&](int i, int, int worker) {
-    SparseCG& lane = *lanes_[worker - 1];
-    set_limits(lane, k_start(), settings.iteration_limit);
-    lane.set_thread_pool(nullptr);
-    lane.print_final = false;
+  // A group of right-hand sides runs in lockstep on one solver, or one by one where the method
+  // cannot share its passes.
+  const auto solve_group = [&](SparseCG& solver, ServiceThreadVector* pool, int first, int last) {
+    set_limits(solver, k_start(), settings.iteration_limit);
+    solver.set_thread_pool(pool);
+    solver.print_final = false;
     const std::uint32_t start = elapsed_ms(0);
-    solved[i - 1].converged = lane.cg(solved[i - 1].u, rhs_list[i - 1]);
-    finals[i - 1] = format_text("%s FINAL ITERATION %d of %d RNORM=%g XNORM=%g Flag=%d\n",
-                                lane.label.c_str(), lane.iterations, lane.limits().max_iterations,
-                                lane.r_norm, lane.x_norm, static_cast<int>(lane.result));
-    if (timing_flag) finals[i - 1] += format_text("Timing: CG Solver ms=%d\n", elapsed_ms(start));
-    if (i == count) {
-      label = lane.label;
-      iterations = lane.iterations;
+    const auto span = [&](auto& all) { return std::span(all).subspan(first, last - first); };
+    if (solver.solves_together()) {
+      std::ranges::copy(solver.cg_each(span(solutions), span(rhs_list)), outcomes.begin() + first);
+    } else {
+      for (int i = first; i < last; ++i) {
+        solver.cg(solutions[i], rhs_list[i]);
+        outcomes[i] = {solver.result, solver.iterations, solver.r0_norm, solver.r_norm,
+                       solver.x_norm};
+      }
     }
-  });
+    for (int i = first; i < last; ++i)
+      finals[i] = final_line(solver, outcomes[i], elapsed_ms(start));
+    if (last == count) {
+      label = solver.label;
+      iterations = solver.iterations;
+    }
+  };
+
+  const int workers = worker_count(job_.pool);
+  if (workers == 1) {
+    prepare_solver();
+    solve_group(solver_, job_.pool, 0, count);
+  } else {
+    // One at a time: pairs in lockstep on fewer workers were measured slower, since the product's
+    // extended sums, not the memory, bound its speed.
+    job_.pool->sequential_service(count, "MasterMatrix::solve_each", [&](int i, int, int worker) {
+      solve_group(*lanes_[worker - 1], nullptr, i - 1, i);
+    });
+  }
   // In the order of the right-hand sides, as one solver would have written them.
   for (const std::string& line : finals) std::fputs(line.c_str(), thread_context().out);
+  std::vector<SideSolve> solved(count);
+  for (int i = 0; i < count; ++i)
+    solved[i] = {std::move(solutions[i]), outcomes[i].result == SparseCGResult::converged};
   return solved;
 }
 

@@ -262,6 +262,54 @@ TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
   }
 }
 
+TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingAlone) {
+  const SparseMatrix a = grid_laplacian(24);
+  // More than one kernel's lanes; a zero, a tiny and a smooth right-hand side among them.
+  std::vector<DVector> rhs(LaneBlock::kMaxLanes + 3, DVector(24 * 24));
+  for (DVector& b : rhs) b.random_fill(-1, 1);
+  rhs[2].fill(0);
+  rhs[5].mulc(1e-200);
+  rhs[7] = product(a, smooth_field(24));
+  const struct {
+    SparseCGMethod method;
+    Precon precon;
+    int workers;
+    bool together;
+  } cases[] = {{orthomin, Precon::ilu, 1, true},
+               {orthomin, Precon::none, 1, true},
+               {orthomin, Precon::ilu, 3, true},
+               {orthomin, Precon::dinv, 1, false},
+               {pcg, Precon::ilu, 1, false}};
+  for (const auto& c : cases) {
+    ServiceThreadVector pool(c.workers);
+    solver.set_thread_pool(&pool);
+    configure(a, c.method, c.precon);
+    std::vector<DVector> alone(rhs.size()), side(rhs.size());
+    std::vector<SparseCGOutcome> expected;
+    for (std::size_t i = 0; i < rhs.size(); ++i) {
+      solver.cg(alone[i], rhs[i]);
+      expected.push_back(
+          {solver.result, solver.iterations, solver.r0_norm, solver.r_norm, solver.x_norm});
+    }
+    EXPECT_EQ(solver.solves_together(), c.together) << solver.label;
+    const std::vector<SparseCGOutcome> outcomes = solver.cg_each(side, rhs);
+    ASSERT_EQ(outcomes.size(), rhs.size());
+    for (std::size_t i = 0; i < rhs.size(); ++i) {
+      SCOPED_TRACE(solver.label + " right-hand side " + std::to_string(i));
+      EXPECT_TRUE(side[i] == alone[i]);
+      EXPECT_EQ(outcomes[i].result, expected[i].result);
+      EXPECT_EQ(outcomes[i].iterations, expected[i].iterations);
+      EXPECT_EQ(outcomes[i].r_norm, expected[i].r_norm);
+      EXPECT_EQ(outcomes[i].x_norm, expected[i].x_norm);
+    }
+    // The lanes stop at different iterations.
+    EXPECT_EQ(expected[2].iterations, 0);
+    EXPECT_NE(expected[7].iterations, expected[0].iterations);
+    EXPECT_EQ(solver.iterations, expected.back().iterations);
+    solver.set_thread_pool(nullptr);
+  }
+}
+
 TEST(TriangularFactors, TransposedSolveIsTheAdjointOfTheSolve) {
   const SparseMatrix a = grid_laplacian(9, 0.4);
   DVector u(a.rows), v(a.rows), mu, mtv;

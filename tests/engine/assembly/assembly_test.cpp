@@ -415,7 +415,7 @@ TEST_F(Assembling, LinksTheCoefficientsOfOneCompartment) {
 namespace quorvex::box {
 namespace {
 
-TEST_F(Assembling, SolvesSideBySideToTheBitsOfOneWorker) {
+TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
   Problem p{2, 2, 8};
   p.equation(1, p.laplacian(u) + 1);
   for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
@@ -427,7 +427,6 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfOneWorker) {
 
   ServiceThreadVector one(1), four(4);
   p.job.pool = &one;
-  EXPECT_TRUE(p.master.solve_each(rhs_list).empty());
   std::vector<DVector> alone;
   for (const DVector& rhs : rhs_list) {
     p.master.rhs = rhs;
@@ -435,15 +434,19 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfOneWorker) {
     alone.push_back(p.master.u);
   }
 
-  p.job.pool = &four;
-  const std::vector<MasterMatrix::SideSolve> together = p.master.solve_each(rhs_list);
-  ASSERT_EQ(together.size(), rhs_list.size());
-  for (std::size_t i = 0; i < together.size(); ++i) {
-    EXPECT_TRUE(together[i].converged);
-    EXPECT_TRUE(
-        std::equal(alone[i].begin(), alone[i].end(), together[i].u.begin(), together[i].u.end()))
-        << "right-hand side " << i + 1;
+  // In lockstep on the one worker, then side by side on four.
+  for (ServiceThreadVector* pool : {&one, &four}) {
+    p.job.pool = pool;
+    const std::vector<MasterMatrix::SideSolve> together = p.master.solve_each(rhs_list);
+    ASSERT_EQ(together.size(), rhs_list.size());
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      EXPECT_TRUE(together[i].converged);
+      EXPECT_TRUE(
+          std::equal(alone[i].begin(), alone[i].end(), together[i].u.begin(), together[i].u.end()))
+          << pool->count() << " workers, right-hand side " << i + 1;
+    }
   }
+  EXPECT_TRUE(p.master.solve_each({rhs_list.data(), 1}).empty());
   // A matrix assembled afresh is solved with solvers made afresh.
   p.assemble();
   EXPECT_EQ(p.master.solve_each(rhs_list).size(), rhs_list.size());

@@ -1,0 +1,52 @@
+// Several vectors of one length side by side, for solves that share their passes over a matrix.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "baselib/vectors/vectors.h"
+
+namespace quorvex {
+
+/// Entry i of every lane lies next to that of the others, so that one pass over a matrix or a
+/// factor serves all the lanes and reads each row's neighbours once. Rows count from 1, lanes
+/// from 0. A kernel on lanes gives each lane the bits that it gives the lone vector.
+struct LaneBlock {
+  /// The most lanes that a kernel takes at once.
+  static constexpr int kMaxLanes = 16;
+
+  int rows = 0;
+  int lanes = 0;
+  std::vector<double> values;  ///< (rows + 1) * lanes, row 0 unused
+
+  void shape(int row_count, int lane_count) {
+    rows = row_count;
+    lanes = lane_count;
+    values.resize(static_cast<std::size_t>(rows + 1) * lanes);
+  }
+  double* row(std::ptrdiff_t i) { return values.data() + i * lanes; }
+  const double* row(std::ptrdiff_t i) const { return values.data() + i * lanes; }
+
+  /// Lane l becomes a copy of vectors[l], at most `kMaxLanes` of them.
+  void gather(std::span<const DVector* const> vectors) {
+    shape(vectors.front()->len, static_cast<int>(vectors.size()));
+    const double* from[kMaxLanes];
+    for (int l = 0; l < lanes; ++l) from[l] = vectors[l]->data;
+    double* to = row(1);
+    for (std::ptrdiff_t i = 1; i <= rows; ++i)
+      for (int l = 0; l < lanes; ++l) *to++ = from[l][i];
+  }
+  /// vectors[l] becomes a copy of lane l.
+  void scatter(std::span<DVector* const> vectors) const {
+    double* to[kMaxLanes];
+    for (int l = 0; l < lanes; ++l) {
+      vectors[l]->resize(rows);
+      to[l] = vectors[l]->data;
+    }
+    const double* from = row(1);
+    for (std::ptrdiff_t i = 1; i <= rows; ++i)
+      for (int l = 0; l < lanes; ++l) to[l][i] = *from++;
+  }
+};
+
+}  // namespace quorvex
