@@ -10,8 +10,10 @@ disk or a read-only folder must give a message that names the file and status 1.
   tools/interrupted_runs.py BUILD/bin/quorvex-batch disk
 
 kill   starts the writing run and sends SIGKILL at moments spread over it, then checks that every
-       file left under its own name is whole, has the viewer's reader read the plot file, and
-       runs the scripts that read what is left;
+       file left under its own name is whole, has the viewer's reader read the plot file, runs
+       the scripts that read what is left, and checks that the next complete run leaves no
+       draft behind; it also plants stale drafts beside every file the writer writes, which
+       the writer must remove, and other files of like names, which it must keep;
 cuts   puts complete files cut at chosen lengths (as a kill would leave a file written in place)
        where the reading scripts and the viewer's reader look for them;
 disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
@@ -269,6 +271,50 @@ def torn_files(folder, files):
             and path.read_bytes() not in files[path.name]]
 
 
+DRAFT = re.compile(r".+\.part\d+")
+
+
+def drafts_left(sandbox):
+    """The drafts found beside the writer's files and the settings."""
+    return sorted(path.name for folder in (sandbox.folder / "writer_output", sandbox.settings.parent)
+                  if folder.is_dir() for path in folder.iterdir() if DRAFT.fullmatch(path.name))
+
+
+def ended_process():
+    """The number of a process that has ended."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+def stale_draft_trial(options, files, workroot):
+    """Drafts that killed runs left beside every file the writer writes are removed by the next
+    write of that file; drafts of files it does not write, of a process still running, and files
+    that only look like drafts stay. The faults found."""
+    sandbox = Sandbox(workroot / "stale_drafts", options.program, options.time_limit)
+    output = sandbox.folder / "writer_output"
+    output.mkdir()
+    sandbox.settings.parent.mkdir(parents=True)
+    dead = ended_process()
+    targets = [output / name for name in files if not STREAMED.fullmatch(name)]
+    targets.append(sandbox.settings)
+    stale = [path.with_name(f"{path.name}.part{dead}") for path in targets]
+    kept = [output / f"unrelated.xfr.part{dead}", output / f"field_5.xfr.part{os.getpid()}",
+            output / "field_5.xfr.partial", output / f"field_5.xfr.part{dead}x"]
+    for path in stale + kept:
+        path.write_text("half written\n")
+    status, shown, _ = sandbox.run("writer")
+    faults = [] if status == 0 else [f"the writer fails beside stale drafts:\n{shown[-2000:]}"]
+    faults += [f"{path.name} is not removed" for path in stale if path.exists()]
+    faults += [f"{path.name} is removed, though no stale draft of a written file" for path in kept
+               if not path.exists()]
+    print(f"{'FAIL' if faults else 'ok  '} {len(stale)} stale drafts beside the written files,",
+          f"{len(kept)} other files", *("\n  " + f for f in faults), flush=True)
+    if not faults and not options.keep:
+        shutil.rmtree(sandbox.folder)
+    return faults
+
+
 def kill_trials(options, answers, files, settings, workroot):
     """Kills the writer at moments spread over an uninterrupted run; the faults found."""
     sandbox = Sandbox(workroot / "timing", options.program, options.time_limit)
@@ -296,6 +342,9 @@ def kill_trials(options, answers, files, settings, workroot):
                                     options.time_limit):
             found.append(fault)
         found += read_back(sandbox, answers, settings)
+        # The readers end with a complete writer, which replaces every file the killed one began.
+        found += [f"draft {name} is left after the next complete run"
+                  for name in drafts_left(sandbox)]
         print(f"{'FAIL' if found else 'ok  '} kill at {moment:.3f} s, left {' '.join(left)}",
               *("\n  " + f for f in found), flush=True)
         faults += found
@@ -511,6 +560,7 @@ def main():
             answers, files, settings = references(options.program, workroot / "reference",
                                                   options.time_limit)
             if "kill" in options.checks:
+                faults += stale_draft_trial(options, files, workroot)
                 faults += kill_trials(options, answers, files, settings, workroot)
                 ran += 1
             if "cuts" in options.checks:

@@ -3,9 +3,9 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -318,6 +318,19 @@ const char* kUnableToWrite =
     "location may solve the issue.\nIf not, you may have illegal characters in your script that "
     "are interfering with the save.";
 
+/// The toolkit's message box, drawn by the toolkit itself rather than the desktop: the desktop's
+/// box runs a loop of its own that Exit cannot end, while this one ends with the other modal boxes.
+/// Returns the toolkit's answer (wxYES, wxNO, wxOK or wxCANCEL).
+int message_box(const wxString& text, const wxString& caption, long style, wxWindow* parent) {
+  wxGenericMessageDialog box(parent, text, caption, style);
+  switch (box.ShowModal()) {
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_OK: return wxOK;
+    default: return wxCANCEL;
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const wxRect& area, const wxString& title)
@@ -454,7 +467,7 @@ void MainWindow::open_file_dialog(int filter) {
 void MainWindow::save_page(PageItem* page) {
   cprint("SaveFile\n");
   if (page && page->editor && !page->editor->savefile())
-    wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+    message_box(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
 }
 
 void MainWindow::new_script() {
@@ -466,14 +479,14 @@ void MainWindow::new_script() {
   std::string path = to_bytes(dialog.GetPath());
   if (upper_extension(path) != ".PDE") path += ".pde";
   if (std::filesystem::exists(path) &&
-      wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                   wxYES_NO | wxICON_QUESTION, this) != wxYES)
+      message_box(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                  wxYES_NO | wxICON_QUESTION, this) != wxYES)
     return;
   remember_folder(path);
   std::string text;
   for (const char* line : kNewTemplate) text += std::string(line) + "\n";
   if (!replace_file(path, text)) {
-    wxMessageBox("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
+    message_box("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
     return;
   }
   pages->last_filter = 0;
@@ -493,11 +506,11 @@ void MainWindow::save_page_as(PageItem* page) {
     std::string path = to_bytes(dialog.GetPath());
     if (upper_extension(path) != ".PDE") path += ".pde";
     if (std::filesystem::exists(path) &&
-        wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                     wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        message_box(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                    wxYES_NO | wxICON_QUESTION, this) != wxYES)
       continue;
     if (!page->editor->savefile_as(path)) {
-      wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+      message_box(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
       return;
     }
     remember_folder(path);
