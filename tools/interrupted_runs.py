@@ -196,24 +196,30 @@ def verdict(name, status, shown, values, reference):
     return None
 
 
-def plot_file_fault(program, path, time_limit):
-    """What is wrong with the viewer's reading of a plot file; None when nothing. The plot file is
-    written as the run goes, so a killed run always leaves a cut one: the viewer reads the groups
-    that are whole or refuses the file with a message."""
+def read_plot_file(program, path, time_limit):
+    """The viewer's reading of a plot file: (whole groups read or None when refused, fault or
+    None). The plot file is written as the run goes, so a killed run always leaves a cut one: the
+    reader takes the groups that are whole, and refuses with a message only a file cut inside
+    its header."""
     reader = Path(program).with_name("read_input")
     if not reader.exists() or not path.exists():
-        return None
+        return None, None
     try:
         done = subprocess.run([str(reader), "plot", str(path)], stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=time_limit)
     except subprocess.TimeoutExpired:
-        return f"the viewer hangs on {path.name}"
+        return None, f"the viewer hangs on {path.name}"
     shown = done.stdout.decode(errors="replace")
-    if done.returncode == 0 or (done.returncode == 1 and "Error" in shown
-                                and not CRASH.search(shown)):
-        return None
-    return f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
+    if done.returncode == 0 and (groups := re.search(r"^(\d+) groups$", shown, re.M)):
+        return int(groups.group(1)), None
+    if done.returncode == 1 and "Error" in shown and not CRASH.search(shown):
+        return None, None
+    return None, f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
+
+
+def plot_file_fault(program, path, time_limit):
+    return read_plot_file(program, path, time_limit)[1]
 
 
 def settings_fault(sandbox, complete):
@@ -375,6 +381,14 @@ def cut_trials(options, answers, files, settings, workroot):
     cases.append(("quorvex7.ini", settings.encode(), "restarter"))
     cases.append(("writer.pg7", min(files["writer.pg7"]), "viewer"))
     for name, data, reader in cases:
+        read_before = None  # the groups read at the last shorter cut of a plot file
+        whole_groups = None
+        if reader == "viewer":
+            whole = workroot / f"whole_{name}"
+            whole.write_bytes(data)
+            whole_groups, fault = read_plot_file(options.program, whole, options.time_limit)
+            if fault or not whole_groups:
+                return faults + [f"the whole {name} is not read: {fault}"]
         for length in cut_lengths(len(data), options.cuts):
             folder = workroot / f"cut_{name}_{length}"
             sandbox = Sandbox(folder, options.program, options.time_limit)
@@ -386,7 +400,20 @@ def cut_trials(options, answers, files, settings, workroot):
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(data[:length])
             if reader == "viewer":
-                fault = plot_file_fault(options.program, target, options.time_limit)
+                # A longer cut keeps every group that a shorter one kept; once the header is
+                # whole, the file is read, never refused.
+                groups, fault = read_plot_file(options.program, target, options.time_limit)
+                # Half the file is well past its header; one byte short cuts the last group.
+                if not fault and groups is None and 2 * length >= len(data):
+                    fault = "refused, though its header is whole"
+                elif not fault and length == len(data) - 1 and groups != whole_groups - 1:
+                    fault = f"{groups} groups read, where the groups before the last are " \
+                            f"{whole_groups - 1}"
+                elif not fault and groups is None and read_before is not None:
+                    fault = f"refused, though a shorter cut gave {read_before} groups"
+                elif not fault and groups is not None and groups < (read_before or 0):
+                    fault = f"{groups} groups, though a shorter cut gave {read_before}"
+                read_before = groups if groups is not None else read_before
             else:
                 status, shown, values = sandbox.run(reader)
                 fault = verdict(reader, status, shown, values, answers[reader])
