@@ -48,6 +48,24 @@ TEST(Select, EachFormOfItemReachesItsControl) {
   EXPECT_DOUBLE_EQ(parsed.value_of("TERRLIM"), 3e-4);
 }
 
+TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
+  // Scripts written with them must keep running; the help page says they change nothing.
+  ParsedScript parsed{
+      "SELECT bandmin  upscale = 2  forward_matrix  reorder off  boostk = 3  dbmerge\n"
+      "  startupregrid  dtcheckall  ngridx = 5  ngridy = 6  ngridz = 7  bend_fraction = 0.5\n"
+      "  option = 3  meshcompress off  regular_mesh  surftags off  ghost_boundaries\n"
+      "  tgrowth = 1.5  fullstep  plotsplits = 2  history_limit = 50  status_window = 2\n"
+      "  control2 = 2.5"};
+  ASSERT_EQ(parsed.error, "");
+  const Controls& c = parsed.problem.controls;
+  EXPECT_TRUE(c.bandmin && c.forward_matrix && c.dbmerge && c.startupregrid && c.dtcheckall);
+  EXPECT_TRUE(c.regular_mesh && c.ghost_boundaries && c.fullstep);
+  EXPECT_FALSE(c.reorder || c.meshcompress || c.surftags);
+  EXPECT_EQ(c.upscale + c.ngridx + c.ngridy + c.ngridz + c.option, 2 + 5 + 6 + 7 + 3);
+  EXPECT_EQ(c.plotsplits + c.history_limit + c.status_window, 2 + 50 + 2);
+  EXPECT_DOUBLE_EQ(c.boostk + c.bend_fraction + c.tgrowth + c.control2, 3 + 0.5 + 1.5 + 2.5);
+}
+
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
   ParsedScript parsed{"INITIAL SELECT newton = 5  nonlinear off  errlim 1e-4"};
   ASSERT_EQ(parsed.error, "");
