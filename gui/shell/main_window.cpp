@@ -3,12 +3,15 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
+
+// After the message box's base, on which it builds.
+#include <wx/generic/msgdlgg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -505,10 +508,13 @@ void MainWindow::save_page_as(PageItem* page) {
     if (dialog.ShowModal() != wxID_OK) return;
     std::string path = to_bytes(dialog.GetPath());
     if (upper_extension(path) != ".PDE") path += ".pde";
-    if (std::filesystem::exists(path) &&
-        message_box(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                    wxYES_NO | wxICON_QUESTION, this) != wxYES)
-      continue;
+    if (std::filesystem::exists(path)) {
+      const int answer = message_box(to_wx(path) + " already exists.\nDo you want to replace it?",
+                                     "Confirm", wxYES_NO | wxICON_QUESTION, this);
+      // No asks for another name; a box closed, as Exit closes it, ends the command.
+      if (answer == wxNO) continue;
+      if (answer != wxYES) return;
+    }
     if (!page->editor->savefile_as(path)) {
       message_box(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
       return;
