@@ -166,9 +166,11 @@ def finish_items(env, work):
 
 
 # A conductivity that grows with the temperature, on an L-shaped plate that is refined at its
-# corner: some Newton steps of about a second on the first grid, then further grids.
+# corner: eight Newton steps of some seconds on the first grid, then a second grid. The fine grid
+# and the tight solver tolerance (OVERSHOOT) make the linear solve most of each step, where Stop
+# Solver must find it.
 NEWTON = """TITLE 'Hot corner'
-SELECT ngrid = 80  errlim = 1e-5  gridlimit = 3
+SELECT ngrid = 100  errlim = 1e-5  gridlimit = 2  overshoot = 1e-10
 VARIABLES u
 DEFINITIONS k = 1 + u^2
 INITIAL VALUES u = 0
@@ -220,10 +222,11 @@ def finish_newton(env, work):
     cases = (
         (3, "Finish Grid", lambda taken, log: len(taken) == len(steps) and
          taken[-1][0] <= settled and "| GRID 1 " in log and "| GRID 2 " not in log),
+        # The steps before the request are those of the uninterrupted run, solver counts too.
         (2, "Finish Iteration", lambda taken, log: stopped_after(len(taken), log) and
-         taken[-1][1] >= 0.8 * steps[len(taken) - 1][1]),
+         taken[-1][1] >= steps[len(taken) - 1][1]),
         (1, "Stop Solver", lambda taken, log: stopped_after(len(taken), log) and
-         taken[-1][1] < 0.5 * steps[len(taken) - 1][1]),
+         taken[-1][1] < steps[len(taken) - 1][1]),
     )
     for downs, item, ended_so in cases:
         shutil.rmtree(folder / "corner_output", ignore_errors=True)
