@@ -10,8 +10,10 @@ disk or a read-only folder must give a message that names the file and status 1.
   tools/interrupted_runs.py BUILD/bin/quorvex-batch disk
 
 kill   starts the writing run and sends SIGKILL at moments spread over it, then checks that every
-       file left under its own name is whole, has the viewer's reader read the plot file, and
-       runs the scripts that read what is left;
+       file left under its own name is whole, has the viewer's reader read the plot file, runs
+       the scripts that read what is left, and checks that the next complete run leaves no
+       draft behind; it also plants stale drafts beside every file the writer writes, which
+       the writer must remove, and other files of like names, which it must keep;
 cuts   puts complete files cut at chosen lengths (as a kill would leave a file written in place)
        where the reading scripts and the viewer's reader look for them;
 disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
@@ -194,24 +196,30 @@ def verdict(name, status, shown, values, reference):
     return None
 
 
-def plot_file_fault(program, path, time_limit):
-    """What is wrong with the viewer's reading of a plot file; None when nothing. The plot file is
-    written as the run goes, so a killed run always leaves a cut one: the viewer reads the groups
-    that are whole or refuses the file with a message."""
+def read_plot_file(program, path, time_limit):
+    """The viewer's reading of a plot file: (whole groups read or None when refused, fault or
+    None). The plot file is written as the run goes, so a killed run always leaves a cut one: the
+    reader takes the groups that are whole, and refuses with a message only a file cut inside
+    its header."""
     reader = Path(program).with_name("read_input")
     if not reader.exists() or not path.exists():
-        return None
+        return None, None
     try:
         done = subprocess.run([str(reader), "plot", str(path)], stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=time_limit)
     except subprocess.TimeoutExpired:
-        return f"the viewer hangs on {path.name}"
+        return None, f"the viewer hangs on {path.name}"
     shown = done.stdout.decode(errors="replace")
-    if done.returncode == 0 or (done.returncode == 1 and "Error" in shown
-                                and not CRASH.search(shown)):
-        return None
-    return f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
+    if done.returncode == 0 and (groups := re.search(r"^(\d+) groups$", shown, re.M)):
+        return int(groups.group(1)), None
+    if done.returncode == 1 and "Error" in shown and not CRASH.search(shown):
+        return None, None
+    return None, f"the viewer ends with status {done.returncode} on {path.name}:\n{shown[-1500:]}"
+
+
+def plot_file_fault(program, path, time_limit):
+    return read_plot_file(program, path, time_limit)[1]
 
 
 def settings_fault(sandbox, complete):
@@ -269,6 +277,50 @@ def torn_files(folder, files):
             and path.read_bytes() not in files[path.name]]
 
 
+DRAFT = re.compile(r".+\.part\d+")
+
+
+def drafts_left(sandbox):
+    """The drafts found beside the writer's files and the settings."""
+    return sorted(path.name for folder in (sandbox.folder / "writer_output", sandbox.settings.parent)
+                  if folder.is_dir() for path in folder.iterdir() if DRAFT.fullmatch(path.name))
+
+
+def ended_process():
+    """The number of a process that has ended."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+def stale_draft_trial(options, files, workroot):
+    """Drafts that killed runs left beside every file the writer writes are removed by the next
+    write of that file; drafts of files it does not write, of a process still running, and files
+    that only look like drafts stay. The faults found."""
+    sandbox = Sandbox(workroot / "stale_drafts", options.program, options.time_limit)
+    output = sandbox.folder / "writer_output"
+    output.mkdir()
+    sandbox.settings.parent.mkdir(parents=True)
+    dead = ended_process()
+    targets = [output / name for name in files if not STREAMED.fullmatch(name)]
+    targets.append(sandbox.settings)
+    stale = [path.with_name(f"{path.name}.part{dead}") for path in targets]
+    kept = [output / f"unrelated.xfr.part{dead}", output / f"field_5.xfr.part{os.getpid()}",
+            output / "field_5.xfr.partial", output / f"field_5.xfr.part{dead}x"]
+    for path in stale + kept:
+        path.write_text("half written\n")
+    status, shown, _ = sandbox.run("writer")
+    faults = [] if status == 0 else [f"the writer fails beside stale drafts:\n{shown[-2000:]}"]
+    faults += [f"{path.name} is not removed" for path in stale if path.exists()]
+    faults += [f"{path.name} is removed, though no stale draft of a written file" for path in kept
+               if not path.exists()]
+    print(f"{'FAIL' if faults else 'ok  '} {len(stale)} stale drafts beside the written files,",
+          f"{len(kept)} other files", *("\n  " + f for f in faults), flush=True)
+    if not faults and not options.keep:
+        shutil.rmtree(sandbox.folder)
+    return faults
+
+
 def kill_trials(options, answers, files, settings, workroot):
     """Kills the writer at moments spread over an uninterrupted run; the faults found."""
     sandbox = Sandbox(workroot / "timing", options.program, options.time_limit)
@@ -296,6 +348,9 @@ def kill_trials(options, answers, files, settings, workroot):
                                     options.time_limit):
             found.append(fault)
         found += read_back(sandbox, answers, settings)
+        # The readers end with a complete writer, which replaces every file the killed one began.
+        found += [f"draft {name} is left after the next complete run"
+                  for name in drafts_left(sandbox)]
         print(f"{'FAIL' if found else 'ok  '} kill at {moment:.3f} s, left {' '.join(left)}",
               *("\n  " + f for f in found), flush=True)
         faults += found
@@ -326,6 +381,14 @@ def cut_trials(options, answers, files, settings, workroot):
     cases.append(("quorvex7.ini", settings.encode(), "restarter"))
     cases.append(("writer.pg7", min(files["writer.pg7"]), "viewer"))
     for name, data, reader in cases:
+        read_before = None  # the groups read at the last shorter cut of a plot file
+        whole_groups = None
+        if reader == "viewer":
+            whole = workroot / f"whole_{name}"
+            whole.write_bytes(data)
+            whole_groups, fault = read_plot_file(options.program, whole, options.time_limit)
+            if fault or not whole_groups:
+                return faults + [f"the whole {name} is not read: {fault}"]
         for length in cut_lengths(len(data), options.cuts):
             folder = workroot / f"cut_{name}_{length}"
             sandbox = Sandbox(folder, options.program, options.time_limit)
@@ -337,7 +400,20 @@ def cut_trials(options, answers, files, settings, workroot):
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(data[:length])
             if reader == "viewer":
-                fault = plot_file_fault(options.program, target, options.time_limit)
+                # A longer cut keeps every group that a shorter one kept; once the header is
+                # whole, the file is read, never refused.
+                groups, fault = read_plot_file(options.program, target, options.time_limit)
+                # Half the file is well past its header; one byte short cuts the last group.
+                if not fault and groups is None and 2 * length >= len(data):
+                    fault = "refused, though its header is whole"
+                elif not fault and length == len(data) - 1 and groups != whole_groups - 1:
+                    fault = f"{groups} groups read, where the groups before the last are " \
+                            f"{whole_groups - 1}"
+                elif not fault and groups is None and read_before is not None:
+                    fault = f"refused, though a shorter cut gave {read_before} groups"
+                elif not fault and groups is not None and groups < (read_before or 0):
+                    fault = f"{groups} groups, though a shorter cut gave {read_before}"
+                read_before = groups if groups is not None else read_before
             else:
                 status, shown, values = sandbox.run(reader)
                 fault = verdict(reader, status, shown, values, answers[reader])
@@ -511,6 +587,7 @@ def main():
             answers, files, settings = references(options.program, workroot / "reference",
                                                   options.time_limit)
             if "kill" in options.checks:
+                faults += stale_draft_trial(options, files, workroot)
                 faults += kill_trials(options, answers, files, settings, workroot)
                 ran += 1
             if "cuts" in options.checks:

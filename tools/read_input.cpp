@@ -1,13 +1,17 @@
 // Reads one drawing or plot file the way the window program does, without a window:
 //   read_input dxf FILE   converts the drawing into the script beside it
-//   read_input plot FILE  reads every group of the plot file and its lists
-// Status 0 when the file was read, 1 when it was refused with a message.
+//   read_input plot FILE  reads every whole group of the plot file and its lists
+// Status 0 when the file was read, 1 when it was refused with a message. A plot file that a killed
+// run left cut inside a group is read up to the last whole group, as the viewer shows it.
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/errors.h"
 #include "engine/exchange/dxf_reader.h"
+#include "graphics/frame_index.h"
 #include "graphics/page_list.h"
 #include "graphics/plot_file.h"
 
@@ -22,15 +26,24 @@ int read_drawing(const std::string& path) {
 int read_plot_file(const std::string& path) {
   quorvex::bfilio stream;
   if (!stream.openget(4096, path)) return 1;
-  const quorvex::PlotFileHeader header =
-      quorvex::get_header(stream, quorvex::plot_file_version(path));
-  int groups = 0;
-  while (quorvex::get_group(stream, header, [&](const quorvex::PlotRecordHeader& record) {
-    quorvex::PageList lists;
-    lists.read(stream, record.pane);
-  }))
-    ++groups;
-  std::printf("%d groups\n", groups);
+  const int version = quorvex::plot_file_version(path);
+  const quorvex::PlotFileHeader header = quorvex::get_header(stream, version);
+  std::vector<quorvex::Frame> frames;
+  const quorvex::IndexEnd end = quorvex::index_frames(stream, header, version, frames,
+                                                      [](const quorvex::Frame&) { return true; });
+  for (const quorvex::Frame& frame : frames) {
+    stream.seek(frame.position);
+    const auto group =
+        quorvex::get_group(stream, header, [&](const quorvex::PlotRecordHeader& record) {
+          quorvex::PageList lists;
+          lists.read(stream, record.pane);
+        });
+    if (!group) quorvex::Exec_Error("CORRUPTED PLOTFILE");
+  }
+  std::printf("%d groups\n", static_cast<int>(frames.size()));
+  if (end == quorvex::IndexEnd::cut)
+    std::printf("The file ends inside group %d, which is left out\n",
+                static_cast<int>(frames.size()) + 1);
   return 0;
 }
 

@@ -1,10 +1,14 @@
 #include "baselib/runtime/file_draft.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace quorvex {
 
@@ -31,7 +35,50 @@ bool commit_draft(const std::string& draft, const std::string& path) {
   return false;
 }
 
+namespace {
+
+constexpr std::string_view kDraftMark = ".part";
+
+/// The process number of a draft of the file named `name`, or 0 when `entry` is none.
+pid_t draft_owner(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + kDraftMark.size() || !entry.starts_with(name)) return 0;
+  entry.remove_prefix(name.size());
+  if (!entry.starts_with(kDraftMark)) return 0;
+  entry.remove_prefix(kDraftMark.size());
+  pid_t owner = 0;
+  const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), owner);
+  if (error != std::errc{} || end != entry.data() + entry.size() || owner <= 0) return 0;
+  return owner;
+}
+
+/// Whether the process that began a draft has ended. A process that cannot be signalled for want
+/// of permission is still running.
+bool ended(pid_t owner) { return owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void remove_stale_drafts(const std::string& path) {
+  namespace fs = std::filesystem;
+  const int saved = errno;
+  const fs::path target(path);
+  const std::string name = target.filename().string();
+  std::error_code error;
+  fs::directory_iterator entries(target.has_parent_path() ? target.parent_path() : fs::path("."),
+                                 error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const std::string entry = entries->path().filename().string();
+    const pid_t owner = draft_owner(entry, name);
+    if (owner == 0 || !ended(owner)) continue;
+    // Only a plain file can be a draft; a link of that name is someone else's.
+    std::error_code kind;
+    if (fs::is_regular_file(entries->symlink_status(kind)) && !kind)
+      fs::remove(entries->path(), kind);
+  }
+  errno = saved;
+}
+
 std::string writing_name(const std::string& path) {
+  if (!path.empty()) remove_stale_drafts(path);
   return replaceable(path) ? draft_path(path) : path;
 }
 

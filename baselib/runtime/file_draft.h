@@ -24,7 +24,12 @@ bool replaceable(const std::string& path);
 /// answer is false.
 bool commit_draft(const std::string& draft, const std::string& path);
 
-/// The name to write `path` under: a draft when it is `replaceable`, else the path itself.
+/// Removes the drafts of `path` that a process left when it died before finishing them. Drafts of
+/// other files, and those of processes still running, are left alone.
+void remove_stale_drafts(const std::string& path);
+
+/// The name to write `path` under: a draft when it is `replaceable`, else the path itself. Stale
+/// drafts of `path` are removed first.
 std::string writing_name(const std::string& path);
 
 /// Ends a write begun under `written_as`, the `writing_name` of `path`: when the text is `whole`

@@ -36,6 +36,7 @@ struct Variable {
   double error_weight = 1;  ///< ERRWEIGHT
   double scale = 1;         ///< the range of its values, which makes changes relative
   double known_scale = 0;   ///< the largest scale that its values have given in this run
+  double peak_scale = 0;    ///< the same, not counting the 1 that stands for values all zero
   double mean = 0;          ///< of the magnitudes of its values
   double time_error = 0;    ///< of the last time step
   DVector cell_errors;      ///< per cell; kept only when `wants_space_error`

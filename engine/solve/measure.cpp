@@ -43,6 +43,14 @@ void get_urange(PDEData& problem, const SolutionSet& solution) {
     if (unknown && variable.known_scale == 0) unknown_range(variable);
     variable.scale =
         unknown ? variable.known_scale : std::max(variable.mean * problem.controls.xerrlim, range);
+    const bool time_field = variable.has_time_derivative && !problem.solving_initial;
+    if (!unknown && variable.scale > 0) {
+      // A steady field that the solve takes to zero would otherwise be measured by its rounding.
+      if (!variable.threshold_given && !time_field &&
+          variable.scale < kRoundingShare * variable.peak_scale)
+        variable.scale = variable.peak_scale;
+      variable.peak_scale = std::max(variable.peak_scale, variable.scale);
+    }
     if (variable.scale == 0) variable.scale = 1;
     if (!unknown) variable.known_scale = std::max(variable.known_scale, variable.scale);
     largest = std::max(largest, variable.scale);

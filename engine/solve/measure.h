@@ -6,6 +6,14 @@
 
 namespace quorvex::measure {
 
+/// Values below this size are rounding noise: a field whose range and mean are both below it has
+/// no range of its own, and takes the scale it had before (or 1) in place of its noise.
+constexpr double kNoRange = 1e-14;
+
+/// A steady field whose values fall below this share of the largest scale they gave in the run is
+/// zero but for rounding: it keeps that scale, since no change is small against its noise.
+constexpr double kRoundingShare = 1e-8;
+
 /// Sets each variable's `mean` and `scale` from its values at the vertices.
 void get_range(PDEData& problem, const SolutionSet& solution);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "baselib/runtime/trace.h"
@@ -14,6 +15,9 @@ namespace {
 
 /// A step is the last one when its error is below this share of XERRLIM.
 constexpr double kStopShare = 0.001;
+
+/// A step that leaves a field below this share of its size takes it to zero.
+constexpr double kVanishingShare = 1e-4;
 
 /// A constraint's multiplier has no record; it is measured against its own size.
 double scale_of(const PDEData& problem, int variable) {
@@ -167,8 +171,15 @@ void apply_damped(SolveRun& run, const DVector& start, const DVector& direction,
   DVector limits = rms_by_variable(run, true, [&](int k) {
     return std::max(std::abs(start[k]), std::abs(start[k] + step * direction[k]));
   });
+  // A field that the whole step takes to zero but for rounding has found its answer; a limit by
+  // its own size would let it shrink by a share at each step and never get there.
+  const DVector now = rms_by_variable(run, false, [&](int k) { return start[k]; });
+  const DVector target =
+      rms_by_variable(run, false, [&](int k) { return start[k] + direction[k]; });
   for (int v = 1; v <= limits.size(); ++v)
-    limits[v] = clamp * limits[v] + 0.01 * scale_of(problem, v);
+    limits[v] = target[v] < kVanishingShare * now[v]
+                    ? std::numeric_limits<double>::infinity()
+                    : clamp * limits[v] + 0.01 * scale_of(problem, v);
   SolutionSet& solution = problem.solution();
   for (int k = 1; k <= master.nT; ++k) {
     const int v = master.variable_list[k];

@@ -1,7 +1,7 @@
 ! Slow viscous flow between two plates, driven by a pressure drop from the inlet to the outlet.
 ! The pressure is found by the penalty method: a large multiple of div(U) drives it.
-! The cross flow v is zero throughout, so nothing but rounding would set the scale of its errors;
-! its THRESHOLD gives that scale (without it the Newton iteration chases rounding noise).
+! The cross flow v is zero throughout: the Newton iteration takes it to zero to rounding, and its
+! errors are measured by the size it had on the way, so it needs no THRESHOLD.
 ! Exact (plane Poiseuille flow): u = G y (h - y)/(2 mu), with G the pressure gradient 48/4 = 12,
 ! so the greatest speed is 1.5 and the flow rate G h^3/(12 mu) = 1.
 ! expect centre_speed = 1.5 +- 5e-3
@@ -11,7 +11,7 @@
 ! expect divergence = 0 +- 1e-3
 
 TITLE 'Channel flow'
-VARIABLES u, v(threshold = 0.01), p
+VARIABLES u, v, p
 DEFINITIONS
   mu = 1
   dens = 1

@@ -10,6 +10,9 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+// After the message box's base, on which it builds.
+#include <wx/generic/msgdlgg.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -318,6 +321,19 @@ const char* kUnableToWrite =
     "location may solve the issue.\nIf not, you may have illegal characters in your script that "
     "are interfering with the save.";
 
+/// The toolkit's message box, drawn by the toolkit itself rather than the desktop: the desktop's
+/// box runs a loop of its own that Exit cannot end, while this one ends with the other modal boxes.
+/// Returns the toolkit's answer (wxYES, wxNO, wxOK or wxCANCEL).
+int message_box(const wxString& text, const wxString& caption, long style, wxWindow* parent) {
+  wxGenericMessageDialog box(parent, text, caption, style);
+  switch (box.ShowModal()) {
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_OK: return wxOK;
+    default: return wxCANCEL;
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const wxRect& area, const wxString& title)
@@ -454,7 +470,7 @@ void MainWindow::open_file_dialog(int filter) {
 void MainWindow::save_page(PageItem* page) {
   cprint("SaveFile\n");
   if (page && page->editor && !page->editor->savefile())
-    wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+    message_box(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
 }
 
 void MainWindow::new_script() {
@@ -466,14 +482,14 @@ void MainWindow::new_script() {
   std::string path = to_bytes(dialog.GetPath());
   if (upper_extension(path) != ".PDE") path += ".pde";
   if (std::filesystem::exists(path) &&
-      wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                   wxYES_NO | wxICON_QUESTION, this) != wxYES)
+      message_box(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
+                  wxYES_NO | wxICON_QUESTION, this) != wxYES)
     return;
   remember_folder(path);
   std::string text;
   for (const char* line : kNewTemplate) text += std::string(line) + "\n";
   if (!replace_file(path, text)) {
-    wxMessageBox("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
+    message_box("File Creation Failed.", "Error", wxOK | wxCENTRE, this);
     return;
   }
   pages->last_filter = 0;
@@ -492,12 +508,15 @@ void MainWindow::save_page_as(PageItem* page) {
     if (dialog.ShowModal() != wxID_OK) return;
     std::string path = to_bytes(dialog.GetPath());
     if (upper_extension(path) != ".PDE") path += ".pde";
-    if (std::filesystem::exists(path) &&
-        wxMessageBox(to_wx(path) + " already exists.\nDo you want to replace it?", "Confirm",
-                     wxYES_NO | wxICON_QUESTION, this) != wxYES)
-      continue;
+    if (std::filesystem::exists(path)) {
+      const int answer = message_box(to_wx(path) + " already exists.\nDo you want to replace it?",
+                                     "Confirm", wxYES_NO | wxICON_QUESTION, this);
+      // No asks for another name; a box closed, as Exit closes it, ends the command.
+      if (answer == wxNO) continue;
+      if (answer != wxYES) return;
+    }
     if (!page->editor->savefile_as(path)) {
-      wxMessageBox(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
+      message_box(kUnableToWrite, "Error", wxOK | wxCENTRE, this);
       return;
     }
     remember_folder(path);

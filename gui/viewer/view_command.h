@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/viewer/frame_index.h"
+#include "graphics/frame_index.h"
 
 namespace quorvex {
 

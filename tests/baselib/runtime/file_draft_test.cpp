@@ -1,6 +1,7 @@
 #include "baselib/runtime/file_draft.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +66,48 @@ TEST_F(Drafts, AFinishedDraftTakesTheNameAndAFailedOneLeavesNothingBehind) {
   EXPECT_FALSE(finish_writing(draft, target.string(), false));
   EXPECT_EQ(contents(target), "new");
   EXPECT_FALSE(fs::exists(draft));
+}
+
+/// The number of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
+  const fs::path target = folder / "field.tbl";
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(getppid());
+  const auto draft = [&](const std::string& name, const std::string& owner) {
+    const fs::path path = folder / (name + ".part" + owner);
+    std::ofstream(path) << "half";
+    return path;
+  };
+  const fs::path stale = draft("field.tbl", dead);
+  const fs::path running = draft("field.tbl", alive);
+  const fs::path other_file = draft("other.tbl", dead);
+  const fs::path longer_name = draft("field.tbl2", dead);
+  const fs::path not_a_number = draft("field.tbl", dead + "x");
+  const fs::path keep = folder / "field.tbl.partial";
+  std::ofstream(keep) << "mine";
+  const fs::path link = folder / ("field.tbl.part" + std::to_string(ended_process()));
+  fs::create_symlink(keep, link);
+
+  EXPECT_EQ(writing_name(target.string()), draft_path(target.string()));
+  EXPECT_FALSE(fs::exists(stale)) << "left by a process that ended";
+  for (const fs::path& path : {running, other_file, longer_name, not_a_number, keep})
+    EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_symlink(link)) << "only plain files are drafts";
+  EXPECT_EQ(contents(keep), "mine");
+
+  // A target that is written in place still clears its stale drafts.
+  const fs::path stale_again = draft("field.tbl", dead);
+  const fs::path in_place = folder / "field.tbl";
+  fs::create_symlink(keep, in_place);
+  EXPECT_EQ(writing_name(in_place.string()), in_place.string());
+  EXPECT_FALSE(fs::exists(stale_again));
 }
 
 }  // namespace

@@ -170,6 +170,86 @@ def finish_items(env, work):
         session.exit(item)
 
 
+# A conductivity that grows with the temperature, on an L-shaped plate that is refined at its
+# corner: eight Newton steps of some seconds on the first grid, then a second grid. The fine grid
+# and the tight solver tolerance (OVERSHOOT) make the linear solve most of each step, where Stop
+# Solver must find it.
+NEWTON = """TITLE 'Hot corner'
+SELECT ngrid = 100  errlim = 1e-5  gridlimit = 2  overshoot = 1e-10
+VARIABLES u
+DEFINITIONS k = 1 + u^2
+INITIAL VALUES u = 0
+EQUATIONS
+  u: div(k*grad(u)) + 10 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0)
+    VALUE(u) = 0 LINE TO (2, 0) TO (2, 1) TO (1, 1)
+    VALUE(u) = 2 LINE TO (1, 2) TO (0, 2)
+    VALUE(u) = 0 LINE TO CLOSE
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5) AS 'centre'
+END
+"""
+
+NEWTON_STEP = re.compile(r"Newton Step (\d+) Error= *([-+.\deE]+) [^(\n]*\((\d+)\)")
+
+
+def first_grid_steps(log):
+    """(error, solver iterations) of each Newton step on the first grid."""
+    return [(float(error), int(count))
+            for _, error, count in NEWTON_STEP.findall(log.split("| GRID 1 ")[0])]
+
+
+def finish_newton(env, work):
+    """On a nonlinear steady problem with refinement, asked during the first grid's Newton steps,
+    Finish Grid lets the Newton iteration converge and refines no further, Finish Iteration ends it
+    after the step under way, and Stop Solver also cuts short the linear solve of that step."""
+    folder = work / "newton"
+    folder.mkdir()
+    (folder / "corner.pde").write_text(NEWTON)
+    path = folder / "corner_output" / "corner_log.txt"
+    subprocess.run([BATCH, "-NI", str(folder / "corner.pde")], env=env, timeout=300,
+                   capture_output=True)
+    full = path.read_text(errors="replace") if path.exists() else ""
+    steps = first_grid_steps(full)
+    settled = 1e-3 * 1e-5  # a Newton iteration ends below this share of ERRLIM
+    check(len(steps) >= 5 and steps[-1][0] <= settled and "| GRID 2 " in full,
+          f"the console program takes {len(steps)} Newton steps on the first grid, then refines")
+
+    def stopped_after(count, log):
+        """The first grid's steps end at step `count`, short of convergence, and no grid follows."""
+        taken = first_grid_steps(log)
+        return (1 < len(taken) == count < len(steps) and taken[-1][0] > settled and
+                "| GRID 2 " not in log)
+
+    cases = (
+        (3, "Finish Grid", lambda taken, log: len(taken) == len(steps) and
+         taken[-1][0] <= settled and "| GRID 1 " in log and "| GRID 2 " not in log),
+        # The steps before the request are those of the uninterrupted run, solver counts too.
+        (2, "Finish Iteration", lambda taken, log: stopped_after(len(taken), log) and
+         taken[-1][1] >= steps[len(taken) - 1][1]),
+        (1, "Stop Solver", lambda taken, log: stopped_after(len(taken), log) and
+         taken[-1][1] < steps[len(taken) - 1][1]),
+    )
+    for downs, item, ended_so in cases:
+        shutil.rmtree(folder / "corner_output", ignore_errors=True)
+        session = Session(env, work, "-NI", str(folder / "corner.pde"))
+        session.key("ctrl+r")
+        reached = wait_file(path, 60, "Newton Step 1 ")
+        session.key("alt+s", *["Down"] * downs, "Return")
+        ended = wait_file(path, 120, "--DONE--")
+        log = path.read_text(errors="replace") if path.exists() else ""
+        taken = first_grid_steps(log)
+        check(reached and ended and "User Interrupt" in log and bool(taken) and
+              ended_so(taken, log) and wait_window(env, "^Interrupt$", 1) is None,
+              f"{item} on the first grid's Newton steps: {len(taken)} of {len(steps)} steps, "
+              f"the last with {taken[-1][1] if taken else 0} solver iterations "
+              f"(uninterrupted {steps[len(taken) - 1][1] if 0 < len(taken) <= len(steps) else 0})")
+        session.exit(item)
+
+
 def exit_while_paused(env, work):
     """The program exits while a job's Pause question is open: a job that ends asks for the exit,
     and the paused job is interrupted and offers to save its changed script."""

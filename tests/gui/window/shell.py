@@ -7,8 +7,8 @@ import subprocess
 import time
 from pathlib import Path
 from window.file_drop import drop_files
-from window.harness import (BATCH, check, EXAMPLES, gtk_noise, GUI, key, results, SCRIPT, Session,
-                            SOURCE, wait_file, wait_results, wait_window, xdo)
+from window.harness import (BATCH, check, EXAMPLES, FORCED, gtk_noise, GUI, key, results, SCRIPT,
+                            Session, SOURCE, wait_file, wait_results, wait_window, xdo)
 from window.screen import centre, screen, shot, wait_change
 
 
@@ -129,6 +129,58 @@ def new_template(env, work):
     check(wait_window(env, "^Error$", 1) is None, "the template's run shows no error")
     shot(env, "new-template-ran")
     session.exit("new")
+
+
+def exit_in_file_questions(env, work):
+    """New and Save As ask before they replace a file, in a box that answers; and when the program
+    exits meanwhile (a run that ends under -X) the box goes with it, and the file stays."""
+    folder = work / "replace"
+    folder.mkdir()
+    kept = folder / "kept.pde"
+    kept.write_text("{ kept }\n")
+    session = Session(env, work, "-NI", focus=True)
+    session.key("ctrl+n")
+    chooser = wait_window(env, "^Create New File$", 10)
+    if chooser:
+        session.type(chooser, str(folder / "kept"))
+        session.box_key(chooser, "Return")
+    confirm = wait_window(env, "^Confirm$", 10)
+    check(confirm is not None, "New asks before it replaces a file")
+    if confirm:
+        session.box_key(confirm, "Return")  # Yes
+    check(wait_file(kept, 10, "END"), "and answered Yes writes the template over it")
+    session.exit("replace on New")
+
+    # The run takes some seconds: long enough to ask, too short to wait for an answer.
+    (folder / "run.pde").write_text(FORCED.replace("END_TIME", "0.6"))
+    for item, command, title in (("New", "ctrl+n", "^Create New File$"),
+                                 ("Save As", "ctrl+shift+s", r"^Save to what File\?$")):
+        kept.write_text("{ kept }\n")
+        shutil.rmtree(folder / "run_output", ignore_errors=True)
+        session = Session(env, work, "-X", "-NI", str(folder / "run.pde"))
+        session.key("ctrl+r")
+        session.key(command)
+        chooser = wait_window(env, title, 10)
+        if chooser:
+            session.type(chooser, str(folder / "kept"))
+            session.box_key(chooser, "Return")
+        confirm = wait_window(env, "^Confirm$", 10)
+        log = folder / "run_output" / "run_log.txt"
+        running = not log.exists() or "--DONE--" not in log.read_text(errors="replace")
+        check(confirm is not None and running, f"{item} asks about kept.pde while the run goes on")
+        shot(env, f"exit-in-{item.lower().replace(' ', '-')}-question")
+        session.window = None  # the end of the run ends the program
+        try:
+            status = session.process.wait(timeout=180)
+        except subprocess.TimeoutExpired:
+            session.process.kill()
+            session.process.wait()
+            status = None
+        check(status == 0, f"the run's end under -X closes {item}'s question and exits "
+                           f"(status {status})")
+        check(kept.read_text() == "{ kept }\n", f"the file that {item} asked about stays")
+        noise = gtk_noise(session.output(), env)
+        check(not noise, f"exit in {item}'s question: no toolkit warning: " + " | ".join(noise))
 
 
 def staged():

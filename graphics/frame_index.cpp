@@ -1,4 +1,4 @@
-#include "gui/viewer/frame_index.h"
+#include "graphics/frame_index.h"
 
 #include <algorithm>
 
