@@ -335,7 +335,11 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     }
     return least;
   };
-  plan.build_features(context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  SizeControls sizes = context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION);
+  // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
+  // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
+  sizes.least_proximity = 0.1;
+  plan.build_features(sizes);
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
   if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))
