@@ -160,8 +160,8 @@ std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& 
     for (int s = 1; s <= tables.surfaces(); ++s) {
       if (!owned(s, patch)) continue;
       double z = tables.height(s, patch, point);
-      for (double step = 1e-15 * length; !std::isfinite(z) && step <= 1e-6 * length; step *= 10)
-        z = tables.height(s, patch, point + step * inward);
+      for (int k = 15; k >= 6 && !std::isfinite(z); --k)
+        z = tables.height(s, patch, point + length * std::pow(10.0, -k) * inward);
       if (!std::isfinite(z)) continue;
       low = std::min(low, z);
       high = std::max(high, z);
