@@ -318,6 +318,28 @@ TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   }
 }
 
+TEST(VolumeMesher, ImprovingTheCellsKeepsToCellLimit) {
+  // Flips, splits and removed legs may each add cells; at a limit of the cells that the front
+  // made, improvement may still rework the mesh but leaves no more cells than that.
+  for (int n : {4, 6, 8, 10}) {
+    int made = 0, improved = 0;
+    for (bool relax : {false, true}) {
+      Fixture f;
+      f.controls.relax = relax;
+      if (relax) f.controls.cell_limit = made;
+      f.cube(n);
+      ASSERT_TRUE(fill_compartment(f.context, f.mesh, f.shell)) << n;
+      (relax ? improved : made) = f.mesh.live_cells();
+      const Topology t = topology(f.mesh, f.shell);
+      EXPECT_NEAR(t.volume, 1, 1e-12) << n;
+      EXPECT_GT(t.least_volume, 0) << n;
+      EXPECT_EQ(t.euler, 1) << n;
+      EXPECT_TRUE(t.faces_paired) << n;
+    }
+    EXPECT_LE(improved, made) << n;
+  }
+}
+
 TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   // The boxes of the searches fit the cells, not the length of the shell: a column 48 times as
   // tall as it is wide looks at about as many faces per ray as one of 3.
