@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that each folder includes only the libraries it depends on, and that those form no cycle."""
+"""Checks that each folder includes only the libraries it depends on, and no test code, and that
+those libraries form no cycle."""
 import re
 import sys
 from pathlib import Path
@@ -28,16 +29,30 @@ def reachable(libraries, name, trail=()):
     return found
 
 
+def tree_path(source, header):
+    """A quoted include as a path from the top of the tree: such a name is looked for beside the
+    including file first, so "../x.h" cannot step around the check."""
+    beside = (source.parent / header).resolve()
+    if beside.is_file() and beside.is_relative_to(ROOT):
+        return beside.relative_to(ROOT).as_posix()
+    return header
+
+
 def main():
     libraries = read_libraries()
     prefixes = {name: f"{folder.relative_to(ROOT)}/" for name, (folder, _) in libraries.items()}
     faults = []
+    libraries_above = tuple(prefixes.values())
     for name, (folder, _) in libraries.items():
         allowed = tuple(prefixes[other] for other in reachable(libraries, name))
         for path in [*folder.rglob("*.h"), *folder.rglob("*.cpp")]:
-            for header in re.findall(r'^#include ["<]([^">]+)', path.read_text(), re.M):
-                upward = header.startswith(tuple(prefixes.values())) and not header.startswith(allowed)
-                if upward or (header.startswith("wx/") and name != "gui"):
+            for quote, header in re.findall(r'^\s*#\s*include\s*(["<])([^">]+)', path.read_text(),
+                                            re.M):
+                if quote == '"':
+                    header = tree_path(path, header)
+                upward = header.startswith(libraries_above) and not header.startswith(allowed)
+                toolkit = header.startswith("wx/") and name != "gui"
+                if upward or toolkit or header.startswith("tests/"):
                     faults.append(f"{path.relative_to(ROOT)}: {name} does not depend on {header}")
     sys.exit("\n".join(faults) or 0)
 

@@ -28,6 +28,13 @@ int BStringRing::push(BString text, bool allow_duplicates) {
   return newest_;
 }
 
+bool BStringRing::operator==(const BStringRing& other) const {
+  if (slots_ != other.slots_ || length() != other.length()) return false;
+  for (int k = 1; k <= length(); ++k)
+    if (recent(k) != other.recent(k)) return false;
+  return true;
+}
+
 void BStringRing::print(FILE* file, const char* title, const char* suffix) const {
   print_to(file, "\n        %s(%d)\n", title, length());
   for (int i = 1; i <= length(); ++i) print_to(file, "%5u | %s%s", i, (*this)[i].c_str(), suffix);

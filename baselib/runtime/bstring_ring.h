@@ -25,6 +25,8 @@ class BStringRing {
   /// unless duplicates are allowed. Returns `newest()`.
   int push(BString text, bool allow_duplicates);
   void print(FILE* file, const char* title, const char* suffix) const;
+  /// The same entries in the same order of age, wherever they are stored.
+  bool operator==(const BStringRing& other) const;
 
  private:
   int index_of_recent(int k) const { return newest_ - k + 1 + (k > newest_ ? slots_ : 0); }

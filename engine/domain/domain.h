@@ -149,8 +149,8 @@ class domain : public DomainHeader {
   void periodic_edges();
   /// Numbers the materials and fills `var_in_region`.
   void sort_materials(const DomainContext& context);
-  /// Sets `max_spacing` and `min_scale`.
-  void set_scales(double NGRID);
+  /// Sets `max_spacing` and `min_scale` for the characteristic length `size()`, or `length`.
+  void set_scales(double NGRID, double length = 0);
   /// Flags the faces between two compartments that carry a jump condition.
   void map_jumps3();
   /// Makes `size_field` for a domain of one or two dimensions.

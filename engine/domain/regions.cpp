@@ -173,8 +173,8 @@ void domain::sort_materials(const DomainContext& context) {
   materials = first_of_material.size();
 }
 
-void domain::set_scales(double NGRID) {
-  min_scale = max_spacing = size() / NGRID;
+void domain::set_scales(double NGRID, double length) {
+  min_scale = max_spacing = (length > 0 ? length : size()) / NGRID;
   for (const edge& e : edges)
     if (e.live()) min_scale = std::min(min_scale, e.length);
 }

@@ -19,6 +19,31 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegrees = 180 / kPi;
 
+/// The group codes that the reader takes up. A code means what its entity makes of it.
+namespace group {
+enum : int {
+  start = 0,  ///< of a section, table, entry or entity, named by its text
+  text = 1,
+  name = 2,
+  text_piece = 3,
+  layer = 8,
+  point = 10,         ///< its x; y and z follow at `next_axis` and twice that above
+  second_point = 11,  ///< a line's end, an ellipse's major axis
+  size = 40,          ///< a text's height
+  radius = 40,
+  axis_ratio = 40,  ///< of an ellipse
+  start_parameter = 41,
+  bulge = 42,  ///< of a polyline's vertex
+  end_parameter = 42,
+  start_angle = 50,
+  end_angle = 51,
+  flags = 70,  ///< a polyline's (`closed`), a table's entry count
+  vertex_count = 90,
+  next_axis = 10,
+};
+inline constexpr int closed = 1;
+}  // namespace group
+
 enum class ValueClass { text, real, integer, integer_as_real };
 
 ValueClass value_class(int code) {
@@ -95,7 +120,9 @@ int ReadDXF::next_item() {
   return code_;
 }
 
-bool ReadDXF::is_zero(const char* text) const { return code_ == 0 && trimmed(text_value_) == text; }
+bool ReadDXF::is_zero(const char* text) const {
+  return code_ == group::start && trimmed(text_value_) == text;
+}
 
 void ReadDXF::sizer(const DPoint3& p) {
   low_.x = std::min(low_.x, p.x);
@@ -149,9 +176,9 @@ void ReadDXF::read_drawing(bfilio& input) {
   in_ = &input;
   while (!error_) {
     const int head = section_head();
-    if (head == 0 && code_ != 0) break;
-    if (head != 2) {
-      if (code_ == end_of_file || (code_ == 0 && is_zero("EOF"))) break;
+    if (head == 0 && code_ != group::start) break;
+    if (head != group::name) {
+      if (code_ == end_of_file || (code_ == group::start && is_zero("EOF"))) break;
       print_to(default_output(), "BAD SECTION HEAD (%d)%s\n", code_, text_value_.c_str());
       dxf_err("Illegal Group ID");
       break;
@@ -168,7 +195,7 @@ void ReadDXF::read_tables() {
     const int code = next_item();
     if (code == end_of_file || is_zero("ENDSEC")) return;
     if (!is_zero("TABLE")) continue;
-    if (next_item() == 2 && trimmed(text_value_) == "LAYER") read_layer_table();
+    if (next_item() == group::name && trimmed(text_value_) == "LAYER") read_layer_table();
   }
 }
 
@@ -178,14 +205,14 @@ void ReadDXF::read_layer_table() {
   while (!error_) {
     const int code = next_item();
     if (code == end_of_file) return;
-    if (code == 0) {
+    if (code == group::start) {
       if (is_zero("ENDTAB")) return;
       if (is_zero("ENDSEC")) return push_back();
       in_entry = true;
       continue;
     }
-    if (code == 70 && !in_entry && int_value_ > 0) layer_names_.reserve(int_value_);
-    if (code == 2 && in_entry) {
+    if (code == group::flags && !in_entry && int_value_ > 0) layer_names_.reserve(int_value_);
+    if (code == group::name && in_entry) {
       const std::string name = trimmed(text_value_);
       if (name.size() > 1 && name.starts_with("0_")) continue;
       layer_names_.push_back(name);
@@ -197,7 +224,7 @@ void ReadDXF::read_entities() {
   while (!error_) {
     const int code = next_item();
     if (code == end_of_file || is_zero("ENDSEC")) return;
-    if (code != 0) continue;
+    if (code != group::start) continue;
     const std::string entity = trimmed(text_value_);
     if (entity == "TEXT")
       read_text(false);
@@ -226,17 +253,17 @@ void ReadDXF::read_text(bool multi) {
   std::string layer = "0";
   std::vector<std::string> pieces;  // groups 3 in order, then group 1
   std::string last;
-  while (next_item() > 0 && !error_) {
+  while (next_item() > group::start && !error_) {
     switch (code_) {
-      case 1: last = text_value_; break;
-      case 3: pieces.push_back(text_value_); break;
-      case 8: layer = trimmed(text_value_); break;
-      case 10: text.at = get_xyz(); break;
-      case 40: text.height = real_value_; break;
+      case group::text: last = text_value_; break;
+      case group::text_piece: pieces.push_back(text_value_); break;
+      case group::layer: layer = trimmed(text_value_); break;
+      case group::point: text.at = get_xyz(); break;
+      case group::size: text.height = real_value_; break;
       default: break;
     }
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   text.layer = lookup_layer(layer);
   if (!multi) {
     text.text = last;
@@ -271,42 +298,42 @@ void ReadDXF::read_text(bool multi) {
 void ReadDXF::read_line() {
   DPoint3 start, end;
   std::string layer = "0";
-  while (next_item() > 0 && !error_) {
-    if (code_ == 8)
+  while (next_item() > group::start && !error_) {
+    if (code_ == group::layer)
       layer = trimmed(text_value_);
-    else if (code_ == 10)
+    else if (code_ == group::point)
       start = get_xyz();
-    else if (code_ == 11)
+    else if (code_ == group::second_point)
       end = get_xyz();
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   if (!error_) put_line(start, end, lookup_layer(layer), 0);
 }
 
 void ReadDXF::read_polyline() {
   std::string layer = "0";
   bool closed = false;
-  while (next_item() > 0 && !error_) {
-    if (code_ == 8)
+  while (next_item() > group::start && !error_) {
+    if (code_ == group::layer)
       layer = trimmed(text_value_);
-    else if (code_ == 70)
-      closed = (int_value_ & 1) != 0;
+    else if (code_ == group::flags)
+      closed = (int_value_ & group::closed) != 0;
   }
   std::vector<DPoint3> points;
   std::vector<double> bulges;
-  while (code_ == 0 && is_zero("VERTEX") && !error_) {
+  while (code_ == group::start && is_zero("VERTEX") && !error_) {
     DPoint3 p;
     double bulge = 0;
-    while (next_item() > 0 && !error_) {
-      if (code_ == 10)
+    while (next_item() > group::start && !error_) {
+      if (code_ == group::point)
         p = get_xyz();
-      else if (code_ == 42)
+      else if (code_ == group::bulge)
         bulge = real_value_;
     }
     points.push_back(p);
     bulges.push_back(bulge);
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   if (!error_) put_polyline(layer, points, bulges, closed, false);
 }
 
@@ -316,23 +343,23 @@ void ReadDXF::read_lwpolyline() {
   int count = 0;
   std::vector<DPoint3> points;
   std::vector<double> bulges;
-  while (next_item() > 0 && !error_) {
-    if (code_ == 8)
+  while (next_item() > group::start && !error_) {
+    if (code_ == group::layer)
       layer = trimmed(text_value_);
-    else if (code_ == 70)
-      closed = (int_value_ & 1) != 0;
-    else if (code_ == 90)
+    else if (code_ == group::flags)
+      closed = (int_value_ & group::closed) != 0;
+    else if (code_ == group::vertex_count)
       count = int_value_;
-    else if (code_ == 10) {
+    else if (code_ == group::point) {
       const DPoint3 p = get_xyz();
       if (static_cast<int>(points.size()) < count) {
         points.push_back(p);
         bulges.push_back(0);
       }
-    } else if (code_ == 42 && !bulges.empty())
+    } else if (code_ == group::bulge && !bulges.empty())
       bulges.back() = real_value_;
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   if (!error_) put_polyline(layer, points, bulges, closed, true);
 }
 
@@ -356,19 +383,19 @@ void ReadDXF::read_arc(bool circle) {
   std::string layer = "0";
   DPoint3 centre;
   double radius = 0, a1 = 0, a2 = 360;
-  while (next_item() > 0 && !error_) {
-    if (code_ == 8)
+  while (next_item() > group::start && !error_) {
+    if (code_ == group::layer)
       layer = trimmed(text_value_);
-    else if (code_ == 10)
+    else if (code_ == group::point)
       centre = get_xyz(false);
-    else if (code_ == 40)
+    else if (code_ == group::radius)
       radius = real_value_;
-    else if (code_ == 50 && !circle)
+    else if (code_ == group::start_angle && !circle)
       a1 = real_value_;
-    else if (code_ == 51 && !circle)
+    else if (code_ == group::end_angle && !circle)
       a2 = real_value_;
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   if (error_) return;
   const DPoint3 start{centre.x + radius * std::cos(a1 / kDegrees),
                       centre.y + radius * std::sin(a1 / kDegrees), 0};
@@ -384,21 +411,21 @@ void ReadDXF::read_ellipse() {
   std::string layer = "0";
   DPoint3 centre, axis;
   double ratio = 1, t1 = 0, t2 = 2 * kPi;
-  while (next_item() > 0 && !error_) {
-    if (code_ == 8)
+  while (next_item() > group::start && !error_) {
+    if (code_ == group::layer)
       layer = trimmed(text_value_);
-    else if (code_ == 10)
+    else if (code_ == group::point)
       centre = get_xyz(false);
-    else if (code_ == 11)
+    else if (code_ == group::second_point)
       axis = get_xyz(false);
-    else if (code_ == 40)
+    else if (code_ == group::axis_ratio)
       ratio = real_value_;
-    else if (code_ == 41)
+    else if (code_ == group::start_parameter)
       t1 = real_value_;
-    else if (code_ == 42)
+    else if (code_ == group::end_parameter)
       t2 = real_value_;
   }
-  if (code_ == 0) push_back();
+  if (code_ == group::start) push_back();
   if (error_) return;
   if (t2 < t1) t2 += 2 * kPi;
   const double length = std::hypot(axis.x, axis.y, axis.z);

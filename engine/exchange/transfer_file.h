@@ -11,6 +11,35 @@
 
 namespace quorvex {
 
+/// The bits of the flag word of a side, leg or cell in a transfer file, and the mesh flags that
+/// they carry. A side's or leg's kind stands in the bits from `kTransferKindShift` up.
+struct TransferFlagBit {
+  int bit;
+  MeshFlags flag;
+};
+inline constexpr TransferFlagBit kTransferSideBits[] = {
+    {1, SideFlag::curved}, {2, SideFlag::periodic}, {4, SideFlag::jump}};
+inline constexpr TransferFlagBit kTransferLegBits[] = {{1, LegFlag::curved}};
+inline constexpr TransferFlagBit kTransferCellBits[] = {{1, CellFlag::boundary},
+                                                        {2, CellFlag::curved}};
+inline constexpr int kTransferKindShift = 4;
+
+template <std::size_t N>
+int transfer_flag_word(MeshFlags flags, const TransferFlagBit (&bits)[N]) {
+  int word = 0;
+  for (const auto& [bit, flag] : bits)
+    if (flags & flag) word |= bit;
+  return word;
+}
+
+template <std::size_t N>
+MeshFlags mesh_flags_of(int word, const TransferFlagBit (&bits)[N]) {
+  MeshFlags flags = 0;
+  for (const auto& [bit, flag] : bits)
+    if (word & bit) flags |= flag;
+  return flags;
+}
+
 struct MeshControlEntry {
   std::array<int, 4> location{};  ///< as the problem data holds them
   double value = 0;

@@ -385,10 +385,8 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         if (in.load_int() != i) in.fail("Side Misnumbered");
         const int side = mesh.new_side();
         const int flags = in.load_int();
-        mesh.SIDEFLAGS[side] |= ((flags & 1) ? SideFlag::curved : 0) |
-                                ((flags & 2) ? SideFlag::periodic : 0) |
-                                ((flags & 4) ? SideFlag::jump : 0);
-        mesh.SIDEKIND[side] = static_cast<std::uint8_t>((flags >> 4) & 0xff);
+        mesh.SIDEFLAGS[side] |= mesh_flags_of(flags, kTransferSideBits);
+        mesh.SIDEKIND[side] = static_cast<std::uint8_t>(flags >> kTransferKindShift);
         mesh.SBDID[side] = in.load_int();
         if (d == 2 && curved) {
           resize_zeroed(mesh.sides(), mesh.BULGE);
@@ -409,8 +407,8 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         if (in.load_int() != i) in.fail("Leg Misnumbered");
         const int leg = mesh.new_leg();
         const int flags = in.load_int();
-        if (flags & 1) mesh.LEGFLAGS[leg] |= LegFlag::curved;
-        mesh.LEGKIND[leg] = static_cast<std::uint8_t>((flags >> 4) & 0xff);
+        mesh.LEGFLAGS[leg] |= mesh_flags_of(flags, kTransferLegBits);
+        mesh.LEGKIND[leg] = static_cast<std::uint8_t>(flags >> kTransferKindShift);
         mesh.LBDID[leg] = in.load_int();
         if (curved) {
           resize_zeroed(std::max(mesh.legs(), mesh.BULGE.size()), mesh.BULGE);
@@ -451,8 +449,7 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
         if (cell != i) in.fail("Cell Misnumbered");
         mesh.CELLREG[cell] = region;
         mesh.CELLMAT[cell] = material;
-        mesh.CELLFLAGS[cell] |= CellFlag::live | ((flags & 1) ? CellFlag::boundary : 0) |
-                                ((flags & 2) ? CellFlag::curved : 0);
+        mesh.CELLFLAGS[cell] |= CellFlag::live | mesh_flags_of(flags, kTransferCellBits);
         mesh.NODIX[cell] = nodes;
         for (int k = 1; k <= d + 1; ++k) mesh.new_nodecell(nodes[k], cell);
         if (d > 1) {

@@ -151,8 +151,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
   }
   timing.lap("Node Data");
   const auto pack_flags = [](MeshFlags flags, int kind) {
-    return ((flags & SideFlag::curved) ? 1 : 0) | ((flags & SideFlag::periodic) ? 2 : 0) |
-           ((flags & SideFlag::jump) ? 4 : 0) | kind << 4;
+    return transfer_flag_word(flags, kTransferSideBits) | kind << kTransferKindShift;
   };
   if (with_sides) {
     const bool images = mesh.images_on && mesh.sideimage.size() == mesh.sides();
@@ -181,7 +180,8 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     for (int l = 1; l <= mesh.legs(); ++l) {
       if (!leg_map[l]) continue;
       std::fprintf(out.file(), " %d %d %d", leg_map[l],
-                   ((mesh.LEGFLAGS[l] & LegFlag::curved) ? 1 : 0) | mesh.LEGKIND[l] << 4,
+                   transfer_flag_word(mesh.LEGFLAGS[l], kTransferLegBits) |
+                       mesh.LEGKIND[l] << kTransferKindShift,
                    mesh.LBDID[l]);
       if (curved) {
         const DPoint3 bulge = l <= mesh.BULGE.size() ? mesh.BULGE[l] : DPoint3{};
@@ -200,8 +200,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
   for (int c = 1; c <= mesh.cells(); ++c) {
     if (!cell_map[c]) continue;
     const MeshFlags flags = mesh.CELLFLAGS[c];
-    std::fprintf(out.file(), " %d %d", cell_map[c],
-                 ((flags & CellFlag::boundary) ? 1 : 0) | ((flags & CellFlag::curved) ? 2 : 0));
+    std::fprintf(out.file(), " %d %d", cell_map[c], transfer_flag_word(flags, kTransferCellBits));
     for (int k = 1; k <= mesh.corners(); ++k) out.integer(node_map[mesh.NODIX[c][k]]);
     if (dimension > 1)
       for (int k = 1; k <= mesh.corners(); ++k)

@@ -141,9 +141,13 @@ void log_problem(const std::string& text) {
 }  // namespace
 
 void Settings::push_recent(std::string path, bool allow_duplicates) {
-  if (!allow_duplicates) std::erase(recent_files, path);
-  recent_files.push_back(std::move(path));
-  if (recent_files.size() > kRecentCapacity) recent_files.erase(recent_files.begin());
+  recent_files.push(std::move(path), allow_duplicates);
+}
+
+std::vector<std::string> Settings::recent_paths() const {
+  std::vector<std::string> paths;
+  for (int k = recent_files.length(); k >= 1; --k) paths.push_back(recent_files.recent(k).str());
+  return paths;
 }
 
 int parse_settings(std::string_view text, Settings& into) {
@@ -176,7 +180,7 @@ std::string settings_text(const Settings& s) {
     text += "[DIR] \"" + s.last_folder + "\"\n";
   text += format_text("[AUTOLOADMESH] %d\n[AUTOTRANSFER] %d\n", s.autoloadmesh, s.autotransfer);
   text += format_text("[RECENTFILES] %d\n", Settings::kRecentCapacity);
-  for (const std::string& path : s.recent_files)
+  for (const std::string& path : s.recent_paths())
     if (quotable(path)) text += '"' + path + "\"\n";
   if (s.flags > 0) text += format_text("[FLAGS] %d\n", s.flags);
   return text;

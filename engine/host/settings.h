@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "baselib/runtime/bstring_ring.h"
 #include "engine/host/front_end.h"
 
 namespace quorvex {
@@ -28,11 +29,14 @@ struct Settings {
   std::optional<EditorFont> editor_font;
   std::optional<std::array<Rgb, 4>> editor_colours;  ///< text, keyword, string, comment
   std::array<int, 4> window{};                       ///< x, y, width, height
-  std::vector<std::string> recent_files;             ///< oldest first
+  BStringRing recent_files{kRecentCapacity};
   int flags = 0;
 
-  /// Makes `path` the newest entry, dropping the oldest beyond the capacity.
+  /// Makes `path` the newest entry, over the oldest when the list is full.
   void push_recent(std::string path, bool allow_duplicates = false);
+  /// The recent files, oldest first: the order of the menu and of the file, which keeps no
+  /// place of the newest and so is read back by pushing each in turn.
+  std::vector<std::string> recent_paths() const;
   bool operator==(const Settings&) const = default;
 };
 

@@ -47,7 +47,7 @@ Command JobSteps::do_parse(bool first) {
 
 /// The entries inherit controls from this problem, which is never run itself.
 void JobSteps::prepare_batch() {
-  problem_.selects.apply_script(controls_);
+  problem_.selects.apply_script();
   check_select_override();
   controls_.errlim_default = controls_.errlim;
   controls_.order = problem_.order_in_force;

@@ -140,6 +140,64 @@ class ExtrusionTables {
 /// Stands in a region's list of mesh controls for the bound that the surfaces' curvature sets.
 constexpr int kCurvatureBound = -1;
 
+/// The least and the greatest height of the surfaces where a region, not an exclude, owns a
+/// layer beside them: at 5 points in every stretch of 7 scan lines across each patch that lies
+/// in it, and at 17 points along each edge, taken from the patch on either side. Where a surface
+/// has no finite height on an edge, the point moves into the patch by 1e-15 of `length`, then
+/// ten times more each time, up to a millionth. Empty (low above high) without a region.
+std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& tables,
+                                       double length) {
+  double low = INFINITY, high = -INFINITY;
+  const auto owned = [&](int surface, int patch) {
+    for (int layer : {surface - 1, surface}) {
+      if (layer < 1 || layer >= tables.surfaces()) continue;
+      const int owner = tables.owner(layer, patch);
+      if (owner && plan.regions[owner].kind != RegionKind::excludereg) return true;
+    }
+    return false;
+  };
+  const auto sample = [&](int patch, const DPoint3& point, const DPoint3& inward) {
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      if (!owned(s, patch)) continue;
+      double z = tables.height(s, patch, point);
+      for (double step = 1e-15 * length; !std::isfinite(z) && step <= 1e-6 * length; step *= 10)
+        z = tables.height(s, patch, point + step * inward);
+      if (!std::isfinite(z)) continue;
+      low = std::min(low, z);
+      high = std::max(high, z);
+    }
+  };
+  for (int p = 1; p <= plan.layout.patches.size(); ++p) {
+    DRect3 box{INFINITY, INFINITY, 0, -INFINITY, -INFINITY, 0};
+    for (int sense : plan.layout.patches[p].edges) {
+      const DRect3 around = plan.edges[std::abs(sense)].curve.box();
+      box.xmin = std::min(box.xmin, around.xmin), box.xmax = std::max(box.xmax, around.xmax);
+      box.ymin = std::min(box.ymin, around.ymin), box.ymax = std::max(box.ymax, around.ymax);
+    }
+    for (int line = 1; line <= 7 && box.ymin < box.ymax; ++line) {
+      const double y = std::lerp(box.ymin, box.ymax, line / 8.0);
+      const auto crossed = plan.layout.crossings(plan.edges, y, INFINITY);
+      for (std::size_t k = 0; k + 1 < crossed.size(); ++k) {
+        const double from = crossed[k].first, to = crossed[k + 1].first;
+        if (!(from < to) || plan.layout.find_patch(plan.edges, {(from + to) / 2, y, 0}) != p)
+          continue;
+        for (int i = 1; i <= 5; ++i) sample(p, {std::lerp(from, to, i / 6.0), y, 0}, {});
+      }
+    }
+  }
+  for (const edge& e : plan.edges) {
+    if (!e.live()) continue;
+    for (int i = 0; i <= 16; ++i) {
+      const double s = e.curve.length() * i / 16;
+      const DPoint3 point = e.curve.point(s), along = e.curve.tangent(s);
+      const DPoint3 left{-along.y, along.x, 0};
+      if (e.left_patch) sample(e.left_patch, point, left);
+      if (e.right_patch) sample(e.right_patch, point, -1.0 * left);
+    }
+  }
+  return {low, high};
+}
+
 /// A NODE POINT given with its height, which lies inside a layer.
 struct InnerPoint {
   int joint;
@@ -150,9 +208,8 @@ struct InnerPoint {
 /// The node points given with a height that lie strictly inside a layer. One within the merge
 /// distance of a surface is a node of the plan, and so of that surface. One where no compartment
 /// has cells is the script error of a node point outside the domain.
-std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tables) {
+std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tables, double tz) {
   std::vector<InnerPoint> points;
-  const double tz = std::max(plan.merge_box.z, 1e-9 * plan.size());
   for (int j = 1; j <= plan.joints.size(); ++j) {
     const Joint& joint = plan.joints[j];
     if (!joint.live() || !(joint.flags & JointFlag::node_point_z) || !joint.edges.empty()) continue;
@@ -462,7 +519,18 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
   ExtrusionTables tables(meshing);
-  const std::vector<InnerPoint> inner_points = find_inner_points(plan, tables);
+  // The heights give the z extent, and with it the characteristic length, the largest cell and
+  // the z merge distance: the plan is divided for the extrusion as a whole, not for its width.
+  if (const auto [low, high] = height_range(plan, tables, plan.size()); low <= high) {
+    layered->bounds.min.z = low;
+    layered->bounds.max.z = high;
+    adjust_bounds(layered->bounds);
+    layered->check_bounds();
+  }
+  plan.set_scales(meshing.domain_context.NGRID, layered->size());
+
+  const std::vector<InnerPoint> inner_points =
+      find_inner_points(plan, tables, std::max(layered->merge_box.z, 1e-9 * layered->size()));
   PlanTriangulation triangulation;
   {
     // The points inside a layer are nodes of its volume, not of the plan.
@@ -527,19 +595,23 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   };
   meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   refine_steep_plan(triangulation, view);
-  // The z merge distance follows the extent of the heights.
-  DRect3 box = plan.bounds.box();
+  // The nodes of the refined plan may reach a little beyond the heights sampled.
+  DRect3 box = layered->bounds.box();
   for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
     for (int p : triangulation.triangles[t])
       for (int s = 1; s <= tables.surfaces(); ++s) {
+        const int patch = triangulation.patch[t];
+        if (!(s > 1 && tables.compartment(s - 1, patch)) &&
+            !(s < tables.surfaces() && tables.compartment(s, patch)))
+          continue;
         const DPoint3& at = triangulation.points[p];
-        const double z = tables.height(s, triangulation.patch[t], at);
+        const double z = tables.height(s, patch, at);
         if (std::isfinite(z)) box.extend({at.x, at.y, z});
       }
   layered->grow_bounds(box);
   view.tz = layered->merge_box.z;
   LayeredMeshing meshed;
-  const double max_spacing = plan.size() / meshing.domain_context.NGRID;
+  const double max_spacing = plan.max_spacing;
   // A transferred mesh only needs the faces of the layered domain, and a saved one is compared
   // with them, so they are found first from the shells alone.
   CompMesh scratch(layered.get());

@@ -162,6 +162,18 @@ void PlotDriver::boundary_starts(PlotWork& plot, int loop, int count, Evaluator&
   }
 }
 
+void PlotDriver::view_legend(PlotWork& plot, const Viewpoint& view) {
+  // The view goes below the captions as a line of its own; a mesh has no values to bound.
+  std::string caption;
+  kinds_->viewpoint_caption(plot, caption, view);
+  plot.drawing.select_list(LabelList);
+  Legend legend;
+  legend.show_extremes = false;
+  for (const BString& line : plot.request.captions) legend.captions.push_back(line.str());
+  legend.captions.push_back(caption);
+  plot.drawing.contour_legend(DVector{}, legend);
+}
+
 void PlotDriver::export_pictures(PlotWork& plot) {
   Plot& request = plot.request;
   bool any = false;
@@ -238,15 +250,7 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
         break;
       }
       plot_labels(plot, true, evaluator);
-      // The view goes below the captions as a line of its own; a mesh has no values to bound.
-      std::string caption;
-      kinds_->viewpoint_caption(plot, caption, request.view);
-      plot.drawing.select_list(LabelList);
-      Legend legend;
-      legend.show_extremes = false;
-      for (const BString& line : request.captions) legend.captions.push_back(line.str());
-      legend.captions.push_back(caption);
-      plot.drawing.contour_legend(DVector{}, legend);
+      view_legend(plot, request.view);
       if (request.panenum > 0) view.set_rotatable(request.panenum, true);
       plot.drawing.swap_redraw();
       if (numbered) export_pictures(plot);

@@ -23,7 +23,7 @@ struct StatusRequest {
   enum class Kind { none, mesh, domain, mesher } kind = Kind::none;
   const CoreMesh* mesh = nullptr;   ///< of a mesh picture
   TurnablePicture* held = nullptr;  ///< of a mesher's picture, while its mesher lives
-  int mode = 0;                     ///< 2 or 3
+  int dimension = 0;                ///< of the picture: 2 or 3
   std::string message;
   bool has_point = false;
   DPoint3 point{};
@@ -71,7 +71,9 @@ class PlotDriver {
   void history_point(Evaluator& evaluator, double time_value);
 
   // The status pane. Each does nothing when the pane shows nothing.
-  void status_mesh(const CoreMesh& mesh, int mode, const std::string& message,
+  /// A plane or a turnable picture of the mesh, as `dimension` says: 0 for the mesh's own, and 1
+  /// for none.
+  void status_mesh(const CoreMesh& mesh, int dimension, const std::string& message,
                    const plot::MeshPicture& picture);
   void status_domain(const quorvex::domain& domain, const std::string& message,
                      const DPoint3* point);
@@ -118,6 +120,8 @@ class PlotDriver {
   void write_plot_record(PlotWork& plot);
   void write_eig_record(FDrawing& drawing);
   void export_pictures(PlotWork& plot);
+  /// The legend of a three-dimensional grid plot: its captions, then the line of its view.
+  void view_legend(PlotWork& plot, const Viewpoint& view);
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
   /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.

@@ -15,12 +15,10 @@ namespace {
 /// system asks for it. The radius is that of the reference position, which ON GRID does not move.
 DVector ring_weighted(const PlotWork& plot, const PlotMesh& mesh, const DVector& values) {
   DVector weighted = values;
-  const int code = grid_build::cylinder_code(plot.problem.metrics.system);
-  if (!plot.request.surfintegrate || code == 0) return weighted;
-  for (int node = 1; node <= mesh.nodes(); ++node) {
-    const DPoint3& at = mesh.REFPOS[node];
-    weighted[node] *= 2 * std::numbers::pi * (code == 5 ? at.y : at.x);
-  }
+  const int axis = grid_build::radius_axis(plot.problem.metrics.system);
+  if (!plot.request.surfintegrate || axis == 0) return weighted;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    weighted[node] *= 2 * std::numbers::pi * mesh.REFPOS[node][axis];
   return weighted;
 }
 

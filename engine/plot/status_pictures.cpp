@@ -25,18 +25,18 @@ void caption(FDrawing& drawing, const std::string& message, double x, double y) 
 
 }  // namespace
 
-void PlotDriver::status_mesh(const CoreMesh& mesh, int mode, const std::string& message,
+void PlotDriver::status_mesh(const CoreMesh& mesh, int dimension, const std::string& message,
                              const plot::MeshPicture& picture) {
   TraceScope trace{"doplot::status_mesh"};
-  if (mode == 0) mode = mesh.dimension;
-  if (mode == 1) return;
+  if (dimension == 0) dimension = mesh.dimension;
+  if (dimension == 1) return;
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
   if (!pane) return;
   Locker lock{problem.job.plot_lock, "status_mesh"};
   status_drawing_.connect(pane);
   status_drawing_.select_list(GridList);
   std::shared_ptr<SurfacePlot> surface;
-  if (mode == 3) {
+  if (dimension == 3) {
     surface = kinds_->show_3d_mesh(mesh, status_drawing_, problem.status_viewpoint, picture);
   } else {
     kinds_->show_status_mesh(mesh, status_drawing_, plane_box(mesh), problem.metrics.names[1],
@@ -44,11 +44,11 @@ void PlotDriver::status_mesh(const CoreMesh& mesh, int mode, const std::string& 
     kinds_->show_domain(*problem.domain, status_drawing_, 0, false);
   }
   caption(status_drawing_, message, 0.05, 0.95);
-  problem.job.view.set_rotatable(0, mode == 3);
+  problem.job.view.set_rotatable(0, dimension == 3);
   status_drawing_.swap_redraw();
   status_ = {.kind = StatusRequest::Kind::mesh,
              .mesh = &mesh,
-             .mode = mode,
+             .dimension = dimension,
              .message = message,
              .picture = picture,
              .surface = std::move(surface)};
@@ -169,12 +169,12 @@ void PlotDriver::draw_status(bool turned) {
     return status_domain(*problem.domain, request.message, point);
   }
   // A plane picture does not turn, and the mesh it shows may be changing meanwhile.
-  if (status_.kind != StatusRequest::Kind::mesh || (turned && status_.mode != 3)) return;
+  if (status_.kind != StatusRequest::Kind::mesh || (turned && status_.dimension != 3)) return;
   PlotPane* pane = problem.job.view.status_pane(StatusWindow::mesh);
   if (!pane) return;
   status_drawing_.connect(pane);
   status_drawing_.select_list(GridList);
-  if (status_.mode == 3) {
+  if (status_.dimension == 3) {
     // A turned picture is drawn from its own copy: the mesh may be changing meanwhile.
     if (turned && status_.surface)
       plot::show_mesh_surface(*status_.surface, status_drawing_, problem.status_viewpoint,
@@ -202,14 +202,7 @@ void PlotDriver::redo_plot(PlotWork& plot, PlotPane* pane) {
       case PlotKind::gridplot3:
         if (plot.surface) {
           plot.surface->show_3d_surface(plot.drawing, request.view, true);
-          std::string caption;
-          kinds_->viewpoint_caption(plot, caption, request.view);
-          plot.drawing.select_list(LabelList);
-          Legend legend;
-          legend.show_extremes = false;
-          for (const BString& line : request.captions) legend.captions.push_back(line.str());
-          legend.captions.push_back(caption);
-          plot.drawing.contour_legend(DVector{}, legend);
+          view_legend(plot, request.view);
         }
         break;
       case PlotKind::surfaceplot:

@@ -206,7 +206,7 @@ struct PlotControls {
   int textsize = 35;
   int textsize2 = 42;
   int penwidth = 0;
-  int colour_mode = 0;  ///< 0 colour, 1 MONO or GRAY, 2 BLACK
+  int colour_mode = 0;  ///< a `ColourMode`: MONO and GRAY choose grey, BLACK two colours
   bool thermal_colors = true;
   bool painted = false;
   bool paintgrid = true;

@@ -9,6 +9,7 @@
 #include "baselib/vectors/vectors.h"
 #include "engine/problem/cloned.h"
 #include "engine/problem/controls.h"
+#include "graphics/plot_style.h"
 #include "graphics/viewpoint.h"
 
 namespace quorvex {
@@ -53,7 +54,7 @@ enum class ModeHistory { none, functions, points };
 
 /// What the plot driver makes the drawing's style from.
 struct PlotLook {
-  int colour_mode = 0;  ///< 0 colour, 1 grey, 2 black
+  ColourMode colour_mode = ColourMode::spectrum;
   bool thermal_colors = true;
   int font_family = 0;
   int font_style = 0;

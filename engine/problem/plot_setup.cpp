@@ -40,7 +40,7 @@ void Plot::setup(int number, PlotKind plot_kind, bool paint, const PlotControls&
   loglimit = controls.loglimit;
   ncontours = controls.contours;
   penwidth = controls.penwidth;
-  style = {.colour_mode = controls.colour_mode,
+  style = {.colour_mode = static_cast<ColourMode>(controls.colour_mode),
            .thermal_colors = controls.thermal_colors,
            .font_family = controls.font_family,
            .font_style = controls.font_style,

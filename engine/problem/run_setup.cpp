@@ -90,8 +90,8 @@ void order_selection(PDEData& problem) {
 
 void apply_selects(PDEData& problem, bool initial) {
   Controls& c = problem.controls;
-  problem.selects.apply_script(c);
-  if (initial) problem.selects.apply_initial(c);
+  problem.selects.apply_script();
+  if (initial) problem.selects.apply_initial();
   default_if(c.changelim < 0, c.changelim, problem.time_dependent ? 0.5 : 2.0);
 }
 

@@ -8,6 +8,7 @@
 #include "baselib/linalg/sparse_cg.h"
 #include "baselib/runtime/bstring.h"
 #include "engine/problem/pde_data.h"
+#include "graphics/plot_style.h"
 
 namespace quorvex {
 namespace {
@@ -34,6 +35,22 @@ double load(const Controls& controls, const Member& member) {
   return std::visit([&](auto field) { return static_cast<double>(controls.*field); }, member);
 }
 
+/// Records the store of `x` into a member of `controls`, converted as `store` would.
+void defer_store(LoadVector& list, Controls& controls, const Member& member, double x) {
+  std::visit(
+      [&]<class T>(T C::*field) {
+        T* target = &(controls.*field);
+        if constexpr (std::is_same_v<T, double>) {
+          list.push_double(target, x);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          list.push_flag(target, whole(x));
+        } else {
+          list.push_int(target, whole(x));
+        }
+      },
+      member);
+}
+
 /// One item of a SELECT section, being applied. A flag's value is 1 or 0.
 struct Item {
   PDEData& problem;
@@ -47,10 +64,9 @@ struct Item {
 
   void defer(const Member& member, double value) const {
     DeferredSelects& lists = problem.selects;
-    const auto setter = [member](double v) { return [=](C& to) { store(to, member, v); }; };
-    lists.select_restore.push_back(setter(load(c, member)));
-    (mode == SelectMode::script ? lists.select_script : lists.select_initial)
-        .push_back(setter(value));
+    defer_store(lists.select_restore, c, member, load(c, member));
+    defer_store(mode == SelectMode::script ? lists.select_script : lists.select_initial, c, member,
+                value);
   }
   void prefer(bool stability) const {
     defer(&C::prefer_speed, !stability);
@@ -65,6 +81,10 @@ struct Item {
 /// members of those marked so.
 enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4 };
 constexpr unsigned kBoth = kDeferred | kBatch;
+
+constexpr int kSpectrum = static_cast<int>(ColourMode::spectrum);
+constexpr int kGrey = static_cast<int>(ColourMode::grey);
+constexpr int kTwoColours = static_cast<int>(ColourMode::two_colours);
 
 using Action = void (*)(const Item&);
 
@@ -229,7 +249,7 @@ const Selector kFlags[] = {
     {"PAINTREGIONS", &C::paintregions, kBatch},    {"RELAX", &C::relax, kBatch},
     {"STAGGER", &C::stagger, kBatch},              {"SIMPLEX", &C::order, kBatch, 1},
     {"QUADRATIC", &C::order, kBatch, 2},           {"CUBIC", &C::order, kBatch, 3},
-    {"MONO", &C::colour_mode, kBatch, 1},          {"GRAY", &C::colour_mode, kBatch, 1},
+    {"MONO", &C::colour_mode, kBatch, kGrey},      {"GRAY", &C::colour_mode, kBatch, kGrey},
     {"EXPLICIT_STARTUP", &C::explicit_startup, kBatch},
 
     {"AUTOHIST", &C::autohist},                    {"AUTOSTAGE", &C::autostage},
@@ -269,7 +289,7 @@ const Selector kFlags[] = {
 
     {"BOLD", [](const Item& i) { i.font_bit(FontStyleBit::bold); }},
     {"ITALIC", [](const Item& i) { i.font_bit(FontStyleBit::italic); }},
-    {"BLACK", [](const Item& i) { i.c.colour_mode = i.on() ? 2 : 0; }},
+    {"BLACK", [](const Item& i) { i.c.colour_mode = i.on() ? kTwoColours : kSpectrum; }},
     {"FEATUREPLOT", [](const Item& i) { i.c.featureplot = i.on() ? kFeatureGrey : kNoFeaturePlot; }},
     {"SCALING", [](const Item& i) { i.c.scaling = i.on() ? kDefaultScaling : 0; }},
     {"REGRID", [](const Item& i) { i.c.regrid = i.on(); if (!i.on()) i.c.initgridlimit = 0; }},
@@ -308,14 +328,12 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
 
 }  // namespace
 
-void DeferredSelects::apply_script(Controls& controls) const {
-  for (const Store& restore : select_restore) restore(controls);
-  for (const Store& select : select_script) select(controls);
+void DeferredSelects::apply_script() const {
+  select_restore.apply();
+  select_script.apply();
 }
 
-void DeferredSelects::apply_initial(Controls& controls) const {
-  for (const Store& select : select_initial) select(controls);
-}
+void DeferredSelects::apply_initial() const { select_initial.apply(); }
 
 void select_number(PDEData& problem, SelectMode mode, const std::string& name, double value,
                    const TextLoc& where) {

@@ -2,11 +2,10 @@
 // that the section does not take, is a script error at `where`.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "baselib/runtime/text_loc.h"
+#include "baselib/vectors/load_vector.h"
 #include "engine/problem/controls.h"
 
 namespace quorvex {
@@ -16,16 +15,16 @@ struct PDEData;
 enum class SelectMode { script = 1, initial = 2 };
 
 /// Solver controls take effect not when they are read but when the run applies these lists, so that
-/// the initial equations can have values of their own.
+/// the initial equations can have values of their own. The stores go to the members of the
+/// problem's `controls`, which outlive the lists.
 struct DeferredSelects {
-  using Store = std::function<void(Controls&)>;
-  std::vector<Store> select_script;
-  std::vector<Store> select_initial;
-  std::vector<Store> select_restore;  ///< the values that those two replace
+  LoadVector select_script;
+  LoadVector select_initial;
+  LoadVector select_restore;  ///< the values that those two replace
 
   /// The script's settings on top of the defaults.
-  void apply_script(Controls& controls) const;
-  void apply_initial(Controls& controls) const;
+  void apply_script() const;
+  void apply_initial() const;
 };
 
 /// NAME = number. ERRLIM, XERRLIM and TERRLIM are not among them: the parser makes them

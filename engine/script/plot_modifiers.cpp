@@ -34,9 +34,9 @@ struct NamedModifier {
 
 const NamedModifier kBareNames[] = {
     {"INTEGRATE", [](Plot& p, PlotBase&) { p.integrate = true; }},
-    {"MONO", [](Plot& p, PlotBase&) { p.style.colour_mode = 1; }},
-    {"GRAY", [](Plot& p, PlotBase&) { p.style.colour_mode = 1; }},
-    {"BLACK", [](Plot& p, PlotBase&) { p.style.colour_mode = 2; }},
+    {"MONO", [](Plot& p, PlotBase&) { p.style.colour_mode = ColourMode::grey; }},
+    {"GRAY", [](Plot& p, PlotBase&) { p.style.colour_mode = ColourMode::grey; }},
+    {"BLACK", [](Plot& p, PlotBase&) { p.style.colour_mode = ColourMode::two_colours; }},
     {"MESH", [](Plot& p, PlotBase&) { p.showmesh = true; }},
     {"NORM", [](Plot& p, PlotBase&) { p.norm = true; }},
     {"DROPOUT", [](Plot& p, PlotBase&) { p.dropout = true; }},

@@ -202,6 +202,20 @@ void ParseTable::check_point_count() const {
     table_error(std::string("Wrong Number of Coordinate Points") + kRepair);
 }
 
+int table_dependency_code(const IDRecord& symbol) {
+  switch (symbol.kind) {
+    case IdKind::coordinate: return symbol.index;
+    case IdKind::variable:
+    case IdKind::global: {
+      // From there on the codes of variables would be those of parameters.
+      const int code = kTableVariableBase + symbol.index;
+      return code < kTableParameterBase ? code : 0;
+    }
+    case IdKind::parameter: return kTableParameterBase + symbol.index;
+    default: return 0;
+  }
+}
+
 void ParseTable::coord(const Value& name, double count) {
   check_point_count();
   if (coordinates_ == 3) table_error("Too Many Table Coordinates");
@@ -210,17 +224,7 @@ void ParseTable::coord(const Value& name, double count) {
   PDEData& problem = parser_.problem;
   int code = 0;
   if (const IDRecord* symbol = problem.symbols.find(name.text)) {
-    switch (symbol->kind) {
-      case IdKind::coordinate: code = symbol->index; break;
-      case IdKind::variable:
-      case IdKind::global:
-        code = kTableVariableBase + symbol->index;
-        // From there on the codes of variables would be those of parameters.
-        if (code >= kTableParameterBase) code = 0;
-        break;
-      case IdKind::parameter: code = kTableParameterBase + symbol->index; break;
-      default: break;
-    }
+    code = table_dependency_code(*symbol);
     if (code == 0) table_error("Unknown Dependency");
   } else if (name.text == problem.metrics.names[kTimeDirection] && codes_[g] == 0) {
     set_timedep(parser_, reader_.span());

@@ -93,4 +93,8 @@ class ParseTable : private Parser {
   std::vector<std::pair<int, std::unique_ptr<GridTable>>> own_;
 };
 
+/// What a table coordinate stands for, as the evaluator reads it: a coordinate, a variable or a
+/// parameter; 0 for another kind of name.
+int table_dependency_code(const IDRecord& symbol);
+
 }  // namespace quorvex::script

@@ -47,18 +47,7 @@ TableRecord& new_record(ParsePde& parser, const std::string& name, bool spline) 
 
 /// What a table coordinate stands for, as the evaluator reads it.
 int dependency_code(const IDRecord* symbol, const ParseValue& name) {
-  int code = 0;
-  switch (symbol ? symbol->kind : IdKind::nullid) {
-    case IdKind::coordinate: code = symbol->index; break;
-    case IdKind::variable:
-    case IdKind::global:
-      code = kTableVariableBase + symbol->index;
-      // From there on the codes of variables would be those of parameters.
-      if (code >= kTableParameterBase) code = 0;
-      break;
-    case IdKind::parameter: code = kTableParameterBase + symbol->index; break;
-    default: break;
-  }
+  const int code = symbol ? table_dependency_code(*symbol) : 0;
   if (code == 0) name.fail("Bad dependency selector");
   return code;
 }

@@ -419,7 +419,7 @@ void MainWindow::set_button_state(int mask) {
 void MainWindow::rebuild_recent_menu() {
   while (recent_menu_->GetMenuItemCount() > 0)
     recent_menu_->Destroy(recent_menu_->FindItemByPosition(0));
-  const std::vector<std::string> files = config::current().recent_files;
+  const std::vector<std::string> files = config::current().recent_paths();
   for (size_t i = 0; i < files.size(); ++i) {
     wxString label = to_wx(files[i]);
     label.Replace("&", "&&");
@@ -645,7 +645,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
     pages->stop_job(id);
   } else if (id >= recent_first && id <= recent_last) {
     hide_about();
-    const std::vector<std::string> files = config::current().recent_files;
+    const std::vector<std::string> files = config::current().recent_paths();
     const size_t index = static_cast<size_t>(id - recent_first);
     if (index >= files.size()) return;
     const std::string& path = files[index];

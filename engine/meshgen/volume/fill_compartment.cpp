@@ -359,8 +359,8 @@ bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<i
 }
 
 /// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
-/// three, and three cells around a leg become two.
-int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
+/// three, and three cells around a leg become two. The mesh keeps to `cell_limit` cells.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cell_limit) {
   std::vector<std::pair<double, int>> flat;
   for (int cell : cells)
     if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
@@ -370,7 +370,7 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
     if (!mesh.cell_live(cell)) continue;
     const Row<4> n = mesh.NODIX[cell];
     bool done = false;
-    for (int k = 1; k <= 4 && !done; ++k) {
+    for (int k = 1; k <= 4 && !done && mesh.live_cells() < cell_limit; ++k) {
       const auto& c = kFaceCorners[k];
       for (int other : mesh.NODECELLS[n[c[0]]]) {
         if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
@@ -403,9 +403,10 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells) {
 /// Reworks the legs that have an inner end and are too long or too short for the sizes at their
 /// ends: x = length^2 / SCALE^2. Above `ratio` a leg is removed when that raises the least
 /// quality by 5%, or else, above 4, split when the least quality stays above the smaller of its
-/// present value and 0.3. Below 0.25 / ratio its inner end is removed on the same terms as a leg.
-/// Returns the number of repairs.
-int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed) {
+/// present value and 0.3, unless the mesh would then pass `cell_limit` cells. Below 0.25 / ratio
+/// its inner end is removed on the same terms as a leg. Returns the number of repairs.
+int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
+               int cell_limit) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
   // Each leg comes once from every cell on it. Sorted as two words, x (whose bits order as its
   // value does, x being positive) and the two ends, lower first.
@@ -474,7 +475,7 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       bool done = false;
       for (int w : others(ring, u, v, around))
         if (promising(w) && (done = refill(mesh, ring, w, region, cells, -1, 0, &removed))) break;
-      if (!done && x > 4) {
+      if (!done && x > 4 && mesh.live_cells() + static_cast<long long>(ring.size()) <= cell_limit) {
         const int middle = mesh.new_node((mesh.POS[u] + mesh.POS[v]) * 0.5, region);
         mesh.SCALE[middle] = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
         done = refill(mesh, ring, middle, region, cells, std::min(before, 0.3), 0, &removed);
@@ -648,6 +649,8 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       context.job.debug_print("Unlinked Node in region %d\n", shell.region);
       continue;
     }
+    if (mesh.live_cells() > context.controls.cell_limit)
+      Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
     if (context.controls.relax) {
       // Relaxation alternates with the two repairs, legs reworked more readily each time.
       relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 10);
@@ -660,8 +663,9 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
               mesh.NBDID[node] == shell.region)
             mesh.SCALE[node] = sizes->size_at(mesh.POS[node]);
         removed.clear();
-        const int flat = scan_flat_cells(mesh, shell.region, cells);
-        const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed);
+        const int limit = context.controls.cell_limit;
+        const int flat = scan_flat_cells(mesh, shell.region, cells, limit);
+        const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
         context.job.tick();
         if (flat + reworked == 0) break;
         relax_region(context, mesh, shell.region, rollback.nodes + 1, cells, 2);

@@ -100,7 +100,14 @@ void NodeFront3D::build_tacos() {
     if (faces_[f].live) rebuild_tacos(f);
 }
 
+void NodeFront3D::make_room(int cells) const {
+  // A mesh control that falls to nothing would otherwise fill the memory.
+  if (mesh_.live_cells() + static_cast<long long>(cells) > context_.controls.cell_limit)
+    Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
+}
+
 int NodeFront3D::add_cell(int a, int b, int c, int d, Row<4> tags) {
+  make_room(1);
   const int cell = mesh_.new_cell3(a, b, c, d, shell_.region);
   mesh_.FACETAGS[cell] = tags;
   cells_.push_back(cell);
@@ -196,6 +203,9 @@ int NodeFront3D::split_edge(int A, int B) {
         return 0;
     around.push_back(cell);
   }
+  // Cutting a link is a refinement that the front can do without.
+  if (mesh_.live_cells() + static_cast<long long>(around.size()) > context_.controls.cell_limit)
+    return 0;
   const DPoint3 middle = (P(A) + P(B)) / 2.0;
   const double scale = bspace_feature(middle);
   const int tn = mesh_.new_node(middle, shell_.region);
@@ -470,6 +480,7 @@ bool NodeFront3D::advance_tunnel(int a) {
       !(CoreMesh3d::tet_volume(T(f2), T(x2), T(x3), T(f1)) >= least) ||
       !(CoreMesh3d::tet_volume(T(f1), T(f2), T(f3), T(x3)) >= least))
     return false;
+  make_room(3);
   Row<4> first{}, last{};
   first[4] = faces_[b].tag;
   last[4] = faces_[f].tag;
@@ -553,6 +564,7 @@ int NodeFront3D::advance(int e, bool tunnels) {
     gather(P(b));
     if (cut_cellp(a, b, ideal)) return 0;
   }
+  make_room(static_cast<int>(node.faces.size()));
   int target = snap;
   if (snap) {
     pending_.erase(pending_.begin() + static_cast<long>(snap_at));
@@ -652,9 +664,6 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
-        // A mesh control that falls to nothing would otherwise fill the memory.
-        if (mesh_.live_cells() > context_.controls.cell_limit)
-          Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }
@@ -862,6 +871,7 @@ bool NodeFront3D::fill_centres() {
       all = false;
       continue;
     }
+    make_room(static_cast<int>(chain.size()));
     const int centre = mesh_.new_node(x, shell_.region);
     double scales = 0;
     int count = 0;

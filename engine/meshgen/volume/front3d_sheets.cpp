@@ -103,6 +103,7 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
           default: return l;
         }
       };
+      make_room(3);
       int made = 0;
       for (const auto& taco : fill.tacos)
         made += simple_taco(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]));
@@ -116,6 +117,7 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
     // Diagonals that run round the prism: a node on the edge that the link would cross makes
     // two cells of it.
     if (code == 0x111 || code == 0x222) {
+      make_room(2);
       const int n = code == 0x111 ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
       if (n > 0) {
         const int made = code == 0x111 ? simple_taco(d, h, e, n) + simple_taco(n, e, d, g)

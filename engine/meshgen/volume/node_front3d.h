@@ -130,6 +130,8 @@ class NodeFront3D : private TurnablePicture {
     return nodes_[node].vertex;
   }
   double taco_angle(int face, int side);
+  /// Advances one node as growth does, without tunnels: 1 when it moved, 0 when refused.
+  int try_advance(int node) { return advance(node, false); }
   double size_at(int node) const { return nodes_[node].scale; }
   /// The front faces looked at per ray search, on average: about constant when the boxes fit
   /// the cells, whatever the shape of the shell.
@@ -219,6 +221,9 @@ class NodeFront3D : private TurnablePicture {
   void build_tacos();
   bool valid_taco(int A, int m, int o, int B);
   int link_taco(int A, int m, int o, int B, int F1, int F2);
+  /// Raises "Mesh needs more than CELL_LIMIT cells" when the mesh cannot take that many more
+  /// cells: a step that makes several asks first, so that none is left half made.
+  void make_room(int cells) const;
   int add_cell(int a, int b, int c, int d, Row<4> tags);
   /// The cell on the taco (A, m, o) / (m, B, o) without the tests of `link_taco`; 0 when a face is
   /// missing or the cell would not be positive.

@@ -73,8 +73,8 @@ double triangle_area(const PlotMesh& mesh, int cell) {
 
 }  // namespace
 
-int cylinder_code(CoordinateSystem system) {
-  return system == CoordinateSystem::xcylinder ? 5 : system == CoordinateSystem::ycylinder ? 6 : 0;
+int radius_axis(CoordinateSystem system) {
+  return system == CoordinateSystem::xcylinder ? 2 : system == CoordinateSystem::ycylinder ? 1 : 0;
 }
 
 void refine_2d_plotmesh(PlotMesh& mesh, double h, const PDEData& problem) {
@@ -192,11 +192,9 @@ void build_matrixgrid(PlotGrid& grid, int nx, int ny, Evaluator& evaluator) {
 
 double off_axis(PlotGrid& grid, CoordinateSystem system) {
   const double t = grid.problem.domain ? grid.problem.domain->position_tolerance : 0;
-  const int code = cylinder_code(system);
-  for (DPoint3& p : grid.pmesh->REFPOS) {
-    if (code == 5) p.y = std::max(p.y, t);
-    if (code == 6) p.x = std::max(p.x, t);
-  }
+  const int axis = radius_axis(system);
+  if (axis)
+    for (DPoint3& p : grid.pmesh->REFPOS) p[axis] = std::max(p[axis], t);
   return t;
 }
 

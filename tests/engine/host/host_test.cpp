@@ -147,10 +147,16 @@ TEST(Settings, ReadsBackWhatItWrote) {
              .window = {5, 6, 700, 800},
              .flags = 3};
   for (int i = 1; i <= 25; ++i) s.push_recent("file" + std::to_string(i));
-  EXPECT_EQ(s.recent_files.front(), "file6");
+  EXPECT_EQ(s.recent_paths().front(), "file6");
+  EXPECT_EQ(s.recent_paths().back(), "file25");
   Settings read;
   EXPECT_EQ(parse_settings(settings_text(s), read), 0);
   EXPECT_EQ(read, s);
+  // Reopening a listed file makes it the newest again, after a reading as before it.
+  for (Settings* settings : {&s, &read}) settings->push_recent("file6");
+  EXPECT_EQ(read.recent_paths(), s.recent_paths());
+  EXPECT_EQ(read.recent_paths().back(), "file6");
+  EXPECT_EQ(read.recent_paths().front(), "file7");
 }
 
 TEST(Settings, AcceptsLooseFilesAndNamesTheFaultOfBadOnes) {

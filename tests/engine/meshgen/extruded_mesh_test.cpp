@@ -149,6 +149,29 @@ BOUNDARIES
   EXPECT_EQ(slab.euler(), 1);
 }
 
+TEST(ExtrudedMesh, AColumnStoodUprightIsDividedAsOneLyingDown) {
+  // The cell size is the largest extent over NGRID, heights included: a 1 x 1 x 10 column gets
+  // cells about as large as a 10 x 1 x 1 bar does, not a tenth of that.
+  const auto cells_of = [](const std::string& width, const std::string& height) {
+    const std::string outline =
+        "START (0, 0) LINE TO (" + width + ", 0) TO (" + width + ", 1) TO (0, 1) TO CLOSE";
+    const MeshedDomain box(R"(TITLE 'box'
+COORDINATES cartesian3
+SELECT ngrid = 10
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, )" + height +
+                           "\nBOUNDARIES\n  REGION 1\n    " + outline);
+    EXPECT_NEAR(box.volumes().at(1), 10, 1e-9);
+    EXPECT_EQ(box.euler(), 1);
+    return box.problem.mesh.live_cells();
+  };
+  const int column = cells_of("1", "10"), bar = cells_of("10", "1");
+  EXPECT_LT(column, 2 * bar) << column << " " << bar;
+  EXPECT_LT(bar, 2 * column) << column << " " << bar;
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
@@ -300,7 +323,7 @@ BOUNDARIES
 TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
   // z = 1 + 2 x^2 has the radius of curvature 1/4 at x = 0 and 17.5 at x = 1: CURVATURE 30
   // degrees bounds the size by 0.13 at one end, on the plan edge x = 0 too, and not at all at
-  // the other. ZCURVATURE 0 turns the bound off.
+  // the other, where NGRID 12 of its height 3 gives 0.25. ZCURVATURE 0 turns the bound off.
   struct Counts {
     int near_axis = 0, on_edge = 0;
   };
@@ -330,13 +353,13 @@ BOUNDARIES
     EXPECT_EQ(bowl.euler(), 1) << select;
     return counts;
   };
-  const Counts bent = count("ngrid = 4"), flat = count("ngrid = 4 zcurvature = 0");
+  const Counts bent = count("ngrid = 12"), flat = count("ngrid = 12 zcurvature = 0");
   EXPECT_GT(bent.near_axis, flat.near_axis + 2);
   EXPECT_GE(bent.on_edge, 9);
   EXPECT_LE(flat.on_edge, 6);
   // Finer on the edges than the plan mesh is inside, the steep side of the bowl once had its
   // plan cut into slivers, on which the front stalled.
-  count("ngrid = 5 curvature = 15");
+  count("ngrid = 15 curvature = 15");
 }
 
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells

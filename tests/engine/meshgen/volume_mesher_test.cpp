@@ -290,7 +290,8 @@ TEST(VolumeMesher, UnitCubesCloseExactly) {
 
 TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   // A cube of 10 cells per edge needs about 6,000 cells: with CELL_LIMIT 1,000 the front stops
-  // with the script error before it closes. It looks at the count every 256 steps.
+  // with the script error before it closes, holding at most the limit and short of it by no
+  // more than the cells of one step.
   Fixture f;
   f.controls.cell_limit = 1000;
   f.cube(10);
@@ -298,7 +299,21 @@ TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   const RTException stopped =
       testing_support::raised_by([&] { fill_compartment(f.context, f.mesh, f.shell); });
   EXPECT_EQ(stopped.message, "Mesh needs more than CELL_LIMIT cells");
-  EXPECT_LT(f.mesh.live_cells(), 5000);
+  EXPECT_LE(f.mesh.live_cells(), 1000);
+  EXPECT_GT(f.mesh.live_cells(), 1000 - 30);
+  // A limit of exactly the cells that the front makes is enough.
+  int needed = 0;
+  for (int limit : {40000000, 0}) {
+    Fixture g;
+    g.controls.relax = false;
+    g.controls.cell_limit = limit ? limit : needed;
+    g.cube(4);
+    const FillResult result = fill_compartment(g.context, g.mesh, g.shell);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.closure, Closure::front);
+    if (limit) needed = g.mesh.live_cells();
+    EXPECT_EQ(g.mesh.live_cells(), needed);
+  }
 }
 
 TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
@@ -321,6 +336,41 @@ TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   const double short_column = candidates(3), tall_column = candidates(48);
   EXPECT_GT(short_column, 0);
   EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
+}
+
+TEST(VolumeMesher, AFaceBesideTheWayOfAnAdvanceStopsIt) {
+  // A node in the middle of the floor of a box of cells 0.25 advances straight up. A slit wall
+  // standing beside its way runs parallel to it, so the ray never hits the wall; only when the
+  // wall is within 0.7 advance distances of where the node would go may it not go there.
+  for (const auto& [slit, advances] : {std::pair{0.6, 0}, {0.8, 1}}) {
+    Fixture f;
+    f.shell.max_spacing = 0.25;
+    Plane2 plane;
+    const std::vector<double> us{0, 0.25, 0.5, 0.6, 0.8, 1};
+    const int columns = static_cast<int>(us.size());
+    for (int j = 0; j <= 4; ++j)
+      for (double u : us) plane.point(u, j / 4.0);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i + 1 < columns; ++i) {
+        const int a = j * columns + i, b = a + 1, c = b + columns, d = a + columns;
+        plane.triangle(a, b, c);
+        plane.triangle(a, c, d);
+      }
+    f.prism(plane, 1, 4, 0.25);
+    f.add_slit(slit, 0.75);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    int middle = 0;
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{0.5, 0.5, 0}) < 1e-12) middle = front.node_of_target(n);
+    ASSERT_TRUE(middle);
+    const auto& way = front.vertex(middle);
+    EXPECT_NEAR(way.dir.z, 1, 1e-12);
+    EXPECT_GT(0.7 * way.advance, 0.6 - 0.5);
+    EXPECT_LT(0.7 * way.advance, 0.8 - 0.5);
+    EXPECT_EQ(front.try_advance(middle), advances) << slit;
+  }
 }
 
 TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {

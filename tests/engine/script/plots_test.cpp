@@ -206,7 +206,7 @@ PLOTS
   EXPECT_EQ(grid.zdxtree->op, Op::realval);
   EXPECT_NE(grid.zdxtree.get(), grid.zdytree.get());
   EXPECT_EQ(texts(contour.captions), (std::vector<std::string>{"u", "ZOOM(0, 0, 1)"}));
-  EXPECT_EQ(contour.style.colour_mode, 1);
+  EXPECT_EQ(contour.style.colour_mode, ColourMode::grey);
   EXPECT_TRUE(contour.showmesh);
   ASSERT_TRUE(contour.rangemin && contour.rangemax);
   EXPECT_EQ(contour.rangemax->op, Op::varble);

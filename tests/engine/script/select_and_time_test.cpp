@@ -38,27 +38,44 @@ TEST(Select, EachFormOfItemReachesItsControl) {
   set_debug_level(DebugTopic::grid3, 0);
 
   // Deferred flags wait for the run; the error limits are definitions that the run reads.
-  Controls applied = c;
-  parsed.problem.selects.apply_script(applied);
-  EXPECT_TRUE(applied.nonlinear);
-  EXPECT_FALSE(applied.upwind);
   EXPECT_FALSE(c.nonlinear);
+  parsed.problem.selects.apply_script();
+  EXPECT_TRUE(c.nonlinear);
+  EXPECT_FALSE(c.upwind);
   EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 2e-3);
   EXPECT_DOUBLE_EQ(parsed.value_of("XERRLIM"), 1e-5);
   EXPECT_DOUBLE_EQ(parsed.value_of("TERRLIM"), 3e-4);
+}
+
+TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
+  // Scripts written with them must keep running; the help page says they change nothing.
+  ParsedScript parsed{
+      "SELECT bandmin  upscale = 2  forward_matrix  reorder off  boostk = 3  dbmerge\n"
+      "  startupregrid  dtcheckall  ngridx = 5  ngridy = 6  ngridz = 7  bend_fraction = 0.5\n"
+      "  option = 3  meshcompress off  regular_mesh  surftags off  ghost_boundaries\n"
+      "  tgrowth = 1.5  fullstep  plotsplits = 2  history_limit = 50  status_window = 2\n"
+      "  control2 = 2.5"};
+  ASSERT_EQ(parsed.error, "");
+  const Controls& c = parsed.problem.controls;
+  EXPECT_TRUE(c.bandmin && c.forward_matrix && c.dbmerge && c.startupregrid && c.dtcheckall);
+  EXPECT_TRUE(c.regular_mesh && c.ghost_boundaries && c.fullstep);
+  EXPECT_FALSE(c.reorder || c.meshcompress || c.surftags);
+  EXPECT_EQ(c.upscale + c.ngridx + c.ngridy + c.ngridz + c.option, 2 + 5 + 6 + 7 + 3);
+  EXPECT_EQ(c.plotsplits + c.history_limit + c.status_window, 2 + 50 + 2);
+  EXPECT_DOUBLE_EQ(c.boostk + c.bend_fraction + c.tgrowth + c.control2, 3 + 0.5 + 1.5 + 2.5);
 }
 
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
   ParsedScript parsed{"INITIAL SELECT newton = 5  nonlinear off  errlim 1e-4"};
   ASSERT_EQ(parsed.error, "");
   const DeferredSelects& lists = parsed.problem.selects;
-  EXPECT_EQ(lists.select_initial.size(), 2u + 1u);
+  EXPECT_EQ(lists.select_initial.size(), 2 + 1);
   EXPECT_TRUE(lists.select_script.empty());
-  EXPECT_EQ(parsed.problem.controls.newton, 40);
-  Controls initial = parsed.problem.controls;
-  lists.apply_initial(initial);
-  EXPECT_EQ(initial.newton, 5);
-  EXPECT_EQ(initial.newton_mode, 5);
+  const Controls& c = parsed.problem.controls;
+  EXPECT_EQ(c.newton, 40);
+  lists.apply_initial();
+  EXPECT_EQ(c.newton, 5);
+  EXPECT_EQ(c.newton_mode, 5);
   EXPECT_DOUBLE_EQ(parsed.value_of("ERRLIM"), 1e-4);
 }
 

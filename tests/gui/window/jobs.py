@@ -1,0 +1,254 @@
+"""Jobs as they run: pausing, stopping and finishing, exiting meanwhile, the status panel."""
+import re
+import shutil
+import subprocess
+import time
+from window.harness import (BATCH, check, console_results, EXAMPLES, FORCED, SCRIPT, Session,
+                            wait_file, wait_results, wait_window, xdo)
+from window.screen import screen, shot
+
+
+def interrupt_and_save(env, session, asked):
+    """Answers Yes to interrupting a job, and then Yes to saving its changed script."""
+    session.answer(asked)
+    save = wait_window(env, "^Quorvex$", 10)
+    check(save is not None, "and offers to save its changed script")
+    if save:
+        session.answer(save)
+
+
+def stop_and_pause(env, work):
+    folder = work / "stop"
+    folder.mkdir()
+    # Some seconds long: the window no longer slows the run, and the Pause must find it going.
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.6"))
+    (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
+    expected = console_results(env, folder, "mid.pde")
+    check(bool(expected), "the console program solves the forced problem")
+
+    # Pause, then Continue: the run ends as if it had not been paused.
+    session = Session(env, work, "-NI", str(folder / "mid.pde"))
+    session.key("ctrl+r")
+    time.sleep(1.5)
+    # Stop Now!, Stop Solver, Finish Iteration, Finish Timestep: a time-dependent run has no
+    # grid, stage or mode items to finish.
+    session.key("alt+s", *["Down"] * 4, "Return")
+    pause = wait_window(env, "^Pause$", 10)
+    check(pause is not None, "Pause asks whether to go on")
+    if pause:
+        shot(env, "pause-question")
+        session.answer(pause)
+    check(wait_results(folder, 60) == expected, "a paused run that goes on writes the same values")
+    session.exit("pause")
+
+    # Stop Now! ends a run of minutes at once.
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Return")
+    halt = wait_window(env, "^Interrupt$", 10)
+    check(halt is not None, "Stop Now! asks before halting")
+    if halt:
+        shot(env, "halt-question")
+        session.answer(halt)
+    # The job says that it stopped, in a box of the same title as the question, wherever in the
+    # run the halt reached it: inside a step or between two.
+    stopped = None
+    end = time.time() + 30
+    while time.time() < end and not stopped:
+        found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
+        stopped = next((w for w in found if w != halt), None)
+        time.sleep(0.3)
+    if stopped is None:
+        shot(env, "stopped-quietly")
+    check(stopped is not None, "Stop Now! ends the long run and says so")
+    if stopped:
+        # Closing the page while its job waits in that box answers the box, and asks nothing
+        # more than whether to interrupt.
+        session.key("ctrl+w")
+        asked = wait_window(env, "^Quorvex$", 5)
+        check(asked is not None, "closing a job that waits in a box asks whether to interrupt it")
+        if asked:
+            shot(env, "close-while-waiting")
+            session.answer(asked)
+    session.exit("stop")
+
+    # Finish Timestep, which the Stop menu offers a time-dependent run after Stop Now!, Stop Solver
+    # and Finish Iteration, ends the run of minutes after its current step, without a question.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("alt+s", "Down", "Down", "Down", "Return")
+    log = folder / "long_output" / "long_log.txt"
+    check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
+          "Finish Timestep ends the long run without asking")
+    session.exit("finish timestep")
+
+    # Closing the page of a run that is computing asks whether to interrupt it, then offers to save
+    # the script that was changed meanwhile; the program stays, with no page.
+    shutil.rmtree(folder / "long_output", ignore_errors=True)
+    session = Session(env, work, "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(2.0)
+    session.key("ctrl+e", "ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ closed running }")
+    session.key("ctrl+w")
+    asked = wait_window(env, "^Quorvex$", 10)
+    check(asked is not None, "closing a running job asks whether to interrupt it")
+    if asked:
+        interrupt_and_save(env, session, asked)
+    check(wait_file(folder / "long.pde", 10, "{ closed running }"), "the changed script is saved")
+    session.exit("close while running")
+
+
+# The re-entrant corner refined for some seconds in each of two stages, and a drum whose modes
+# take some seconds of passes.
+CORNER = (EXAMPLES / "adaptive" / "reentrant_corner.pde").read_text().replace(
+    "errlim = 3e-5  gridlimit = 16", "errlim = 1e-7  gridlimit = 40  stages = 2").replace(
+    "u: div(grad(u)) = 0", "u: div(grad(u)) = source").replace(
+    "DEFINITIONS", "DEFINITIONS\n  source = STAGED(0, 1)")
+
+
+DRUM = (EXAMPLES / "eigen" / "drum.pde").read_text().replace(
+    "ngrid = 12  errlim = 1e-4  modes = 6", "ngrid = 36  errlim = 1e-9  modes = 8")
+
+
+def numbers(log, pattern):
+    return [int(n) for n in re.findall(pattern, log)]
+
+
+def first_stage_grids(log):
+    return numbers(log.split("END STAGE 1")[0], r"\| GRID (\d+) ")
+
+
+def finish_items(env, work):
+    """Each Finish item of the Stop menu ends the run as its category says: at the end of the
+    stage, of the grid, of the iteration or of the solve, or after the eigenvalue pass."""
+    folder = work / "finish"
+    folder.mkdir()
+    (folder / "corner.pde").write_text(CORNER)
+    (folder / "drum.pde").write_text(DRUM)
+    logs = {}
+    for name in ("corner", "drum"):
+        subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
+                       capture_output=True)
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        logs[name] = path.read_text(errors="replace") if path.exists() else ""
+    grids = len(first_stage_grids(logs["corner"]))
+    passes = len(numbers(logs["drum"], r"Pass (\d+) Lambda"))
+    check(grids > 6 and "END STAGE 2" in logs["corner"] and passes > 5,
+          f"the console program refines the corner in two stages ({grids} grids in the first) "
+          f"and the drum in {passes} passes")
+
+    def fewer_grids(log):
+        return 0 < len(first_stage_grids(log)) < grids and "END STAGE 2" not in log
+
+    # Steps down from Stop Now! over the items that the run offers: after Stop Solver, a staged
+    # steady run has Finish Iteration, Finish Grid and Finish Stage, an eigenvalue run Finish Modes.
+    cases = (
+        ("corner", "| GRID 6 ", 4, "Finish Stage",
+         lambda log: len(first_stage_grids(log)) == grids and "END STAGE 2" not in log),
+        ("corner", "| GRID 6 ", 3, "Finish Grid", fewer_grids),
+        ("corner", "| GRID 6 ", 2, "Finish Iteration", fewer_grids),
+        ("corner", "| GRID 6 ", 1, "Stop Solver", fewer_grids),
+        ("drum", " Pass 3 ", 2, "Finish Modes",
+         lambda log: 3 <= len(numbers(log, r"Pass (\d+) Lambda")) < passes and "GRID 1" in log),
+    )
+    for name, sign, downs, item, ended_so in cases:
+        shutil.rmtree(folder / f"{name}_output", ignore_errors=True)
+        session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
+        session.key("ctrl+r")
+        path = folder / f"{name}_output" / f"{name}_log.txt"
+        reached = wait_file(path, 60, sign)
+        session.key("alt+s", *["Down"] * downs, "Return")
+        ended = wait_file(path, 120, "--DONE--")
+        log = path.read_text(errors="replace") if path.exists() else ""
+        check(reached and ended and "User Interrupt" in log and ended_so(log) and
+              wait_window(env, "^Interrupt$", 1) is None,
+              f"{item} ends the run as it says, without asking")
+        session.exit(item)
+
+
+def exit_while_paused(env, work):
+    """The program exits while a job's Pause question is open: a job that ends asks for the exit,
+    and the paused job is interrupted and offers to save its changed script."""
+    folder = work / "paused"
+    folder.mkdir()
+    (folder / "long.pde").write_text(FORCED.replace("END_TIME", "2"))
+    (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.4"))
+    session = Session(env, work, "-X", "-NI", str(folder / "long.pde"))
+    session.key("ctrl+r")
+    time.sleep(1.0)
+    session.key("ctrl+e", "ctrl+End")
+    xdo(env, "type", "--delay", "20", "\n{ paused }")
+    session.open_file(folder / "mid.pde")
+    time.sleep(1.0)
+    session.key("ctrl+r")
+    xdo(env, "mousemove", "105", "43", "click", "1")  # back to the long job's tab
+    time.sleep(1.0)
+    session.key("alt+s", *["Down"] * 4, "Return")
+    pause = wait_window(env, "^Pause$", 10)
+    check(pause is not None, "Pause asks whether to go on")
+    # The short job ends, which under -X asks for the exit; the paused job is asked about. A
+    # sanitized build takes minutes for it.
+    asked = wait_window(env, "^Quorvex$", 240)
+    check(asked is not None and pause in xdo(env, "search", "--onlyvisible", "--name",
+                                             "^Pause$").split(),
+          "the exit asks whether to interrupt the paused job")
+    shot(env, "exit-while-paused")
+    if asked:
+        interrupt_and_save(env, session, asked)
+    check(wait_file(folder / "long.pde", 10, "{ paused }"), "the changed script is saved")
+    session.window = None
+    session.exit("exit while paused")
+
+
+def side_panel_pixels():
+    """Counts, in the side panel's column, the pixels of dark text and of the cells' and errors'
+    red trace, and returns them with the status lines' rows."""
+    rows = screen(44, 60, 222, 1000)
+    text = red = 0
+    for y, row in enumerate(rows):
+        for x in range(0, len(row), 3):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            text += r < 80 and g < 80 and b < 80
+            red += r > 150 and g < 120 and b < 120 and r - g > 100
+    return text, red, b"".join(rows[:250])
+
+
+def status_panel(env, work):
+    """The side panel shows status lines and status plots while a steady, a time-dependent and an
+    eigenvalue problem run, and keeps them when the run is done."""
+    folder = work / "status"
+    folder.mkdir()
+    shutil.copy(SCRIPT, folder / "steady.pde")
+    shutil.copy(EXAMPLES / "eigen" / "drum.pde", folder / "eigen.pde")
+    (folder / "time.pde").write_text(FORCED.replace("END_TIME", "0.6"))
+    for name in ("steady", "time", "eigen"):
+        for path in folder.rglob("result*.txt"):
+            path.unlink()
+        session = Session(env, work, "-NI", str(folder / f"{name}.pde"))
+        session.key("ctrl+r")
+        if name == "time":
+            # The lines as soon as they are shown, then as they next change: the run lasts only
+            # some seconds, and on a busy machine it may start late.
+            end = time.time() + 30
+            first = side_panel_pixels()
+            while time.time() < end and first[0] < 1500:
+                time.sleep(0.2)
+                first = side_panel_pixels()
+            shot(env, "status-time-running")
+            second, end = first, time.time() + 10
+            while time.time() < end and second[2] == first[2]:
+                time.sleep(0.2)
+                second = side_panel_pixels()
+            check(first[2] != second[2], "the status lines change while a time-dependent run goes on")
+            check(second[1] > 30, f"status plots are drawn during the run ({second[1]} red pixels)")
+        check(bool(wait_results(folder, 120)), f"the {name} run ends")
+        time.sleep(1.0)
+        shot(env, f"status-{name}-done")
+        text, red, _ = side_panel_pixels()
+        check(text > 1500, f"{name}: the status lines stay when the run is done ({text} pixels)")
+        check(red > 30, f"{name}: the status plots stay when the run is done ({red} red pixels)")
+        session.exit(f"status {name}")

@@ -1,0 +1,82 @@
+"""The mesher at work: its picture of the volume front while it waits."""
+import subprocess
+import time
+from window.harness import BATCH, check, results, Session, wait_window, xdo
+from window.screen import screen, shot
+
+
+# A cube whose volume front is drawn, and waits, at every 1,024th node.
+PAUSING_CUBE = """TITLE 'Pausing cube'
+COORDINATES cartesian3
+SELECT regrid = off  ngrid = 14  debug(grid3 = 2)
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1
+BOUNDARIES
+  SURFACE 1 VALUE(u) = 0
+  SURFACE 2 VALUE(u) = 1
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT VAL(u, 0.5, 0.5, 0.5) AS 'centre'
+END
+"""
+
+
+def press_first_button(env, box):
+    """Boxes of a waiting job do not always take the keys here; the pointer reaches them."""
+    geometry = xdo(env, "getwindowgeometry", "--shell", box)
+    at = dict(line.split("=") for line in geometry.splitlines())
+    x, y = int(at["X"]) + int(at["WIDTH"]) // 4, int(at["Y"]) + int(at["HEIGHT"]) - 28
+    xdo(env, "mousemove", str(x), str(y), "click", "1")
+    time.sleep(0.7)
+
+
+def turn_while_meshing(env, work):
+    """The volume mesher's picture turns while the mesher waits, and the run goes on only once
+    the picture is no longer being turned."""
+    folder = work / "front"
+    folder.mkdir()
+    (folder / "cube.pde").write_text(PAUSING_CUBE)
+    # Without dialogs the console program only logs the pauses. It runs elsewhere, so that its
+    # output leaves the window program nothing to take up.
+    console = work / "front-console"
+    console.mkdir()
+    (console / "cube.pde").write_text(PAUSING_CUBE)
+    subprocess.run([BATCH, "-S", str(console / "cube.pde")], env=env, timeout=300,
+                   capture_output=True)
+    expected = results(console)
+    check(bool(expected), "the console program meshes the pausing cube without waiting")
+    session = Session(env, work, "-NI", str(folder / "cube.pde"))
+    session.key("ctrl+r")
+    box = wait_window(env, "^cube$", 60)
+    check(box is not None, "the mesher waits with its picture of the front")
+    if box:
+        def pane():
+            return b"".join(screen(240, 110, 1260, 860))
+        drawn = pane()
+        # The big pane's menu, then its Rotate item, then the azimuth slider.
+        xdo(env, "mousemove", "1050", "250", "click", "3")
+        time.sleep(1.0)
+        xdo(env, "mousemove", "1102", "391", "click", "1")
+        time.sleep(1.5)
+        # The azimuth slider near its right end, in the controls at the foot of the side panel.
+        xdo(env, "mousemove", "195", "868", "click", "1")
+        time.sleep(1.5)
+        shot(env, "front-turned")
+        check(pane() != drawn, "the front is drawn again from the new side")
+        # Going on while the controls are up: the job waits for the picture, so it meets no
+        # second pause and writes nothing.
+        press_first_button(env, box)
+        check(wait_window(env, "^cube$", 3) is None and not results(folder),
+              "the job waits while its picture is turned")
+        xdo(env, "mousemove", "180", "956", "click", "1")  # Close, beside Redraw
+    end = time.time() + 120
+    while time.time() < end and not results(folder):
+        more = wait_window(env, "^cube$", 1)
+        if more:
+            press_first_button(env, more)
+    check(results(folder) == expected, "the run that was turned writes what the console does")
+    session.exit("turn while meshing")
