@@ -433,7 +433,7 @@ double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest)
   gathered_.clear();
   gather(from + s * d);
   face_stamp_.resize(faces_.size());
-  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
   double least = 1e300;
   nearest = 0;
   for (int box : gathered_)
