@@ -77,7 +77,7 @@ class BoundarySizes {
         return other.joint1 != e.joint1 && other.joint1 != e.joint2 && other.joint2 != e.joint1 &&
                other.joint2 != e.joint2;
       });
-      size = std::min(size, std::max(controls_.ASPECT * gap, 0.01 * largest));
+      size = std::min(size, std::max(controls_.ASPECT * gap, controls_.least_proximity * largest));
     }
     size = std::min(std::max(size, controls_.MIN_FEATURE), largest);
     if (const double bending = std::abs(e.curve.curvature(s)); bending > 0)

@@ -44,6 +44,8 @@ struct SizeControls {
   int CELL_LIMIT = 0;  ///< 0 for none
   /// The value of one of the script's mesh controls at a point of a compartment.
   std::function<double(int control, int region, const DPoint3& point)> spacing;
+  /// The least size that PROXIMITY sets, as a fraction of the largest cell.
+  double least_proximity = 0.01;
 };
 
 }  // namespace quorvex

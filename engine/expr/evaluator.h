@@ -20,6 +20,7 @@
 #include "engine/element/element.h"
 #include "engine/element/rule_points.h"
 #include "engine/expr/expression_source.h"
+#include "engine/expr/form_program.h"
 #include "engine/expr/solution_set.h"
 
 namespace quorvex {
@@ -187,6 +188,14 @@ class Evaluator {
     int time = 0;                ///< order
   };
   using VectorArrays = std::array<BasisArray, 3>;
+  /// What a `field` step found at its first run in a cell: it holds for the cell's other points.
+  struct FieldSlot {
+    std::uint64_t pass = 0;  ///< of `program_pass_` when it was found
+    const TreeNode* node = nullptr;
+    bool exists = false;
+    const DVector* row = nullptr;
+    Derivatives along;
+  };
 
   int dimension() const { return element.cell != 0 ? element.NDIM : source_->dimension(); }
   Shared& shared(int number) {
@@ -260,6 +269,13 @@ class Evaluator {
   void boundary_matrix(DMatrix& out, TreeRef tree, RulePoints& points);
   void volume_matrix(DMatrix& out, TreeRef tree, int columns);
 
+  /// Starts a pass over the rule points of one cell: field steps look up their rows afresh.
+  void begin_program_pass(const FormProgram& form);
+  double run(const FormProgram& form, const ScalarProgram& program);
+  double cached_field(const TreeNode& node, FieldSlot& slot);
+  void program_test_array(BasisArray& out, const FormProgram& form);
+  void program_trial(BasisArray& out, const FormProgram& form, const FormProgram::Term& term);
+
   const ExpressionSource* source_ = nullptr;
   bool alternative_tests_ = false;  ///< the cell points' test functions are another basis
   std::vector<Frame> frames_;
@@ -276,6 +292,9 @@ class Evaluator {
   };
   const LockedElements& locked_elements(const TreeNode& node);
   std::vector<LockedElements> locked_;
+
+  std::vector<FieldSlot> field_slots_;
+  std::uint64_t program_pass_ = 0;
 
   std::unique_ptr<Element> transfer_element_;
   int loaded_transfer_ = 0;  ///< whose cell `transfer_element_` holds

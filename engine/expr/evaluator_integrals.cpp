@@ -117,6 +117,15 @@ Evaluator::Moments Evaluator::cell_integral_and_square(TreeRef tree) {
 void Evaluator::integrate_basis_array(BasisArray& out, TreeRef tree) {
   out.assign(point_basis_count, 0);
   if (!tree || tree->op == realzero) return;
+  if (const FormProgram* form = tree->forms ? tree->forms->residual.get() : nullptr) {
+    begin_program_pass(*form);
+    for_each_point(cell_points, tree, [&](Locator& point) {
+      BasisArray integrand;
+      program_test_array(integrand, *form);
+      add_scaled(out, point.weight, integrand);
+    });
+    return;
+  }
   for_each_point(cell_points, tree, [&](Locator& point) {
     BasisArray integrand;
     eval_test_array(integrand, tree);
@@ -147,18 +156,33 @@ void Evaluator::cell_jacobian_column(DMatrix& out, TreeRef tree) { volume_matrix
 void Evaluator::volume_matrix(DMatrix& out, TreeRef tree, int columns) {
   zero(out, point_basis_count, columns);
   if (!tree || tree->op == realzero) return;
+  const auto add = [&](const TreeNode& term, double weight, const BasisArray& trial) {
+    if (trial.size() == columns) return add_outer_product(out, weight, test_values(term), trial);
+    const auto nonzero = [](double value) { return value != 0; };
+    if (trial.size() != 1 && std::any_of(trial.begin(), trial.end(), nonzero)) {
+      trees::dump_tree(tree, thread_context().out, "VOL_JACOBIAN");
+      eval_error(*tree, "VOL_JACOBIAN Array size mismatch");
+    }
+  };
+  if (const FormProgram* form = tree->forms ? tree->forms->jacobian.get() : nullptr) {
+    begin_program_pass(*form);
+    for_each_point(cell_points, tree, [&](Locator& point) {
+      for (const FormProgram::Term& term : form->terms) {
+        if (term.use == FormProgram::Use::skip) continue;
+        BasisArray trial;
+        program_trial(trial, *form, term);
+        add(*term.node, term.sign * point.weight, trial);
+      }
+    });
+    return;
+  }
   for_each_point(cell_points, tree, [&](Locator& point) {
     for_each_term(*tree, point.weight, [&](const TreeNode& term, double weight) {
       if (term.op == bintegral || term.op == realval) return;
       if (term.op != integral) illegal_operator(term);
       BasisArray trial;
       eval_basis_array(trial, term.leaf(1));
-      if (trial.size() == columns) return add_outer_product(out, weight, test_values(term), trial);
-      const auto nonzero = [](double value) { return value != 0; };
-      if (trial.size() != 1 && std::any_of(trial.begin(), trial.end(), nonzero)) {
-        trees::dump_tree(tree, thread_context().out, "VOL_JACOBIAN");
-        eval_error(*tree, "VOL_JACOBIAN Array size mismatch");
-      }
+      add(term, weight, trial);
     });
   });
 }

@@ -164,6 +164,28 @@ double Evaluator::field_value(const TreeNode& node, int variable, const Derivati
   return local_value(*current_point, element.values[variable], along.space);
 }
 
+/// `field_value` with what holds for the whole cell looked up once, at the first point, in the
+/// same order, so the same errors arise at the same point.
+double Evaluator::cached_field(const TreeNode& node, FieldSlot& slot) {
+  const int variable = node.index;
+  if (slot.pass != program_pass_ || slot.node != &node) {
+    require_cell(node);
+    const SolutionSet& set = solution_set(node, solution);
+    slot.along = Derivatives(node);
+    if (node.op == vardot) ++slot.along.time;
+    if (slot.along.time > 1) eval_error(node, "Illegal Second Time Derivative");
+    slot.row = &field_row(node, slot.along.time ? set.dots : set.values, variable);
+    slot.exists = source_->variable_exists(variable, element.region);
+    slot.pass = program_pass_;
+    slot.node = &node;
+  }
+  const bool active = current_point->side != 0 || current_point->corner != 0 || slot.exists;
+  if (slot.row->size() <= 1 || !active) return 0;
+  if (slot.along.time) return interpolate(*current_point, *slot.row, slot.along);
+  load_element_values();
+  return local_value(*current_point, element.values[variable], slot.along.space);
+}
+
 double Evaluator::global_value(const TreeNode& node, int variable, int time_order) {
   const SolutionSet& set = solution_set(node, solution);
   if (time_order > 1) eval_error(node, "Illegal Second Time Derivative");

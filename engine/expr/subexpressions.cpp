@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "baselib/runtime/errors.h"
+#include "engine/expr/form_program.h"
 #include "engine/expr/node_identity.h"
 
 namespace quorvex::trees {
@@ -115,12 +116,14 @@ void find_common_subexpressions(MutableTreeRef root) {
   if (root) Sharing{*root};
 }
 
-void number_subexpressions(MutableTreeRef tree, SubexpressionTable& table) {
+namespace {
+
+void number_shared(MutableTreeRef tree, SubexpressionTable& table) {
   if (!tree) return;
   bool basis_free = tree->op != febasis && tree->group != OpGroup::integrop &&
                     (tree->op != valop || tree->qualifier(4) == 0);
   for (Tree& leaf : tree->leaves()) {
-    number_subexpressions(leaf, table);
+    number_shared(leaf, table);
     if (leaf && !leaf->basis_free) basis_free = false;
   }
   if (tree->op == subref) {
@@ -130,6 +133,14 @@ void number_subexpressions(MutableTreeRef tree, SubexpressionTable& table) {
     basis_free = tree->target->basis_free;
   }
   tree->basis_free = basis_free;
+}
+
+}  // namespace
+
+void number_subexpressions(MutableTreeRef tree, SubexpressionTable& table) {
+  if (!tree) return;
+  number_shared(tree, table);
+  compile_forms(*tree);
 }
 
 Tree copy_unshared(TreeRef tree) {

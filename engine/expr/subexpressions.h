@@ -18,7 +18,8 @@ namespace trees {
 /// only where its first occurrence is certain to have been computed at the same point.
 void find_common_subexpressions(MutableTreeRef root);
 
-/// Turns the targets of references into numbered definitions.
+/// Turns the targets of references into numbered definitions, and compiles the finished tree
+/// for the cell loops.
 void number_subexpressions(MutableTreeRef tree, SubexpressionTable& table);
 
 /// Both steps.

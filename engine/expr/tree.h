@@ -20,6 +20,7 @@ namespace quorvex {
 
 struct TreeNode;
 using Tree = std::unique_ptr<TreeNode>;
+struct CompiledForms;
 
 /// A plane curve known by the distance from it; what `cubicf` and `cubicg` nodes evaluate.
 /// Several threads may call it at once.
@@ -70,6 +71,9 @@ struct TreeNodeFields {
 /// `tensor` three row vectors.
 struct TreeNode : TreeNodeFields {
   std::array<Tree, 3> slots;  ///< use `leaf` and `leaves`
+  /// Of a finished root: the compiled weak forms, whose steps point into this tree. Set by
+  /// `trees::compile_forms`, and never copied.
+  std::shared_ptr<const CompiledForms> forms;
 
   /// Leaf 1, 2 or 3.
   Tree& leaf(int n) { return slots[n - 1]; }

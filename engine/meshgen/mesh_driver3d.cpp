@@ -160,8 +160,8 @@ std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& 
     for (int s = 1; s <= tables.surfaces(); ++s) {
       if (!owned(s, patch)) continue;
       double z = tables.height(s, patch, point);
-      for (double step = 1e-15 * length; !std::isfinite(z) && step <= 1e-6 * length; step *= 10)
-        z = tables.height(s, patch, point + step * inward);
+      for (int k = 15; k >= 6 && !std::isfinite(z); --k)
+        z = tables.height(s, patch, point + length * std::pow(10.0, -k) * inward);
       if (!std::isfinite(z)) continue;
       low = std::min(low, z);
       high = std::max(high, z);
@@ -335,7 +335,11 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     }
     return least;
   };
-  plan.build_features(context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION));
+  SizeControls sizes = context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION);
+  // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
+  // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
+  sizes.least_proximity = 0.1;
+  plan.build_features(sizes);
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
   if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))

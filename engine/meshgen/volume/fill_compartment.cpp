@@ -307,6 +307,24 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
   return true;
 }
 
+/// The number of cells that `refill` of the set from the apex would make: the outer faces of the
+/// set that do not hold the apex.
+long long cone_size(const CompMesh& mesh, const std::vector<int>& set, int apex) {
+  thread_local std::vector<FaceKey> faces;
+  faces.clear();
+  for (int cell : set)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      faces.push_back(face_key(n[c[0]], n[c[1]], n[c[2]]));
+    }
+  long long outer = 0;
+  for (const FaceKey& key : faces)
+    outer += key.a != apex && key.b != apex && key.c != apex &&
+             std::ranges::find(faces, reverse(key)) == faces.end();
+  return outer;
+}
+
 /// Puts each pending node that no cell uses into the cells that hold it, within a millionth of
 /// their volume: one cell when it lies inside, those about a face or a leg when it lies on one.
 /// False when one lies in no cell.
@@ -406,8 +424,8 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cel
 /// Reworks the legs that have an inner end and are too long or too short for the sizes at their
 /// ends: x = length^2 / SCALE^2. Above `ratio` a leg is removed when that raises the least
 /// quality by 5%, or else, above 4, split when the least quality stays above the smaller of its
-/// present value and 0.3, unless the mesh would then pass `cell_limit` cells. Below 0.25 / ratio
-/// its inner end is removed on the same terms as a leg. Returns the number of repairs.
+/// present value and 0.3. Below 0.25 / ratio its inner end is removed on the same terms as a leg.
+/// No repair takes the mesh past `cell_limit` cells. Returns the number of repairs.
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
                int cell_limit) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
@@ -475,10 +493,18 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
         }
         return true;
       };
+      // Removing the leg from a ring of more than four cells makes more cells than it takes.
+      const auto room = [&](int apex) {
+        return mesh.live_cells() - static_cast<long long>(ring.size()) +
+                   cone_size(mesh, ring, apex) <=
+               cell_limit;
+      };
       bool done = false;
       for (int w : others(ring, u, v, around))
-        if (promising(w) && (done = refill(mesh, ring, w, region, cells, -1, 0, &removed))) break;
-      if (!done && x > 4 && mesh.live_cells() + static_cast<long long>(ring.size()) <= cell_limit) {
+        if (promising(w) && room(w) &&
+            (done = refill(mesh, ring, w, region, cells, -1, 0, &removed)))
+          break;
+      if (!done && x > 4 && room(0)) {
         const int middle = mesh.new_node((mesh.POS[u] + mesh.POS[v]) * 0.5, region);
         mesh.SCALE[middle] = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
         done = refill(mesh, ring, middle, region, cells, std::min(before, 0.3), 0, &removed);

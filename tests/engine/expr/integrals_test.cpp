@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include "tests/engine/expr/formula.h"
@@ -144,6 +145,59 @@ TEST_F(CellIntegrals, ThreadsShareTreesAndGetTheSameBits) {
     for (int i = 0; i < 8; ++i) threads.emplace_back(work);
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+/// The same sums as the compiled form, by walking the tree.
+template <class Sum>
+auto walked(F& form, const Sum& sum) {
+  const std::shared_ptr<const CompiledForms> forms = std::exchange(form->forms, nullptr);
+  auto result = sum();
+  form->forms = forms;
+  return result;
+}
+
+TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
+  load(2, skew_cell(2));
+  // Shared subexpressions, branches, functions, rates, constants and products on either side of
+  // the basis functions.
+  const F bratu = weak(u(1), 1) + weak(u(2), 2) - weak(6 * call(expop, u())) + 2.5;
+  const F rates = weak(leaf(vardot, 1)) - weak(x() * u() / (1 + y() * y()), 2);
+  for (const F& form : {nonlinear_form(), bratu, rates}) {
+    F residual = shared(form);
+    F jacobian = shared(derivative(form, -1));
+    ASSERT_TRUE(residual->forms && residual->forms->residual) << listing(residual.tree);
+    ASSERT_TRUE(jacobian->forms && jacobian->forms->jacobian) << listing(jacobian.tree);
+    const auto integrate = [&] {
+      DVector out;
+      ev.integrate_basis_array(out, residual.tree);
+      return out;
+    };
+    const auto matrix = [&] {
+      DMatrix out;
+      ev.cell_jacobian(out, jacobian.tree);
+      return out;
+    };
+    const DVector vector = integrate();
+    const DMatrix square = matrix();
+    EXPECT_TRUE(std::ranges::equal(vector, walked(residual, integrate))) << listing(residual.tree);
+    EXPECT_TRUE(std::ranges::equal(square, walked(jacobian, matrix))) << listing(jacobian.tree);
+  }
+
+  const std::pair<F, const char*> faults[] = {
+      {weak(u() / (x() - x())), "Divide by Zero"},
+      {weak(indexed(-2, call(intpower, x() - x()))), "Negative Power of Zero"},
+      {weak(call(logop, -u())), "Log of negative number"},
+  };
+  for (const auto& [fault, message] : faults) {
+    F residual = shared(fault);
+    DVector out;
+    EXPECT_REPORTS(ev.integrate_basis_array(out, residual.tree), message);
+    const TreeNode* compiled_node = ev.current_node;
+    EXPECT_REPORTS(
+        walked(residual, [&] { return (ev.integrate_basis_array(out, residual.tree), 0); }),
+        message);
+    EXPECT_EQ(compiled_node, ev.current_node);
+  }
 }
 
 }  // namespace

@@ -172,6 +172,31 @@ EXTRUSION z = 0, )" + height +
   EXPECT_LT(bar, 2 * column) << column << " " << bar;
 }
 
+TEST(ExtrudedMesh, ANarrowGapRefinesThePlanToATenthOfTheLargestCell) {
+  // The corner of the triangle is 0.003 from the square, so ASPECT 2 asks for 0.006 there; in an
+  // extrusion proximity stops at a tenth of the largest cell, 1.3 / 5 here.
+  const MeshedDomain blocks(R"(TITLE 'gap'
+COORDINATES cartesian3
+SELECT ngrid = 5
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.3
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+  REGION 2
+    START (0.5, 1.003) LINE TO (0.7, 1.3) TO (0.3, 1.3) TO CLOSE)");
+  EXPECT_NEAR(blocks.volumes().at(1), 0.3, 1e-9);
+  EXPECT_NEAR(blocks.volumes().at(2), 0.3 * 0.4 * 0.297 / 2, 1e-9);
+  const double floor = 0.1 * 1.3 / 5;
+  const SizeField& field = blocks.problem.domain_spec.size_field;
+  for (const DPoint3& at : {DPoint3{0.5, 1, 0}, DPoint3{0.501, 1, 0}, DPoint3{0.5, 1.003, 0}}) {
+    EXPECT_GE(field(at), floor * (1 - 1e-9)) << at.x << " " << at.y;
+    EXPECT_LE(field(at), floor * 1.1) << at.x << " " << at.y;
+  }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
