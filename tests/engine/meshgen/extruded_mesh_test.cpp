@@ -197,6 +197,37 @@ BOUNDARIES
   }
 }
 
+TEST(ExtrudedMesh, ThePlanGrowsFromSmallEdgesAtGrow3) {
+  // A corner cut of 0.07 asks for small sides; away from it the plan's size grows at GROW3, the
+  // growth of a volume, whatever GROW2 says.
+  const auto sizes_with = [](const std::string& select) {
+    const MeshedDomain plate(R"(TITLE 'cut corner'
+COORDINATES cartesian3
+SELECT ngrid = 4 )" + select +
+                             R"(
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.5
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (2, 0) TO (2, 2) TO (0.05, 2) TO (0, 1.95) TO CLOSE)");
+    EXPECT_NEAR(plate.volumes().at(1), 0.5 * (4 - 0.05 * 0.05 / 2), 1e-9);
+    const SizeField& field = plate.problem.domain_spec.size_field;
+    std::vector<double> sizes;
+    for (const DPoint3& at : {DPoint3{0, 1.7, 0}, DPoint3{0.3, 2, 0}, DPoint3{0, 1.4, 0}})
+      sizes.push_back(field(at));
+    return sizes;
+  };
+  const std::vector<double> plain = sizes_with("");
+  const std::vector<double> grow2 = sizes_with("grow2 = 0.6");
+  const std::vector<double> grow3 = sizes_with("grow3 = 0.6");
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    EXPECT_EQ(grow2[k], plain[k]) << k;
+    EXPECT_GT(grow3[k], 1.2 * plain[k]) << k;
+  }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
