@@ -228,6 +228,45 @@ BOUNDARIES
   }
 }
 
+TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
+  const struct {
+    const char* definitions;
+    const char* extrusion;
+    const char* regions;
+    const char* message;
+  } cases[] = {
+      {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
+       "Periodic extrusion needs parallel end surfaces"},
+      {"", "EXTRUSION z = 0, x - 0.5", "", "Surfaces 1 and 2 are crossed at ("},
+      {"", "EXTRUSION z = 0, 1 + sqrt(0.5 - x)", "", "Surface 2 cannot be evaluated at ("},
+      {"top = 1\n", "EXTRUSION z = 0, top",
+       "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
+       "Surface 2 is discontinuous at ("},
+      {"", "EXTRUSION z = 0, 1", "", "The domain is empty"},
+  };
+  for (const auto& c : cases) {
+    const bool empty = std::string(c.message) == "The domain is empty";
+    const std::string text = std::string("TITLE 'faulty'\nCOORDINATES cartesian3\n") +
+                             "SELECT ngrid = 4\nVARIABLES u\nDEFINITIONS\n" + c.definitions +
+                             "EQUATIONS\n  u: div(grad(u)) = 0\n" + c.extrusion +
+                             "\nBOUNDARIES\n  REGION 1 " + (empty ? "LAYER 1 VOID " : "") +
+                             "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  " +
+                             c.regions;
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by([&] {
+      ParsedScript script(text);
+      if (!script.error.empty()) Parse_Error_unlocated(script.error);
+      control::apply_selects(script.problem);
+      control::order_selection(script.problem);
+      control::sizes(script.problem);
+      script.problem.order_in_force = script.problem.geometry_order = 1;
+      script.problem.mesh.set_basis(3, 1, 1);
+      build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
+    });
+    EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
+  }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
