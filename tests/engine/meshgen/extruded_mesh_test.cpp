@@ -726,5 +726,32 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   EXPECT_EQ(lower, upper);
 }
 
+TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
+  // Surfaces 2 and 3 are the lower and upper halves of the unit sphere, and coincide at z = 0
+  // outside it: the block's middle layer is pinched there.
+  double solid_ball = 0;
+  for (const bool hollow : {false, true}) {
+    const MeshedDomain block(extruded(
+        "ngrid = 6", "dome = SPHERE((0, 0, 0), 1)",
+        "EXTRUSION SURFACE z = -2 SURFACE z = -dome SURFACE z = dome SURFACE z = 2",
+        std::string("  REGION 1 START (-2, -2) LINE TO (2, -2) TO (2, 2) TO (-2, 2) TO CLOSE\n") +
+            "  LIMITED REGION 2 LAYER 2 " + (hollow ? "VOID " : "") +
+            "START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
+    const std::map<int, double> volumes = block.volumes();
+    double total = 0;
+    for (const auto& [region, volume] : volumes) total += volume;
+    const double ball = hollow ? 0 : volumes.at(4);
+    if (!hollow) solid_ball = ball;
+    std::printf("limited ball%s: ball %.6f, around it %.6f, Euler %d, outer kind in layer 2 %d\n",
+                hollow ? " (void)" : "", ball, total - ball, block.euler(),
+                static_cast<int>(block.problem.domain->regions[3].kind));
+    // The hollow has the same surface triangles as the ball.
+    EXPECT_NEAR(total, hollow ? 64 - solid_ball : 64, 1e-9);
+    EXPECT_FALSE(volumes.contains(3));
+    EXPECT_TRUE(block.problem.domain->regions[3].layervoid);
+    EXPECT_EQ(block.euler(), hollow ? 2 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex
