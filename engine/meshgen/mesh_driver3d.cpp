@@ -335,7 +335,7 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     }
     return least;
   };
-  SizeControls sizes = context.size_controls(problem.controls.grow2, plan.FEATURE_INDUCTION);
+  SizeControls sizes = context.size_controls(problem.controls.grow3, plan.FEATURE_INDUCTION);
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "engine/element/quadrature.h"
 #include "engine/element/rule_points.h"
@@ -194,6 +198,76 @@ BOUNDARIES
   for (const DPoint3& at : {DPoint3{0.5, 1, 0}, DPoint3{0.501, 1, 0}, DPoint3{0.5, 1.003, 0}}) {
     EXPECT_GE(field(at), floor * (1 - 1e-9)) << at.x << " " << at.y;
     EXPECT_LE(field(at), floor * 1.1) << at.x << " " << at.y;
+  }
+}
+
+TEST(ExtrudedMesh, ThePlanGrowsFromSmallEdgesAtGrow3) {
+  // A corner cut of 0.07 asks for small sides; away from it the plan's size grows at GROW3, the
+  // growth of a volume, whatever GROW2 says.
+  const auto sizes_with = [](const std::string& select) {
+    const MeshedDomain plate(R"(TITLE 'cut corner'
+COORDINATES cartesian3
+SELECT ngrid = 4 )" + select +
+                             R"(
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 0.5
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (2, 0) TO (2, 2) TO (0.05, 2) TO (0, 1.95) TO CLOSE)");
+    EXPECT_NEAR(plate.volumes().at(1), 0.5 * (4 - 0.05 * 0.05 / 2), 1e-9);
+    const SizeField& field = plate.problem.domain_spec.size_field;
+    std::vector<double> sizes;
+    for (const DPoint3& at : {DPoint3{0, 1.7, 0}, DPoint3{0.3, 2, 0}, DPoint3{0, 1.4, 0}})
+      sizes.push_back(field(at));
+    return sizes;
+  };
+  const std::vector<double> plain = sizes_with("");
+  const std::vector<double> grow2 = sizes_with("grow2 = 0.6");
+  const std::vector<double> grow3 = sizes_with("grow3 = 0.6");
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    EXPECT_EQ(grow2[k], plain[k]) << k;
+    EXPECT_GT(grow3[k], 1.2 * plain[k]) << k;
+  }
+}
+
+TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
+  const struct {
+    const char* definitions;
+    const char* extrusion;
+    const char* regions;
+    const char* message;
+  } cases[] = {
+      {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
+       "Periodic extrusion needs parallel end surfaces"},
+      {"", "EXTRUSION z = 0, x - 0.5", "", "Surfaces 1 and 2 are crossed at ("},
+      {"", "EXTRUSION z = 0, 1 + 1e200*1e200*x", "", "Surface 2 cannot be evaluated at ("},
+      {"top = 1\n", "EXTRUSION z = 0, top",
+       "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
+       "Surface 2 is discontinuous at ("},
+      {"", "EXTRUSION z = 0, 1", "", "The domain is empty"},
+  };
+  for (const auto& c : cases) {
+    const bool empty = std::string(c.message) == "The domain is empty";
+    const std::string text = std::string("TITLE 'faulty'\nCOORDINATES cartesian3\n") +
+                             "SELECT ngrid = 4\nVARIABLES u\nDEFINITIONS\n" + c.definitions +
+                             "EQUATIONS\n  u: div(grad(u)) = 0\n" + c.extrusion +
+                             "\nBOUNDARIES\n  REGION 1 " + (empty ? "LAYER 1 VOID " : "") +
+                             "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  " +
+                             c.regions;
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by([&] {
+      ParsedScript script(text);
+      if (!script.error.empty()) Parse_Error_unlocated(script.error);
+      control::apply_selects(script.problem);
+      control::order_selection(script.problem);
+      control::sizes(script.problem);
+      script.problem.order_in_force = script.problem.geometry_order = 1;
+      script.problem.mesh.set_basis(3, 1, 1);
+      build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
+    });
+    EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
   }
 }
 
@@ -516,6 +590,167 @@ BOUNDARIES
   // Linear interpolation of the thickness converges on the lens's volume, 0.3 pi.
   EXPECT_LT(errors[2], 0.5 * errors[0]);
   EXPECT_LT(errors[2], 0.05);
+}
+
+/// Counts and measures of a straight mesh, from its cells alone.
+struct MeshFigures {
+  int cells = 0;
+  double volume = 0, area = 0, least_q = 1e300, mean_q = 0;
+  int live_faces = 0, walls = 0;
+};
+
+/// q = 6 sqrt(2) V / (RMS leg)^3, which is 1 for the regular tetrahedron.
+MeshFigures figures_of(const MeshedDomain& meshed) {
+  const CompMesh& mesh = meshed.problem.mesh;
+  MeshFigures m;
+  std::map<std::array<int, 3>, std::pair<int, double>> faces;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    ++m.cells;
+    DPoint3 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = mesh.corner(cell, i + 1);
+    const double v = dot(p[1] - p[0], cross(p[2] - p[0], p[3] - p[0])) / 6;
+    double squares = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) squares += dot(p[i] - p[j], p[i] - p[j]);
+    const double q = 6 * std::sqrt(2.0) * v / std::pow(squares / 6, 1.5);
+    m.volume += v;
+    m.least_q = std::min(m.least_q, q);
+    m.mean_q += q;
+    const Row<4>& n = mesh.NODIX[cell];
+    for (int i = 1; i <= 4; ++i) {
+      std::array<int, 3> face{};
+      DPoint3 corner[3];
+      for (int j = 1, k = 0; j <= 4; ++j)
+        if (j != i) corner[k] = p[j - 1], face[k++] = n[j];
+      std::ranges::sort(face);
+      auto& [count, area] = faces[face];
+      ++count;
+      area = norm(cross(corner[1] - corner[0], corner[2] - corner[0])) / 2;
+    }
+  }
+  m.mean_q /= m.cells;
+  for (const auto& [face, entry] : faces)
+    if (entry.first == 1) m.area += entry.second;
+  const domain& layered = *meshed.problem.domain;
+  for (const Face& face : layered.faces) {
+    m.live_faces += face.live;
+    m.walls += face.live && face.shape == FaceShape::sidewall;
+  }
+  return m;
+}
+
+std::string extruded(const std::string& select, const std::string& definitions,
+                     const std::string& extrusion, const std::string& boundaries) {
+  return "TITLE 'solid'\nCOORDINATES cartesian3\nSELECT " + select +
+         "\nVARIABLES u\nDEFINITIONS\n" + definitions + "\nEQUATIONS\n  u: div(grad(u)) = 0\n" +
+         extrusion + "\nBOUNDARIES\n" + boundaries;
+}
+
+TEST(ExtrudedMesh, AUnitCubeIsExactAndGoodAtAnyScale) {
+  const auto cube = [](double s) {
+    const std::string a = std::to_string(s);
+    return MeshedDomain(extruded("ngrid = 10", "", "EXTRUSION z = 0, " + a,
+                                 "  REGION 1 START (0, 0) LINE TO (" + a + ", 0) TO (" + a + ", " +
+                                     a + ") TO (0, " + a + ") TO CLOSE"));
+  };
+  const MeshedDomain unit = cube(1);
+  const MeshFigures m = figures_of(unit);
+  std::printf("cube: %d cells, volume %.15g, area %.15g, least q %.3f, mean q %.3f\n", m.cells,
+              m.volume, m.area, m.least_q, m.mean_q);
+  EXPECT_EQ(m.live_faces, 6);
+  EXPECT_NEAR(m.volume, 1, 1e-12);
+  EXPECT_NEAR(m.area, 6, 1e-12);
+  EXPECT_EQ(unit.euler(), 1);
+  EXPECT_GE(m.least_q, 0.1);
+  EXPECT_GE(m.mean_q, 0.6);
+  for (double s : {1e-6, 1e6}) {
+    const MeshedDomain scaled = cube(s);
+    const MeshFigures f = figures_of(scaled);
+    std::printf("cube x %g: %d cells\n", s, f.cells);
+    EXPECT_NEAR(f.volume, s * s * s, 1e-12 * s * s * s) << s;
+    EXPECT_NEAR(f.cells, m.cells, 0.2 * m.cells) << s;
+  }
+}
+
+TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
+  const std::string disc = "START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360";
+  const MeshedDomain tube(extruded(
+      "ngrid = 6", "", "EXTRUSION z = 0, 2",
+      "  REGION 1 " + disc + "\n  EXCLUDE START (0.4, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
+  EXPECT_EQ(tube.euler(), 0);
+  int order = 0;
+  const double cylinder =
+      curved_volume(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2", "  REGION 1 " + disc), &order);
+  std::printf("cylinder: volume %.7f at geometry order %d\n", cylinder, order);
+  EXPECT_EQ(order, 2);
+  EXPECT_NEAR(cylinder, 2 * std::numbers::pi, 1e-3 * 2 * std::numbers::pi);
+  const MeshedDomain wedge(extruded("ngrid = 6", "", "EXTRUSION z = 0, x",
+                                    "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+                                    "CLOSE"));
+  const MeshFigures w = figures_of(wedge);
+  std::printf("wedge: %d faces, %d walls, volume %.15g\n", w.live_faces, w.walls, w.volume);
+  EXPECT_NEAR(w.volume, 0.5, 1e-12);
+  EXPECT_EQ(wedge.euler(), 1);
+  // A film a thousandth thick between two unit layers.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  const MeshedDomain film(extruded("ngrid = 6", "", "EXTRUSION z = 0, 1, 1.001, 2.001", square));
+  const MeshedDomain plain(extruded("ngrid = 6", "", "EXTRUSION z = 0, 1, 2", square));
+  const std::map<int, double> volumes = film.volumes();
+  const int cells = film.problem.mesh.live_cells(), without = plain.problem.mesh.live_cells();
+  std::printf("film: volume %.15g, %d cells, %d without it\n", volumes.at(2), cells, without);
+  EXPECT_NEAR(volumes.at(2), 1e-3, 1e-12);
+  EXPECT_LT(cells, 2 * without);
+  EXPECT_EQ(film.euler(), 1);
+  // The same plan triangles on both surfaces of the film.
+  std::set<std::array<double, 6>> lower, upper;
+  const CompMesh& mesh = film.problem.mesh;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int i = 1; i <= 4; ++i) {
+      std::vector<DPoint3> corner;
+      for (int j = 1; j <= 4; ++j)
+        if (j != i) corner.push_back(mesh.corner(cell, j));
+      for (auto [level, set] : {std::pair{1.0, &lower}, std::pair{1.001, &upper}}) {
+        if (std::ranges::all_of(corner, [&](const DPoint3& p) { return p.z == level; })) {
+          std::ranges::sort(corner, [](const DPoint3& a, const DPoint3& b) {
+            return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+          });
+          set->insert(
+              {corner[0].x, corner[0].y, corner[1].x, corner[1].y, corner[2].x, corner[2].y});
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(lower.empty());
+  EXPECT_EQ(lower, upper);
+}
+
+TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
+  // Surfaces 2 and 3 are the lower and upper halves of the unit sphere, and coincide at z = 0
+  // outside it: the block's middle layer is pinched there.
+  double solid_ball = 0;
+  for (const bool hollow : {false, true}) {
+    const MeshedDomain block(extruded(
+        "ngrid = 6", "dome = SPHERE((0, 0, 0), 1)",
+        "EXTRUSION SURFACE z = -2 SURFACE z = -dome SURFACE z = dome SURFACE z = 2",
+        std::string("  REGION 1 START (-2, -2) LINE TO (2, -2) TO (2, 2) TO (-2, 2) TO CLOSE\n") +
+            "  LIMITED REGION 2 LAYER 2 " + (hollow ? "VOID " : "") +
+            "START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
+    const std::map<int, double> volumes = block.volumes();
+    double total = 0;
+    for (const auto& [region, volume] : volumes) total += volume;
+    const double ball = hollow ? 0 : volumes.at(4);
+    if (!hollow) solid_ball = ball;
+    std::printf("limited ball%s: ball %.6f, around it %.6f, Euler %d, outer kind in layer 2 %d\n",
+                hollow ? " (void)" : "", ball, total - ball, block.euler(),
+                static_cast<int>(block.problem.domain->regions[3].kind));
+    // The hollow has the same surface triangles as the ball.
+    EXPECT_NEAR(total, hollow ? 64 - solid_ball : 64, 1e-9);
+    EXPECT_FALSE(volumes.contains(3));
+    EXPECT_TRUE(block.problem.domain->regions[3].layervoid);
+    EXPECT_EQ(block.euler(), hollow ? 2 : 1);
+  }
 }
 
 }  // namespace

@@ -839,6 +839,58 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
               rungs[2], rungs[3], rungs[4]);
 }
 
+TEST(VolumeMesher, ATwistedPrismWithNoTetrahedraOfItsOwnCloses) {
+  // A triangular prism whose top is turned by 30 degrees, each side split along the diagonal that
+  // folds inwards: no four of its corners make a cell inside it, so it needs an inner node.
+  Fixture f;
+  DPoint3 p[6];
+  int node[6];
+  for (int k = 0; k < 3; ++k) {
+    const double below = std::numbers::pi / 2 + 2 * std::numbers::pi * k / 3;
+    const double above = below + std::numbers::pi / 6;
+    p[k] = {std::cos(below), std::sin(below), 0};
+    p[k + 3] = {std::cos(above), std::sin(above), 1};
+  }
+  for (int k = 0; k < 6; ++k) node[k] = f.node(p[k], 1);
+  const DPoint3 centre{0, 0, 0.5};
+  const auto add = [&](int a, int b, int c, int tag) {
+    if (dot(cross(p[b] - p[a], p[c] - p[a]), centre - p[a]) < 0) std::swap(b, c);
+    f.shell.faces.push_back({{node[a], node[b], node[c]}, tag});
+  };
+  // The fold at a diagonal is inwards when a corner of the prism lies outside one of its faces.
+  const auto folds_in = [&](int a, int b, int c) {
+    DPoint3 normal = cross(p[b] - p[a], p[c] - p[a]);
+    if (dot(normal, centre - p[a]) < 0) normal = -1.0 * normal;
+    for (int k = 0; k < 6; ++k)
+      if (dot(normal, p[k] - p[a]) < -1e-9) return true;
+    return false;
+  };
+  add(0, 1, 2, 1);
+  add(3, 4, 5, 2);
+  for (int k = 0; k < 3; ++k) {
+    const int a = k, b = (k + 1) % 3, c = b + 3, d = a + 3;
+    if (folds_in(a, b, c) || folds_in(a, c, d)) {
+      add(a, b, c, 3);
+      add(a, c, d, 3);
+    } else {
+      add(a, b, d, 3);
+      add(b, c, d, 3);
+    }
+  }
+  f.shell.max_spacing = 1;
+  double volume = 0;
+  for (const ShellFace& face : f.shell.faces)
+    volume -= dot(f.mesh.POS[face.nodes[0]],
+                  cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
+              6;
+  EXPECT_GT(volume, 0);
+  const FillResult result = expect_filled(f, volume, "twisted");
+  EXPECT_GT(f.mesh.live_cells(), 0);
+  std::printf("twisted prism: closure %d, %d nodes\n", static_cast<int>(result.closure),
+              f.mesh.nodes());
+  EXPECT_GT(f.mesh.nodes(), 6);
+}
+
 TEST(VolumeMesher, TwoCompartmentsSharingAWallConform) {
   Fixture f;
   const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
