@@ -138,12 +138,12 @@ void ReadDXF::sizer(const DPoint3& p) {
 DPoint3 ReadDXF::get_xyz(bool measure) {
   const int code = code_;
   DPoint3 p{real_value_, 0, 0};
-  if (next_item() != code + 10) {
+  if (next_item() != code + group::next_axis) {
     if (!error_) dxf_err("Invalid Y-coord code");
     return p;
   }
   p.y = real_value_;
-  if (next_item() == code + 20) {
+  if (next_item() == code + 2 * group::next_axis) {
     p.z = real_value_;
   } else {
     push_back();

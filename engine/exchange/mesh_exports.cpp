@@ -72,15 +72,6 @@ std::optional<double> constant_value(PDEData& problem, const Plot& plot, Evaluat
   return value;
 }
 
-/// In the cylindrical coordinates of two dimensions, the radius coordinate; 0 in others.
-int radius_axis(const PDEData& problem) {
-  switch (problem.metrics.system) {
-    case CoordinateSystem::xcylinder: return 2;
-    case CoordinateSystem::ycylinder: return 1;
-    default: return 0;
-  }
-}
-
 /// `least_radius`: nodes nearer the axis are evaluated at the domain's least radius, where
 /// quantities divided by the radius stay finite.
 MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evaluator,
@@ -92,7 +83,7 @@ MeshExportData export_data(PDEData& problem, const Plot& plot, Evaluator& evalua
   data.names = names_of(plot);
   data.materials = problem.domain->materials;
   const std::optional<DPoint3> normal = cut_plane_normal(problem, plot, evaluator);
-  const int axis = least_radius ? radius_axis(problem) : 0;
+  const int axis = least_radius ? radius_axis(problem.metrics.system) : 0;
   const double r_min = problem.domain->position_tolerance;
   // At a node of a straight cell: in the cell of the main mesh that it was cut from.
   data.value = [&problem, &plot, &evaluator, &straight, normal, axis, r_min](int cell, int node,

@@ -10,6 +10,7 @@
 // Dead entries may remain between compressions: loops must skip them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -53,12 +54,15 @@ struct Row {
   bool operator==(const Row&) const = default;
 };
 
-/// Sets the length of each array; entries beyond its old length are zero.
+/// Sets the length of each array; entries beyond its old length are zero. An array too short
+/// grows by the containers' rule for appending, so that making entities one at a time moves
+/// each array only a bounded number of times per entity.
 template <class... Arrays>
 void resize_zeroed(int length, Arrays&... arrays) {
   const auto resize = [length](auto& array) {
     const int old_length = array.size();
-    array.resize(length);
+    const int room = array.capacity();
+    array.resize(length, length > room ? std::max(length, storage::grown(room, Growth{})) : 0);
     for (int i = old_length + 1; i <= length; ++i) array[i] = {};
   };
   (resize(arrays), ...);

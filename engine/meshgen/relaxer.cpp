@@ -1,5 +1,6 @@
 #include "engine/meshgen/relaxer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "baselib/geometry/planes.h"
@@ -25,14 +26,20 @@ template <int Dimension>
 double Relaxer::gather_walls(const CompMesh& mesh, int node) {
   walls_.clear();
   ring_.clear();
+  if (seen_.size() <= static_cast<std::size_t>(mesh.nodes())) seen_.resize(mesh.nodes() + 1, 0);
+  if (++stamp_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    stamp_ = 1;
+  }
   double sum = 0;
   for (int cell : mesh.NODECELLS[node]) {
     Wall wall{mesh.side_nodes(cell, mesh.node_position(cell, node))};
     const DPoint3 &a = mesh.POS[wall.nodes[1]], &b = mesh.POS[wall.nodes[2]];
     double sizes = 0;
     for (int i = 1; i <= Dimension; ++i) {
-      sizes += mesh.SCALE[wall.nodes[i]];
-      ring_.push_unique(wall.nodes[i]);
+      const int other = wall.nodes[i];
+      sizes += mesh.SCALE[other];
+      if (seen_[other] != stamp_) seen_[other] = stamp_, ring_.push_back(mesh.POS[other]);
     }
     if constexpr (Dimension == 2) {
       wall.normal = left_normal(b - a);
@@ -47,11 +54,11 @@ double Relaxer::gather_walls(const CompMesh& mesh, int node) {
     walls_.push_back(wall);
   }
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
-  const int others = ring_.size() - Dimension;
+  const int others = static_cast<int>(ring_.size()) - Dimension;
   for (Wall& wall : walls_) {
     double squares = 0;
-    for (int other : ring_) {
-      const double height = dot(wall.normal, mesh.POS[other]) - wall.offset;
+    for (const DPoint3& other : ring_) {
+      const double height = dot(wall.normal, other) - wall.offset;
       squares += height * height;
     }
     if (others > 0)

@@ -37,7 +37,11 @@ class Relaxer {
   double gather_walls(const CompMesh& mesh, int node);
 
   std::vector<Wall> walls_;
-  LVector ring_;
+  /// The positions of the other corners of the node's cells, each once, in the order met.
+  std::vector<DPoint3> ring_;
+  /// Per node, the stamp of the last gathering that met it.
+  std::vector<unsigned> seen_;
+  unsigned stamp_ = 0;
 };
 
 }  // namespace quorvex

@@ -15,7 +15,7 @@ namespace {
 /// system asks for it. The radius is that of the reference position, which ON GRID does not move.
 DVector ring_weighted(const PlotWork& plot, const PlotMesh& mesh, const DVector& values) {
   DVector weighted = values;
-  const int axis = grid_build::radius_axis(plot.problem.metrics.system);
+  const int axis = radius_axis(plot.problem.metrics.system);
   if (!plot.request.surfintegrate || axis == 0) return weighted;
   for (int node = 1; node <= mesh.nodes(); ++node)
     weighted[node] *= 2 * std::numbers::pi * mesh.REFPOS[node][axis];

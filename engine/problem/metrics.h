@@ -24,6 +24,12 @@ enum class CoordinateSystem {
   sphere3,
 };
 
+/// The coordinate that is the radius of a plane cylindrical system: 2 for (Z, R), 1 for (R, Z),
+/// else 0.
+constexpr int radius_axis(CoordinateSystem system) {
+  return system == CoordinateSystem::xcylinder ? 2 : system == CoordinateSystem::ycylinder ? 1 : 0;
+}
+
 /// Coordinates count from 1; slot 0 of each array is not used.
 struct Metrics {
   bool built = false;         ///< the names are entered and the trees exist

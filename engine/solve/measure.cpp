@@ -20,7 +20,9 @@ namespace {
 
 void get_urange(PDEData& problem, const SolutionSet& solution) {
   const CompMesh& mesh = problem.mesh;
-  double largest = 0;
+  // The scale that each field's own values give, before a vanished field takes its peak; -1 for a
+  // field of unknown range.
+  DVector own(problem.nvars);
   for (int v = 1; v <= problem.nvars; ++v) {
     double sum = 0, low = 1e300, high = -1e300;
     int count = 0;
@@ -36,18 +38,27 @@ void get_urange(PDEData& problem, const SolutionSet& solution) {
     variable.mean = sum / std::max(count, 1);
     const double range =
         std::max(high - low, variable.threshold_given ? variable.threshold : 0.1 * variable.mean);
-    const bool unknown = !variable.threshold_given && range < 1e-14 && variable.mean < 1e-14 &&
-                         variable.has_time_derivative && !problem.solving_initial;
+    const bool unknown = !variable.threshold_given && range < kNoRange &&
+                         variable.mean < kNoRange && variable.has_time_derivative &&
+                         !problem.solving_initial;
     // A field that has decayed away keeps the scale it had; only one that never had values is
     // beyond measure.
     if (unknown && variable.known_scale == 0) unknown_range(variable);
-    variable.scale =
-        unknown ? variable.known_scale : std::max(variable.mean * problem.controls.xerrlim, range);
+    own[v] = unknown ? -1 : std::max(variable.mean * problem.controls.xerrlim, range);
+    variable.scale = unknown ? variable.known_scale : own[v];
+  }
+  double largest = 0;
+  for (int v = 1; v <= problem.nvars; ++v) {
+    Variable& variable = problem.variables[v];
     const bool time_field = variable.has_time_derivative && !problem.solving_initial;
-    if (!unknown && variable.scale > 0) {
+    const bool unknown = own[v] < 0;
+    if (own[v] > 0) {
       // A steady field that the solve takes to zero would otherwise be measured by its rounding.
+      double others = 0;
+      for (int w = 1; w <= problem.nvars; ++w)
+        if (w != v) others = std::max(others, own[w]);
       if (!variable.threshold_given && !time_field &&
-          variable.scale < kRoundingShare * variable.peak_scale)
+          own[v] < kRoundingShare * variable.peak_scale && own[v] < kNegligibleShare * others)
         variable.scale = variable.peak_scale;
       variable.peak_scale = std::max(variable.peak_scale, variable.scale);
     }

@@ -11,8 +11,13 @@ namespace quorvex::measure {
 constexpr double kNoRange = 1e-14;
 
 /// A steady field whose values fall below this share of the largest scale they gave in the run is
-/// zero but for rounding: it keeps that scale, since no change is small against its noise.
+/// zero but for rounding, if it is also `kNegligibleShare` of the largest other field: it keeps
+/// its largest scale, since no change is small against its noise.
 constexpr double kRoundingShare = 1e-8;
+
+/// A field this far below the largest of the others is negligible beside the solution. A field that
+/// is not, however far it fell from its starting guess, is an answer and keeps its own measure.
+constexpr double kNegligibleShare = 1e-6;
 
 /// Sets each variable's `mean` and `scale` from its values at the vertices.
 void get_range(PDEData& problem, const SolutionSet& solution);

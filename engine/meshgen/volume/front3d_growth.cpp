@@ -433,7 +433,7 @@ double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest)
   gathered_.clear();
   gather(from + s * d);
   face_stamp_.resize(faces_.size());
-  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
   double least = 1e300;
   nearest = 0;
   for (int box : gathered_)
@@ -631,8 +631,9 @@ int NodeFront3D::linkup(MeshProgress* progress) {
     build_tacos();
     timing("BUILD_TACOS TIME %d MS\n", start);
     start = elapsed_ms(0);
-    int tested = 0, tried = 0, linked = 0;
-    for (int loops = 0; !tacos_.empty(); ++loops) {
+    int tested = 0, tried = 0, loops = 0;
+    while (!tacos_.empty()) {
+      ++loops;
       const TacoEntry top = tacos_.top();
       tacos_.pop();
       Face& face = faces_[top.face];
@@ -647,15 +648,16 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if (B == A) continue;
       ++tried;
       const int before = mesh_.nodes();
-      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes, ++linked;
+      if (link_taco(A, m, o, B, top.face, g) > 0) ++successes;
       if (mesh_.nodes() != before) show_growth();
-      if ((loops & 255) == 255) {
+      if ((loops & 255) == 0) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
       }
     }
     if (debug_level(DebugTopic::grid3)) {
-      context_.job.debug_print("TESTED %d  TRIED %d LINKED %d\n", tested, tried, linked);
+      // The last figure is the loop's count of iterations, as the progress reports go by.
+      context_.job.debug_print("TESTED %d  TRIED %d LINKED %d\n", tested, tried, loops);
       timing("LINK_TACO TIME = %d MS\n", start);
     }
     start = elapsed_ms(0);

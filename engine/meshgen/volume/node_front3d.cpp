@@ -66,7 +66,7 @@ BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
 
 void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
   if (boxes_.empty()) return;
-  if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), stamp_ = 1);
+  if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
   const auto [c, lo, hi] = block_around(point, radius);
   for (int k = lo[2]; k <= hi[2]; ++k)
     for (int j = lo[1]; j <= hi[1]; ++j)
@@ -586,7 +586,7 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
   gathered_.clear();
   gather(node.vertex.target);
   face_stamp_.resize(faces_.size());
-  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), stamp_ = 1);
+  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
   for (int f : node.faces) face_stamp_[f] = stamp_;
   ++hit_searches_;
   for (int b : gathered_)

@@ -43,7 +43,4 @@ int trace_loop(PlotGrid& grid);
 /// Widens the x range of `fitbox` by the abscissa of a node at that point and distance.
 void boxer1(PlotGrid& grid, const DPoint3& point, double distance);
 
-/// The plane axis that is the radius of a cylindrical system: 2 for (Z, R), 1 for (R, Z), else 0.
-int radius_axis(CoordinateSystem system);
-
 }  // namespace quorvex::grid_build

@@ -100,8 +100,7 @@ bool PlotGrid::validate_plot_mesh(Evaluator& evaluator, const Plot* plot) {
 
   base.pvalid = pmesh && pmesh->nodes() > 0;
   if (base.pvalid) {
-    if (grid_build::radius_axis(problem.metrics.system))
-      grid_build::off_axis(*this, problem.metrics.system);
+    if (radius_axis(problem.metrics.system)) grid_build::off_axis(*this, problem.metrics.system);
     fix_labels();
     for (const DPoint3& p : pmesh->POS) fitbox.extend({p.x, p.y});
     pmesh->mesh_bounds();

@@ -410,8 +410,7 @@ bool PlotGrid::validate_1dplot_mesh(Evaluator& evaluator) {
 
   base.pvalid = pmesh && pmesh->nodes() > 1;
   if (!base.pvalid) return false;
-  if (grid_build::radius_axis(problem.metrics.system))
-    grid_build::off_axis(*this, problem.metrics.system);
+  if (radius_axis(problem.metrics.system)) grid_build::off_axis(*this, problem.metrics.system);
   switch (base.axistag) {
     case AxisTag::x:
     case AxisTag::y:

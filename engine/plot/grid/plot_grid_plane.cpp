@@ -73,10 +73,6 @@ double triangle_area(const PlotMesh& mesh, int cell) {
 
 }  // namespace
 
-int radius_axis(CoordinateSystem system) {
-  return system == CoordinateSystem::xcylinder ? 2 : system == CoordinateSystem::ycylinder ? 1 : 0;
-}
-
 void refine_2d_plotmesh(PlotMesh& mesh, double h, const PDEData& problem) {
   TraceScope trace{"plotbase2d::refine_2d_plotmesh"};
   const double limit = h * h / 2;

@@ -226,6 +226,76 @@ TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   EXPECT_EQ(again.mesh->cells(), 4);
 }
 
+/// The second number of each of the `count` lines below the line in `text` that holds `heading`.
+std::vector<int> second_numbers(const std::string& text, const char* heading, int count) {
+  std::istringstream in(text.substr(text.find('\n', text.find(heading)) + 1));
+  std::vector<int> numbers;
+  std::string line;
+  for (int k = 1; k <= count && std::getline(in, line); ++k) {
+    std::istringstream words(line);
+    int number = 0, second = -1;
+    words >> number >> second;
+    numbers.push_back(second);
+  }
+  return numbers;
+}
+
+// Stored files hold these numbers: a side's curved 1, periodic 2 and jump 4 with its kind from
+// bit 4 up, a cell's boundary 1 and curved 2. Reader and writer agreeing is not enough.
+TEST(TransferFile, FlagWordsOfSidesAndCellsKeepTheirNumbers) {
+  QuadraticSquare square;
+  CompMesh& mesh = square.mesh;
+  struct Mark {
+    MeshFlags flags;
+    int kind, word;
+  };
+  constexpr MeshFlags kSideBits = SideFlag::curved | SideFlag::periodic | SideFlag::jump;
+  const Mark sides[] = {{SideFlag::periodic, 5, 2 + 5 * 16},
+                        {SideFlag::curved | SideFlag::jump, 1, 1 + 4 + 16},
+                        {0, 0, 0},
+                        {kSideBits, 15, 7 + 15 * 16}};
+  std::vector<int> side_words, side_kinds;
+  std::vector<MeshFlags> side_flags;
+  for (int s = 1, k = 0; s <= mesh.sides(); ++s) {
+    if (!mesh.side_live(s)) continue;
+    const Mark& mark = sides[k++ % 4];
+    mesh.SIDEFLAGS[s] = (mesh.SIDEFLAGS[s] & ~kSideBits) | mark.flags;
+    mesh.SIDEKIND[s] = static_cast<std::uint8_t>(mark.kind);
+    side_words.push_back(mark.word);
+    side_kinds.push_back(mark.kind);
+    side_flags.push_back(mark.flags);
+  }
+  constexpr MeshFlags kCellBits = CellFlag::boundary | CellFlag::curved;
+  const Mark cells[] = {
+      {CellFlag::boundary, 0, 1}, {CellFlag::curved, 0, 2}, {kCellBits, 0, 3}, {0, 0, 0}};
+  std::vector<int> cell_words;
+  for (int c = 1, k = 0; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    mesh.CELLFLAGS[c] = (mesh.CELLFLAGS[c] & ~kCellBits) | cells[k].flags;
+    cell_words.push_back(cells[k++].word);
+  }
+  ScratchFolder folder;
+  const std::string path = folder / "flags.xfr";
+  write_transfer(path, "{ flags }\n", header(), {{.name = "u", .coefficients = &square.u}}, mesh,
+                 square.geometry);
+  const std::string text = read_file(path);
+  const int count = static_cast<int>(side_words.size());
+  ASSERT_NE(text.find(" SIDES "), std::string::npos) << text;
+  EXPECT_EQ(second_numbers(text, " SIDES ", count), side_words) << text;
+  EXPECT_EQ(second_numbers(text, " 4 CELLS", 4), cell_words) << text;
+
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(path, record));
+  const CompMesh& back = *record.mesh;
+  ASSERT_EQ(back.sides(), count);
+  for (int s = 1; s <= count; ++s) {
+    EXPECT_EQ(back.SIDEFLAGS[s] & kSideBits, side_flags[s - 1]) << "side " << s;
+    EXPECT_EQ(back.SIDEKIND[s], side_kinds[s - 1]) << "side " << s;
+  }
+  for (int c = 1; c <= 4; ++c)
+    EXPECT_EQ(back.CELLFLAGS[c] & kCellBits, cells[c - 1].flags) << "cell " << c;
+}
+
 // Version 6: per material a block of positions with values at them, read back into one mesh
 // whose materials meet across image sides and keep their own values.
 TEST(TransferFile, QuadraticTwoMaterialVersion6FileJoinsItsBlocks) {

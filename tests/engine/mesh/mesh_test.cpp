@@ -125,6 +125,35 @@ TEST(Mesh, TheCheckNoticesEachKindOfDamage) {
   }
 }
 
+TEST(Mesh, ArraysGrowGeometricallyAndNewEntriesStartEmpty) {
+  CompMesh mesh;
+  mesh.set_basis(3, 1, 1);
+  constexpr int kCount = 20000;
+  int node_moves = 0, cell_moves = 0;
+  for (int i = 1; i <= kCount; ++i) {
+    const int nodes = mesh.POS.capacity(), scales = mesh.SCALE.capacity();
+    const int cells = mesh.NODIX.capacity(), measures = mesh.MEASURE.capacity();
+    const int node = mesh.new_node({double(i), 0, 0});
+    mesh.SCALE[node] = 1;
+    mesh.new_cell(1);
+    node_moves += mesh.POS.capacity() != nodes || mesh.SCALE.capacity() != scales;
+    cell_moves += mesh.NODIX.capacity() != cells || mesh.MEASURE.capacity() != measures;
+  }
+  // A quarter more each time: about log(20000) / log(1.25) capacities, not one per entity.
+  EXPECT_LT(node_moves, 60);
+  EXPECT_LT(cell_moves, 60);
+
+  // Slots kept from a longer mesh come back zeroed.
+  mesh.resize_nodes(10);
+  mesh.resize_cells(10);
+  const int node = mesh.new_node({});
+  const int cell = mesh.new_cell(2);
+  EXPECT_EQ(mesh.SCALE[node], 0);
+  EXPECT_EQ(mesh.NODECELLS[node].size(), 0);
+  EXPECT_EQ(mesh.NODIX[cell], Row<4>{});
+  EXPECT_EQ(mesh.CELLREG[cell], 2);
+}
+
 TEST(Mesh, RingsAndFlips) {
   CompMesh mesh;
   fill_lattice(mesh, 2, 2);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numbers>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "baselib/runtime/debug_levels.h"
 #include "engine/meshgen/layered_shells.h"
@@ -394,6 +396,7 @@ TEST(VolumeMesher, AFaceBesideTheWayOfAnAdvanceStopsIt) {
     EXPECT_GT(0.7 * way.advance, 0.6 - 0.5);
     EXPECT_LT(0.7 * way.advance, 0.8 - 0.5);
     EXPECT_EQ(front.try_advance(middle), advances) << slit;
+    EXPECT_EQ(front.close_rejects(), 1 - advances) << slit;
   }
 }
 
@@ -1001,6 +1004,21 @@ TEST(VolumeMesher, Grid3WritesTheTimeOfEachStep) {
        {" BORDERNODES\n", "BORDERBOX TIME = ", "BUILD_TACOS TIME ", "TESTED ", "LINK_TACO TIME = ",
         "BUILD VERTEX DATA NACTIVE=", "ADVANCE TIME = ", "CHOPUP TIME = ", "RELAX_HOOKS3 TIME = "})
     EXPECT_TRUE(job.file.contains(line)) << line;
+  // Of the taco loop: the sides looked at, the links tried among them, and the loop's iterations,
+  // which take in sides that had changed since they were queued.
+  std::istringstream text(job.file.text());
+  int passes = 0, untried = 0;
+  for (std::string line; std::getline(text, line);) {
+    int tested = -1, tried = -1, loops = -1;
+    if (std::sscanf(line.c_str(), "TESTED %d  TRIED %d LINKED %d", &tested, &tried, &loops) != 3)
+      continue;
+    ++passes;
+    EXPECT_LE(tried, tested) << line;
+    EXPECT_LE(tested, loops) << line;
+    untried += loops > tried;
+  }
+  EXPECT_GT(passes, 0);
+  EXPECT_GT(untried, 0);
 }
 
 TEST(VolumeMesher, AFrontLeftOpenIsDrawn) {

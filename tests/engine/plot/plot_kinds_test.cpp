@@ -74,6 +74,11 @@ TEST_F(Kinds, IntegralsOfRevolution) {
   EXPECT_NEAR(plot::integrate_2dplot(plot, g, one), 1, 2e-6) << "an area";
   request.surfintegrate = true;
   EXPECT_NEAR(plot::integrate_2dplot(plot, g, one), std::numbers::pi, 1e-6) << "a volume";
+  // On the square the volume is the same about either axis; a moment about R = 0 is not (pi / 2
+  // about R, 2 pi / 3 about Z). The product R z, taken linear on each cell, is good to h^2.
+  const DVector along = values_of(run, g, "ALONG");
+  EXPECT_NEAR(plot::integrate_2dplot(plot, g, along), std::numbers::pi / 2, 1e-4)
+      << "the radius is R, the second coordinate";
 }
 
 TEST_F(Kinds, ContoursChooseTheirLevels) {

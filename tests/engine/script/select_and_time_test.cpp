@@ -1,4 +1,6 @@
 // SELECT, DEBUG and PRINT as written in scripts, and the TIME section.
+#include <array>
+
 #include "baselib/runtime/debug_levels.h"
 #include "tests/engine/script/parsed_script.h"
 
@@ -60,9 +62,12 @@ TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
   EXPECT_TRUE(c.bandmin && c.forward_matrix && c.dbmerge && c.startupregrid && c.dtcheckall);
   EXPECT_TRUE(c.regular_mesh && c.ghost_boundaries && c.fullstep);
   EXPECT_FALSE(c.reorder || c.meshcompress || c.surftags);
-  EXPECT_EQ(c.upscale + c.ngridx + c.ngridy + c.ngridz + c.option, 2 + 5 + 6 + 7 + 3);
-  EXPECT_EQ(c.plotsplits + c.history_limit + c.status_window, 2 + 50 + 2);
-  EXPECT_DOUBLE_EQ(c.boostk + c.bend_fraction + c.tgrowth + c.control2, 3 + 0.5 + 1.5 + 2.5);
+  // Each value in its own control: a table row naming the wrong member would pass a sum.
+  const std::array<int, 8> whole{c.upscale, c.ngridx,     c.ngridy,        c.ngridz,
+                                 c.option,  c.plotsplits, c.history_limit, c.status_window};
+  EXPECT_EQ(whole, (std::array<int, 8>{2, 5, 6, 7, 3, 2, 50, 2}));
+  const std::array<double, 4> real{c.boostk, c.bend_fraction, c.tgrowth, c.control2};
+  EXPECT_EQ(real, (std::array<double, 4>{3, 0.5, 1.5, 2.5}));
 }
 
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {

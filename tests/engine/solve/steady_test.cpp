@@ -52,6 +52,42 @@ TEST(Newton, BacktracksWhereFullStepsDiverge) {
   EXPECT_FALSE(run.job.failed());
 }
 
+TEST(Newton, AFieldTakenToZeroFromALargeGuessConverges) {
+  // Bratu's u beside a field w whose answer is zero, started a million times larger.
+  SquareProblem run{R"(variables u w definitions zero = 0 centre = val(u, 0.5, 0.3)
+      residue = val(w, 0.3, 0.6) initial values w = 1e6*x*(1-x)
+      equations u: del2(u) + exp(u) = 0 w: del2(w) + 0.01*w*u^2 = 0)",
+                    8};
+  run.hold(1, "ZERO", false).hold(2, "ZERO", true).solve();
+  EXPECT_NEAR(run.report("CENTRE"), 0.140539, 1e-5);
+  EXPECT_LT(std::abs(run.report("RESIDUE")), 1e-9);
+  EXPECT_FALSE(run.job.failed());
+}
+
+TEST(Regrid, AFieldFarBelowItsStartingGuessIsStillMeasured) {
+  // The answer w of size 1e-3 needs the same grids whatever guess the solve starts from; u = 1
+  // makes the set nonlinear and needs no grid of its own.
+  const std::string text = R"(variables u w definitions exact = 1e-3*sin(7*x)*y
+      miss = sqrt(integral((w - exact)^2))/1e-3 initial values w = GUESS
+      equations u: u*(1 + u^2) = 2 w: del2(w) + 0*u^2 = del2(exact))";
+  std::vector<int> refinements;
+  for (const std::string guess : {"0", "1e9"}) {
+    SCOPED_TRACE(guess);
+    std::string script = text;
+    script.replace(script.find("GUESS"), 5, guess);
+    SquareProblem run{script, 2};
+    run.problem.controls.gridlimit = 7;
+    run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
+    run.problem.controls.regrid_in_force = true;
+    run.hold(2, "EXACT", true).solve();
+    refinements.push_back(run.refinements);
+    EXPECT_LT(run.report("MISS"), 1e-2);
+    EXPECT_FALSE(run.job.failed());
+  }
+  EXPECT_GT(refinements[0], 0);
+  EXPECT_EQ(refinements[1], refinements[0]);
+}
+
 TEST(Steady, NonlocalTermsAreSolvedFor) {
   // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
   const std::pair<std::string, double> cases[] = {
