@@ -9,6 +9,31 @@ namespace {
 /// Below this a product takes less time than calling the pool.
 constexpr int kEntriesWorthThreads = 30000;
 
+/// The entries k..end - 1 of a row times `N` neighbouring lanes of x (entry i of lane l at
+/// in[i * lanes + l]); the lone product is one lane of one. Each lane keeps two extended sums,
+/// because an extended addition takes several cycles to give its result, and few lanes go at a
+/// time, so that the sums stay in registers.
+template <int N>
+[[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
+                                            std::ptrdiff_t k, std::ptrdiff_t end, const double* in,
+                                            std::ptrdiff_t lanes, double* out) {
+  long double even[N] = {}, odd[N] = {};
+  for (; k + 1 < end; k += 2) {
+    const long double a = value[k], b = value[k + 1];
+    const double *u = in + column[k] * lanes, *v = in + column[k + 1] * lanes;
+    for (int l = 0; l < N; ++l) {
+      even[l] += a * u[l];
+      odd[l] += b * v[l];
+    }
+  }
+  if (k < end) {
+    const long double a = value[k];
+    const double* u = in + column[k] * lanes;
+    for (int l = 0; l < N; ++l) even[l] += a * u[l];
+  }
+  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(even[l] + odd[l]);
+}
+
 }  // namespace
 
 void PackedMatrix::column_out_of_range(int column, int count) {
@@ -61,47 +86,11 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   y.resize(rows);
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
                          in = x.data, out = y.data](int first, int last, int) {
-    for (int i = first; i <= last; ++i) {
-      // Two sums, because an extended addition takes several cycles to give its result.
-      long double even = 0, odd = 0;
-      std::ptrdiff_t k = start[i];
-      const std::ptrdiff_t end = start[i + 1];
-      for (; k + 1 < end; k += 2) {
-        even += static_cast<long double>(value[k]) * in[column[k]];
-        odd += static_cast<long double>(value[k + 1]) * in[column[k + 1]];
-      }
-      if (k < end) even += static_cast<long double>(value[k]) * in[column[k]];
-      out[i] = static_cast<double>(even + odd);
-    }
+    for (int i = first; i <= last; ++i)
+      lane_row<1>(column, value, start[i], start[i + 1], in, 1, out + i);
   };
   parallel_for(pool, rows, "SparseMatrix::mvthread", multiply, values.len >= kEntriesWorthThreads);
 }
-
-namespace {
-
-/// Row `first`..`end` of a matrix times `N` neighbouring lanes of x, each summed as the lone
-/// product sums it. Few lanes at a time, so that the extended sums stay in registers.
-template <int N>
-void lane_row(const int* column, const double* value, std::ptrdiff_t k, std::ptrdiff_t end,
-              const double* in, std::ptrdiff_t lanes, double* out) {
-  long double even[N] = {}, odd[N] = {};
-  for (; k + 1 < end; k += 2) {
-    const long double a = value[k], b = value[k + 1];
-    const double *u = in + column[k] * lanes, *v = in + column[k + 1] * lanes;
-    for (int l = 0; l < N; ++l) {
-      even[l] += a * u[l];
-      odd[l] += b * v[l];
-    }
-  }
-  if (k < end) {
-    const long double a = value[k];
-    const double* u = in + column[k] * lanes;
-    for (int l = 0; l < N; ++l) even[l] += a * u[l];
-  }
-  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(even[l] + odd[l]);
-}
-
-}  // namespace
 
 void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
   if (x.rows != cols) length_error(x.rows, cols, "PackedMatrix::mv");

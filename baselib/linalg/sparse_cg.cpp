@@ -393,11 +393,13 @@ void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* 
       });
     }
   };
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    outcomes[i] = {.result = bs[i]->empty() || bs[i]->len != a.rows ? Result::bad_length
-                                                                    : Result::converged};
-    if (outcomes[i].result != Result::converged) return finish();
-  }
+  // Nothing is solved unless every right-hand side fits: an outcome must not claim a solve that
+  // never ran.
+  const bool fits = std::all_of(bs.begin(), bs.end(),
+                                [&](const DVector* b) { return !b->empty() && b->len == a.rows; });
+  for (SparseCGOutcome& outcome : outcomes)
+    outcome = {.result = fits ? Result::converged : Result::bad_length};
+  if (!fits) return finish();
   for (DVector* x : xs) {
     x->resize(a.rows);
     x->fill(0);

@@ -140,6 +140,7 @@ class SparseCG {
   bool solves_together();
   /// Solves A x[i] = b[i] for each i, each as `cg` would to the bit, the solves in lockstep where
   /// `solves_together`. The members that describe the last solve describe the last of these.
+  /// When one right-hand side does not fit the matrix, none is solved and every outcome says so.
   std::vector<SparseCGOutcome> cg_each(std::span<DVector> x, std::span<const DVector> b);
   /// The next `cg` may take the matrix as the last one saw it, which saves copying it: for an
   /// owner that knows that no value has changed since.

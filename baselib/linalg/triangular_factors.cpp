@@ -160,36 +160,6 @@ bool TriangularFactors::sgs(const SparseMatrix& a) {
   return true;
 }
 
-// Both substitutions take the entry nearest the diagonal last: its unknown is the one just found.
-
-void TriangularFactors::forward_solve(DVector& y, const DVector& b) const {
-  const PackedMatrix& l = lower_.off_diagonal;
-  require_length(b, l.rows);
-  y.resize(l.rows);
-  const int *start = l.starts.data, *column = l.columns.data;
-  const double *value = l.values.data, *scale = lower_.inverse_diagonal.data, *in = b.data;
-  double* out = y.data;
-  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
-    double sum = in[i] * scale[i];
-    for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) sum -= value[k] * out[column[k]];
-    out[i] = sum;
-  }
-}
-
-void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
-  const PackedMatrix& u = upper_.off_diagonal;
-  require_length(b, u.rows);
-  y.resize(u.rows);
-  const int *start = u.starts.data, *column = u.columns.data;
-  const double *value = u.values.data, *scale = upper_.inverse_diagonal.data, *in = b.data;
-  double* out = y.data;
-  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
-    double sum = in[i] * scale[i];
-    for (const std::ptrdiff_t first = start[i]; k >= first; --k) sum -= value[k] * out[column[k]];
-    out[i] = sum;
-  }
-}
-
 namespace {
 
 /// A copy whose bound the compiler knows: one of a length known only when it runs would be a
@@ -197,6 +167,42 @@ namespace {
 void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
   for (int j = 0; j < LaneBlock::kMaxLanes; ++j)
     if (j < lanes) row[j] = sums[j];
+}
+
+// The substitutions work on `lanes` neighbouring vectors (entry i of lane j at b[i * lanes + j]),
+// at most `LaneBlock::kMaxLanes`; the lone solve is one lane of one, and each lane gets its bits.
+// Both take the entry nearest the diagonal last: its unknown is the one just found. y may be b.
+
+[[gnu::always_inline]] inline void forward_lanes(const PackedMatrix& l, const double* scale,
+                                                 const double* b, std::ptrdiff_t lanes, double* y) {
+  const int *start = l.starts.data, *column = l.columns.data;
+  const double* value = l.values.data;
+  double sum[LaneBlock::kMaxLanes];
+  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
+    const double* in = b + i * lanes;
+    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) {
+      const double a = value[k], *found = y + column[k] * lanes;
+      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+    }
+    store_lanes(sum, lanes, y + i * lanes);
+  }
+}
+
+[[gnu::always_inline]] inline void back_lanes(const PackedMatrix& u, const double* scale,
+                                              const double* b, std::ptrdiff_t lanes, double* y) {
+  const int *start = u.starts.data, *column = u.columns.data;
+  const double* value = u.values.data;
+  double sum[LaneBlock::kMaxLanes];
+  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
+    const double* in = b + i * lanes;
+    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
+      const double a = value[k], *found = y + column[k] * lanes;
+      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+    }
+    store_lanes(sum, lanes, y + i * lanes);
+  }
 }
 
 /// Checks the lanes of b and shapes y to them.
@@ -208,42 +214,28 @@ void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
 
 }  // namespace
 
+void TriangularFactors::forward_solve(DVector& y, const DVector& b) const {
+  require_length(b, lower_.off_diagonal.rows);
+  y.resize(lower_.off_diagonal.rows);
+  forward_lanes(lower_.off_diagonal, lower_.inverse_diagonal.data, b.data, 1, y.data);
+}
+
+void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
+  require_length(b, upper_.off_diagonal.rows);
+  y.resize(upper_.off_diagonal.rows);
+  back_lanes(upper_.off_diagonal, upper_.inverse_diagonal.data, b.data, 1, y.data);
+}
+
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
-  const PackedMatrix& l = lower_.off_diagonal;
-  shape_lanes(y, b, l.rows);
-  const int *start = l.starts.data, *column = l.columns.data;
-  const double *value = l.values.data, *scale = lower_.inverse_diagonal.data;
-  const std::ptrdiff_t lanes = b.lanes;
-  double* out = y.values.data();
-  double sum[LaneBlock::kMaxLanes];
-  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
-    const double* in = b.row(i);
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
-    for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) {
-      const double a = value[k], *found = out + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
-    }
-    store_lanes(sum, lanes, out + i * lanes);
-  }
+  shape_lanes(y, b, lower_.off_diagonal.rows);
+  forward_lanes(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(), b.lanes,
+                y.values.data());
 }
 
 void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
-  const PackedMatrix& u = upper_.off_diagonal;
-  shape_lanes(y, b, u.rows);
-  const int *start = u.starts.data, *column = u.columns.data;
-  const double *value = u.values.data, *scale = upper_.inverse_diagonal.data;
-  const std::ptrdiff_t lanes = b.lanes;
-  double* out = y.values.data();
-  double sum[LaneBlock::kMaxLanes];
-  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
-    const double* in = b.row(i);
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
-    for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
-      const double a = value[k], *found = out + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
-    }
-    store_lanes(sum, lanes, out + i * lanes);
-  }
+  shape_lanes(y, b, upper_.off_diagonal.rows);
+  back_lanes(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(), b.lanes,
+             y.values.data());
 }
 
 void TriangularFactors::solve(DVector& y, const DVector& b) const {

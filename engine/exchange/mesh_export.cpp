@@ -33,18 +33,25 @@ std::string tecplot_text(std::string text) {
 
 constexpr int kVtkTypes[] = {0, 3, 5, 10};  // line, triangle, tetrahedron
 
+// A writer's file is its own, opened and closed by it on one thread, so the numbers go out without
+// taking the stream's lock for each one.
+void put_text(FILE* out, const char* text, std::size_t length) {
+  fwrite_unlocked(text, 1, length, out);
+}
+void end_line(FILE* out) { fputc_unlocked('\n', out); }
+
 /// Writes a number as " %d" or " %g" (or "%g " when `after`) would, without reading a format for
 /// each one: the texts are the same.
 void put(FILE* out, int n) {
   char text[16] = {' '};
-  std::fwrite(text, 1, std::to_chars(text + 1, std::end(text), n).ptr - text, out);
+  put_text(out, text, std::to_chars(text + 1, std::end(text), n).ptr - text);
 }
 void put(FILE* out, double x, bool after = false) {
   char text[40] = {' '};
   char* const first = after ? text : text + 1;
   char* end = std::to_chars(first, std::end(text) - 1, x, std::chars_format::general, 6).ptr;
   if (after) *end++ = ' ';
-  std::fwrite(text, 1, end - text, out);
+  put_text(out, text, end - text);
 }
 
 }  // namespace
@@ -119,7 +126,7 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
       put(out, p.x);
       put(out, mesh.dimension > 1 ? p.y : 0.0);
       put(out, mesh.dimension > 2 ? p.z : 0.0);
-      std::fputc('\n', out);
+      end_line(out);
     }
   std::fprintf(out, "CELLS %d %d\n", cells, cells * (corners + 1));
   for (std::size_t z = 0; z < zones.zones.size(); ++z) {
@@ -128,7 +135,7 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
       put(out, corners);
       for (int k = 1; k <= corners; ++k)
         put(out, first_point[z] + zone.local[mesh.NODIX[cell][k]] - 1);
-      std::fputc('\n', out);
+      end_line(out);
     }
   }
   const auto per_cell = [&](auto value_of) {
@@ -136,9 +143,9 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
     for (const auto& zone : zones.zones)
       for (int cell : zone.cells) {
         put(out, value_of(zone, cell));
-        if (++written % 10 == 0) std::fputc('\n', out);
+        if (++written % 10 == 0) end_line(out);
       }
-    std::fputc('\n', out);
+    end_line(out);
   };
   std::fprintf(out, "CELL_TYPES %d\n", cells);
   per_cell([&](const auto&, int) { return kVtkTypes[std::clamp(mesh.dimension, 0, 3)]; });
@@ -156,9 +163,9 @@ bool write_vtk(const std::string& path, bool append, const CoreMesh& mesh,
             break;
           }
         put(out, data.value(cell, node, static_cast<int>(i)));
-        if (++written % 10 == 0) std::fputc('\n', out);
+        if (++written % 10 == 0) end_line(out);
       }
-      std::fputc('\n', out);
+      end_line(out);
     }
     if (data.tick) data.tick();
   }
@@ -193,7 +200,7 @@ bool write_tecplot(const std::string& path, bool append, const CoreMesh& mesh,
       std::fprintf(out, "%s\"%s\"", axis ? "," : "",
                    tecplot_text(data.coordinate_names[axis]).c_str());
     for (const auto& name : data.names) std::fprintf(out, ",\"%s\"", tecplot_text(name).c_str());
-    std::fputc('\n', out);
+    end_line(out);
   }
   static constexpr const char* kElements[] = {"", "LINESEG", "TRIANGLE", "TETRAHEDRON"};
   for (const auto& zone : zones.zones) {
@@ -220,11 +227,11 @@ bool write_tecplot(const std::string& path, bool append, const CoreMesh& mesh,
         for (int axis = 1; axis <= dimension; ++axis) put(out, p[axis], true);
         for (std::size_t i = 0; i < data.names.size(); ++i)
           put(out, data.value(cell, node, static_cast<int>(i)), true);
-        std::fputc('\n', out);
+        end_line(out);
       }
     for (int cell : zone.cells) {
       for (int k = 1; k <= mesh.corners(); ++k) put(out, zone.local[mesh.NODIX[cell][k]]);
-      std::fputc('\n', out);
+      end_line(out);
     }
     if (data.tick) data.tick();
   }

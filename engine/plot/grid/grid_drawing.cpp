@@ -43,6 +43,7 @@ void show_contours(const PlotGrid& grid, Drawing& drawing, const DVector& values
   const PlotMesh& mesh = *grid.pmesh;
   set_line_font(grid, drawing);
   const int n = levels.size();
+  const ContourTracer tracer{mesh, values};
   for (int i = 1; i <= n; ++i) {
     const int colour = drawing.style.level_colour(i, n);
     drawing.pencolor(colour);
@@ -53,7 +54,7 @@ void show_contours(const PlotGrid& grid, Drawing& drawing, const DVector& values
     char caption[64];
     std::snprintf(caption, sizeof caption, "CONTOUR %c %g\n",
                   label.empty() ? level_letter(i) : label[0], levels[i]);
-    const ContourLines lines = trace_contours(mesh, values, levels[i]);
+    const ContourLines lines = tracer.trace(levels[i]);
     const auto draw_all = [&](const std::vector<Polyline>& group) {
       int labelled = 0;
       for (const Polyline& line : group) {

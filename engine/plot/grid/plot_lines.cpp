@@ -103,17 +103,37 @@ Polyline trace_contour(const PlotMesh& mesh, const DVector& u, BitVector& marked
 
 }  // namespace
 
-ContourLines trace_contours(const PlotMesh& mesh, const DVector& values, double level) {
+ContourTracer::ContourTracer(const PlotMesh& mesh, const DVector& values)
+    : mesh_(mesh), values_(values), ranges_(mesh.cells()) {
+  if (mesh.corners() != 3) return;
+  for (int c = 1; c <= mesh.cells(); ++c) {
+    if (!mesh.cell_live(c)) continue;
+    const double a = values[mesh.NODIX[c][1]], b = values[mesh.NODIX[c][2]],
+                 d = values[mesh.NODIX[c][3]];
+    // A value that is not a number takes part in no comparison; such a cell stays a candidate.
+    if (std::isnan(a) || std::isnan(b) || std::isnan(d))
+      ranges_[c - 1] = {-INFINITY, INFINITY};
+    else
+      ranges_[c - 1] = {std::min({a, b, d}), std::max({a, b, d})};
+  }
+}
+
+ContourLines ContourTracer::trace(double level) const {
   ContourLines lines;
-  BitVector marked(mesh.cells());
+  // Some side of a cell is crossed exactly when its corners are not all on one side of the level.
+  std::vector<int> crossed;
+  for (int c = 1; c <= mesh_.cells(); ++c) {
+    if (c % 4096 == 0) mesh_.test_interrupt();
+    const Range& range = ranges_[c - 1];
+    if (range.least < level && level <= range.greatest) crossed.push_back(c);
+  }
+  BitVector marked(mesh_.cells());
   const auto sweep = [&](auto qualifies, std::vector<Polyline>& into) {
-    for (int c = 1; c <= mesh.cells(); ++c) {
-      if (c % 4096 == 0) mesh.test_interrupt();
-      if (!mesh.cell_live(c) || mesh.corners() != 3) continue;
+    for (int c : crossed) {
       for (int k = 1; k <= 3 && !marked[c]; ++k) {
-        if (!qualifies(mesh.NABOR[c][k])) continue;
-        const int a = mesh.NODIX[c][next_side(k)], b = mesh.NODIX[c][prior_side(k)];
-        Polyline line = trace_contour(mesh, values, marked, a, b, c, level, k);
+        if (!qualifies(mesh_.NABOR[c][k])) continue;
+        const int a = mesh_.NODIX[c][next_side(k)], b = mesh_.NODIX[c][prior_side(k)];
+        Polyline line = trace_contour(mesh_, values_, marked, a, b, c, level, k);
         if (!line.empty()) into.push_back(std::move(line));
       }
     }
@@ -122,6 +142,10 @@ ContourLines trace_contours(const PlotMesh& mesh, const DVector& values, double 
   sweep([](int nabor) { return nabor < 0; }, lines.open);
   sweep([](int) { return true; }, lines.closed);
   return lines;
+}
+
+ContourLines trace_contours(const PlotMesh& mesh, const DVector& values, double level) {
+  return ContourTracer{mesh, values}.trace(level);
 }
 
 Polyline trace_field(const PlotMesh& mesh, const DVector& u, const DPoint& start, int c) {

@@ -237,6 +237,21 @@ TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
   a.stop = true;
   EXPECT_EQ(raised_by([&] { solver.cg(x, smooth_field(32)); }).category, stop_now);
   EXPECT_EQ(a.open, 0);
+
+  // The same for solves in lockstep: each lane ends at its own report.
+  a.stop = false;
+  solver.set_method(orthomin);
+  solver.set_preconditioner(Precon::ilu, 0);
+  std::vector<DVector> xs(3), bs(3, smooth_field(32));
+  bs[1].mulc(-3);
+  ASSERT_TRUE(solver.solves_together());
+  for (const SparseCGOutcome& outcome : solver.cg_each(xs, bs)) {
+    EXPECT_EQ(outcome.result, Result::aborted);
+    EXPECT_EQ(outcome.iterations, 10);
+  }
+  a.stop = true;
+  EXPECT_EQ(raised_by([&] { solver.cg_each(xs, bs); }).category, stop_now);
+  EXPECT_EQ(a.open, 0);
 }
 
 TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
@@ -263,7 +278,9 @@ TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
 }
 
 TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingAlone) {
-  const SparseMatrix a = grid_laplacian(24);
+  // A diagonal whose products are not exact in double, so that the extended sums show.
+  SparseMatrix a = grid_laplacian(24);
+  for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
   // More than one kernel's lanes; a zero, a tiny and a smooth right-hand side among them.
   std::vector<DVector> rhs(LaneBlock::kMaxLanes + 3, DVector(24 * 24));
   for (DVector& b : rhs) b.random_fill(-1, 1);
@@ -308,6 +325,16 @@ TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingAlone) {
     EXPECT_EQ(solver.iterations, expected.back().iterations);
     solver.set_thread_pool(nullptr);
   }
+}
+
+TEST_F(SparseSolver, SolvesNoneSideBySideWhenOneRightHandSideDoesNotFit) {
+  const SparseMatrix a = grid_laplacian(8);
+  configure(a, orthomin, Precon::ilu);
+  std::vector<DVector> xs(3), bs(3, smooth_field(8));
+  bs[1].resize(63);
+  for (const SparseCGOutcome& outcome : solver.cg_each(xs, bs))
+    EXPECT_EQ(outcome.result, Result::bad_length);
+  EXPECT_EQ(solver.result, Result::bad_length);
 }
 
 TEST(TriangularFactors, TransposedSolveIsTheAdjointOfTheSolve) {

@@ -447,6 +447,11 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
     }
   }
   EXPECT_TRUE(p.master.solve_each({rhs_list.data(), 1}).empty());
+  // Solves in lockstep hold eleven vectors each; so many that they would take more than a
+  // gigabyte go one at a time.
+  p.job.pool = &one;
+  EXPECT_FALSE(p.master.can_solve_each((1 << 30) / (64 * p.master.nT)));
+  p.job.pool = &four;
   // A matrix assembled afresh is solved with solvers made afresh.
   p.assemble();
   EXPECT_EQ(p.master.solve_each(rhs_list).size(), rhs_list.size());
