@@ -115,7 +115,9 @@ def measure(program, dims, ngrid, threads, rounds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("program", help="path to quorvex-batch")
+    # Each run is started in a folder of its own, so a relative path is taken from here first.
+    parser.add_argument("program", type=lambda path: str(Path(path).resolve()),
+                        help="path to quorvex-batch")
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--rounds", type=int, default=3)
     options = parser.parse_args()

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache python3 pkg-config clang-format
-  libwxgtk3.2-dev liblapacke-dev libopenblas-dev fonts-dejavu-core
+  libwxgtk3.2-dev liblapacke-dev libopenblas-dev fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libbenchmark-dev xvfb xauth xdotool ghostscript netcdf-bin python3-meshio python3-pil
   python3-vtk9
 )

@@ -4,6 +4,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/plot/domain_pictures.h"
+#include "engine/problem/controls.h"
 
 namespace quorvex::plot {
 namespace {
@@ -98,7 +99,7 @@ void plot_surface(const CoreMesh& mesh, const Drawing& drawing, SurfacePlot& sur
     surface.add_face6(corner[0], corner[1], corner[2], middle[0], middle[1], middle[2],
                       face_colour);
   }
-  surface.build_normals();
+  surface.build_normals(program_controls.plotarcs);
 }
 
 int default_colours(const CoreMesh& mesh, bool by_region) {

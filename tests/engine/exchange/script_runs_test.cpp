@@ -344,6 +344,32 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
         << file;
 }
 
+// PLOTARCS draws the curved sides of a cylinder's cells as curves, each such face an outline of
+// its own; without it every face is a flat triangle.
+TEST(RunPictures, PlotArcsChoosesCurvedOrStraightSidesIn3D) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const auto outlines = [&](const std::string& arcs) {
+    folder.write("drum.pde",
+                 "COORDINATES cartesian3\nSELECT ngrid = 4 regrid = off plotarcs = " + arcs +
+                     "\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) + 1 = 0\n"
+                     "EXTRUSION z = 0, 1\nBOUNDARIES\n REGION 1\n"
+                     "  START (1, 0) VALUE(u) = 0\n  ARC (CENTER = 0, 0) ANGLE = 360\n"
+                     "PLOTS\n GRID(x, y, z) EPS\nEND\n");
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 drum.pde >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << arcs;
+    std::istringstream picture(read_file(folder / "drum_output/drum_01.eps"));
+    int count = 0;
+    for (std::string line; std::getline(picture, line);) count += line.ends_with(" M");
+    return count;
+  };
+  // The frame and the axes are outlines too, the same in both.
+  const int curved = outlines("on");
+  EXPECT_GT(curved, outlines("off"));
+}
+
 // A TABLE on a plane of a three-dimensional problem is refused with a warning, after the header
 // and the blocks of the plane's two coordinates.
 TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
