@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baselib/geometry/planes.h"
+#include "engine/meshgen/volume/grown_size_tree.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
@@ -28,7 +29,11 @@ class BoxGrid {
   double box_size() const { return size_; }
   /// A point outside the grid belongs to the nearest box.
   int box_of(const DPoint3& point) const;
+  /// Whether the point lies in the box `box_of` gives, not merely nearest to it.
+  bool holds(const DPoint3& point) const;
   DPoint3 centre(int box) const;
+  /// Whether the box is on the outside of the grid, so that points outside it may fall in it.
+  bool on_surface(int box) const;
   int box_count() const { return static_cast<int>(boxes_.size()); }
   /// The most boxes along one axis.
   int longest_axis() const { return std::max({counts_[0], counts_[1], counts_[2]}); }
@@ -322,7 +327,10 @@ class NodeFront3D : private TurnablePicture {
   std::vector<double> border_sizes_;
   BoxGrid border_grid_, node_grid_;
   BoxGrid border_index_;  ///< the border nodes by box, while the sizes are set
+  /// For each box of `border_grid_` on the grid's surface, the border nodes that can set the size
+  /// at a point outside the grid nearest to it; inside the grid `border_tree_` gives the size.
   std::vector<std::vector<int>> border_lists_;
+  GrownSizeTree border_tree_;
   double longest_edge_ = 0;
   std::vector<int> gathered_;
   std::vector<unsigned> face_stamp_;
