@@ -47,6 +47,12 @@ int BoxGrid::box_of(const DPoint3& p) const {
   return (i[2] * counts_[1] + i[1]) * counts_[0] + i[0];
 }
 
+DPoint3 BoxGrid::centre(int box) const {
+  const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
+            k = box / (counts_[0] * counts_[1]);
+  return low_ + DPoint3{(i + 0.5) * size_, (j + 0.5) * size_, (k + 0.5) * size_};
+}
+
 bool BoxGrid::holds(const DPoint3& p) const {
   const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
   for (int a = 0; a < 3; ++a) {
@@ -54,20 +60,6 @@ bool BoxGrid::holds(const DPoint3& p) const {
     if (!(f >= 0 && f < counts_[a])) return false;
   }
   return true;
-}
-
-DPoint3 BoxGrid::centre(int box) const {
-  const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
-            k = box / (counts_[0] * counts_[1]);
-  return low_ + DPoint3{(i + 0.5) * size_, (j + 0.5) * size_, (k + 0.5) * size_};
-}
-
-bool BoxGrid::on_surface(int box) const {
-  const int index[3] = {box % counts_[0], box / counts_[0] % counts_[1],
-                        box / (counts_[0] * counts_[1])};
-  for (int a = 0; a < 3; ++a)
-    if (index[a] == 0 || index[a] == counts_[a] - 1) return true;
-  return false;
 }
 
 BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
@@ -398,10 +390,12 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
   const auto consider = [&](int i) {
     s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
   };
-  if (!border_tree_.empty() && border_grid_.holds(p)) {
-    s = border_tree_.least(p, s);
-  } else if (!border_grid_.empty()) {
-    for (int i : border_lists_[border_grid_.box_of(p)]) consider(i);
+  if (!border_grid_.empty()) {
+    const std::vector<int>& list = border_lists_[border_grid_.box_of(p)];
+    if (list.size() > kLongList && border_grid_.holds(p))
+      s = border_tree_.least(p, s);
+    else
+      for (int i : list) consider(i);
   } else {
     for (size_t i = 0; i < border_nodes_.size(); ++i) consider(static_cast<int>(i));
   }
@@ -487,12 +481,7 @@ void NodeFront3D::build_boxes() {
     // Nor can a node matter whose grown size exceeds the largest size all over the box.
     const double cap = shell_.max_spacing + g * half_diagonal;
     std::vector<int> near;
-    // Inside the grid the tree finds the least over all border nodes, which the lists hold.
-    std::vector<DPoint3> positions(border_nodes_.size());
-    for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
-    border_tree_ = GrownSizeTree(positions, border_sizes_, g);
     for (int b = 0; b < boxes; ++b) {
-      if (!grid.on_surface(b)) continue;
       const DPoint3 c = grid.centre(b);
       double upper = 1e300;
       int found_at = -1;
@@ -514,6 +503,14 @@ void NodeFront3D::build_boxes() {
           if (g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i] <= limit)
             border_lists_[b].push_back(i);
       std::sort(border_lists_[b].begin(), border_lists_[b].end());
+    }
+    // Beside a finely divided region a box may hold thousands of nodes. At a point in the box
+    // the tree finds the least over all border nodes, which is the least over the list.
+    if (std::ranges::any_of(border_lists_,
+                            [](const auto& list) { return list.size() > kLongList; })) {
+      std::vector<DPoint3> positions(border_nodes_.size());
+      for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
+      border_tree_ = GrownSizeTree(positions, border_sizes_, g);
     }
   } else if (!border_nodes_.empty()) {
     // Without growth the smallest border size holds everywhere.
