@@ -53,6 +53,15 @@ DPoint3 BoxGrid::centre(int box) const {
   return low_ + DPoint3{(i + 0.5) * size_, (j + 0.5) * size_, (k + 0.5) * size_};
 }
 
+bool BoxGrid::holds(const DPoint3& p) const {
+  const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
+  for (int a = 0; a < 3; ++a) {
+    const double f = std::floor(v[a] / size_);
+    if (!(f >= 0 && f < counts_[a])) return false;
+  }
+  return true;
+}
+
 BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
   const int box = box_of(point);
   Block block{
@@ -382,7 +391,11 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
     s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
   };
   if (!border_grid_.empty()) {
-    for (int i : border_lists_[border_grid_.box_of(p)]) consider(i);
+    const std::vector<int>& list = border_lists_[border_grid_.box_of(p)];
+    if (list.size() > kLongList && border_grid_.holds(p))
+      s = border_tree_.least(p, s);
+    else
+      for (int i : list) consider(i);
   } else {
     for (size_t i = 0; i < border_nodes_.size(); ++i) consider(static_cast<int>(i));
   }
@@ -490,6 +503,14 @@ void NodeFront3D::build_boxes() {
           if (g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i] <= limit)
             border_lists_[b].push_back(i);
       std::sort(border_lists_[b].begin(), border_lists_[b].end());
+    }
+    // Beside a finely divided region a box may hold thousands of nodes. At a point in the box
+    // the tree finds the least over all border nodes, which is the least over the list.
+    if (std::ranges::any_of(border_lists_,
+                            [](const auto& list) { return list.size() > kLongList; })) {
+      std::vector<DPoint3> positions(border_nodes_.size());
+      for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
+      border_tree_ = GrownSizeTree(positions, border_sizes_, g);
     }
   } else if (!border_nodes_.empty()) {
     // Without growth the smallest border size holds everywhere.

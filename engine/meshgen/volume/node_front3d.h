@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baselib/geometry/planes.h"
+#include "engine/meshgen/volume/grown_size_tree.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
@@ -29,6 +30,8 @@ class BoxGrid {
   /// A point outside the grid belongs to the nearest box.
   int box_of(const DPoint3& point) const;
   DPoint3 centre(int box) const;
+  /// Whether the point lies in the box `box_of` gives, not merely nearest to it.
+  bool holds(const DPoint3& point) const;
   int box_count() const { return static_cast<int>(boxes_.size()); }
   /// The most boxes along one axis.
   int longest_axis() const { return std::max({counts_[0], counts_[1], counts_[2]}); }
@@ -322,7 +325,12 @@ class NodeFront3D : private TurnablePicture {
   std::vector<double> border_sizes_;
   BoxGrid border_grid_, node_grid_;
   BoxGrid border_index_;  ///< the border nodes by box, while the sizes are set
+  /// For each box of `border_grid_`, the border nodes that can set the size at a point in it, or
+  /// at a point outside the grid nearest to it.
   std::vector<std::vector<int>> border_lists_;
+  /// Inside the grid longer lists give way to `border_tree_`, which searches all border nodes.
+  static constexpr size_t kLongList = 48;
+  GrownSizeTree border_tree_;
   double longest_edge_ = 0;
   std::vector<int> gathered_;
   std::vector<unsigned> face_stamp_;

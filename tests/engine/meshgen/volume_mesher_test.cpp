@@ -461,6 +461,43 @@ TEST(VolumeMesher, BorderSizesAreTheLeastOverAllBorderNodes) {
   }
 }
 
+TEST(VolumeMesher, TheSizeAnywhereIsTheLeastOverAllBorderNodes) {
+  // A cube very fine on one corner of its bottom and coarse elsewhere, looked up at points
+  // inside it, on its faces and just outside it, against the loop over all border nodes.
+  Fixture f;
+  f.shell.max_spacing = 0.3;
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 8, 0.25);
+  std::set<int> on_shell;
+  for (const ShellFace& face : f.shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
+  const std::vector<int> border(on_shell.begin(), on_shell.end());
+  std::vector<double> sizes;
+  for (int n : border) {
+    const DPoint3& p = f.mesh.POS[n];
+    if (p.z == 0 && p.x < 0.4 && p.y < 0.4) f.mesh.SCALE[n] = 0.001;
+    sizes.push_back(f.mesh.SCALE[n]);
+  }
+  // The border sizes no longer change after one pass: the fine nodes are far apart for GROW3.
+  for (size_t i = 0; i < border.size(); ++i)
+    for (size_t j = 0; j < border.size(); ++j)
+      sizes[i] =
+          std::min(sizes[i], 0.25 * norm(f.mesh.POS[border[i]] - f.mesh.POS[border[j]]) + sizes[j]);
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coordinate(-0.05, 1.05);
+  int wrong = 0;
+  for (int q = 0; q < 4000; ++q) {
+    DPoint3 p{coordinate(random), coordinate(random), coordinate(random)};
+    if (q % 4 == 0) p.z = 0;
+    double least = f.shell.max_spacing;
+    for (size_t j = 0; j < border.size(); ++j)
+      least = std::min(least, 0.25 * norm(p - f.mesh.POS[border[j]]) + sizes[j]);
+    wrong += std::abs(front.size_at(p) - least) > 1e-12 * least;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(VolumeMesher, ACubeFarFromTheOriginCloses) {
   // Volumes are summed about a node of the shell, not about the origin, where the terms would
   // be 10^12 times the cube's volume and cancel to nothing.

@@ -1,0 +1,64 @@
+#include "engine/meshgen/volume/grown_size_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace quorvex {
+namespace {
+
+double brute_force(const std::vector<DPoint3>& points, const std::vector<double>& sizes,
+                   double growth, const DPoint3& p, double bound) {
+  double s = bound;
+  for (size_t i = 0; i < points.size(); ++i)
+    s = std::min(s, growth * norm(p - points[i]) + sizes[i]);
+  return s;
+}
+
+TEST(GrownSizeTree, GivesTheLeastOfTheLoopOverAllPointsToTheBit) {
+  // Two blocks a hair apart, one finely divided and one coarse, as a lookup beside a fine region
+  // meets them; also duplicate points, a single point and points on one plane.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Case {
+    const char* name;
+    int fine, coarse;
+    double growth;
+    bool flat;
+  } cases[] = {{"fine beside coarse", 4000, 300, 0.25, false},
+               {"no growth", 500, 50, 0, false},
+               {"steep growth", 800, 100, 3, false},
+               {"flat", 1000, 100, 0.5, true},
+               {"single point", 1, 0, 0.25, false}};
+  for (const Case& c : cases) {
+    std::vector<DPoint3> points;
+    std::vector<double> sizes;
+    for (int k = 0; k < c.fine; ++k) {
+      points.push_back({0.5 + 0.001 * unit(random), unit(random), c.flat ? 0 : unit(random)});
+      sizes.push_back(0.0005 + 0.001 * unit(random));
+    }
+    for (int k = 0; k < c.coarse; ++k) {
+      points.push_back({0.503 + unit(random), unit(random), c.flat ? 0 : unit(random)});
+      sizes.push_back(0.1 + 0.2 * unit(random));
+    }
+    for (int k = 0; k < c.coarse / 4; ++k) {
+      points.push_back(points[k * 3]);
+      sizes.push_back(sizes[k * 3] * 0.5);
+    }
+    const GrownSizeTree tree(points, sizes, c.growth);
+    int wrong = 0;
+    for (int q = 0; q < 3000; ++q) {
+      // Inside, on and beyond the points' bounds, with bounds below, among and above the sizes.
+      const DPoint3 p{-0.5 + 2.5 * unit(random), -0.5 + 2 * unit(random),
+                      c.flat && q % 2 ? 0 : -0.5 + 2 * unit(random)};
+      const DPoint3 at = q % 7 == 0 ? points[q % points.size()] : p;
+      const double bound = q % 3 == 0 ? 0.3 : q % 3 == 1 ? 0.002 : 1e300;
+      wrong += tree.least(at, bound) != brute_force(points, sizes, c.growth, at, bound);
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+  EXPECT_EQ(GrownSizeTree({}, {}, 0.25).least({0, 0, 0}, 0.7), 0.7);
+}
+
+}  // namespace
+}  // namespace quorvex
