@@ -214,7 +214,7 @@ TEST_F(CellIntegrals, CompiledFormsMatchTheWalkForEveryOperator) {
   ev.time = 0.37;
   const auto t = [] { return leaf(tcoordop); };
   const auto ipow = [](F base, int exponent) { return indexed(exponent, call(intpower, base)); };
-  // Each integrand times a basis-function product, so the Jacobian runs the same steps as factors.
+  // Each integrand enters several terms; their derivatives put its steps in factors of the basis.
   const std::pair<const char*, F> integrands[] = {
       {"unary minus", -u() * -(-x()) - -(F(2.0) * F(3.0)) + -F(0.0) * v()},
       {"folded constants", (F(2.0) + F(3.0)) * u() - (-F(4.0)) * (F(1.5) - F(2.0)) * v() +
