@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 #include <thread>
 
 #include "tests/engine/expr/formula.h"
@@ -197,6 +199,75 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
         walked(residual, [&] { return (ev.integrate_basis_array(out, residual.tree), 0); }),
         message);
     EXPECT_EQ(compiled_node, ev.current_node);
+  }
+}
+
+/// `count` nested sums of the leaf, leaning right so that each level takes two more stack entries.
+F right_leaning(int count, F (*leaf)()) {
+  F sum = leaf();
+  for (int k = 1; k < count; ++k) sum = leaf() + (k * sum);
+  return sum;
+}
+
+TEST_F(CellIntegrals, CompiledFormsMatchTheWalkForEveryOperator) {
+  load(2, skew_cell(2));
+  ev.time = 0.37;
+  const auto t = [] { return leaf(tcoordop); };
+  const auto ipow = [](F base, int exponent) { return indexed(exponent, call(intpower, base)); };
+  // Each integrand enters several terms; their derivatives put its steps in factors of the basis.
+  const std::pair<const char*, F> integrands[] = {
+      {"unary minus", -u() * -(-x()) - -(F(2.0) * F(3.0)) + -F(0.0) * v()},
+      {"folded constants", (F(2.0) + F(3.0)) * u() - (-F(4.0)) * (F(1.5) - F(2.0)) * v() +
+                               call(square, F(1.5)) * y() + (F(0.5) + x())},
+      {"real powers", power(u(), 2.5) + power(1 + x() * x(), -1.5) + power(2.0, u())},
+      {"whole powers", ipow(u(), 3) + ipow(1 + u() * u(), -2) + call(square, v() - x())},
+      {"functions of fields", call(expop, u()) + call(logop, 1 + u() * u()) + call(sqrt, 2 + v()) +
+                                  call(sinop, u(1)) * call(cosop, u(2)) + call(tanhop, v()) +
+                                  call(abs, x() - u()) + call(erfop, u()) +
+                                  call(atan2op, u(), 1 + v())},
+      {"conditions", when(call(gtrop, x(), 0.3), u() * u(), v()) + call(ustepf, u() - 0.6) +
+                         call(signop, y() - 0.2) * u()},
+      {"minimum and maximum", call(minop, u(), v()) * call(maxop, x(), u(2))},
+      {"quotients", u() / (1 + x() * x()) - (y() + 1) / (2 + v() * u(1))},
+      {"rates and time", leaf(vardot, 1) * t() + leaf(vardot, 2, 1) + call(sinop, 3 * t()) * u()},
+      {"derivatives", u(1) * u(1) + u(2) * v(2) + along(1, u(2)) + along(2, v(2))},
+      {"a field absent from the region", v() * v(1) + v(2)},
+      {"global variables", leaf(globalvar, 3) * u() + leaf(globalvar, 3)},
+      {"shared subexpressions",
+       call(expop, u() * x() + 1) * (u() * x() + 1) + call(sqrt, 1 + (u() * x() + 1) * v())},
+      {"more fields than the program caches", right_leaning(5, [] { return u() + u(1) + v(); })},
+      {"deep nesting within the stack", right_leaning(8, x)},
+      {"deep nesting past the stack", right_leaning(40, [] { return u(); })},
+  };
+  for (const auto& [name, integrand] : integrands) {
+    SCOPED_TRACE(name);
+    // In region 2 the second field is absent, and reads as zero off the boundary.
+    ev.element.region = std::string_view(name).starts_with("a field absent") ? 2 : 1;
+    const F form = weak(integrand, 1) + weak(integrand * integrand) - weak(-(2 * integrand), 2) +
+                   3.5 - weak(u() * integrand * v());
+    F residual = shared(form);
+    F jacobian = shared(derivative(form, -1));
+    const auto integrate = [&] {
+      DVector out;
+      ev.integrate_basis_array(out, residual.tree);
+      return out;
+    };
+    const auto matrix = [&] {
+      DMatrix out;
+      ev.cell_jacobian(out, jacobian.tree);
+      return out;
+    };
+    ev.flags = 0;
+    const DVector vector = integrate();
+    const DMatrix square = matrix();
+    const unsigned flags = std::exchange(ev.flags, 0);
+    EXPECT_TRUE(std::ranges::equal(vector, walked(residual, integrate))) << name;
+    EXPECT_TRUE(std::ranges::equal(square, walked(jacobian, matrix))) << name;
+    EXPECT_EQ(flags, ev.flags) << name;
+    EXPECT_TRUE(std::ranges::all_of(vector, [](double x) { return std::isfinite(x); })) << name;
+    // Only a program too deep for its stack is left to the walk.
+    const bool deep = std::string_view(name).ends_with("past the stack");
+    EXPECT_EQ(residual->forms && residual->forms->residual, !deep) << name;
   }
 }
 
