@@ -240,14 +240,18 @@ def main():
     args.work = Path(tempfile.mkdtemp(prefix="mutants-") if own_work else args.work).resolve()
     (args.work / "base").mkdir(parents=True, exist_ok=True)
 
-    jobs, counts = [], {}
+    prepared, jobs, counts = [], [], {}
     for kind in args.kinds:
         for case in cases(kind):
             if args.only and args.only not in (case.script or case.target):
                 continue
-            base = prepare(case, binary, args.work, args.timeout)
-            # A seed that fails unharmed would make every mutant of it a clear error.
-            _, outcome, out = one_mutant(binary, case, base, None, args.seed, args, keep)
+            prepared.append((case, prepare(case, binary, args.work, args.timeout)))
+    # A seed that fails unharmed would make every mutant of it a clear error.
+    with ThreadPoolExecutor(max_workers=args.j) as pool:
+        seeds = [pool.submit(one_mutant, binary, c, b, None, args.seed, args, keep)
+                 for c, b in prepared]
+        for (case, base), future in zip(prepared, seeds):
+            _, outcome, out = future.result()
             if outcome != "ok":
                 print(f"seed {outcome}: {case.kind} {case.script or case.target}\n"
                       + out.decode(errors="replace")[-2000:], flush=True)
