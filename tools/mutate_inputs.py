@@ -246,13 +246,16 @@ def main():
             if args.only and args.only not in (case.script or case.target):
                 continue
             prepared.append((case, prepare(case, binary, args.work, args.timeout)))
-    # A seed that fails unharmed would make every mutant of it a clear error.
+    # A seed that fails unharmed would make every mutant of it a clear error; only the example
+    # scripts that teach an error message may end in one.
     with ThreadPoolExecutor(max_workers=args.j) as pool:
         seeds = [pool.submit(one_mutant, binary, c, b, None, args.seed, args, keep)
                  for c, b in prepared]
         for (case, base), future in zip(prepared, seeds):
             _, outcome, out = future.result()
-            if outcome != "ok":
+            if outcome == "clear error" and case.kind == "script":
+                print(f"seed ends in its error: {case.script}", flush=True)
+            elif outcome != "ok":
                 print(f"seed {outcome}: {case.kind} {case.script or case.target}\n"
                       + out.decode(errors="replace")[-2000:], flush=True)
                 counts[(case.kind, "seed fails")] = 1
