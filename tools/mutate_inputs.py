@@ -103,6 +103,15 @@ class Case:
         self.extra = extra or {}  # files written into the copied folder, by name
 
 
+# Every chapter of the preference file, with a full ring of recent files.
+FULL_SETTINGS = ("[ATAN2]\n[TRANSFERMESHTIME]\n[CONSOLIDATE_OUTPUT] 0\n"
+                 "[EDITFONT] 12 400 1 \"Mono Sans\"\n[EDITCOLORS]\n  0 0 0\n  10 20 30\n"
+                 "  255 0 255\n  1 2 3\n[THREADS] 2\n[DEFAULTORDER] 2\n[REMEMBERWINDOW] 1\n"
+                 "[WINDOW] 10 20 640 480\n[DIR] \"/tmp/some folder\"\n[AUTOLOADMESH] 0\n"
+                 "[AUTOTRANSFER] 0\n[RECENTFILES] 20\n"
+                 + "".join(f'"/home/u/job{k}.pde"\n' for k in range(22)) + "[FLAGS] 5\n")
+
+
 # Takes the mesh and the field of the file that field_write.pde leaves, on the same square.
 MESH_READ = """TITLE 'Read a mesh'
 SELECT regrid = off
@@ -153,6 +162,8 @@ def cases(kind: str):
     elif kind == "settings":
         yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
                    home_target=True)
+        yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
+                   home_target=True, extra={".home/Quorvex7user/quorvex7.ini": FULL_SETTINGS})
 
 
 def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, target=None):
@@ -181,15 +192,15 @@ def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, 
 
 def prepare(case: Case, binary, work: Path, timeout: float):
     """Copies the case's folder and runs its writers, once per case."""
-    stem = Path(case.script or "read").stem
+    stem = Path(case.script or "read").stem + ("-extra" if case.extra else "")
     folder = work / "base" / f"{case.kind}-{case.folder.name}-{stem}-{Path(case.target).name}"
     if folder.exists():
         return folder
     shutil.copytree(case.folder, folder)
-    for name, text in case.extra.items():
-        (folder / name).write_text(text)
     home = folder / ".home"
     (home / "Quorvex7user").mkdir(parents=True)
+    for name, text in case.extra.items():
+        (folder / name).write_text(text)
     for writer in case.before:
         run(binary, folder, home, writer, timeout, 0)
     if case.home_target:
