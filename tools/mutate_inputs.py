@@ -10,7 +10,8 @@ Inputs that crash or hang are kept in the output folder with the program's outpu
 
 Kinds: script (the examples), table (a TABLE file read by a script), transfer (a TRANSFER and a
 restart file written by one script and read by another), settings (the user's preference file),
-dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch).
+dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch), obj (a surface
+mesh imported by a three-dimensional script and filled with tetrahedra).
 """
 import argparse
 import os
@@ -96,9 +97,38 @@ def mutate(data: bytes, rng: random.Random) -> bytes:
 # the unmutated programs first where the damaged file is itself written by a run.
 
 class Case:
-    def __init__(self, kind, folder, script, target, before=(), home_target=False):
+    def __init__(self, kind, folder, script, target, before=(), home_target=False, extra=None):
         self.kind, self.folder, self.script, self.target = kind, folder, script, target
         self.before, self.home_target = list(before), home_target
+        self.extra = extra or {}  # files written into the copied folder, by name
+
+
+# Every chapter of the preference file, with a full ring of recent files.
+FULL_SETTINGS = ("[ATAN2]\n[TRANSFERMESHTIME]\n[CONSOLIDATE_OUTPUT] 0\n"
+                 "[EDITFONT] 12 400 1 \"Mono Sans\"\n[EDITCOLORS]\n  0 0 0\n  10 20 30\n"
+                 "  255 0 255\n  1 2 3\n[THREADS] 2\n[DEFAULTORDER] 2\n[REMEMBERWINDOW] 1\n"
+                 "[WINDOW] 10 20 640 480\n[DIR] \"/tmp/some folder\"\n[AUTOLOADMESH] 0\n"
+                 "[AUTOTRANSFER] 0\n[RECENTFILES] 20\n"
+                 + "".join(f'"/home/u/job{k}.pde"\n' for k in range(22)) + "[FLAGS] 5\n")
+
+
+# Takes the mesh and the field of the file that field_write.pde leaves, on the same square.
+MESH_READ = """TITLE 'Read a mesh'
+SELECT regrid = off
+VARIABLES u
+DEFINITIONS
+  TRANSFERMESH('field_write_output/field.xfr', f)
+EQUATIONS
+  u: div(grad(u)) = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = f
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  SUMMARY
+    REPORT VAL(u, 0.5, 0.5) AS 'read_back'
+END
+"""
 
 
 def cases(kind: str):
@@ -114,10 +144,14 @@ def cases(kind: str):
     elif kind == "transfer":
         yield Case(kind, EXAMPLES / "exchange", "transfer_read.pde", "field_write_output/field.xfr",
                    before=["field_write.pde"])
+        yield Case(kind, EXAMPLES / "exchange", "mesh_read.pde", "field_write_output/field.xfr",
+                   before=["field_write.pde"], extra={"mesh_read.pde": MESH_READ})
         yield Case(kind, EXAMPLES / "exchange", "restart_second.pde",
                    "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
     elif kind == "dxf":
         yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf")
+    elif kind == "obj":
+        yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
     elif kind == "plot":
         for folder, script in [("exchange", "field_write.pde"), ("plots", "histories.pde"),
                                ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
@@ -128,6 +162,8 @@ def cases(kind: str):
     elif kind == "settings":
         yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
                    home_target=True)
+        yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
+                   home_target=True, extra={".home/Quorvex7user/quorvex7.ini": FULL_SETTINGS})
 
 
 def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, target=None):
@@ -156,12 +192,15 @@ def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, 
 
 def prepare(case: Case, binary, work: Path, timeout: float):
     """Copies the case's folder and runs its writers, once per case."""
-    folder = work / "base" / f"{case.kind}-{case.folder.name}-{Path(case.target).name}"
+    stem = Path(case.script or "read").stem + ("-extra" if case.extra else "")
+    folder = work / "base" / f"{case.kind}-{case.folder.name}-{stem}-{Path(case.target).name}"
     if folder.exists():
         return folder
     shutil.copytree(case.folder, folder)
     home = folder / ".home"
     (home / "Quorvex7user").mkdir(parents=True)
+    for name, text in case.extra.items():
+        (folder / name).write_text(text)
     for writer in case.before:
         run(binary, folder, home, writer, timeout, 0)
     if case.home_target:
@@ -170,7 +209,7 @@ def prepare(case: Case, binary, work: Path, timeout: float):
 
 
 def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep: Path):
-    rng = random.Random(f"{seed}-{case.kind}-{case.script}-{index}")
+    rng = random.Random(f"{seed}-{case.kind}-{case.script}-{case.target}-{index}")
     with tempfile.TemporaryDirectory(dir=args.work) as scratch:
         folder = Path(scratch) / "job"
         shutil.copytree(base, folder, symlinks=True)
@@ -178,7 +217,7 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         target = (home / "Quorvex7user" / case.target) if case.home_target else folder / case.target
         if not target.exists():
             return case, "missing seed", b""
-        mutant = mutate(target.read_bytes(), rng)
+        mutant = target.read_bytes() if index is None else mutate(target.read_bytes(), rng)
         target.write_bytes(mutant)
         outcome, out = run(binary, folder, home, case.script, args.timeout, args.threads,
                            case.target)
@@ -195,7 +234,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binary")
-    parser.add_argument("--kinds", nargs="+", default=["script", "table", "transfer", "settings", "dxf", "plot"])
+    parser.add_argument("--kinds", nargs="+",
+                        default=["script", "table", "transfer", "settings", "dxf", "plot", "obj"])
     parser.add_argument("--count", type=int, default=50, help="mutants for each seed file")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=20.0)
@@ -211,15 +251,28 @@ def main():
     args.work = Path(tempfile.mkdtemp(prefix="mutants-") if own_work else args.work).resolve()
     (args.work / "base").mkdir(parents=True, exist_ok=True)
 
-    jobs = []
+    prepared, jobs, counts = [], [], {}
     for kind in args.kinds:
         for case in cases(kind):
             if args.only and args.only not in (case.script or case.target):
                 continue
-            base = prepare(case, binary, args.work, args.timeout)
+            prepared.append((case, prepare(case, binary, args.work, args.timeout)))
+    # A seed that fails unharmed would make every mutant of it a clear error; only the example
+    # scripts that teach an error message may end in one.
+    with ThreadPoolExecutor(max_workers=args.j) as pool:
+        seeds = [pool.submit(one_mutant, binary, c, b, None, args.seed, args, keep)
+                 for c, b in prepared]
+        for (case, base), future in zip(prepared, seeds):
+            _, outcome, out = future.result()
+            if outcome == "clear error" and case.kind == "script":
+                print(f"seed ends in its error: {case.script}", flush=True)
+            elif outcome != "ok":
+                print(f"seed {outcome}: {case.kind} {case.script or case.target}\n"
+                      + out.decode(errors="replace")[-2000:], flush=True)
+                counts[(case.kind, "seed fails")] = 1
+                continue
             jobs += [(case, base, i) for i in range(args.count)]
 
-    counts = {}
     with ThreadPoolExecutor(max_workers=args.j) as pool:
         futures = [pool.submit(one_mutant, binary, c, b, i, args.seed, args, keep)
                    for c, b, i in jobs]
@@ -232,11 +285,11 @@ def main():
     if own_work:
         shutil.rmtree(args.work, ignore_errors=True)
 
-    print(f"{'kind':10} {'ok':>6} {'error':>6} {'crash':>6} {'hang':>6}")
+    print(f"{'kind':10} {'mutants':>7} {'ok':>6} {'error':>6} {'crash':>6} {'hang':>6}")
     for kind in args.kinds:
         row = [counts.get((kind, o), 0) for o in ("ok", "clear error", "crash", "hang")]
-        print(f"{kind:10} " + " ".join(f"{n:6}" for n in row))
-    return 1 if any(o in ("crash", "hang", "missing seed") for _, o in counts) else 0
+        print(f"{kind:10} {sum(row):7} " + " ".join(f"{n:6}" for n in row))
+    return 1 if any(o in ("crash", "hang", "missing seed", "seed fails") for _, o in counts) else 0
 
 
 if __name__ == "__main__":
