@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "baselib/runtime/errors.h"
@@ -27,6 +28,8 @@ class ShellBuilder {
       add_surface_faces(layer);
       add_walls(layer);
     }
+    for (int number : thin_)
+      if (!shells_.contains(number)) result_.pinched.push_back(number);
     for (auto& [number, shell] : shells_) result_.shells.push_back(std::move(shell));
     return std::move(result_);
   }
@@ -232,7 +235,11 @@ class ShellBuilder {
       const int patch = plan_.patch[t];
       const int number = compartment(layer, patch);
       const auto& tri = triangles_[t];
-      if (!number || std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) continue;
+      if (!number) continue;
+      if (std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) {
+        thin_.insert(number);
+        continue;
+      }
       CompartmentShell& into = shell(number, layer, patch);
       for (int k = 0; k < 3; ++k) {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
@@ -441,6 +448,7 @@ class ShellBuilder {
   std::map<std::pair<int, std::pair<int, int>>, std::pair<int, std::vector<std::array<int, 3>>>>
       strips_;
   std::map<int, CompartmentShell> shells_;
+  std::set<int> thin_;  ///< compartments with a triangle of no thickness
   LayeredShells result_;
 };
 
@@ -572,6 +580,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   LayeredShells shells = build_layered_shells(plan, extrusion, target);
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
+  result.pinched = shells.pinched;
   result.sides.assign(shells.faces.size(), {});
   for (CompartmentShell& shell : shells.shells) {
     result.compartments.push_back(shell.region);

@@ -763,6 +763,9 @@ TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
     EXPECT_NEAR(total, hollow ? 64 - solid_ball : 64, 1e-9);
     EXPECT_FALSE(volumes.contains(3));
     EXPECT_TRUE(block.problem.domain->regions[3].layervoid);
+    // Outside the ball the middle layer has no thickness: its compartment is pinched out.
+    EXPECT_EQ(block.problem.domain->regions[3].kind, RegionKind::pinchedreg);
+    EXPECT_EQ(block.problem.domain->regions[1].kind, RegionKind::includereg);
     EXPECT_EQ(block.euler(), hollow ? 2 : 1);
   }
 }
