@@ -180,7 +180,7 @@ class ShellBuilder {
     struct Count {
       int inner = 0, pinched = 0, all = 0, all_pinched = 0, first_pinched = -1;
     };
-    std::map<int, Count> by_patch;
+    std::map<int, Count> by_patch;  ///< by patch, and by plan edge e at -e
     for (std::size_t p = 0; p < plan_.points.size(); ++p) {
       const int patch = point_patch_[p];
       if (!patch || !compartment(layer, patch)) continue;
@@ -194,7 +194,31 @@ class ShellBuilder {
       ++count.pinched;
       if (count.first_pinched < 0) count.first_pinched = static_cast<int>(p);
     }
-    for (const auto& [patch, count] : by_patch)
+    // Likewise along a plan edge beside cells: its inner points are those on two of its
+    // segments, its ends those on one.
+    std::map<int, std::map<int, int>> on_edge;  // per edge, its points and their segments
+    if (plan_.edge_of)
+      for (const Segment& segment : segments_)
+        if (compartment(layer, segment.left_patch) || compartment(layer, segment.right_patch))
+          if (const int e = plan_.edge_of(segment.a, segment.b)) {
+            ++on_edge[e][segment.a];
+            ++on_edge[e][segment.b];
+          }
+    for (const auto& [e, points] : on_edge) {
+      Count count;
+      for (const auto& [p, segments] : points) {
+        const bool thin = pinched(layer, p);
+        ++count.all;
+        count.all_pinched += thin;
+        if (segments != 2 || (!plan_.kind.empty() && plan_.kind[p] == NodeKind::joint)) continue;
+        ++count.inner;
+        if (!thin) continue;
+        ++count.pinched;
+        if (count.first_pinched < 0) count.first_pinched = p;
+      }
+      by_patch[-e] = count;
+    }
+    for (const auto& [place, count] : by_patch)
       if (count.all_pinched < count.all && count.pinched > 0 && 10 * count.pinched >= count.inner)
         fail("meet inside a region", count.first_pinched);
   }

@@ -249,6 +249,10 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "EXTRUSION z = 0, 1", "", "The domain is empty"},
       // Pinched over half the square: the rim of the pinch-out, x = 0.5, is no plan edge.
       {"", "EXTRUSION z = 0, MAX(0, x - 0.5)", "", "Surfaces 1 and 2 meet inside a region at ("},
+      // Pinched only on the lower half of the edge x = 0.5 between two regions.
+      {"", "EXTRUSION z = 0, ABS(x - 0.5) + MAX(0, y - 0.5)",
+       "REGION 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
+       "Surfaces 1 and 2 meet inside a region at ("},
   };
   for (const auto& c : cases) {
     const bool empty = std::string(c.message) == "The domain is empty";
