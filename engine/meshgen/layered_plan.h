@@ -70,6 +70,7 @@ struct LayeredMeshing {
   std::vector<LayeredFace> faces;       ///< tag t is faces[t - 1]
   std::vector<LayeredFaceSides> sides;  ///< per face
   std::vector<int> compartments;        ///< those that have cells, ascending
+  std::vector<int> pinched;             ///< those without cells for want of thickness, ascending
   /// The legs of the shells that follow a curved edge or surface, as pairs of end nodes, and the
   /// point of the boundary halfway along each.
   LVector curved_leg_ends;

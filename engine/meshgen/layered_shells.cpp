@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "baselib/runtime/errors.h"
@@ -21,11 +22,14 @@ class ShellBuilder {
     find_segments();
     find_preimages();
     lift_surfaces();
+    inner_ = inner_points();
     for (int layer = 1; layer < extrusion_.surfaces; ++layer) {
       check_thickness(layer);
       add_surface_faces(layer);
       add_walls(layer);
     }
+    for (int number : thin_)
+      if (!shells_.contains(number)) result_.pinched.push_back(number);
     for (auto& [number, shell] : shells_) result_.shells.push_back(std::move(shell));
     return std::move(result_);
   }
@@ -146,14 +150,77 @@ class ShellBuilder {
     return patch ? extrusion_.compartment(layer, patch) : 0;
   }
 
+  /// The points of the plan that lie inside one patch, off every plan edge and patch border.
+  std::vector<bool> inner_points() const {
+    std::vector<bool> inner(plan_.points.size(), true);
+    for (std::size_t p = 0; p < inner.size(); ++p)
+      if (!point_patch_[p] || (!plan_.kind.empty() && plan_.kind[p] != NodeKind::interior))
+        inner[p] = false;
+    for (const Segment& segment : segments_)
+      if (segment.left_patch != segment.right_patch ||
+          (plan_.edge_of && plan_.edge_of(segment.a, segment.b)))
+        inner[segment.a] = inner[segment.b] = false;
+    return inner;
+  }
+
+  /// Where a layer has cells its thickness may not be negative, and it may vanish only along
+  /// paths: a pinch-out whose rim is no plan edge cannot be walled off, so a patch pinched at a
+  /// tenth or more of its inner points, but not at all of them, is an error. A patch pinched
+  /// everywhere has no cells and needs no wall.
   void check_thickness(int layer) {
+    const auto fail = [&](const char* what, int p) {
+      Parse_Error_unlocated(format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what,
+                                        plan_.points[p].x, plan_.points[p].y));
+    };
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       if (!compartment(layer, plan_.patch[t])) continue;
       for (int p : triangles_[t])
-        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz)
-          Parse_Error_unlocated(format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1,
-                                            "are crossed", plan_.points[p].x, plan_.points[p].y));
+        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz) fail("are crossed", p);
     }
+    struct Count {
+      int inner = 0, pinched = 0, all = 0, all_pinched = 0, first_pinched = -1;
+    };
+    std::map<int, Count> by_patch;  ///< by patch, and by plan edge e at -e
+    for (std::size_t p = 0; p < plan_.points.size(); ++p) {
+      const int patch = point_patch_[p];
+      if (!patch || !compartment(layer, patch)) continue;
+      Count& count = by_patch[patch];
+      const bool thin = pinched(layer, static_cast<int>(p));
+      ++count.all;
+      count.all_pinched += thin;
+      if (!inner_[p]) continue;
+      ++count.inner;
+      if (!thin) continue;
+      ++count.pinched;
+      if (count.first_pinched < 0) count.first_pinched = static_cast<int>(p);
+    }
+    // Likewise along a plan edge beside cells: its inner points are those on two of its
+    // segments, its ends those on one.
+    std::map<int, std::map<int, int>> on_edge;  // per edge, its points and their segments
+    if (plan_.edge_of)
+      for (const Segment& segment : segments_)
+        if (compartment(layer, segment.left_patch) || compartment(layer, segment.right_patch))
+          if (const int e = plan_.edge_of(segment.a, segment.b)) {
+            ++on_edge[e][segment.a];
+            ++on_edge[e][segment.b];
+          }
+    for (const auto& [e, points] : on_edge) {
+      Count count;
+      for (const auto& [p, segments] : points) {
+        const bool thin = pinched(layer, p);
+        ++count.all;
+        count.all_pinched += thin;
+        if (segments != 2 || (!plan_.kind.empty() && plan_.kind[p] == NodeKind::joint)) continue;
+        ++count.inner;
+        if (!thin) continue;
+        ++count.pinched;
+        if (count.first_pinched < 0) count.first_pinched = p;
+      }
+      by_patch[-e] = count;
+    }
+    for (const auto& [place, count] : by_patch)
+      if (count.all_pinched < count.all && count.pinched > 0 && 10 * count.pinched >= count.inner)
+        fail("meet inside a region", count.first_pinched);
   }
 
   int face_tag(const LayeredFace& face) {
@@ -192,7 +259,11 @@ class ShellBuilder {
       const int patch = plan_.patch[t];
       const int number = compartment(layer, patch);
       const auto& tri = triangles_[t];
-      if (!number || std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) continue;
+      if (!number) continue;
+      if (std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) {
+        thin_.insert(number);
+        continue;
+      }
       CompartmentShell& into = shell(number, layer, patch);
       for (int k = 0; k < 3; ++k) {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
@@ -359,9 +430,10 @@ class ShellBuilder {
     if (left == right &&
         !(left && edge && extrusion_.feature_wall && extrusion_.feature_wall(layer, edge)))
       return;
-    const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
+    // A segment pinched at both ends has no wall, and an edge pinched all along has no face.
     const std::vector<std::array<int, 3>> strip = wall_strip(layer, segment);
-    if (strip.empty()) return;  // pinched at both ends
+    if (strip.empty()) return;
+    const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
     if (const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b)) {
       // The legs that cross from one end's line to the other's bend onto the plan edge.
       const std::vector<int>& a = vertical(layer, segment.a);
@@ -390,6 +462,7 @@ class ShellBuilder {
   std::vector<Segment> segments_;
   std::map<std::pair<int, int>, int> segment_index_;  ///< by its ends, the lower first
   std::vector<int> point_patch_;
+  std::vector<bool> inner_;  ///< per plan point, from `inner_points`
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
   double wall_nodes_ = 0;  ///< on the vertical lines so far
@@ -399,6 +472,7 @@ class ShellBuilder {
   std::map<std::pair<int, std::pair<int, int>>, std::pair<int, std::vector<std::array<int, 3>>>>
       strips_;
   std::map<int, CompartmentShell> shells_;
+  std::set<int> thin_;  ///< compartments with a triangle of no thickness
   LayeredShells result_;
 };
 
@@ -530,6 +604,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   LayeredShells shells = build_layered_shells(plan, extrusion, target);
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
+  result.pinched = shells.pinched;
   result.sides.assign(shells.faces.size(), {});
   for (CompartmentShell& shell : shells.shells) {
     result.compartments.push_back(shell.region);

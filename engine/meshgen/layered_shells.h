@@ -18,6 +18,8 @@ struct LayeredShells {
   /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
   std::vector<std::vector<int>> surface_nodes;
   int walls = 0;  ///< sidewall triangles, counted once
+  /// The compartments that own patches in their layer but no thickness there, ascending.
+  std::vector<int> pinched;
   /// Per shell leg that follows a curved plan edge or a curved surface: the boundary's point
   /// halfway along it.
   std::map<std::pair<int, int>, DPoint3> curved_legs;

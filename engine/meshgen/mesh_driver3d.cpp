@@ -395,6 +395,8 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
       compartment.inactive = base.inactive;
       for (int v : level.inactive) compartment.inactive.push_unique(v);
       compartment.layervoid = !std::ranges::binary_search(meshed.compartments, number);
+      if (std::ranges::binary_search(meshed.pinched, number))
+        compartment.kind = RegionKind::pinchedreg;
     }
   for (std::size_t k = 0; k < meshed.faces.size(); ++k) {
     const LayeredFace& record = meshed.faces[k];

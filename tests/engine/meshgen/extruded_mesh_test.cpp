@@ -247,6 +247,12 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
        "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
        "Surface 2 is discontinuous at ("},
       {"", "EXTRUSION z = 0, 1", "", "The domain is empty"},
+      // Pinched over half the square: the rim of the pinch-out, x = 0.5, is no plan edge.
+      {"", "EXTRUSION z = 0, MAX(0, x - 0.5)", "", "Surfaces 1 and 2 meet inside a region at ("},
+      // Pinched only on the lower half of the edge x = 0.5 between two regions.
+      {"", "EXTRUSION z = 0, ABS(x - 0.5) + MAX(0, y - 0.5)",
+       "REGION 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
+       "Surfaces 1 and 2 meet inside a region at ("},
   };
   for (const auto& c : cases) {
     const bool empty = std::string(c.message) == "The domain is empty";
@@ -692,6 +698,18 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   std::printf("wedge: %d faces, %d walls, volume %.15g\n", w.live_faces, w.walls, w.volume);
   EXPECT_NEAR(w.volume, 0.5, 1e-12);
   EXPECT_EQ(wedge.euler(), 1);
+  // Bottom, top and three walls: the wall at x = 0 has no height, so there is none.
+  EXPECT_EQ(w.live_faces, 5);
+  EXPECT_EQ(w.walls, 3);
+  // A sphere's two halves meet along its rim, which stands no wall.
+  const MeshedDomain sphere(extruded("ngrid = 6", "dome = SPHERE((0, 0, 0), 1)",
+                                     "EXTRUSION SURFACE z = -dome SURFACE z = dome",
+                                     "  REGION 1 " + disc));
+  const MeshFigures ball = figures_of(sphere);
+  std::printf("sphere: %d faces, %d walls\n", ball.live_faces, ball.walls);
+  EXPECT_EQ(ball.live_faces, 2);
+  EXPECT_EQ(ball.walls, 0);
+  EXPECT_EQ(sphere.euler(), 1);
   // A film a thousandth thick between two unit layers.
   const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
   const MeshedDomain film(extruded("ngrid = 6", "", "EXTRUSION z = 0, 1, 1.001, 2.001", square));
@@ -749,6 +767,9 @@ TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
     EXPECT_NEAR(total, hollow ? 64 - solid_ball : 64, 1e-9);
     EXPECT_FALSE(volumes.contains(3));
     EXPECT_TRUE(block.problem.domain->regions[3].layervoid);
+    // Outside the ball the middle layer has no thickness: its compartment is pinched out.
+    EXPECT_EQ(block.problem.domain->regions[3].kind, RegionKind::pinchedreg);
+    EXPECT_EQ(block.problem.domain->regions[1].kind, RegionKind::includereg);
     EXPECT_EQ(block.euler(), hollow ? 2 : 1);
   }
 }
