@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/text_loc.h"
 #include "baselib/vectors/points.h"
 
 namespace quorvex {
@@ -23,6 +24,9 @@ struct OBJData {
   std::vector<std::string> distinct_groups;   ///< in order of first appearance
   std::vector<std::string> distinct_objects;  ///< one per region
   std::vector<int> face_tags;  ///< per distinct group, the condition tag of its BC set, or 0
+  /// The file's name in the IMPORT OBJ statement: where the mesher's errors point. Borrows the
+  /// script's text, which outlives the meshing.
+  TextLoc where;
 
   void clear() { *this = OBJData(); }
 };

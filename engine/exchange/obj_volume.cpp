@@ -471,8 +471,8 @@ std::optional<DPoint3> self_crossing(const CompMesh& mesh,
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
 /// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
 /// is grown.
-void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int r,
-                    PointLookup& nodes, std::vector<int>& node_of_point,
+void build_compmesh(ProblemMeshing& meshing, const TextLoc& where, domain& obj, FrontMesh& front,
+                    int r, PointLookup& nodes, std::vector<int>& node_of_point,
                     std::vector<std::vector<int>>& node_faces) {
   CompMesh& mesh = meshing.problem.mesh;
   std::vector<int> node(front.position.size());
@@ -525,17 +525,16 @@ void build_compmesh(ProblemMeshing& meshing, domain& obj, FrontMesh& front, int 
     meshing.context.report_failure(format_text(
         "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
         1, r));
-    Parse_Error_unlocated("Mesh Generation Failed");
+    where.Parse_Error("Mesh Generation Failed");
   }
   if (const auto at = self_crossing(mesh, shell, obj.size())) {
     meshing.context.report_failure(
         format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
                     "(the OBJ surface passes through itself at (%g,%g,%g))",
                     1, r, at->x, at->y, at->z));
-    Parse_Error_unlocated("Mesh Generation Failed");
+    where.Parse_Error("Mesh Generation Failed");
   }
-  if (!fill_surface(meshing.context, mesh, r, shell))
-    Parse_Error_unlocated("Mesh Generation Failed");
+  if (!fill_surface(meshing.context, mesh, r, shell)) where.Parse_Error("Mesh Generation Failed");
   if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
   meshing.context.pictures.status_mesh(mesh, "OBJ Mesh Object");
 }
@@ -618,7 +617,7 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
     Fatal_Error("\nFailed to construct regions from OBJ file data\n");
   std::unique_ptr<domain> obj = build_regions(problem, record);
   // A surface of one point encloses nothing.
-  if (!(obj->size() > 0)) Parse_Error_unlocated("Mesh Generation Failed");
+  if (!(obj->size() > 0)) record.where.Parse_Error("Mesh Generation Failed");
   if (std::FILE* out = thread_context().out) validate_import(record, out);
 
   CompMesh& mesh = problem.mesh;
@@ -646,7 +645,7 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   std::vector<std::vector<int>> node_faces(1);
   problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
   for (int r = 1; r <= regions; ++r)
-    build_compmesh(meshing, *obj, fronts[r - 1], r, nodes, node_of_point, node_faces);
+    build_compmesh(meshing, record.where, *obj, fronts[r - 1], r, nodes, node_of_point, node_faces);
   mesh.resolve_nabors();
   meshing.context.pictures.status_mesh(mesh, "OBJ Build Mesh");
 

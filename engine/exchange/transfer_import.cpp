@@ -23,10 +23,11 @@ class ExchangeImport final : public DataImport {
     return static_cast<int>(transfers.size());
   }
 
-  bool read_obj(PDEData& problem, const std::string& path, const TextLoc&,
+  bool read_obj(PDEData& problem, const std::string& path, const TextLoc& where,
                 OBJNaming& naming) override {
     auto record = std::make_shared<OBJData>();
     if (!read_OBJ(*record, path, &problem.job.view)) return false;
+    record->where = where;
     // Regions are numbered as their objects first appear, faces as their groups.
     for (std::size_t j = 0; j < record->distinct_objects.size(); ++j)
       if (!naming.define_region(static_cast<int>(j) + 1, record->distinct_objects[j]))

@@ -232,13 +232,19 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
     RecordingFrontEnd front;
     const auto started = std::chrono::steady_clock::now();
     std::string error;
+    TextLoc where;
     try {
       MeshedOBJ meshed(kCubeScript, folder.write("bad.obj", shell));
       error = meshed.error;
     } catch (const RTException& fault) {
       error = fault.message;
+      if (fault.location) where = *fault.location;
     }
     EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shell;
+    // The error points at the file's name in the IMPORT OBJ statement, the script's sixth line.
+    EXPECT_NE(where.file, nullptr) << shell;
+    EXPECT_EQ(where.start_line, 6) << shell;
+    EXPECT_EQ(where.start_column, 23) << shell;
     EXPECT_EQ(front.count(why), 1) << shell;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   }
