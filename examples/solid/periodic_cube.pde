@@ -8,6 +8,7 @@
 ! expect jump_x = 0 +- 1e-9
 ! expect jump_y = 0 +- 1e-9
 ! expect jump_z = 0 +- 1e-9
+! expect jump_edge = 0 +- 1e-9
 ! expect jump_corner = 0 +- 1e-9
 
 TITLE 'Periodic cube'
@@ -34,5 +35,6 @@ PLOTS
     REPORT VAL(u, 0, 0.3, 0.6) - VAL(u, 1, 0.3, 0.6) AS 'jump_x'
     REPORT VAL(u, 0.4, 0, 0.7) - VAL(u, 0.4, 1, 0.7) AS 'jump_y'
     REPORT VAL(u, 0.6, 0.2, 0) - VAL(u, 0.6, 0.2, 1) AS 'jump_z'
+    REPORT VAL(u, 0, 0, 0.37) - VAL(u, 1, 1, 0.37) AS 'jump_edge'
     REPORT VAL(u, 1, 0, 1) - VAL(u, 0, 1, 0) AS 'jump_corner'
 END
