@@ -22,7 +22,6 @@ class ShellBuilder {
     find_segments();
     find_preimages();
     lift_surfaces();
-    inner_ = inner_points();
     for (int layer = 1; layer < extrusion_.surfaces; ++layer) {
       check_thickness(layer);
       add_surface_faces(layer);
@@ -66,9 +65,11 @@ class ShellBuilder {
     }
   }
 
-  /// Each point of a periodic image edge and the point of its partner that maps onto it.
+  /// Each point of a periodic image edge and the point of its partner that maps onto it. A point
+  /// where two image edges meet has a partner on each.
   void find_preimages() {
-    preimage_.assign(plan_.points.size(), -1);
+    model_.resize(plan_.points.size());
+    for (std::size_t p = 0; p < model_.size(); ++p) model_[p] = static_cast<int>(p);
     if (!extrusion_.preimage || !plan_.edge_of) return;
     std::map<int, std::vector<int>> on_edge;
     for (const Segment& segment : segments_)
@@ -82,9 +83,23 @@ class ShellBuilder {
         const double fuzz = 1e-6 * std::max(1.0, norm(back));
         for (int q : on_edge.at(partner))
           if (std::hypot(plan_.points[q].x - back.x, plan_.points[q].y - back.y) <= fuzz)
-            preimage_[p] = q;
+            preimage_[{e, p}] = q;
       }
     }
+    // Every point of an orbit is divided as its one point on no image edge: a corner of a box
+    // periodic in x and y is the image of two corners, which are images of the fourth.
+    std::vector<int> partner(plan_.points.size(), -1);
+    for (const auto& [at, q] : preimage_) partner[at.second] = q;
+    for (std::size_t p = 0; p < model_.size(); ++p)
+      for (std::size_t step = 0; step <= preimage_.size() && partner[model_[p]] >= 0; ++step)
+        model_[p] = partner[model_[p]];
+  }
+
+  /// The point of the partner of a periodic image edge that maps onto a point of it; -1 for a
+  /// point of any other edge.
+  int preimage(int edge, int point) const {
+    const auto found = preimage_.find({edge, point});
+    return found == preimage_.end() ? -1 : found->second;
   }
 
   /// The patch of some triangle at each point, for the heights of points on patch borders.
@@ -150,77 +165,16 @@ class ShellBuilder {
     return patch ? extrusion_.compartment(layer, patch) : 0;
   }
 
-  /// The points of the plan that lie inside one patch, off every plan edge and patch border.
-  std::vector<bool> inner_points() const {
-    std::vector<bool> inner(plan_.points.size(), true);
-    for (std::size_t p = 0; p < inner.size(); ++p)
-      if (!point_patch_[p] || (!plan_.kind.empty() && plan_.kind[p] != NodeKind::interior))
-        inner[p] = false;
-    for (const Segment& segment : segments_)
-      if (segment.left_patch != segment.right_patch ||
-          (plan_.edge_of && plan_.edge_of(segment.a, segment.b)))
-        inner[segment.a] = inner[segment.b] = false;
-    return inner;
-  }
-
-  /// Where a layer has cells its thickness may not be negative, and it may vanish only along
-  /// paths: a pinch-out whose rim is no plan edge cannot be walled off, so a patch pinched at a
-  /// tenth or more of its inner points, but not at all of them, is an error. A patch pinched
-  /// everywhere has no cells and needs no wall.
+  /// Where a layer has cells its thickness may not be negative. Whether it vanishes only along
+  /// paths the driver has judged from its samples of the surfaces.
   void check_thickness(int layer) {
-    const auto fail = [&](const char* what, int p) {
-      Parse_Error_unlocated(format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what,
-                                        plan_.points[p].x, plan_.points[p].y));
-    };
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       if (!compartment(layer, plan_.patch[t])) continue;
       for (int p : triangles_[t])
-        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz) fail("are crossed", p);
+        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz)
+          Parse_Error_unlocated(format_text("Surfaces %d and %d are crossed at (%g,%g)", layer,
+                                            layer + 1, plan_.points[p].x, plan_.points[p].y));
     }
-    struct Count {
-      int inner = 0, pinched = 0, all = 0, all_pinched = 0, first_pinched = -1;
-    };
-    std::map<int, Count> by_patch;  ///< by patch, and by plan edge e at -e
-    for (std::size_t p = 0; p < plan_.points.size(); ++p) {
-      const int patch = point_patch_[p];
-      if (!patch || !compartment(layer, patch)) continue;
-      Count& count = by_patch[patch];
-      const bool thin = pinched(layer, static_cast<int>(p));
-      ++count.all;
-      count.all_pinched += thin;
-      if (!inner_[p]) continue;
-      ++count.inner;
-      if (!thin) continue;
-      ++count.pinched;
-      if (count.first_pinched < 0) count.first_pinched = static_cast<int>(p);
-    }
-    // Likewise along a plan edge beside cells: its inner points are those on two of its
-    // segments, its ends those on one.
-    std::map<int, std::map<int, int>> on_edge;  // per edge, its points and their segments
-    if (plan_.edge_of)
-      for (const Segment& segment : segments_)
-        if (compartment(layer, segment.left_patch) || compartment(layer, segment.right_patch))
-          if (const int e = plan_.edge_of(segment.a, segment.b)) {
-            ++on_edge[e][segment.a];
-            ++on_edge[e][segment.b];
-          }
-    for (const auto& [e, points] : on_edge) {
-      Count count;
-      for (const auto& [p, segments] : points) {
-        const bool thin = pinched(layer, p);
-        ++count.all;
-        count.all_pinched += thin;
-        if (segments != 2 || (!plan_.kind.empty() && plan_.kind[p] == NodeKind::joint)) continue;
-        ++count.inner;
-        if (!thin) continue;
-        ++count.pinched;
-        if (count.first_pinched < 0) count.first_pinched = p;
-      }
-      by_patch[-e] = count;
-    }
-    for (const auto& [place, count] : by_patch)
-      if (count.all_pinched < count.all && count.pinched > 0 && 10 * count.pinched >= count.inner)
-        fail("meet inside a region", count.first_pinched);
   }
 
   int face_tag(const LayeredFace& face) {
@@ -352,7 +306,7 @@ class ShellBuilder {
     if (bottom == top) return line;
     const double z0 = heights_[layer - 1][point], z1 = heights_[layer][point];
     // An image is divided as its partner is.
-    const int model = preimage_[point] >= 0 ? preimage_[point] : point;
+    const int model = model_[point];
     const double rise = heights_[layer][model] - heights_[layer - 1][model];
     const double count = std::round(rise / plan_.scale[model]);
     wall_nodes_ += count;
@@ -376,7 +330,8 @@ class ShellBuilder {
   std::vector<std::array<int, 3>> wall_strip(int layer, const Segment& segment) {
     const std::vector<int> a = vertical(layer, segment.a);
     const std::vector<int> b = vertical(layer, segment.b);
-    const int pa = preimage_[segment.a], pb = preimage_[segment.b];
+    const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
+    const int pa = preimage(edge, segment.a), pb = preimage(edge, segment.b);
     if (pa >= 0 && pb >= 0) {
       const auto found = strips_.find({layer, std::minmax(pa, pb)});
       if (found != strips_.end()) {
@@ -418,7 +373,8 @@ class ShellBuilder {
   void add_walls(int layer) {
     for (bool images : {false, true})
       for (const Segment& segment : segments_) {
-        const bool image = preimage_[segment.a] >= 0 && preimage_[segment.b] >= 0;
+        const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
+        const bool image = preimage(edge, segment.a) >= 0 && preimage(edge, segment.b) >= 0;
         if (image == images) add_wall(layer, segment);
       }
   }
@@ -462,11 +418,11 @@ class ShellBuilder {
   std::vector<Segment> segments_;
   std::map<std::pair<int, int>, int> segment_index_;  ///< by its ends, the lower first
   std::vector<int> point_patch_;
-  std::vector<bool> inner_;  ///< per plan point, from `inner_points`
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
-  double wall_nodes_ = 0;  ///< on the vertical lines so far
-  std::vector<int> preimage_;
+  double wall_nodes_ = 0;                        ///< on the vertical lines so far
+  std::map<std::pair<int, int>, int> preimage_;  ///< by (image edge, point), from `find_preimages`
+  std::vector<int> model_;  ///< per point, the point whose vertical lines it copies
   /// The walls zipped so far, by layer and the ends of their segment: the end that they start
   /// from, and the triangles.
   std::map<std::pair<int, std::pair<int, int>>, std::pair<int, std::vector<std::array<int, 3>>>>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
@@ -140,33 +141,19 @@ class ExtrusionTables {
 /// Stands in a region's list of mesh controls for the bound that the surfaces' curvature sets.
 constexpr int kCurvatureBound = -1;
 
-/// The least and the greatest height of the surfaces where a region, not an exclude, owns a
-/// layer beside them: at 5 points in every stretch of 7 scan lines across each patch that lies
-/// in it, and at 17 points along each edge, taken from the patch on either side. Where a surface
-/// has no finite height on an edge, the point moves into the patch by 1e-15 of `length`, then
-/// ten times more each time, up to a millionth. Empty (low above high) without a region.
-std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& tables,
-                                       double length) {
-  double low = INFINITY, high = -INFINITY;
-  const auto owned = [&](int surface, int patch) {
-    for (int layer : {surface - 1, surface}) {
-      if (layer < 1 || layer >= tables.surfaces()) continue;
-      const int owner = tables.owner(layer, patch);
-      if (owner && plan.regions[owner].kind != RegionKind::excludereg) return true;
-    }
-    return false;
-  };
-  const auto sample = [&](int patch, const DPoint3& point, const DPoint3& inward) {
-    for (int s = 1; s <= tables.surfaces(); ++s) {
-      if (!owned(s, patch)) continue;
-      double z = tables.height(s, patch, point);
-      for (int k = 15; k >= 6 && !std::isfinite(z); --k)
-        z = tables.height(s, patch, point + length * std::pow(10.0, -k) * inward);
-      if (!std::isfinite(z)) continue;
-      low = std::min(low, z);
-      high = std::max(high, z);
-    }
-  };
+/// A point at which the surfaces are sampled over a patch, with the direction into that patch
+/// when it lies on the patch's border.
+struct PlanSample {
+  int patch;
+  DPoint3 point, inward;
+  int edge = 0;   ///< the plan edge it lies on; 0 inside the patch
+  int index = 0;  ///< along that edge, from 0 at its start to 16 at its end
+};
+
+/// Visits the samples of the surfaces: 5 points in every stretch of 7 scan lines across each
+/// patch, then 17 points along each live edge, once for each patch beside it.
+template <class Visit>
+void for_each_sample(const DomainSpec& plan, Visit&& visit) {
   for (int p = 1; p <= plan.layout.patches.size(); ++p) {
     DRect3 box{INFINITY, INFINITY, 0, -INFINITY, -INFINITY, 0};
     for (int sense : plan.layout.patches[p].edges) {
@@ -181,21 +168,100 @@ std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& 
         const double from = crossed[k].first, to = crossed[k + 1].first;
         if (!(from < to) || plan.layout.find_patch(plan.edges, {(from + to) / 2, y, 0}) != p)
           continue;
-        for (int i = 1; i <= 5; ++i) sample(p, {std::lerp(from, to, i / 6.0), y, 0}, {});
+        for (int i = 1; i <= 5; ++i) visit(PlanSample{p, {std::lerp(from, to, i / 6.0), y, 0}, {}});
       }
     }
   }
-  for (const edge& e : plan.edges) {
-    if (!e.live()) continue;
+  for (int e = 1; e <= plan.edges.size(); ++e) {
+    const edge& on = plan.edges[e];
+    if (!on.live()) continue;
     for (int i = 0; i <= 16; ++i) {
-      const double s = e.curve.length() * i / 16;
-      const DPoint3 point = e.curve.point(s), along = e.curve.tangent(s);
+      const double s = on.curve.length() * i / 16;
+      const DPoint3 point = on.curve.point(s), along = on.curve.tangent(s);
       const DPoint3 left{-along.y, along.x, 0};
-      if (e.left_patch) sample(e.left_patch, point, left);
-      if (e.right_patch) sample(e.right_patch, point, -1.0 * left);
+      if (on.left_patch) visit(PlanSample{on.left_patch, point, left, e, i});
+      if (on.right_patch) visit(PlanSample{on.right_patch, point, -1.0 * left, e, i});
     }
   }
+}
+
+/// The height of a surface at a sample. Where it has no finite value on a patch's border, the
+/// point moves into the patch by 1e-15 of `length`, then ten times more each time, up to a
+/// millionth.
+double sampled_height(ExtrusionTables& tables, int surface, const PlanSample& at, double length) {
+  double z = tables.height(surface, at.patch, at.point);
+  for (int k = 15; k >= 6 && !std::isfinite(z) && at.edge; --k)
+    z = tables.height(surface, at.patch, at.point + length * std::pow(10.0, -k) * at.inward);
+  return z;
+}
+
+/// The least and the greatest height of the surfaces at their samples, where a region, not an
+/// exclude, owns a layer beside them. Empty (low above high) without a region.
+std::pair<double, double> height_range(const DomainSpec& plan, ExtrusionTables& tables,
+                                       double length) {
+  double low = INFINITY, high = -INFINITY;
+  const auto owned = [&](int surface, int patch) {
+    for (int layer : {surface - 1, surface}) {
+      if (layer < 1 || layer >= tables.surfaces()) continue;
+      const int owner = tables.owner(layer, patch);
+      if (owner && plan.regions[owner].kind != RegionKind::excludereg) return true;
+    }
+    return false;
+  };
+  for_each_sample(plan, [&](const PlanSample& at) {
+    for (int s = 1; s <= tables.surfaces(); ++s) {
+      if (!owned(s, at.patch)) continue;
+      const double z = sampled_height(tables, s, at, length);
+      if (!std::isfinite(z)) continue;
+      low = std::min(low, z);
+      high = std::max(high, z);
+    }
+  });
   return {low, high};
+}
+
+/// Where a layer has cells its thickness may not be negative, and it may vanish only along
+/// paths, since a pinch-out whose rim is no plan edge cannot be walled off. Judged at the
+/// samples, so that the answer does not depend on how finely the plan is divided: a patch that
+/// has no thickness at a tenth or more of its inner samples, but not at all its samples, and an
+/// edge beside cells that has none at a tenth or more of the 15 inside its ends, but not at all
+/// 17, "meet inside a region". A patch or edge without thickness everywhere is pinched out.
+void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, double length,
+                           double tz) {
+  struct Count {
+    int inner = 0, thin_inner = 0, all = 0, thin = 0;
+    DPoint3 first_thin{};
+    void add(bool inside, bool no_thickness, const DPoint3& at) {
+      ++all;
+      thin += no_thickness;
+      if (!inside) return;
+      ++inner;
+      if (no_thickness && !thin_inner++) first_thin = at;
+    }
+    bool meets_inside() const { return thin < all && thin_inner > 0 && 10 * thin_inner >= inner; }
+  };
+  for (int layer = 1; layer < tables.surfaces(); ++layer) {
+    const auto fail = [&](const char* what, const DPoint3& at) {
+      Parse_Error_unlocated(
+          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y));
+    };
+    std::map<int, Count> patches, edges;
+    std::set<std::pair<int, int>> edge_samples;
+    for_each_sample(plan, [&](const PlanSample& at) {
+      if (!tables.compartment(layer, at.patch)) return;
+      const double t =
+          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
+      if (!std::isfinite(t)) return;
+      if (t < -tz) fail("are crossed", at.point);
+      patches[at.patch].add(!at.edge, t <= tz, at.point);
+      // An edge between two patches with cells is counted once, from the first.
+      if (at.edge && edge_samples.emplace(at.edge, at.index).second)
+        edges[at.edge].add(at.index > 0 && at.index < 16, t <= tz, at.point);
+    });
+    for (const auto& counts : {&patches, &edges})
+      for (const auto& [place, count] : *counts)
+        if (count.meets_inside()) fail("meet inside a region", count.first_thin);
+  }
 }
 
 /// A NODE POINT given with its height, which lies inside a layer.
@@ -616,6 +682,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       }
   layered->grow_bounds(box);
   view.tz = layered->merge_box.z;
+  check_layer_thickness(plan, tables, plan.size(), view.tz);
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
   // A transferred mesh only needs the faces of the layered domain, and a saved one is compared

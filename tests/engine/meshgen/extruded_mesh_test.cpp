@@ -12,6 +12,7 @@
 
 #include "engine/element/quadrature.h"
 #include "engine/element/rule_points.h"
+#include "engine/mesh/core_refine.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
@@ -249,6 +250,9 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "EXTRUSION z = 0, 1", "", "The domain is empty"},
       // Pinched over half the square: the rim of the pinch-out, x = 0.5, is no plan edge.
       {"", "EXTRUSION z = 0, MAX(0, x - 0.5)", "", "Surfaces 1 and 2 meet inside a region at ("},
+      // Pinched along a strip a fifth wide at x = 0: more than a tenth of the region, however
+      // coarse the plan, whose points need not fall in the strip.
+      {"", "EXTRUSION z = 0, MAX(0, x - 0.2)", "", "Surfaces 1 and 2 meet inside a region at ("},
       // Pinched only on the lower half of the edge x = 0.5 between two regions.
       {"", "EXTRUSION z = 0, ABS(x - 0.5) + MAX(0, y - 0.5)",
        "REGION 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
@@ -423,6 +427,129 @@ BOUNDARIES
   double total = 0;
   for (const auto& [region, volume] : slab.volumes()) total += volume;
   EXPECT_NEAR(total, 2, 1e-12);
+}
+
+/// The number of sides on the outside of a mesh of the unit cube repeated along every axis,
+/// after checking that each of them has a mutual image one period along a single axis, with
+/// the corresponding nodes.
+int imaged_outer_sides(const CompMesh& mesh, const domain& layered) {
+  mesh.check_periodics();
+  int outside = 0;
+  for (int side = 1; side <= mesh.sides(); ++side) {
+    if (!mesh.side_live(side) || mesh.SIDECELLS[side][2]) continue;
+    ++outside;
+    EXPECT_GE(mesh.SBDID[side], 1) << side;
+    if (mesh.SBDID[side] < 1) continue;
+    EXPECT_TRUE(layered.boundary_record(mesh.SBDID[side]).map) << side;
+    const int image = mesh.sideimage[side];
+    EXPECT_TRUE(image && mesh.side_live(image) && mesh.sideimage[image] == side) << side;
+    if (!image) continue;
+    const Row<3> own = mesh.side_node_list(side), other = mesh.image_nodes(side);
+    const DPoint3 shift = mesh.POS[other[1]] - mesh.POS[own[1]];
+    int unit_axes = 0;
+    for (int axis = 1; axis <= 3; ++axis) {
+      EXPECT_TRUE(std::abs(shift[axis]) < 1e-9 || std::abs(std::abs(shift[axis]) - 1) < 1e-9)
+          << side;
+      unit_axes += std::abs(shift[axis]) > 0.5;
+    }
+    EXPECT_EQ(unit_axes, 1) << side;
+    for (int k = 2; k <= 3; ++k)
+      EXPECT_LT(norm(mesh.POS[other[k]] - mesh.POS[own[k]] - shift), 1e-9) << side;
+  }
+  return outside;
+}
+
+TEST(ExtrudedMesh, ACubeRepeatedAlongEveryAxisKeepsAnImageForEverySideThroughRefinement) {
+  MeshedDomain cube(R"(TITLE 'triply periodic'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) - u = 0
+PERIODIC EXTRUSION z = 0, 1
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (1, 0)
+    PERIODIC (x - 1, y) LINE TO (1, 1)
+    PERIODIC (x, y - 1) LINE TO (0, 1)
+    NATURAL(u) = 0 LINE TO CLOSE)");
+  CompMesh& mesh = cube.problem.mesh;
+  const domain& layered = *cube.problem.domain;
+  const int before = imaged_outer_sides(mesh, layered);
+  EXPECT_GT(before, 0);
+  // On how many of the cube's faces a point lies: 2 on an edge, 3 at a corner.
+  const auto faces_at = [](const DPoint3& p) {
+    int on = 0;
+    for (int axis = 1; axis <= 3; ++axis) on += p[axis] < 1e-9 || p[axis] > 1 - 1e-9;
+    return on;
+  };
+  // Cells at the corners, where three maps meet, then along the edges, where two do: the cut
+  // legs' images, and their images in turn, must be cut too.
+  for (int meeting : {3, 2}) {
+    std::vector<int> chosen;
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
+            return faces_at(mesh.POS[n]) >= meeting;
+          }))
+        chosen.push_back(cell);
+    ASSERT_FALSE(chosen.empty()) << meeting;
+    int split = 0;
+    for (int cell : chosen)
+      if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
+    EXPECT_GT(split, 0) << meeting;
+    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+    const int after = imaged_outer_sides(mesh, layered);
+    std::printf("triply periodic cube: %d cells split at %d faces, %d outer sides (%d before)\n",
+                split, meeting, after, before);
+    EXPECT_GT(after, before) << meeting;
+  }
+  EXPECT_NEAR(region_volumes(mesh).at(1), 1, 1e-12);
+  EXPECT_EQ(cube.euler(), 1);
+}
+
+TEST(ExtrudedMesh, AContactSurfaceDoublesItsNodesAndNoOthers) {
+  const MeshedDomain slab(R"(TITLE 'contact'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION
+  SURFACE 'bottom' z = 0
+    LAYER 'lower'
+  SURFACE 'middle' z = 1
+    LAYER 'upper'
+  SURFACE 'top' z = 2
+BOUNDARIES
+  SURFACE 'bottom' VALUE(u) = 0
+  SURFACE 'middle' CONTACT(u) = JUMP(u)/0.5
+  SURFACE 'top' VALUE(u) = 1
+  REGION 1
+    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+  const CompMesh& mesh = slab.problem.mesh;
+  // Per position, its nodes and the compartments of the cells that use each.
+  std::map<std::array<double, 3>, std::vector<std::set<int>>> at;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n)) continue;
+    std::set<int> layers;
+    for (int cell : mesh.NODECELLS[n]) layers.insert(mesh.CELLREG[cell]);  // one region a layer
+    at[{mesh.POS[n].x, mesh.POS[n].y, mesh.POS[n].z}].push_back(layers);
+  }
+  int doubled = 0;
+  for (const auto& [p, copies] : at) {
+    if (p[2] != 1) {
+      EXPECT_EQ(copies.size(), 1u) << p[0] << " " << p[1] << " " << p[2];
+      continue;
+    }
+    ++doubled;
+    // One copy for the cells below the contact, one for those above.
+    ASSERT_EQ(copies.size(), 2u) << p[0] << " " << p[1];
+    EXPECT_EQ(copies[0].size(), 1u);
+    EXPECT_EQ(copies[1].size(), 1u);
+    EXPECT_NE(*copies[0].begin(), *copies[1].begin()) << p[0] << " " << p[1];
+  }
+  EXPECT_GE(doubled, 9);
+  EXPECT_EQ(static_cast<int>(at.size()) + doubled, mesh.live_nodes());
 }
 
 TEST(ExtrudedMesh, ACurvedSurfaceIsDividedFinerWhereItBends) {
@@ -710,6 +837,17 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   EXPECT_EQ(ball.live_faces, 2);
   EXPECT_EQ(ball.walls, 0);
   EXPECT_EQ(sphere.euler(), 1);
+  // One ring of rim nodes, which both halves share: none stacked over another.
+  std::vector<DPoint3> rim;
+  const CompMesh& ball_mesh = sphere.problem.mesh;
+  for (int n = 1; n <= ball_mesh.nodes(); ++n) {
+    const DPoint3& p = ball_mesh.POS[n];
+    if (!ball_mesh.node_live(n) || std::abs(std::hypot(p.x, p.y) - 1) > 1e-9) continue;
+    EXPECT_LT(std::abs(p.z), 1e-6) << p.x << " " << p.y << " " << p.z;
+    for (const DPoint3& q : rim) EXPECT_GT(std::hypot(p.x - q.x, p.y - q.y), 1e-6);
+    rim.push_back(p);
+  }
+  EXPECT_GE(rim.size(), 12u);
   // A film a thousandth thick between two unit layers.
   const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
   const MeshedDomain film(extruded("ngrid = 6", "", "EXTRUSION z = 0, 1, 1.001, 2.001", square));
