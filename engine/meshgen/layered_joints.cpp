@@ -27,6 +27,43 @@ class JointBuilder {
         shells_(shells),
         surfaces_(view.surfaces) {}
 
+  /// Old face index -> new face index, from 0, for the faces of `meshed`.
+  std::vector<int> joined_faces() {
+    index_plan();
+    find_runs();
+    const std::vector<LayeredFace>& faces = meshed_.faces;
+    std::map<std::pair<int, int>, int> at;  // (level, patch) -> face index
+    for (std::size_t k = 0; k < faces.size(); ++k)
+      if (faces[k].shape == FaceShape::surface)
+        at[{faces[k].level, faces[k].base}] = static_cast<int>(k);
+    std::vector<int> root(faces.size());
+    for (std::size_t k = 0; k < root.size(); ++k) root[k] = static_cast<int>(k);
+    const auto find = [&root](int k) {
+      while (root[k] != k) k = root[k] = root[root[k]];
+      return k;
+    };
+    for (const auto& [number, points] : on_edge_) {
+      const edge& e = plan_.edges[number];
+      if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
+      for (int level = 1; level <= surfaces_; ++level) {
+        const auto a = at.find({level, e.left_patch}), b = at.find({level, e.right_patch});
+        if (a == at.end() || b == at.end() || live_runs_.contains({number, level})) continue;
+        const LayeredFaceSides &u = meshed_.sides[a->second], &v = meshed_.sides[b->second];
+        if (u.below != v.below || u.above != v.above) continue;
+        const int ra = find(a->second), rb = find(b->second);
+        root[std::max(ra, rb)] = std::min(ra, rb);
+      }
+    }
+    std::vector<int> renumbered(faces.size(), -1);
+    int next = 0;
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+      const int r = find(static_cast<int>(k));
+      if (renumbered[r] < 0) renumbered[r] = next++;
+      renumbered[k] = renumbered[r];
+    }
+    return renumbered;
+  }
+
   LayeredJoints build(const std::vector<InnerJoint>& inner) {
     // The faces and compartments may have been crossed with shells made before.
     layered_.joints = JointVector{};
@@ -104,6 +141,7 @@ class JointBuilder {
         bool live = false;
         for (int s = low; s <= high && !live; ++s) live = live_on(s, number);
         if (live) runs_.push_back({low, number, high});
+        for (int s = low; s <= high && live; ++s) live_runs_.insert({number, s});
         low = high + 1;
       }
     }
@@ -285,9 +323,14 @@ class JointBuilder {
         if (found != from.end()) face.edges.push_unique(found->second);
       };
       if (record.shape == FaceShape::surface) {
+        const auto covers = [&](int patch) {
+          const auto found = meshed_.surface_faces.find({record.level, patch});
+          return found != meshed_.surface_faces.end() ? found->second == static_cast<int>(k) + 1
+                                                      : patch == record.base;
+        };
         for (const auto& [number, points] : on_edge_) {
           const edge& e = plan_.edges[number];
-          if (e.left_patch == record.base || e.right_patch == record.base)
+          if ((e.left_patch && covers(e.left_patch)) || (e.right_patch && covers(e.right_patch)))
             add(surface_edge_, number, record.level);
         }
       } else if (record.base) {
@@ -362,6 +405,7 @@ class JointBuilder {
   std::set<std::pair<int, int>> thick_;               ///< (layer, patch) with some thickness
   std::set<std::pair<int, int>> walls_;               ///< (layer, plan edge) with a wall face
   std::vector<SurfaceRun> runs_;                      ///< the surface edges to make, in order
+  std::set<std::pair<int, int>> live_runs_;           ///< (plan edge, surface) of those
   std::vector<std::pair<int, int>> verticals_;        ///< (layer, plan joint), in order
   std::map<int, int> joint_of_node_;                  ///< shell node -> joint
   std::map<std::pair<int, int>, int> surface_edge_;   ///< (plan edge, surface) -> edge
@@ -371,6 +415,38 @@ class JointBuilder {
 };
 
 }  // namespace
+
+void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
+                        const PlanTriangulation& triangulation, const LayeredJointView& view,
+                        CompMesh& target) {
+  domain unused;
+  const std::vector<int> renumbered =
+      JointBuilder(unused, plan, triangulation, meshed, view, target).joined_faces();
+  std::vector<LayeredFace> faces;
+  std::vector<LayeredFaceSides> sides;
+  for (std::size_t k = 0; k < renumbered.size(); ++k) {
+    const auto to = static_cast<std::size_t>(renumbered[k]);
+    if (to == faces.size()) {
+      faces.push_back(meshed.faces[k]);
+      sides.push_back(meshed.sides[k]);
+    }
+    faces[to].top = std::max(faces[to].top, meshed.faces[k].top);
+  }
+  meshed.surface_faces.clear();
+  for (std::size_t k = 0; k < renumbered.size(); ++k)
+    if (meshed.faces[k].shape == FaceShape::surface)
+      meshed.surface_faces[{meshed.faces[k].level, meshed.faces[k].base}] = renumbered[k] + 1;
+  if (faces.size() == meshed.faces.size()) return;
+  meshed.faces = std::move(faces);
+  meshed.sides = std::move(sides);
+  const auto tag = [&renumbered](int old) { return old > 0 ? renumbered[old - 1] + 1 : old; };
+  for (int cell = 1; cell <= target.cells(); ++cell)
+    if (target.cell_live(cell))
+      for (int& t : target.FACETAGS[cell]) t = tag(t);
+  for (int node = 1; node <= target.nodes(); ++node)
+    if (target.node_live(node) && target.NODEKIND[node] == NodeKind::face)
+      target.NBDID[node] = tag(target.NBDID[node]);
+}
 
 LayeredJoints add_layered_joints(domain& layered, const domain& plan,
                                  const PlanTriangulation& triangulation,

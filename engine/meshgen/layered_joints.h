@@ -45,6 +45,13 @@ struct LayeredJoints {
   std::map<int, int> inner_joints;
 };
 
+/// Makes one face of the surface faces that meet across plan edges that are no edges of their
+/// surface, renumbering the faces of `meshed` and the tags of the target's cells and face nodes.
+/// Fills `meshed.surface_faces`.
+void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
+                        const PlanTriangulation& triangulation, const LayeredJointView& view,
+                        CompMesh& target);
+
 /// Adds the joints and edges to a layered domain whose compartments and faces are made, and fills
 /// the cross lists: the joints' edges, regions and surfaces, the edges' faces and regions, the
 /// faces' edges, the compartments' signed faces, and the loops, which keep their plan numbers and

@@ -82,6 +82,9 @@ struct LayeredMeshing {
   /// The nodes of the vertical line at a plan point through a layer, bottom up, by (layer, point),
   /// where a wall stands on it.
   std::map<std::pair<int, int>, std::vector<int>> verticals;
+  /// The tag of the surface face over each patch, by (lowest surface, patch); a face covers the
+  /// patches that meet across plan edges that are no edges of that surface.
+  std::map<std::pair<int, int>, int> surface_faces;
 };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size

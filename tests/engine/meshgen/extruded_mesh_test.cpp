@@ -855,6 +855,14 @@ TEST(ExtrudedMesh, ABlockLimitedToTheTopLayerLeavesNoEdgeOnTheBottom) {
   }
   EXPECT_EQ(edges_on[1], 4);
   EXPECT_EQ(inner_on[1], 0);
+  // So the bottom is one face, bounded by the block's four edges.
+  int bottoms = 0;
+  for (const Face& face : layered.faces)
+    if (face.live && face.shape == FaceShape::surface && face.layer == 1) {
+      ++bottoms;
+      EXPECT_EQ(face.edges.size(), 4);
+    }
+  EXPECT_EQ(bottoms, 1);
   EXPECT_EQ(edges_on[2], 8);
   EXPECT_EQ(edges_on[3], 8);
   // The block's four corners through both layers, the inner region's through the top one.
