@@ -205,10 +205,11 @@ class JointBuilder {
       if (!from.is_node_point() || !from.edges.empty()) continue;
       for (int s = 1; s <= surfaces_; ++s) {
         const int at = node(s, point);
+        if (!at || !shells_.NBDID[at]) continue;
         // A node point given with its height is a joint of the surface that it lies on only.
-        const bool level = !(from.flags & JointFlag::node_point_z) ||
-                           std::abs(shells_.POS[at].z - from.position.z) <= view_.tz;
-        if (at && shells_.NBDID[at] && level) wanted.insert({s, joint});
+        if (!(from.flags & JointFlag::node_point_z) ||
+            std::abs(shells_.POS[at].z - from.position.z) <= view_.tz)
+          wanted.insert({s, joint});
       }
     }
     for (const auto& [surface, joint] : wanted) joint_at(joint, surface);

@@ -335,6 +335,17 @@ BOUNDARIES
   EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 0}));
   EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 1}));
   EXPECT_FALSE(node_at(mesh, {0.37, 0.41, 0}));
+  // Each is a joint of the layered domain, in the volume or on one surface.
+  const domain& layered = *cube.problem.domain;
+  for (const DPoint3& p : {DPoint3{0.37, 0.41, 0.53}, {0.61, 0.3, 0}, {0.61, 0.3, 1}}) {
+    const int node = node_at(mesh, p);
+    ASSERT_EQ(mesh.NODEKIND[node], NodeKind::joint);
+    const Joint& joint = layered.joints[mesh.NBDID[node]];
+    EXPECT_LT(norm(joint.position - p), 1e-12);
+    EXPECT_TRUE(joint.live());
+    EXPECT_EQ(joint.regions.size(), 1);
+    EXPECT_EQ(joint.sheets.size(), p.z == 0.53 ? 0 : 1);
+  }
   EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
   EXPECT_EQ(cube.euler(), 1);
   // Above the top surface there is nothing to hold it.
@@ -778,7 +789,8 @@ DomainCounts counted(const domain& layered) {
 }
 
 TEST(ExtrudedMesh, TheLayeredDomainHasTheJointsEdgesAndFacesOfTheSolid) {
-  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  const std::string square =
+      "  REGION 1 START (0, 0) POINT VALUE(u) = 2 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
   struct Case {
     const char* name;
     std::string extrusion;
@@ -806,6 +818,8 @@ TEST(ExtrudedMesh, TheLayeredDomainHasTheJointsEdgesAndFacesOfTheSolid) {
       if (mesh.NODEKIND[node] == NodeKind::joint) {
         ++on_joints;
         EXPECT_LT(norm(layered.joints[mesh.NBDID[node]].position - p), 1e-12) << c.name;
+        // The plan joint's condition holds at each joint over it, and only there.
+        EXPECT_EQ(layered.joint_bc(mesh.NBDID[node], 1) > 0, p.x == 0 && p.y == 0) << c.name;
       } else if (mesh.NODEKIND[node] == NodeKind::edge) {
         const edge& on = layered.edges[mesh.NBDID[node]];
         EXPECT_LT(norm(on.move_dist(on.locate(p)) - p), 1e-9)
