@@ -316,31 +316,36 @@ class JointBuilder {
   /// a wall by those of its plan edge on the surfaces below and above it and by the verticals at
   /// the edge's ends.
   void cross_faces() {
+    const auto add = [this](int f, const std::map<std::pair<int, int>, int>& from, int a, int b) {
+      const auto found = from.find({a, b});
+      if (found != from.end()) layered_.faces[f].edges.push_unique(found->second);
+    };
+    // The surface face over each patch, by (lowest surface, patch).
+    std::map<std::pair<int, int>, int> over = meshed_.surface_faces;
+    if (over.empty())
+      for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
+        if (meshed_.faces[k].shape == FaceShape::surface)
+          over[{meshed_.faces[k].level, meshed_.faces[k].base}] = static_cast<int>(k) + 1;
+    std::map<int, std::vector<int>> edges_of;  // patch -> the plan edges beside it
+    for (const auto& [number, points] : on_edge_) {
+      const edge& e = plan_.edges[number];
+      if (e.left_patch) edges_of[e.left_patch].push_back(number);
+      if (e.right_patch && e.right_patch != e.left_patch) edges_of[e.right_patch].push_back(number);
+    }
+    for (const auto& [place, f] : over) {
+      const auto& [level, patch] = place;
+      if (edges_of.contains(patch))
+        for (int number : edges_of.at(patch)) add(f, surface_edge_, number, level);
+    }
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k) {
       const LayeredFace& record = meshed_.faces[k];
-      Face& face = layered_.faces[static_cast<int>(k) + 1];
-      const auto add = [&](const std::map<std::pair<int, int>, int>& from, int a, int b) {
-        const auto found = from.find({a, b});
-        if (found != from.end()) face.edges.push_unique(found->second);
-      };
-      if (record.shape == FaceShape::surface) {
-        const auto covers = [&](int patch) {
-          const auto found = meshed_.surface_faces.find({record.level, patch});
-          return found != meshed_.surface_faces.end() ? found->second == static_cast<int>(k) + 1
-                                                      : patch == record.base;
-        };
-        for (const auto& [number, points] : on_edge_) {
-          const edge& e = plan_.edges[number];
-          if ((e.left_patch && covers(e.left_patch)) || (e.right_patch && covers(e.right_patch)))
-            add(surface_edge_, number, record.level);
-        }
-      } else if (record.base) {
-        const edge& foot = plan_.edges[record.base];
-        add(surface_edge_, record.base, record.level);
-        add(surface_edge_, record.base, record.level + 1);
-        add(vertical_edge_, record.level, foot.joint1);
-        add(vertical_edge_, record.level, foot.joint2);
-      }
+      if (record.shape != FaceShape::sidewall || !record.base) continue;
+      const int f = static_cast<int>(k) + 1;
+      const edge& foot = plan_.edges[record.base];
+      add(f, surface_edge_, record.base, record.level);
+      add(f, surface_edge_, record.base, record.level + 1);
+      add(f, vertical_edge_, record.level, foot.joint1);
+      add(f, vertical_edge_, record.level, foot.joint2);
     }
   }
 
