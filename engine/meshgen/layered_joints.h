@@ -47,7 +47,7 @@ struct LayeredJoints {
 
 /// Makes one face of the surface faces that meet across plan edges that are no edges of their
 /// surface, renumbering the faces of `meshed` and the tags of the target's cells and face nodes.
-/// Fills `meshed.surface_faces`.
+/// Fills `meshed.surface_faces`. It changes no cell, so it may follow the filling of the shells.
 void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
                         const PlanTriangulation& triangulation, const LayeredJointView& view,
                         CompMesh& target);
@@ -62,7 +62,8 @@ void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
 /// feature present on s; one that bounds no face is kept, but is not live. A vertical edge stands
 /// at each plan joint where a wall ends, unless the layer has no thickness there. The joints are
 /// the ends of those edges, the node points on surfaces, and the inner node points.
-/// `shells` holds the nodes that `meshed` names.
+/// `shells` holds the nodes that `meshed` names. Joints, edges and cross lists made before are
+/// replaced.
 LayeredJoints add_layered_joints(domain& layered, const domain& plan,
                                  const PlanTriangulation& triangulation,
                                  const LayeredMeshing& meshed, const LayeredJointView& view,
