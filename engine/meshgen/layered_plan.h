@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct PlanTriangulation {
   std::vector<DPoint3> points;     ///< z is ignored
   std::vector<double> scale;       ///< the cell size wanted at each point
   std::vector<std::uint8_t> kind;  ///< `NodeKind` in plan: interior, joint or edge
+  std::vector<int> joint;          ///< the plan joint at each point, 0 elsewhere; may be empty
   std::vector<std::array<int, 3>> triangles;
   std::vector<int> patch;  ///< per triangle its plan region, from 1
   /// The plan edge under the segment between two points; 0 when there is none.
@@ -77,6 +79,12 @@ struct LayeredMeshing {
   /// The target node of each plan point on each surface, as the shells gave them.
   std::vector<std::vector<int>> surface_nodes;
   std::vector<DPoint3> curved_leg_points;
+  /// The nodes of the vertical line at a plan point through a layer, bottom up, by (layer, point),
+  /// where a wall stands on it.
+  std::map<std::pair<int, int>, std::vector<int>> verticals;
+  /// The tag of the surface face over each patch, by (lowest surface, patch); a face covers the
+  /// patches that meet across plan edges that are no edges of that surface.
+  std::map<std::pair<int, int>, int> surface_faces;
 };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size

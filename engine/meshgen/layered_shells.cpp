@@ -30,6 +30,7 @@ class ShellBuilder {
     for (int number : thin_)
       if (!shells_.contains(number)) result_.pinched.push_back(number);
     for (auto& [number, shell] : shells_) result_.shells.push_back(std::move(shell));
+    result_.verticals = verticals_;
     return std::move(result_);
   }
 
@@ -472,6 +473,7 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     plan.points.push_back(middle);
     plan.scale.push_back((plan.scale[a] + plan.scale[b]) / 2);
     if (!plan.kind.empty()) plan.kind.push_back(edge ? NodeKind::edge : NodeKind::interior);
+    if (!plan.joint.empty()) plan.joint.push_back(0);
     if (edge) {
       edges.erase(segment);
       edges[key(a, m)] = edges[key(m, b)] = edge;
@@ -561,6 +563,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
   result.pinched = shells.pinched;
+  result.verticals = std::move(shells.verticals);
   result.sides.assign(shells.faces.size(), {});
   for (CompartmentShell& shell : shells.shells) {
     result.compartments.push_back(shell.region);

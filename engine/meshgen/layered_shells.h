@@ -23,6 +23,8 @@ struct LayeredShells {
   /// Per shell leg that follows a curved plan edge or a curved surface: the boundary's point
   /// halfway along it.
   std::map<std::pair<int, int>, DPoint3> curved_legs;
+  /// The nodes of the vertical lines under the walls, bottom up, by (layer, plan point).
+  std::map<std::pair<int, int>, std::vector<int>> verticals;
 };
 
 /// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the

@@ -10,6 +10,7 @@
 #include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/meshgen/boundary_nodes.h"
+#include "engine/meshgen/layered_joints.h"
 #include "engine/meshgen/layered_plan.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/meshgen/region_mesher.h"
@@ -417,6 +418,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     number[n] = static_cast<int>(triangulation.points.size());
     triangulation.points.push_back(plan_mesh.POS[n]);
     triangulation.scale.push_back(plan_mesh.SCALE[n]);
+    triangulation.joint.push_back(plan_mesh.NODEKIND[n] == NodeKind::joint ? plan_mesh.NBDID[n]
+                                                                           : 0);
   }
   for (int c = 1; c <= plan_mesh.cells(); ++c) {
     if (!plan_mesh.cell_live(c)) continue;
@@ -639,14 +642,16 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     }
     return false;
   };
-  view.prepare_shell = [&tables, &meshing, &inner_points](CompartmentShell& shell,
-                                                          CompMesh& target) {
+  std::vector<std::pair<int, int>> inner_nodes;  // (target node, plan joint)
+  view.prepare_shell = [&tables, &meshing, &inner_points, &inner_nodes](CompartmentShell& shell,
+                                                                        CompMesh& target) {
     for (const InnerPoint& point : inner_points) {
       if (point.compartment != shell.region) continue;
       const int node = target.new_node(point.position, point.joint);
       target.NODEKIND[node] = NodeKind::joint;
       target.SCALE[node] = shell.max_spacing;
       shell.pending.push_back(node);
+      inner_nodes.emplace_back(node, point.joint);
     }
     const int region = (shell.region - 1) % tables.regions() + 1;
     std::vector<int> varying;
@@ -685,6 +690,22 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
+  LayeredJointView joint_view;
+  joint_view.surfaces = tables.surfaces();
+  joint_view.surface_owner = [&tables](int s, int patch) { return tables.surface_owner(s, patch); };
+  joint_view.compartment = [&tables](int l, int patch) { return tables.compartment(l, patch); };
+  joint_view.feature_on = [&plan](int s, int e) {
+    for (const Region& region : plan.regions) {
+      if (region.kind != RegionKind::featurereg || !region.on_surface(s)) continue;
+      for (int loop : region.loops)
+        if (plan.loops[loop].edges.find(e) || plan.loops[loop].edges.find(-e)) return true;
+    }
+    return false;
+  };
+  joint_view.tz = view.tz;
+  std::vector<InnerJoint> inner_joints;
+  for (const InnerPoint& point : inner_points)
+    inner_joints.push_back({point.joint, point.compartment});
   // A transferred mesh only needs the faces of the layered domain, and a saved one is compared
   // with them, so they are found first from the shells alone.
   CompMesh scratch(layered.get());
@@ -696,7 +717,9 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    join_surface_faces(meshed, plan, triangulation, joint_view, scratch);
     fill_layered_domain(*layered, plan, tables, meshed);
+    add_layered_joints(*layered, plan, triangulation, meshed, joint_view, scratch, inner_joints);
     // The saved mesh is read against the layered domain, and the problem keeps its plan until
     // the mesh is settled.
     struct DomainSwap {
@@ -713,7 +736,16 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    join_surface_faces(meshed, plan, triangulation, joint_view, mesh);
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);
+    // The shell nodes on joints and edges take their kind and number.
+    const LayeredJoints joints =
+        add_layered_joints(*layered, plan, triangulation, meshed, joint_view, mesh, inner_joints);
+    for (const NodeOnBoundary& on : joints.nodes) {
+      mesh.NODEKIND[on.node] = on.kind;
+      mesh.NBDID[on.node] = on.id;
+    }
+    for (const auto& [node, joint] : inner_nodes) mesh.NBDID[node] = joints.inner_joints.at(joint);
     // A surface that bends curves the cells on it, as a curved plan edge does.
     if (problem.controls.curvegrid && problem.order_in_force > 1 && !plan.curved &&
         bends(mesh, meshed)) {

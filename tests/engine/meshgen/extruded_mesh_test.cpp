@@ -339,6 +339,17 @@ BOUNDARIES
   EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 0}));
   EXPECT_TRUE(node_at(mesh, {0.61, 0.3, 1}));
   EXPECT_FALSE(node_at(mesh, {0.37, 0.41, 0}));
+  // Each is a joint of the layered domain, in the volume or on one surface.
+  const domain& layered = *cube.problem.domain;
+  for (const DPoint3& p : {DPoint3{0.37, 0.41, 0.53}, {0.61, 0.3, 0}, {0.61, 0.3, 1}}) {
+    const int node = node_at(mesh, p);
+    ASSERT_EQ(mesh.NODEKIND[node], NodeKind::joint);
+    const Joint& joint = layered.joints[mesh.NBDID[node]];
+    EXPECT_LT(norm(joint.position - p), 1e-12);
+    EXPECT_TRUE(joint.live());
+    EXPECT_EQ(joint.regions.size(), 1);
+    EXPECT_EQ(joint.sheets.size(), p.z == 0.53 ? 0 : 1);
+  }
   EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
   EXPECT_EQ(cube.euler(), 1);
   // Above the top surface there is nothing to hold it.
@@ -880,6 +891,134 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   }
   EXPECT_FALSE(lower.empty());
   EXPECT_EQ(lower, upper);
+}
+
+/// The live joints, edges and faces of a layered domain, and whether they fit together: each
+/// live edge is listed by its faces and its joints, each face's edges close up at its joints.
+struct DomainCounts {
+  int joints = 0, edges = 0, faces = 0;
+};
+
+DomainCounts counted(const domain& layered) {
+  DomainCounts n;
+  for (const Joint& joint : layered.joints) n.joints += joint.live();
+  for (int e = 1; e <= layered.edges.size(); ++e) {
+    const edge& on = layered.edges[e];
+    if (!on.live()) continue;
+    ++n.edges;
+    EXPECT_FALSE(on.faces.empty()) << e;
+    for (int f : on.faces) EXPECT_TRUE(layered.faces[f].edges.find(e)) << e;
+    for (int j : {on.joint1, on.joint2}) EXPECT_TRUE(layered.joints[j].edges.find(e)) << e;
+  }
+  for (int f = 1; f <= layered.faces.size(); ++f) {
+    const Face& face = layered.faces[f];
+    if (!face.live) continue;
+    ++n.faces;
+    std::map<int, int> ends;
+    for (int e : face.edges) {
+      ++ends[layered.edges[e].joint1];
+      ++ends[layered.edges[e].joint2];
+    }
+    for (const auto& [joint, count] : ends) EXPECT_EQ(count % 2, 0) << "face " << f;
+    if (face.below) EXPECT_TRUE(layered.regions[face.below].faces.find(f)) << f;
+    if (face.above) EXPECT_TRUE(layered.regions[face.above].faces.find(-f)) << f;
+  }
+  return n;
+}
+
+TEST(ExtrudedMesh, TheLayeredDomainHasTheJointsEdgesAndFacesOfTheSolid) {
+  const std::string square =
+      "  REGION 1 START (0, 0) POINT VALUE(u) = 2 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  struct Case {
+    const char* name;
+    std::string extrusion;
+    DomainCounts expected;
+  };
+  // The wedge 0 <= z <= x has no thickness at x = 0: its two surfaces share the edge there and
+  // its two joints, and no vertical edge stands at them.
+  const Case cases[] = {{"cube", "EXTRUSION z = 0, 1", {8, 12, 6}},
+                        {"wedge", "EXTRUSION z = 0, x", {6, 9, 5}}};
+  for (const Case& c : cases) {
+    const MeshedDomain solid(extruded("ngrid = 4", "", c.extrusion, square));
+    const domain& layered = *solid.problem.domain;
+    const DomainCounts n = counted(layered);
+    EXPECT_EQ(n.joints, c.expected.joints) << c.name;
+    EXPECT_EQ(n.edges, c.expected.edges) << c.name;
+    EXPECT_EQ(n.faces, c.expected.faces) << c.name;
+    // A closed surface: joints - edges + faces = 2.
+    EXPECT_EQ(n.joints - n.edges + n.faces, 2) << c.name;
+    // The mesh's nodes on joints and edges name them, and lie on them.
+    const CompMesh& mesh = solid.problem.mesh;
+    int on_joints = 0;
+    for (int node = 1; node <= mesh.nodes(); ++node) {
+      if (!mesh.node_live(node)) continue;
+      const DPoint3& p = mesh.POS[node];
+      if (mesh.NODEKIND[node] == NodeKind::joint) {
+        ++on_joints;
+        EXPECT_LT(norm(layered.joints[mesh.NBDID[node]].position - p), 1e-12) << c.name;
+        // The plan joint's condition holds at each joint over it, and only there.
+        EXPECT_EQ(layered.joint_bc(mesh.NBDID[node], 1) > 0, p.x == 0 && p.y == 0) << c.name;
+      } else if (mesh.NODEKIND[node] == NodeKind::edge) {
+        const edge& on = layered.edges[mesh.NBDID[node]];
+        EXPECT_LT(norm(on.move_dist(on.locate(p)) - p), 1e-9)
+            << c.name << " at " << p.x << " " << p.y << " " << p.z;
+      }
+    }
+    EXPECT_EQ(on_joints, c.expected.joints) << c.name;
+    if (c.name != std::string("wedge")) continue;
+    for (const Joint& joint : layered.joints) {
+      EXPECT_EQ(joint.sheets.size(), joint.position.x == 0 ? 2 : 1);
+      EXPECT_EQ(joint.edges.size(), 3);
+    }
+    int shared = 0, verticals = 0;
+    for (const edge& on : layered.edges) {
+      verticals += on.kind == EdgeKind::vertical;
+      if (on.kind != EdgeKind::vertical && on.sheet == 1 && on.sheet_top == 2) {
+        ++shared;
+        EXPECT_EQ(on.faces.size(), 2);  // the two surfaces
+      }
+    }
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(verticals, 2);
+  }
+}
+
+TEST(ExtrudedMesh, ABlockLimitedToTheTopLayerLeavesNoEdgeOnTheBottom) {
+  const MeshedDomain block(extruded(
+      "ngrid = 6", "", "EXTRUSION z = 0, 1, 2",
+      "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n"
+      "  LIMITED REGION 2 LAYER 2 START (0.5, 0.5) LINE TO (1.5, 0.5) TO (1.5, 1.5) TO (0.5, 1.5) "
+      "TO CLOSE"));
+  const domain& layered = *block.problem.domain;
+  counted(layered);
+  // Per surface: the edges of the block, and of the inner region where it is present.
+  std::map<int, int> edges_on, inner_on;
+  int verticals = 0;
+  for (const edge& on : layered.edges) {
+    if (!on.live()) continue;
+    if (on.kind == EdgeKind::vertical) {
+      ++verticals;
+      continue;
+    }
+    ASSERT_EQ(on.sheet, on.sheet_top);
+    ++edges_on[on.sheet];
+    const DPoint3 middle = on.curve.point(on.length / 2);
+    inner_on[on.sheet] += std::max(std::abs(middle.x - 1), std::abs(middle.y - 1)) < 0.75;
+  }
+  EXPECT_EQ(edges_on[1], 4);
+  EXPECT_EQ(inner_on[1], 0);
+  // So the bottom is one face, bounded by the block's four edges.
+  int bottoms = 0;
+  for (const Face& face : layered.faces)
+    if (face.live && face.shape == FaceShape::surface && face.layer == 1) {
+      ++bottoms;
+      EXPECT_EQ(face.edges.size(), 4);
+    }
+  EXPECT_EQ(bottoms, 1);
+  EXPECT_EQ(edges_on[2], 8);
+  EXPECT_EQ(edges_on[3], 8);
+  // The block's four corners through both layers, the inner region's through the top one.
+  EXPECT_EQ(verticals, 4 * 2 + 4);
 }
 
 TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {

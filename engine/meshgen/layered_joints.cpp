@@ -1,0 +1,464 @@
+#include "engine/meshgen/layered_joints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace quorvex {
+namespace {
+
+/// A surface edge to be made: plan edge `base` on the surfaces `low` to `high`, which coincide all
+/// along it.
+struct SurfaceRun {
+  int low, base, high;
+  auto operator<=>(const SurfaceRun&) const = default;
+};
+
+class JointBuilder {
+ public:
+  JointBuilder(domain& layered, const domain& plan, const PlanTriangulation& triangulation,
+               const LayeredMeshing& meshed, const LayeredJointView& view, const CompMesh& shells)
+      : layered_(layered),
+        plan_(plan),
+        triangulation_(triangulation),
+        meshed_(meshed),
+        view_(view),
+        shells_(shells),
+        surfaces_(view.surfaces) {}
+
+  /// Old face index -> new face index, from 0, for the faces of `meshed`.
+  std::vector<int> joined_faces() {
+    index_plan();
+    find_runs();
+    const std::vector<LayeredFace>& faces = meshed_.faces;
+    std::map<std::pair<int, int>, int> at;  // (level, patch) -> face index
+    for (std::size_t k = 0; k < faces.size(); ++k)
+      if (faces[k].shape == FaceShape::surface)
+        at[{faces[k].level, faces[k].base}] = static_cast<int>(k);
+    std::vector<int> root(faces.size());
+    for (std::size_t k = 0; k < root.size(); ++k) root[k] = static_cast<int>(k);
+    const auto find = [&root](int k) {
+      while (root[k] != k) k = root[k] = root[root[k]];
+      return k;
+    };
+    for (const auto& [number, points] : on_edge_) {
+      const edge& e = plan_.edges[number];
+      if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
+      for (int level = 1; level <= surfaces_; ++level) {
+        const auto a = at.find({level, e.left_patch}), b = at.find({level, e.right_patch});
+        if (a == at.end() || b == at.end() || live_runs_.contains({number, level})) continue;
+        const LayeredFaceSides &u = meshed_.sides[a->second], &v = meshed_.sides[b->second];
+        if (u.below != v.below || u.above != v.above) continue;
+        const int ra = find(a->second), rb = find(b->second);
+        root[std::max(ra, rb)] = std::min(ra, rb);
+      }
+    }
+    std::vector<int> renumbered(faces.size(), -1);
+    int next = 0;
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+      const int r = find(static_cast<int>(k));
+      if (renumbered[r] < 0) renumbered[r] = next++;
+      renumbered[k] = renumbered[r];
+    }
+    return renumbered;
+  }
+
+  LayeredJoints build(const std::vector<InnerJoint>& inner) {
+    // The faces and compartments may have been crossed with shells made before.
+    layered_.joints = JointVector{};
+    layered_.edges = EdgeVector{};
+    for (Face& face : layered_.faces) face.edges.clear();
+    for (Region& region : layered_.regions) region.faces.clear();
+    index_plan();
+    find_runs();
+    find_verticals();
+    make_joints(inner);
+    make_surface_edges();
+    make_vertical_edges();
+    cross_faces();
+    cross_edges_and_joints();
+    make_loops();
+    return std::move(result_);
+  }
+
+ private:
+  int node(int surface, int point) const { return meshed_.surface_nodes[surface - 1][point]; }
+  bool pinched(int layer, int point) const { return node(layer, point) == node(layer + 1, point); }
+
+  /// The points of the plan on each plan edge and at each plan joint, and the patches that have
+  /// thickness in each layer somewhere.
+  void index_plan() {
+    for (std::size_t p = 0; p < triangulation_.joint.size(); ++p)
+      if (const int j = triangulation_.joint[p]) joint_point_[j] = static_cast<int>(p);
+    for (std::size_t t = 0; t < triangulation_.triangles.size(); ++t) {
+      const std::array<int, 3>& corners = triangulation_.triangles[t];
+      for (int k = 0; k < 3; ++k) {
+        const int a = corners[k], b = corners[(k + 1) % 3];
+        if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0)
+          on_edge_[e].insert({a, b});
+      }
+      for (int layer = 1; layer < surfaces_; ++layer)
+        if (std::ranges::any_of(corners, [&](int p) { return !pinched(layer, p); }))
+          thick_.insert({layer, triangulation_.patch[t]});
+    }
+    for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
+      if (meshed_.faces[k].shape == FaceShape::sidewall && meshed_.faces[k].base)
+        walls_.insert({meshed_.faces[k].level, meshed_.faces[k].base});
+  }
+
+  int owner(int surface, int patch) const {
+    return patch ? view_.surface_owner(surface, patch) : 0;
+  }
+
+  /// The compartment over a patch in a layer, 0 where it has no thickness there.
+  int compartment(int layer, int patch) const {
+    if (!patch || layer < 1 || layer >= surfaces_ || !thick_.contains({layer, patch})) return 0;
+    return view_.compartment(layer, patch);
+  }
+
+  bool live_on(int surface, int number) const {
+    const edge& e = plan_.edges[number];
+    if (owner(surface, e.left_patch) != owner(surface, e.right_patch)) return true;
+    for (int layer : {surface - 1, surface}) {
+      if (layer < 1 || layer >= surfaces_) continue;
+      if (compartment(layer, e.left_patch) != compartment(layer, e.right_patch)) return true;
+      if (walls_.contains({layer, number})) return true;
+    }
+    return (e.flags & EdgeFlag::feature) && view_.feature_on && view_.feature_on(surface, number);
+  }
+
+  /// Each plan edge in runs of surfaces that coincide all along it; those live on some surface of
+  /// the run stand as one edge.
+  void find_runs() {
+    for (const auto& [number, points] : on_edge_) {
+      if (!plan_.edges[number].live()) continue;
+      for (int low = 1; low <= surfaces_;) {
+        int high = low;
+        while (high < surfaces_ &&
+               std::ranges::all_of(points, [&](int p) { return pinched(high, p); }))
+          ++high;
+        bool live = false;
+        for (int s = low; s <= high && !live; ++s) live = live_on(s, number);
+        if (live) runs_.push_back({low, number, high});
+        for (int s = low; s <= high && live; ++s) live_runs_.insert({number, s});
+        low = high + 1;
+      }
+    }
+    std::ranges::sort(runs_);
+  }
+
+  /// The plan joints where a wall of a layer ends and the layer has thickness.
+  void find_verticals() {
+    for (int layer = 1; layer < surfaces_; ++layer)
+      for (const auto& [joint, point] : joint_point_) {
+        if (pinched(layer, point)) continue;
+        const auto walled = [&](int e) { return walls_.contains({layer, e}); };
+        if (std::ranges::any_of(plan_.joints[joint].edges, walled))
+          verticals_.emplace_back(layer, joint);
+      }
+  }
+
+  /// The joint at a plan joint on a surface, made on first use; one for all surfaces that
+  /// coincide there.
+  int joint_at(int plan_joint, int surface) {
+    const auto found = joint_point_.find(plan_joint);
+    if (found == joint_point_.end()) return 0;
+    const int point = found->second, at = node(surface, point);
+    if (!at) return 0;
+    const auto [made, added] = joint_of_node_.try_emplace(at, 0);
+    if (!added) return made->second;
+    const Joint& from = plan_.joints[plan_joint];
+    Joint joint;
+    joint.position = shells_.POS[at];
+    joint.span = from.span;
+    joint.tag = from.tag;
+    joint.spacings = from.spacings;
+    joint.flags =
+        JointFlag::live | (from.flags & (JointFlag::node_point | JointFlag::node_point_z));
+    for (int s = 1; s <= surfaces_; ++s)
+      if (node(s, point) == at) joint.sheets.push(s);
+    made->second = layered_.joints.push(std::move(joint));
+    note(at, NodeKind::joint, made->second);
+    return made->second;
+  }
+
+  void note(int at, std::uint8_t kind, int id) {
+    if (noted_.insert(at).second) result_.nodes.push_back({at, kind, id});
+  }
+
+  /// Bottom up and in plan order: the ends of the edges to come, the node points that lie on a
+  /// meshed surface, then the node points inside layers.
+  void make_joints(const std::vector<InnerJoint>& inner) {
+    std::set<std::pair<int, int>> wanted;  // (surface, plan joint)
+    for (const SurfaceRun& run : runs_) {
+      const edge& e = plan_.edges[run.base];
+      wanted.insert({run.low, e.joint1});
+      wanted.insert({run.low, e.joint2});
+    }
+    for (const auto& [layer, joint] : verticals_) {
+      wanted.insert({layer, joint});
+      wanted.insert({layer + 1, joint});
+    }
+    for (const auto& [joint, point] : joint_point_) {
+      const Joint& from = plan_.joints[joint];
+      if (!from.is_node_point() || !from.edges.empty()) continue;
+      for (int s = 1; s <= surfaces_; ++s) {
+        const int at = node(s, point);
+        if (!at || !shells_.NBDID[at]) continue;
+        // A node point given with its height is a joint of the surface that it lies on only.
+        if (!(from.flags & JointFlag::node_point_z) ||
+            std::abs(shells_.POS[at].z - from.position.z) <= view_.tz)
+          wanted.insert({s, joint});
+      }
+    }
+    for (const auto& [surface, joint] : wanted) joint_at(joint, surface);
+    for (const InnerJoint& point : inner) {
+      const Joint& from = plan_.joints[point.plan_joint];
+      Joint joint;
+      joint.position = from.position;
+      joint.span = from.span;
+      joint.tag = from.tag;
+      joint.spacings = from.spacings;
+      joint.flags = JointFlag::live | JointFlag::node_point_z;
+      joint.regions.push(point.compartment);
+      result_.inner_joints[point.plan_joint] = layered_.joints.push(std::move(joint));
+    }
+  }
+
+  void make_surface_edges() {
+    for (const SurfaceRun& run : runs_) {
+      const edge& from = plan_.edges[run.base];
+      edge made;
+      made.kind = from.kind;
+      made.curve = from.curve;
+      made.length = from.length;
+      made.span = from.span;
+      made.names = from.names;
+      made.fillet_value = from.fillet_value;
+      made.flags = EdgeFlag::live | (from.flags & (EdgeFlag::feature | EdgeFlag::tagged));
+      made.joint1 = joint_at(from.joint1, run.low);
+      made.joint2 = joint_at(from.joint2, run.low);
+      made.left_patch = from.left_patch;
+      made.right_patch = from.right_patch;
+      made.loops = from.loops;
+      made.base = run.base;
+      made.sheet = run.low;
+      made.sheet_top = run.high;
+      // The conditions and controls given to the plan edge on any of its surfaces.
+      for (int s = run.low; s <= run.high; ++s) {
+        const EdgeLevel& level = peek(from.surfaces, s);
+        if (!made.tag) made.tag = level.tag;
+        for (int c : level.spacings) made.spacings.push_unique(c);
+      }
+      lift(made, run);
+      const int number = layered_.edges.push(std::move(made));
+      for (int s = run.low; s <= run.high; ++s) surface_edge_[{run.base, s}] = number;
+      for (int p : on_edge_.at(run.base)) {
+        const int at = node(run.low, p);
+        if (!joint_of_node_.contains(at) &&
+            (triangulation_.joint.empty() || !triangulation_.joint[p]))
+          note(at, NodeKind::edge, number);
+      }
+    }
+  }
+
+  /// The heights of a surface edge at 16 equal steps, from the shell nodes along it.
+  void lift(edge& made, const SurfaceRun& run) const {
+    std::vector<std::pair<double, double>> along;  // (plan distance, z)
+    for (int p : on_edge_.at(run.base)) {
+      const DPoint3& at = shells_.POS[node(run.low, p)];
+      along.emplace_back(made.locate(at), at.z);
+    }
+    std::ranges::sort(along);
+    if (along.size() < 2 || std::ranges::all_of(along, [](const auto& a) { return a.second == 0; }))
+      return;
+    constexpr int kSteps = 16;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double s = made.length * i / kSteps;
+      auto next = std::ranges::lower_bound(along, std::pair{s, -1e300});
+      if (next == along.begin()) ++next;
+      if (next == along.end()) --next;
+      const auto& [s1, z1] = *next;
+      const auto& [s0, z0] = *(next - 1);
+      made.heights.push_back(s1 > s0 ? std::lerp(z0, z1, std::clamp((s - s0) / (s1 - s0), 0.0, 1.0))
+                                     : z1);
+    }
+  }
+
+  void make_vertical_edges() {
+    for (const auto& [layer, joint] : verticals_) {
+      const int point = joint_point_.at(joint);
+      const DPoint3 &bottom = shells_.POS[node(layer, point)],
+                    &top = shells_.POS[node(layer + 1, point)];
+      edge made;
+      made.kind = EdgeKind::vertical;
+      made.curve = Curve::line(bottom, bottom);
+      made.length = top.z - bottom.z;
+      made.heights = {bottom.z, top.z};
+      made.joint1 = joint_at(joint, layer);
+      made.joint2 = joint_at(joint, layer + 1);
+      made.layer = layer;
+      made.sheet = layer;
+      made.sheet_top = layer + 1;
+      made.span = plan_.joints[joint].span;
+      const int number = layered_.edges.push(std::move(made));
+      layered_.edges[number].base = number;
+      vertical_edge_[{layer, joint}] = number;
+      const auto line = meshed_.verticals.find({layer, point});
+      if (line == meshed_.verticals.end()) continue;
+      for (std::size_t k = 1; k + 1 < line->second.size(); ++k)
+        note(line->second[k], NodeKind::edge, number);
+    }
+  }
+
+  /// A surface face is bounded by the edges of its lowest surface on the plan edges of its patch;
+  /// a wall by those of its plan edge on the surfaces below and above it and by the verticals at
+  /// the edge's ends.
+  void cross_faces() {
+    const auto add = [this](int f, const std::map<std::pair<int, int>, int>& from, int a, int b) {
+      const auto found = from.find({a, b});
+      if (found != from.end()) layered_.faces[f].edges.push_unique(found->second);
+    };
+    // The surface face over each patch, by (lowest surface, patch).
+    std::map<std::pair<int, int>, int> over = meshed_.surface_faces;
+    if (over.empty())
+      for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
+        if (meshed_.faces[k].shape == FaceShape::surface)
+          over[{meshed_.faces[k].level, meshed_.faces[k].base}] = static_cast<int>(k) + 1;
+    std::map<int, std::vector<int>> edges_of;  // patch -> the plan edges beside it
+    for (const auto& [number, points] : on_edge_) {
+      const edge& e = plan_.edges[number];
+      if (e.left_patch) edges_of[e.left_patch].push_back(number);
+      if (e.right_patch && e.right_patch != e.left_patch) edges_of[e.right_patch].push_back(number);
+    }
+    for (const auto& [place, f] : over) {
+      const auto& [level, patch] = place;
+      if (edges_of.contains(patch))
+        for (int number : edges_of.at(patch)) add(f, surface_edge_, number, level);
+    }
+    for (std::size_t k = 0; k < meshed_.faces.size(); ++k) {
+      const LayeredFace& record = meshed_.faces[k];
+      if (record.shape != FaceShape::sidewall || !record.base) continue;
+      const int f = static_cast<int>(k) + 1;
+      const edge& foot = plan_.edges[record.base];
+      add(f, surface_edge_, record.base, record.level);
+      add(f, surface_edge_, record.base, record.level + 1);
+      add(f, vertical_edge_, record.level, foot.joint1);
+      add(f, vertical_edge_, record.level, foot.joint2);
+    }
+  }
+
+  void cross_edges_and_joints() {
+    for (int f = 1; f <= layered_.faces.size(); ++f) {
+      const Face& face = layered_.faces[f];
+      for (int e : face.edges) {
+        edge& on = layered_.edges[e];
+        on.faces.push_unique(f);
+        on.regions.push_unique_nonzero(face.below, face.above);
+      }
+      if (face.below) layered_.regions[face.below].faces.push_unique(f);
+      if (face.above) layered_.regions[face.above].faces.push_unique(-f);
+    }
+    // An edge that bounds no face, and a joint of such edges alone, are kept but not live.
+    for (int e = 1; e <= layered_.edges.size(); ++e) {
+      edge& on = layered_.edges[e];
+      if (on.faces.empty()) on.flags &= ~EdgeFlag::live;
+      if (!on.live()) continue;
+      for (int j : {on.joint1, on.joint2}) {
+        if (!j) continue;
+        layered_.joints[j].edges.push_unique(e);
+        layered_.joints[j].regions.merge_nonzero(on.regions);
+      }
+    }
+    // A node point without edges touches the compartments of the face it lies on.
+    for (const auto& [at, j] : joint_of_node_) {
+      Joint& joint = layered_.joints[j];
+      if (!joint.edges.empty()) continue;
+      const Face& face = peek(layered_.faces, shells_.NBDID[at]);
+      if (joint.is_node_point() && shells_.NBDID[at])
+        joint.regions.push_unique_nonzero(face.below, face.above);
+      else
+        joint.flags &= ~JointFlag::live;
+    }
+  }
+
+  /// Loops keep their plan numbers and list their edges surface by surface.
+  void make_loops() {
+    layered_.loops = LoopVector{};
+    for (const Loop& from : plan_.loops) {
+      Loop loop;
+      loop.name = from.name;
+      for (int s = 1; s <= surfaces_; ++s)
+        for (int sense : from.edges) {
+          const auto found = surface_edge_.find({std::abs(sense), s});
+          if (found != surface_edge_.end())
+            loop.edges.push_unique(sense > 0 ? found->second : -found->second);
+        }
+      layered_.loops.push(std::move(loop));
+    }
+  }
+
+  domain& layered_;
+  const domain& plan_;
+  const PlanTriangulation& triangulation_;
+  const LayeredMeshing& meshed_;
+  const LayeredJointView& view_;
+  const CompMesh& shells_;
+  int surfaces_;
+  std::map<int, int> joint_point_;                    ///< plan joint -> plan point
+  std::map<int, std::set<int>> on_edge_;              ///< plan edge -> its plan points
+  std::set<std::pair<int, int>> thick_;               ///< (layer, patch) with some thickness
+  std::set<std::pair<int, int>> walls_;               ///< (layer, plan edge) with a wall face
+  std::vector<SurfaceRun> runs_;                      ///< the surface edges to make, in order
+  std::set<std::pair<int, int>> live_runs_;           ///< (plan edge, surface) of those
+  std::vector<std::pair<int, int>> verticals_;        ///< (layer, plan joint), in order
+  std::map<int, int> joint_of_node_;                  ///< shell node -> joint
+  std::map<std::pair<int, int>, int> surface_edge_;   ///< (plan edge, surface) -> edge
+  std::map<std::pair<int, int>, int> vertical_edge_;  ///< (layer, plan joint) -> edge
+  std::set<int> noted_;
+  LayeredJoints result_;
+};
+
+}  // namespace
+
+void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
+                        const PlanTriangulation& triangulation, const LayeredJointView& view,
+                        CompMesh& target) {
+  domain unused;
+  const std::vector<int> renumbered =
+      JointBuilder(unused, plan, triangulation, meshed, view, target).joined_faces();
+  std::vector<LayeredFace> faces;
+  std::vector<LayeredFaceSides> sides;
+  for (std::size_t k = 0; k < renumbered.size(); ++k) {
+    const auto to = static_cast<std::size_t>(renumbered[k]);
+    if (to == faces.size()) {
+      faces.push_back(meshed.faces[k]);
+      sides.push_back(meshed.sides[k]);
+    }
+    faces[to].top = std::max(faces[to].top, meshed.faces[k].top);
+  }
+  meshed.surface_faces.clear();
+  for (std::size_t k = 0; k < renumbered.size(); ++k)
+    if (meshed.faces[k].shape == FaceShape::surface)
+      meshed.surface_faces[{meshed.faces[k].level, meshed.faces[k].base}] = renumbered[k] + 1;
+  if (faces.size() == meshed.faces.size()) return;
+  meshed.faces = std::move(faces);
+  meshed.sides = std::move(sides);
+  const auto tag = [&renumbered](int old) { return old > 0 ? renumbered[old - 1] + 1 : old; };
+  for (int cell = 1; cell <= target.cells(); ++cell)
+    if (target.cell_live(cell))
+      for (int& t : target.FACETAGS[cell]) t = tag(t);
+  for (int node = 1; node <= target.nodes(); ++node)
+    if (target.node_live(node) && target.NODEKIND[node] == NodeKind::face)
+      target.NBDID[node] = tag(target.NBDID[node]);
+}
+
+LayeredJoints add_layered_joints(domain& layered, const domain& plan,
+                                 const PlanTriangulation& triangulation,
+                                 const LayeredMeshing& meshed, const LayeredJointView& view,
+                                 const CompMesh& shells, const std::vector<InnerJoint>& inner) {
+  return JointBuilder(layered, plan, triangulation, meshed, view, shells).build(inner);
+}
+
+}  // namespace quorvex
