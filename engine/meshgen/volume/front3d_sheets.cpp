@@ -1,5 +1,6 @@
 // Thin layers: the flat prism between a triangle of the lower sheet and the matching one of the
 // upper sheet is filled with three cells, since no node fits between them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -90,6 +91,37 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
              (has_edge(f, h)   ? 1
               : has_edge(l, d) ? 2
                                : 0);
+  // A diagonal not there yet is the neighbouring prism's too. Where that prism has its other two
+  // already, one way round would close a cycle there, which three cells cannot fill: take the
+  // other, unless this prism would then be the one with the cycle. A quadrilateral joins the
+  // pairs p and q, each with a node on a's sheet and one on b's.
+  {
+    struct Quad {
+      int p_a, q_a, p_b, q_b, side_a, side_b, shift;
+    };
+    const Quad quads[] = {{h, e, l, g, k, j, 8},
+                          {e, d, g, f, k % 3 + 1, (j + 1) % 3 + 1, 4},
+                          {d, h, f, l, (k + 1) % 3 + 1, j % 3 + 1, 0}};
+    const double reach = 1.1 * std::max({norm(P(d) - P(f)), norm(P(h) - P(l)), norm(P(e) - P(g))});
+    for (const Quad& quad : quads) {
+      if ((code >> quad.shift) & 0xf) continue;
+      const auto [next_a, i] = neighbour(a, quad.side_a);
+      const auto [next_b, m] = neighbour(b, quad.side_b);
+      if (!next_a || !next_b || faces_[next_a].sheet != faces_[a].sheet ||
+          faces_[next_b].sheet != faces_[b].sheet)
+        continue;
+      // The neighbour's third pair.
+      const int x = faces_[next_a].n[i - 1], y = faces_[next_b].n[m - 1];
+      if (!(norm(P(x) - P(y)) < reach)) continue;
+      // Digit 1 runs from q on a's sheet to p on b's, digit 2 from p to q; a cycle round the
+      // neighbour goes on from there to x and back.
+      int digit = 0;
+      if (has_edge(quad.q_a, y) && has_edge(x, quad.p_b)) digit = 1;
+      if (has_edge(quad.p_a, y) && has_edge(x, quad.q_b)) digit = digit ? 0 : 2;
+      const int completed = code | digit << quad.shift;
+      if (digit && completed != 0x111 && completed != 0x222) code = completed;
+    }
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     for (const PrismFill& fill : kPrismFills) {
       if (fill.code != code) continue;

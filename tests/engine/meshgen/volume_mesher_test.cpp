@@ -728,15 +728,27 @@ TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
-  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
-  for (bool sheet_links : {true, false}) {
-    Fixture f;
-    f.controls.sheetlinks = sheet_links;
-    const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
-    f.prism(plan, 0.0025, 1, 0.25);
-    expect_filled(f, 0.0025, sheet_links ? "thin, linked" : "thin");
-    if (sheet_links) {
-      EXPECT_LE(f.mesh.live_cells(), 3.3 * plan.triangles.size());
+  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles, and no
+  // node between them. Each prism's side diagonals are shared with its neighbours', so in these
+  // plans a careless choice leaves some later prism with diagonals that run round it.
+  const struct {
+    const char* name;
+    Plane2 plan;
+    double area;
+  } plans[] = {{"square", squares(1, 1, 4, [](int, int) { return true; }), 1},
+               {"strip", squares(4, 1, 2, [](int, int) { return true; }), 4},
+               {"L-shape", squares(2, 2, 2, [](int i, int j) { return i == 0 || j == 0; }), 3}};
+  for (const auto& [name, plan, area] : plans) {
+    for (bool sheet_links : {true, false}) {
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      f.prism(plan, 0.0025, 1, 0.25);
+      const int nodes = f.mesh.nodes();
+      const std::string label = std::string(name) + (sheet_links ? ", linked" : "");
+      const FillResult result = expect_filled(f, 0.0025 * area, label.c_str());
+      if (!sheet_links) continue;
+      EXPECT_EQ(result.cells, 3 * static_cast<int>(plan.triangles.size())) << name;
+      EXPECT_EQ(f.mesh.nodes(), nodes) << name;
     }
   }
 }
