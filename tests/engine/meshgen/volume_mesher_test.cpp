@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -1038,31 +1039,56 @@ void turn_inside_out(Fixture& f) {
   for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
 }
 
-TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAStopTheRun) {
+TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAnyOtherErrorTheRun) {
   const struct {
     const char* name;
-    int stop;  ///< the user's request, or 0 for an internal error
-    RTCategory raised;
-  } cases[] = {{"internal error", 0, no_error},
-               {"halt", StopCode::halt, stop_now},
-               {"close", StopCode::close, stop_close},
-               {"interrupt", StopCode::interrupt, stop_exec}};
+    void (*raise)(JobState&);
+    RTCategory raised;  ///< no_error when the attempt ends and the repairs go on
+    const char* message;
+  } cases[] = {
+      {"internal error", [](JobState&) { Exec_Error("injected"); }, no_error, nullptr},
+      {"trap", [](JobState&) { index_error(5, 4); }, no_error, nullptr},
+      {"fatal error", [](JobState&) { Fatal_Error("injected"); }, stop_exec,
+       "Error: \ninjected\nRun Halted."},
+      {"script error", [](JobState&) { Parse_Error_unlocated("injected"); }, stop_parse,
+       "injected"},
+      {"system error",
+       [](JobState&) {
+         errno = EIO;
+         throw RTException("injected", sys_err);
+       },
+       sys_err, nullptr},
+      {"halt",
+       [](JobState& job) {
+         job.stop_word = StopCode::halt;
+         job.test_interrupt();
+       },
+       stop_now, nullptr},
+      {"close",
+       [](JobState& job) {
+         job.stop_word = StopCode::close;
+         job.test_interrupt();
+       },
+       stop_close, nullptr},
+      {"interrupt",
+       [](JobState& job) {
+         job.stop_word = StopCode::interrupt;
+         job.test_interrupt();
+       },
+       stop_exec, "INTERRUPT"},
+  };
   for (const auto& c : cases) {
     Fixture f;
     TrappedPictures pictures;
-    pictures.act = [&] {
-      if (!c.stop) Exec_Error("injected");
-      f.job.stop_word = c.stop;
-      f.job.test_interrupt();
-    };
+    pictures.act = [&] { c.raise(f.job); };
     const MeshingContext context{f.job, f.controls, pictures};
     turn_inside_out(f);
     const testing_support::CapturedLog quiet;
     const RTException error = testing_support::raised_by(
         [&] { EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell)); });
     EXPECT_EQ(error.category, c.raised) << c.name;
-    if (c.stop == StopCode::interrupt) {
-      EXPECT_EQ(error.message, "INTERRUPT");
+    if (c.message) {
+      EXPECT_EQ(error.message, c.message) << c.name;
     }
     if (c.raised == no_error) {
       // Every attempt ran and failed, and the failure was reported.
