@@ -1103,6 +1103,110 @@ TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAnyOtherErrorTheR
   }
 }
 
+/// Takes out the cells within `rings` rings of an inner node, and the nodes left inside, and
+/// returns the shell of the hole: its faces turned into it, with the tags of the cells taken out.
+CompartmentShell cut_cavity(CompMesh& mesh, int centre, int rings) {
+  std::set<int> reached{centre}, cut;
+  for (int ring = 0; ring < rings; ++ring) {
+    const std::set<int> from = reached;
+    for (int node : from)
+      for (int cell : mesh.NODECELLS[node])
+        if (cut.insert(cell).second)
+          for (int x : mesh.NODIX[cell]) reached.insert(x);
+  }
+  std::map<std::array<int, 3>, ShellFace> faces;
+  for (int cell : cut)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      std::array<int, 3> key{n[c[0]], n[c[1]], n[c[2]]};
+      std::sort(key.begin(), key.end());
+      if (!faces.erase(key)) faces[key] = {{n[c[0]], n[c[2]], n[c[1]]}, mesh.FACETAGS[cell][k]};
+    }
+  CompartmentShell shell;
+  for (const auto& [key, face] : faces) shell.faces.push_back(face);
+  for (int cell : cut) {
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+  }
+  for (int node : reached)
+    if (mesh.NODECELLS[node].empty()) mesh.kill_node(node);
+  return shell;
+}
+
+/// Pictures go to one drawing, and each runs `act` as it is held.
+struct WatchedPictures : MeshPictures {
+  FDrawing picture;
+  int held = 0;
+  std::function<void()> act;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture&) override {
+    ++held;
+    act();
+  }
+};
+
+TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
+  // The cells within two rings of an inner node of the finished 5-degree wedge are taken out and
+  // the hole is filled again as a compartment of its own, about one node after another until
+  // neither the front nor a centre node closes the hole: then the cells about what is left open
+  // are peeled off and the larger cavity is grown again.
+  const double angle = 5 * std::numbers::pi / 180, volume = std::tan(angle) / 2 * 0.5;
+  const auto finished = [&](Fixture& f) {
+    f.prism(wedge(8, angle), 0.5, 4, 0.125);
+    const testing_support::CapturedLog quiet;
+    return static_cast<bool>(fill_compartment(f.context, f.mesh, f.shell));
+  };
+  std::vector<int> inner;
+  {
+    Fixture f;
+    ASSERT_TRUE(finished(f));
+    for (int node = 1; node <= f.mesh.nodes(); ++node)
+      if (f.mesh.node_live(node) && f.mesh.NODEKIND[node] == NodeKind::interior)
+        inner.push_back(node);
+  }
+  bool regrown = false;
+  for (int centre : inner) {
+    if (regrown) break;
+    Fixture f;
+    ASSERT_TRUE(finished(f));
+    CompartmentShell hole = cut_cavity(f.mesh, centre, 2);
+    hole.max_spacing = f.shell.max_spacing;
+    const double hole_volume = shell_volume(f.mesh, hole);
+    // The hole's shell is made of inner nodes of the cells about it, which improvement would move.
+    f.controls.relax = false;
+    // A front that is ended may leave a node it has made without a cell: here each picture of a
+    // front left open leaves one.
+    WatchedPictures pictures;
+    pictures.act = [&] {
+      const int stray = f.mesh.new_node({0.5, 0.01, 0.25}, f.shell.region);
+      f.mesh.SCALE[stray] = 0.125;
+    };
+    const MeshingContext context{f.job, f.controls, pictures};
+    const int first_cell = f.mesh.cells() + 1, first_node = f.mesh.nodes() + 1;
+    const testing_support::CapturedLog quiet;
+    const FillResult result = fill_compartment(context, f.mesh, hole);
+    if (!result) EXPECT_EQ(f.mesh.cells(), first_cell - 1) << centre;
+    if (result.closure != Closure::regrown) continue;
+    regrown = true;
+    double refilled = 0;
+    for (int cell = first_cell; cell <= f.mesh.cells(); ++cell)
+      if (f.mesh.cell_live(cell)) refilled += f.mesh.straight_measure(cell);
+    EXPECT_NEAR(refilled, hole_volume, 1e-12 * volume);
+    EXPECT_GT(pictures.held, 0);
+    for (int node = first_node; node <= f.mesh.nodes(); ++node)
+      EXPECT_TRUE(!f.mesh.node_live(node) || !f.mesh.NODECELLS[node].empty()) << node;
+    // The cells still fill the wedge exactly.
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_GT(t.least_volume, 0);
+    EXPECT_NEAR(t.volume, volume, 1e-12);
+    EXPECT_TRUE(t.faces_paired);
+    EXPECT_TRUE(t.tags_right);
+    EXPECT_EQ(t.euler, 1);
+  }
+  EXPECT_TRUE(regrown);
+}
+
 TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
   Fixture f;
   LoggedJob job;
