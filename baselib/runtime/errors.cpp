@@ -27,7 +27,8 @@ constexpr struct {
 };
 constexpr int kChainLength = 5;
 constexpr const char* kInterrupt = "INTERRUPT";
-/// How the texts of `Fatal_Error` and `Exec_Error` begin, and the line that only the second has.
+/// How the text of `Fatal_Error` begins, which that of `Exec_Error` may too, and the line that only
+/// the latter has.
 constexpr std::string_view kFatalHead = "Error: \n";
 constexpr const char* kInternalLine = "An internal processing error has occurred.";
 constexpr int kPauseStepMs = 200;
