@@ -731,14 +731,15 @@ TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
   // Sheets a hundredth of the cell size apart: three cells for each pair of triangles, and no
   // node between them. Each prism's side diagonals are shared with its neighbours', so in these
-  // plans a careless choice leaves some later prism with diagonals that run round it.
+  // plans a careless order or choice leaves some prism with diagonals that run round it.
   const struct {
     const char* name;
     Plane2 plan;
     double area;
   } plans[] = {{"square", squares(1, 1, 4, [](int, int) { return true; }), 1},
+               {"square of 3", squares(1, 1, 3, [](int, int) { return true; }), 1},
                {"strip", squares(4, 1, 2, [](int, int) { return true; }), 4},
-               {"L-shape", squares(2, 2, 2, [](int i, int j) { return i == 0 || j == 0; }), 3}};
+               {"L-shape", squares(2, 2, 3, [](int i, int j) { return i == 0 || j == 0; }), 3}};
   for (const auto& [name, plan, area] : plans) {
     for (bool sheet_links : {true, false}) {
       Fixture f;
