@@ -38,7 +38,7 @@ constexpr PrismFill kPrismFills[] = {
 int NodeFront3D::sheet_links() {
   for (int n = 1; n < static_cast<int>(nodes_.size()); ++n) vertex_data(n);
   // The face of the other sheet stacked on face i, found across a side of i that stands at a
-  // right angle to a wall or to a prism filled already; 0 when there is none.
+  // right angle to a wall or to a prism filled already; I is 0 when there is none.
   struct Stack {
     int k = 0, I = 0, j = 0;
   };
@@ -78,8 +78,8 @@ int NodeFront3D::sheet_links() {
     return (has_edge(l, e) || has_edge(g, h)) + (has_edge(g, d) || has_edge(f, e)) +
            (has_edge(f, h) || has_edge(l, d));
   };
-  // The prisms with the most diagonals first, then in the order of their faces: a prism whose
-  // diagonals are all settled before its neighbours choose theirs cannot be left with a cycle.
+  // Prisms with more of their diagonals there already go first, then in the order of their faces:
+  // what is forced is settled before a free choice is made that could contradict it.
   struct Entry {
     int fixed, face;
     bool operator<(const Entry& o) const {
