@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
 
@@ -24,6 +26,11 @@ constexpr struct {
     {no_error, "no_more"},
 };
 constexpr int kChainLength = 5;
+constexpr const char* kInterrupt = "INTERRUPT";
+/// How the text of `Fatal_Error` begins, which that of `Exec_Error` may too, and the line that only
+/// the latter has.
+constexpr std::string_view kFatalHead = "Error: \n";
+constexpr const char* kInternalLine = "An internal processing error has occurred.";
 constexpr int kPauseStepMs = 200;
 constexpr std::size_t kMaxUserMessage = 511;
 
@@ -160,13 +167,19 @@ void Parse_Error_unlocated(TextRef message, TextRef more1, TextRef more2) {
 }
 
 void Fatal_Error(TextRef message) {
-  halt_run("Fatal_Error", "Error: \n" + message.str() + "\nRun Halted.");
+  halt_run("Fatal_Error", std::string(kFatalHead) + message.str() + "\nRun Halted.");
 }
 
 void Exec_Error(TextRef message) {
-  halt_run("Exec_Error", "Error: " + message.str() +
-                             "\nAn internal processing error has occurred.\n"
-                             "       Please contact Hollenfeld Inc.");
+  halt_run("Exec_Error", "Error: " + message.str() + "\n" + kInternalLine +
+                             "\n       Please contact Hollenfeld Inc.");
+}
+
+bool is_internal_error(const RTException& error) {
+  if (error.category != stop_exec || error.message == kInterrupt) return false;
+  // A fatal error's text may have been cut short, but never before its head.
+  return !error.message.starts_with(kFatalHead) ||
+         error.message.find(kInternalLine) != std::string::npos;
 }
 
 void throw_stop_close() { throw RTException::from_code(stop_close); }
@@ -184,7 +197,7 @@ int test_stop(StopWord* word) {
       return value;
     // A close that arrives just now must not be wiped out.
     else if (word->compare_exchange_strong(value, StopCode::run))
-      throw RTException("INTERRUPT", stop_exec);
+      throw RTException(kInterrupt, stop_exec);
   }
 }
 

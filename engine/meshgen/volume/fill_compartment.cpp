@@ -11,6 +11,7 @@
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
+#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
 #include "baselib/runtime/thread_context.h"
@@ -541,15 +542,14 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
 
 /// Runs `attempt`, one try of the repairs, which says whether it succeeded. When `guarded`, an
 /// internal error ends just that try, which then failed: it goes to the debug file and not to the
-/// user. A stop, an interrupt and a script error pass through.
+/// user. A fatal error, a script error, a stop, an interrupt and a system error pass through.
 template <class Attempt>
 bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attempt) {
   if (!guarded) return attempt();
   try {
     return attempt();
   } catch (const RTException& error) {
-    // An interrupt has the category of an internal error and a message of its own.
-    if (error.category != stop_exec || error.message == "INTERRUPT") throw;
+    if (!is_internal_error(error)) throw;
     thread_context().error = RTException();
     context.job.debug_print("Repair ended by an internal error:\n%s\n", error.message.c_str());
     return false;
@@ -615,7 +615,7 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
     context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
 }
 
-/// Removes the cells that are not positive or lie within `rings` rings of the open nodes, with
+/// Removes the cells that are not positive or lie within `rings` rings of the open nodes, and
 /// the nodes made here that are left without cells.
 void peel(CompMesh& mesh, std::vector<int>& cells, std::vector<int> open, int rings,
           int first_node) {
@@ -649,6 +649,9 @@ void peel(CompMesh& mesh, std::vector<int>& cells, std::vector<int> open, int ri
       if (x >= first_node && mesh.NODECELLS[x].empty()) mesh.kill_node(x);
   }
   cells = std::move(kept);
+  // A front that an error ended may have made a node and not yet its first cell.
+  for (int node = first_node; node <= mesh.nodes(); ++node)
+    if (mesh.node_live(node) && mesh.NODECELLS[node].empty()) mesh.kill_node(node);
 }
 
 /// The part of the shell that the cells leave empty, with its faces turned into it.

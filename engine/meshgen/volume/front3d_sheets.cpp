@@ -1,9 +1,12 @@
 // Thin layers: the flat prism between a triangle of the lower sheet and the matching one of the
 // upper sheet is filled with three cells, since no node fits between them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <queue>
 #include <tuple>
+#include <vector>
 
 #include "engine/meshgen/volume/node_front3d.h"
 
@@ -34,44 +37,80 @@ constexpr PrismFill kPrismFills[] = {
 
 int NodeFront3D::sheet_links() {
   for (int n = 1; n < static_cast<int>(nodes_.size()); ++n) vertex_data(n);
-  int total = 0;
-  for (int built = 1; built > 0;) {
-    built = 0;
-    for (int i = 1; i <= face_count(); ++i) {
-      if (!faces_[i].live || faces_[i].sheet == SheetSide::none) continue;
-      const SheetSide other =
-          faces_[i].sheet == SheetSide::lower ? SheetSide::upper : SheetSide::lower;
-      for (int k = 1; k <= 3; ++k) {
-        const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
-        const auto [m, side] = neighbour(i, k);
-        if (!m) continue;
-        const double angle = faces_[i].plane.dihedral_angle(faces_[m].plane, P(f) - P(g));
-        if (std::fabs(angle - std::numbers::pi / 2) > 0.1) continue;
-        const int x = faces_[m].n[side - 1];
-        const double u = plane_distance(faces_[i].plane, P(x));
-        if (!(u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale))) continue;
-        const double F = norm(P(f) - P(x)), G = norm(P(g) - P(x));
-        int made = 0;
-        for (int I : std::vector<int>(nodes_[x].faces)) {
-          if (faces_[I].sheet != other) continue;
-          const auto& c = faces_[I].n;
-          const int at = c[0] == x ? 0 : c[1] == x ? 1 : 2;
-          const int y1 = c[(at + 1) % 3], y2 = c[(at + 2) % 3];
-          const auto close = [&](int p, int q) { return norm(P(p) - P(q)) < 1.1 * u; };
-          if (F < G ? close(h, y1) && close(f, x) && close(g, y2)
-                    : close(h, y2) && close(f, y1) && close(g, x)) {
-            const int j = (F < G ? (at + 1) % 3 : (at + 2) % 3) + 1;
-            made = sheet_link(i, k, I, j);
-            break;
-          }
-        }
-        if (made) {
-          built += made;
-          break;
-        }
+  // The face of the other sheet stacked on face i, found across a side of i that stands at a
+  // right angle to a wall or to a prism filled already; I is 0 when there is none.
+  struct Stack {
+    int k = 0, I = 0, j = 0;
+  };
+  const auto stacked = [&](int i) {
+    if (!faces_[i].live || faces_[i].sheet == SheetSide::none) return Stack{};
+    const SheetSide other =
+        faces_[i].sheet == SheetSide::lower ? SheetSide::upper : SheetSide::lower;
+    for (int k = 1; k <= 3; ++k) {
+      const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
+      const auto [m, side] = neighbour(i, k);
+      if (!m) continue;
+      const double angle = faces_[i].plane.dihedral_angle(faces_[m].plane, P(f) - P(g));
+      if (std::fabs(angle - std::numbers::pi / 2) > 0.1) continue;
+      const int x = faces_[m].n[side - 1];
+      const double u = plane_distance(faces_[i].plane, P(x));
+      if (!(u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale))) continue;
+      const double F = norm(P(f) - P(x)), G = norm(P(g) - P(x));
+      for (int I : nodes_[x].faces) {
+        if (faces_[I].sheet != other) continue;
+        const auto& c = faces_[I].n;
+        const int at = c[0] == x ? 0 : c[1] == x ? 1 : 2;
+        const int y1 = c[(at + 1) % 3], y2 = c[(at + 2) % 3];
+        const auto close = [&](int p, int q) { return norm(P(p) - P(q)) < 1.1 * u; };
+        if (F < G ? close(h, y1) && close(f, x) && close(g, y2)
+                  : close(h, y2) && close(f, y1) && close(g, x))
+          return Stack{k, I, (F < G ? (at + 1) % 3 : (at + 2) % 3) + 1};
       }
     }
-    total += built;
+    return Stack{};
+  };
+  // How many of the prism's side diagonals are there already.
+  const auto fixed = [&](int i, const Stack& s) {
+    const auto& a = faces_[i].n;
+    const auto& b = faces_[s.I].n;
+    const int d = a[s.k - 1], h = a[s.k % 3], e = a[(s.k + 1) % 3];
+    const int f = b[s.j - 1], g = b[s.j % 3], l = b[(s.j + 1) % 3];
+    return (has_edge(l, e) || has_edge(g, h)) + (has_edge(g, d) || has_edge(f, e)) +
+           (has_edge(f, h) || has_edge(l, d));
+  };
+  // Prisms with more of their diagonals there already go first, then in the order of their faces:
+  // what is forced is settled before a free choice is made that could contradict it.
+  struct Entry {
+    int fixed, face;
+    bool operator<(const Entry& o) const {
+      return fixed != o.fixed ? fixed < o.fixed : face > o.face;
+    }
+  };
+  std::priority_queue<Entry> queue;
+  const auto offer = [&](int i) {
+    if (const Stack s = stacked(i); s.I) queue.push({fixed(i, s), i});
+  };
+  for (int i = 1; i <= face_count(); ++i) offer(i);
+  int total = 0;
+  while (!queue.empty()) {
+    const Entry top = queue.top();
+    queue.pop();
+    const Stack s = stacked(top.face);
+    if (!s.I) continue;
+    if (const int now = fixed(top.face, s); now != top.fixed) {
+      queue.push({now, top.face});
+      continue;
+    }
+    // Once the prism is filled, the faces beside it on both sheets stand on its sides.
+    std::vector<int> beside;
+    for (int face : {top.face, s.I})
+      for (int k = 1; k <= 3; ++k)
+        if (const int m = neighbour(face, k).first; m && faces_[m].sheet != SheetSide::none)
+          beside.push_back(m);
+    const int made = sheet_link(top.face, s.k, s.I, s.j);
+    if (!made) continue;
+    total += made;
+    for (int m : beside) offer(m);
   }
   return total;
 }
@@ -90,6 +129,37 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
              (has_edge(f, h)   ? 1
               : has_edge(l, d) ? 2
                                : 0);
+  // A diagonal not there yet is the neighbouring prism's too. Where that prism has its other two
+  // already, one way round would close a cycle there, which three cells cannot fill: take the
+  // other, unless this prism would then be the one with the cycle. A quadrilateral joins the
+  // pairs p and q, each with a node on a's sheet and one on b's.
+  {
+    struct Quad {
+      int p_a, q_a, p_b, q_b, side_a, side_b, shift;
+    };
+    const Quad quads[] = {{h, e, l, g, k, j, 8},
+                          {e, d, g, f, k % 3 + 1, (j + 1) % 3 + 1, 4},
+                          {d, h, f, l, (k + 1) % 3 + 1, j % 3 + 1, 0}};
+    const double reach = 1.1 * std::max({norm(P(d) - P(f)), norm(P(h) - P(l)), norm(P(e) - P(g))});
+    for (const Quad& quad : quads) {
+      if ((code >> quad.shift) & 0xf) continue;
+      const auto [next_a, i] = neighbour(a, quad.side_a);
+      const auto [next_b, m] = neighbour(b, quad.side_b);
+      if (!next_a || !next_b || faces_[next_a].sheet != faces_[a].sheet ||
+          faces_[next_b].sheet != faces_[b].sheet)
+        continue;
+      // The neighbour's third pair.
+      const int x = faces_[next_a].n[i - 1], y = faces_[next_b].n[m - 1];
+      if (!(norm(P(x) - P(y)) < reach)) continue;
+      // Digit 1 runs from q on a's sheet to p on b's, digit 2 from p to q; a cycle round the
+      // neighbour goes on from there to x and back.
+      int digit = 0;
+      if (has_edge(quad.q_a, y) && has_edge(x, quad.p_b)) digit = 1;
+      if (has_edge(quad.p_a, y) && has_edge(x, quad.q_b)) digit = digit ? 0 : 2;
+      const int completed = code | digit << quad.shift;
+      if (digit && completed != 0x111 && completed != 0x222) code = completed;
+    }
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     for (const PrismFill& fill : kPrismFills) {
       if (fill.code != code) continue;

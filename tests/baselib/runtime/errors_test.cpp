@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <thread>
 
+#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
 #include "tests/support/captured_log.h"
@@ -75,6 +78,36 @@ TEST(Errors, RaisersLogAndCarryCategoryMessageAndTrace) {
     EXPECT_EQ(e.trace, "-----Called from test::raiser\n");
     EXPECT_TRUE(captured.log.contains(c.logged)) << captured.log.text();
     EXPECT_TRUE(captured.out.contains(c.message));
+  }
+}
+
+TEST(Errors, OnlyFaultsOfTheProgramCountAsInternal) {
+  const std::string long_text(600, 'x');
+  const struct {
+    std::function<void()> raise;
+    bool internal;
+  } cases[] = {
+      {[] { uncle("u"); }, true},
+      {[] { index_error(5, 4); }, true},
+      {[] { Exec_Error("e"); }, true},
+      {[] { Exec_Error("\nstarts on a line of its own"); }, true},
+      {[] { throw RTException("thrown directly", stop_exec); }, true},
+      {[] { Fatal_Error("f"); }, false},
+      {[&] { Fatal_Error(long_text); }, false},  // cut short, "Run Halted." and all
+      {[] { Parse_Error_unlocated("p"); }, false},
+      {[] { throw RTException("INTERRUPT", stop_exec); }, false},
+      {[] { throw_stop_close(); }, false},
+      {[] { throw RTException::from_code(stop_grids); }, false},
+      {[] {
+         errno = EIO;
+         throw RTException("io", sys_err);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    CapturedLog captured;
+    const RTException e = raised_by(c.raise);
+    EXPECT_EQ(is_internal_error(e), c.internal) << e.message;
   }
 }
 

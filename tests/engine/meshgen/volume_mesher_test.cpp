@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -728,15 +729,28 @@ TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
-  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles.
-  for (bool sheet_links : {true, false}) {
-    Fixture f;
-    f.controls.sheetlinks = sheet_links;
-    const Plane2 plan = squares(1, 1, 4, [](int, int) { return true; });
-    f.prism(plan, 0.0025, 1, 0.25);
-    expect_filled(f, 0.0025, sheet_links ? "thin, linked" : "thin");
-    if (sheet_links) {
-      EXPECT_LE(f.mesh.live_cells(), 3.3 * plan.triangles.size());
+  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles, and no
+  // node between them. Each prism's side diagonals are shared with its neighbours', so in these
+  // plans a careless order or choice leaves some prism with diagonals that run round it.
+  const struct {
+    const char* name;
+    Plane2 plan;
+    double area;
+  } plans[] = {{"square", squares(1, 1, 4, [](int, int) { return true; }), 1},
+               {"square of 3", squares(1, 1, 3, [](int, int) { return true; }), 1},
+               {"strip", squares(4, 1, 2, [](int, int) { return true; }), 4},
+               {"L-shape", squares(2, 2, 3, [](int i, int j) { return i == 0 || j == 0; }), 3}};
+  for (const auto& [name, plan, area] : plans) {
+    for (bool sheet_links : {true, false}) {
+      Fixture f;
+      f.controls.sheetlinks = sheet_links;
+      f.prism(plan, 0.0025, 1, 0.25);
+      const int nodes = f.mesh.nodes();
+      const std::string label = std::string(name) + (sheet_links ? ", linked" : "");
+      const FillResult result = expect_filled(f, 0.0025 * area, label.c_str());
+      if (!sheet_links) continue;
+      EXPECT_EQ(result.cells, 3 * static_cast<int>(plan.triangles.size())) << name;
+      EXPECT_EQ(f.mesh.nodes(), nodes) << name;
     }
   }
 }
@@ -1026,31 +1040,56 @@ void turn_inside_out(Fixture& f) {
   for (ShellFace& face : f.shell.faces) std::swap(face.nodes[1], face.nodes[2]);
 }
 
-TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAStopTheRun) {
+TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAnyOtherErrorTheRun) {
   const struct {
     const char* name;
-    int stop;  ///< the user's request, or 0 for an internal error
-    RTCategory raised;
-  } cases[] = {{"internal error", 0, no_error},
-               {"halt", StopCode::halt, stop_now},
-               {"close", StopCode::close, stop_close},
-               {"interrupt", StopCode::interrupt, stop_exec}};
+    void (*raise)(JobState&);
+    RTCategory raised;  ///< no_error when the attempt ends and the repairs go on
+    const char* message;
+  } cases[] = {
+      {"internal error", [](JobState&) { Exec_Error("injected"); }, no_error, nullptr},
+      {"trap", [](JobState&) { index_error(5, 4); }, no_error, nullptr},
+      {"fatal error", [](JobState&) { Fatal_Error("injected"); }, stop_exec,
+       "Error: \ninjected\nRun Halted."},
+      {"script error", [](JobState&) { Parse_Error_unlocated("injected"); }, stop_parse,
+       "injected"},
+      {"system error",
+       [](JobState&) {
+         errno = EIO;
+         throw RTException("injected", sys_err);
+       },
+       sys_err, nullptr},
+      {"halt",
+       [](JobState& job) {
+         job.stop_word = StopCode::halt;
+         job.test_interrupt();
+       },
+       stop_now, nullptr},
+      {"close",
+       [](JobState& job) {
+         job.stop_word = StopCode::close;
+         job.test_interrupt();
+       },
+       stop_close, nullptr},
+      {"interrupt",
+       [](JobState& job) {
+         job.stop_word = StopCode::interrupt;
+         job.test_interrupt();
+       },
+       stop_exec, "INTERRUPT"},
+  };
   for (const auto& c : cases) {
     Fixture f;
     TrappedPictures pictures;
-    pictures.act = [&] {
-      if (!c.stop) Exec_Error("injected");
-      f.job.stop_word = c.stop;
-      f.job.test_interrupt();
-    };
+    pictures.act = [&] { c.raise(f.job); };
     const MeshingContext context{f.job, f.controls, pictures};
     turn_inside_out(f);
     const testing_support::CapturedLog quiet;
     const RTException error = testing_support::raised_by(
         [&] { EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell)); });
     EXPECT_EQ(error.category, c.raised) << c.name;
-    if (c.stop == StopCode::interrupt) {
-      EXPECT_EQ(error.message, "INTERRUPT");
+    if (c.message) {
+      EXPECT_EQ(error.message, c.message) << c.name;
     }
     if (c.raised == no_error) {
       // Every attempt ran and failed, and the failure was reported.
@@ -1063,6 +1102,110 @@ TEST(VolumeMesher, InTheRepairsAnInternalErrorEndsOneAttemptAndAStopTheRun) {
       EXPECT_EQ(f.job.stop_level, 0) << c.name;
     }
   }
+}
+
+/// Takes out the cells within `rings` rings of an inner node, and the nodes left inside, and
+/// returns the shell of the hole: its faces turned into it, with the tags of the cells taken out.
+CompartmentShell cut_cavity(CompMesh& mesh, int centre, int rings) {
+  std::set<int> reached{centre}, cut;
+  for (int ring = 0; ring < rings; ++ring) {
+    const std::set<int> from = reached;
+    for (int node : from)
+      for (int cell : mesh.NODECELLS[node])
+        if (cut.insert(cell).second)
+          for (int x : mesh.NODIX[cell]) reached.insert(x);
+  }
+  std::map<std::array<int, 3>, ShellFace> faces;
+  for (int cell : cut)
+    for (int k = 1; k <= 4; ++k) {
+      const auto& c = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      std::array<int, 3> key{n[c[0]], n[c[1]], n[c[2]]};
+      std::sort(key.begin(), key.end());
+      if (!faces.erase(key)) faces[key] = {{n[c[0]], n[c[2]], n[c[1]]}, mesh.FACETAGS[cell][k]};
+    }
+  CompartmentShell shell;
+  for (const auto& [key, face] : faces) shell.faces.push_back(face);
+  for (int cell : cut) {
+    mesh.measure_so_far -= mesh.straight_measure(cell);
+    mesh.clear_cell(cell);
+  }
+  for (int node : reached)
+    if (mesh.NODECELLS[node].empty()) mesh.kill_node(node);
+  return shell;
+}
+
+/// Pictures go to one drawing, and each runs `act` as it is held.
+struct WatchedPictures : MeshPictures {
+  FDrawing picture;
+  int held = 0;
+  std::function<void()> act;
+  FDrawing* drawing() override { return &picture; }
+  void hold(TurnablePicture&) override {
+    ++held;
+    act();
+  }
+};
+
+TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
+  // The cells within two rings of an inner node of the finished 5-degree wedge are taken out and
+  // the hole is filled again as a compartment of its own, about one node after another until
+  // neither the front nor a centre node closes the hole: then the cells about what is left open
+  // are peeled off and the larger cavity is grown again.
+  const double angle = 5 * std::numbers::pi / 180, volume = std::tan(angle) / 2 * 0.5;
+  const auto finished = [&](Fixture& f) {
+    f.prism(wedge(8, angle), 0.5, 4, 0.125);
+    const testing_support::CapturedLog quiet;
+    return static_cast<bool>(fill_compartment(f.context, f.mesh, f.shell));
+  };
+  std::vector<int> inner;
+  {
+    Fixture f;
+    ASSERT_TRUE(finished(f));
+    for (int node = 1; node <= f.mesh.nodes(); ++node)
+      if (f.mesh.node_live(node) && f.mesh.NODEKIND[node] == NodeKind::interior)
+        inner.push_back(node);
+  }
+  bool regrown = false;
+  for (int centre : inner) {
+    if (regrown) break;
+    Fixture f;
+    ASSERT_TRUE(finished(f));
+    CompartmentShell hole = cut_cavity(f.mesh, centre, 2);
+    hole.max_spacing = f.shell.max_spacing;
+    const double hole_volume = shell_volume(f.mesh, hole);
+    // The hole's shell is made of inner nodes of the cells about it, which improvement would move.
+    f.controls.relax = false;
+    // A front that is ended may leave a node it has made without a cell: here each picture of a
+    // front left open leaves one.
+    WatchedPictures pictures;
+    pictures.act = [&] {
+      const int stray = f.mesh.new_node({0.5, 0.01, 0.25}, f.shell.region);
+      f.mesh.SCALE[stray] = 0.125;
+    };
+    const MeshingContext context{f.job, f.controls, pictures};
+    const int first_cell = f.mesh.cells() + 1, first_node = f.mesh.nodes() + 1;
+    const testing_support::CapturedLog quiet;
+    const FillResult result = fill_compartment(context, f.mesh, hole);
+    if (!result) EXPECT_EQ(f.mesh.cells(), first_cell - 1) << centre;
+    if (result.closure != Closure::regrown) continue;
+    regrown = true;
+    double refilled = 0;
+    for (int cell = first_cell; cell <= f.mesh.cells(); ++cell)
+      if (f.mesh.cell_live(cell)) refilled += f.mesh.straight_measure(cell);
+    EXPECT_NEAR(refilled, hole_volume, 1e-12 * volume);
+    EXPECT_GT(pictures.held, 0);
+    for (int node = first_node; node <= f.mesh.nodes(); ++node)
+      EXPECT_TRUE(!f.mesh.node_live(node) || !f.mesh.NODECELLS[node].empty()) << node;
+    // The cells still fill the wedge exactly.
+    const Topology t = topology(f.mesh, f.shell);
+    EXPECT_GT(t.least_volume, 0);
+    EXPECT_NEAR(t.volume, volume, 1e-12);
+    EXPECT_TRUE(t.faces_paired);
+    EXPECT_TRUE(t.tags_right);
+    EXPECT_EQ(t.euler, 1);
+  }
+  EXPECT_TRUE(regrown);
 }
 
 TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
