@@ -43,13 +43,10 @@ void Wavefronts::plan(const PackedMatrix& triangle, bool upward, int workers) {
     fronts = std::max(fronts, f + 1);
   }
 
-  // The rows front by front, each front in increasing order.
+  // Where each front starts among the rows laid out front by front.
   std::vector<int> first(fronts + 1);
   for (int i = 1; i <= n; ++i) ++first[front[i] + 1];
   for (int f = 0; f < fronts; ++f) first[f + 1] += first[f];
-  rows_.resize(n);
-  std::vector<int> at(first.begin(), first.end() - 1);
-  for (int i = 1; i <= n; ++i) rows_[at[front[i]]++] = i;
 
   // Neighbouring fronts too small to share become one stage for the first worker.
   std::int64_t cost = 0;
@@ -64,6 +61,15 @@ void Wavefronts::plan(const PackedMatrix& triangle, bool upward, int workers) {
   }
   cost += static_cast<std::int64_t>(kBarrierRows) * (std::ssize(stages_) - 1);
   worth_threads_ = cost < kWorthwhileShare * n;
+  if (!worth_threads_) {
+    stages_.clear();
+    return;
+  }
+
+  // Each front in increasing order.
+  rows_.resize(n);
+  std::vector<int> at(first.begin(), first.end() - 1);
+  for (int i = 1; i <= n; ++i) rows_[at[front[i]]++] = i;
 }
 
 }  // namespace quorvex
