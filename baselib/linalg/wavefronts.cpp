@@ -13,6 +13,9 @@ constexpr int kRowsPerWorker = 16;
 constexpr int kScatteredRowCost = 4;
 /// What a meeting of the workers costs, in rows of a plain substitution.
 constexpr int kBarrierRows = 40;
+/// A substitution of fewer rows takes about 100 us alone, so that even at the best the third of it
+/// that sharing saves is spent on waking the pool and meeting.
+constexpr int kLeastRows = 15000;
 /// The share of the serial time below which the threads are used.
 constexpr double kWorthwhileShare = 0.7;
 
@@ -29,7 +32,7 @@ void Wavefronts::plan(const PackedMatrix& triangle, bool upward, int workers) {
   clear();
   const int n = triangle.rows;
   workers_ = workers;
-  if (workers < 2 || n == 0) return;
+  if (workers < 2 || n < kLeastRows) return;
 
   // Front numbers count from 0, each one more than the latest front that the row needs.
   const int *start = triangle.starts.data, *column = triangle.columns.data;

@@ -109,7 +109,7 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
 
   // Each row of a tridiagonal matrix's triangle needs the one before it: a single chain.
   PackedMatrix chain;
-  chain.pack(tridiagonal(3000, -1, 2, -1), [](int i, int j, double) { return j < i; });
+  chain.pack(tridiagonal(20000, -1, 2, -1), [](int i, int j, double) { return j < i; });
   Wavefronts fronts;
   fronts.plan(chain, false, 8);
   EXPECT_FALSE(fronts.worth_threads(&pool));
