@@ -31,8 +31,13 @@ bool Preconditioner::try_build(const SparseMatrix& a, const Request& request) {
       first_.pack(blocks_);
       return true;
     case ilu:
-      return request.cholesky ? factors_.cholesky(a, blocks.constraint_row) : factors_.ilu(a);
-    case sgs: return factors_.sgs(a);
+    case sgs: {
+      const bool built = kind_ == sgs       ? factors_.sgs(a)
+                         : request.cholesky ? factors_.cholesky(a, blocks.constraint_row)
+                                            : factors_.ilu(a);
+      if (built) factors_.plan_threads(worker_count(threads));
+      return built;
+    }
     case blu:
       a.band_extract(band_, request.band_width);
       if (request.transposed) {
@@ -66,7 +71,7 @@ void Preconditioner::first_half(DVector& out, const DVector& in) {
     case dinv:
     case ata: out.prod(diagonal_, in, threads); break;
     case ilu:
-    case sgs: factors_.forward_solve(out, in); break;
+    case sgs: factors_.forward_solve(out, in, threads); break;
     case blu: band_.pivot_forward(out, in); break;
     default: first_.mv(out, in, threads);
   }
@@ -76,7 +81,7 @@ void Preconditioner::second_half(DVector& out, const DVector& in) {
   switch (is_one_sided() ? none : kind_) {
     case none: out.copy(in, threads); break;
     case ilu:
-    case sgs: factors_.back_solve(out, in); break;
+    case sgs: factors_.back_solve(out, in, threads); break;
     case blu: band_.pivot_back(out, in); break;
     case sainv:
     case nsainv: second_.mv(out, in, threads); break;

@@ -267,7 +267,7 @@ void SparseCG::set_symmetry(bool symmetric) {
 }
 
 void SparseCG::detect_symmetry() {
-  set_symmetry(matrix().check_symmetry(1, 0, kSymmetryTolerance));
+  set_symmetry(matrix().check_symmetry(1, 0, kSymmetryTolerance, threads_));
 }
 
 const SparseMatrix& SparseCG::matrix() const {

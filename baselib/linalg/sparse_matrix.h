@@ -175,7 +175,7 @@ class SparseMatrix {
   void column_norms2(DVector& d) const;
   /// Whether, in `count` rows from `first` (0 and 0: all), every entry up to the last of those
   /// columns meets its mirror within `tol` times the norm of its row.
-  bool check_symmetry(int first, int count, double tol) const;
+  bool check_symmetry(int first, int count, double tol, Pool* pool = nullptr) const;
   /// Compare A q with A' q for random q, over all unknowns or for each variable.
   bool is_symmetric(DVectorPool& vectors, Pool* pool, double tol) const;
   bool is_symmetric_by_variable(DVectorPool& vectors, int variable_count, const NVector& unknowns,

@@ -1,5 +1,7 @@
 // Products, sums, scalings, norms and symmetry.
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "baselib/linalg/sparse_kernels.h"
@@ -306,25 +308,30 @@ void SparseMatrix::column_norms2(DVector& d) const {
   for_each_entry(*this, [&](int, int j, double v) { d[j] += v * v; });
 }
 
-bool SparseMatrix::check_symmetry(int first, int count, double tol) const {
+bool SparseMatrix::check_symmetry(int first, int count, double tol, Pool* pool) const {
   TraceScope trace{"SparseMatrix::check_symmetry"};
   first = std::max(first, 1);
   const int last = count == 0 ? rows : std::min(first + count - 1, rows);
-  // Row j is asked for ascending columns, so one pass over it serves all the questions.
-  std::vector<int> cursors(std::max(last, 0) + 1, 1);
-  for (int i = first; i <= last; ++i) {
+  std::atomic<bool> symmetric = true;
+  const auto mirrored = [&](int i) {
     const LDVector& entries = row(i);
     const double allowed = tol * std::sqrt(row_norm2(i));
     for (int k = 1; k <= entries.len && entries.keys[k] <= last; ++k) {
       const LDVector& other = row(entries.keys[k]);
       if (other.empty()) return false;
-      int& at = cursors[entries.keys[k]];
-      while (at < other.len && other.keys[at] < i) ++at;
+      // Its first entry in a column from i on, or else its last.
+      const int at = static_cast<int>(std::lower_bound(other.keys + 1, other.keys + other.len, i) -
+                                      other.keys);
       const double mirror = other.keys[at] == i ? other.values[at] : 0;
       if (std::abs(entries.values[k] - mirror) > allowed) return false;
     }
-  }
-  return true;
+    return true;
+  };
+  const int n = std::max(last - first + 1, 0);
+  sparse::for_each_row(pool, n, "SparseMatrix::check_symmetry", [&](int i) {
+    if (symmetric.load(std::memory_order_relaxed) && !mirrored(first - 1 + i)) symmetric = false;
+  });
+  return symmetric;
 }
 
 bool SparseMatrix::is_symmetric(DVectorPool& vectors, Pool* pool, double tol) const {

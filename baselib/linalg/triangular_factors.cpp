@@ -84,6 +84,7 @@ void scatter_row(const PackedMatrix& m, int i, double scale, double* y) {
 
 bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
   TraceScope trace{"SparseMatrix::cholesky"};
+  forget_plans();
   PackedMatrix& l = lower_.off_diagonal;
   DVector& inverse = lower_.inverse_diagonal;
   l.pack(a, below_diagonal);
@@ -122,6 +123,7 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
 
 bool TriangularFactors::ilu(const SparseMatrix& a) {
   TraceScope trace{"SparseMatrix::ilu"};
+  forget_plans();
   PackedMatrix l, u;
   lower_.off_diagonal.pack(a, below_diagonal);
   upper_.off_diagonal.pack(a, above_diagonal);
@@ -147,6 +149,7 @@ bool TriangularFactors::ilu(const SparseMatrix& a) {
 }
 
 bool TriangularFactors::sgs(const SparseMatrix& a) {
+  forget_plans();
   DVector& inverse = lower_.inverse_diagonal;
   a.get_diagonal(inverse);
   for (double& value : inverse) value = 1 / value;
@@ -205,6 +208,28 @@ void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
   }
 }
 
+// One row of each substitution on one vector, with the operations of the lanes' loops above.
+
+void forward_row(const PackedMatrix& l, const double* scale, const double* b, std::ptrdiff_t i,
+                 double* y) {
+  const int* column = l.columns.data;
+  const double* value = l.values.data;
+  double sum = b[i] * scale[i];
+  for (std::ptrdiff_t k = l.starts.data[i], end = l.starts.data[i + 1]; k < end; ++k)
+    sum -= value[k] * y[column[k]];
+  y[i] = sum;
+}
+
+void back_row(const PackedMatrix& u, const double* scale, const double* b, std::ptrdiff_t i,
+              double* y) {
+  const int* column = u.columns.data;
+  const double* value = u.values.data;
+  double sum = b[i] * scale[i];
+  for (std::ptrdiff_t k = u.starts.data[i + 1] - 1, first = u.starts.data[i]; k >= first; --k)
+    sum -= value[k] * y[column[k]];
+  y[i] = sum;
+}
+
 /// Checks the lanes of b and shapes y to them.
 void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
   if (b.rows != rows) length_error(b.rows, rows, "TriangularFactors::solve");
@@ -214,16 +239,32 @@ void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
 
 }  // namespace
 
-void TriangularFactors::forward_solve(DVector& y, const DVector& b) const {
-  require_length(b, lower_.off_diagonal.rows);
-  y.resize(lower_.off_diagonal.rows);
-  forward_lanes(lower_.off_diagonal, lower_.inverse_diagonal.data, b.data, 1, y.data);
+void TriangularFactors::plan_threads(int workers) {
+  lower_.fronts.plan(lower_.off_diagonal, false, workers);
+  upper_.fronts.plan(upper_.off_diagonal, true, workers);
 }
 
-void TriangularFactors::back_solve(DVector& y, const DVector& b) const {
-  require_length(b, upper_.off_diagonal.rows);
-  y.resize(upper_.off_diagonal.rows);
-  back_lanes(upper_.off_diagonal, upper_.inverse_diagonal.data, b.data, 1, y.data);
+void TriangularFactors::forward_solve(DVector& y, const DVector& b,
+                                      ServiceThreadVector* pool) const {
+  const PackedMatrix& l = lower_.off_diagonal;
+  require_length(b, l.rows);
+  y.resize(l.rows);
+  if (!lower_.fronts.worth_threads(pool))
+    return forward_lanes(l, lower_.inverse_diagonal.data, b.data, 1, y.data);
+  lower_.fronts.run(*pool, "TriangularFactors::forward_solve", [&](std::ptrdiff_t i) {
+    forward_row(l, lower_.inverse_diagonal.data, b.data, i, y.data);
+  });
+}
+
+void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {
+  const PackedMatrix& u = upper_.off_diagonal;
+  require_length(b, u.rows);
+  y.resize(u.rows);
+  if (!upper_.fronts.worth_threads(pool))
+    return back_lanes(u, upper_.inverse_diagonal.data, b.data, 1, y.data);
+  upper_.fronts.run(*pool, "TriangularFactors::back_solve", [&](std::ptrdiff_t i) {
+    back_row(u, upper_.inverse_diagonal.data, b.data, i, y.data);
+  });
 }
 
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
@@ -238,9 +279,9 @@ void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
              y.values.data());
 }
 
-void TriangularFactors::solve(DVector& y, const DVector& b) const {
-  forward_solve(y, b);
-  back_solve(y, y);
+void TriangularFactors::solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {
+  forward_solve(y, b, pool);
+  back_solve(y, y, pool);
 }
 
 void TriangularFactors::solve_transposed(DVector& y, const DVector& b) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "baselib/linalg/packed_matrix.h"
+#include "baselib/linalg/wavefronts.h"
 
 namespace quorvex {
 
@@ -17,9 +18,16 @@ class TriangularFactors {
   /// Symmetric Gauss-Seidel: M = (D + lower) D^-1 (D + upper). False for a zero on the diagonal.
   bool sgs(const SparseMatrix& a);
 
-  void forward_solve(DVector& y, const DVector& b) const;  ///< y = L^-1 b
-  void back_solve(DVector& y, const DVector& b) const;     ///< y = U^-1 b
-  void solve(DVector& y, const DVector& b) const;          ///< y = M^-1 b
+  /// Readies the lone solves below to share their rows among a pool of `workers`, where that
+  /// pays; they give the same bits with or without it.
+  void plan_threads(int workers);
+
+  /// y = L^-1 b
+  void forward_solve(DVector& y, const DVector& b, ServiceThreadVector* pool = nullptr) const;
+  /// y = U^-1 b
+  void back_solve(DVector& y, const DVector& b, ServiceThreadVector* pool = nullptr) const;
+  /// y = M^-1 b
+  void solve(DVector& y, const DVector& b, ServiceThreadVector* pool = nullptr) const;
   void solve_transposed(DVector& y, const DVector& b) const;
   /// The substitutions for every lane, at most `LaneBlock::kMaxLanes` of them; y may be b.
   void forward_solve(LaneBlock& y, const LaneBlock& b) const;
@@ -31,9 +39,15 @@ class TriangularFactors {
   struct Triangle {
     PackedMatrix off_diagonal;
     DVector inverse_diagonal;
+    Wavefronts fronts;  ///< Empty until planned for a pool.
 
     void normalise() { off_diagonal.scale_rows(inverse_diagonal); }
   };
+
+  void forget_plans() {
+    lower_.fronts.clear();
+    upper_.fronts.clear();
+  }
 
   Triangle lower_;
   Triangle upper_;

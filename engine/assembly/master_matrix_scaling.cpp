@@ -60,7 +60,7 @@ bool MasterMatrix::boundary_rows_coupled() const {
 
 void MasterMatrix::reduce() {
   TraceScope trace{"MasterMatrix::reduce"};
-  may_be_symmetric_ = nI == 0 || system.check_symmetry(1, nI, kSymmetryTolerance);
+  may_be_symmetric_ = nI == 0 || system.check_symmetry(1, nI, kSymmetryTolerance, job_.pool);
   reduced =
       may_be_symmetric_ && nB > 0 && nT == nM && !settings.fullbmatrix && !boundary_rows_coupled();
   if (!reduced) return;
@@ -76,7 +76,8 @@ void MasterMatrix::reduce() {
   timed("extract BB");
   for (int i = nI + 1; i <= nM; ++i) system.set_identity_row(i);
   timed("clear rowcol");
-  symmetrized_ = settings.symmetrize && !system.check_symmetry(1, nI, kSymmetryTolerance);
+  symmetrized_ =
+      settings.symmetrize && !system.check_symmetry(1, nI, kSymmetryTolerance, job_.pool);
   if (symmetrized_) system.split_symmetric(antisymmetric_);
 }
 
@@ -136,7 +137,8 @@ void MasterMatrix::scale_matrix() {
   bool intact = reduced || nI == nT;
   for (int i = 2; i <= nI && intact; ++i)
     intact = row_factors[i] * column_factors[1] == column_factors[i] * row_factors[1];
-  symmetric = may_be_symmetric_ && (intact || system.check_symmetry(0, 0, kSymmetryTolerance));
+  symmetric =
+      may_be_symmetric_ && (intact || system.check_symmetry(0, 0, kSymmetryTolerance, job_.pool));
   matrix_changed_ = lanes_changed_ = true;
 }
 

@@ -127,6 +127,36 @@ TEST(SparseMatrix, AlgebraMatchesTheDenseOne) {
   expect_equal(sa, column_major.transpose());
 }
 
+TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {
+  // Rows enough to be shared; the bad entry lies in the last worker's rows.
+  const SparseMatrix grid = grid_laplacian(60, 0);
+  const int n = grid.rows;
+  const struct {
+    int row, column;
+    double change;
+    int first, count;
+    bool symmetric;
+  } cases[] = {{n - 1, n, 1e-3, 1, 0, false},
+               {n - 1, n, 1e-9, 1, 0, true},
+               {n - 60, n, 0, 1, 0, true},
+               {n - 60, n, 1, 1, 0, false},  // a mirror that is not stored
+               {2, 1, 1, 1, 0, false},
+               {n - 1, n, 1, 1, n - 1, true},  // beyond the block's columns
+               {n - 1, n - 2, 1, 1, n - 1, false},
+               {2, 1, 1, 61, n - 60, true},  // before the block's rows
+               {n - 1, n - 2, 1, 61, n - 60, false}};
+  for (int workers : {1, 3, 8}) {
+    ServiceThreadVector pool(workers);
+    for (const auto& c : cases) {
+      SparseMatrix a = grid;
+      a.set(c.row, c.column, a.get(c.row, c.column) + c.change);
+      EXPECT_EQ(a.check_symmetry(c.first, c.count, 1e-6, &pool), c.symmetric)
+          << workers << " workers, entry " << c.row << ", " << c.column;
+      EXPECT_EQ(a.check_symmetry(c.first, c.count, 1e-6), c.symmetric);
+    }
+  }
+}
+
 TEST(SparseMatrix, VectorProductsAgreeInEveryForm) {
   CapturedLog captured;
   ServiceThreadVector pool(4);

@@ -1,0 +1,119 @@
+#include "baselib/linalg/wavefronts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "baselib/linalg/triangular_factors.h"
+#include "tests/support/model_matrices.h"
+
+namespace quorvex {
+namespace {
+
+using testing_support::tridiagonal;
+
+/// A diagonally dominant matrix whose rows come in blocks of 2000 that couple only to the block
+/// before, so that each block is a front of both triangles; `wind` makes it unsymmetric.
+SparseMatrix blocked_matrix(int blocks, double wind) {
+  constexpr int kBlock = 2000;
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> value(-1, 1);
+  std::uniform_int_distribution<int> offset(0, kBlock - 1);
+  SparseMatrix a(blocks * kBlock, blocks * kBlock);
+  for (int i = kBlock + 1; i <= a.rows; ++i) {
+    for (int link = 0; link < 4; ++link) {
+      const int j = (i - 1) / kBlock * kBlock - kBlock + 1 + offset(random);
+      const double v = value(random);
+      a.set(i, j, v);
+      a.set(j, i, v + wind * value(random));
+    }
+  }
+  for (int i = 1; i <= a.rows; ++i) a.set(i, i, 1.1 * a.row(i).sum_abs() + 0.1);
+  return a;
+}
+
+bool same_bits(const DVector& x, const DVector& y) {
+  return x.len == y.len && std::memcmp(x.data + 1, y.data + 1, sizeof(double) * x.len) == 0;
+}
+
+TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
+  const SparseMatrix symmetric = blocked_matrix(10, 0), general = blocked_matrix(10, 0.3);
+  const struct {
+    const char* name;
+    const SparseMatrix& a;
+    std::function<bool(TriangularFactors&)> factorise;
+  } cases[] = {
+      {"cholesky", symmetric, [&](TriangularFactors& f) { return f.cholesky(symmetric, 0); }},
+      {"ilu", general, [&](TriangularFactors& f) { return f.ilu(general); }},
+      {"sgs", general, [&](TriangularFactors& f) { return f.sgs(general); }}};
+  DVector b(symmetric.rows);
+  b.random_fill(-1, 1);
+
+  for (const auto& c : cases) {
+    TriangularFactors factors;
+    ASSERT_TRUE(c.factorise(factors)) << c.name;
+    DVector forward, back, both;
+    factors.forward_solve(forward, b);
+    factors.back_solve(back, b);
+    factors.solve(both, b);
+    for (int workers : {1, 2, 8}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
+      ServiceThreadVector pool(workers);
+      factors.plan_threads(workers);
+      DVector y;
+      factors.forward_solve(y, b, &pool);
+      EXPECT_TRUE(same_bits(y, forward));
+      factors.back_solve(y, b, &pool);
+      EXPECT_TRUE(same_bits(y, back));
+      y = b;
+      factors.solve(y, y, &pool);
+      EXPECT_TRUE(same_bits(y, both));
+    }
+  }
+
+  // The factors share their pattern with the matrix, whose fronts are wide enough to share.
+  PackedMatrix lower;
+  lower.pack(general, [](int i, int j, double) { return j < i; });
+  Wavefronts fronts;
+  fronts.plan(lower, false, 8);
+  ServiceThreadVector pool(8);
+  EXPECT_TRUE(fronts.worth_threads(&pool));
+}
+
+TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
+  PackedMatrix lower, upper;
+  const SparseMatrix a = blocked_matrix(8, 0);
+  lower.pack(a, [](int i, int j, double) { return j < i; });
+  upper.pack(a, [](int i, int j, double) { return j > i; });
+  ServiceThreadVector pool(8);
+  for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
+    Wavefronts fronts;
+    fronts.plan(*triangle, upward, 8);
+    ASSERT_TRUE(fronts.worth_threads(&pool));
+    std::vector<std::atomic<int>> done(triangle->rows + 1);
+    std::atomic<int> early = 0;
+    fronts.run(pool, "test", [&](int i) {
+      for (int k = triangle->starts[i]; k < triangle->starts[i + 1]; ++k)
+        early += done[triangle->columns[k]] == 0;
+      ++done[i];
+    });
+    EXPECT_EQ(early, 0) << upward;
+    for (int i = 1; i <= triangle->rows; ++i) ASSERT_EQ(done[i], 1) << i;
+    ServiceThreadVector other_size(4);
+    EXPECT_FALSE(fronts.worth_threads(&other_size));
+    EXPECT_FALSE(fronts.worth_threads(nullptr));
+  }
+
+  // Each row of a tridiagonal matrix's triangle needs the one before it: a single chain.
+  PackedMatrix chain;
+  chain.pack(tridiagonal(20000, -1, 2, -1), [](int i, int j, double) { return j < i; });
+  Wavefronts fronts;
+  fronts.plan(chain, false, 8);
+  EXPECT_FALSE(fronts.worth_threads(&pool));
+}
+
+}  // namespace
+}  // namespace quorvex
