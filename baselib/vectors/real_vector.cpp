@@ -29,6 +29,22 @@ Sum reduce(ServiceThreadVector* pool, int n, const char* label, Partial partial)
   return total;
 }
 
+/// The sum of term(i) over first..last, in four running sums and then their total: an extended
+/// addition takes several cycles to give its result, and a single sum would wait on each one.
+template <class Wide, class Term>
+Wide running_sum(std::ptrdiff_t first, std::ptrdiff_t last, Term term) {
+  Wide a{}, b{}, c{}, d{};
+  std::ptrdiff_t i = first;
+  for (; i + 3 <= last; i += 4) {
+    a += term(i);
+    b += term(i + 1);
+    c += term(i + 2);
+    d += term(i + 3);
+  }
+  for (; i <= last; ++i) a += term(i);
+  return (a + b) + (c + d);
+}
+
 template <class Wide>
 struct SquareSums {
   Wide result, step;
@@ -44,17 +60,15 @@ struct SquareSums {
 template <class T, ClassName Name>
 auto RealVector<T, Name>::selfdot_range(int first, int last) const -> Result {
   const T* x = this->data;
-  Wide sum{};
-  for (std::ptrdiff_t i = first; i <= last; ++i) sum += Wide(x[i] * x[i]);
-  return Result(sum);
+  return Result(
+      running_sum<Wide>(first, last, [x](std::ptrdiff_t i) { return Wide(x[i] * x[i]); }));
 }
 
 template <class T, ClassName Name>
 auto RealVector<T, Name>::dot_range(const Base& other, int first, int last) const -> Result {
   const T *x = this->data, *y = other.data;
-  Wide sum{};
-  for (std::ptrdiff_t i = first; i <= last; ++i) sum += Wide(x[i]) * Wide(y[i]);
-  return Result(sum);
+  return Result(
+      running_sum<Wide>(first, last, [x, y](std::ptrdiff_t i) { return Wide(x[i]) * Wide(y[i]); }));
 }
 
 template <class T, ClassName Name>

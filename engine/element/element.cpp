@@ -104,6 +104,10 @@ void Element::load_positions(ListView<DPoint3> positions, ListView<DPoint3> all_
 DPoint3 Element::global_point(const LocalCoord& at) const {
   BasisArray shape;
   basis_values(shape, map_basis(), at);
+  return global_point(shape);
+}
+
+DPoint3 Element::global_point(const BasisArray& shape) const {
   DPoint3 sum{};
   for (int i = 1; i <= shape.size(); ++i) sum += DPoint3{X[i], Y[i], Z[i]} * shape[i];
   return sum;

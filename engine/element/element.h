@@ -63,6 +63,8 @@ struct Element : ElementData {
   const Basis& map_basis() const { return CURVED && ncurved > 0 ? *xbasis : *linear_basis; }
 
   DPoint3 global_point(const LocalCoord& at) const;
+  /// The same from the values of the map's basis functions there.
+  DPoint3 global_point(const BasisArray& shape) const;
   const DPoint3& centroid();
   /// Length, area or volume with the bulges ignored; signed in 3D only.
   double straight_measure() const;

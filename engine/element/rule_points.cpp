@@ -39,22 +39,43 @@ void copy_map(CellMap& to, const CellMap& from) {
 
 }  // namespace
 
+bool RulePoints::Shapes::holds(const LocalCoord& point, const Basis& map_basis,
+                               const Basis& element_basis) const {
+  constexpr int kHighestPlainOrder = 2;
+  return map == &map_basis && basis == &element_basis && at.P == point.P && at.Q == point.Q &&
+         at.R == point.R && at.S == point.S && map_basis.Ord <= kHighestPlainOrder &&
+         element_basis.Ord <= kHighestPlainOrder;
+}
+
 void RulePoints::resize(const Quadrature& rule) {
   if (rule.size() == 0) Fatal_Error("Quadrature has not been initialized!");
   count_ = rule.size();
-  if (static_cast<int>(points_.size()) < count_) points_.resize(count_);
+  if (static_cast<int>(points_.size()) < count_) {
+    points_.resize(count_);
+    shapes_.resize(count_);
+  }
 }
 
 Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
   Locator& point = (*this)[i];
   point.attach(element);
   point.set_coords(at);
-  point.point = element.global_point(at);
+  const Basis &map = element.map_basis(), &basis = *element.basis;
+  Shapes& known = shapes_[i - 1];
+  if (!known.holds(at, map, basis)) {
+    basis_values(known.map_values, map, at);
+    basis_values(known.values, basis, point);
+    known.at = at;
+    known.map = &map;
+    known.basis = &basis;
+  }
+  point.point = element.global_point(known.map_values);
   if (i == 1 || element.CURVED)
-    point.jacobian(element.map_basis());
+    point.jacobian(map);
   else
     copy_map(point, points_[0]);
-  point.eval_basis();
+  point.values = known.values;
+  point.basis_valid = true;
   return point;
 }
 

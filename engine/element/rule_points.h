@@ -30,10 +30,23 @@ class RulePoints {
   Locator* end() { return points_.data() + count_; }
 
  private:
+  /// The values of the map's and the element's basis functions at a point. Up to quadratic
+  /// functions they depend on the local coordinates alone (the cubic ones also read the cell's
+  /// edge directions), so that the next cell reuses them at the same point of the same rule.
+  struct Shapes {
+    LocalCoord at;
+    const Basis* map = nullptr;
+    const Basis* basis = nullptr;
+    BasisArray map_values, values;
+
+    bool holds(const LocalCoord& point, const Basis& map_basis, const Basis& element_basis) const;
+  };
+
   void resize(const Quadrature& rule);
   Locator& place(int i, Element& element, const LocalCoord& at);
 
   std::vector<Locator> points_;
+  std::vector<Shapes> shapes_;
   int count_ = 0;
 };
 

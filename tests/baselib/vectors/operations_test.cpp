@@ -149,6 +149,20 @@ TEST(Reductions, NormsArePowerMeansOfMagnitudes) {
   EXPECT_TRUE(std::isnan(DVector{1, NAN, 2}.max_abs()));
 }
 
+TEST(Reductions, SerialDotsKeepEveryTermAtAnyLength) {
+  // 2^60 + 1 needs 61 bits: a double sum would lose the ones that follow the large term.
+  const double large = std::ldexp(1.0, 60);
+  for (int n = 2; n <= 11; ++n) {
+    DVector x(n), ones(n);
+    x.fill(1);
+    ones.fill(1);
+    x[1] = large;
+    x[n] = -large;
+    EXPECT_EQ(x.dot(ones), n - 2) << n;
+    EXPECT_EQ(ones.dot_serial(x), n - 2) << n;
+  }
+}
+
 TEST(NestedArithmetic, CombinationScalesItsFirstOperandAtEveryDepth) {
   const DVector2 y{{1, 2}}, z{{10, 20}};
   DVector3 result;

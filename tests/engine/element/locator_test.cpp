@@ -81,6 +81,41 @@ TEST(RulePoints, SatisfyTheDivergenceTheoremForEveryBasisFunction) {
     }
 }
 
+TEST(RulePoints, GiveTheBasisOfEachCellWhenOneSetServesCellAfterCell) {
+  // Orders, shapes and edge directions change from cell to cell; cubic edge functions read the
+  // cell's edge directions, so that flipping one changes the values at the same points.
+  struct Cell {
+    int order;
+    bool curved;
+    bool flipped;
+  };
+  const Cell cells[] = {{2, false, false}, {2, false, false}, {1, false, false}, {2, true, false},
+                        {3, false, false}, {3, false, true},  {3, true, true},   {2, false, false}};
+  const Quadrature rule{2, 13};
+  for (int dim = 2; dim <= 3; ++dim) {
+    RulePoints points;
+    for (const Cell& cell : cells) {
+      Element element;
+      load_single_cell(element, cell.order, skew_cell(dim),
+                       cell.curved ? some_bulges(dim) : std::vector<DPoint3>{});
+      if (cell.flipped) element.edge_factors[2] = -element.edge_factors[2];
+      points.place_cell(element, rule);
+      for (int i = 1; i <= points.size(); ++i) {
+        Locator& at = points[i];
+        BasisArray expected;
+        basis_values(expected, *element.basis, at);
+        ASSERT_EQ(at.values.size(), expected.size());
+        for (int k = 1; k <= expected.size(); ++k)
+          EXPECT_EQ(at.values[k], expected[k]) << dim << "D order " << cell.order << " point " << i;
+        const DPoint3 where = element.global_point(rule.points[i]);
+        EXPECT_EQ(at.point.x, where.x);
+        EXPECT_EQ(at.point.y, where.y);
+        EXPECT_EQ(at.point.z, where.z);
+      }
+    }
+  }
+}
+
 TEST(RulePoints, LegWeightsAndTangentsAddUpToTheLeg) {
   Element element;
   load_single_cell(element, 2, skew_cell(3), some_bulges(3));
