@@ -390,43 +390,48 @@ BOUNDARIES
 }
 
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
-  // The image edge's points are divided unlike its partner's: the walls must match all the same.
-  const MeshedDomain slab(R"(TITLE 'periodic'
+  // The image edge's points are divided unlike its partner's: the walls must match all the same,
+  // in a model of any size.
+  for (const double k : {1.0, 1e-6}) {
+    const MeshedDomain slab(R"(TITLE 'periodic'
 COORDINATES cartesian3
 SELECT ngrid = 6
 VARIABLES u
+DEFINITIONS k = )" + std::to_string(k) +
+                            R"(
 EQUATIONS
   u: div(grad(u)) = 0
-EXTRUSION z = 0, 0.4 + 0.1*y, 1
+EXTRUSION z = 0, 0.4*k + 0.1*y, k
 BOUNDARIES
   REGION 1
-    START (0, 0) LINE TO (2, 0)
-    PERIODIC (x - 2, y) LINE TO (2, 1)
-    LINE TO (0, 1) TO CLOSE
+    START (0, 0) LINE TO (2*k, 0)
+    PERIODIC (x - 2*k, y) LINE TO (2*k, k)
+    LINE TO (0, k) TO CLOSE
   REGION 2
-    MESH_SPACING = 0.1
-    START (0, 0) LINE TO (0.3, 0) TO (0.3, 1) TO (0, 1) TO CLOSE)");
-  const CompMesh& mesh = slab.problem.mesh;
-  const domain& layered = *slab.problem.domain;
-  int periodic = 0;
-  for (int side = 1; side <= mesh.sides(); ++side) {
-    if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
-    const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
-    if (!record.map) continue;
-    ++periodic;
-    ASSERT_TRUE(mesh.sideimage[side]) << side;
-    // The image lies one period along x.
-    DPoint3 own{}, image{};
-    for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
-    for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
-    EXPECT_NEAR(std::abs(image.x - own.x), 2, 1e-9);
-    EXPECT_NEAR(image.y, own.y, 1e-9);
-    EXPECT_NEAR(image.z, own.z, 1e-9);
+    MESH_SPACING = 0.1*k
+    START (0, 0) LINE TO (0.3*k, 0) TO (0.3*k, k) TO (0, k) TO CLOSE)");
+    const CompMesh& mesh = slab.problem.mesh;
+    const domain& layered = *slab.problem.domain;
+    int periodic = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
+      const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
+      if (!record.map) continue;
+      ++periodic;
+      ASSERT_TRUE(mesh.sideimage[side]) << k << " " << side;
+      // The image lies one period along x.
+      DPoint3 own{}, image{};
+      for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
+      for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
+      EXPECT_NEAR(std::abs(image.x - own.x), 2 * k, 1e-9 * k);
+      EXPECT_NEAR(image.y, own.y, 1e-9 * k);
+      EXPECT_NEAR(image.z, own.z, 1e-9 * k);
+    }
+    EXPECT_GT(periodic, 0) << k;
+    double total = 0;
+    for (const auto& [region, volume] : slab.volumes()) total += volume;
+    EXPECT_NEAR(total, 2 * k * k * k, 1e-12 * k * k * k);
   }
-  EXPECT_GT(periodic, 0);
-  double total = 0;
-  for (const auto& [region, volume] : slab.volumes()) total += volume;
-  EXPECT_NEAR(total, 2, 1e-12);
 }
 
 /// The number of sides on the outside of a mesh of the unit cube repeated along every axis,
