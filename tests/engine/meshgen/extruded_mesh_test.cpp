@@ -281,6 +281,50 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
   }
 }
 
+TEST(ExtrudedMesh, ALayerThatVanishesAtAPointOrOnANarrowStripStillMeshes) {
+  // The layer's rim is no path in either, but it has no thickness at fewer than a tenth of the
+  // samples: one at the centre, none in a strip a tenth wide. The cells fill the prisms over the
+  // bottom's triangles, whose tops run linearly between the heights at their corners.
+  const struct {
+    const char* top;
+    double (*height)(const DPoint3&);
+  } cases[] = {
+      {"(x - 0.5)^2 + (y - 0.5)^2",
+       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }},
+      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }},
+  };
+  for (const auto& c : cases) {
+    const MeshedDomain layer(R"(TITLE 'thin'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, )" + std::string(c.top) +
+                             R"(
+BOUNDARIES
+  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+    const CompMesh& mesh = layer.problem.mesh;
+    double prisms = 0, bottom = 0;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      for (int k = 1; k <= 4; ++k) {
+        const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
+        const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
+        const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
+        if (a.z != 0 || b.z != 0 || e.z != 0) continue;
+        const double area = norm(cross(b - a, e - a)) / 2;
+        bottom += area;
+        prisms += area * (c.height(a) + c.height(b) + c.height(e)) / 3;
+      }
+    }
+    double total = 0;
+    for (const auto& [region, volume] : layer.volumes()) total += volume;
+    EXPECT_NEAR(bottom, 1, 1e-12) << c.top;
+    EXPECT_NEAR(total, prisms, 1e-12) << c.top;
+  }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
