@@ -509,51 +509,59 @@ int imaged_outer_sides(const CompMesh& mesh, const domain& layered) {
 }
 
 TEST(ExtrudedMesh, ACubeRepeatedAlongEveryAxisKeepsAnImageForEverySideThroughRefinement) {
-  MeshedDomain cube(R"(TITLE 'triply periodic'
+  // In the second, the lower layer vanishes along the edges y = 0 and y = 1, which are images of
+  // each other, and so at the corners too: the walls there are fans, or absent.
+  for (const char* extrusion :
+       {"PERIODIC EXTRUSION z = 0, 1", "PERIODIC EXTRUSION z = 0, 2*y*(1 - y), 1"}) {
+    MeshedDomain cube(R"(TITLE 'triply periodic'
 COORDINATES cartesian3
 SELECT ngrid = 4
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) - u = 0
-PERIODIC EXTRUSION z = 0, 1
+)" + std::string(extrusion) +
+                      R"(
 BOUNDARIES
   REGION 1
     START (0, 0) LINE TO (1, 0)
     PERIODIC (x - 1, y) LINE TO (1, 1)
     PERIODIC (x, y - 1) LINE TO (0, 1)
     NATURAL(u) = 0 LINE TO CLOSE)");
-  CompMesh& mesh = cube.problem.mesh;
-  const domain& layered = *cube.problem.domain;
-  const int before = imaged_outer_sides(mesh, layered);
-  EXPECT_GT(before, 0);
-  // On how many of the cube's faces a point lies: 2 on an edge, 3 at a corner.
-  const auto faces_at = [](const DPoint3& p) {
-    int on = 0;
-    for (int axis = 1; axis <= 3; ++axis) on += p[axis] < 1e-9 || p[axis] > 1 - 1e-9;
-    return on;
-  };
-  // Cells at the corners, where three maps meet, then along the edges, where two do: the cut
-  // legs' images, and their images in turn, must be cut too.
-  for (int meeting : {3, 2}) {
-    std::vector<int> chosen;
-    for (int cell = 1; cell <= mesh.cells(); ++cell)
-      if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
-            return faces_at(mesh.POS[n]) >= meeting;
-          }))
-        chosen.push_back(cell);
-    ASSERT_FALSE(chosen.empty()) << meeting;
-    int split = 0;
-    for (int cell : chosen)
-      if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
-    EXPECT_GT(split, 0) << meeting;
-    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
-    const int after = imaged_outer_sides(mesh, layered);
-    std::printf("triply periodic cube: %d cells split at %d faces, %d outer sides (%d before)\n",
-                split, meeting, after, before);
-    EXPECT_GT(after, before) << meeting;
+    CompMesh& mesh = cube.problem.mesh;
+    const domain& layered = *cube.problem.domain;
+    const int before = imaged_outer_sides(mesh, layered);
+    EXPECT_GT(before, 0);
+    // On how many of the cube's faces a point lies: 2 on an edge, 3 at a corner.
+    const auto faces_at = [](const DPoint3& p) {
+      int on = 0;
+      for (int axis = 1; axis <= 3; ++axis) on += p[axis] < 1e-9 || p[axis] > 1 - 1e-9;
+      return on;
+    };
+    // Cells at the corners, where three maps meet, then along the edges, where two do: the cut
+    // legs' images, and their images in turn, must be cut too.
+    for (int meeting : {3, 2}) {
+      std::vector<int> chosen;
+      for (int cell = 1; cell <= mesh.cells(); ++cell)
+        if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
+              return faces_at(mesh.POS[n]) >= meeting;
+            }))
+          chosen.push_back(cell);
+      ASSERT_FALSE(chosen.empty()) << meeting;
+      int split = 0;
+      for (int cell : chosen)
+        if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
+      EXPECT_GT(split, 0) << meeting;
+      mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+      const int after = imaged_outer_sides(mesh, layered);
+      std::printf("%s: %d cells split at %d faces, %d outer sides (%d before)\n", extrusion, split,
+                  meeting, after, before);
+      EXPECT_GT(after, before) << meeting;
+    }
+    double total = 0;
+    for (const auto& [region, volume] : region_volumes(mesh)) total += volume;
+    EXPECT_NEAR(total, 1, 1e-12) << extrusion;
+    EXPECT_EQ(cube.euler(), 1);
   }
-  EXPECT_NEAR(region_volumes(mesh).at(1), 1, 1e-12);
-  EXPECT_EQ(cube.euler(), 1);
 }
 
 TEST(ExtrudedMesh, AContactSurfaceDoublesItsNodesAndNoOthers) {
