@@ -76,12 +76,15 @@ class ShellBuilder {
     for (const Segment& segment : segments_)
       if (const int e = plan_.edge_of(segment.a, segment.b))
         on_edge[e].insert(on_edge[e].end(), {segment.a, segment.b});
+    // Mapped points coincide to rounding; a millionth of the plan's extent holds at any scale.
+    DRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const DPoint3& point : plan_.points) box.extend({point.x, point.y});
+    const double fuzz = 1e-6 * std::hypot(box.xmax - box.xmin, box.ymax - box.ymin);
     for (const auto& [e, points] : on_edge) {
       for (int p : points) {
         DPoint3 back = plan_.points[p];
         const int partner = extrusion_.preimage(e, back);
         if (!partner || !on_edge.contains(partner)) continue;
-        const double fuzz = 1e-6 * std::max(1.0, norm(back));
         for (int q : on_edge.at(partner))
           if (std::hypot(plan_.points[q].x - back.x, plan_.points[q].y - back.y) <= fuzz)
             preimage_[{e, p}] = q;

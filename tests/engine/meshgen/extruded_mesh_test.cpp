@@ -281,6 +281,50 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
   }
 }
 
+TEST(ExtrudedMesh, ALayerThatVanishesAtAPointOrOnANarrowStripStillMeshes) {
+  // The layer's rim is no path in either, but it has no thickness at fewer than a tenth of the
+  // samples: one at the centre, none in a strip a tenth wide. The cells fill the prisms over the
+  // bottom's triangles, whose tops run linearly between the heights at their corners.
+  const struct {
+    const char* top;
+    double (*height)(const DPoint3&);
+  } cases[] = {
+      {"(x - 0.5)^2 + (y - 0.5)^2",
+       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }},
+      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }},
+  };
+  for (const auto& c : cases) {
+    const MeshedDomain layer(R"(TITLE 'thin'
+COORDINATES cartesian3
+SELECT ngrid = 4
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, )" + std::string(c.top) +
+                             R"(
+BOUNDARIES
+  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
+    const CompMesh& mesh = layer.problem.mesh;
+    double prisms = 0, bottom = 0;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      for (int k = 1; k <= 4; ++k) {
+        const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
+        const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
+        const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
+        if (a.z != 0 || b.z != 0 || e.z != 0) continue;
+        const double area = norm(cross(b - a, e - a)) / 2;
+        bottom += area;
+        prisms += area * (c.height(a) + c.height(b) + c.height(e)) / 3;
+      }
+    }
+    double total = 0;
+    for (const auto& [region, volume] : layer.volumes()) total += volume;
+    EXPECT_NEAR(bottom, 1, 1e-12) << c.top;
+    EXPECT_NEAR(total, prisms, 1e-12) << c.top;
+  }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)
@@ -401,43 +445,48 @@ BOUNDARIES
 }
 
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
-  // The image edge's points are divided unlike its partner's: the walls must match all the same.
-  const MeshedDomain slab(R"(TITLE 'periodic'
+  // The image edge's points are divided unlike its partner's: the walls must match all the same,
+  // in a model of any size.
+  for (const double k : {1.0, 1e-6}) {
+    const MeshedDomain slab(R"(TITLE 'periodic'
 COORDINATES cartesian3
 SELECT ngrid = 6
 VARIABLES u
+DEFINITIONS k = )" + std::to_string(k) +
+                            R"(
 EQUATIONS
   u: div(grad(u)) = 0
-EXTRUSION z = 0, 0.4 + 0.1*y, 1
+EXTRUSION z = 0, 0.4*k + 0.1*y, k
 BOUNDARIES
   REGION 1
-    START (0, 0) LINE TO (2, 0)
-    PERIODIC (x - 2, y) LINE TO (2, 1)
-    LINE TO (0, 1) TO CLOSE
+    START (0, 0) LINE TO (2*k, 0)
+    PERIODIC (x - 2*k, y) LINE TO (2*k, k)
+    LINE TO (0, k) TO CLOSE
   REGION 2
-    MESH_SPACING = 0.1
-    START (0, 0) LINE TO (0.3, 0) TO (0.3, 1) TO (0, 1) TO CLOSE)");
-  const CompMesh& mesh = slab.problem.mesh;
-  const domain& layered = *slab.problem.domain;
-  int periodic = 0;
-  for (int side = 1; side <= mesh.sides(); ++side) {
-    if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
-    const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
-    if (!record.map) continue;
-    ++periodic;
-    ASSERT_TRUE(mesh.sideimage[side]) << side;
-    // The image lies one period along x.
-    DPoint3 own{}, image{};
-    for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
-    for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
-    EXPECT_NEAR(std::abs(image.x - own.x), 2, 1e-9);
-    EXPECT_NEAR(image.y, own.y, 1e-9);
-    EXPECT_NEAR(image.z, own.z, 1e-9);
+    MESH_SPACING = 0.1*k
+    START (0, 0) LINE TO (0.3*k, 0) TO (0.3*k, k) TO (0, k) TO CLOSE)");
+    const CompMesh& mesh = slab.problem.mesh;
+    const domain& layered = *slab.problem.domain;
+    int periodic = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
+      const BoundaryRecord& record = layered.boundary_record(mesh.SBDID[side]);
+      if (!record.map) continue;
+      ++periodic;
+      ASSERT_TRUE(mesh.sideimage[side]) << k << " " << side;
+      // The image lies one period along x.
+      DPoint3 own{}, image{};
+      for (int n : mesh.side_node_list(side)) own = own + mesh.POS[n] / 3.0;
+      for (int n : mesh.side_node_list(mesh.sideimage[side])) image = image + mesh.POS[n] / 3.0;
+      EXPECT_NEAR(std::abs(image.x - own.x), 2 * k, 1e-9 * k);
+      EXPECT_NEAR(image.y, own.y, 1e-9 * k);
+      EXPECT_NEAR(image.z, own.z, 1e-9 * k);
+    }
+    EXPECT_GT(periodic, 0) << k;
+    double total = 0;
+    for (const auto& [region, volume] : slab.volumes()) total += volume;
+    EXPECT_NEAR(total, 2 * k * k * k, 1e-12 * k * k * k);
   }
-  EXPECT_GT(periodic, 0);
-  double total = 0;
-  for (const auto& [region, volume] : slab.volumes()) total += volume;
-  EXPECT_NEAR(total, 2, 1e-12);
 }
 
 /// The number of sides on the outside of a mesh of the unit cube repeated along every axis,
@@ -471,51 +520,59 @@ int imaged_outer_sides(const CompMesh& mesh, const domain& layered) {
 }
 
 TEST(ExtrudedMesh, ACubeRepeatedAlongEveryAxisKeepsAnImageForEverySideThroughRefinement) {
-  MeshedDomain cube(R"(TITLE 'triply periodic'
+  // In the second, the lower layer vanishes along the edges y = 0 and y = 1, which are images of
+  // each other, and so at the corners too: the walls there are fans, or absent.
+  for (const char* extrusion :
+       {"PERIODIC EXTRUSION z = 0, 1", "PERIODIC EXTRUSION z = 0, 2*y*(1 - y), 1"}) {
+    MeshedDomain cube(R"(TITLE 'triply periodic'
 COORDINATES cartesian3
 SELECT ngrid = 4
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) - u = 0
-PERIODIC EXTRUSION z = 0, 1
+)" + std::string(extrusion) +
+                      R"(
 BOUNDARIES
   REGION 1
     START (0, 0) LINE TO (1, 0)
     PERIODIC (x - 1, y) LINE TO (1, 1)
     PERIODIC (x, y - 1) LINE TO (0, 1)
     NATURAL(u) = 0 LINE TO CLOSE)");
-  CompMesh& mesh = cube.problem.mesh;
-  const domain& layered = *cube.problem.domain;
-  const int before = imaged_outer_sides(mesh, layered);
-  EXPECT_GT(before, 0);
-  // On how many of the cube's faces a point lies: 2 on an edge, 3 at a corner.
-  const auto faces_at = [](const DPoint3& p) {
-    int on = 0;
-    for (int axis = 1; axis <= 3; ++axis) on += p[axis] < 1e-9 || p[axis] > 1 - 1e-9;
-    return on;
-  };
-  // Cells at the corners, where three maps meet, then along the edges, where two do: the cut
-  // legs' images, and their images in turn, must be cut too.
-  for (int meeting : {3, 2}) {
-    std::vector<int> chosen;
-    for (int cell = 1; cell <= mesh.cells(); ++cell)
-      if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
-            return faces_at(mesh.POS[n]) >= meeting;
-          }))
-        chosen.push_back(cell);
-    ASSERT_FALSE(chosen.empty()) << meeting;
-    int split = 0;
-    for (int cell : chosen)
-      if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
-    EXPECT_GT(split, 0) << meeting;
-    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
-    const int after = imaged_outer_sides(mesh, layered);
-    std::printf("triply periodic cube: %d cells split at %d faces, %d outer sides (%d before)\n",
-                split, meeting, after, before);
-    EXPECT_GT(after, before) << meeting;
+    CompMesh& mesh = cube.problem.mesh;
+    const domain& layered = *cube.problem.domain;
+    const int before = imaged_outer_sides(mesh, layered);
+    EXPECT_GT(before, 0);
+    // On how many of the cube's faces a point lies: 2 on an edge, 3 at a corner.
+    const auto faces_at = [](const DPoint3& p) {
+      int on = 0;
+      for (int axis = 1; axis <= 3; ++axis) on += p[axis] < 1e-9 || p[axis] > 1 - 1e-9;
+      return on;
+    };
+    // Cells at the corners, where three maps meet, then along the edges, where two do: the cut
+    // legs' images, and their images in turn, must be cut too.
+    for (int meeting : {3, 2}) {
+      std::vector<int> chosen;
+      for (int cell = 1; cell <= mesh.cells(); ++cell)
+        if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
+              return faces_at(mesh.POS[n]) >= meeting;
+            }))
+          chosen.push_back(cell);
+      ASSERT_FALSE(chosen.empty()) << meeting;
+      int split = 0;
+      for (int cell : chosen)
+        if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
+      EXPECT_GT(split, 0) << meeting;
+      mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+      const int after = imaged_outer_sides(mesh, layered);
+      std::printf("%s: %d cells split at %d faces, %d outer sides (%d before)\n", extrusion, split,
+                  meeting, after, before);
+      EXPECT_GT(after, before) << meeting;
+    }
+    double total = 0;
+    for (const auto& [region, volume] : region_volumes(mesh)) total += volume;
+    EXPECT_NEAR(total, 1, 1e-12) << extrusion;
+    EXPECT_EQ(cube.euler(), 1);
   }
-  EXPECT_NEAR(region_volumes(mesh).at(1), 1, 1e-12);
-  EXPECT_EQ(cube.euler(), 1);
 }
 
 TEST(ExtrudedMesh, AContactSurfaceDoublesItsNodesAndNoOthers) {
