@@ -20,6 +20,9 @@ class GrownSizeTree {
   bool empty() const { return boxes_.empty(); }
   /// The least of `bound` and of the grown sizes at the point.
   double least(const DPoint3& point, double bound) const;
+  /// Appends to `list` the indexes of the points whose grown size at the point is at most
+  /// `limit`, each computed as in the loop over all points, in no particular order.
+  void collect(const DPoint3& point, double limit, std::vector<int>& list) const;
 
  private:
   struct Box {
@@ -36,7 +39,7 @@ class GrownSizeTree {
   std::vector<DPoint3> points_;
   std::vector<double> sizes_;
   std::vector<Box> boxes_;
-  std::vector<int> order_;  ///< while building: the points' indexes in the tree's order
+  std::vector<int> order_;  ///< the points' indexes in the tree's order
 };
 
 }  // namespace quorvex

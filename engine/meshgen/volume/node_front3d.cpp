@@ -87,6 +87,27 @@ void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
       }
 }
 
+std::vector<int> BoxGrid::item_distances() const {
+  // Breadth first over the 26 neighbours of each box: a step in up to three axes at once is one
+  // ring further out.
+  std::vector<int> distance(boxes_.size(), -1);
+  std::vector<int> queue;
+  for (int b = 0; b < box_count(); ++b)
+    if (!boxes_[b].empty()) distance[b] = 0, queue.push_back(b);
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const int b = queue[next];
+    const int i = b % counts_[0], j = b / counts_[0] % counts_[1],
+              k = b / (counts_[0] * counts_[1]);
+    for (int z = std::max(k - 1, 0); z <= std::min(k + 1, counts_[2] - 1); ++z)
+      for (int y = std::max(j - 1, 0); y <= std::min(j + 1, counts_[1] - 1); ++y)
+        for (int x = std::max(i - 1, 0); x <= std::min(i + 1, counts_[0] - 1); ++x) {
+          const int n = (z * counts_[1] + y) * counts_[0] + x;
+          if (distance[n] < 0) distance[n] = distance[b] + 1, queue.push_back(n);
+        }
+  }
+  return distance;
+}
+
 void BoxGrid::remove(int box, int item) {
   auto& list = boxes_[box];
   if (auto it = std::find(list.begin(), list.end(), item); it != list.end()) {
@@ -476,41 +497,27 @@ void NodeFront3D::build_boxes() {
     BoxGrid by_node(low, high, d);
     for (size_t i = 0; i < border_nodes_.size(); ++i)
       by_node.insert(by_node.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
-    const double smallest = *std::min_element(border_sizes_.begin(), border_sizes_.end());
     const double half_diagonal = d * std::sqrt(3.0) / 2, slack = 2 * g * half_diagonal;
     // Nor can a node matter whose grown size exceeds the largest size all over the box.
     const double cap = shell_.max_spacing + g * half_diagonal;
-    std::vector<int> near;
+    std::vector<DPoint3> positions(border_nodes_.size());
+    for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
+    border_tree_ = GrownSizeTree(positions, border_sizes_, g);
+    const std::vector<int> distances = by_node.item_distances();
     for (int b = 0; b < boxes; ++b) {
       const DPoint3 c = grid.centre(b);
+      // The upper bound comes from the nearest ring of boxes that holds nodes and the next one.
       double upper = 1e300;
-      int found_at = -1;
-      for (int radius = 0;
-           radius <= grid.longest_axis() && (found_at < 0 || radius <= found_at + 1); ++radius) {
-        near.clear();
-        by_node.gather(c, radius, near);
-        for (int box : near)
-          for (int i : by_node.items(box)) {
+      const int nearest = distances[by_node.box_of(c)];
+      for (int radius : {nearest, nearest + 1})
+        by_node.for_ring(c, radius, [&](int box) {
+          for (int i : by_node.items(box))
             upper = std::min(upper, g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
-            if (found_at < 0) found_at = radius;
-          }
-      }
-      const double limit = std::min(upper + slack, cap);
-      near.clear();
-      by_node.gather(c, static_cast<int>(std::ceil((limit - smallest) / g / d)) + 1, near);
-      for (int box : near)
-        for (int i : by_node.items(box))
-          if (g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i] <= limit)
-            border_lists_[b].push_back(i);
+        });
+      // Every node whose grown size at the centre is within the limit, as a search of the boxes
+      // within that reach would find them.
+      border_tree_.collect(c, std::min(upper + slack, cap), border_lists_[b]);
       std::sort(border_lists_[b].begin(), border_lists_[b].end());
-    }
-    // Beside a finely divided region a box may hold thousands of nodes. At a point in the box
-    // the tree finds the least over all border nodes, which is the least over the list.
-    if (std::ranges::any_of(border_lists_,
-                            [](const auto& list) { return list.size() > kLongList; })) {
-      std::vector<DPoint3> positions(border_nodes_.size());
-      for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
-      border_tree_ = GrownSizeTree(positions, border_sizes_, g);
     }
   } else if (!border_nodes_.empty()) {
     // Without growth the smallest border size holds everywhere.

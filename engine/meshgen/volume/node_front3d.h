@@ -41,6 +41,9 @@ class BoxGrid {
   /// False when the grid has no such box.
   template <class Visit>
   bool for_ring(const DPoint3& point, int radius, Visit visit) const;
+  /// For each box, the least number of boxes between it and a box holding an item, counted as
+  /// `for_ring` counts its radius; -1 for all when no box holds one.
+  std::vector<int> item_distances() const;
   void insert(int box, int item) { boxes_[box].push_back(item); }
   void remove(int box, int item);
   const std::vector<int>& items(int box) const { return boxes_[box]; }
