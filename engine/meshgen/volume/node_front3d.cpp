@@ -171,6 +171,7 @@ void NodeFront3D::kill_face(int f) {
   if (!face.live) return;
   face.live = false;
   --live_faces_;
+  if (face_tree_built_) face_tree_.remove(f);
   for (int x : face.n) {
     std::erase(nodes_[x].faces, f);
     if (nodes_[x].faces.empty()) kill_node(x);
@@ -198,6 +199,25 @@ void NodeFront3D::face_data(int f) {
   face.plane = PlaneTriangle(P(face.n[0]), P(face.n[1]), P(face.n[2]));
   for (int k = 0; k < 3; ++k)
     longest_edge_ = std::max(longest_edge_, norm(P(face.n[k]) - P(face.n[(k + 1) % 3])));
+  index_face(f);
+}
+
+void NodeFront3D::index_face(int f) {
+  if (!face_tree_built_) return;
+  const Face& face = faces_[f];
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p :
+       {P(face.n[0]), P(face.n[1]), P(face.n[2]), face.plane.a, face.plane.b, face.plane.c}) {
+    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
+           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
+  }
+  // A crossing test takes a side's line to a tenth of the side beyond its ends; the rest is room
+  // for rounding.
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  box = padded(box, 0.1 * extent + 1e-9 * (extent + size));
+  face_tree_.place(f, box);
 }
 
 std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
@@ -533,6 +553,10 @@ void NodeFront3D::build_boxes() {
   node_grid_ = BoxGrid(low, high, d);
   for (size_t n = 1; n < nodes_.size(); ++n)
     if (nodes_[n].live) place_node(static_cast<int>(n));
+  face_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
+  face_tree_built_ = true;
+  for (int f = 1; f <= face_count(); ++f)
+    if (faces_[f].live) index_face(f);
 }
 
 void NodeFront3D::place_node(int n) {
@@ -554,6 +578,20 @@ int NodeFront3D::search_radius() const {
 
 void NodeFront3D::gather(const DPoint3& point) {
   node_grid_.gather(point, search_radius(), gathered_);
+}
+
+NodeFront3D::Neighbourhood NodeFront3D::neighbourhood(const DPoint3& point) const {
+  Neighbourhood near;
+  if (!node_grid_.empty())
+    near.blocks[near.count++] = node_grid_.block_around(point, search_radius());
+  return near;
+}
+
+NodeFront3D::Neighbourhood NodeFront3D::neighbourhood(const DPoint3& first,
+                                                      const DPoint3& second) const {
+  Neighbourhood near = neighbourhood(first);
+  if (near.count) near.blocks[near.count++] = node_grid_.block_around(second, search_radius());
+  return near;
 }
 
 double NodeFront3D::integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir,
@@ -630,7 +668,7 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
   return least;
 }
 
-bool NodeFront3D::cut_cell(int a, int b, int c) {
+bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
   const PlaneRecord plane(P(a), P(b), P(c));
   const DPoint3 g = (P(a) + P(b) + P(c)) / 3.0;
   const double R2 =
@@ -642,54 +680,45 @@ bool NodeFront3D::cut_cell(int a, int b, int c) {
   };
   // An edge that reaches the triangle has an end within the longest edge of its circle.
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  for (int box : gathered_)
-    for (int p : node_grid_.items(box)) {
-      if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2) continue;
-      const double K = plane_distance(plane, P(p));
-      for (int f : nodes_[p].faces)
-        for (int q : faces_[f].n) {
-          if (q <= p || excluded(q)) continue;
-          const double A = plane_distance(plane, P(q));
-          DPoint3 x;
-          if (K != A) {
-            const double t = -A / (K - A);
-            if (!(t > -0.1 && t < 1.1)) continue;
-            x = t * P(p) + (1 - t) * P(q);
-          } else if (K == 0) {
-            x = (P(p) + P(q)) / 2.0;
-          } else {
-            continue;
-          }
-          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1))
-            return true;
-        }
+  bool cut = false;
+  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
+  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+    const double K = plane_distance(plane, P(p));
+    const double A = plane_distance(plane, P(q));
+    DPoint3 x;
+    if (K != A) {
+      const double t = -A / (K - A);
+      if (!(t > -0.1 && t < 1.1)) return;
+      x = t * P(p) + (1 - t) * P(q);
+    } else if (K == 0) {
+      x = (P(p) + P(q)) / 2.0;
+    } else {
+      return;
     }
-  return false;
+    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
+  });
+  return cut;
 }
 
-bool NodeFront3D::cut_cellp(int a, int b, const DPoint3& X) {
+bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
   const PlaneRecord plane(P(a), P(b), X);
   const DPoint3 g = (P(a) + P(b) + X) / 3.0;
   const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
   const int ta = nodes_[a].target, tb = nodes_[b].target;
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  for (int box : gathered_)
-    for (int p : node_grid_.items(box)) {
-      const int tp = nodes_[p].target;
-      if (tp == ta || tp == tb || dot(P(p) - g, P(p) - g) > reach2) continue;
-      const double K = plane_distance(plane, P(p));
-      for (int f : nodes_[p].faces)
-        for (int q : faces_[f].n) {
-          if (q <= p || nodes_[q].target == ta || nodes_[q].target == tb) continue;
-          const double A = plane_distance(plane, P(q));
-          if (!(K * A < 0)) continue;
-          const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
-          const DPoint3 x = L * P(p) + (1 - L) * P(q);
-          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01))
-            return true;
-        }
-    }
-  return false;
+  const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
+  bool cut = false;
+  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+    const double K = plane_distance(plane, P(p));
+    const double A = plane_distance(plane, P(q));
+    if (!(K * A < 0)) return;
+    const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
+    const DPoint3 x = L * P(p) + (1 - L) * P(q);
+    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+  });
+  return cut;
 }
 
 }  // namespace quorvex
