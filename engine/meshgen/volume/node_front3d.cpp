@@ -649,13 +649,12 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
   const double a = node.vertex.advance;
   double least = 1e300;
   hits.clear();
-  gathered_.clear();
-  gather(node.vertex.target);
   face_stamp_.resize(faces_.size());
   if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
   for (int f : node.faces) face_stamp_[f] = stamp_;
   ++hit_searches_;
-  for (int b : gathered_)
+  if (node_grid_.empty()) return least;
+  node_grid_.for_block(node_grid_.block_around(node.vertex.target, search_radius()), [&](int b) {
     for (int p : node_grid_.items(b))
       for (int e : nodes_[p].faces) {
         if (face_stamp_[e] == stamp_) continue;
@@ -665,6 +664,7 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
         const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
         if (h < 3 * a) least = std::min(least, h / a);
       }
+  });
   return least;
 }
 

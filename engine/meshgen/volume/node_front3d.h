@@ -48,6 +48,14 @@ class BoxGrid {
     return i >= block.lo[0] && i <= block.hi[0] && j >= block.lo[1] && j <= block.hi[1] &&
            k >= block.lo[2] && k <= block.hi[2];
   }
+  /// Calls `visit`(box) for each box of the block, in the order in which `gather` lists them.
+  template <class Visit>
+  void for_block(const Block& block, Visit visit) const {
+    for (int k = block.lo[2]; k <= block.hi[2]; ++k)
+      for (int j = block.lo[1]; j <= block.hi[1]; ++j)
+        for (int i = block.lo[0]; i <= block.hi[0]; ++i)
+          visit((k * counts_[1] + j) * counts_[0] + i);
+  }
   /// The boxes within `radius` boxes of the point's, appended to the list once each.
   void gather(const DPoint3& point, int radius, std::vector<int>& list);
   /// Calls `visit`(box) for each box exactly `radius` boxes from the point's in some axis.
