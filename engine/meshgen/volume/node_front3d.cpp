@@ -73,6 +73,19 @@ BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
   return block;
 }
 
+DRect3 BoxGrid::block_bounds(const Block& block) const {
+  const double origin[3] = {low_.x, low_.y, low_.z};
+  double lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    // A point beyond the grid belongs to the nearest box.
+    const double from = origin[a] + block.lo[a] * size_, to = origin[a] + (block.hi[a] + 1) * size_;
+    const double slack = 1e-9 * (size_ + std::fabs(from) + std::fabs(to));
+    lo[a] = block.lo[a] == 0 ? -HUGE_VAL : from - slack;
+    hi[a] = block.hi[a] == counts_[a] - 1 ? HUGE_VAL : to + slack;
+  }
+  return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+}
+
 void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
   if (boxes_.empty()) return;
   if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
@@ -526,14 +539,13 @@ void NodeFront3D::build_boxes() {
     const std::vector<int> distances = by_node.item_distances();
     for (int b = 0; b < boxes; ++b) {
       const DPoint3 c = grid.centre(b);
-      // The upper bound comes from the nearest ring of boxes that holds nodes and the next one.
-      double upper = 1e300;
-      const int nearest = distances[by_node.box_of(c)];
-      for (int radius : {nearest, nearest + 1})
-        by_node.for_ring(c, radius, [&](int box) {
-          for (int i : by_node.items(box))
-            upper = std::min(upper, g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
-        });
+      // The upper bound comes from the nodes of the boxes out to one ring beyond the nearest
+      // that holds any.
+      const BoxGrid::Block block = by_node.block_around(c, distances[by_node.box_of(c)] + 1);
+      const double upper =
+          border_tree_.least_among(c, 1e300, by_node.block_bounds(block), [&](int i) {
+            return by_node.in_block(block, by_node.box_of(mesh_.POS[border_nodes_[i]]));
+          });
       // Every node whose grown size at the centre is within the limit, as a search of the boxes
       // within that reach would find them.
       border_tree_.collect(c, std::min(upper + slack, cap), border_lists_[b]);

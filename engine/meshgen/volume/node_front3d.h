@@ -41,6 +41,8 @@ class BoxGrid {
     int centre[3], lo[3], hi[3];
   };
   Block block_around(const DPoint3& point, int radius) const;
+  /// A box of space that holds every point whose box lies in the block, and a little more.
+  DRect3 block_bounds(const Block& block) const;
   /// Whether the box lies in the block.
   bool in_block(const Block& block, int box) const {
     const int i = box % counts_[0], j = box / counts_[0] % counts_[1],

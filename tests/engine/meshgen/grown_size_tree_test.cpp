@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/domain/box_tree.h"
+
 namespace quorvex {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(GrownSizeTree, GivesTheLeastAndThePointsWithinALimitAsTheLoopOverAllPoints)
       sizes.push_back(sizes[k * 3] * 0.5);
     }
     const GrownSizeTree tree(points, sizes, c.growth);
-    int wrong = 0, wrong_lists = 0;
+    int wrong = 0, wrong_lists = 0, wrong_among = 0;
     std::vector<int> list, expected;
     for (int q = 0; q < 3000; ++q) {
       // Inside, on and beyond the points' bounds, with bounds below, among and above the sizes.
@@ -66,9 +68,22 @@ TEST(GrownSizeTree, GivesTheLeastAndThePointsWithinALimitAsTheLoopOverAllPoints)
       for (size_t i = 0; i < points.size(); ++i)
         if (c.growth * norm(at - points[i]) + sizes[i] <= limit) expected.push_back(i);
       wrong_lists += list != expected;
+      // Among the points that a filter takes, all of them within a region about the point.
+      const DRect3 region = box_around(at, 0.3 * unit(random));
+      const auto accept = [&](int i) {
+        const DPoint3& x = points[i];
+        return i % 3 != 0 && x.x >= region.xmin && x.x <= region.xmax && x.y >= region.ymin &&
+               x.y <= region.ymax && x.z >= region.zmin && x.z <= region.zmax;
+      };
+      double among = bound;
+      for (size_t i = 0; i < points.size(); ++i)
+        if (accept(static_cast<int>(i)))
+          among = std::min(among, c.growth * norm(at - points[i]) + sizes[i]);
+      wrong_among += tree.least_among(at, bound, region, accept) != among;
     }
     EXPECT_EQ(wrong, 0) << c.name;
     EXPECT_EQ(wrong_lists, 0) << c.name;
+    EXPECT_EQ(wrong_among, 0) << c.name;
   }
   EXPECT_EQ(GrownSizeTree({}, {}, 0.25).least({0, 0, 0}, 0.7), 0.7);
   std::vector<int> none;
