@@ -216,7 +216,7 @@ void NodeFront3D::face_data(int f) {
 }
 
 void NodeFront3D::index_face(int f) {
-  if (!face_tree_built_) return;
+  if (!face_tree_built_ || !faces_[f].live) return;
   const Face& face = faces_[f];
   DRect3 box = kEmptyBox;
   for (const DPoint3& p :
