@@ -117,10 +117,8 @@ int NodeFront3D::add_cell(int a, int b, int c, int d, Row<4> tags) {
 }
 
 bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
-  gathered_.clear();
-  gather(P(A));
-  gather(P(B));
-  if (cut_cell(A, o, B) || cut_cell(A, B, m)) return false;
+  const Neighbourhood near = neighbourhood(P(A), P(B));
+  if (cut_cell(near, A, o, B) || cut_cell(near, A, B, m)) return false;
   const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
   const double l = norm(P(A) - P(B));
   const double h = std::min(std::fabs(plane_distance(faces_[F2].plane, P(A))),
@@ -134,18 +132,15 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   // longest edge of that sphere.
   const DPoint3 middle = (P(A) + P(B)) / 2.0;
   const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
-  for (int box : gathered_)
-    for (int p : node_grid_.items(box)) {
-      if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2) continue;
-      for (int f : nodes_[p].faces)
-        for (int q : faces_[f].n) {
-          if (q <= p || excluded(q)) continue;
-          DPoint3 x1, x2;
-          const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
-          if (dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l) return false;
-        }
-    }
-  return true;
+  bool clear = true;
+  // A point in the ellipsoid lies within l/2 of its centre.
+  for_sides(query_box(middle, l / 2), near, [&](int p, int q) {
+    if (!clear || excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return;
+    DPoint3 x1, x2;
+    const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
+    if (dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l) clear = false;
+  });
+  return clear;
 }
 
 int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
@@ -575,10 +570,7 @@ int NodeFront3D::advance(int e, bool tunnels) {
     const auto& c = faces_[f].n;
     const int i = c[0] == e ? 0 : c[1] == e ? 1 : 2;
     const int a = c[(i + 1) % 3], b = c[(i + 2) % 3];
-    gathered_.clear();
-    gather(P(a));
-    gather(P(b));
-    if (cut_cellp(a, b, ideal)) return 0;
+    if (cut_cellp(neighbourhood(P(a), P(b)), a, b, ideal)) return 0;
   }
   make_room(static_cast<int>(node.faces.size()));
   int target = snap;
@@ -730,6 +722,7 @@ void NodeFront3D::merge() {
       for (int& x : faces_[f].n)
         if (x == a) x = keep;
       nodes_[keep].faces.push_back(f);
+      index_face(f);
     }
     nodes_[a].faces.clear();
     kill_node(a);

@@ -33,7 +33,6 @@ GrownSizeTree::GrownSizeTree(const std::vector<DPoint3>& points, const std::vect
   }
   points_ = std::move(ordered_points);
   sizes_ = std::move(ordered_sizes);
-  order_ = {};
 }
 
 void GrownSizeTree::build(int index, int begin, int end) {
@@ -96,6 +95,24 @@ double GrownSizeTree::least(const DPoint3& p, double bound) const {
     if (first_bound < s) stack[top++] = first;
   }
   return s;
+}
+
+void GrownSizeTree::collect(const DPoint3& p, double limit, std::vector<int>& list) const {
+  if (boxes_.empty()) return;
+  int stack[130];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Box& box = boxes_[stack[--top]];
+    if (lower_bound(box, p) > limit) continue;
+    if (box.first_child == 0) {
+      for (int k = box.begin; k < box.end; ++k)
+        if (growth_ * norm(p - points_[k]) + sizes_[k] <= limit) list.push_back(order_[k]);
+      continue;
+    }
+    stack[top++] = box.first_child + 1;
+    stack[top++] = box.first_child;
+  }
 }
 
 }  // namespace quorvex

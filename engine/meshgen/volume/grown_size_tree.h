@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "baselib/vectors/points.h"
@@ -20,6 +21,14 @@ class GrownSizeTree {
   bool empty() const { return boxes_.empty(); }
   /// The least of `bound` and of the grown sizes at the point.
   double least(const DPoint3& point, double bound) const;
+  /// The least of `bound` and of the grown sizes at the point of the points in the region for
+  /// which `accept`(index) holds; the region only spares the search the rest.
+  template <class Accept>
+  double least_among(const DPoint3& point, double bound, const DRect3& region,
+                     const Accept& accept) const;
+  /// Appends to `list` the indexes of the points whose grown size at the point is at most
+  /// `limit`, each computed as in the loop over all points, in no particular order.
+  void collect(const DPoint3& point, double limit, std::vector<int>& list) const;
 
  private:
   struct Box {
@@ -36,7 +45,35 @@ class GrownSizeTree {
   std::vector<DPoint3> points_;
   std::vector<double> sizes_;
   std::vector<Box> boxes_;
-  std::vector<int> order_;  ///< while building: the points' indexes in the tree's order
+  std::vector<int> order_;  ///< the points' indexes in the tree's order
 };
+
+template <class Accept>
+double GrownSizeTree::least_among(const DPoint3& p, double bound, const DRect3& region,
+                                  const Accept& accept) const {
+  double s = bound;
+  if (boxes_.empty()) return s;
+  int stack[130];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Box& box = boxes_[stack[--top]];
+    if (box.low.x > region.xmax || box.high.x < region.xmin || box.low.y > region.ymax ||
+        box.high.y < region.ymin || box.low.z > region.zmax || box.high.z < region.zmin ||
+        lower_bound(box, p) >= s)
+      continue;
+    if (box.first_child == 0) {
+      for (int k = box.begin; k < box.end; ++k)
+        if (accept(order_[k])) s = std::min(s, growth_ * norm(p - points_[k]) + sizes_[k]);
+      continue;
+    }
+    // The more promising half goes on top, to lower the bound sooner.
+    const int near = box.first_child, far = box.first_child + 1;
+    const bool swap = lower_bound(boxes_[far], p) < lower_bound(boxes_[near], p);
+    stack[top++] = swap ? near : far;
+    stack[top++] = swap ? far : near;
+  }
+  return s;
+}
 
 }  // namespace quorvex

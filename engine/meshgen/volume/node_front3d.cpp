@@ -73,6 +73,19 @@ BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
   return block;
 }
 
+DRect3 BoxGrid::block_bounds(const Block& block) const {
+  const double origin[3] = {low_.x, low_.y, low_.z};
+  double lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    // A point beyond the grid belongs to the nearest box.
+    const double from = origin[a] + block.lo[a] * size_, to = origin[a] + (block.hi[a] + 1) * size_;
+    const double slack = 1e-9 * (size_ + std::fabs(from) + std::fabs(to));
+    lo[a] = block.lo[a] == 0 ? -HUGE_VAL : from - slack;
+    hi[a] = block.hi[a] == counts_[a] - 1 ? HUGE_VAL : to + slack;
+  }
+  return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+}
+
 void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
   if (boxes_.empty()) return;
   if (list.empty() && ++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
@@ -85,6 +98,27 @@ void BoxGrid::gather(const DPoint3& point, int radius, std::vector<int>& list) {
         stamps_[b] = stamp_;
         list.push_back(b);
       }
+}
+
+std::vector<int> BoxGrid::item_distances() const {
+  // Breadth first over the 26 neighbours of each box: a step in up to three axes at once is one
+  // ring further out.
+  std::vector<int> distance(boxes_.size(), -1);
+  std::vector<int> queue;
+  for (int b = 0; b < box_count(); ++b)
+    if (!boxes_[b].empty()) distance[b] = 0, queue.push_back(b);
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const int b = queue[next];
+    const int i = b % counts_[0], j = b / counts_[0] % counts_[1],
+              k = b / (counts_[0] * counts_[1]);
+    for (int z = std::max(k - 1, 0); z <= std::min(k + 1, counts_[2] - 1); ++z)
+      for (int y = std::max(j - 1, 0); y <= std::min(j + 1, counts_[1] - 1); ++y)
+        for (int x = std::max(i - 1, 0); x <= std::min(i + 1, counts_[0] - 1); ++x) {
+          const int n = (z * counts_[1] + y) * counts_[0] + x;
+          if (distance[n] < 0) distance[n] = distance[b] + 1, queue.push_back(n);
+        }
+  }
+  return distance;
 }
 
 void BoxGrid::remove(int box, int item) {
@@ -150,6 +184,7 @@ void NodeFront3D::kill_face(int f) {
   if (!face.live) return;
   face.live = false;
   --live_faces_;
+  if (face_tree_built_) face_tree_.remove(f);
   for (int x : face.n) {
     std::erase(nodes_[x].faces, f);
     if (nodes_[x].faces.empty()) kill_node(x);
@@ -177,6 +212,25 @@ void NodeFront3D::face_data(int f) {
   face.plane = PlaneTriangle(P(face.n[0]), P(face.n[1]), P(face.n[2]));
   for (int k = 0; k < 3; ++k)
     longest_edge_ = std::max(longest_edge_, norm(P(face.n[k]) - P(face.n[(k + 1) % 3])));
+  index_face(f);
+}
+
+void NodeFront3D::index_face(int f) {
+  if (!face_tree_built_ || !faces_[f].live) return;
+  const Face& face = faces_[f];
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p :
+       {P(face.n[0]), P(face.n[1]), P(face.n[2]), face.plane.a, face.plane.b, face.plane.c}) {
+    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
+           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
+  }
+  // A crossing test takes a side's line to a tenth of the side beyond its ends; the rest is room
+  // for rounding.
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  box = padded(box, 0.1 * extent + 1e-9 * (extent + size));
+  face_tree_.place(f, box);
 }
 
 std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
@@ -476,41 +530,26 @@ void NodeFront3D::build_boxes() {
     BoxGrid by_node(low, high, d);
     for (size_t i = 0; i < border_nodes_.size(); ++i)
       by_node.insert(by_node.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
-    const double smallest = *std::min_element(border_sizes_.begin(), border_sizes_.end());
     const double half_diagonal = d * std::sqrt(3.0) / 2, slack = 2 * g * half_diagonal;
     // Nor can a node matter whose grown size exceeds the largest size all over the box.
     const double cap = shell_.max_spacing + g * half_diagonal;
-    std::vector<int> near;
+    std::vector<DPoint3> positions(border_nodes_.size());
+    for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
+    border_tree_ = GrownSizeTree(positions, border_sizes_, g);
+    const std::vector<int> distances = by_node.item_distances();
     for (int b = 0; b < boxes; ++b) {
       const DPoint3 c = grid.centre(b);
-      double upper = 1e300;
-      int found_at = -1;
-      for (int radius = 0;
-           radius <= grid.longest_axis() && (found_at < 0 || radius <= found_at + 1); ++radius) {
-        near.clear();
-        by_node.gather(c, radius, near);
-        for (int box : near)
-          for (int i : by_node.items(box)) {
-            upper = std::min(upper, g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
-            if (found_at < 0) found_at = radius;
-          }
-      }
-      const double limit = std::min(upper + slack, cap);
-      near.clear();
-      by_node.gather(c, static_cast<int>(std::ceil((limit - smallest) / g / d)) + 1, near);
-      for (int box : near)
-        for (int i : by_node.items(box))
-          if (g * norm(c - mesh_.POS[border_nodes_[i]]) + border_sizes_[i] <= limit)
-            border_lists_[b].push_back(i);
+      // The upper bound comes from the nodes of the boxes out to one ring beyond the nearest
+      // that holds any.
+      const BoxGrid::Block block = by_node.block_around(c, distances[by_node.box_of(c)] + 1);
+      const double upper =
+          border_tree_.least_among(c, 1e300, by_node.block_bounds(block), [&](int i) {
+            return by_node.in_block(block, by_node.box_of(mesh_.POS[border_nodes_[i]]));
+          });
+      // Every node whose grown size at the centre is within the limit, as a search of the boxes
+      // within that reach would find them.
+      border_tree_.collect(c, std::min(upper + slack, cap), border_lists_[b]);
       std::sort(border_lists_[b].begin(), border_lists_[b].end());
-    }
-    // Beside a finely divided region a box may hold thousands of nodes. At a point in the box
-    // the tree finds the least over all border nodes, which is the least over the list.
-    if (std::ranges::any_of(border_lists_,
-                            [](const auto& list) { return list.size() > kLongList; })) {
-      std::vector<DPoint3> positions(border_nodes_.size());
-      for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
-      border_tree_ = GrownSizeTree(positions, border_sizes_, g);
     }
   } else if (!border_nodes_.empty()) {
     // Without growth the smallest border size holds everywhere.
@@ -526,6 +565,10 @@ void NodeFront3D::build_boxes() {
   node_grid_ = BoxGrid(low, high, d);
   for (size_t n = 1; n < nodes_.size(); ++n)
     if (nodes_[n].live) place_node(static_cast<int>(n));
+  face_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
+  face_tree_built_ = true;
+  for (int f = 1; f <= face_count(); ++f)
+    if (faces_[f].live) index_face(f);
 }
 
 void NodeFront3D::place_node(int n) {
@@ -547,6 +590,20 @@ int NodeFront3D::search_radius() const {
 
 void NodeFront3D::gather(const DPoint3& point) {
   node_grid_.gather(point, search_radius(), gathered_);
+}
+
+NodeFront3D::Neighbourhood NodeFront3D::neighbourhood(const DPoint3& point) const {
+  Neighbourhood near;
+  if (!node_grid_.empty())
+    near.blocks[near.count++] = node_grid_.block_around(point, search_radius());
+  return near;
+}
+
+NodeFront3D::Neighbourhood NodeFront3D::neighbourhood(const DPoint3& first,
+                                                      const DPoint3& second) const {
+  Neighbourhood near = neighbourhood(first);
+  if (near.count) near.blocks[near.count++] = node_grid_.block_around(second, search_radius());
+  return near;
 }
 
 double NodeFront3D::integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir,
@@ -604,13 +661,12 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
   const double a = node.vertex.advance;
   double least = 1e300;
   hits.clear();
-  gathered_.clear();
-  gather(node.vertex.target);
   face_stamp_.resize(faces_.size());
   if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
   for (int f : node.faces) face_stamp_[f] = stamp_;
   ++hit_searches_;
-  for (int b : gathered_)
+  if (node_grid_.empty()) return least;
+  node_grid_.for_block(node_grid_.block_around(node.vertex.target, search_radius()), [&](int b) {
     for (int p : node_grid_.items(b))
       for (int e : nodes_[p].faces) {
         if (face_stamp_[e] == stamp_) continue;
@@ -620,10 +676,11 @@ double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
         const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
         if (h < 3 * a) least = std::min(least, h / a);
       }
+  });
   return least;
 }
 
-bool NodeFront3D::cut_cell(int a, int b, int c) {
+bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
   const PlaneRecord plane(P(a), P(b), P(c));
   const DPoint3 g = (P(a) + P(b) + P(c)) / 3.0;
   const double R2 =
@@ -635,54 +692,45 @@ bool NodeFront3D::cut_cell(int a, int b, int c) {
   };
   // An edge that reaches the triangle has an end within the longest edge of its circle.
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  for (int box : gathered_)
-    for (int p : node_grid_.items(box)) {
-      if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2) continue;
-      const double K = plane_distance(plane, P(p));
-      for (int f : nodes_[p].faces)
-        for (int q : faces_[f].n) {
-          if (q <= p || excluded(q)) continue;
-          const double A = plane_distance(plane, P(q));
-          DPoint3 x;
-          if (K != A) {
-            const double t = -A / (K - A);
-            if (!(t > -0.1 && t < 1.1)) continue;
-            x = t * P(p) + (1 - t) * P(q);
-          } else if (K == 0) {
-            x = (P(p) + P(q)) / 2.0;
-          } else {
-            continue;
-          }
-          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1))
-            return true;
-        }
+  bool cut = false;
+  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
+  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+    const double K = plane_distance(plane, P(p));
+    const double A = plane_distance(plane, P(q));
+    DPoint3 x;
+    if (K != A) {
+      const double t = -A / (K - A);
+      if (!(t > -0.1 && t < 1.1)) return;
+      x = t * P(p) + (1 - t) * P(q);
+    } else if (K == 0) {
+      x = (P(p) + P(q)) / 2.0;
+    } else {
+      return;
     }
-  return false;
+    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
+  });
+  return cut;
 }
 
-bool NodeFront3D::cut_cellp(int a, int b, const DPoint3& X) {
+bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
   const PlaneRecord plane(P(a), P(b), X);
   const DPoint3 g = (P(a) + P(b) + X) / 3.0;
   const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
   const int ta = nodes_[a].target, tb = nodes_[b].target;
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  for (int box : gathered_)
-    for (int p : node_grid_.items(box)) {
-      const int tp = nodes_[p].target;
-      if (tp == ta || tp == tb || dot(P(p) - g, P(p) - g) > reach2) continue;
-      const double K = plane_distance(plane, P(p));
-      for (int f : nodes_[p].faces)
-        for (int q : faces_[f].n) {
-          if (q <= p || nodes_[q].target == ta || nodes_[q].target == tb) continue;
-          const double A = plane_distance(plane, P(q));
-          if (!(K * A < 0)) continue;
-          const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
-          const DPoint3 x = L * P(p) + (1 - L) * P(q);
-          if (dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01))
-            return true;
-        }
-    }
-  return false;
+  const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
+  bool cut = false;
+  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+    const double K = plane_distance(plane, P(p));
+    const double A = plane_distance(plane, P(q));
+    if (!(K * A < 0)) return;
+    const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
+    const DPoint3 x = L * P(p) + (1 - L) * P(q);
+    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+  });
+  return cut;
 }
 
 }  // namespace quorvex

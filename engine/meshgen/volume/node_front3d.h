@@ -12,6 +12,7 @@
 
 #include "baselib/geometry/planes.h"
 #include "engine/meshgen/volume/grown_size_tree.h"
+#include "engine/meshgen/volume/loose_octree.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
@@ -35,24 +36,43 @@ class BoxGrid {
   int box_count() const { return static_cast<int>(boxes_.size()); }
   /// The most boxes along one axis.
   int longest_axis() const { return std::max({counts_[0], counts_[1], counts_[2]}); }
+  /// The indexes of the point's box, and the least and greatest of the boxes within `radius`.
+  struct Block {
+    int centre[3], lo[3], hi[3];
+  };
+  Block block_around(const DPoint3& point, int radius) const;
+  /// A box of space that holds every point whose box lies in the block, and a little more.
+  DRect3 block_bounds(const Block& block) const;
+  /// Whether the box lies in the block.
+  bool in_block(const Block& block, int box) const {
+    const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
+              k = box / (counts_[0] * counts_[1]);
+    return i >= block.lo[0] && i <= block.hi[0] && j >= block.lo[1] && j <= block.hi[1] &&
+           k >= block.lo[2] && k <= block.hi[2];
+  }
+  /// Calls `visit`(box) for each box of the block, in the order in which `gather` lists them.
+  template <class Visit>
+  void for_block(const Block& block, Visit visit) const {
+    for (int k = block.lo[2]; k <= block.hi[2]; ++k)
+      for (int j = block.lo[1]; j <= block.hi[1]; ++j)
+        for (int i = block.lo[0]; i <= block.hi[0]; ++i)
+          visit((k * counts_[1] + j) * counts_[0] + i);
+  }
   /// The boxes within `radius` boxes of the point's, appended to the list once each.
   void gather(const DPoint3& point, int radius, std::vector<int>& list);
   /// Calls `visit`(box) for each box exactly `radius` boxes from the point's in some axis.
   /// False when the grid has no such box.
   template <class Visit>
   bool for_ring(const DPoint3& point, int radius, Visit visit) const;
+  /// For each box, the least number of boxes between it and a box holding an item, counted as
+  /// `for_ring` counts its radius; -1 for all when no box holds one.
+  std::vector<int> item_distances() const;
   void insert(int box, int item) { boxes_[box].push_back(item); }
   void remove(int box, int item);
   const std::vector<int>& items(int box) const { return boxes_[box]; }
   void clear() { boxes_.clear(); }
 
  private:
-  /// The indexes of the point's box, and the least and greatest of the boxes within `radius`.
-  struct Block {
-    int centre[3], lo[3], hi[3];
-  };
-  Block block_around(const DPoint3& point, int radius) const;
-
   DPoint3 low_{};
   double size_ = 1;
   int counts_[3] = {1, 1, 1};
@@ -221,10 +241,31 @@ class NodeFront3D : private TurnablePicture {
   int search_radius() const;
 
   // Queries.
+  /// The front nodes that the boxes of `node_grid_` within the search radius of one or two
+  /// points hold: a search looks at no other.
+  struct Neighbourhood {
+    std::array<BoxGrid::Block, 2> blocks;
+    int count = 0;
+  };
+  Neighbourhood neighbourhood(const DPoint3& point) const;
+  Neighbourhood neighbourhood(const DPoint3& first, const DPoint3& second) const;
+  bool within(const Neighbourhood& near, int node) const {
+    if (nodes_[node].box < 0) return false;
+    for (int k = 0; k < near.count; ++k)
+      if (node_grid_.in_block(near.blocks[k], nodes_[node].box)) return true;
+    return false;
+  }
+  /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
+  /// point at which a crossing test may meet one of its sides.
+  void index_face(int face);
+  /// Calls `visit`(p, q), p < q, for every side of a live face that meets the box and whose
+  /// end p lies in the neighbourhood; a side may come twice.
+  template <class Visit>
+  void for_sides(const DRect3& box, const Neighbourhood& near, const Visit& visit) const;
   void vertex_data(int node);
   double find_hits(int node, std::vector<int>& hits);
-  bool cut_cell(int a, int b, int c);
-  bool cut_cellp(int a, int b, const DPoint3& x);
+  bool cut_cell(const Neighbourhood& near, int a, int b, int c);
+  bool cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& x);
 
   // Tacos.
   void rebuild_tacos(int face);
@@ -332,6 +373,9 @@ class NodeFront3D : private TurnablePicture {
   static constexpr size_t kLongList = 48;
   GrownSizeTree border_tree_;
   double longest_edge_ = 0;
+  /// The live faces by where they lie, once the boxes are built.
+  LooseOctree face_tree_;
+  bool face_tree_built_ = false;
   std::vector<int> gathered_;
   std::vector<unsigned> face_stamp_;
   unsigned stamp_ = 0;
@@ -350,6 +394,18 @@ class NodeFront3D : private TurnablePicture {
   int close_rejects_ = 0;
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
+
+template <class Visit>
+void NodeFront3D::for_sides(const DRect3& box, const Neighbourhood& near,
+                            const Visit& visit) const {
+  face_tree_.for_each(box, [&](int f) {
+    const auto& n = faces_[f].n;
+    for (int k = 0; k < 3; ++k) {
+      const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
+      if (p != q && within(near, p)) visit(p, q);
+    }
+  });
+}
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.
 inline double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {

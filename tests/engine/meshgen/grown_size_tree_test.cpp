@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+
+#include "engine/domain/box_tree.h"
 
 namespace quorvex {
 namespace {
@@ -15,7 +18,7 @@ double brute_force(const std::vector<DPoint3>& points, const std::vector<double>
   return s;
 }
 
-TEST(GrownSizeTree, GivesTheLeastOfTheLoopOverAllPointsToTheBit) {
+TEST(GrownSizeTree, GivesTheLeastAndThePointsWithinALimitAsTheLoopOverAllPoints) {
   // Two blocks a hair apart, one finely divided and one coarse, as a lookup beside a fine region
   // meets them; also duplicate points, a single point and points on one plane.
   std::mt19937 random(11);
@@ -46,18 +49,46 @@ TEST(GrownSizeTree, GivesTheLeastOfTheLoopOverAllPointsToTheBit) {
       sizes.push_back(sizes[k * 3] * 0.5);
     }
     const GrownSizeTree tree(points, sizes, c.growth);
-    int wrong = 0;
+    int wrong = 0, wrong_lists = 0, wrong_among = 0;
+    std::vector<int> list, expected;
     for (int q = 0; q < 3000; ++q) {
       // Inside, on and beyond the points' bounds, with bounds below, among and above the sizes.
       const DPoint3 p{-0.5 + 2.5 * unit(random), -0.5 + 2 * unit(random),
                       c.flat && q % 2 ? 0 : -0.5 + 2 * unit(random)};
       const DPoint3 at = q % 7 == 0 ? points[q % points.size()] : p;
       const double bound = q % 3 == 0 ? 0.3 : q % 3 == 1 ? 0.002 : 1e300;
-      wrong += tree.least(at, bound) != brute_force(points, sizes, c.growth, at, bound);
+      const double least = tree.least(at, bound);
+      wrong += least != brute_force(points, sizes, c.growth, at, bound);
+      // Limits at the least itself, where ties decide, and above it.
+      const double limit = q % 2 ? least : least + 0.01 * (q % 5);
+      list.clear();
+      tree.collect(at, limit, list);
+      std::ranges::sort(list);
+      expected.clear();
+      for (size_t i = 0; i < points.size(); ++i)
+        if (c.growth * norm(at - points[i]) + sizes[i] <= limit) expected.push_back(i);
+      wrong_lists += list != expected;
+      // Among the points that a filter takes, all of them within a region about the point.
+      const DRect3 region = box_around(at, 0.3 * unit(random));
+      const auto accept = [&](int i) {
+        const DPoint3& x = points[i];
+        return i % 3 != 0 && x.x >= region.xmin && x.x <= region.xmax && x.y >= region.ymin &&
+               x.y <= region.ymax && x.z >= region.zmin && x.z <= region.zmax;
+      };
+      double among = bound;
+      for (size_t i = 0; i < points.size(); ++i)
+        if (accept(static_cast<int>(i)))
+          among = std::min(among, c.growth * norm(at - points[i]) + sizes[i]);
+      wrong_among += tree.least_among(at, bound, region, accept) != among;
     }
     EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_EQ(wrong_lists, 0) << c.name;
+    EXPECT_EQ(wrong_among, 0) << c.name;
   }
   EXPECT_EQ(GrownSizeTree({}, {}, 0.25).least({0, 0, 0}, 0.7), 0.7);
+  std::vector<int> none;
+  GrownSizeTree({}, {}, 0.25).collect({0, 0, 0}, 1e300, none);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
