@@ -147,6 +147,23 @@ LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
   return placed;
 }
 
+/// Gives each node the cells that have it, in the order of `made`: what entering each cell in its
+/// nodes' lists in turn gives, but written node by node rather than scattered over the lists.
+void list_node_cells(CoreMesh& mesh, const std::vector<int>& made) {
+  const int per_cell = mesh.corners();
+  std::vector<int> start(mesh.nodes() + 2, 0);
+  for (int cell : made)
+    for (int k = 1; k <= per_cell; ++k) ++start[mesh.NODIX[cell][k] + 1];
+  for (int node = 1; node < std::ssize(start); ++node) start[node] += start[node - 1];
+  std::vector<int> cells(start.back());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (int cell : made)
+    for (int k = 1; k <= per_cell; ++k) cells[next[mesh.NODIX[cell][k]]++] = cell;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    mesh.NODECELLS[node].assign_from_array(cells.data() + start[node],
+                                           start[node + 1] - start[node]);
+}
+
 /// A side of a live cell under its nodes in ascending order.
 struct SideEntry {
   int second, third;  ///< the nodes after the lowest one; 0 where the side has fewer
@@ -238,6 +255,8 @@ void CoreMesh::linearize(const Basis& by, bool links) {
   LVector parents(cells()), shapes(cells());
   parents.reserve(total);
   shapes.reserve(total);
+  std::vector<int> made;
+  made.reserve(total);
   for (int parent = 1; parent <= parent_count; ++parent) {
     parents[parent] = parent;
     if (!cell_live(parent)) continue;
@@ -248,12 +267,12 @@ void CoreMesh::linearize(const Basis& by, bool links) {
       CELLMAT[cell] = CELLMAT[parent];
       CELLFLAGS[cell] = flags;
       NABOR[cell] = FACETAGS[cell] = {};
-      for (int k = 1; k <= corners(); ++k) {
+      for (int k = 1; k <= corners(); ++k)
         NODIX[cell][k] = placed[(parent - 1) * pattern.points.size() + pattern.children[shape][k]];
-        NODECELLS[NODIX[cell][k]].push(cell);
-      }
+      made.push_back(cell);
     }
   }
+  list_node_cells(*this, made);
   set_basis(dimension, 1, 1);
   if (!links) {
     sides_valid = side_refs_valid = legs_valid = leg_refs_valid = false;
