@@ -283,7 +283,7 @@ void CoreMesh::linearize(const Basis& by, bool links) {
     map_linear_cells(parents);
     return;
   }
-  // Every new cell has zero links, which the search below would all replace.
+  // The new cells have no links yet: every side of a live cell is to be linked.
   for (const auto& [cell, k] : link_side_pairs(*this)) NABOR[cell][k] = find_nabor(cell, k, false);
   if (old->sides_valid) build_side_lists(false);
   if (old->legs_valid) build_leg_lists(false);
