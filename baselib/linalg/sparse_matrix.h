@@ -154,6 +154,9 @@ class SparseMatrix {
   void rsub_rows(const SparseMatrix& b) { combine("SUB", -1, b, 1, nullptr); }
   void row_scale(const DVector& s, Pool* pool = nullptr);
   void column_scale(const DVector& s, Pool* pool = nullptr);
+  /// Both scalings in one pass, to the same bits: a_ij becomes (a_ij * row_factors[i]) *
+  /// column_factors[j].
+  void scale(const DVector& row_factors, const DVector& column_factors, Pool* pool = nullptr);
   void row_unscale(const DVector& s);
   void column_unscale(const DVector& s);
 

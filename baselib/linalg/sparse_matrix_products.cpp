@@ -182,7 +182,8 @@ void SparseMatrix::copy_rows_scaled(const SparseMatrix& b, double x, Pool* pool)
                [&](int i) {
                  LDVector& entries = row(i);
                  entries = b.row(i);
-                 for (int k = 1; k <= entries.len; ++k) entries.values[k] *= x;
+                 if (x != 1)
+                   for (int k = 1; k <= entries.len; ++k) entries.values[k] *= x;
                });
 }
 
@@ -218,6 +219,17 @@ void SparseMatrix::column_scale(const DVector& s, Pool* pool) {
   for_each_row(pool, rows, "SparseMatrix::columnscalethread", [&](int i) {
     LDVector& entries = row(i);
     for (int k = 1; k <= entries.len; ++k) entries.values[k] *= s[entries.keys[k]];
+  });
+}
+
+void SparseMatrix::scale(const DVector& row_factors, const DVector& column_factors, Pool* pool) {
+  if (row_factors.len < rows) require_length(row_factors, rows);
+  if (rows > 0 && column_factors.len < cols) require_length(column_factors, cols);
+  for_each_row(pool, rows, "SparseMatrix::scalethread", [&](int i) {
+    LDVector& entries = row(i);
+    const double by_row = row_factors[i];
+    for (int k = 1; k <= entries.len; ++k)
+      entries.values[k] = entries.values[k] * by_row * column_factors[entries.keys[k]];
   });
 }
 

@@ -131,8 +131,7 @@ void MasterMatrix::scale_factors(const DVector& magnitudes, const DVector& signe
 
 void MasterMatrix::scale_matrix() {
   TraceScope trace{"MasterMatrix::scale_matrix"};
-  system.row_scale(row_factors, job_.pool);
-  system.column_scale(column_factors, job_.pool);
+  system.scale(row_factors, column_factors, job_.pool);
   // Value rows that stay in the system, and rows scaled unlike their columns, spoil the symmetry.
   bool intact = reduced || nI == nT;
   for (int i = 2; i <= nI && intact; ++i)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <set>
+#include <vector>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
@@ -221,14 +221,17 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
   if (varying.empty()) return;
   for (int m = 1; m <= materials; ++m) {
-    std::set<int> slots;
+    // Each slot once, in ascending order.
+    std::vector<int> slots;
     for (int c = 1; c <= mesh.cells(); ++c) {
       if (!cell_map[c] || mesh.CELLMAT[c] != m) continue;
       for (int j = 1; j <= basis.Ndof; ++j) {
         const int slot = mesh.cell_coefficient(c, j);
-        if (slot > 0) slots.insert(slot);
+        if (slot > 0) slots.push_back(slot);
       }
     }
+    std::ranges::sort(slots);
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     if (slots.empty()) continue;
     std::fprintf(out.file(), " %d COEFFICIENTS %d\n", static_cast<int>(slots.size()), m);
     for (int slot : slots) {

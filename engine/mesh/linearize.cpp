@@ -1,6 +1,9 @@
 // Cutting cells of higher order into straight ones on the lattice of local coordinates i / order.
+#include <algorithm>
 #include <bit>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "baselib/runtime/trace.h"
@@ -8,6 +11,8 @@
 
 namespace quorvex {
 namespace {
+
+constexpr int kInterruptEvery = 4096;
 
 /// Local coordinates times the order.
 using LatticePoint = Row<4>;
@@ -142,6 +147,97 @@ LVector place_nodes(CoreMesh& mesh, const Pattern& pattern, int order) {
   return placed;
 }
 
+/// Gives each node the cells that have it, in the order of `made`: what entering each cell in its
+/// nodes' lists in turn gives, but written node by node rather than scattered over the lists.
+void list_node_cells(CoreMesh& mesh, const std::vector<int>& made) {
+  const int per_cell = mesh.corners();
+  std::vector<int> start(mesh.nodes() + 2, 0);
+  for (int cell : made)
+    for (int k = 1; k <= per_cell; ++k) ++start[mesh.NODIX[cell][k] + 1];
+  for (int node = 1; node < std::ssize(start); ++node) start[node] += start[node - 1];
+  std::vector<int> cells(start.back());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (int cell : made)
+    for (int k = 1; k <= per_cell; ++k) cells[next[mesh.NODIX[cell][k]]++] = cell;
+  for (int node = 1; node <= mesh.nodes(); ++node)
+    mesh.NODECELLS[node].assign_from_array(cells.data() + start[node],
+                                           start[node + 1] - start[node]);
+}
+
+/// A side of a live cell under its nodes in ascending order.
+struct SideEntry {
+  int second, third;  ///< the nodes after the lowest one; 0 where the side has fewer
+  int cell, k;
+};
+
+/// Links each side that two live cells share and no other has, and leaves a side that no other
+/// cell has unlinked: the links that searching the node lists would give, where that search has
+/// but one cell to find. Returns the sides that three or more cells share, for that search, or
+/// every side when a cell repeats a node, whose sides the grouping cannot tell apart.
+std::vector<std::pair<int, int>> link_side_pairs(CoreMesh& mesh) {
+  const int per_cell = mesh.corners(), dimension = mesh.dimension;
+  std::vector<std::pair<int, int>> shared;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    const Row<4>& row = mesh.NODIX[cell];
+    for (int a = 1; a < per_cell; ++a)
+      for (int b = a + 1; b <= per_cell; ++b)
+        if (row[a] == row[b]) {
+          for (int c = 1; c <= mesh.cells(); ++c)
+            for (int k = 1; k <= per_cell && mesh.cell_live(c); ++k) shared.emplace_back(c, k);
+          return shared;
+        }
+  }
+  const auto ascending = [&](int cell, int k) {
+    Row<3> ends = mesh.side_nodes(cell, k);
+    const auto order = [&ends](int i, int j) {
+      if (ends[i] > ends[j]) std::swap(ends[i], ends[j]);
+    };
+    if (dimension == 3) order(2, 3);
+    if (dimension >= 2) order(1, 2);
+    if (dimension == 3) order(2, 3);
+    return ends;
+  };
+  // Grouped by the lowest node: a group holds the few sides around one node.
+  std::vector<int> start(mesh.nodes() + 2, 0);
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    for (int k = 1; k <= per_cell && mesh.cell_live(cell); ++k) ++start[ascending(cell, k)[1] + 1];
+  for (int node = 1; node < std::ssize(start); ++node) start[node] += start[node - 1];
+  std::vector<SideEntry> entries(start.back());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (cell % kInterruptEvery == 0) mesh.test_interrupt();
+    for (int k = 1; k <= per_cell && mesh.cell_live(cell); ++k) {
+      const Row<3> ends = ascending(cell, k);
+      entries[next[ends[1]]++] = {ends[2], ends[3], cell, k};
+    }
+  }
+
+  const auto same_side = [](const SideEntry& a, const SideEntry& b) {
+    return a.second == b.second && a.third == b.third;
+  };
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    const auto first = entries.begin() + start[node], last = entries.begin() + start[node + 1];
+    std::sort(first, last, [](const SideEntry& a, const SideEntry& b) {
+      return std::tie(a.second, a.third, a.cell, a.k) < std::tie(b.second, b.third, b.cell, b.k);
+    });
+    for (auto run = first; run != last;) {
+      auto end = run + 1;
+      while (end != last && same_side(*run, *end)) ++end;
+      if (end - run == 1) {
+        mesh.NABOR[run->cell][run->k] = 0;
+      } else if (end - run == 2) {
+        mesh.NABOR[run->cell][run->k] = (run + 1)->cell;
+        mesh.NABOR[(run + 1)->cell][(run + 1)->k] = run->cell;
+      } else {
+        for (auto entry = run; entry != end; ++entry) shared.emplace_back(entry->cell, entry->k);
+      }
+      run = end;
+    }
+  }
+  return shared;
+}
+
 }  // namespace
 
 void CoreMesh::linearize(const Basis& by, bool links) {
@@ -159,6 +255,8 @@ void CoreMesh::linearize(const Basis& by, bool links) {
   LVector parents(cells()), shapes(cells());
   parents.reserve(total);
   shapes.reserve(total);
+  std::vector<int> made;
+  made.reserve(total);
   for (int parent = 1; parent <= parent_count; ++parent) {
     parents[parent] = parent;
     if (!cell_live(parent)) continue;
@@ -169,12 +267,12 @@ void CoreMesh::linearize(const Basis& by, bool links) {
       CELLMAT[cell] = CELLMAT[parent];
       CELLFLAGS[cell] = flags;
       NABOR[cell] = FACETAGS[cell] = {};
-      for (int k = 1; k <= corners(); ++k) {
+      for (int k = 1; k <= corners(); ++k)
         NODIX[cell][k] = placed[(parent - 1) * pattern.points.size() + pattern.children[shape][k]];
-        NODECELLS[NODIX[cell][k]].push(cell);
-      }
+      made.push_back(cell);
     }
   }
+  list_node_cells(*this, made);
   set_basis(dimension, 1, 1);
   if (!links) {
     sides_valid = side_refs_valid = legs_valid = leg_refs_valid = false;
@@ -185,7 +283,8 @@ void CoreMesh::linearize(const Basis& by, bool links) {
     map_linear_cells(parents);
     return;
   }
-  resolve_nabors();
+  // The new cells have no links yet: every side of a live cell is to be linked.
+  for (const auto& [cell, k] : link_side_pairs(*this)) NABOR[cell][k] = find_nabor(cell, k, false);
   if (old->sides_valid) build_side_lists(false);
   if (old->legs_valid) build_leg_lists(false);
 

@@ -125,6 +125,25 @@ TEST(SparseMatrix, AlgebraMatchesTheDenseOne) {
   DMatrix column_major;
   sa.to_dense(column_major);
   expect_equal(sa, column_major.transpose());
+
+  // Both scalings in one pass round as the two passes do, with factors whose products round.
+  std::mt19937 random(4);
+  DVector row_factors(14), column_factors(14);
+  for (DVector* factors : {&row_factors, &column_factors})
+    for (double& v : *factors)
+      v = std::ldexp(1 + random() / 3e9, static_cast<int>(random() % 9) - 4);
+  SparseMatrix together = sa, apart = sa;
+  together.scale(row_factors, column_factors, &pool);
+  apart.row_scale(row_factors);
+  apart.column_scale(column_factors);
+  int rounded = 0;
+  for (int i = 1; i <= sa.rows; ++i)
+    for (int k = 1; k <= sa.row(i).len; ++k) {
+      EXPECT_EQ(together.row(i).values[k], apart.row(i).values[k]);
+      const double v = sa.row(i).values[k];
+      rounded += v * (row_factors[i] * column_factors[sa.row(i).keys[k]]) != apart.row(i).values[k];
+    }
+  EXPECT_GT(rounded, 0);
 }
 
 TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {

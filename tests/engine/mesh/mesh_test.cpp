@@ -82,6 +82,45 @@ TEST_P(EveryDimension, LinearizingGivesTheFinerLattice) {
   }
 }
 
+/// Whether the links of a linearized mesh are those that searching its node lists gives.
+void expect_searched_links(CompMesh& mesh) {
+  const auto linked = mesh.NABOR;
+  for (int cell = 1; cell <= mesh.cells(); ++cell)
+    if (mesh.cell_live(cell)) mesh.NABOR[cell] = {};
+  mesh.resolve_nabors();
+  EXPECT_EQ(mesh.NABOR, linked);
+}
+
+TEST_P(EveryDimension, LinearizedCellsAreLinkedAsTheNodeListsLinkThem) {
+  for (int order : {2, 3}) {
+    CompMesh mesh;
+    fill_lattice(mesh, GetParam(), 3);
+    mesh.delete_cell(4);
+    list_entities(mesh, order);
+    mesh.linearize(*mesh.basis);
+    expect_searched_links(mesh);
+  }
+}
+
+TEST(Mesh, LinearizedSidesOfThreeTrianglesAreLinkedAsTheNodeListsLinkThem) {
+  // Three triangles in space hinged on one side.
+  CompMesh mesh;
+  mesh.set_basis(2, 1, 1);
+  const int a = mesh.new_node({0, 0, 0}), b = mesh.new_node({1, 0, 0});
+  mesh.new_cell2(a, b, mesh.new_node({0.5, 1, 0}), 1);
+  mesh.new_cell2(b, a, mesh.new_node({0.5, -1, 0}), 1);
+  mesh.new_cell2(b, a, mesh.new_node({0.5, 0.3, 1}), 1);
+  mesh.resolve_nabors();
+  list_entities(mesh, 2);
+  mesh.linearize(*mesh.basis);
+  expect_searched_links(mesh);
+  // Each half of the hinge is a side of three cells, so the pairing alone cannot link it.
+  const auto middle = std::ranges::find(mesh.POS, DPoint3{0.5, 0, 0}) - mesh.POS.begin() + 1;
+  EXPECT_EQ(std::ranges::count_if(mesh.NODECELLS[a],
+                                  [&](int cell) { return mesh.NODIX[cell].find(middle) > 0; }),
+            3);
+}
+
 TEST_P(EveryDimension, PointsAreFoundInTheirCells) {
   CompMesh mesh;
   fill_lattice(mesh, GetParam(), 5);
