@@ -920,8 +920,12 @@ DomainCounts counted(const domain& layered) {
       ++ends[layered.edges[e].joint2];
     }
     for (const auto& [joint, count] : ends) EXPECT_EQ(count % 2, 0) << "face " << f;
-    if (face.below) EXPECT_TRUE(layered.regions[face.below].faces.find(f)) << f;
-    if (face.above) EXPECT_TRUE(layered.regions[face.above].faces.find(-f)) << f;
+    if (face.below) {
+      EXPECT_TRUE(layered.regions[face.below].faces.find(f)) << f;
+    }
+    if (face.above) {
+      EXPECT_TRUE(layered.regions[face.above].faces.find(-f)) << f;
+    }
   }
   return n;
 }
@@ -1049,6 +1053,77 @@ TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
     EXPECT_EQ(block.problem.domain->regions[1].kind, RegionKind::includereg);
     EXPECT_EQ(block.euler(), hollow ? 2 : 1);
   }
+}
+
+TEST(ExtrudedMesh, AFaceWhereLayersThinOutHoldsTheConditionsOfEverySurfaceItStandsFor) {
+  // Layer 2 has no thickness over region 1 in the first case, where the top surface lies on
+  // surface 2; in the second it thins out over a strip too narrow for a patch of its own, and
+  // the face there also lies between cells of both layers.
+  struct Case {
+    const char *name, *extrusion, *regions;
+    bool pinched_face;  // whether some face stands for surfaces 2 and 3 alone
+  };
+  const Case cases[] = {
+      {"pinched region", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 1)",
+       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+       "  REGION 2 START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE",
+       true},
+      {"thin strip", "EXTRUSION z = 0, 0.2, 0.2 + MAX(0, x - 0.08)",
+       "  REGION 1 MESH_SPACING = 0.04\n"
+       "    START (0, 0) LINE TO (1, 0) TO (1, 0.3) TO (0, 0.3) TO CLOSE",
+       false},
+  };
+  for (const Case& c : cases) {
+    const MeshedDomain solid(extruded("ngrid = 6", "", c.extrusion,
+                                      std::string("  SURFACE 1 VALUE(u) = 0\n"
+                                                  "  SURFACE 3 VALUE(u) = 1\n") +
+                                          c.regions));
+    const domain& layered = *solid.problem.domain;
+    int top = 0, copies = 0, inner = 0;
+    for (int f = 1; f <= layered.faces.size(); ++f) {
+      const Face& face = layered.faces[f];
+      if (face.shape != FaceShape::surface) continue;
+      if (face.sheet_top == 3 && !face.above) {
+        // On the outside, under the top surface's condition.
+        if (!top) top = layered.face_bc(f, 1);
+        EXPECT_GT(layered.face_bc(f, 1), 0) << c.name << " face " << f;
+        EXPECT_EQ(layered.face_bc(f, 1), top) << c.name << " face " << f;
+        copies += face.layer == 2;
+      } else if (face.below && face.above) {
+        // Between the cells of two layers: no condition.
+        ++inner;
+        EXPECT_EQ(layered.face_bc(f, 1), 0) << c.name << " face " << f;
+      }
+    }
+    EXPECT_EQ(copies, c.pinched_face ? 1 : 0) << c.name;
+    EXPECT_GE(inner, 1) << c.name;
+  }
+}
+
+TEST(ExtrudedMesh, AnEdgeOfSurfacesThatMeetTakesTheConditionsGivenOnEach) {
+  // The wedge 0 <= z <= x has one edge at x = 0 for both surfaces.
+  const auto wedge = [](const std::string& conditions) {
+    return "TITLE 'wedge'\nCOORDINATES cartesian3\nSELECT ngrid = 4\nVARIABLES u v\n"
+           "EQUATIONS\n  u: div(grad(u)) = 0\n  v: div(grad(v)) = 0\nEXTRUSION z = 0, x\n"
+           "BOUNDARIES\n  REGION 1 START (0, 1) " +
+           conditions + " LINE TO (0, 0) TO (1, 0) TO (1, 1) TO CLOSE";
+  };
+  const MeshedDomain both(wedge("SURFACE 1 VALUE(u) = 0 SURFACE 2 VALUE(v) = 1"));
+  const domain& layered = *both.problem.domain;
+  int shared = 0;
+  for (int e = 1; e <= layered.edges.size(); ++e) {
+    const edge& on = layered.edges[e];
+    if (on.kind == EdgeKind::vertical || on.sheet_top != 2 || on.sheet != 1) continue;
+    ++shared;
+    EXPECT_GT(layered.edge_bc(e, 1), 0);
+    EXPECT_GT(layered.edge_bc(e, 2), 0);
+  }
+  EXPECT_EQ(shared, 1);
+  // Two values of one variable there are a conflict.
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by(
+      [&] { MeshedDomain{wedge("SURFACE 1 VALUE(u) = 0 SURFACE 2 VALUE(u) = 1")}; });
+  EXPECT_TRUE(error.message.starts_with("Boundary Condition Conflict!")) << error.message;
 }
 
 }  // namespace
