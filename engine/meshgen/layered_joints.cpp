@@ -248,7 +248,7 @@ class JointBuilder {
       // The conditions and controls given to the plan edge on any of its surfaces.
       for (int s = run.low; s <= run.high; ++s) {
         const EdgeLevel& level = peek(from.surfaces, s);
-        if (!made.tag) made.tag = level.tag;
+        made.tag = plan_.conditions->merge_tags(made.tag, level.tag, from.span);
         for (int c : level.spacings) made.spacings.push_unique(c);
       }
       lift(made, run);

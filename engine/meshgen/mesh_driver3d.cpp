@@ -479,6 +479,15 @@ void fill_layered_domain(domain& layered, const DomainSpec& plan, const Extrusio
     if (record.shape == FaceShape::surface) {
       face.base = tables.surface_owner(record.level, record.base);
       face.tag = peek(plan.regions[face.base].surfaces, record.level).tag;
+      // A face with no cells of the layers between its surfaces stands for all of them, and
+      // takes the conditions given on each: where the top layer thins out, the top's hold.
+      const auto layer_of = [&layered](int c) { return c ? layered.regions[c].layer : 0; };
+      if (record.top > record.level && layer_of(face.below) < record.level &&
+          (!face.above || layer_of(face.above) >= record.top))
+        for (int s = record.level + 1; s <= record.top; ++s) {
+          const Region& owner = plan.regions[tables.surface_owner(s, record.base)];
+          face.tag = plan.conditions->merge_tags(face.tag, peek(owner.surfaces, s).tag, owner.span);
+        }
     } else if (record.base) {
       const edge& foot = plan.edges[record.base];
       face.tag = peek(foot.layers, record.level).tag;

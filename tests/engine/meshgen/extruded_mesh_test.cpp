@@ -973,12 +973,20 @@ DomainCounts counted(const domain& layered) {
     ++n.faces;
     std::map<int, int> ends;
     for (int e : face.edges) {
-      ++ends[layered.edges[e].joint1];
-      ++ends[layered.edges[e].joint2];
+      // A feature that ends inside a surface is a slit, bounding it on both sides.
+      const edge& on = layered.edges[e];
+      const bool slit = face.shape == FaceShape::surface && on.left_patch == on.right_patch;
+      const int sides = slit ? 2 : 1;
+      ends[on.joint1] += sides;
+      ends[on.joint2] += sides;
     }
     for (const auto& [joint, count] : ends) EXPECT_EQ(count % 2, 0) << "face " << f;
-    if (face.below) EXPECT_TRUE(layered.regions[face.below].faces.find(f)) << f;
-    if (face.above) EXPECT_TRUE(layered.regions[face.above].faces.find(-f)) << f;
+    if (face.below) {
+      EXPECT_TRUE(layered.regions[face.below].faces.find(f)) << f;
+    }
+    if (face.above) {
+      EXPECT_TRUE(layered.regions[face.above].faces.find(-f)) << f;
+    }
   }
   return n;
 }
@@ -1037,6 +1045,103 @@ TEST(ExtrudedMesh, TheLayeredDomainHasTheJointsEdgesAndFacesOfTheSolid) {
     }
     EXPECT_EQ(shared, 1);
     EXPECT_EQ(verticals, 2);
+  }
+}
+
+/// Checks that each boundary node of the mesh names a record of the layered domain that it lies
+/// on and that bounds every face of the cells about it.
+void expect_nodes_name_their_records(const MeshedDomain& meshed, const std::string& name) {
+  const domain& layered = *meshed.problem.domain;
+  const CompMesh& mesh = meshed.problem.mesh;
+  std::set<int> joints_met;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n)) continue;
+    const DPoint3& p = mesh.POS[n];
+    const int id = mesh.NBDID[n];
+    if (mesh.NODEKIND[n] == NodeKind::joint) {
+      joints_met.insert(id);
+      EXPECT_LT(norm(layered.joints[id].position - p), 1e-9) << name << " node " << n;
+    } else if (mesh.NODEKIND[n] == NodeKind::edge) {
+      EXPECT_TRUE(layered.edges[id].live()) << name << " node " << n;
+      EXPECT_LT(layered.edges[id].edge_distance(p), 1e-9 * layered.size()) << name << " node " << n;
+    }
+  }
+  for (int j = 1; j <= layered.joints.size(); ++j)
+    EXPECT_TRUE(!layered.joints[j].live() || joints_met.contains(j)) << name << " joint " << j;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int f = mesh.FACETAGS[cell][k];
+      if (f <= 0) continue;
+      const LVector& edges = layered.faces[f].edges;
+      for (int i : kFaceCorners[k]) {
+        const int n = mesh.NODIX[cell][i], id = mesh.NBDID[n];
+        bool bounds = false;
+        switch (mesh.NODEKIND[n]) {
+          case NodeKind::face: bounds = id == f; break;
+          case NodeKind::edge: bounds = edges.find(id) != 0; break;
+          case NodeKind::joint: {
+            const Joint& joint = layered.joints[id];
+            bounds = joint.edges.empty() && joint.is_node_point();
+            for (int e : joint.edges) bounds |= edges.find(e) != 0;
+            break;
+          }
+          default: break;
+        }
+        EXPECT_TRUE(bounds) << name << ": face " << f << ", node " << n << " of kind "
+                            << int(mesh.NODEKIND[n]) << " and id " << id;
+      }
+    }
+  }
+}
+
+TEST(ExtrudedMesh, LayeredDomainsOfManyShapesHaveTheirJointsEdgesAndFaces) {
+  const std::string square =
+      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+  const std::string box =
+      "  REGION 1 START (-2, -2) LINE TO (2, -2) TO (2, 2) TO (-2, 2) TO CLOSE\n";
+  const std::string disc = "START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
+  struct Case {
+    const char* name;
+    std::string definitions, extrusion, boundaries;
+    int joints, edges, verticals, faces;
+  };
+  // Surfaces that meet have one joint and one edge for all; a layer of no thickness has no
+  // vertical edges and no walls. The plan circle has four joints.
+  const Case cases[] = {
+      {"two layers of two regions", "", "EXTRUSION z = 0, 0.5, 1.5",
+       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+       "  REGION 2 START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE",
+       18, 33, 12, 20},
+      {"sphere", "dome = SPHERE((0, 0, 0), 1)", "EXTRUSION SURFACE z = -dome SURFACE z = dome",
+       "  REGION 1 " + disc, 4, 4, 0, 2},
+      {"ball in the middle layer", "dome = SPHERE((0, 0, 0), 1)",
+       "EXTRUSION SURFACE z = -2 SURFACE z = -dome SURFACE z = dome SURFACE z = 2",
+       box + "  LIMITED REGION 2 LAYER 2 " + disc, 16, 24, 8, 13},
+      {"lens", "d = 0.3*MAX(0, 1 - x^2 - y^2)", "EXTRUSION z = 0, 1 - d, 1 + d, 2",
+       box + "  REGION 2 " + disc, 24, 40, 16, 23},
+      {"tube", "", "EXTRUSION z = 0, 2",
+       "  REGION 1 " + disc + "  EXCLUDE START (0.5, 0) ARC (CENTER = 0, 0) ANGLE = 360", 16, 24, 8,
+       10},
+      {"film", "", "EXTRUSION z = 0, 1, 1.001, 2.001", square, 16, 28, 12, 16},
+      {"feature", "", "EXTRUSION z = 0, 0.5, 1",
+       square + "  LIMITED FEATURE LAYER 2 START (0.2, 0.7) LINE TO (0.8, 0.7)", 16, 24, 10, 12},
+      {"node points", "", "EXTRUSION z = 0, 1, 2",
+       square + "  NODE POINT (0.37, 0.41, 0.53)\n  NODE POINT (0.61, 0.3)", 16, 20, 8, 11},
+      {"contact", "", "EXTRUSION z = 0, 1, 2", "  SURFACE 2 CONTACT(u) = JUMP(u)\n" + square, 12,
+       20, 8, 11},
+  };
+  for (const Case& c : cases) {
+    const MeshedDomain solid(extruded("ngrid = 4", c.definitions, c.extrusion, c.boundaries));
+    const domain& layered = *solid.problem.domain;
+    const DomainCounts n = counted(layered);
+    int verticals = 0;
+    for (const edge& on : layered.edges) verticals += on.live() && on.kind == EdgeKind::vertical;
+    EXPECT_EQ(n.joints, c.joints) << c.name;
+    EXPECT_EQ(n.edges, c.edges) << c.name;
+    EXPECT_EQ(verticals, c.verticals) << c.name;
+    EXPECT_EQ(n.faces, c.faces) << c.name;
+    expect_nodes_name_their_records(solid, c.name);
   }
 }
 
@@ -1106,6 +1211,77 @@ TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
     EXPECT_EQ(block.problem.domain->regions[1].kind, RegionKind::includereg);
     EXPECT_EQ(block.euler(), hollow ? 2 : 1);
   }
+}
+
+TEST(ExtrudedMesh, AFaceWhereLayersThinOutHoldsTheConditionsOfEverySurfaceItStandsFor) {
+  // Layer 2 has no thickness over region 1 in the first case, where the top surface lies on
+  // surface 2; in the second it thins out over a strip too narrow for a patch of its own, and
+  // the face there also lies between cells of both layers.
+  struct Case {
+    const char *name, *extrusion, *regions;
+    bool pinched_face;  // whether some face stands for surfaces 2 and 3 alone
+  };
+  const Case cases[] = {
+      {"pinched region", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 1)",
+       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+       "  REGION 2 START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE",
+       true},
+      {"thin strip", "EXTRUSION z = 0, 0.2, 0.2 + MAX(0, x - 0.08)",
+       "  REGION 1 MESH_SPACING = 0.04\n"
+       "    START (0, 0) LINE TO (1, 0) TO (1, 0.3) TO (0, 0.3) TO CLOSE",
+       false},
+  };
+  for (const Case& c : cases) {
+    const MeshedDomain solid(extruded("ngrid = 6", "", c.extrusion,
+                                      std::string("  SURFACE 1 VALUE(u) = 0\n"
+                                                  "  SURFACE 3 VALUE(u) = 1\n") +
+                                          c.regions));
+    const domain& layered = *solid.problem.domain;
+    int top = 0, copies = 0, inner = 0;
+    for (int f = 1; f <= layered.faces.size(); ++f) {
+      const Face& face = layered.faces[f];
+      if (face.shape != FaceShape::surface) continue;
+      if (face.sheet_top == 3 && !face.above) {
+        // On the outside, under the top surface's condition.
+        if (!top) top = layered.face_bc(f, 1);
+        EXPECT_GT(layered.face_bc(f, 1), 0) << c.name << " face " << f;
+        EXPECT_EQ(layered.face_bc(f, 1), top) << c.name << " face " << f;
+        copies += face.layer == 2;
+      } else if (face.below && face.above) {
+        // Between the cells of two layers: no condition.
+        ++inner;
+        EXPECT_EQ(layered.face_bc(f, 1), 0) << c.name << " face " << f;
+      }
+    }
+    EXPECT_EQ(copies, c.pinched_face ? 1 : 0) << c.name;
+    EXPECT_GE(inner, 1) << c.name;
+  }
+}
+
+TEST(ExtrudedMesh, AnEdgeOfSurfacesThatMeetTakesTheConditionsGivenOnEach) {
+  // The wedge 0 <= z <= x has one edge at x = 0 for both surfaces.
+  const auto wedge = [](const std::string& conditions) {
+    return "TITLE 'wedge'\nCOORDINATES cartesian3\nSELECT ngrid = 4\nVARIABLES u v\n"
+           "EQUATIONS\n  u: div(grad(u)) = 0\n  v: div(grad(v)) = 0\nEXTRUSION z = 0, x\n"
+           "BOUNDARIES\n  REGION 1 START (0, 1) " +
+           conditions + " LINE TO (0, 0) TO (1, 0) TO (1, 1) TO CLOSE";
+  };
+  const MeshedDomain both(wedge("SURFACE 1 VALUE(u) = 0 SURFACE 2 VALUE(v) = 1"));
+  const domain& layered = *both.problem.domain;
+  int shared = 0;
+  for (int e = 1; e <= layered.edges.size(); ++e) {
+    const edge& on = layered.edges[e];
+    if (on.kind == EdgeKind::vertical || on.sheet_top != 2 || on.sheet != 1) continue;
+    ++shared;
+    EXPECT_GT(layered.edge_bc(e, 1), 0);
+    EXPECT_GT(layered.edge_bc(e, 2), 0);
+  }
+  EXPECT_EQ(shared, 1);
+  // Two values of one variable there are a conflict.
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by(
+      [&] { MeshedDomain{wedge("SURFACE 1 VALUE(u) = 0 SURFACE 2 VALUE(u) = 1")}; });
+  EXPECT_TRUE(error.message.starts_with("Boundary Condition Conflict!")) << error.message;
 }
 
 }  // namespace
