@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "baselib/runtime/numeric.h"
 #include "baselib/runtime/thread_context.h"
@@ -29,20 +30,27 @@ Sum reduce(ServiceThreadVector* pool, int n, const char* label, Partial partial)
   return total;
 }
 
-/// The sum of term(i) over first..last, in four running sums and then their total: an extended
-/// addition takes several cycles to give its result, and a single sum would wait on each one.
+/// The sum of term(i) over first..last. A hardware type keeps four running sums and then adds
+/// their total: an extended addition takes several cycles to give its result, and a single sum
+/// would wait on each one. Double-double sums run in index order, which is part of their result.
 template <class Wide, class Term>
 Wide running_sum(std::ptrdiff_t first, std::ptrdiff_t last, Term term) {
-  Wide a{}, b{}, c{}, d{};
-  std::ptrdiff_t i = first;
-  for (; i + 3 <= last; i += 4) {
-    a += term(i);
-    b += term(i + 1);
-    c += term(i + 2);
-    d += term(i + 3);
+  if constexpr (!std::is_floating_point_v<Wide>) {
+    Wide sum{};
+    for (std::ptrdiff_t i = first; i <= last; ++i) sum += term(i);
+    return sum;
+  } else {
+    Wide a{}, b{}, c{}, d{};
+    std::ptrdiff_t i = first;
+    for (; i + 3 <= last; i += 4) {
+      a += term(i);
+      b += term(i + 1);
+      c += term(i + 2);
+      d += term(i + 3);
+    }
+    for (; i <= last; ++i) a += term(i);
+    return (a + b) + (c + d);
   }
-  for (; i <= last; ++i) a += term(i);
-  return (a + b) + (c + d);
 }
 
 template <class Wide>

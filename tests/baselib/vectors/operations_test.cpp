@@ -228,6 +228,9 @@ TEST(DoubleDouble, KeepsWhatADoubleLoses) {
   EXPECT_EQ(DoubleDouble(one) / 3.0, DoubleDouble(0.3333333333333333, 1.850371707708594e-17));
   EXPECT_EQ(DoubleDouble(one + 0x1p-30) * (one - 0x1p-30), DoubleDouble(1, -0x1p-60));
   EXPECT_EQ((DDVector{1e8, 1, -1e8}.selfdot()), DoubleDouble(2e16, 1));
+  // Added in index order, 1e-40 is lost beside 1e40 + 1 before the large terms cancel; grouped as
+  // (1e40 + 1) + (1e-40 - 1e40) it would be kept.
+  EXPECT_EQ((DDVector{1e40, 1, 1e-40, -1e40}.dot(DDVector{1, 1, 1, 1})), DoubleDouble(1));
   EXPECT_NEAR(double(dd_sqrt(2) * dd_sqrt(2) - 2.0), 0, 1e-30);
   EXPECT_EQ(dd_sqrt(0), DoubleDouble());
   EXPECT_TRUE(std::isnan(dd_sqrt(-1).hi));

@@ -82,23 +82,28 @@ TEST(RulePoints, SatisfyTheDivergenceTheoremForEveryBasisFunction) {
 }
 
 TEST(RulePoints, GiveTheBasisOfEachCellWhenOneSetServesCellAfterCell) {
-  // Orders, shapes and edge directions change from cell to cell; cubic edge functions read the
-  // cell's edge directions, so that flipping one changes the values at the same points.
+  // From one cell to the next the rule, the order, the map or an edge direction changes alone;
+  // cubic edge functions read the cell's edge directions, so that flipping one changes the values
+  // at the same points.
   struct Cell {
     int order;
     bool curved;
     bool flipped;
+    bool fine_rule;
   };
-  const Cell cells[] = {{2, false, false}, {2, false, false}, {1, false, false}, {2, true, false},
-                        {3, false, false}, {3, false, true},  {3, true, true},   {2, false, false}};
-  const Quadrature rule{2, 13};
+  const Cell cells[] = {{2, false, false, true}, {2, false, false, true}, {2, false, false, false},
+                        {2, false, false, true}, {1, false, false, true}, {1, true, false, true},
+                        {2, true, false, true},  {2, false, false, true}, {3, false, false, true},
+                        {3, false, true, true},  {3, true, true, true},   {2, false, false, true}};
   for (int dim = 2; dim <= 3; ++dim) {
+    const Quadrature coarse{dim, dim == 2 ? 7 : 5}, fine{dim, dim == 2 ? 13 : 15};
     RulePoints points;
     for (const Cell& cell : cells) {
       Element element;
       load_single_cell(element, cell.order, skew_cell(dim),
                        cell.curved ? some_bulges(dim) : std::vector<DPoint3>{});
       if (cell.flipped) element.edge_factors[2] = -element.edge_factors[2];
+      const Quadrature& rule = cell.fine_rule ? fine : coarse;
       points.place_cell(element, rule);
       for (int i = 1; i <= points.size(); ++i) {
         Locator& at = points[i];
