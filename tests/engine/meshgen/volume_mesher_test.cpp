@@ -1188,7 +1188,11 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     ASSERT_TRUE(finished(f));
     CompartmentShell hole = cut_cavity(f.mesh, centre, 2);
     hole.max_spacing = f.shell.max_spacing;
+    // The cells about the hole are of another compartment, which filling it must not touch.
+    hole.region = hole.shown_region = f.shell.region + 1;
     const double hole_volume = shell_volume(f.mesh, hole);
+    std::vector<Row<4>> around;
+    for (int cell = 1; cell <= f.mesh.cells(); ++cell) around.push_back(f.mesh.NODIX[cell]);
     // The hole's shell is made of inner nodes of the cells about it, which improvement would move.
     f.controls.relax = false;
     // A front that is ended may leave a node it has made without a cell: here each picture of a
@@ -1204,6 +1208,9 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     const FillResult result = fill_compartment(context, f.mesh, hole);
     if (!result) {
       EXPECT_EQ(f.mesh.cells(), first_cell - 1) << centre;
+      EXPECT_EQ(f.mesh.nodes(), first_node - 1) << centre;
+      for (int cell = 1; cell < first_cell; ++cell)
+        EXPECT_EQ(f.mesh.NODIX[cell], around[cell - 1]) << centre << " " << cell;
     }
     if (result.closure != Closure::regrown) continue;
     regrown = true;
