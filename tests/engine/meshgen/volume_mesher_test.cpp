@@ -1145,8 +1145,10 @@ CompartmentShell cut_cavity(CompMesh& mesh, int centre, int rings) {
     mesh.measure_so_far -= mesh.straight_measure(cell);
     mesh.clear_cell(cell);
   }
+  std::set<int> on_shell;
+  for (const ShellFace& face : shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
   for (int node : reached)
-    if (mesh.NODECELLS[node].empty()) mesh.kill_node(node);
+    if (mesh.NODECELLS[node].empty() && !on_shell.contains(node)) mesh.kill_node(node);
   return shell;
 }
 
@@ -1221,6 +1223,9 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     EXPECT_GT(pictures.held, 0);
     for (int node = first_node; node <= f.mesh.nodes(); ++node)
       EXPECT_TRUE(!f.mesh.node_live(node) || !f.mesh.NODECELLS[node].empty()) << node;
+    for (int cell = 1; cell <= f.mesh.cells(); ++cell)
+      if (f.mesh.cell_live(cell))
+        for (int x : f.mesh.NODIX[cell]) EXPECT_TRUE(f.mesh.node_live(x)) << cell << " " << x;
     // The cells still fill the wedge exactly.
     const Topology t = topology(f.mesh, f.shell);
     EXPECT_GT(t.least_volume, 0);
