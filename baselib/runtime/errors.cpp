@@ -2,11 +2,9 @@
 
 #include <cerrno>
 #include <iterator>
-#include <string_view>
 #include <system_error>
 
 #include "baselib/runtime/debug_log.h"
-#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
 
@@ -27,10 +25,6 @@ constexpr struct {
 };
 constexpr int kChainLength = 5;
 constexpr const char* kInterrupt = "INTERRUPT";
-/// How the text of `Fatal_Error` begins, which that of `Exec_Error` may too, and the line that only
-/// the latter has.
-constexpr std::string_view kFatalHead = "Error: \n";
-constexpr const char* kInternalLine = "An internal processing error has occurred.";
 constexpr int kPauseStepMs = 200;
 constexpr std::size_t kMaxUserMessage = 511;
 
@@ -48,11 +42,13 @@ std::string summary(const RTException& e) {
   throw RTException(message, stop_exec);
 }
 
-[[noreturn]] void raise_for_user(const char* raiser, RTCategory category, std::string message,
+[[noreturn]] void raise_for_user(const char* raiser, RTCategory category, bool fault,
+                                 std::string message,
                                  std::shared_ptr<const TextLoc> location = nullptr) {
   ThreadContext& context = thread_context();
   RTException& error = context.error = RTException();
   error.category = category;
+  error.fault = fault;
   error.message = std::move(message);
   error.trace = context.trace.traceback();
   error.location = std::move(location);
@@ -61,10 +57,10 @@ std::string summary(const RTException& e) {
   throw error;
 }
 
-[[noreturn]] void halt_run(const char* raiser, std::string text) {
+[[noreturn]] void halt_run(const char* raiser, bool fault, std::string text) {
   if (text.size() > kMaxUserMessage) text.resize(kMaxUserMessage);
   log_and_echo(text + "\n");
-  raise_for_user(raiser, stop_exec, std::move(text));
+  raise_for_user(raiser, stop_exec, fault, std::move(text));
 }
 
 /// A span that outlives its file: unwinding may close the script before the error is shown.
@@ -81,7 +77,10 @@ struct DetachedLoc : TextSource {
 }  // namespace
 
 RTException::RTException(TextRef text, RTCategory kind)
-    : category(kind), sys_errno(kind == sys_err ? errno : 0), message(text.str()) {
+    : category(kind),
+      sys_errno(kind == sys_err ? errno : 0),
+      message(text.str()),
+      fault(kind == stop_exec) {
   ThreadContext& context = thread_context();
   if (kind == sys_err) {
     print_to(debug_file(), "RTException sys_err %d\n", sys_errno);
@@ -100,6 +99,7 @@ RTException::RTException(TextRef text, RTCategory kind)
 RTException RTException::constructor_traced(TextRef text, TextRef traceback, RTCategory kind) {
   RTException e;
   e.category = kind;
+  e.fault = kind == stop_exec;
   e.message = text.str();
   e.trace = traceback.str();
   log_and_echo(summary(e));
@@ -113,6 +113,7 @@ RTException RTException::from_code(RTCategory kind) {
   stack.print_chain(debug_file(), kChainLength);
   RTException e;
   e.category = kind;
+  e.fault = kind == stop_exec;
   if (kind == sys_err) {
     e.sys_errno = number;
     e.message = std::generic_category().message(number);
@@ -158,7 +159,7 @@ void TextLoc::Parse_Error(TextRef message, TextRef more1, TextRef more2) const {
   print_to(context.out, "Parse_Error at Line %d Cols %d-%d\n in file %s\n", start_line,
            start_column, end_column, copy->name.c_str());
   log_and_echo(message.str() + "\n" + context.trace.traceback() + "\n");
-  raise_for_user("Parse_Error", stop_parse, message.str() + more1.str() + more2.str(),
+  raise_for_user("Parse_Error", stop_parse, false, message.str() + more1.str() + more2.str(),
                  std::shared_ptr<const TextLoc>(copy, &copy->span));
 }
 
@@ -167,19 +168,14 @@ void Parse_Error_unlocated(TextRef message, TextRef more1, TextRef more2) {
 }
 
 void Fatal_Error(TextRef message) {
-  halt_run("Fatal_Error", std::string(kFatalHead) + message.str() + "\nRun Halted.");
+  halt_run("Fatal_Error", false, "Error: \n" + message.str() + "\nRun Halted.");
 }
 
 void Exec_Error(TextRef message) {
-  halt_run("Exec_Error", "Error: " + message.str() + "\n" + kInternalLine +
-                             "\n       Please contact Hollenfeld Inc.");
-}
-
-bool is_internal_error(const RTException& error) {
-  if (error.category != stop_exec || error.message == kInterrupt) return false;
-  // A fatal error's text may have been cut short, but never before its head.
-  return !error.message.starts_with(kFatalHead) ||
-         error.message.find(kInternalLine) != std::string::npos;
+  halt_run("Exec_Error", true,
+           "Error: " + message.str() +
+               "\nAn internal processing error has occurred.\n"
+               "       Please contact Hollenfeld Inc.");
 }
 
 void throw_stop_close() { throw RTException::from_code(stop_close); }
@@ -196,8 +192,11 @@ int test_stop(StopWord* word) {
     else if (value != StopCode::interrupt)
       return value;
     // A close that arrives just now must not be wiped out.
-    else if (word->compare_exchange_strong(value, StopCode::run))
-      throw RTException(kInterrupt, stop_exec);
+    else if (word->compare_exchange_strong(value, StopCode::run)) {
+      RTException interrupt(kInterrupt, stop_exec);
+      interrupt.fault = false;
+      throw interrupt;
+    }
   }
 }
 

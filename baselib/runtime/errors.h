@@ -38,9 +38,14 @@ class RTException : public std::exception {
   std::string trace;
   /// Set for `stop_parse`. Its file stays readable for its name after the script is gone.
   std::shared_ptr<const TextLoc> location;
+  /// A fault of the program itself, which a caller that can discard what the failed step built
+  /// may recover from: set for `trap`, `uncle`, `Exec_Error` and every other `stop_exec` error but
+  /// `Fatal_Error` and an interrupt.
+  bool fault = false;
 
   RTException() = default;
-  /// For `sys_err` the system's text for errno is added on a line of its own.
+  /// For `sys_err` the system's text for errno is added on a line of its own. A `stop_exec` error
+  /// is a fault.
   RTException(TextRef text, RTCategory kind);
   static RTException constructor_traced(TextRef text, TextRef traceback, RTCategory kind);
   /// An exception with no message and no trace, unless the category is `sys_err`.

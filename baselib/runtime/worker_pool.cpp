@@ -78,7 +78,10 @@ class ServiceThread final : public BThread {
       pool_.failed_ = true;
       caught("RTException", e.what());
       error = e;
-      if (error.category == no_error) error.category = stop_exec;
+      if (error.category == no_error) {
+        error.category = stop_exec;
+        error.fault = true;
+      }
     } catch (int value) {
       fail(caught("INT exception", std::to_string(value).c_str()), trace.traceback());
     } catch (const char* text) {

@@ -11,7 +11,6 @@
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
-#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/text_ref.h"
 #include "baselib/runtime/thread_context.h"
@@ -549,7 +548,7 @@ bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attemp
   try {
     return attempt();
   } catch (const RTException& error) {
-    if (!is_internal_error(error)) throw;
+    if (!error.fault) throw;
     thread_context().error = RTException();
     context.job.debug_print("Repair ended by an internal error:\n%s\n", error.message.c_str());
     return false;

@@ -194,6 +194,9 @@ int NodeFront3D::split_edge(int A, int B) {
   std::vector<int> around;
   for (int cell : mesh_.NODECELLS[ta]) {
     if (!mesh_.cell_live(cell) || !mesh_.node_position(cell, tb)) continue;
+    // Only cells of this compartment may be split: a failed compartment takes back its own cells,
+    // and a cell of another one cut here would point at a node that is gone.
+    if (mesh_.CELLREG[cell] != shell_.region) return 0;
     for (int k = 1; k <= 4; ++k)
       if (mesh_.FACETAGS[cell][k] && mesh_.NODIX[cell][k] != ta && mesh_.NODIX[cell][k] != tb)
         return 0;

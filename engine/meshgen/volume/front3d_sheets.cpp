@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <queue>
 #include <tuple>
 #include <vector>
 
@@ -69,48 +68,11 @@ int NodeFront3D::sheet_links() {
     }
     return Stack{};
   };
-  // How many of the prism's side diagonals are there already.
-  const auto fixed = [&](int i, const Stack& s) {
-    const auto& a = faces_[i].n;
-    const auto& b = faces_[s.I].n;
-    const int d = a[s.k - 1], h = a[s.k % 3], e = a[(s.k + 1) % 3];
-    const int f = b[s.j - 1], g = b[s.j % 3], l = b[(s.j + 1) % 3];
-    return (has_edge(l, e) || has_edge(g, h)) + (has_edge(g, d) || has_edge(f, e)) +
-           (has_edge(f, h) || has_edge(l, d));
-  };
-  // Prisms with more of their diagonals there already go first, then in the order of their faces:
-  // what is forced is settled before a free choice is made that could contradict it.
-  struct Entry {
-    int fixed, face;
-    bool operator<(const Entry& o) const {
-      return fixed != o.fixed ? fixed < o.fixed : face > o.face;
-    }
-  };
-  std::priority_queue<Entry> queue;
-  const auto offer = [&](int i) {
-    if (const Stack s = stacked(i); s.I) queue.push({fixed(i, s), i});
-  };
-  for (int i = 1; i <= face_count(); ++i) offer(i);
   int total = 0;
-  while (!queue.empty()) {
-    const Entry top = queue.top();
-    queue.pop();
-    const Stack s = stacked(top.face);
-    if (!s.I) continue;
-    if (const int now = fixed(top.face, s); now != top.fixed) {
-      queue.push({now, top.face});
-      continue;
-    }
-    // Once the prism is filled, the faces beside it on both sheets stand on its sides.
-    std::vector<int> beside;
-    for (int face : {top.face, s.I})
-      for (int k = 1; k <= 3; ++k)
-        if (const int m = neighbour(face, k).first; m && faces_[m].sheet != SheetSide::none)
-          beside.push_back(m);
-    const int made = sheet_link(top.face, s.k, s.I, s.j);
-    if (!made) continue;
-    total += made;
-    for (int m : beside) offer(m);
+  for (int built = 1; built > 0; total += built) {
+    built = 0;
+    for (int i = 1; i <= face_count(); ++i)
+      if (const Stack s = stacked(i); s.I) built += sheet_link(i, s.k, s.I, s.j);
   }
   return total;
 }

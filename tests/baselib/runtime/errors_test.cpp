@@ -6,7 +6,6 @@
 #include <functional>
 #include <thread>
 
-#include "baselib/runtime/error_kinds.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
 #include "tests/support/captured_log.h"
@@ -81,21 +80,27 @@ TEST(Errors, RaisersLogAndCarryCategoryMessageAndTrace) {
   }
 }
 
-TEST(Errors, OnlyFaultsOfTheProgramCountAsInternal) {
+TEST(Errors, OnlyFaultsOfTheProgramAreMarkedAsFaults) {
   const std::string long_text(600, 'x');
+  // Texts that look like the other kind: the mark goes with the raiser, not with the words.
+  const std::string internal_line = "An internal processing error has occurred.";
+  StopWord interrupted{StopCode::interrupt};
   const struct {
     std::function<void()> raise;
-    bool internal;
+    bool fault;
   } cases[] = {
       {[] { uncle("u"); }, true},
       {[] { index_error(5, 4); }, true},
       {[] { Exec_Error("e"); }, true},
       {[] { Exec_Error("\nstarts on a line of its own"); }, true},
+      {[&] { Exec_Error("\n" + long_text); }, true},  // cut short before its last two lines
       {[] { throw RTException("thrown directly", stop_exec); }, true},
       {[] { Fatal_Error("f"); }, false},
       {[&] { Fatal_Error(long_text); }, false},  // cut short, "Run Halted." and all
+      {[&] { Fatal_Error(internal_line); }, false},
       {[] { Parse_Error_unlocated("p"); }, false},
-      {[] { throw RTException("INTERRUPT", stop_exec); }, false},
+      {[&] { Parse_Error_unlocated("Error: \n", internal_line); }, false},
+      {[&] { test_stop(&interrupted); }, false},
       {[] { throw_stop_close(); }, false},
       {[] { throw RTException::from_code(stop_grids); }, false},
       {[] {
@@ -107,7 +112,7 @@ TEST(Errors, OnlyFaultsOfTheProgramCountAsInternal) {
   for (const auto& c : cases) {
     CapturedLog captured;
     const RTException e = raised_by(c.raise);
-    EXPECT_EQ(is_internal_error(e), c.internal) << e.message;
+    EXPECT_EQ(e.fault, c.fault) << e.message;
   }
 }
 

@@ -729,26 +729,41 @@ TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
 }
 
 TEST(VolumeMesher, AThinLayerIsFilledPrismByPrism) {
-  // Sheets a hundredth of the cell size apart: three cells for each pair of triangles, and no
-  // node between them. Each prism's side diagonals are shared with its neighbours', so in these
-  // plans a careless order or choice leaves some prism with diagonals that run round it.
+  // Sheets a hundredth of the cell size apart. The prisms are filled in the order of their lower
+  // faces, three cells each and no node between the sheets, wherever the walls and the prisms
+  // filled before leave a prism's side diagonals free of a cycle: in the `acyclic` plans, all of
+  // them. Each prism's side diagonals are shared with its neighbours', so in these plans a
+  // careless choice leaves some prism with diagonals that run round it.
+  const auto all = [](int, int) { return true; };
+  const auto ell = [](int i, int j) { return i == 0 || j == 0; };
   const struct {
     const char* name;
     Plane2 plan;
     double area;
-  } plans[] = {{"square", squares(1, 1, 4, [](int, int) { return true; }), 1},
-               {"square of 3", squares(1, 1, 3, [](int, int) { return true; }), 1},
-               {"strip", squares(4, 1, 2, [](int, int) { return true; }), 4},
-               {"L-shape", squares(2, 2, 3, [](int i, int j) { return i == 0 || j == 0; }), 3}};
-  for (const auto& [name, plan, area] : plans) {
+    bool acyclic;
+  } plans[] = {{"square", squares(1, 1, 4, all), 1, true},
+               {"square of 3", squares(1, 1, 3, all), 1, false},
+               {"strip", squares(4, 1, 2, all), 4, true},
+               {"L-shape", squares(2, 2, 2, ell), 3, true},
+               {"L-shape of 3", squares(2, 2, 3, ell), 3, false}};
+  for (const auto& [name, plan, area, acyclic] : plans) {
     for (bool sheet_links : {true, false}) {
       Fixture f;
       f.controls.sheetlinks = sheet_links;
+      f.controls.relax = false;
       f.prism(plan, 0.0025, 1, 0.25);
       const int nodes = f.mesh.nodes();
       const std::string label = std::string(name) + (sheet_links ? ", linked" : "");
       const FillResult result = expect_filled(f, 0.0025 * area, label.c_str());
-      if (!sheet_links) continue;
+      if (!sheet_links || !result) continue;
+      // The first prism is the one on the first triangle, whose nodes are its corners below and
+      // above.
+      const int points = static_cast<int>(plan.points.size());
+      std::set<int> first;
+      for (int p : plan.triangles[0]) first.insert({p + 1, p + 1 + points});
+      for (int cell = 1; cell <= 3; ++cell)
+        for (int x : f.mesh.NODIX[cell]) EXPECT_TRUE(first.contains(x)) << name << " " << cell;
+      if (!acyclic) continue;
       EXPECT_EQ(result.cells, 3 * static_cast<int>(plan.triangles.size())) << name;
       EXPECT_EQ(f.mesh.nodes(), nodes) << name;
     }
@@ -1130,8 +1145,10 @@ CompartmentShell cut_cavity(CompMesh& mesh, int centre, int rings) {
     mesh.measure_so_far -= mesh.straight_measure(cell);
     mesh.clear_cell(cell);
   }
+  std::set<int> on_shell;
+  for (const ShellFace& face : shell.faces) on_shell.insert(face.nodes.begin(), face.nodes.end());
   for (int node : reached)
-    if (mesh.NODECELLS[node].empty()) mesh.kill_node(node);
+    if (mesh.NODECELLS[node].empty() && !on_shell.contains(node)) mesh.kill_node(node);
   return shell;
 }
 
@@ -1173,7 +1190,11 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     ASSERT_TRUE(finished(f));
     CompartmentShell hole = cut_cavity(f.mesh, centre, 2);
     hole.max_spacing = f.shell.max_spacing;
+    // The cells about the hole are of another compartment, which filling it must not touch.
+    hole.region = hole.shown_region = f.shell.region + 1;
     const double hole_volume = shell_volume(f.mesh, hole);
+    std::vector<Row<4>> around;
+    for (int cell = 1; cell <= f.mesh.cells(); ++cell) around.push_back(f.mesh.NODIX[cell]);
     // The hole's shell is made of inner nodes of the cells about it, which improvement would move.
     f.controls.relax = false;
     // A front that is ended may leave a node it has made without a cell: here each picture of a
@@ -1187,7 +1208,12 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     const int first_cell = f.mesh.cells() + 1, first_node = f.mesh.nodes() + 1;
     const testing_support::CapturedLog quiet;
     const FillResult result = fill_compartment(context, f.mesh, hole);
-    if (!result) EXPECT_EQ(f.mesh.cells(), first_cell - 1) << centre;
+    if (!result) {
+      EXPECT_EQ(f.mesh.cells(), first_cell - 1) << centre;
+      EXPECT_EQ(f.mesh.nodes(), first_node - 1) << centre;
+      for (int cell = 1; cell < first_cell; ++cell)
+        EXPECT_EQ(f.mesh.NODIX[cell], around[cell - 1]) << centre << " " << cell;
+    }
     if (result.closure != Closure::regrown) continue;
     regrown = true;
     double refilled = 0;
@@ -1197,6 +1223,9 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     EXPECT_GT(pictures.held, 0);
     for (int node = first_node; node <= f.mesh.nodes(); ++node)
       EXPECT_TRUE(!f.mesh.node_live(node) || !f.mesh.NODECELLS[node].empty()) << node;
+    for (int cell = 1; cell <= f.mesh.cells(); ++cell)
+      if (f.mesh.cell_live(cell))
+        for (int x : f.mesh.NODIX[cell]) EXPECT_TRUE(f.mesh.node_live(x)) << cell << " " << x;
     // The cells still fill the wedge exactly.
     const Topology t = topology(f.mesh, f.shell);
     EXPECT_GT(t.least_volume, 0);
