@@ -63,6 +63,7 @@ Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
   const Basis &map = element.map_basis(), &basis = *element.basis;
   Shapes& known = shapes_[i - 1];
   if (!known.holds(at, map, basis)) {
+    known.map = nullptr;  // an evaluation that raises must not leave a stale entry behind
     basis_values(known.map_values, map, at);
     basis_values(known.values, basis, point);
     known.at = at;
