@@ -49,7 +49,10 @@ wxFont to_font(const EditorFont& font) {
   if (font.size > 0) made.SetPointSize(font.size);
   if (font.weight > 0) made.SetNumericWeight(font.weight);
   made.SetStyle(font.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-  if (!font.face.empty()) made.SetFaceName(to_wx(font.face));
+  // A face that this machine lacks leaves the toolkit's font unusable; the rest of the choice
+  // still holds.
+  wxFont faced = made;
+  if (!font.face.empty() && faced.SetFaceName(to_wx(font.face))) return faced;
   return made;
 }
 
