@@ -160,7 +160,7 @@ TEST(EditorFiles, ReplacingALinkedFileWritesItsTargetAndKeepsItsPermissions) {
 
 // The settings may name a face that this machine lacks (they were written on another one): the
 // editor still gets a usable font of the size, weight and slant they give.
-TEST(EditorFiles, AFontWhoseFaceIsMissingKeepsTheRestOfTheChoice) {
+TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
   NEED_TOOLKIT();
   const wxFont font = to_font({.size = 13, .weight = 700, .italic = true, .face = "No Such Face"});
   ASSERT_TRUE(font.IsOk());
