@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/host/front_end.h"
+#include "engine/host/settings.h"
 #include "gui/editor/edit_page.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
@@ -167,6 +168,17 @@ TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
   EXPECT_EQ(font.GetPointSize(), 13);
   EXPECT_EQ(font.GetNumericWeight(), 700);
   EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
+  // Numbers that no font takes leave the editor's own, as a settings file may hold any.
+  for (const char* chapter :
+       {"[EDITFONT] 12 1e308 1 \"Sans\"\n", "[EDITFONT] 1e308 400 0 \"\"\n"}) {
+    Settings settings;
+    ASSERT_EQ(parse_settings(chapter, settings), 0) << chapter;
+    ASSERT_TRUE(settings.editor_font) << chapter;
+    const wxFont taken = to_font(*settings.editor_font);
+    ASSERT_TRUE(taken.IsOk()) << chapter;
+    EXPECT_LE(taken.GetNumericWeight(), 1000) << chapter;
+    EXPECT_LE(taken.GetPointSize(), 1000) << chapter;
+  }
   // A face that is there is taken.
   for (const wxString& face : wxFontEnumerator::GetFacenames()) {
     if (face == default_editor_font().GetFaceName()) continue;
