@@ -329,8 +329,10 @@ def start_display():
     if not shutil.which("Xvfb"):
         return None, None
     read_end, write_end = os.pipe()
+    # Without -noreset the server starts afresh whenever its last client leaves, and drops a
+    # program that connects meanwhile.
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
