@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "baselib/linalg/triangular_factors.h"
+#include "baselib/runtime/errors.h"
 #include "tests/support/model_matrices.h"
 
 namespace quorvex {
@@ -113,6 +118,35 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   Wavefronts fronts;
   fronts.plan(chain, false, 8);
   EXPECT_FALSE(fronts.worth_threads(&pool));
+}
+
+TEST(Wavefronts, ARowThatFailsEndsTheCallWithItsError) {
+  PackedMatrix lower;
+  lower.pack(blocked_matrix(8, 0), [](int i, int j, double) { return j < i; });
+  ServiceThreadVector pool(8);
+  Wavefronts fronts;
+  fronts.plan(lower, false, 8);
+  ASSERT_TRUE(fronts.worth_threads(&pool));
+
+  // Workers that waited for ever on the failed one would hold the call up for good.
+  std::atomic<bool> returned = false;
+  std::thread watchdog([&] {
+    for (int tenths = 0; tenths < 600 && !returned; ++tenths)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (returned) return;
+    std::fputs("A failed row left the other workers waiting\n", stderr);
+    std::_Exit(1);
+  });
+  // Row 3000 lies amid the second front, on a worker other than the first.
+  const auto fail_at = [](int i) {
+    if (i == 3000) throw RTException("row failed", stop_exec);
+  };
+  EXPECT_THROW(fronts.run(pool, "test", fail_at), RTException);
+  std::vector<std::atomic<int>> done(lower.rows + 1);
+  fronts.run(pool, "test", [&](int i) { ++done[i]; });
+  returned = true;
+  watchdog.join();
+  for (int i = 1; i <= lower.rows; ++i) ASSERT_EQ(done[i], 1) << i;
 }
 
 }  // namespace
