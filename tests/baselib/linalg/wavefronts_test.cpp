@@ -64,7 +64,7 @@ TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
     factors.forward_solve(forward, b);
     factors.back_solve(back, b);
     factors.solve(both, b);
-    for (int workers : {1, 2, 8}) {
+    for (int workers : {1, 2, 7, 8}) {
       SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
       ServiceThreadVector pool(workers);
       factors.plan_threads(workers);
@@ -93,23 +93,27 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   const SparseMatrix a = blocked_matrix(8, 0);
   lower.pack(a, [](int i, int j, double) { return j < i; });
   upper.pack(a, [](int i, int j, double) { return j > i; });
-  ServiceThreadVector pool(8);
-  for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
-    Wavefronts fronts;
-    fronts.plan(*triangle, upward, 8);
-    ASSERT_TRUE(fronts.worth_threads(&pool));
-    std::vector<std::atomic<int>> done(triangle->rows + 1);
-    std::atomic<int> early = 0;
-    fronts.run(pool, "test", [&](int i) {
-      for (int k = triangle->starts[i]; k < triangle->starts[i + 1]; ++k)
-        early += done[triangle->columns[k]] == 0;
-      ++done[i];
-    });
-    EXPECT_EQ(early, 0) << upward;
-    for (int i = 1; i <= triangle->rows; ++i) ASSERT_EQ(done[i], 1) << i;
-    ServiceThreadVector other_size(4);
-    EXPECT_FALSE(fronts.worth_threads(&other_size));
-    EXPECT_FALSE(fronts.worth_threads(nullptr));
+  // Seven workers split each front of 2000 rows unevenly.
+  for (int workers : {7, 8}) {
+    ServiceThreadVector pool(workers);
+    for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
+      SCOPED_TRACE(std::string(upward ? "upper" : "lower") + " on " + std::to_string(workers));
+      Wavefronts fronts;
+      fronts.plan(*triangle, upward, workers);
+      ASSERT_TRUE(fronts.worth_threads(&pool));
+      std::vector<std::atomic<int>> done(triangle->rows + 1);
+      std::atomic<int> early = 0;
+      fronts.run(pool, "test", [&](int i) {
+        for (int k = triangle->starts[i]; k < triangle->starts[i + 1]; ++k)
+          early += done[triangle->columns[k]] == 0;
+        ++done[i];
+      });
+      EXPECT_EQ(early, 0);
+      for (int i = 1; i <= triangle->rows; ++i) ASSERT_EQ(done[i], 1) << i;
+      ServiceThreadVector other_size(4);
+      EXPECT_FALSE(fronts.worth_threads(&other_size));
+      EXPECT_FALSE(fronts.worth_threads(nullptr));
+    }
   }
 
   // Each row of a tridiagonal matrix's triangle needs the one before it: a single chain.
@@ -117,6 +121,7 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   chain.pack(tridiagonal(20000, -1, 2, -1), [](int i, int j, double) { return j < i; });
   Wavefronts fronts;
   fronts.plan(chain, false, 8);
+  ServiceThreadVector pool(8);
   EXPECT_FALSE(fronts.worth_threads(&pool));
 }
 
