@@ -20,10 +20,10 @@ namespace {
 
 using testing_support::tridiagonal;
 
-/// A diagonally dominant matrix whose rows come in blocks of 2000 that couple only to the block
+/// A diagonally dominant matrix whose rows come in blocks of 8000 that couple only to the block
 /// before, so that each block is a front of both triangles; `wind` makes it unsymmetric.
 SparseMatrix blocked_matrix(int blocks, double wind) {
-  constexpr int kBlock = 2000;
+  constexpr int kBlock = 8000;
   std::mt19937 random(17);
   std::uniform_real_distribution<double> value(-1, 1);
   std::uniform_int_distribution<int> offset(0, kBlock - 1);
@@ -45,7 +45,7 @@ bool same_bits(const DVector& x, const DVector& y) {
 }
 
 TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
-  const SparseMatrix symmetric = blocked_matrix(10, 0), general = blocked_matrix(10, 0.3);
+  const SparseMatrix symmetric = blocked_matrix(3, 0), general = blocked_matrix(3, 0.3);
   const struct {
     const char* name;
     const SparseMatrix& a;
@@ -90,10 +90,10 @@ TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
 
 TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   PackedMatrix lower, upper;
-  const SparseMatrix a = blocked_matrix(8, 0);
+  const SparseMatrix a = blocked_matrix(3, 0);
   lower.pack(a, [](int i, int j, double) { return j < i; });
   upper.pack(a, [](int i, int j, double) { return j > i; });
-  // Seven workers split each front of 2000 rows unevenly.
+  // Seven workers split each front of 8000 rows unevenly.
   for (int workers : {7, 8}) {
     ServiceThreadVector pool(workers);
     for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
@@ -127,7 +127,7 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
 
 TEST(Wavefronts, ARowThatFailsEndsTheCallWithItsError) {
   PackedMatrix lower;
-  lower.pack(blocked_matrix(8, 0), [](int i, int j, double) { return j < i; });
+  lower.pack(blocked_matrix(3, 0), [](int i, int j, double) { return j < i; });
   ServiceThreadVector pool(8);
   Wavefronts fronts;
   fronts.plan(lower, false, 8);
@@ -142,9 +142,9 @@ TEST(Wavefronts, ARowThatFailsEndsTheCallWithItsError) {
     std::fputs("A failed row left the other workers waiting\n", stderr);
     std::_Exit(1);
   });
-  // Row 3000 lies amid the second front, on a worker other than the first.
+  // Row 12000 lies amid the second front, on a worker other than the first.
   const auto fail_at = [](int i) {
-    if (i == 3000) throw RTException("row failed", stop_exec);
+    if (i == 12000) throw RTException("row failed", stop_exec);
   };
   EXPECT_THROW(fronts.run(pool, "test", fail_at), RTException);
   std::vector<std::atomic<int>> done(lower.rows + 1);
