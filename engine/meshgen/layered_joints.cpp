@@ -32,10 +32,10 @@ class JointBuilder {
     index_plan();
     find_runs();
     const std::vector<LayeredFace>& faces = meshed_.faces;
-    std::map<std::pair<int, int>, int> at;  // (level, patch) -> face index
+    std::map<std::tuple<int, int, int>, int> at;  // (level, patch, top) -> face index
     for (std::size_t k = 0; k < faces.size(); ++k)
       if (faces[k].shape == FaceShape::surface)
-        at[{faces[k].level, faces[k].base}] = static_cast<int>(k);
+        at[{faces[k].level, faces[k].base, faces[k].top}] = static_cast<int>(k);
     std::vector<int> root(faces.size());
     for (std::size_t k = 0; k < root.size(); ++k) root[k] = static_cast<int>(k);
     const auto find = [&root](int k) {
@@ -45,14 +45,16 @@ class JointBuilder {
     for (const auto& [number, points] : on_edge_) {
       const edge& e = plan_.edges[number];
       if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
-      for (int level = 1; level <= surfaces_; ++level) {
-        const auto a = at.find({level, e.left_patch}), b = at.find({level, e.right_patch});
-        if (a == at.end() || b == at.end() || live_runs_.contains({number, level})) continue;
-        const LayeredFaceSides &u = meshed_.sides[a->second], &v = meshed_.sides[b->second];
-        if (u.below != v.below || u.above != v.above) continue;
-        const int ra = find(a->second), rb = find(b->second);
-        root[std::max(ra, rb)] = std::min(ra, rb);
-      }
+      for (int level = 1; level <= surfaces_; ++level)
+        for (int top = level; top <= surfaces_; ++top) {
+          const auto a = at.find({level, e.left_patch, top});
+          const auto b = at.find({level, e.right_patch, top});
+          if (a == at.end() || b == at.end() || live_runs_.contains({number, level})) continue;
+          const LayeredFaceSides &u = meshed_.sides[a->second], &v = meshed_.sides[b->second];
+          if (u.below != v.below || u.above != v.above) continue;
+          const int ra = find(a->second), rb = find(b->second);
+          root[std::max(ra, rb)] = std::min(ra, rb);
+        }
     }
     std::vector<int> renumbered(faces.size(), -1);
     int next = 0;
@@ -312,31 +314,43 @@ class JointBuilder {
     }
   }
 
-  /// A surface face is bounded by the edges of its lowest surface on the plan edges of its patch;
-  /// a wall by those of its plan edge on the surfaces below and above it and by the verticals at
-  /// the edge's ends.
+  /// A surface face is bounded by the edges of its lowest surface on the plan edges that its
+  /// triangles touch; a wall by those of its plan edge on the surfaces below and above it and by
+  /// the verticals at the edge's ends.
   void cross_faces() {
     const auto add = [this](int f, const std::map<std::pair<int, int>, int>& from, int a, int b) {
       const auto found = from.find({a, b});
       if (found != from.end()) layered_.faces[f].edges.push_unique(found->second);
     };
-    // The surface face over each patch, by (lowest surface, patch).
-    std::map<std::pair<int, int>, int> over = meshed_.surface_faces;
+    // The surface faces over each patch, by (lowest surface, patch, highest surface).
+    std::map<std::tuple<int, int, int>, int> over = meshed_.surface_faces;
     if (over.empty())
       for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
         if (meshed_.faces[k].shape == FaceShape::surface)
-          over[{meshed_.faces[k].level, meshed_.faces[k].base}] = static_cast<int>(k) + 1;
-    std::map<int, std::vector<int>> edges_of;  // patch -> the plan edges beside it
-    for (const auto& [number, points] : on_edge_) {
-      const edge& e = plan_.edges[number];
-      if (e.left_patch) edges_of[e.left_patch].push_back(number);
-      if (e.right_patch && e.right_patch != e.left_patch) edges_of[e.right_patch].push_back(number);
+          over[{meshed_.faces[k].level, meshed_.faces[k].base, meshed_.faces[k].top}] =
+              static_cast<int>(k) + 1;
+    // Each stack of coinciding surfaces over a plan triangle is a triangle of one face; the
+    // plan edges that such triangles touch, by face key.
+    std::map<std::tuple<int, int, int>, std::set<int>> touched;
+    for (std::size_t t = 0; t < triangulation_.triangles.size(); ++t) {
+      const std::array<int, 3>& tri = triangulation_.triangles[t];
+      const int patch = triangulation_.patch[t];
+      const auto coincide = [&](int s) {
+        return std::ranges::all_of(tri, [&](int p) { return pinched(s, p); });
+      };
+      for (int level = 1; level <= surfaces_; ++level) {
+        if (level > 1 && coincide(level - 1)) continue;
+        int top = level;
+        while (top < surfaces_ && coincide(top)) ++top;
+        if (!over.contains({level, patch, top})) continue;
+        for (int k = 0; k < 3; ++k)
+          if (const int e =
+                  triangulation_.edge_of ? triangulation_.edge_of(tri[k], tri[(k + 1) % 3]) : 0)
+            touched[{level, patch, top}].insert(e);
+      }
     }
-    for (const auto& [place, f] : over) {
-      const auto& [level, patch] = place;
-      if (edges_of.contains(patch))
-        for (int number : edges_of.at(patch)) add(f, surface_edge_, number, level);
-    }
+    for (const auto& [key, plan_edges] : touched)
+      for (int e : plan_edges) add(over.at(key), surface_edge_, e, std::get<0>(key));
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k) {
       const LayeredFace& record = meshed_.faces[k];
       if (record.shape != FaceShape::sidewall || !record.base) continue;
@@ -441,7 +455,8 @@ void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
   meshed.surface_faces.clear();
   for (std::size_t k = 0; k < renumbered.size(); ++k)
     if (meshed.faces[k].shape == FaceShape::surface)
-      meshed.surface_faces[{meshed.faces[k].level, meshed.faces[k].base}] = renumbered[k] + 1;
+      meshed.surface_faces[{meshed.faces[k].level, meshed.faces[k].base, meshed.faces[k].top}] =
+          renumbered[k] + 1;
   if (faces.size() == meshed.faces.size()) return;
   meshed.faces = std::move(faces);
   meshed.sides = std::move(sides);

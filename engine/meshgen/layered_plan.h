@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "engine/domain/records.h"
@@ -57,10 +58,11 @@ struct LayeredFace {
   FaceShape shape = FaceShape::surface;
   int level = 0;  ///< the lowest surface it lies on, or a sidewall's layer
   int base = 0;   ///< the plan region of a surface face, the plan edge of a sidewall
-  int top = 0;    ///< the highest surface it lies on somewhere, or the sidewall's layer
-  bool operator==(const LayeredFace& other) const {
-    return shape == other.shape && level == other.level && base == other.base;
-  }
+  /// The highest surface it lies on, or the sidewall's layer. The triangles of a patch where an
+  /// upper layer thins out to nothing lie on more surfaces than the others, and so form a face of
+  /// their own, which takes the conditions of each.
+  int top = 0;
+  bool operator==(const LayeredFace&) const = default;
 };
 
 /// Which compartments a face of the layered domain bounds.
@@ -82,9 +84,9 @@ struct LayeredMeshing {
   /// The nodes of the vertical line at a plan point through a layer, bottom up, by (layer, point),
   /// where a wall stands on it.
   std::map<std::pair<int, int>, std::vector<int>> verticals;
-  /// The tag of the surface face over each patch, by (lowest surface, patch); a face covers the
-  /// patches that meet across plan edges that are no edges of that surface.
-  std::map<std::pair<int, int>, int> surface_faces;
+  /// The tag of the surface faces over each patch, by (lowest surface, patch, highest surface); a
+  /// face covers the patches that meet across plan edges that are no edges of that surface.
+  std::map<std::tuple<int, int, int>, int> surface_faces;
 };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size

@@ -183,10 +183,7 @@ class ShellBuilder {
 
   int face_tag(const LayeredFace& face) {
     const auto found = std::ranges::find(result_.faces, face);
-    if (found != result_.faces.end()) {
-      found->top = std::max(found->top, face.top);
-      return static_cast<int>(found - result_.faces.begin()) + 1;
-    }
+    if (found != result_.faces.end()) return static_cast<int>(found - result_.faces.begin()) + 1;
     result_.faces.push_back(face);
     return static_cast<int>(result_.faces.size());
   }
@@ -405,6 +402,8 @@ class ShellBuilder {
         }
     }
     result_.walls += static_cast<int>(strip.size());
+    if (left == right && std::ranges::find(result_.twin_walls, tag) == result_.twin_walls.end())
+      result_.twin_walls.push_back(tag);
     if (left) {
       CompartmentShell& into = shell(left, layer, segment.left_patch);
       for (const auto& t : strip) into.faces.push_back({{t[0], t[2], t[1]}, tag});
@@ -584,6 +583,8 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
         if (!target.NBDID[n]) target.NBDID[n] = face.tag;
     }
   }
+  // A wall inside one compartment has it on its left and on its right.
+  for (int tag : shells.twin_walls) result.sides[tag - 1].above = result.sides[tag - 1].below;
   for (const auto& [ends, point] : shells.curved_legs) {
     result.curved_leg_ends.push(ends.first);
     result.curved_leg_ends.push(ends.second);

@@ -18,6 +18,9 @@ struct LayeredShells {
   /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
   std::vector<std::vector<int>> surface_nodes;
   int walls = 0;  ///< sidewall triangles, counted once
+  /// The tags of the walls that stand along a FEATURE inside one compartment, which lies on both
+  /// their sides.
+  std::vector<int> twin_walls;
   /// The compartments that own patches in their layer but no thickness there, ascending.
   std::vector<int> pinched;
   /// Per shell leg that follows a curved plan edge or a curved surface: the boundary's point

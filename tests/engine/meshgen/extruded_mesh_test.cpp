@@ -433,6 +433,9 @@ BOUNDARIES
         continue;
       EXPECT_EQ(face.layer, 2);
       EXPECT_EQ(mesh.CELLREG[cell], 3);  // (layer - 1) * 2 regions + 1
+      // The one compartment lies on its left and on its right.
+      EXPECT_EQ(face.below, 3);
+      EXPECT_EQ(face.above, 3);
       const auto& c = kFaceCorners[k];
       const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
                     &d = mesh.corner(cell, c[2]);
@@ -1215,21 +1218,21 @@ TEST(ExtrudedMesh, ABallLimitedToTheMiddleLayerOfABlock) {
 
 TEST(ExtrudedMesh, AFaceWhereLayersThinOutHoldsTheConditionsOfEverySurfaceItStandsFor) {
   // Layer 2 has no thickness over region 1 in the first case, where the top surface lies on
-  // surface 2; in the second it thins out over a strip too narrow for a patch of its own, and
-  // the face there also lies between cells of both layers.
+  // surface 2; in the second it thins out over a strip too narrow for a patch of its own, so that
+  // over one patch surface 2 is partly inside and partly on the outside.
   struct Case {
     const char *name, *extrusion, *regions;
-    bool pinched_face;  // whether some face stands for surfaces 2 and 3 alone
+    double (*top)(double x);  // the height of the top surface
   };
   const Case cases[] = {
       {"pinched region", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 1)",
        "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
        "  REGION 2 START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE",
-       true},
+       [](double x) { return 1 + std::max(0.0, x - 1); }},
       {"thin strip", "EXTRUSION z = 0, 0.2, 0.2 + MAX(0, x - 0.08)",
        "  REGION 1 MESH_SPACING = 0.04\n"
        "    START (0, 0) LINE TO (1, 0) TO (1, 0.3) TO (0, 0.3) TO CLOSE",
-       false},
+       [](double x) { return 0.2 + std::max(0.0, x - 0.08); }},
   };
   for (const Case& c : cases) {
     const MeshedDomain solid(extruded("ngrid = 6", "", c.extrusion,
@@ -1237,6 +1240,7 @@ TEST(ExtrudedMesh, AFaceWhereLayersThinOutHoldsTheConditionsOfEverySurfaceItStan
                                                   "  SURFACE 3 VALUE(u) = 1\n") +
                                           c.regions));
     const domain& layered = *solid.problem.domain;
+    const CompMesh& mesh = solid.problem.mesh;
     int top = 0, copies = 0, inner = 0;
     for (int f = 1; f <= layered.faces.size(); ++f) {
       const Face& face = layered.faces[f];
@@ -1253,8 +1257,34 @@ TEST(ExtrudedMesh, AFaceWhereLayersThinOutHoldsTheConditionsOfEverySurfaceItStan
         EXPECT_EQ(layered.face_bc(f, 1), 0) << c.name << " face " << f;
       }
     }
-    EXPECT_EQ(copies, c.pinched_face ? 1 : 0) << c.name;
+    EXPECT_EQ(copies, 1) << c.name;
     EXPECT_GE(inner, 1) << c.name;
+    // Every cell face on the top of the solid is under the top's condition, and no cell face
+    // inside it has a condition.
+    std::map<std::array<int, 3>, int> seen, tag_of;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      for (int k = 1; k <= 4; ++k) {
+        std::array<int, 3> nodes{};
+        for (int i = 0; i < 3; ++i) nodes[i] = mesh.NODIX[cell][kFaceCorners[k][i]];
+        std::ranges::sort(nodes);
+        ++seen[nodes];
+        tag_of[nodes] = mesh.FACETAGS[cell][k];
+      }
+    }
+    int on_top = 0;
+    for (const auto& [nodes, count] : seen) {
+      const int tag = tag_of[nodes];
+      const bool level = std::ranges::all_of(
+          nodes, [&](int n) { return std::abs(mesh.POS[n].z - c.top(mesh.POS[n].x)) < 1e-9; });
+      if (count == 2) {
+        EXPECT_EQ(tag ? layered.face_bc(tag, 1) : 0, 0) << c.name;
+      } else if (level) {
+        ++on_top;
+        EXPECT_EQ(layered.face_bc(tag, 1), top) << c.name;
+      }
+    }
+    EXPECT_GT(on_top, 0) << c.name;
   }
 }
 
