@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "engine/mesh/core_refine.h"
 #include "engine/mesh/edge_ring.h"
 #include "tests/engine/mesh/lattice_mesh.h"
@@ -119,6 +121,47 @@ TEST(Mesh, LinearizedSidesOfThreeTrianglesAreLinkedAsTheNodeListsLinkThem) {
   EXPECT_EQ(std::ranges::count_if(mesh.NODECELLS[a],
                                   [&](int cell) { return mesh.NODIX[cell].find(middle) > 0; }),
             3);
+}
+
+TEST(Mesh, LinearizedSidesOfManyCellsAreLinkedAsTheNodeListsLinkThem) {
+  // Cells as corner numbers, some of whose sides three or more cells share, or two copies of one
+  // cell; the nodes are numbered at random, and each cell is deleted in turn.
+  const std::vector<std::pair<int, std::vector<Row<4>>>> meshes = {
+      {1, {{{1, 2}}, {{1, 3}}, {{4, 1}}, {{4, 5}}}},
+      {1, {{{1, 2}}, {{2, 1}}}},
+      {2, {{{1, 2, 3}}, {{2, 1, 4}}, {{1, 2, 5}}, {{2, 1, 6}}}},
+      {2, {{{1, 2, 3}}, {{1, 2, 3}}, {{2, 1, 3}}}},
+      {2, {{{1, 2, 3}}, {{3, 2, 4}}, {{3, 4, 1}}, {{2, 1, 4}}}},
+      {3, {{{1, 2, 3, 4}}, {{2, 1, 3, 5}}, {{1, 2, 3, 6}}, {{1, 2, 4, 7}}}},
+      {3, {{{1, 2, 3, 4}}, {{1, 2, 3, 4}}, {{2, 1, 3, 5}}}},
+  };
+  std::mt19937 random{5};
+  for (const auto& [dimension, corners] : meshes)
+    for (int order : {2, 3})
+      for (int deleted = 0; deleted <= std::ssize(corners); ++deleted) {
+        CompMesh mesh;
+        mesh.set_basis(dimension, 1, 1);
+        std::vector<int> numbers(8);
+        std::iota(numbers.begin(), numbers.end(), 1);
+        std::ranges::shuffle(numbers, random);
+        std::uniform_real_distribution<double> coordinate(-1, 1);
+        for (int node = 1; node <= 8; ++node)
+          mesh.new_node({coordinate(random), coordinate(random), coordinate(random)});
+        for (const Row<4>& cell : corners) {
+          const int cell_number = mesh.new_cell(1);
+          for (int k = 1; k <= dimension + 1; ++k) {
+            mesh.NODIX[cell_number][k] = numbers[cell[k] - 1];
+            mesh.new_nodecell(numbers[cell[k] - 1], cell_number);
+          }
+        }
+        mesh.resolve_nabors();
+        list_entities(mesh, order);
+        if (deleted) mesh.delete_cell(deleted);
+        mesh.linearize(*mesh.basis);
+        SCOPED_TRACE(testing::Message()
+                     << dimension << "D, order " << order << ", cell " << deleted << " deleted");
+        expect_searched_links(mesh);
+      }
 }
 
 TEST_P(EveryDimension, PointsAreFoundInTheirCells) {
