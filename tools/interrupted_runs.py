@@ -31,6 +31,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -277,7 +278,12 @@ def torn_files(folder, files):
             and path.read_bytes() not in files[path.name]]
 
 
-DRAFT = re.compile(r".+\.part\d+")
+DRAFT = re.compile(r".+\.part\d+@.*")
+
+
+def host_mark():
+    """What follows the process number in the drafts of this machine."""
+    return "@" + re.sub(r"[^A-Za-z0-9.-]", "_", socket.gethostname())
 
 
 def drafts_left(sandbox):
@@ -304,9 +310,13 @@ def stale_draft_trial(options, files, workroot):
     dead = ended_process()
     targets = [output / name for name in files if not STREAMED.fullmatch(name)]
     targets.append(sandbox.settings)
-    stale = [path.with_name(f"{path.name}.part{dead}") for path in targets]
-    kept = [output / f"unrelated.xfr.part{dead}", output / f"field_5.xfr.part{os.getpid()}",
-            output / "field_5.xfr.partial", output / f"field_5.xfr.part{dead}x"]
+    here = host_mark()
+    stale = [path.with_name(f"{path.name}.part{dead}{here}") for path in targets]
+    # A draft of another machine sharing the folder may be live whatever its number says here.
+    kept = [output / f"unrelated.xfr.part{dead}{here}",
+            output / f"field_5.xfr.part{os.getpid()}{here}", output / "field_5.xfr.partial",
+            output / f"field_5.xfr.part{dead}x{here}", output / f"field_5.xfr.part{dead}@elsewhere",
+            output / f"field_5.xfr.part{dead}"]
     for path in stale + kept:
         path.write_text("half written\n")
     status, shown, _ = sandbox.run("writer")

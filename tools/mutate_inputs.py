@@ -11,7 +11,10 @@ Inputs that crash or hang are kept in the output folder with the program's outpu
 Kinds: script (the examples), table (a TABLE file read by a script), transfer (a TRANSFER and a
 restart file written by one script and read by another), settings (the user's preference file),
 dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch), obj (a surface
-mesh imported by a three-dimensional script and filled with tetrahedra).
+mesh imported by a three-dimensional script and filled with tetrahedra), objopen (a surface mesh
+opened as the window program opens one: read_input writes the script for it, which then runs),
+window (the window program itself, quorvex-gui beside quorvex-batch, on a virtual display: the
+settings with every chapter it reads, and a script opened in its editor and run).
 """
 import argparse
 import os
@@ -21,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -97,10 +101,16 @@ def mutate(data: bytes, rng: random.Random) -> bytes:
 # the unmutated programs first where the damaged file is itself written by a run.
 
 class Case:
-    def __init__(self, kind, folder, script, target, before=(), home_target=False, extra=None):
+    def __init__(self, kind, folder, script, target, before=(), home_target=False, extra=None,
+                 reader=None, program="quorvex-batch", switches=("-S",)):
         self.kind, self.folder, self.script, self.target = kind, folder, script, target
         self.before, self.home_target = list(before), home_target
         self.extra = extra or {}  # files written into the copied folder, by name
+        # read_input's kind of file: it reads the target first, and the script, if any, runs
+        # only once it has.
+        self.reader = reader
+        self.program = program  # beside the binary given
+        self.switches = list(switches)
 
 
 # Every chapter of the preference file, with a full ring of recent files.
@@ -131,6 +141,13 @@ END
 """
 
 
+# The unit cube as one object, its sides in three groups: the script that opening it writes
+# runs as it is.
+BLOCK_OBJ = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
+             "o block\ng side\nf 1 5 7 3\nf 2 4 8 6\nf 1 2 6 5\nf 3 7 8 4\n"
+             "g floor\nf 1 3 4 2\ng roof\nf 5 6 8 7\n")
+
+
 def cases(kind: str):
     if kind == "script":
         for pde in sorted(EXAMPLES.glob("*/*.pde")):
@@ -149,16 +166,28 @@ def cases(kind: str):
         yield Case(kind, EXAMPLES / "exchange", "restart_second.pde",
                    "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
     elif kind == "dxf":
-        yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf")
+        yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf", reader="dxf")
     elif kind == "obj":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
+    elif kind == "objopen":
+        yield Case(kind, ROOT / "tests/engine/exchange/data", "block.pde", "block.obj",
+                   reader="obj", extra={"block.obj": BLOCK_OBJ})
+    elif kind == "window":
+        steady = EXAMPLES / "steady"
+        # Once with the window hidden, and once shown, as the settings place and draw it.
+        for switches in (["-S"], ["-R", "-X"]):
+            yield Case(kind, steady, "poisson_square.pde", "quorvex7.ini", home_target=True,
+                       extra={".home/Quorvex7user/quorvex7.ini": FULL_SETTINGS},
+                       program="quorvex-gui", switches=switches)
+        for script in ("poisson_square.pde", "heating_wire.pde"):
+            yield Case(kind, steady, script, script, program="quorvex-gui")
     elif kind == "plot":
         for folder, script in [("exchange", "field_write.pde"), ("plots", "histories.pde"),
                                ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
                                ("time", "cooling_rod.pde")]:
             stem = script[:-4]
             yield Case(kind, EXAMPLES / folder, None, f"{stem}_output/{stem}.pg7",
-                       before=[script])
+                       before=[script], reader="plot")
     elif kind == "settings":
         yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
                    home_target=True)
@@ -166,33 +195,98 @@ def cases(kind: str):
                    home_target=True, extra={".home/Quorvex7user/quorvex7.ini": FULL_SETTINGS})
 
 
-def run(binary, folder: Path, home: Path, script, timeout: float, threads: int, target=None):
+def run(binary, folder: Path, home: Path, case, script, timeout: float, threads: int,
+        display=None):
+    """Reads the case's target and runs the script: the worse of the two outcomes."""
     env = dict(os.environ, HOME=str(home), ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                UBSAN_OPTIONS="print_stacktrace=1")
-    if script is None:  # a drawing or a plot file, read as the window program reads it
-        reader = str(Path(binary).with_name("read_input"))
-        args = [reader, "dxf" if target.endswith(".dxf") else "plot", target]
-    else:
-        args = [binary, "-S", script] + ([f"-T{threads}"] if threads else [])
+    if display:
+        env["DISPLAY"] = display
+    commands = []
+    if case is not None and case.reader:
+        commands.append([str(Path(binary).with_name("read_input")), case.reader, case.target])
+    if script is not None:
+        program = str(Path(binary).with_name(case.program)) if case is not None else binary
+        switches = case.switches if case is not None else ["-S"]
+        commands.append([program, *switches, script] + ([f"-T{threads}"] if threads else []))
+    out = b""
+    for args in commands:
+        if "-X" in args:
+            returncode, shown = run_shown(args, folder, env, timeout)
+            if returncode is None:
+                return "hang", out + shown
+            p = subprocess.CompletedProcess(args, returncode, shown)
+        else:
+            try:
+                p = subprocess.run(args, cwd=folder, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, timeout=timeout,
+                                   stdin=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired as e:
+                return "hang", out + (e.stdout or b"")
+        out += p.stdout
+        log = home / "Quorvex7user" / "Quorvex7_debug.txt"
+        if log.exists():
+            out += b"\n--- debug log ---\n" + log.read_bytes()[-20000:]
+        if p.returncode < 0 or CAUGHT.search(out):
+            return "crash", out
+        if p.returncode != 0:
+            return "clear error", out
+    return "ok", out
+
+
+def xdo(env, *arguments):
+    return subprocess.run(["xdotool", *arguments], env=env, capture_output=True, text=True,
+                          timeout=30).stdout.split()
+
+
+def run_shown(args, folder, env, timeout):
+    """Runs the window program with its window shown, on a display of its own, and answers each
+    box it shows with its first button, as a user who reads it would: (status, output), with
+    status None for a hang."""
+    server, display = start_display()
+    if server is None:
+        return 0, b"no display\n"
+    env = dict(env, DISPLAY=display)
     try:
-        p = subprocess.run(args, cwd=folder, env=env, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=timeout, stdin=subprocess.DEVNULL)
-    except subprocess.TimeoutExpired as e:
-        return "hang", e.stdout or b""
-    out = p.stdout
-    log = home / "Quorvex7user" / "Quorvex7_debug.txt"
-    if log.exists():
-        out += b"\n--- debug log ---\n" + log.read_bytes()[-20000:]
-    if p.returncode < 0 or CAUGHT.search(out):
-        return "crash", out
-    if p.returncode == 0:
-        return "ok", out
-    return "clear error", out
+        with tempfile.TemporaryFile() as output:
+            process = subprocess.Popen(args, cwd=folder, env=env, stdout=output,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            end, tries, answered = time.monotonic() + timeout, {}, 0
+            while process.poll() is None and time.monotonic() < end:
+                time.sleep(0.5)
+                for window in xdo(env, "search", "--onlyvisible", "--name", ".*"):
+                    if xdo(env, "getwindowname", window) == ["Quorvex7"]:
+                        continue
+                    tried = tries.setdefault(window, 0)
+                    tries[window] += 1
+                    if tried == 0:  # drawn by the next poll
+                        continue
+                    geometry = dict(line.split("=") for line in
+                                    xdo(env, "getwindowgeometry", "--shell", window) if "=" in line)
+                    x, y = int(geometry.get("X", 0)), int(geometry.get("Y", 0))
+                    width, height = int(geometry.get("WIDTH", 0)), int(geometry.get("HEIGHT", 0))
+                    # The buttons are centred along the bottom: one in the middle, the first of
+                    # two or three left of it.
+                    offset = (0, -55, -110)[(tried - 1) % 3]
+                    xdo(env, "mousemove", str(x + width // 2 + offset), str(y + height - 25))
+                    xdo(env, "click", "1")
+                    answered += tried == 1
+            status = process.poll()
+            if status is None:
+                process.kill()
+                process.wait()
+            output.seek(0)
+            shown = output.read() + f"\n{answered} boxes answered\n".encode()
+            return status, shown
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def prepare(case: Case, binary, work: Path, timeout: float):
     """Copies the case's folder and runs its writers, once per case."""
     stem = Path(case.script or "read").stem + ("-extra" if case.extra else "")
+    stem += "".join(case.switches) if case.switches != ["-S"] else ""
     folder = work / "base" / f"{case.kind}-{case.folder.name}-{stem}-{Path(case.target).name}"
     if folder.exists():
         return folder
@@ -202,9 +296,9 @@ def prepare(case: Case, binary, work: Path, timeout: float):
     for name, text in case.extra.items():
         (folder / name).write_text(text)
     for writer in case.before:
-        run(binary, folder, home, writer, timeout, 0)
+        run(binary, folder, home, None, writer, timeout, 0)
     if case.home_target:
-        run(binary, folder, home, case.script, timeout, 0)
+        run(binary, folder, home, None, case.script, timeout, 0)
     return folder
 
 
@@ -219,8 +313,8 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
             return case, "missing seed", b""
         mutant = target.read_bytes() if index is None else mutate(target.read_bytes(), rng)
         target.write_bytes(mutant)
-        outcome, out = run(binary, folder, home, case.script, args.timeout, args.threads,
-                           case.target)
+        outcome, out = run(binary, folder, home, case, case.script, args.timeout, args.threads,
+                           args.display if case.program == "quorvex-gui" else None)
         if outcome in ("crash", "hang"):
             name = f"{case.kind}-{Path(case.target).stem}-{seed}-{index}"
             keep.mkdir(parents=True, exist_ok=True)
@@ -230,12 +324,39 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         return case, outcome, out
 
 
+def start_display():
+    """A virtual display for the window program: (server, name), or (None, None) without one."""
+    if not shutil.which("Xvfb"):
+        return None, None
+    read_end, write_end = os.pipe()
+    # Without -noreset the server starts afresh whenever its last client leaves, and drops a
+    # program that connects meanwhile.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if number.strip() and server.poll() is None:
+        return server, ":" + number.decode().strip()
+    server.kill()
+    return None, None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binary")
     parser.add_argument("--kinds", nargs="+",
-                        default=["script", "table", "transfer", "settings", "dxf", "plot", "obj"])
+                        default=["script", "table", "transfer", "settings", "dxf", "plot", "obj",
+                                 "objopen"],
+                        help="window is left out unless named: it needs the window program and "
+                             "Xvfb")
     parser.add_argument("--count", type=int, default=50, help="mutants for each seed file")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=20.0)
@@ -250,6 +371,13 @@ def main():
     own_work = args.work is None
     args.work = Path(tempfile.mkdtemp(prefix="mutants-") if own_work else args.work).resolve()
     (args.work / "base").mkdir(parents=True, exist_ok=True)
+
+    server, args.display = None, None
+    if "window" in args.kinds:
+        server, args.display = start_display()
+        if server is None:
+            print("skip window: no virtual display (Xvfb) could be started", flush=True)
+            args.kinds.remove("window")
 
     prepared, jobs, counts = [], [], {}
     for kind in args.kinds:
@@ -282,6 +410,9 @@ def main():
             counts[key] = counts.get(key, 0) + 1
             if outcome in ("crash", "hang", "missing seed"):
                 print(f"{outcome}: {case.kind} {case.script or case.target}", flush=True)
+    if server is not None:
+        server.terminate()
+        server.wait()
     if own_work:
         shutil.rmtree(args.work, ignore_errors=True)
 

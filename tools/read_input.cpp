@@ -1,16 +1,19 @@
 // Reads one drawing or plot file the way the window program does, without a window:
 //   read_input dxf FILE   converts the drawing into the script beside it
 //   read_input plot FILE  reads every whole group of the plot file and its lists
+//   read_input obj FILE   writes the script that opening a surface mesh makes beside it
 // Status 0 when the file was read, 1 when it was refused with a message. A plot file that a killed
 // run left cut inside a group is read up to the last whole group, as the viewer shows it.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/errors.h"
 #include "engine/exchange/dxf_reader.h"
+#include "engine/exchange/obj_reader.h"
 #include "graphics/frame_index.h"
 #include "graphics/page_list.h"
 #include "graphics/plot_file.h"
@@ -21,6 +24,15 @@ int read_drawing(const std::string& path) {
   quorvex::ReadDXF reader;
   reader.dxf_files(path);
   return reader.scan_dxf() == 0 ? 0 : 1;
+}
+
+/// As the open command of the window program does for an OBJ file: the names, then the script.
+int read_surface(const std::string& path) {
+  std::vector<std::string> objects, groups;
+  if (quorvex::scan_groups(path, objects, groups) != 0) return 1;
+  const std::filesystem::path file(path);
+  const std::string script = (file.parent_path() / file.stem()).string() + ".pde";
+  return quorvex::write_OBJ_script(script, file.filename().string(), objects, groups);
 }
 
 int read_plot_file(const std::string& path) {
@@ -55,6 +67,7 @@ int main(int argc, char** argv) {
   try {
     if (kind == "dxf") return read_drawing(path);
     if (kind == "plot") return read_plot_file(path);
+    if (kind == "obj") return read_surface(path);
   } catch (const std::exception& error) {
     std::printf("Error: %s\n", error.what());
     return 1;

@@ -11,8 +11,9 @@ constexpr int kRowsPerWorker = 16;
 /// of the unknowns it needs were found on other cores and lie scattered (measured on the factor of
 /// a 3D mesh, whose fronts hold 140 rows on average: 4 to 7 times).
 constexpr int kScatteredRowCost = 4;
-/// What a meeting of the workers costs, in rows of a plain substitution.
-constexpr int kBarrierRows = 40;
+/// What a meeting of the workers costs, in rows of a plain substitution (about 5 ns each): eight
+/// workers took 4 to 25 us to meet on a shared machine, where any one of them may be descheduled.
+constexpr int kBarrierRows = 1000;
 /// A substitution of fewer rows takes about 100 us alone, so that even at the best the third of it
 /// that sharing saves is spent on waking the pool and meeting.
 constexpr int kLeastRows = 15000;

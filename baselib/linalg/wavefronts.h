@@ -29,7 +29,7 @@ class Wavefronts {
   }
 
   /// Calls row(i) once for every row, on all the pool's workers, each row after the rows it needs.
-  /// Needs `worth_threads(&pool)`.
+  /// Needs `worth_threads(&pool)`. Should a row fail, the rest are left and the call throws.
   template <class Row>
   void run(ServiceThreadVector& pool, const char* job_name, Row row) const;
 
@@ -53,7 +53,7 @@ void Wavefronts::run(ServiceThreadVector& pool, const char* job_name, Row row) c
   SpinBarrier barrier(workers_);
   pool.service(workers_, job_name, [&](int, int, int worker) {
     for (std::size_t s = 0; s < stages_.size(); ++s) {
-      if (s > 0) barrier.arrive_and_wait();
+      if (s > 0 && !barrier.arrive_and_wait([&] { return pool.failing(); })) return;
       const Stage& stage = stages_[s];
       std::int64_t first = stage.first, end = stage.end;
       if (stage.shared) {

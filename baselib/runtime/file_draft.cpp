@@ -4,16 +4,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace quorvex {
 
+namespace {
+
+constexpr std::string_view kDraftMark = ".part";
+constexpr char kHostMark = '@';
+
+/// This machine's name as drafts carry it; empty when it has none. A character that a file name
+/// may not hold, or that would make the name ambiguous, stands as '_'.
+const std::string& host_name() {
+  static const std::string name = [] {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+    std::string host(buffer);
+    for (char& c : host)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+    return host;
+  }();
+  return name;
+}
+
+}  // namespace
+
 std::string draft_path(const std::string& path) {
-  return path + ".part" + std::to_string(getpid());
+  return path + std::string(kDraftMark) + std::to_string(getpid()) + kHostMark + host_name();
 }
 
 bool replaceable(const std::string& path) {
@@ -37,9 +60,8 @@ bool commit_draft(const std::string& draft, const std::string& path) {
 
 namespace {
 
-constexpr std::string_view kDraftMark = ".part";
-
-/// The process number of a draft of the file named `name`, or 0 when `entry` is none.
+/// The process number of a draft of the file named `name` that a process of this host began, or
+/// 0 when `entry` is none. The number alone says nothing of a process on another machine.
 pid_t draft_owner(std::string_view entry, std::string_view name) {
   if (entry.size() <= name.size() + kDraftMark.size() || !entry.starts_with(name)) return 0;
   entry.remove_prefix(name.size());
@@ -47,7 +69,10 @@ pid_t draft_owner(std::string_view entry, std::string_view name) {
   entry.remove_prefix(kDraftMark.size());
   pid_t owner = 0;
   const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), owner);
-  if (error != std::errc{} || end != entry.data() + entry.size() || owner <= 0) return 0;
+  if (error != std::errc{} || owner <= 0) return 0;
+  const std::string_view host(end, entry.data() + entry.size() - end);
+  if (host.empty() || host[0] != kHostMark || host_name().empty() || host.substr(1) != host_name())
+    return 0;
   return owner;
 }
 

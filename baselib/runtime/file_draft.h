@@ -10,8 +10,9 @@
 namespace quorvex {
 
 /// The name under which `path` is written before it replaces it: in the same folder, so that the
-/// rename cannot cross file systems, and carrying the process number, so that two processes
-/// never share one.
+/// rename cannot cross file systems, and carrying the process number and the host's name
+/// ("NAME.partPID@HOST"), so that two processes never share one, even on two machines that write
+/// one shared folder.
 std::string draft_path(const std::string& path);
 
 /// Whether `path` may be replaced through a draft: it is missing, or a plain file that may be
@@ -24,8 +25,9 @@ bool replaceable(const std::string& path);
 /// answer is false.
 bool commit_draft(const std::string& draft, const std::string& path);
 
-/// Removes the drafts of `path` that a process left when it died before finishing them. Drafts of
-/// other files, and those of processes still running, are left alone.
+/// Removes the drafts of `path` that a process of this host left when it died before finishing
+/// them. Drafts of other files, of processes still running, and of other hosts, whose processes
+/// cannot be seen from here, are left alone; so is a draft that names no host.
 void remove_stale_drafts(const std::string& path);
 
 /// The name to write `path` under: a draft when it is `replaceable`, else the path itself. Stale

@@ -14,16 +14,21 @@ class SpinBarrier {
  public:
   explicit SpinBarrier(int count) : count_(count), waiting_(count) {}
 
-  /// Everything a thread wrote before arriving is seen by every thread after it leaves.
-  void arrive_and_wait() {
+  /// Everything a thread wrote before arriving is seen by every thread after it leaves. A thread
+  /// that fails never arrives, so the others stop waiting, and return false, once give_up() holds.
+  template <class GiveUp>
+  bool arrive_and_wait(GiveUp give_up) {
     const unsigned round = round_.load(std::memory_order_acquire);
     if (waiting_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       waiting_.store(count_, std::memory_order_relaxed);
       round_.store(round + 1, std::memory_order_release);
-      return;
+      return true;
     }
-    for (int spins = 1; round_.load(std::memory_order_acquire) == round; ++spins)
+    for (int spins = 1; round_.load(std::memory_order_acquire) == round; ++spins) {
+      if (give_up()) return false;
       if (spins % kSpinsPerYield == 0) sched_yield();
+    }
+    return true;
   }
 
  private:

@@ -40,6 +40,8 @@ class ServiceThreadVector {
   ~ServiceThreadVector();
 
   int count() const { return static_cast<int>(workers_.size()); }
+  /// Whether a worker has failed in the current call: one waiting for another may stop.
+  bool failing() const { return failed_.load(std::memory_order_relaxed); }
 
   /// Calls the job once on every worker's own thread with its `service_range`, even an empty one.
   void service(ServiceJob job, void* data, int n, const char* job_name);

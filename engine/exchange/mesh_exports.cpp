@@ -208,17 +208,13 @@ void transfer_export(PlotWork& work, Evaluator& evaluator) {
     for (auto& by_material : tables)
       for (int m = 1; m <= materials; ++m) mesh.convert_to_power_basis(m, by_material[m]);
   // A file that cannot be written costs this export, not the run.
-  try {
-    if (version6)  // Version 6 carries the values at the positions themselves.
-      write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem), fields,
-                        mesh, *problem.domain);
-    else
-      write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
-                     *problem.domain, transfer_histories(problem));
-  } catch (const RTException& error) {
-    if (error.category != sys_err) throw;
-    problem.job.report_unwritten(error.message);
-  }
+  const TransferWrite outcome =
+      version6  // Version 6 carries the values at the positions themselves.
+          ? write_transfer_v6(plot.exportname, comment, problem.title, transfer_header(problem),
+                              fields, mesh, *problem.domain)
+          : write_transfer(plot.exportname, comment, transfer_header(problem), fields, mesh,
+                           *problem.domain, transfer_histories(problem));
+  transfer_written(problem, plot.exportname, outcome);
   clear_report(problem, line);
 }
 

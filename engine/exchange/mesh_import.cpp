@@ -1,8 +1,10 @@
 #include "engine/exchange/mesh_import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
@@ -10,6 +12,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/reports.h"
+#include "engine/host/front_end.h"
 
 namespace quorvex {
 namespace {
@@ -455,10 +458,30 @@ std::string leading_comment(const PDEData& problem, const std::vector<TransferFi
 
 }  // namespace
 
-std::string dump_initial_mesh(PDEData& problem) {
+bool transfer_written(PDEData& problem, const std::string& path, TransferWrite outcome) {
+  if (outcome == TransferWrite::written) return true;
+  const int error = errno;
+  JobState& job = problem.job;
+  if (outcome == TransferWrite::not_opened) {
+    job.report_unwritten("Can't Open TRANSFER Output File: " + path);
+    return false;
+  }
+  // The box names no file: the log and an unattended run's view say which, and why.
+  const std::string reason = format_text("TRANSFER Output File %s was not written: %s",
+                                         path.c_str(), std::strerror(error));
+  job.mark_failed();
+  job.log.log_report(reason + "\n");
+  if (job.unattended()) job.view.show_warning(job.files.name, reason);
+  front_end().okdlg("", "EXPORT FAILED.");
+  return false;
+}
+
+std::optional<std::string> dump_initial_mesh(PDEData& problem) {
   const std::string path = problem.job.files.output_path("_initialmesh.xfr");
-  write_transfer(path, leading_comment(problem, {}), transfer_header(problem), {}, problem.mesh,
-                 *problem.domain);
+  const TransferWrite outcome =
+      write_transfer(path, leading_comment(problem, {}), transfer_header(problem), {}, problem.mesh,
+                     *problem.domain);
+  if (!transfer_written(problem, path, outcome)) return std::nullopt;
   return path;
 }
 
@@ -471,9 +494,11 @@ void dump_restart(PDEData& problem) {
     for (int g = 1; g <= problem.nglobals && g <= set.global_values.size(); ++g)
       fields.push_back(
           {.name = problem.variables[problem.nvars + g].name, .constant = set.global_values[g]});
-    write_transfer(problem.job.files.output_path(suffix), leading_comment(problem, fields),
-                   transfer_header(problem), fields, problem.mesh, *problem.domain,
-                   transfer_histories(problem));
+    const std::string path = problem.job.files.output_path(suffix);
+    transfer_written(
+        problem, path,
+        write_transfer(path, leading_comment(problem, fields), transfer_header(problem), fields,
+                       problem.mesh, *problem.domain, transfer_histories(problem)));
   };
   if (!problem.eigen_mode()) return write(problem.solution(), "_restart.xfr");
   const int modes = std::min(problem.controls.modes, problem.eigen_sets.size());

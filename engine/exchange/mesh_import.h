@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/exchange/transfer_file.h"
@@ -36,8 +37,15 @@ TransferHeader transfer_header(const PDEData& problem);
 /// The samples of the problem's HISTORY plots, as a transfer file carries them.
 TransferHistories transfer_histories(const PDEData& problem);
 
-/// Writes the new mesh to the initial-mesh file, without fields. Returns the path.
-std::string dump_initial_mesh(PDEData& problem);
+/// Tells the user about a transfer file that was not written, and marks the run failed; the run
+/// goes on. A file that could not be opened goes through the run's question whether to go on; a
+/// failure while writing shows the box "EXPORT FAILED." and leaves the reason in the log. Returns
+/// whether the file was written.
+bool transfer_written(PDEData& problem, const std::string& path, TransferWrite outcome);
+
+/// Writes the new mesh to the initial-mesh file, without fields. Returns the path, or nothing
+/// when the file was not written.
+std::optional<std::string> dump_initial_mesh(PDEData& problem);
 /// Writes the mesh with every variable to the restart file, once per eigenmode in an
 /// eigenvalue problem. Nothing is written without a mesh.
 void dump_restart(PDEData& problem);

@@ -131,20 +131,25 @@ struct TransferRecord {
   double slot_value(int i, int slot, int material) const;
 };
 
+/// How the writing of a transfer file ended. Unless it was `written`, an earlier file of that
+/// name is left as it was, and errno tells why.
+enum class TransferWrite { written, not_opened, failed };
+
 /// Writes a version-7 file: to a temporary name first, then renamed, so that a stop leaves the
 /// earlier file whole. Live entities only, renumbered in order. The histories are written when
-/// they hold a sample. Failures raise.
-void write_transfer(const std::string& path, const std::string& leading_comment,
-                    const TransferHeader& header, const std::vector<TransferField>& fields,
-                    const CompMesh& mesh, const domain& geometry,
-                    const TransferHistories& histories = {});
+/// they hold a sample. A file that cannot be opened or written is returned as such; other
+/// failures, and stop requests, raise.
+TransferWrite write_transfer(const std::string& path, const std::string& leading_comment,
+                             const TransferHeader& header, const std::vector<TransferField>& fields,
+                             const CompMesh& mesh, const domain& geometry,
+                             const TransferHistories& histories = {});
 
 /// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
 /// positions and its cells. The fields give values at the positions, not coefficients.
-void write_transfer_v6(const std::string& path, const std::string& leading_comment,
-                       const std::string& title, const TransferHeader& header,
-                       const std::vector<TransferField>& fields, const CompMesh& mesh,
-                       const domain& geometry);
+TransferWrite write_transfer_v6(const std::string& path, const std::string& leading_comment,
+                                const std::string& title, const TransferHeader& header,
+                                const std::vector<TransferField>& fields, const CompMesh& mesh,
+                                const domain& geometry);
 
 /// Reads a version-7 file. Errors raise the script error "Invalid Transfer File" located in it.
 /// False when the file cannot be opened.

@@ -345,10 +345,10 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
 /// Writes through a draft that replaces `path` once it is whole, unless `path` must be written
 /// where it is (see `replaceable`).
 template <class Body>
-void write_whole(const std::string& path, Body body) {
+TransferWrite write_whole(const std::string& path, Body body) {
   const std::string written_as = writing_name(path);
   FILE* file = std::fopen(written_as.c_str(), "w");
-  if (!file) throw RTException("Can't Open TRANSFER Output File: " + path, sys_err);
+  if (!file) return TransferWrite::not_opened;
   try {
     Out out(file);
     body(out);
@@ -358,9 +358,14 @@ void write_whole(const std::string& path, Body body) {
     throw;
   }
   const bool written = std::ferror(file) == 0;
+  int error = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!finish_writing(written_as, path, written && closed))
-    throw RTException((written && closed ? "Rename: " : "Write: ") + path, sys_err);
+  if (!closed) error = errno;
+  if (finish_writing(written_as, path, written && closed)) return TransferWrite::written;
+  // The rename's own reason, else the write's; a stream may fail without one.
+  if (written && closed) error = errno;
+  errno = error ? error : EIO;
+  return TransferWrite::failed;
 }
 
 void write_variables(Out& out, const std::vector<TransferField>& fields) {
@@ -444,14 +449,14 @@ void write_histories(Out& out, const TransferHistories& histories) {
 
 }  // namespace
 
-void write_transfer_v6(const std::string& path, const std::string& leading_comment,
-                       const std::string& title, const TransferHeader& header,
-                       const std::vector<TransferField>& fields, const CompMesh& mesh,
-                       const domain& geometry) {
+TransferWrite write_transfer_v6(const std::string& path, const std::string& leading_comment,
+                                const std::string& title, const TransferHeader& header,
+                                const std::vector<TransferField>& fields, const CompMesh& mesh,
+                                const domain& geometry) {
   TraceScope trace{"exporter::transfer_v6"};
   if (mesh.order() > 2)
     Fatal_Error("Version-6 transfer files hold linear and quadratic solutions only.");
-  write_whole(path, [&](Out& out) {
+  return write_whole(path, [&](Out& out) {
     out.text(leading_comment);
     std::fprintf(out.file(), " Quorvex v600 Transfer File\n%s\n", title.c_str());
     std::fprintf(out.file(), " %d DIMENSIONS\n", mesh.dimension);
@@ -474,12 +479,12 @@ std::string transfer_name(const std::string& name) {
   return name.find('"') == std::string::npos ? "\"" + name + "\"" : "'" + name + "'";
 }
 
-void write_transfer(const std::string& path, const std::string& leading_comment,
-                    const TransferHeader& header, const std::vector<TransferField>& fields,
-                    const CompMesh& mesh, const domain& geometry,
-                    const TransferHistories& histories) {
+TransferWrite write_transfer(const std::string& path, const std::string& leading_comment,
+                             const TransferHeader& header, const std::vector<TransferField>& fields,
+                             const CompMesh& mesh, const domain& geometry,
+                             const TransferHistories& histories) {
   TraceScope trace{"exporter::transfer_export"};
-  write_whole(path, [&](Out& out) {
+  return write_whole(path, [&](Out& out) {
     FILE* file = out.file();
     out.text(leading_comment);
     const Basis& basis = *mesh.basis;

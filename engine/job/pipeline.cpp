@@ -161,7 +161,8 @@ class EnginePipeline final : public Pipeline {
     plots_for(problem).do_exports(exports);
   }
   void mesh_dump(PDEData& problem) override {
-    problem.log_report("Mesh dump written to " + dump_initial_mesh(problem) + "\n");
+    if (const auto path = dump_initial_mesh(problem))
+      problem.log_report("Mesh dump written to " + *path + "\n");
   }
   void restart_dump(PDEData& problem) override { dump_restart(problem); }
 

@@ -9,6 +9,9 @@
 namespace quorvex::gui {
 namespace {
 
+/// Points; a larger size would not fit a line on any screen.
+constexpr int kLargestFontSize = 1000;
+
 wxColour named(const char* name) {
   const Rgb rgb = named_rgb(name);
   return {rgb.red, rgb.green, rgb.blue};
@@ -46,10 +49,15 @@ wxFont editor_font() {
 
 wxFont to_font(const EditorFont& font) {
   wxFont made = default_editor_font();
-  if (font.size > 0) made.SetPointSize(font.size);
-  if (font.weight > 0) made.SetNumericWeight(font.weight);
+  // The toolkit's weights run from 1 to 1000; beyond that, and for sizes no screen shows, a
+  // settings file holds nothing that a font can take.
+  if (font.size > 0 && font.size <= kLargestFontSize) made.SetPointSize(font.size);
+  if (font.weight > 0 && font.weight <= 1000) made.SetNumericWeight(font.weight);
   made.SetStyle(font.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-  if (!font.face.empty()) made.SetFaceName(to_wx(font.face));
+  // A face that this machine lacks leaves the toolkit's font unusable; the rest of the choice
+  // still holds.
+  wxFont faced = made;
+  if (!font.face.empty() && faced.SetFaceName(to_wx(font.face))) return faced;
   return made;
 }
 

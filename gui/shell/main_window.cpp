@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -336,12 +337,27 @@ int message_box(const wxString& text, const wxString& caption, long style, wxWin
 
 }  // namespace
 
+wxRect opening_rect(const Settings& settings, const wxRect& area) {
+  if (!settings.remember_window || settings.window[2] <= 100) return area;
+  const auto& [x, y, width, height] = settings.window;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect screen = wxDisplay(i).GetGeometry();
+    // In 64 bits: the stored numbers may be as large as an int holds.
+    const long long left = std::max<long long>(x, screen.x);
+    const long long top = std::max<long long>(y, screen.y);
+    const long long right = std::min(static_cast<long long>(x) + width,
+                                     static_cast<long long>(screen.x) + screen.width);
+    const long long bottom = std::min(static_cast<long long>(y) + height,
+                                      static_cast<long long>(screen.y) + screen.height);
+    if (left < right && top < bottom)
+      return wxRect(x, y, std::min(width, screen.width), std::min(height, screen.height));
+  }
+  return area;
+}
+
 MainWindow::MainWindow(const wxRect& area, const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title) {
-  const Settings settings = config::current();
-  wxRect rect = area;
-  if (settings.remember_window && settings.window[2] > 100)
-    rect = wxRect(settings.window[0], settings.window[1], settings.window[2], settings.window[3]);
+  const wxRect rect = opening_rect(config::current(), area);
   cprint("Create MAINWIN %d x %d @(%d,%d) (debug=%s)\n", rect.width, rect.height, rect.x, rect.y,
          "Off");
   SetSize(rect);

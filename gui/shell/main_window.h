@@ -10,12 +10,18 @@ class wxToolBar;
 
 namespace quorvex {
 class PDEThread;
-}
+struct Settings;
+}  // namespace quorvex
 
 namespace quorvex::gui {
 
 class PageItem;
 class PageStack;
+
+/// Where the frame opens: the rectangle that the settings remember, when they remember one, no
+/// larger than the display it lies on; `area` when they do not, or when it lies on no display.
+/// A settings file may hold any numbers.
+wxRect opening_rect(const Settings& settings, const wxRect& area);
 
 class MainWindow : public wxFrame {
  public:

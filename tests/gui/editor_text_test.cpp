@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <wx/fontenum.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/host/front_end.h"
+#include "engine/host/settings.h"
 #include "gui/editor/edit_page.h"
+#include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
 #include "gui/editor/script_colours.h"
 #include "gui/shell/text_convert.h"
+#include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {
 namespace {
@@ -152,6 +157,36 @@ TEST(EditorFiles, ReplacingALinkedFileWritesItsTargetAndKeepsItsPermissions) {
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   fs::remove_all(folder);
+}
+
+// The settings may name a face that this machine lacks (they were written on another one): the
+// editor still gets a usable font of the size, weight and slant they give.
+TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
+  NEED_TOOLKIT();
+  const wxFont font = to_font({.size = 13, .weight = 700, .italic = true, .face = "No Such Face"});
+  ASSERT_TRUE(font.IsOk());
+  EXPECT_EQ(font.GetPointSize(), 13);
+  EXPECT_EQ(font.GetNumericWeight(), 700);
+  EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
+  // Numbers that no font takes leave the editor's own, as a settings file may hold any.
+  for (const char* chapter :
+       {"[EDITFONT] 12 1e308 1 \"Sans\"\n", "[EDITFONT] 1e308 400 0 \"\"\n"}) {
+    Settings settings;
+    ASSERT_EQ(parse_settings(chapter, settings), 0) << chapter;
+    ASSERT_TRUE(settings.editor_font) << chapter;
+    const wxFont taken = to_font(*settings.editor_font);
+    ASSERT_TRUE(taken.IsOk()) << chapter;
+    EXPECT_LE(taken.GetNumericWeight(), 1000) << chapter;
+    EXPECT_LE(taken.GetPointSize(), 1000) << chapter;
+  }
+  // A face that is there is taken.
+  for (const wxString& face : wxFontEnumerator::GetFacenames()) {
+    if (face == default_editor_font().GetFaceName()) continue;
+    const wxFont chosen = to_font({.size = 11, .face = to_bytes(face)});
+    ASSERT_TRUE(chosen.IsOk()) << face;
+    EXPECT_EQ(chosen.GetFaceName(), face);
+    break;
+  }
 }
 
 TEST(TextConvert, KeepsEveryByteOfUtf8AndLatin1) {

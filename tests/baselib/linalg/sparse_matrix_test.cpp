@@ -157,8 +157,8 @@ TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {
     bool symmetric;
   } cases[] = {{n - 1, n, 1e-3, 1, 0, false},
                {n - 1, n, 1e-9, 1, 0, true},
-               {n - 60, n, 0, 1, 0, true},
-               {n - 60, n, 1, 1, 0, false},  // a mirror that is not stored
+               {n - 59, n, 1e-9, 1, 0, true},
+               {n - 59, n, 1, 1, 0, false},  // a mirror that is not stored
                {2, 1, 1, 1, 0, false},
                {n - 1, n, 1, 1, n - 1, true},  // beyond the block's columns
                {n - 1, n - 2, 1, 1, n - 1, false},

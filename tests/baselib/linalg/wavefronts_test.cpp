@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "baselib/linalg/triangular_factors.h"
+#include "baselib/runtime/errors.h"
 #include "tests/support/model_matrices.h"
 
 namespace quorvex {
@@ -15,10 +20,10 @@ namespace {
 
 using testing_support::tridiagonal;
 
-/// A diagonally dominant matrix whose rows come in blocks of 2000 that couple only to the block
+/// A diagonally dominant matrix whose rows come in blocks of 8000 that couple only to the block
 /// before, so that each block is a front of both triangles; `wind` makes it unsymmetric.
 SparseMatrix blocked_matrix(int blocks, double wind) {
-  constexpr int kBlock = 2000;
+  constexpr int kBlock = 8000;
   std::mt19937 random(17);
   std::uniform_real_distribution<double> value(-1, 1);
   std::uniform_int_distribution<int> offset(0, kBlock - 1);
@@ -40,7 +45,7 @@ bool same_bits(const DVector& x, const DVector& y) {
 }
 
 TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
-  const SparseMatrix symmetric = blocked_matrix(10, 0), general = blocked_matrix(10, 0.3);
+  const SparseMatrix symmetric = blocked_matrix(3, 0), general = blocked_matrix(3, 0.3);
   const struct {
     const char* name;
     const SparseMatrix& a;
@@ -59,7 +64,7 @@ TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
     factors.forward_solve(forward, b);
     factors.back_solve(back, b);
     factors.solve(both, b);
-    for (int workers : {1, 2, 8}) {
+    for (int workers : {1, 2, 7, 8}) {
       SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
       ServiceThreadVector pool(workers);
       factors.plan_threads(workers);
@@ -85,26 +90,30 @@ TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
 
 TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   PackedMatrix lower, upper;
-  const SparseMatrix a = blocked_matrix(8, 0);
+  const SparseMatrix a = blocked_matrix(3, 0);
   lower.pack(a, [](int i, int j, double) { return j < i; });
   upper.pack(a, [](int i, int j, double) { return j > i; });
-  ServiceThreadVector pool(8);
-  for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
-    Wavefronts fronts;
-    fronts.plan(*triangle, upward, 8);
-    ASSERT_TRUE(fronts.worth_threads(&pool));
-    std::vector<std::atomic<int>> done(triangle->rows + 1);
-    std::atomic<int> early = 0;
-    fronts.run(pool, "test", [&](int i) {
-      for (int k = triangle->starts[i]; k < triangle->starts[i + 1]; ++k)
-        early += done[triangle->columns[k]] == 0;
-      ++done[i];
-    });
-    EXPECT_EQ(early, 0) << upward;
-    for (int i = 1; i <= triangle->rows; ++i) ASSERT_EQ(done[i], 1) << i;
-    ServiceThreadVector other_size(4);
-    EXPECT_FALSE(fronts.worth_threads(&other_size));
-    EXPECT_FALSE(fronts.worth_threads(nullptr));
+  // Seven workers split each front of 8000 rows unevenly.
+  for (int workers : {7, 8}) {
+    ServiceThreadVector pool(workers);
+    for (const auto& [triangle, upward] : {std::pair{&lower, false}, std::pair{&upper, true}}) {
+      SCOPED_TRACE(std::string(upward ? "upper" : "lower") + " on " + std::to_string(workers));
+      Wavefronts fronts;
+      fronts.plan(*triangle, upward, workers);
+      ASSERT_TRUE(fronts.worth_threads(&pool));
+      std::vector<std::atomic<int>> done(triangle->rows + 1);
+      std::atomic<int> early = 0;
+      fronts.run(pool, "test", [&](int i) {
+        for (int k = triangle->starts[i]; k < triangle->starts[i + 1]; ++k)
+          early += done[triangle->columns[k]] == 0;
+        ++done[i];
+      });
+      EXPECT_EQ(early, 0);
+      for (int i = 1; i <= triangle->rows; ++i) ASSERT_EQ(done[i], 1) << i;
+      ServiceThreadVector other_size(4);
+      EXPECT_FALSE(fronts.worth_threads(&other_size));
+      EXPECT_FALSE(fronts.worth_threads(nullptr));
+    }
   }
 
   // Each row of a tridiagonal matrix's triangle needs the one before it: a single chain.
@@ -112,7 +121,37 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   chain.pack(tridiagonal(20000, -1, 2, -1), [](int i, int j, double) { return j < i; });
   Wavefronts fronts;
   fronts.plan(chain, false, 8);
+  ServiceThreadVector pool(8);
   EXPECT_FALSE(fronts.worth_threads(&pool));
+}
+
+TEST(Wavefronts, ARowThatFailsEndsTheCallWithItsError) {
+  PackedMatrix lower;
+  lower.pack(blocked_matrix(3, 0), [](int i, int j, double) { return j < i; });
+  ServiceThreadVector pool(8);
+  Wavefronts fronts;
+  fronts.plan(lower, false, 8);
+  ASSERT_TRUE(fronts.worth_threads(&pool));
+
+  // Workers that waited for ever on the failed one would hold the call up for good.
+  std::atomic<bool> returned = false;
+  std::thread watchdog([&] {
+    for (int tenths = 0; tenths < 600 && !returned; ++tenths)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (returned) return;
+    std::fputs("A failed row left the other workers waiting\n", stderr);
+    std::_Exit(1);
+  });
+  // Row 12000 lies amid the second front, on a worker other than the first.
+  const auto fail_at = [](int i) {
+    if (i == 12000) throw RTException("row failed", stop_exec);
+  };
+  EXPECT_THROW(fronts.run(pool, "test", fail_at), RTException);
+  std::vector<std::atomic<int>> done(lower.rows + 1);
+  fronts.run(pool, "test", [&](int i) { ++done[i]; });
+  returned = true;
+  watchdog.join();
+  for (int i = 1; i <= lower.rows; ++i) ASSERT_EQ(done[i], 1) << i;
 }
 
 }  // namespace

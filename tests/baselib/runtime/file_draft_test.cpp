@@ -80,30 +80,39 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
   const fs::path target = folder / "field.tbl";
   const std::string dead = std::to_string(ended_process());
   const std::string alive = std::to_string(getppid());
+  // What follows the process number in this host's drafts.
+  const std::string own = draft_path("f");
+  const std::string here = own.substr(own.find('@'));
+  ASSERT_GT(here.size(), 1u) << own;
   const auto draft = [&](const std::string& name, const std::string& owner) {
     const fs::path path = folder / (name + ".part" + owner);
     std::ofstream(path) << "half";
     return path;
   };
-  const fs::path stale = draft("field.tbl", dead);
-  const fs::path running = draft("field.tbl", alive);
-  const fs::path other_file = draft("other.tbl", dead);
-  const fs::path longer_name = draft("field.tbl2", dead);
-  const fs::path not_a_number = draft("field.tbl", dead + "x");
+  const fs::path stale = draft("field.tbl", dead + here);
+  const fs::path running = draft("field.tbl", alive + here);
+  const fs::path other_file = draft("other.tbl", dead + here);
+  const fs::path longer_name = draft("field.tbl2", dead + here);
+  const fs::path not_a_number = draft("field.tbl", dead + "x" + here);
+  // The process number of a draft written on another machine says nothing of it here.
+  const fs::path other_host = draft("field.tbl", dead + here + "x");
+  const fs::path another_host = draft("field.tbl", dead + "@elsewhere");
+  const fs::path no_host = draft("field.tbl", dead);
   const fs::path keep = folder / "field.tbl.partial";
   std::ofstream(keep) << "mine";
-  const fs::path link = folder / ("field.tbl.part" + std::to_string(ended_process()));
+  const fs::path link = folder / ("field.tbl.part" + std::to_string(ended_process()) + here);
   fs::create_symlink(keep, link);
 
   EXPECT_EQ(writing_name(target.string()), draft_path(target.string()));
   EXPECT_FALSE(fs::exists(stale)) << "left by a process that ended";
-  for (const fs::path& path : {running, other_file, longer_name, not_a_number, keep})
+  for (const fs::path& path :
+       {running, other_file, longer_name, not_a_number, other_host, another_host, no_host, keep})
     EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::is_symlink(link)) << "only plain files are drafts";
   EXPECT_EQ(contents(keep), "mine");
 
   // A target that is written in place still clears its stale drafts.
-  const fs::path stale_again = draft("field.tbl", dead);
+  const fs::path stale_again = draft("field.tbl", dead + here);
   const fs::path in_place = folder / "field.tbl";
   fs::create_symlink(keep, in_place);
   EXPECT_EQ(writing_name(in_place.string()), in_place.string());

@@ -293,7 +293,8 @@ TEST(TransferredField, ConstantsAreWrittenAsValues) {
 }
 
 // A transfer export opens with the header block of the text exports unless NOHEADER; a file
-// that cannot be written is reported and costs only that export, and the run ends with status 1.
+// that cannot be opened or written is reported and costs only that export, and the run ends with
+// status 1.
 TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -306,18 +307,26 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
                " u: div(grad(u)) = 0\n" +
                    square +
                    "PLOTS\n TRANSFER(u) FILE 'nowhere/u.xfr'\n"
+                   " TRANSFER(u) FILE '/dev/full'\n"
                    " TRANSFER(u, u*u) FILE 'u.xfr'\n"
                    " TRANSFER(u) FILE 'bare.xfr' NOHEADER\n"
                    " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, 0.25, 0.5) "
                    "AS 'v'\nEND\n");
   const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 field.pde >/dev/null 2>&1";
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 field.pde >said.txt 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_NEAR(reported(read_file(folder / "field_output/result.txt"), "v"), 0.25, 1e-9);
-  EXPECT_NE(
-      read_file(folder / "field_output/field_log.txt").find("Can't Open TRANSFER Output File"),
-      std::string::npos);
+  const std::string log = read_file(folder / "field_output/field_log.txt");
+  EXPECT_NE(log.find("Can't Open TRANSFER Output File"), std::string::npos) << log;
+  // A device that is always full fails while it is written: the box of a failed export, which
+  // without dialogs is only shown, and the reason in the log and on the terminal.
+  const std::string said = read_file(folder / "said.txt");
+  const std::string reason = "TRANSFER Output File /dev/full was not written: ";
+  EXPECT_NE(log.find("Warning: Quorvex: EXPORT FAILED.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(reason), std::string::npos) << log;
+  EXPECT_NE(said.find("\nQuorvex: EXPORT FAILED.: \n"), std::string::npos) << said;
+  EXPECT_NE(said.find(reason), std::string::npos) << said;
 
   const std::string text = read_file(folder / "field_output/u.xfr");
   ASSERT_TRUE(text.starts_with("{\n")) << text.substr(0, 300);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/file_draft.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/transfer_file.h"
 #include "tests/support/captured_log.h"
@@ -163,6 +167,60 @@ TEST(TransferFile, HistoriesComeBackExactly) {
   EXPECT_EQ(read_file(path).find("HISTORIES"), std::string::npos);
 }
 
+/// Writes of this process past `bytes` fail with EFBIG, as on a disk that is full, for a scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  void (*signal_)(int);
+  rlimit before_{};
+};
+
+// A file that cannot be written whole is told apart from one that cannot be opened, and neither
+// costs the file that an earlier write left.
+TEST(TransferFile, AFailedWriteSaysSoAndKeepsTheEarlierFile) {
+  QuadraticSquare square;
+  ScratchFolder folder;
+  const std::string path = folder / "kept.xfr";
+  const auto write = [&](const std::string& to) {
+    return write_transfer(to, "", header(), {{.name = "u", .coefficients = &square.u}}, square.mesh,
+                          square.geometry);
+  };
+  ASSERT_EQ(write(path), TransferWrite::written);
+  const std::string before = read_file(path);
+  ASSERT_GT(before.size(), 600u);
+  {
+    const FileSizeLimit full(500);
+    errno = 0;
+    EXPECT_EQ(write(path), TransferWrite::failed);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_FALSE(std::filesystem::exists(draft_path(path)));
+  TransferRecord record;
+  EXPECT_TRUE(read_transfer(path, record));
+
+  // A device is written where it is; this one is always full.
+  if (std::filesystem::exists("/dev/full")) {
+    errno = 0;
+    EXPECT_EQ(write("/dev/full"), TransferWrite::failed);
+    EXPECT_EQ(errno, ENOSPC);
+  }
+  EXPECT_EQ(write(folder.path()), TransferWrite::not_opened) << "a folder";
+  EXPECT_EQ(write(folder / "missing/t.xfr"), TransferWrite::not_opened);
+  EXPECT_EQ(read_file(path), before);
+}
+
 TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   QuadraticSquare square;
   ScratchFolder folder;
@@ -215,7 +273,7 @@ TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   EXPECT_EQ(record.jump_slots.size(), 3u) << "two nodes and a side";
   for (int s : record.jump_slots)
     for (int m : {1, 2}) EXPECT_NEAR(record.slot_value(0, s, m), square.u[s], 1e-9 * square.u[s]);
-  EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "no temporary file is left";
+  EXPECT_FALSE(std::filesystem::exists(draft_path(path))) << "no temporary file is left";
 
   // Histories of another writer are read through.
   std::string with_history = text;

@@ -7,8 +7,8 @@ import subprocess
 import time
 from pathlib import Path
 from window.file_drop import drop_files
-from window.harness import (BATCH, check, EXAMPLES, FORCED, gtk_noise, GUI, key, results, SCRIPT,
-                            Session, SOURCE, wait_file, wait_results, wait_window, xdo)
+from window.harness import (BATCH, check, click_ok, EXAMPLES, FORCED, gtk_noise, GUI, key, results,
+                            SCRIPT, Session, SOURCE, wait_file, wait_results, wait_window, xdo)
 from window.screen import centre, screen, shot, wait_change
 
 
@@ -74,6 +74,29 @@ def unwritable_folder(env, work):
     check(run.returncode == 1 and "square_output/" in run.stderr,
           f"-S on a disk that takes nothing names the file and ends with status 1 "
           f"(status {run.returncode}: {run.stderr[-400:]!r})")
+
+    # A transfer file that fails while it is written: a box, and once it is answered the run
+    # goes on to its other exports and ends with status 1.
+    text = SCRIPT.read_text()
+    (folder / "full.pde").write_text(text.replace(
+        "PLOTS", "PLOTS\n  TRANSFER(u) FILE '/dev/full'\n  TRANSFER(u) FILE 'u.xfr'", 1))
+    process = subprocess.Popen([GUI, "-R", "-X", str(folder / "full.pde")], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    box = wait_window(env, "^Quorvex$", 120)
+    check(box is not None, "a transfer file on a full device shows a box")
+    if box:
+        click_ok(env, box)
+    try:
+        status = process.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = None
+    log = folder / "full_output" / "full_log.txt"
+    said = log.read_text(errors="replace") if log.exists() else ""
+    check(status == 1 and "TRANSFER Output File /dev/full was not written" in said
+          and (folder / "full_output" / "u.xfr").exists(),
+          f"the run goes on after it, logs the file and why, and ends with status 1 "
+          f"(status {status})")
 
 
 def recent_files(env, work):
