@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,8 +12,9 @@
 #include <vector>
 
 #include "baselib/geometry/planes.h"
+#include "engine/domain/box_tree.h"
+#include "engine/meshgen/loose_tree.h"
 #include "engine/meshgen/volume/grown_size_tree.h"
-#include "engine/meshgen/volume/loose_octree.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
@@ -97,6 +99,16 @@ bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
       }
     }
   return any;
+}
+
+/// The box of the points within `radius` of a point, and a little more for rounding; all space
+/// when the radius is not finite.
+inline DRect3 query_box(const DPoint3& p, double radius) {
+  if (!std::isfinite(radius))
+    return {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const double size = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const double r = radius * (1 + 1e-9) + 1e-9 * size;
+  return box_around(p, r);
 }
 
 /// One front per shell: the front's nodes stand for nodes of the target mesh; several front nodes
