@@ -181,6 +181,9 @@ class NodeFront3D : private TurnablePicture {
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
   /// Advances refused because a front face lay too close to the new node.
   int close_rejects() const { return close_rejects_; }
+  /// The live faces that a search of the face tree misses at a corner or a tenth beyond the
+  /// end of a side, where the crossing tests look for them; all live faces before `prepare`.
+  int faces_lost() const;
 
  private:
   struct Node {
