@@ -350,6 +350,15 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   testing_support::raised_by([&] { half.growfront3(nullptr); });
   EXPECT_GT(half.live_faces(), 0);
   EXPECT_EQ(half.faces_lost(), 0);
+  // A thin wedge that the front leaves open, after merging its nodes and moving them apart.
+  Fixture w;
+  w.controls.sheetlinks = true;
+  w.prism(wedge(10, 8.23 * std::numbers::pi / 180), 0.76, 3, 0.1);
+  NodeFront3D open(w.context, w.mesh, w.shell, 1, true);
+  open.activate();
+  EXPECT_FALSE(open.growfront3(nullptr));
+  EXPECT_GT(open.live_faces(), 0);
+  EXPECT_EQ(open.faces_lost(), 0);
 }
 
 TEST(VolumeMesher, ImprovingTheCellsKeepsToCellLimit) {
