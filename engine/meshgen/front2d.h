@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/mesh/comp_mesh.h"
-#include "engine/meshgen/loose_quadtree.h"
+#include "engine/meshgen/loose_tree.h"
 
 namespace quorvex {
 

@@ -233,6 +233,24 @@ void NodeFront3D::index_face(int f) {
   face_tree_.place(f, box);
 }
 
+int NodeFront3D::faces_lost() const {
+  int lost = 0;
+  for (int f = 1; f <= face_count(); ++f) {
+    if (!faces_[f].live) continue;
+    bool found = face_tree_built_;
+    for (int k = 0; k < 3 && found; ++k) {
+      const DPoint3 &p = P(faces_[f].n[k]), &q = P(faces_[f].n[(k + 1) % 3]);
+      for (const DPoint3& x : {p, p + 0.099 * (p - q), q + 0.099 * (q - p)}) {
+        bool here = false;
+        face_tree_.for_each(box_around(x), [&](int id) { here = here || id == f; });
+        found = found && here;
+      }
+    }
+    lost += !found;
+  }
+  return lost;
+}
+
 std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
   const Face& face = faces_[f];
   const int u = face.n[k % 3], v = face.n[(k + 1) % 3];

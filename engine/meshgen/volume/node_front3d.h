@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,8 +12,9 @@
 #include <vector>
 
 #include "baselib/geometry/planes.h"
+#include "engine/domain/box_tree.h"
+#include "engine/meshgen/loose_tree.h"
 #include "engine/meshgen/volume/grown_size_tree.h"
-#include "engine/meshgen/volume/loose_octree.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {
@@ -99,6 +101,16 @@ bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
   return any;
 }
 
+/// The box of the points within `radius` of a point, and a little more for rounding; all space
+/// when the radius is not finite.
+inline DRect3 query_box(const DPoint3& p, double radius) {
+  if (!std::isfinite(radius))
+    return {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const double size = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const double r = radius * (1 + 1e-9) + 1e-9 * size;
+  return box_around(p, r);
+}
+
 /// One front per shell: the front's nodes stand for nodes of the target mesh; several front nodes
 /// may stand for one where the shell touches itself. Every face's normal, (P2 - P1) x (P3 - P1),
 /// points into the part of the compartment not filled yet.
@@ -169,6 +181,9 @@ class NodeFront3D : private TurnablePicture {
   int face_count() const { return static_cast<int>(faces_.size()) - 1; }
   /// Advances refused because a front face lay too close to the new node.
   int close_rejects() const { return close_rejects_; }
+  /// The live faces that a search of the face tree misses at a corner or a tenth beyond the
+  /// end of a side, where the crossing tests look for them; all live faces before `prepare`.
+  int faces_lost() const;
 
  private:
   struct Node {

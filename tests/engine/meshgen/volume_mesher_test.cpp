@@ -321,6 +321,46 @@ TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
   }
 }
 
+TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
+  // Advances move nodes after their faces are entered, and tacos, splits and pinch-outs replace
+  // faces; a face left in the tree where it was would hide its crossings from the searches.
+  Fixture f;
+  f.cube(4);
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  EXPECT_EQ(front.faces_lost(), front.live_faces());
+  front.prepare();
+  int advanced = 0, lost = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int t = 1; t <= f.mesh.nodes(); ++t)
+      if (const int n = front.node_of_target(t)) {
+        front.vertex(n);
+        advanced += front.try_advance(n);
+        lost += front.faces_lost();
+      }
+  EXPECT_GT(advanced, 10);
+  EXPECT_EQ(lost, 0);
+  // Stopped by the cell limit, half grown.
+  Fixture g;
+  g.controls.cell_limit = 1000;
+  g.cube(10);
+  NodeFront3D half(g.context, g.mesh, g.shell, 1, true);
+  half.activate();
+  const testing_support::CapturedLog quiet;
+  testing_support::raised_by([&] { half.growfront3(nullptr); });
+  EXPECT_GT(half.live_faces(), 0);
+  EXPECT_EQ(half.faces_lost(), 0);
+  // A thin wedge that the front leaves open, after merging its nodes and moving them apart.
+  Fixture w;
+  w.controls.sheetlinks = true;
+  w.prism(wedge(10, 8.23 * std::numbers::pi / 180), 0.76, 3, 0.1);
+  NodeFront3D open(w.context, w.mesh, w.shell, 1, true);
+  open.activate();
+  EXPECT_FALSE(open.growfront3(nullptr));
+  EXPECT_GT(open.live_faces(), 0);
+  EXPECT_EQ(open.faces_lost(), 0);
+}
+
 TEST(VolumeMesher, ImprovingTheCellsKeepsToCellLimit) {
   // Flips, splits and removed legs may each add cells; at a limit of the cells that the front
   // made, improvement may still rework the mesh but leaves no more cells than that.

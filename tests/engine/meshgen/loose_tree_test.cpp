@@ -1,4 +1,4 @@
-#include "engine/meshgen/volume/loose_octree.h"
+#include "engine/meshgen/loose_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,34 @@
 namespace quorvex {
 namespace {
 
-TEST(LooseOctree, FindsEveryBoxThatMeetsASearchOnceAtAnyGrading) {
+template <int D>
+int wrong_searches() {
   // Boxes from a thousandth to half the bounds, some centred outside them, placed, moved and
   // removed; each search is checked against the plain loop over the boxes entered.
+  using Box = typename LooseTree<D>::Box;
   std::mt19937 random(5);
   std::uniform_real_distribution<double> unit(0, 1);
+  const auto in_dimension = [](const DRect3& box) {
+    if constexpr (D == 2)
+      return box.xy();
+    else
+      return box;
+  };
   const auto random_box = [&](double size) {
     const DPoint3 c{-0.2 + 1.4 * unit(random), unit(random), unit(random)};
-    return box_around(c, size * unit(random));
+    return in_dimension(box_around(c, size * unit(random)));
   };
-  LooseOctree tree({0, 0, 0, 1, 1, 1});
-  std::vector<DRect3> boxes(600);
+  // In the plane a box is a slab of space.
+  const auto meet = [](const Box& a, const Box& b) {
+    if constexpr (D == 2)
+      return boxes_meet({a.xmin, a.ymin, 0, a.xmax, a.ymax, 0},
+                        {b.xmin, b.ymin, 0, b.xmax, b.ymax, 0});
+    else
+      return boxes_meet(a, b);
+  };
+  const DRect3 unit_cube{0, 0, 0, 1, 1, 1};
+  LooseTree<D> tree(in_dimension(unit_cube));
+  std::vector<Box> boxes(600);
   std::vector<bool> in(boxes.size(), false);
   int wrong = 0;
   for (int step = 0; step < 3000; ++step) {
@@ -33,15 +50,27 @@ TEST(LooseOctree, FindsEveryBoxThatMeetsASearchOnceAtAnyGrading) {
       tree.place(id, boxes[id]);
       in[id] = true;
     }
-    const DRect3 search = random_box(step % 2 ? 0.002 : 0.2);
+    const Box search = random_box(step % 2 ? 0.002 : 0.2);
     std::vector<int> found, expected;
     tree.for_each(search, [&](int k) { found.push_back(k); });
     for (size_t k = 0; k < boxes.size(); ++k)
-      if (in[k] && boxes_meet(boxes[k], search)) expected.push_back(static_cast<int>(k));
+      if (in[k] && meet(boxes[k], search)) expected.push_back(static_cast<int>(k));
     std::ranges::sort(found);
     wrong += found != expected;
+    // The test stops the search at the first box for which it holds.
+    int asked = 0;
+    const bool any = tree.any_of(search, [&](int k) { return ++asked, k % 2 == 1; });
+    wrong += any != std::ranges::any_of(expected, [](int k) { return k % 2 == 1; });
+    wrong += any && asked > static_cast<int>(
+                                std::ranges::count_if(expected, [](int k) { return k % 2 == 0; })) +
+                                1;
   }
-  EXPECT_EQ(wrong, 0);
+  return wrong;
+}
+
+TEST(LooseTree, FindsEveryBoxThatMeetsASearchOnceAtAnyGradingInThePlaneAndInSpace) {
+  EXPECT_EQ(wrong_searches<2>(), 0);
+  EXPECT_EQ(wrong_searches<3>(), 0);
 }
 
 TEST(BoxGrid, CountsTheRingsToTheNearestBoxThatHoldsAnItem) {
