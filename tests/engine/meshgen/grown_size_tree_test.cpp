@@ -123,6 +123,25 @@ TEST(GrownSizeTree, FindsTheLeastAmongNearTiesAlongAWalk) {
     }
   }
   EXPECT_EQ(wrong, 0);
+
+  // Far above a flat grid the nearest points differ in grown size by far less than the sizes'
+  // rounding, and the least moves from point to point along the walk.
+  points.clear();
+  sizes.clear();
+  for (int i = 0; i < 40; ++i)
+    for (int k = 0; k < 40; ++k) {
+      points.push_back({0.001 * i, 0, 0.001 * k});
+      sizes.push_back(0.003);
+    }
+  const GrownSizeTree flat(points, sizes, g);
+  int wrong_far = 0;
+  for (int walk = 0; walk < 50; ++walk) {
+    DPoint3 p{0.04 * unit(random), 100, 0.04 * unit(random)};
+    const DPoint3 dir{unit(random) - 0.5, 0, unit(random) - 0.5};
+    for (int step = 0; step < 40; ++step, p = p + 0.0003 * dir)
+      wrong_far += flat.least(p, 1e300) != brute_force(points, sizes, g, p, 1e300);
+  }
+  EXPECT_EQ(wrong_far, 0);
 }
 
 }  // namespace
