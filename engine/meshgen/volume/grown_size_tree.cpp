@@ -8,7 +8,7 @@ namespace quorvex {
 
 namespace {
 
-constexpr int kLeafPoints = 8;
+constexpr int kLeafPoints = 16;
 
 double coordinate(const DPoint3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
@@ -72,6 +72,11 @@ double GrownSizeTree::lower_bound(const Box& box, const DPoint3& p) const {
 double GrownSizeTree::least(const DPoint3& p, double bound) const {
   double s = bound;
   if (boxes_.empty()) return s;
+  // Lookups come in runs of nearby points, whose least is often set by the same point: starting
+  // from that point's value prunes more boxes at once. Any start gives the same least.
+  thread_local int hint = 0;
+  int best = hint < static_cast<int>(points_.size()) ? hint : 0;
+  s = std::min(s, growth_ * norm(p - points_[best]) + sizes_[best]);
   // The halves split at the median, so the depth is below 64 and so is the stack.
   int stack[130];
   int top = 0;
@@ -80,8 +85,13 @@ double GrownSizeTree::least(const DPoint3& p, double bound) const {
     const Box& box = boxes_[stack[--top]];
     if (lower_bound(box, p) >= s) continue;
     if (box.first_child == 0) {
-      for (int k = box.begin; k < box.end; ++k)
-        s = std::min(s, growth_ * norm(p - points_[k]) + sizes_[k]);
+      for (int k = box.begin; k < box.end; ++k) {
+        const double value = growth_ * norm(p - points_[k]) + sizes_[k];
+        if (value < s) {
+          s = value;
+          best = k;
+        }
+      }
       continue;
     }
     const int near = box.first_child, far = box.first_child + 1;
@@ -94,6 +104,7 @@ double GrownSizeTree::least(const DPoint3& p, double bound) const {
     if (second_bound < s) stack[top++] = second;
     if (first_bound < s) stack[top++] = first;
   }
+  hint = best;
   return s;
 }
 

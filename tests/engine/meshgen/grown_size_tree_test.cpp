@@ -91,5 +91,58 @@ TEST(GrownSizeTree, GivesTheLeastAndThePointsWithinALimitAsTheLoopOverAllPoints)
   EXPECT_TRUE(none.empty());
 }
 
+TEST(GrownSizeTree, FindsTheLeastAmongNearTiesAlongAWalk) {
+  // A finely divided wall whose sizes have grown from its fine edge, as the border sizes of a
+  // mesh do: along lines from the edge many points tie for the least to within rounding, so a
+  // bound a hair too high, or a stale start from an earlier lookup, loses the least.
+  const double g = 0.25;
+  std::vector<DPoint3> points;
+  std::vector<double> sizes;
+  for (int i = 0; i <= 120; ++i)
+    for (int k = 0; k <= 120; ++k) {
+      points.push_back({i / 120.0, 0.5, k / 120.0});
+      sizes.push_back(0.003 + g * (k / 120.0));
+    }
+  for (int k = 0; k < 60; ++k) {
+    points.push_back({k / 60.0, 0.503, 0});
+    sizes.push_back(0.003);
+  }
+  const GrownSizeTree tree(points, sizes, g);
+  const GrownSizeTree small({{0.4, 0.2, 0.1}}, {0.05}, g);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int wrong = 0;
+  for (int walk = 0; walk < 200; ++walk) {
+    DPoint3 p{unit(random), unit(random), unit(random)};
+    const DPoint3 dir{unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5};
+    for (int step = 0; step < 20; ++step, p = p + 0.01 * dir) {
+      wrong += tree.least(p, 1e300) != brute_force(points, sizes, g, p, 1e300);
+      // A lookup in another tree between two of this one's.
+      if (step % 7 == 0)
+        wrong += small.least(p, 0.2) != brute_force({{0.4, 0.2, 0.1}}, {0.05}, g, p, 0.2);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // Far above a flat grid the nearest points differ in grown size by far less than the sizes'
+  // rounding, and the least moves from point to point along the walk.
+  points.clear();
+  sizes.clear();
+  for (int i = 0; i < 40; ++i)
+    for (int k = 0; k < 40; ++k) {
+      points.push_back({0.001 * i, 0, 0.001 * k});
+      sizes.push_back(0.003);
+    }
+  const GrownSizeTree flat(points, sizes, g);
+  int wrong_far = 0;
+  for (int walk = 0; walk < 50; ++walk) {
+    DPoint3 p{0.04 * unit(random), 100, 0.04 * unit(random)};
+    const DPoint3 dir{unit(random) - 0.5, 0, unit(random) - 0.5};
+    for (int step = 0; step < 40; ++step, p = p + 0.0003 * dir)
+      wrong_far += flat.least(p, 1e300) != brute_force(points, sizes, g, p, 1e300);
+  }
+  EXPECT_EQ(wrong_far, 0);
+}
+
 }  // namespace
 }  // namespace quorvex
