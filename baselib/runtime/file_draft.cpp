@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -104,7 +105,15 @@ void remove_stale_drafts(const std::string& path) {
 
 std::string writing_name(const std::string& path) {
   if (!path.empty()) remove_stale_drafts(path);
-  return replaceable(path) ? draft_path(path) : path;
+  if (!replaceable(path)) return path;
+  // A name that its folder holds may be too long for it once it carries the draft's marks: such a
+  // file is written where it is rather than not at all.
+  const std::string draft = draft_path(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t name = draft.size() - (slash == std::string::npos ? 0 : slash + 1);
+  return name <= static_cast<std::size_t>(longest > 0 ? longest : NAME_MAX) ? draft : path;
 }
 
 bool finish_writing(const std::string& written_as, const std::string& path, bool whole) {

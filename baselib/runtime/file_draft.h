@@ -30,8 +30,8 @@ bool commit_draft(const std::string& draft, const std::string& path);
 /// cannot be seen from here, are left alone; so is a draft that names no host.
 void remove_stale_drafts(const std::string& path);
 
-/// The name to write `path` under: a draft when it is `replaceable`, else the path itself. Stale
-/// drafts of `path` are removed first.
+/// The name to write `path` under: a draft when it is `replaceable` and its folder takes the
+/// draft's longer name, else the path itself. Stale drafts of `path` are removed first.
 std::string writing_name(const std::string& path);
 
 /// Ends a write begun under `written_as`, the `writing_name` of `path`: when the text is `whole`

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/host/settings.h"
 #include "gui/editor/editor_style.h"
@@ -63,7 +64,13 @@ struct Preferences::Controls {
   wxTextCtrl* font_field;
   std::array<wxTextCtrl*, 4> samples;
   wxFont font;
+  /// The settings' own font until another is chosen: the shown font may stand for it with a face
+  /// or numbers of its own where this machine has no font that takes them, and the settings
+  /// keep what they hold for the machine that wrote them.
+  std::optional<EditorFont> stored;
   EditorColours colours;
+
+  EditorFont chosen_font() const { return stored ? *stored : from_font(font); }
 
   /// The field takes the height of the font that it shows.
   void show_font() {
@@ -157,6 +164,7 @@ Preferences::Preferences(wxWindow* parent, const wxString& title, int page)
                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
   auto* font_column = new wxBoxSizer(wxVERTICAL);
   c.font = editor_font();
+  c.stored = settings.editor_font;
   c.colours = editor_colours();
   c.use_font = new wxCheckBox(fonts, custom_font, "   Use custom editor font");
   c.use_font->SetValue(settings.editor_font.has_value());
@@ -220,6 +228,7 @@ Preferences::Preferences(wxWindow* parent, const wxString& title, int page)
     const wxFont chosen = chooser.GetFontData().GetChosenFont();
     if (!chosen.IsOk()) return;
     c.font = chosen;
+    c.stored.reset();
     c.show_font();
     c.use_font->SetValue(true);
   };
@@ -230,6 +239,7 @@ Preferences::Preferences(wxWindow* parent, const wxString& title, int page)
       [this, choose_font](wxCommandEvent& event) {
         if (event.IsChecked()) return choose_font();
         controls_->font = default_editor_font();
+        controls_->stored.reset();
         controls_->show_font();
       },
       custom_font);
@@ -294,7 +304,7 @@ void Preferences::apply() {
       settings.editor_colours.reset();
     }
     if (c.use_font->GetValue())
-      settings.editor_font = from_font(c.font);
+      settings.editor_font = c.chosen_font();
     else
       settings.editor_font.reset();
   });
@@ -319,7 +329,7 @@ bool Preferences::changed() const {
     for (int i = 0; i < 4; ++i)
       if (rgb_of(c.colours[i]) != (*settings.editor_colours)[i]) return true;
   if (c.use_font->GetValue() != settings.editor_font.has_value()) return true;
-  return settings.editor_font && from_font(c.font) != *settings.editor_font;
+  return settings.editor_font && c.chosen_font() != *settings.editor_font;
 }
 
 }  // namespace quorvex::gui

@@ -12,6 +12,7 @@
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
 #include "gui/editor/script_colours.h"
+#include "gui/shell/preferences.h"
 #include "gui/shell/text_convert.h"
 #include "tests/gui/toolkit.h"
 
@@ -187,6 +188,22 @@ TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
     EXPECT_EQ(chosen.GetFaceName(), face);
     break;
   }
+}
+
+// Opening the preferences and applying them unchanged keeps the font the settings hold, though
+// this machine shows another in its place.
+TEST(EditorFont, PreferencesKeepAFontThatThisMachineCannotShow) {
+  NEED_TOOLKIT();
+  const std::optional<EditorFont> before = config::current().editor_font;
+  for (const EditorFont& stored : {EditorFont{.size = 13, .weight = 700, .face = "No Such Face"},
+                                   EditorFont{.size = 12, .weight = 2147483647, .face = ""}}) {
+    config::change([&](Settings& settings) { settings.editor_font = stored; });
+    Preferences preferences(nullptr, "Preferences", 1);
+    EXPECT_FALSE(preferences.changed()) << stored.face;
+    preferences.apply();
+    EXPECT_EQ(config::current().editor_font, stored) << stored.face;
+  }
+  config::change([&](Settings& settings) { settings.editor_font = before; });
 }
 
 TEST(TextConvert, KeepsEveryByteOfUtf8AndLatin1) {

@@ -38,6 +38,12 @@ TEST_F(Drafts, ReplaceOnlyPlainFilesAndMissingOnes) {
   EXPECT_FALSE(replaceable(folder.string()));
   EXPECT_EQ(writing_name(link.string()), link.string());
   EXPECT_EQ(writing_name(plain.string()), draft_path(plain.string()));
+  // A name as long as the folder takes leaves no room for a draft's marks: written in place.
+  const fs::path longest = folder / (std::string(251, 'n') + ".tbl");
+  EXPECT_EQ(writing_name(longest.string()), longest.string());
+  std::ofstream(writing_name(longest.string())) << "whole";
+  EXPECT_TRUE(finish_writing(longest.string(), longest.string(), true));
+  EXPECT_EQ(contents(longest), "whole");
   EXPECT_EQ(draft_path(plain.string()).rfind(plain.string() + ".part", 0), 0u)
       << "beside the file, so that the rename stays on one file system";
 }
