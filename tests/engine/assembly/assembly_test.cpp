@@ -202,6 +202,34 @@ TEST_F(Assembling, APointValuePinsAllImagesOfItsCorner) {
   EXPECT_LT(p.l2_error(1, [](DPoint3 at) { return 2 + std::sin(2 * pi * at.x); }), 1e-3);
 }
 
+// Every boundary side through a node writes its value's row there, and a point value one more: a
+// node where values meet takes the mean of those rows, whatever the scale of the equation.
+TEST_F(Assembling, ValuesThatMeetAtANodeGiveItTheMeanOfTheirRows) {
+  for (int dimension : {2, 3})
+    for (double scale : {1.0, 1e6})
+      for (bool point : {false, true}) {
+        Problem p{dimension, 1, 4};
+        p.equation(1, scale * p.laplacian(u));
+        const double given[] = {1, 2};
+        for (int axis : {1, 2}) p.condition(wall(axis, 0), BcKind::value, 1, given[axis - 1]);
+        if (point) p.corner_condition(BcKind::point_value, 1, 6);
+        p.prepare();
+        ASSERT_TRUE(p.step());
+
+        const CompMesh& mesh = p.data.mesh;
+        double sum = point ? 6 : 0;
+        int rows = point;
+        for (int side = 1; side <= mesh.sides(); ++side) {
+          if (!mesh.side_node_list(side).find(1)) continue;
+          for (int axis : {1, 2})
+            if (mesh.SBDID[side] == wall(axis, 0)) sum += given[axis - 1], ++rows;
+        }
+        const double corner = p.data.solution().values[1][mesh.NODECOF[1]];
+        EXPECT_NEAR(corner, sum / rows, 1e-9)
+            << dimension << "D, scale " << scale << (point ? ", point value" : "");
+      }
+}
+
 TEST_F(Assembling, AConstraintFixesTheFreeConstantAndItsForceBalancesTheResidual) {
   Problem p{2, 2, 4};
   // The source has no balancing flux, so the multiplier must supply one.
