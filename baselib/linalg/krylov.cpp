@@ -481,10 +481,10 @@ double KrylovMethod::step(double alpha, const DVector& p, const DVector& q) {
 }
 
 void KrylovMethod::axpy(DVector& out, const DVector& y, double c, const DVector& z) const {
-  const auto update = [c, to = out.data, ys = y.data, zs = z.data](int first, int last, int) {
+  const auto update = [c, to = out.data, ys = y.data, zs = z.data](int first, int last) {
     for (std::ptrdiff_t i = first; i <= last; ++i) to[i] = ys[i] + c * zs[i];
   };
-  parallel_for(threads, out.len, "SparseCG::axpy", update, out.len >= kLengthWorthThreads);
+  parallel_for_chunks(threads, out.len, "SparseCG::axpy", update, out.len >= kLengthWorthThreads);
 }
 
 double KrylovMethod::begin_with_estimate() {

@@ -85,18 +85,19 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   require_length(x, cols);
   y.resize(rows);
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
-                         in = x.data, out = y.data](int first, int last, int) {
+                         in = x.data, out = y.data](int first, int last) {
     for (int i = first; i <= last; ++i)
       lane_row<1>(column, value, start[i], start[i + 1], in, 1, out + i);
   };
-  parallel_for(pool, rows, "SparseMatrix::mvthread", multiply, values.len >= kEntriesWorthThreads);
+  parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
+                      values.len >= kEntriesWorthThreads);
 }
 
 void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
   if (x.rows != cols) length_error(x.rows, cols, "PackedMatrix::mv");
   y.shape(rows, x.lanes);
   const auto multiply = [&, start = starts.data, column = columns.data, value = values.data](
-                            int first, int last, int) {
+                            int first, int last) {
     const std::ptrdiff_t lanes = x.lanes;
     for (int i = first; i <= last; ++i) {
       // The row stays in the nearest cache while its lanes pass over it.
@@ -108,8 +109,8 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
         lane_row<1>(column, value, start[i], start[i + 1], x.row(0) + l, lanes, out + l);
     }
   };
-  parallel_for(pool, rows, "SparseMatrix::mvthread", multiply,
-               values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);
+  parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
+                      values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);
 }
 
 }  // namespace quorvex

@@ -22,10 +22,10 @@ void for_each_entry(Matrix& a, Visit visit) {
 template <class Visit>
 void for_each_row(ServiceThreadVector* pool, int n, const char* job_name, Visit visit) {
   constexpr int kRowsWorthThreads = 2000;
-  const auto range = [&](int first, int last, int) {
+  const auto range = [&](int first, int last) {
     for (int i = first; i <= last; ++i) visit(i);
   };
-  parallel_for(pool, n, job_name, range, n >= kRowsWorthThreads);
+  parallel_for_chunks(pool, n, job_name, range, n >= kRowsWorthThreads);
 }
 
 /// Keeps, in order, the entries for which keep(column, value) holds.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <set>
+#include <thread>
 
 #include "baselib/runtime/recovery.h"
 #include "baselib/runtime/thread.h"
@@ -119,7 +123,7 @@ TEST(RecoveryDeathTest, AFaultWithoutARecoveryPointEndsTheProcess) {
   EXPECT_EXIT((platform::set_signals(), null_write()), testing::KilledBySignal(SIGSEGV), "Table");
 }
 
-TEST(WorkerPool, GivesEachWorkerItsRangeOnItsOwnThread) {
+TEST(WorkerPool, GivesEachWorkerNumberItsRange) {
   using Ranges = std::vector<std::pair<int, int>>;
   const std::pair<int, Ranges> cases[] = {{10, {{1, 3}, {4, 6}, {7, 9}, {10, 10}}},
                                           {8, {{1, 3}, {4, 6}, {7, 8}, {9, 8}}},
@@ -129,7 +133,6 @@ TEST(WorkerPool, GivesEachWorkerItsRangeOnItsOwnThread) {
     Ranges ranges(4);
     pool.service(n, "ranges", [&](int first, int last, int worker) {
       ranges[worker - 1] = {first, last};
-      EXPECT_EQ(thread_number(), worker);
     });
     EXPECT_EQ(ranges, expected);
   }
@@ -155,9 +158,10 @@ TEST(WorkerPool, HandsOutEveryIndexOnceAndStopsAtAnError) {
 TEST(WorkerPool, ReportsEveryKindOfFailureAndWorksOn) {
   CapturedLog captured;
   ServiceThreadVector pool(4);
+  int failing = 0;
   const std::pair<std::function<void()>, const char*> failures[] = {
       {null_write, "Memory Protection Fault"},
-      {[] { Parse_Error_unlocated(std::to_string(thread_number())); }, "2"},
+      {[&] { Parse_Error_unlocated(std::to_string(failing)); }, "2"},
       {[] { throw 7; }, "Caught INT exception: 7"},
       {[] { throw "text"; }, "Caught CHAR* exception: text"},
       {[] { throw std::bad_alloc(); }, "bad_alloc"},
@@ -171,6 +175,7 @@ TEST(WorkerPool, ReportsEveryKindOfFailureAndWorksOn) {
       pool.service(4, "failing", [&](int, int, int worker) {
         Locker lock{shared, "job"};
         ++calls;
+        failing = worker;
         if (worker % 2 == 0) fail();
       });
     });
@@ -179,6 +184,47 @@ TEST(WorkerPool, ReportsEveryKindOfFailureAndWorksOn) {
     EXPECT_EQ(calls, 4);
     EXPECT_NO_THROW(pool.service(4, "sound", [](int, int, int) {}));
   }
+}
+
+// A thread that stops (here: blocks until all the other chunks are done) holds up only the chunk
+// it is in; the rest of the call goes to the threads that are free, the caller among them.
+TEST(WorkerPool, AStalledThreadHoldsUpOnlyItsOwnChunk) {
+  using namespace std::chrono_literals;
+  for (const int workers : {1, 4}) {
+    ServiceThreadVector pool(workers);
+    const int chunks = pool.chunk_count(), n = 10 * chunks;
+    std::vector<int> runs(n + 1);
+    std::atomic<int> others_done = 0;
+    std::atomic<bool> stalled_in_time = false;
+    std::set<int> threads;
+    Mutex shared;
+    pool.service_chunks(n, "stall", [&](int first, int last, int worker) {
+      EXPECT_EQ(worker, 0);
+      {
+        Locker lock{shared, "stall"};
+        threads.insert(thread_number());
+      }
+      for (int i = first; i <= last; ++i) ++runs[i];
+      if (first != 1) return void(++others_done);
+      const auto give_up = std::chrono::steady_clock::now() + 20s;
+      while (others_done < chunks - 1 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(1ms);
+      stalled_in_time = others_done == chunks - 1;
+    });
+    EXPECT_TRUE(stalled_in_time) << workers << " workers";
+    EXPECT_EQ(std::count(runs.begin() + 1, runs.end(), 1), n);
+    EXPECT_LE(threads.size(), static_cast<std::size_t>(workers + 1));
+  }
+
+  // The same for one range a worker number, where a barrier needs every number at once.
+  ServiceThreadVector pool(4);
+  std::atomic<int> arrived = 0;
+  pool.service(4, "barrier", [&](int, int, int) {
+    ++arrived;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (arrived < 4 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    EXPECT_EQ(arrived, 4);
+  });
 }
 
 }  // namespace

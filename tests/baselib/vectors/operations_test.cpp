@@ -123,6 +123,34 @@ TEST(Kernels, GiveTheExactResultOnAnyPool) {
   }
 }
 
+// Whichever thread runs a worker's range, its partial sum lands in that worker's slot and the
+// slots are added in worker order: the bits depend on the number of workers alone.
+TEST(Reductions, PoolDotsAddTheWorkersRangesInOrder) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  const int n = 200003;
+  DVector x(n), y(n);
+  for (int i = 1; i <= n; ++i) {
+    x[i] = std::ldexp(uniform(random), static_cast<int>(random() % 40));
+    y[i] = uniform(random);
+  }
+  std::vector<double> results;
+  for (int workers : {1, 2, 8}) {
+    ServiceThreadVector pool(workers);
+    long double expected = 0;
+    for (int w = 1; w <= workers; ++w) {
+      const IndexRange range = service_range(n, workers, w);
+      expected += x.dot_range(y, range.first, range.last);
+    }
+    const double dot = x.dot(y, 0, &pool);
+    EXPECT_EQ(dot, static_cast<double>(expected)) << workers;
+    for (int again = 0; again < 50; ++again) ASSERT_EQ(x.dot(y, 0, &pool), dot) << workers;
+    results.push_back(dot);
+  }
+  // The sum is ill-conditioned enough that another cut changes the last bits.
+  EXPECT_NE(results[1], results[2]);
+}
+
 TEST(Kernels, RejectOperandsThatDoNotFit) {
   CapturedLog log;
   ServiceThreadVector pool(2);
