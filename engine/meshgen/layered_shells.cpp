@@ -198,7 +198,7 @@ class ShellBuilder {
     return shell;
   }
 
-  /// The lowest surface that coincides with surface s over the whole triangle.
+  /// The highest and the lowest surface that coincide with surface s over the whole triangle.
   int highest_surface(int s, const std::array<int, 3>& t) const {
     while (s < extrusion_.surfaces && std::ranges::all_of(t, [&](int p) { return pinched(s, p); }))
       ++s;

@@ -486,6 +486,49 @@ TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
 }
 
+// Surface integrals measure each face of the solid once. Where the top layer thins out to
+// nothing, the faces there lie on the middle and the top surfaces together; a FEATURE inside the
+// region has cells on both sides and is no part of the hull.
+TEST(RunIntegrals, ThinnedLayersAndFeatureWallsAreMeasuredOnce) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string head =
+      "COORDINATES cartesian3\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\n";
+  const std::string thin =
+      head +
+      "EXTRUSION\n SURFACE 'bottom' z = 0\n SURFACE 'middle' z = 1\n"
+      " SURFACE 'top' z = 1 + MAX(0, x - 0.2)\nBOUNDARIES\n SURFACE 1 VALUE(u) = 0\n"
+      " SURFACE 3 VALUE(u) = 1\n REGION 1 MESH_SPACING = 0.1\n"
+      "  START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+      "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, 0.05, 0.5, 1) AS 'pinched'\n"
+      "  REPORT SURF_INTEGRAL(1, 'top') AS 'top'\n"
+      "  REPORT SURF_INTEGRAL(1, 'middle') AS 'middle'\n"
+      "  REPORT SURF_INTEGRAL(1) AS 'hull'\nEND\n";
+  // The top is 0.2 flat and 1.8 at 45 degrees; the planar triangles across its kink at x = 0.2
+  // cut it by a few thousandths.
+  const double top = 0.2 + 1.8 * std::sqrt(2.0);
+  EXPECT_NEAR(run_for(folder, "thin", thin, "top"), top, 5e-3);
+  const std::string result = read_file(folder / "thin_output/result.txt");
+  EXPECT_NEAR(reported(result, "middle"), 2, 1e-9);
+  EXPECT_NEAR(reported(result, "hull"), 2 + top + 2 * (2 + 1.8 * 1.8 / 2) + 1 + 2.8, 5e-3);
+  EXPECT_NEAR(reported(result, "pinched"), 1, 1e-9);
+
+  const std::string feature =
+      head +
+      "EXTRUSION SURFACE z = 0 SURFACE z = 1\nBOUNDARIES\n SURFACE 1 VALUE(u) = 0\n"
+      " SURFACE 2 VALUE(u) = 1\n REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+      "CLOSE\n"
+      " FEATURE 'cut' START (0.5, 0.2) LINE TO (0.5, 0.8)\n"
+      "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT SURF_INTEGRAL(1) AS 'hull'\n"
+      "  REPORT SURF_INTEGRAL(1, 'cut') AS 'cut'\n  REPORT VAL(u, 0.5, 0.5, 0.3) AS 'u'\nEND\n";
+  EXPECT_NEAR(run_for(folder, "feature", feature, "hull"), 6, 1e-9);
+  const std::string walled = read_file(folder / "feature_output/result.txt");
+  EXPECT_NEAR(reported(walled, "cut"), 0.6, 1e-9);
+  // The wall holds no condition: u = z is exact.
+  EXPECT_NEAR(reported(walled, "u"), 0.3, 1e-6);
+}
+
 std::string output_of(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
