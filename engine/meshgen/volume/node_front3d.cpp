@@ -363,15 +363,21 @@ void NodeFront3D::split_fans(int n) {
       const int f = c[(i + 1) % 3], g = c[(i + 2) % 3];
       if (current == start) stop = f;
       if (g == stop) break;
-      int next = 0;
+      int next = 0, twin = 0;
       double best = 1e300;
       for (int e : left) {
         const auto& d = faces_[e].n;
         const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
-        if (d[(j + 1) % 3] != g || d[(j + 2) % 3] == f) continue;  // nor its twin
+        if (d[(j + 1) % 3] != g) continue;
+        // The twin continues the fan only round the free edge of a wall.
+        if (d[(j + 2) % 3] == f) {
+          twin = e;
+          continue;
+        }
         const double angle = faces_[current].plane.dihedral_angle(faces_[e].plane, P(g) - P(n));
         if (angle < best) best = angle, next = e;
       }
+      if (!next) next = twin;
       if (!next) {
         context_.job.debug_print("NO MATCHING CELL FOR NODE %d!\n", n);
         return;

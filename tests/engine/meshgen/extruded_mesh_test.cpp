@@ -447,6 +447,51 @@ BOUNDARIES
   EXPECT_EQ(cube.euler(), 1);
 }
 
+TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
+  // The fan of a node on the free edge of a wall turns round that edge onto the wall's other
+  // side; the walk once stopped there unless it happened to start on the wall.
+  struct Case {
+    const char* feature;
+    double length;
+  };
+  const Case cases[] = {{"START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6},
+                        {"START (0.5, 0) LINE TO (0.5, 1)", 1}};
+  for (const Case& c : cases)
+    for (const int ngrid : {5, 6, 8}) {
+      SCOPED_TRACE(std::string(c.feature) + " ngrid " + std::to_string(ngrid));
+      const MeshedDomain cube(
+          "TITLE 'feature'\nCOORDINATES cartesian3\nSELECT ngrid = " + std::to_string(ngrid) +
+          "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+          "EXTRUSION z = 0, 1\nBOUNDARIES\n  REGION 1\n"
+          "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "  FEATURE " +
+          std::string(c.feature));
+      const CompMesh& mesh = cube.problem.mesh;
+      const domain& layered = *cube.problem.domain;
+      const DomainSpec& plan = cube.problem.domain_spec;
+      double area = 0;
+      for (int cell = 1; cell <= mesh.cells(); ++cell) {
+        if (!mesh.cell_live(cell)) continue;
+        for (int k = 1; k <= 4; ++k) {
+          const int tag = mesh.FACETAGS[cell][k];
+          if (!tag) continue;
+          const Face& face = layered.faces[tag];
+          if (face.shape != FaceShape::sidewall ||
+              !(plan.edges[face.base].flags & EdgeFlag::feature))
+            continue;
+          const auto& corners = kFaceCorners[k];
+          const DPoint3 &a = mesh.corner(cell, corners[0]), &b = mesh.corner(cell, corners[1]),
+                        &d = mesh.corner(cell, corners[2]);
+          area += norm(cross(b - a, d - a)) / 2;
+        }
+      }
+      // Cells lie on both sides of the wall and fill the cube once.
+      EXPECT_NEAR(area, 2 * c.length, 1e-12);
+      EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
+      EXPECT_EQ(cube.euler(), 1);
+    }
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
