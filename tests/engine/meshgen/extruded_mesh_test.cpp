@@ -896,6 +896,65 @@ std::string extruded(const std::string& select, const std::string& definitions,
          extrusion + "\nBOUNDARIES\n" + boundaries;
 }
 
+TEST(ExtrudedMesh, AColumnWhoseTopLayerThinsOutMapsEverySideOfItsEndsThroughRefinement) {
+  // Near x = 1 the middle surface rises to the top, z = 2, so the top is two faces there; each
+  // side of the bottom must find its image on one of them.
+  MeshedDomain column(
+      extruded("ngrid = 4", "", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
+               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
+  CompMesh& mesh = column.problem.mesh;
+  const domain& layered = *column.problem.domain;
+  const auto on_end = [](const DPoint3& p) { return p.z < 1e-9 || p.z > 2 - 1e-9; };
+  // The sides on the two ends, after checking that each has its mutual image two along z; no
+  // other outer side is mapped.
+  const auto imaged_end_sides = [&] {
+    mesh.check_periodics();
+    int ends = 0, thin = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || mesh.SIDECELLS[side][2]) continue;
+      const Row<3> own = mesh.side_node_list(side);
+      const bool end = std::ranges::all_of(own, [&](int n) { return on_end(mesh.POS[n]); });
+      EXPECT_EQ(mesh.SBDID[side] >= 1 && layered.boundary_record(mesh.SBDID[side]).map != 0, end)
+          << side;
+      if (!end) continue;
+      ++ends;
+      const int image = mesh.sideimage[side];
+      EXPECT_TRUE(image && mesh.side_live(image) && mesh.sideimage[image] == side) << side;
+      if (!image) continue;
+      const Row<3> other = mesh.image_nodes(side);
+      const double lift = mesh.POS[own[1]].z < 1 ? 2 : -2;
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_LT(norm(mesh.POS[other[k]] - mesh.POS[own[k]] - DPoint3{0, 0, lift}), 1e-9) << side;
+        thin += k == 1 && mesh.POS[own[k]].x > 0.95 + 1e-9;
+      }
+    }
+    EXPECT_GT(thin, 0);
+    return ends;
+  };
+  int before = imaged_end_sides();
+  EXPECT_GT(before, 0);
+  // Twice over, the cells at the ends where the top layer thins out.
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::vector<int> chosen;
+    for (int cell = 1; cell <= mesh.cells(); ++cell)
+      if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
+            return on_end(mesh.POS[n]) && mesh.POS[n].x > 0.85;
+          }))
+        chosen.push_back(cell);
+    int split = 0;
+    for (int cell : chosen)
+      if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
+    EXPECT_GT(split, 0) << pass;
+    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+    const int after = imaged_end_sides();
+    EXPECT_GT(after, before) << pass;
+    before = after;
+  }
+  double total = 0;
+  for (const auto& [region, volume] : region_volumes(mesh)) total += volume;
+  EXPECT_NEAR(total, 2, 1e-12);
+}
+
 TEST(ExtrudedMesh, AUnitCubeIsExactAndGoodAtAnyScale) {
   const auto cube = [](double s) {
     const std::string a = std::to_string(s);
@@ -1023,7 +1082,8 @@ DomainCounts counted(const domain& layered) {
     for (int e : face.edges) {
       // A feature that ends inside a surface is a slit, bounding it on both sides.
       const edge& on = layered.edges[e];
-      const bool slit = face.shape == FaceShape::surface && on.left_patch == on.right_patch;
+      const bool slit = face.shape == FaceShape::surface && on.left_patch == on.right_patch &&
+                        (on.flags & EdgeFlag::feature);
       const int sides = slit ? 2 : 1;
       ends[on.joint1] += sides;
       ends[on.joint2] += sides;
@@ -1190,6 +1250,47 @@ TEST(ExtrudedMesh, LayeredDomainsOfManyShapesHaveTheirJointsEdgesAndFaces) {
     EXPECT_EQ(verticals, c.verticals) << c.name;
     EXPECT_EQ(n.faces, c.faces) << c.name;
     expect_nodes_name_their_records(solid, c.name);
+  }
+}
+
+TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
+  // The top layer thins out to nothing on a strip along one side, too narrow to be "meet inside a
+  // region". The faces of the top change across a line that is no plan edge, and, across a
+  // periodic extrusion, those of the bottom change with them.
+  const struct {
+    const char* name;
+    const char* extrusion;
+    const char* boundaries;
+  } cases[] = {
+      {"thinning top", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)",
+       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"},
+      {"periodic thinning top", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
+       "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"},
+  };
+  for (const auto& c : cases) {
+    const MeshedDomain solid(extruded("ngrid = 6", "", c.extrusion, c.boundaries));
+    const domain& layered = *solid.problem.domain;
+    counted(layered);
+    expect_nodes_name_their_records(solid, c.name);
+    // The face where the top stands on the middle surface and the top's own face meet along
+    // edges of both, as do those of the bottom where it is split to match.
+    const auto share_an_edge = [&layered](int f, int g) {
+      for (int e : layered.faces[f].edges)
+        if (layered.faces[g].edges.find(e)) return true;
+      return false;
+    };
+    std::vector<int> on_top, on_bottom;
+    for (int f = 1; f <= layered.faces.size(); ++f) {
+      const Face& face = layered.faces[f];
+      if (face.shape != FaceShape::surface) continue;
+      if (face.sheet_top == 3) on_top.push_back(f);
+      if (face.layer == 1) on_bottom.push_back(f);
+    }
+    ASSERT_EQ(on_top.size(), 2) << c.name;
+    EXPECT_TRUE(share_an_edge(on_top[0], on_top[1])) << c.name;
+    const bool periodic = solid.problem.domain_spec.extrusion_sign != 0;
+    ASSERT_EQ(on_bottom.size(), periodic ? 2 : 1) << c.name;
+    if (periodic) EXPECT_TRUE(share_an_edge(on_bottom[0], on_bottom[1])) << c.name;
   }
 }
 
