@@ -900,10 +900,14 @@ TEST(ExtrudedMesh, AColumnWhoseTopLayerThinsOutMapsEverySideOfItsEndsThroughRefi
   // Near x = 1 the middle surface rises to the top, z = 2, so the top is two faces there; each
   // side of the bottom must find its image on one of them.
   MeshedDomain column(
-      extruded("ngrid = 4", "", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
+      extruded("ngrid = 6", "", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
                "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
   CompMesh& mesh = column.problem.mesh;
   const domain& layered = *column.problem.domain;
+  const auto on_top = [](const Face& face) {
+    return face.shape == FaceShape::surface && face.sheet_top == 3;
+  };
+  ASSERT_EQ(std::ranges::count_if(layered.faces, on_top), 2);
   const auto on_end = [](const DPoint3& p) { return p.z < 1e-9 || p.z > 2 - 1e-9; };
   // The sides on the two ends, after checking that each has its mutual image two along z; no
   // other outer side is mapped.
