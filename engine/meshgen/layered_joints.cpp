@@ -121,8 +121,10 @@ class JointBuilder {
         if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0) {
           on_edge_[e].insert({a, b});
           on_edge_segments_[e].emplace_back(a, b);
-        } else
+        } else {
           inner_segments_[std::minmax(a, b)].push_back(static_cast<int>(t));
+        }
+        inner_points_[a].push_back(static_cast<int>(t));
       }
       for (int layer = 1; layer < surfaces_; ++layer)
         if (std::ranges::any_of(corners, [&](int p) { return !pinched(layer, p); }))
@@ -131,6 +133,8 @@ class JointBuilder {
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
       if (meshed_.faces[k].shape == FaceShape::sidewall && meshed_.faces[k].base)
         walls_.insert({meshed_.faces[k].level, meshed_.faces[k].base});
+    for (const auto& [e, points] : on_edge_)
+      for (int p : points) inner_points_.erase(p);
   }
 
   int owner(int surface, int patch) const {
@@ -169,14 +173,35 @@ class JointBuilder {
       for (int low = 1; low <= surfaces_;) {
         int high = low;
         while (high < surfaces_ && pinched(high, a) && pinched(high, b)) ++high;
-        bool differ = false;
-        for (int s = low; s <= high; ++s)
-          differ |= face_over(s, triangles[0]) != face_over(s, triangles[1]);
-        if (differ) seams_.push_back({low, a, b, high, triangles[0], triangles[1]});
+        if (faces_about(low, high, triangles).size() > 1)
+          seams_.push_back({low, a, b, high, triangles[0], triangles[1]});
         low = high + 1;
       }
     }
     std::ranges::sort(seams_);
+    // A point inside a patch where faces of coinciding surfaces touch, and no seam ends, is a
+    // joint of no edge: where a layer vanishes at a single point.
+    std::set<std::pair<int, int>> ends;
+    for (const Seam& seam : seams_) ends.insert({{seam.low, seam.a}, {seam.low, seam.b}});
+    for (const auto& [p, triangles] : inner_points_)
+      for (int low = 1; low <= surfaces_;) {
+        int high = low;
+        while (high < surfaces_ && pinched(high, p)) ++high;
+        if (high > low && !ends.contains({low, p})) {
+          std::set<int> faces = faces_about(low, high, triangles);
+          if (faces.size() > 1) lone_points_[{low, p}] = std::move(faces);
+        }
+        low = high + 1;
+      }
+  }
+
+  /// The faces of the surfaces low to high over some plan triangles.
+  std::set<int> faces_about(int low, int high, const std::vector<int>& triangles) const {
+    std::set<int> faces;
+    for (int s = low; s <= high; ++s)
+      for (int t : triangles)
+        if (const int f = face_over(s, t)) faces.insert(f);
+    return faces;
   }
 
   /// Divides each plan edge into pieces at the points where seams meet it, bottom up in plan
@@ -309,6 +334,7 @@ class JointBuilder {
         cuts.insert({run.low, piece.to});
     }
     for (const Seam& seam : seams_) cuts.insert({{seam.low, seam.a}, {seam.low, seam.b}});
+    for (const auto& [at, faces] : lone_points_) cuts.insert(at);
     for (const auto& [layer, joint] : verticals_) {
       wanted.insert({layer, joint});
       wanted.insert({layer + 1, joint});
@@ -327,6 +353,8 @@ class JointBuilder {
     }
     for (const auto& [surface, joint] : wanted) joint_at(joint, surface);
     for (const auto& [surface, point] : cuts) joint_at_point(point, surface);
+    for (const auto& [at, faces] : lone_points_)
+      lone_joints_[joint_at_point(at.second, at.first)] = faces;
     for (const InnerJoint& point : inner) {
       const Joint& from = plan_.joints[point.plan_joint];
       Joint joint;
@@ -540,6 +568,11 @@ class JointBuilder {
     for (const auto& [at, j] : joint_of_node_) {
       Joint& joint = layered_.joints[j];
       if (!joint.edges.empty()) continue;
+      if (const auto lone = lone_joints_.find(j); lone != lone_joints_.end()) {
+        for (int f : lone->second)
+          joint.regions.push_unique_nonzero(layered_.faces[f].below, layered_.faces[f].above);
+        continue;
+      }
       const Face& face = peek(layered_.faces, shells_.NBDID[at]);
       if (joint.is_node_point() && shells_.NBDID[at])
         joint.regions.push_unique_nonzero(face.below, face.above);
@@ -580,7 +613,11 @@ class JointBuilder {
   std::map<int, std::vector<std::pair<int, int>>> on_edge_segments_;  ///< plan edge -> segments
   /// Plan segments on no plan edge -> their triangles.
   std::map<std::pair<int, int>, std::vector<int>> inner_segments_;
-  std::vector<Seam> seams_;                           ///< in order
+  std::vector<Seam> seams_;                       ///< in order
+  std::map<int, std::vector<int>> inner_points_;  ///< plan points on no plan edge -> triangles
+  /// (lowest surface, plan point) -> the faces that touch there, of the lone joints to make.
+  std::map<std::pair<int, int>, std::set<int>> lone_points_;
+  std::map<int, std::set<int>> lone_joints_;          ///< joint -> the faces that touch there
   std::vector<int> seam_edges_;                       ///< the edge of each seam
   std::vector<EdgePiece> pieces_;                     ///< of the plan edges, in order
   std::map<int, std::vector<int>> edge_pieces_;       ///< plan edge -> its pieces, in order

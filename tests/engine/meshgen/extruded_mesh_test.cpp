@@ -1193,8 +1193,13 @@ void expect_nodes_name_their_records(const MeshedDomain& meshed, const std::stri
           case NodeKind::face: bounds = id == f; break;
           case NodeKind::edge: bounds = edges.find(id) != 0; break;
           case NodeKind::joint: {
+            // A joint of no edge is a node point, or a point where a layer vanishes, which
+            // touches the compartments of the face.
             const Joint& joint = layered.joints[id];
-            bounds = joint.edges.empty() && joint.is_node_point();
+            const Face& face = layered.faces[f];
+            bounds = joint.edges.empty() &&
+                     (joint.is_node_point() || (face.below && joint.regions.find(face.below)) ||
+                      (face.above && joint.regions.find(face.above)));
             for (int e : joint.edges) bounds |= edges.find(e) != 0;
             break;
           }
@@ -1258,43 +1263,66 @@ TEST(ExtrudedMesh, LayeredDomainsOfManyShapesHaveTheirJointsEdgesAndFaces) {
 }
 
 TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
-  // The top layer thins out to nothing on a strip along one side, too narrow to be "meet inside a
-  // region". The faces of the top change across a line that is no plan edge, and, across a
-  // periodic extrusion, those of the bottom change with them.
+  // A layer thins out to nothing on a strip along one side or on a disc, too small to be "meet
+  // inside a region". The faces of the surfaces about it change across a line that is no plan
+  // edge, and, across a periodic extrusion, those of the other end change with them.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  const std::string strip = "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE";
   const struct {
     const char* name;
+    const char* select;  ///< fine enough that whole plan triangles lie where the layer is thin
     const char* extrusion;
-    const char* boundaries;
+    std::string boundaries;
+    std::vector<int> faces;  ///< on each surface, bottom up
   } cases[] = {
-      {"thinning top", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)",
-       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"},
-      {"periodic thinning top", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
-       "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"},
+      {"thinning top", "ngrid = 6", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)", strip, {1, 2, 2}},
+      {"thinning middle",
+       "ngrid = 6",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.3), 4",
+       "  REGION 1 START (0, 0) LINE TO (3, 0) TO (3, 1) TO (0, 1) TO CLOSE",
+       {1, 2, 2, 1}},
+      {"pinched disc",
+       "ngrid = 10",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, (x - 0.5)^2 + (y - 0.5)^2 - 0.0225)",
+       square,
+       {1, 2, 2}},
+      {"vanishing at a point",
+       "ngrid = 4",
+       "EXTRUSION z = 0, 1, 1 + (x - 0.5)^2 + (y - 0.5)^2",
+       square,
+       {}},
+      {"periodic thinning top",
+       "ngrid = 6",
+       "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
+       square,
+       {2, 2, 2}},
+      {"periodic thinning bottom",
+       "ngrid = 6",
+       "PERIODIC EXTRUSION z = 0, MIN(1, 20*MAX(0, x - 0.05)), 2",
+       square,
+       {2, 2, 1}},
   };
   for (const auto& c : cases) {
-    const MeshedDomain solid(extruded("ngrid = 6", "", c.extrusion, c.boundaries));
+    const MeshedDomain solid(extruded(c.select, "", c.extrusion, c.boundaries));
     const domain& layered = *solid.problem.domain;
     counted(layered);
     expect_nodes_name_their_records(solid, c.name);
-    // The face where the top stands on the middle surface and the top's own face meet along
-    // edges of both, as do those of the bottom where it is split to match.
+    // Two faces of one surface meet along edges of both.
     const auto share_an_edge = [&layered](int f, int g) {
       for (int e : layered.faces[f].edges)
         if (layered.faces[g].edges.find(e)) return true;
       return false;
     };
-    std::vector<int> on_top, on_bottom;
-    for (int f = 1; f <= layered.faces.size(); ++f) {
-      const Face& face = layered.faces[f];
-      if (face.shape != FaceShape::surface) continue;
-      if (face.sheet_top == 3) on_top.push_back(f);
-      if (face.layer == 1) on_bottom.push_back(f);
+    for (int s = 1; s <= static_cast<int>(c.faces.size()); ++s) {
+      std::vector<int> on;
+      for (int f = 1; f <= layered.faces.size(); ++f) {
+        const Face& face = layered.faces[f];
+        if (face.shape == FaceShape::surface && face.layer <= s && s <= face.sheet_top)
+          on.push_back(f);
+      }
+      ASSERT_EQ(on.size(), c.faces[s - 1]) << c.name << " surface " << s;
+      if (on.size() == 2) EXPECT_TRUE(share_an_edge(on[0], on[1])) << c.name << " surface " << s;
     }
-    ASSERT_EQ(on_top.size(), 2) << c.name;
-    EXPECT_TRUE(share_an_edge(on_top[0], on_top[1])) << c.name;
-    const bool periodic = solid.problem.domain_spec.extrusion_sign != 0;
-    ASSERT_EQ(on_bottom.size(), periodic ? 2 : 1) << c.name;
-    if (periodic) EXPECT_TRUE(share_an_edge(on_bottom[0], on_bottom[1])) << c.name;
   }
 }
 
