@@ -48,6 +48,7 @@ class JointBuilder {
   /// Old face index -> new face index, from 0, for the faces of `meshed`.
   std::vector<int> joined_faces() {
     index_plan();
+    cut_edges();
     find_runs();
     const std::vector<LayeredFace>& faces = meshed_.faces;
     std::map<std::tuple<int, int, int, int>, int> at;  // (level, patch, top, mate) -> face index
@@ -204,69 +205,77 @@ class JointBuilder {
     return faces;
   }
 
-  /// Divides each plan edge into pieces at the points where seams meet it, bottom up in plan
-  /// order; each piece of a live edge stands on its surfaces as an edge of its own.
+  /// Divides each plan edge, on each surface, into pieces at the points where seams of that
+  /// surface, or of one that coincides with it there, meet it. Pieces are numbered in plan order.
   void cut_edges() {
-    std::set<int> cuts;
-    for (const Seam& seam : seams_) cuts.insert({seam.a, seam.b});
+    std::map<int, std::set<int>> seam_ends;  // plan point -> the shell nodes where seams end
+    for (const Seam& seam : seams_)
+      for (int p : {seam.a, seam.b}) seam_ends[p].insert(node(seam.low, p));
+    const auto piece_of = [this](EdgePiece piece) {
+      const auto [at, added] = piece_index_.try_emplace({piece.edge, piece.from, piece.to},
+                                                        static_cast<int>(pieces_.size()));
+      if (added) pieces_.push_back(std::move(piece));
+      return at->second;
+    };
     for (const auto& [number, points] : on_edge_) {
       const edge& e = plan_.edges[number];
-      const auto is_cut = [&](int p) {
-        return cuts.contains(p) && (triangulation_.joint.empty() || !triangulation_.joint[p]);
-      };
-      std::vector<int>& pieces = edge_pieces_[number];
-      if (std::ranges::none_of(points, is_cut)) {
-        pieces.push_back(static_cast<int>(pieces_.size()));
-        pieces_.push_back({number, points, -1, -1, 0, e.length});
-        continue;
-      }
       std::vector<std::pair<double, int>> along;
-      for (int p : points) along.emplace_back(e.locate(triangulation_.points[p]), p);
-      std::ranges::sort(along);
-      EdgePiece piece{number, {}, -1, -1, 0, 0};
-      for (const auto& [at, p] : along) {
-        piece.points.insert(p);
-        if (!is_cut(p)) continue;
-        piece.to = p;
-        piece.end = at;
-        pieces.push_back(static_cast<int>(pieces_.size()));
-        pieces_.push_back(piece);
-        piece = EdgePiece{number, {p}, p, -1, at, 0};
+      for (int s = 1; s <= surfaces_; ++s) {
+        const auto is_cut = [&](int p) {
+          const auto found = seam_ends.find(p);
+          return found != seam_ends.end() && found->second.contains(node(s, p)) &&
+                 (triangulation_.joint.empty() || !triangulation_.joint[p]);
+        };
+        std::vector<int>& pieces = edge_pieces_[{number, s}];
+        if (std::ranges::none_of(points, is_cut)) {
+          pieces.push_back(piece_of({number, points, -1, -1, 0, e.length}));
+        } else {
+          if (along.empty()) {
+            for (int p : points) along.emplace_back(e.locate(triangulation_.points[p]), p);
+            std::ranges::sort(along);
+          }
+          EdgePiece piece{number, {}, -1, -1, 0, 0};
+          for (const auto& [at, p] : along) {
+            piece.points.insert(p);
+            if (!is_cut(p)) continue;
+            piece.to = p;
+            piece.end = at;
+            pieces.push_back(piece_of(piece));
+            piece = EdgePiece{number, {p}, p, -1, at, 0};
+          }
+          piece.end = e.length;
+          pieces.push_back(piece_of(piece));
+        }
+        for (int k : pieces)
+          for (const auto& [a, b] : on_edge_segments_[number])
+            if (pieces_[k].points.contains(a) && pieces_[k].points.contains(b))
+              segment_piece_[{std::minmax(a, b), s}] = k;
       }
-      piece.end = e.length;
-      pieces.push_back(static_cast<int>(pieces_.size()));
-      pieces_.push_back(piece);
-    }
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const std::set<int>& points = pieces_[k].points;
-      for (const auto& [a, b] : on_edge_segments_[pieces_[k].edge])
-        if (points.contains(a) && points.contains(b))
-          segment_piece_[std::minmax(a, b)] = static_cast<int>(k);
     }
   }
 
-  /// Each piece of a plan edge in runs of surfaces that coincide all along it; those live on some
-  /// surface of the run stand as one edge.
+  /// Each piece of a plan edge on the run of surfaces that coincide with its surface all along
+  /// it; those live on some surface of the run stand as one edge.
   void find_runs() {
-    if (pieces_.empty())
-      for (const auto& [number, points] : on_edge_) pieces_.push_back({number, points, -1, -1});
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const int number = pieces_[k].edge;
-      const std::set<int>& points = pieces_[k].points;
+    std::set<SurfaceRun> runs;
+    for (const auto& [key, pieces] : edge_pieces_) {
+      const auto [number, s] = key;
       if (!plan_.edges[number].live()) continue;
-      for (int low = 1; low <= surfaces_;) {
-        int high = low;
-        while (high < surfaces_ &&
-               std::ranges::all_of(points, [&](int p) { return pinched(high, p); }))
-          ++high;
+      for (int k : pieces) {
+        const auto coincide = [&](int layer) {
+          return std::ranges::all_of(pieces_[k].points, [&](int p) { return pinched(layer, p); });
+        };
+        int low = s, high = s;
+        while (low > 1 && coincide(low - 1)) --low;
+        while (high < surfaces_ && coincide(high)) ++high;
         bool live = false;
-        for (int s = low; s <= high && !live; ++s) live = live_on(s, number);
-        if (live) runs_.push_back({low, static_cast<int>(k), high});
-        for (int s = low; s <= high && live; ++s) live_runs_.insert({number, s});
-        low = high + 1;
+        for (int on = low; on <= high && !live; ++on) live = live_on(on, number);
+        if (!live) continue;
+        runs.insert({low, k, high});
+        live_runs_.insert({number, s});
       }
     }
-    std::ranges::sort(runs_);
+    runs_.assign(runs.begin(), runs.end());
   }
 
   /// The plan joints where a wall of a layer ends and the layer has thickness.
@@ -509,7 +518,7 @@ class JointBuilder {
         auto& [face, pieces] = touched[{level, patch, top, meshed_.faces[f - 1].mate}];
         face = f;
         for (int k = 0; k < 3; ++k) {
-          const auto found = segment_piece_.find(std::minmax(tri[k], tri[(k + 1) % 3]));
+          const auto found = segment_piece_.find({std::minmax(tri[k], tri[(k + 1) % 3]), level});
           if (found != segment_piece_.end()) pieces.insert(found->second);
         }
       }
@@ -527,16 +536,17 @@ class JointBuilder {
       if (record.shape != FaceShape::sidewall || !record.base) continue;
       const int f = static_cast<int>(k) + 1;
       const edge& foot = plan_.edges[record.base];
-      for (int piece : edge_pieces_[record.base]) {
-        // A piece along which the layer has no thickness has no wall.
-        const auto lower = surface_edge_.find({piece, record.level});
-        const auto upper = surface_edge_.find({piece, record.level + 1});
-        if (lower != surface_edge_.end() && upper != surface_edge_.end() &&
-            lower->second == upper->second)
-          continue;
-        add(f, surface_edge_, piece, record.level);
-        add(f, surface_edge_, piece, record.level + 1);
-      }
+      // A piece along which the layer has no thickness has no wall.
+      for (const auto& [own, other] :
+           {std::pair{record.level, record.level + 1}, std::pair{record.level + 1, record.level}})
+        for (int piece : edge_pieces_[{record.base, own}]) {
+          const auto at = surface_edge_.find({piece, own});
+          const auto across = surface_edge_.find({piece, other});
+          if (at == surface_edge_.end() ||
+              (across != surface_edge_.end() && across->second == at->second))
+            continue;
+          layered_.faces[f].edges.push_unique(at->second);
+        }
       add(f, vertical_edge_, record.level, foot.joint1);
       add(f, vertical_edge_, record.level, foot.joint2);
     }
@@ -589,7 +599,7 @@ class JointBuilder {
       loop.name = from.name;
       for (int s = 1; s <= surfaces_; ++s)
         for (int sense : from.edges) {
-          std::vector<int> pieces = edge_pieces_[std::abs(sense)];
+          std::vector<int> pieces = edge_pieces_[{std::abs(sense), s}];
           if (sense < 0) std::ranges::reverse(pieces);
           for (int piece : pieces) {
             const auto found = surface_edge_.find({piece, s});
@@ -617,11 +627,14 @@ class JointBuilder {
   std::map<int, std::vector<int>> inner_points_;  ///< plan points on no plan edge -> triangles
   /// (lowest surface, plan point) -> the faces that touch there, of the lone joints to make.
   std::map<std::pair<int, int>, std::set<int>> lone_points_;
-  std::map<int, std::set<int>> lone_joints_;          ///< joint -> the faces that touch there
-  std::vector<int> seam_edges_;                       ///< the edge of each seam
-  std::vector<EdgePiece> pieces_;                     ///< of the plan edges, in order
-  std::map<int, std::vector<int>> edge_pieces_;       ///< plan edge -> its pieces, in order
-  std::map<std::pair<int, int>, int> segment_piece_;  ///< plan segment -> its piece
+  std::map<int, std::set<int>> lone_joints_;              ///< joint -> the faces that touch there
+  std::vector<int> seam_edges_;                           ///< the edge of each seam
+  std::vector<EdgePiece> pieces_;                         ///< of the plan edges, in order
+  std::map<std::tuple<int, int, int>, int> piece_index_;  ///< (plan edge, from, to) -> piece
+  /// (plan edge, surface) -> its pieces on that surface, in order.
+  std::map<std::pair<int, int>, std::vector<int>> edge_pieces_;
+  /// (plan segment, surface) -> its piece on that surface.
+  std::map<std::pair<std::pair<int, int>, int>, int> segment_piece_;
   std::set<std::pair<int, int>> thick_;               ///< (layer, patch) with some thickness
   std::set<std::pair<int, int>> walls_;               ///< (layer, plan edge) with a wall face
   std::vector<SurfaceRun> runs_;                      ///< the surface edges to make, in order
