@@ -61,6 +61,9 @@ class JointBuilder {
       while (root[k] != k) k = root[k] = root[root[k]];
       return k;
     };
+    // Faces of one surface and with the same sides meet across a plan edge that is no edge of
+    // that surface: (plan edge, face on its left, face on its right).
+    std::set<std::tuple<int, int, int>> meeting;
     for (const auto& [number, points] : on_edge_) {
       const edge& e = plan_.edges[number];
       if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
@@ -71,9 +74,21 @@ class JointBuilder {
         if (b == at.end() || live_runs_.contains({number, level})) continue;
         const LayeredFaceSides &u = meshed_.sides[a], &v = meshed_.sides[b->second];
         if (u.below != v.below || u.above != v.above) continue;
-        const int ra = find(a), rb = find(b->second);
-        root[std::max(ra, rb)] = std::min(ra, rb);
+        meeting.insert({number, a, b->second});
       }
+    }
+    // The ends of a periodic extrusion map onto each other face for face, so two faces of one
+    // end become one only where their images do too.
+    const auto image = [&](int k) {
+      const LayeredFace& face = faces[k];
+      const auto found = face.level == 1 ? at.find({face.mate, face.base, surfaces_, face.top})
+                                         : at.find({1, face.base, face.mate, face.level});
+      return found == at.end() ? -1 : found->second;
+    };
+    for (const auto& [number, a, b] : meeting) {
+      if (faces[a].mate && !meeting.contains({number, image(a), image(b)})) continue;
+      const int ra = find(a), rb = find(b);
+      root[std::max(ra, rb)] = std::min(ra, rb);
     }
     std::vector<int> renumbered(faces.size(), -1);
     int next = 0;
@@ -148,8 +163,12 @@ class JointBuilder {
     return view_.compartment(layer, patch);
   }
 
-  bool live_on(int surface, int number) const {
+  bool live_on(int surface, int number, bool mirrored = false) const {
     const edge& e = plan_.edges[number];
+    // The ends of a periodic extrusion are images of each other, edge for edge.
+    if (view_.periodic_ends && !mirrored && (surface == 1 || surface == surfaces_) &&
+        live_on(surface == 1 ? surfaces_ : 1, number, true))
+      return true;
     if (owner(surface, e.left_patch) != owner(surface, e.right_patch)) return true;
     for (int layer : {surface - 1, surface}) {
       if (layer < 1 || layer >= surfaces_) continue;

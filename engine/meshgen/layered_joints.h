@@ -23,6 +23,8 @@ struct LayeredJointView {
   /// Whether a FEATURE present on the surface runs along the plan edge; may be unset.
   std::function<bool(int surface, int edge)> feature_on;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// A periodic extrusion: the bottom surface is mapped onto the top, face for face.
+  bool periodic_ends = false;
 };
 
 /// A node of the shells that lies on a joint or an edge of the layered domain.

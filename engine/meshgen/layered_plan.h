@@ -64,9 +64,10 @@ struct LayeredFace {
   /// upper layer thins out to nothing lie on more surfaces than the others, and so form a face of
   /// their own, which takes the conditions of each.
   int top = 0;
-  /// Of a face on the bottom surface of a periodic extrusion: the lowest surface of the top's
-  /// face over the same plan triangles, which is its image. Where the top layer thins out the
-  /// top is two faces, and the bottom is split to match. 0 for any other face.
+  /// Of a face on an end of a periodic extrusion, its image's key: of one on the bottom surface
+  /// the lowest surface of the top's face over the same plan triangles, of one on the top the
+  /// highest surface of the bottom's. Where a layer at one end thins out that end is two faces,
+  /// and the other is split to match. 0 for any other face.
   int mate = 0;
   bool operator==(const LayeredFace&) const = default;
 };

@@ -218,6 +218,8 @@ class ShellBuilder {
                      highest_surface(s, tri)};
     if (extrusion_.periodic_ends && face.level == 1)
       face.mate = lowest_surface(extrusion_.surfaces, tri);
+    else if (extrusion_.periodic_ends && face.top == extrusion_.surfaces)
+      face.mate = highest_surface(1, tri);
     const int tag = face_tag(face);
     for (int on = face.level; on <= face.top; ++on) result_.triangle_faces[on - 1][t] = tag;
     return tag;

@@ -713,6 +713,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return false;
   };
   joint_view.tz = view.tz;
+  joint_view.periodic_ends = view.periodic_ends;
   std::vector<InnerJoint> inner_joints;
   for (const InnerPoint& point : inner_points)
     inner_joints.push_back({point.joint, point.compartment});

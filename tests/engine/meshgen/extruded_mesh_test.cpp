@@ -896,67 +896,86 @@ std::string extruded(const std::string& select, const std::string& definitions,
          extrusion + "\nBOUNDARIES\n" + boundaries;
 }
 
-TEST(ExtrudedMesh, AColumnWhoseTopLayerThinsOutMapsEverySideOfItsEndsThroughRefinement) {
-  // Near x = 1 the middle surface rises to the top, z = 2, so the top is two faces there; each
-  // side of the bottom must find its image on one of them.
-  MeshedDomain column(
-      extruded("ngrid = 6", "", "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
-               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
-  CompMesh& mesh = column.problem.mesh;
-  const domain& layered = *column.problem.domain;
-  const auto on_top = [](const Face& face) {
-    return face.shape == FaceShape::surface && face.sheet_top == 3;
+TEST(ExtrudedMesh, EndsOfAPeriodicExtrusionThatAreSeveralFacesMapSideForSideThroughRefinement) {
+  // Where the middle surface meets an end, or a region stands in one end layer alone, that end
+  // is two faces, and the other end is split to match: each side must find its image on the
+  // face that is the image of its own. The cells on the ends near x = 0.5 and x = 1 are refined.
+  const struct {
+    const char* extrusion;
+    const char* regions;
+  } cases[] = {
+      {"PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2", ""},
+      {"PERIODIC EXTRUSION z = 0, MIN(1, 20*MAX(0, x - 0.05)), 2", ""},
+      {"PERIODIC EXTRUSION z = 0, 1, 2",
+       "\n  LIMITED REGION 2 LAYER 2 START (0.3, 0.3) LINE TO (0.7, 0.3) TO (0.7, 0.7) TO (0.3, "
+       "0.7) "
+       "TO CLOSE"},
   };
-  ASSERT_EQ(std::ranges::count_if(layered.faces, on_top), 2);
-  const auto on_end = [](const DPoint3& p) { return p.z < 1e-9 || p.z > 2 - 1e-9; };
-  // The sides on the two ends, after checking that each has its mutual image two along z; no
-  // other outer side is mapped.
-  const auto imaged_end_sides = [&] {
-    mesh.check_periodics();
-    int ends = 0, thin = 0;
-    for (int side = 1; side <= mesh.sides(); ++side) {
-      if (!mesh.side_live(side) || mesh.SIDECELLS[side][2]) continue;
-      const Row<3> own = mesh.side_node_list(side);
-      const bool end = std::ranges::all_of(own, [&](int n) { return on_end(mesh.POS[n]); });
-      EXPECT_EQ(mesh.SBDID[side] >= 1 && layered.boundary_record(mesh.SBDID[side]).map != 0, end)
-          << side;
-      if (!end) continue;
-      ++ends;
-      const int image = mesh.sideimage[side];
-      EXPECT_TRUE(image && mesh.side_live(image) && mesh.sideimage[image] == side) << side;
-      if (!image) continue;
-      const Row<3> other = mesh.image_nodes(side);
-      const double lift = mesh.POS[own[1]].z < 1 ? 2 : -2;
-      for (int k = 1; k <= 3; ++k) {
-        EXPECT_LT(norm(mesh.POS[other[k]] - mesh.POS[own[k]] - DPoint3{0, 0, lift}), 1e-9) << side;
-        thin += k == 1 && mesh.POS[own[k]].x > 0.95 + 1e-9;
-      }
+  for (const auto& c : cases) {
+    MeshedDomain column(extruded(
+        "ngrid = 6", "", c.extrusion,
+        std::string("  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE") +
+            c.regions));
+    CompMesh& mesh = column.problem.mesh;
+    const domain& layered = *column.problem.domain;
+    std::map<int, int> faces;  // face on an end -> its sides with an image
+    for (int f = 1; f <= layered.faces.size(); ++f) {
+      const Face& face = layered.faces[f];
+      if (face.shape == FaceShape::surface && (face.layer == 1 || face.sheet_top == 3))
+        faces[f] = 0;
     }
-    EXPECT_GT(thin, 0);
-    return ends;
-  };
-  int before = imaged_end_sides();
-  EXPECT_GT(before, 0);
-  // Twice over, the cells at the ends where the top layer thins out.
-  for (int pass = 1; pass <= 2; ++pass) {
-    std::vector<int> chosen;
-    for (int cell = 1; cell <= mesh.cells(); ++cell)
-      if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
-            return on_end(mesh.POS[n]) && mesh.POS[n].x > 0.85;
-          }))
-        chosen.push_back(cell);
-    int split = 0;
-    for (int cell : chosen)
-      if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
-    EXPECT_GT(split, 0) << pass;
-    mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
-    const int after = imaged_end_sides();
-    EXPECT_GT(after, before) << pass;
-    before = after;
+    ASSERT_EQ(faces.size(), 4) << c.extrusion;
+    const auto on_end = [](const DPoint3& p) { return p.z < 1e-9 || p.z > 2 - 1e-9; };
+    // The sides on the two ends, after checking that each has its mutual image two along z; no
+    // other outer side is mapped.
+    const auto imaged_end_sides = [&] {
+      mesh.check_periodics();
+      int ends = 0;
+      for (auto& [f, count] : faces) count = 0;
+      for (int side = 1; side <= mesh.sides(); ++side) {
+        if (!mesh.side_live(side) || mesh.SIDECELLS[side][2]) continue;
+        const Row<3> own = mesh.side_node_list(side);
+        const bool end = std::ranges::all_of(own, [&](int n) { return on_end(mesh.POS[n]); });
+        EXPECT_EQ(mesh.SBDID[side] >= 1 && layered.boundary_record(mesh.SBDID[side]).map != 0, end)
+            << c.extrusion << " side " << side;
+        if (!end) continue;
+        ++ends;
+        const int image = mesh.sideimage[side];
+        EXPECT_TRUE(image && mesh.side_live(image) && mesh.sideimage[image] == side)
+            << c.extrusion << " side " << side;
+        if (!image) continue;
+        ++faces[mesh.SBDID[side]];
+        const Row<3> other = mesh.image_nodes(side);
+        const double lift = mesh.POS[own[1]].z < 1 ? 2 : -2;
+        for (int k = 1; k <= 3; ++k)
+          EXPECT_LT(norm(mesh.POS[other[k]] - mesh.POS[own[k]] - DPoint3{0, 0, lift}), 1e-9)
+              << c.extrusion << " side " << side;
+      }
+      for (const auto& [f, count] : faces) EXPECT_GT(count, 0) << c.extrusion << " face " << f;
+      return ends;
+    };
+    int before = imaged_end_sides();
+    for (int pass = 1; pass <= 2; ++pass) {
+      std::vector<int> chosen;
+      for (int cell = 1; cell <= mesh.cells(); ++cell)
+        if (mesh.cell_live(cell) && std::ranges::any_of(mesh.NODIX[cell], [&](int n) {
+              const DPoint3& p = mesh.POS[n];
+              return on_end(p) && (p.x > 0.85 || std::abs(p.x - 0.5) < 0.2);
+            }))
+          chosen.push_back(cell);
+      int split = 0;
+      for (int cell : chosen)
+        if (mesh.cell_live(cell)) split += CoreRefine3d::subdivide3(mesh, cell, true) > 0;
+      EXPECT_GT(split, 0) << c.extrusion << " pass " << pass;
+      mesh.check_mesh("PERIODIC SPLIT", kCheckAll);
+      const int after = imaged_end_sides();
+      EXPECT_GT(after, before) << c.extrusion << " pass " << pass;
+      before = after;
+    }
+    double total = 0;
+    for (const auto& [region, volume] : region_volumes(mesh)) total += volume;
+    EXPECT_NEAR(total, 2, 1e-12) << c.extrusion;
   }
-  double total = 0;
-  for (const auto& [region, volume] : region_volumes(mesh)) total += volume;
-  EXPECT_NEAR(total, 2, 1e-12);
 }
 
 TEST(ExtrudedMesh, AUnitCubeIsExactAndGoodAtAnyScale) {
@@ -1300,7 +1319,14 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
        "ngrid = 6",
        "PERIODIC EXTRUSION z = 0, MIN(1, 20*MAX(0, x - 0.05)), 2",
        square,
-       {2, 2, 1}},
+       {2, 2, 2}},
+      // A region of the top layer alone divides the top, and so the bottom too.
+      {"periodic with a region in the top layer",
+       "ngrid = 6",
+       "PERIODIC EXTRUSION z = 0, 1, 2",
+       square + "\n  LIMITED REGION 2 LAYER 2 START (0.3, 0.3) LINE TO (0.7, 0.3) TO (0.7, 0.7) TO "
+                "(0.3, 0.7) TO CLOSE",
+       {2, 2, 2}},
   };
   for (const auto& c : cases) {
     const MeshedDomain solid(extruded(c.select, "", c.extrusion, c.boundaries));
