@@ -24,9 +24,10 @@ struct EdgePiece {
   double start = 0, end = 0;  ///< its ends' distances along the edge
 };
 
-/// A plan segment inside a patch on which the faces of the surfaces `low` to `high`, which
-/// coincide at both its ends, differ between its two triangles: an edge of the layered domain
-/// that no plan edge carries, where a layer begins to thin out to nothing inside a patch.
+/// A plan segment inside a patch where more than one face of the surfaces `low` to `high`, which
+/// coincide at both its ends, meets: an edge of the layered domain that no plan edge carries,
+/// where a layer thins out to nothing inside a patch, or the image of such a line across a
+/// periodic extrusion.
 struct Seam {
   int low, a, b, high;
   int left, right;  ///< its two plan triangles
@@ -183,8 +184,8 @@ class JointBuilder {
     return meshed_.triangle_faces.empty() ? 0 : meshed_.triangle_faces[surface - 1][triangle];
   }
 
-  /// The inner plan segments across which the faces of some surface change. Their two triangles
-  /// lie in one patch, so only the thinning of a layer inside it, or its image across a periodic
+  /// The inner plan segments where faces of coinciding surfaces meet. Their two triangles lie in
+  /// one patch, so only the thinning of a layer inside it, or its image across a periodic
   /// extrusion, divides the faces there.
   void find_seams() {
     for (const auto& [ends, triangles] : inner_segments_) {

@@ -563,10 +563,10 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
   record.inverse = record.forward.inverted();
   record.tolerance = layered.fuzz;
   // Each face of the bottom maps onto the face of the top over the same plan triangles; the
-  // shells split the bottom where the top is two faces.
+  // shells split either end where the other is two faces.
   std::map<int, int> image_of;
-  const std::vector<int>&lowest = meshed.triangle_faces.front(),
-        &highest = meshed.triangle_faces.back();
+  const std::vector<int>& lowest = meshed.triangle_faces.front();
+  const std::vector<int>& highest = meshed.triangle_faces.back();
   for (std::size_t t = 0; t < lowest.size(); ++t)
     if (lowest[t] && highest[t]) image_of.try_emplace(lowest[t], highest[t]);
   for (const auto& [f, g] : image_of) {
