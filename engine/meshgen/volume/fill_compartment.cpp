@@ -454,10 +454,11 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
+  // A dead cell has no corners, so it holds no v: the corners, read anyway, are looked at first.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
     ring.clear();
     for (int cell : mesh.NODECELLS[u])
-      if (mesh.cell_live(cell) && (!v || mesh.node_position(cell, v))) ring.push_back(cell);
+      if ((!v || mesh.node_position(cell, v)) && mesh.cell_live(cell)) ring.push_back(cell);
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {

@@ -716,25 +716,23 @@ bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
   };
   // An edge that reaches the triangle has an end within the longest edge of its circle.
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  bool cut = false;
   // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
-  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
     const double K = plane_distance(plane, P(p));
     const double A = plane_distance(plane, P(q));
     DPoint3 x;
     if (K != A) {
       const double t = -A / (K - A);
-      if (!(t > -0.1 && t < 1.1)) return;
+      if (!(t > -0.1 && t < 1.1)) return false;
       x = t * P(p) + (1 - t) * P(q);
     } else if (K == 0) {
       x = (P(p) + P(q)) / 2.0;
     } else {
-      return;
+      return false;
     }
-    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
+    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
   });
-  return cut;
 }
 
 bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
@@ -744,17 +742,15 @@ bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoin
   const int ta = nodes_[a].target, tb = nodes_[b].target;
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
   const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
-  bool cut = false;
-  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
     const double K = plane_distance(plane, P(p));
     const double A = plane_distance(plane, P(q));
-    if (!(K * A < 0)) return;
+    if (!(K * A < 0)) return false;
     const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
     const DPoint3 x = L * P(p) + (1 - L) * P(q);
-    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
   });
-  return cut;
 }
 
 }  // namespace quorvex
