@@ -37,12 +37,14 @@ BoxGrid::BoxGrid(const DPoint3& low, const DPoint3& high, double size) : low_(lo
   stamps_.assign(boxes_.size(), 0);
 }
 
+// A quotient q lies in box floor(q): below 0 exactly when q is, at or beyond the count exactly
+// when q is, and in between its truncation, which needs no rounding call.
 int BoxGrid::box_of(const DPoint3& p) const {
   const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
   int i[3];
   for (int a = 0; a < 3; ++a) {
-    const double f = std::floor(v[a] / size_);
-    i[a] = f < 0 ? 0 : f >= counts_[a] ? counts_[a] - 1 : static_cast<int>(f);
+    const double q = v[a] / size_;
+    i[a] = q < 0 ? 0 : q >= counts_[a] ? counts_[a] - 1 : static_cast<int>(q);
   }
   return (i[2] * counts_[1] + i[1]) * counts_[0] + i[0];
 }
@@ -56,8 +58,8 @@ DPoint3 BoxGrid::centre(int box) const {
 bool BoxGrid::holds(const DPoint3& p) const {
   const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
   for (int a = 0; a < 3; ++a) {
-    const double f = std::floor(v[a] / size_);
-    if (!(f >= 0 && f < counts_[a])) return false;
+    const double q = v[a] / size_;
+    if (!(q >= 0 && q < counts_[a])) return false;
   }
   return true;
 }
