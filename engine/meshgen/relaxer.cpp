@@ -62,15 +62,26 @@ double Relaxer::gather_walls(const CompMesh& mesh, int node, std::span<const Row
   }
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
   const int others = static_cast<int>(ring_.size()) - Dimension;
-  for (Wall& wall : walls_) {
-    double squares = 0;
-    for (const DPoint3& other : ring_) {
-      const double height = dot(wall.normal, other) - wall.offset;
-      squares += height * height;
-    }
-    if (others > 0)
-      wall.target = std::min(wall.target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares / others));
+  if (others <= 0) return sum / static_cast<double>(walls_.size());
+  // The walls side by side, so that their sums advance together; each still takes the ring in
+  // order, and each height is the same dot product less the offset.
+  const std::size_t n = walls_.size();
+  columns_.assign(5 * n, 0.0);
+  double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
+  for (std::size_t j = 0; j < n; ++j) {
+    nx[j] = walls_[j].normal.x;
+    ny[j] = walls_[j].normal.y;
+    nz[j] = walls_[j].normal.z;
+    offset[j] = walls_[j].offset;
   }
+  for (const DPoint3& other : ring_)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double height = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
+      squares[j] += height * height;
+    }
+  for (std::size_t j = 0; j < n; ++j)
+    walls_[j].target =
+        std::min(walls_[j].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[j] / others));
   return sum / static_cast<double>(walls_.size());
 }
 

@@ -47,6 +47,8 @@ class Relaxer {
   std::vector<Wall> walls_;
   /// The positions of the other corners of the node's cells, each once, in the order met.
   std::vector<DPoint3> ring_;
+  /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
+  std::vector<double> columns_;
   /// Per node, the stamp of the last gathering that met it.
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
