@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "baselib/linalg/sparse_kernels.h"
@@ -229,47 +230,50 @@ bool TriangularFactors::sgs(const SparseMatrix& a) {
 
 namespace {
 
-/// A copy whose bound the compiler knows: one of a length known only when it runs would be a
-/// library call for every row.
-void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
-  for (int j = 0; j < LaneBlock::kMaxLanes; ++j)
-    if (j < lanes) row[j] = sums[j];
-}
-
-// The substitutions work on `lanes` neighbouring vectors (entry i of lane j at b[i * lanes + j]),
+// The substitutions work on `Lanes` neighbouring vectors (entry i of lane j at b[i * Lanes + j]),
 // at most `LaneBlock::kMaxLanes`; the lone solve is one lane of one, and each lane gets its bits.
-// Both take the entry nearest the diagonal last: its unknown is the one just found. y may be b.
+// The count is known to the compiler, so that a row's sums stay in registers. Both take the entry
+// nearest the diagonal last: its unknown is the one just found. y may be b.
 
-[[gnu::always_inline]] inline void forward_lanes(const PackedMatrix& l, const double* scale,
-                                                 const double* b, std::ptrdiff_t lanes, double* y) {
+template <int Lanes>
+void forward_lanes(const PackedMatrix& l, const double* scale, const double* b, double* y) {
   const int *start = l.starts.data, *column = l.columns.data;
   const double* value = l.values.data;
-  double sum[LaneBlock::kMaxLanes];
   for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
-    const double* in = b + i * lanes;
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    const double* in = b + i * Lanes;
+    double sum[Lanes];
+    for (int j = 0; j < Lanes; ++j) sum[j] = in[j] * scale[i];
     for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) {
-      const double a = value[k], *found = y + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+      const double a = value[k], *found = y + column[k] * Lanes;
+      for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
-    store_lanes(sum, lanes, y + i * lanes);
+    for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
   }
 }
 
-[[gnu::always_inline]] inline void back_lanes(const PackedMatrix& u, const double* scale,
-                                              const double* b, std::ptrdiff_t lanes, double* y) {
+template <int Lanes>
+void back_lanes(const PackedMatrix& u, const double* scale, const double* b, double* y) {
   const int *start = u.starts.data, *column = u.columns.data;
   const double* value = u.values.data;
-  double sum[LaneBlock::kMaxLanes];
   for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
-    const double* in = b + i * lanes;
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    const double* in = b + i * Lanes;
+    double sum[Lanes];
+    for (int j = 0; j < Lanes; ++j) sum[j] = in[j] * scale[i];
     for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
-      const double a = value[k], *found = y + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+      const double a = value[k], *found = y + column[k] * Lanes;
+      for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
-    store_lanes(sum, lanes, y + i * lanes);
+    for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
   }
+}
+
+/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`.
+template <class Kernel>
+void with_lane_count(int lanes, const Kernel& kernel) {
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((lanes == N + 1 && (kernel.template operator()<N + 1>(), true)) || ...);
+  }
+  (std::make_integer_sequence<int, LaneBlock::kMaxLanes>{});
 }
 
 // One row of each substitution on one vector, with the operations of the lanes' loops above.
@@ -314,7 +318,7 @@ void TriangularFactors::forward_solve(DVector& y, const DVector& b,
   require_length(b, l.rows);
   y.resize(l.rows);
   if (!lower_.fronts.worth_threads(pool))
-    return forward_lanes(l, lower_.inverse_diagonal.data, b.data, 1, y.data);
+    return forward_lanes<1>(l, lower_.inverse_diagonal.data, b.data, y.data);
   lower_.fronts.run(*pool, "TriangularFactors::forward_solve", [&](std::ptrdiff_t i) {
     forward_row(l, lower_.inverse_diagonal.data, b.data, i, y.data);
   });
@@ -325,7 +329,7 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVe
   require_length(b, u.rows);
   y.resize(u.rows);
   if (!upper_.fronts.worth_threads(pool))
-    return back_lanes(u, upper_.inverse_diagonal.data, b.data, 1, y.data);
+    return back_lanes<1>(u, upper_.inverse_diagonal.data, b.data, y.data);
   upper_.fronts.run(*pool, "TriangularFactors::back_solve", [&](std::ptrdiff_t i) {
     back_row(u, upper_.inverse_diagonal.data, b.data, i, y.data);
   });
@@ -333,14 +337,18 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVe
 
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
   shape_lanes(y, b, lower_.off_diagonal.rows);
-  forward_lanes(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(), b.lanes,
-                y.values.data());
+  with_lane_count(b.lanes, [&]<int Lanes>() {
+    forward_lanes<Lanes>(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(),
+                         y.values.data());
+  });
 }
 
 void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
   shape_lanes(y, b, upper_.off_diagonal.rows);
-  back_lanes(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(), b.lanes,
-             y.values.data());
+  with_lane_count(b.lanes, [&]<int Lanes>() {
+    back_lanes<Lanes>(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(),
+                      y.values.data());
+  });
 }
 
 void TriangularFactors::solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {
