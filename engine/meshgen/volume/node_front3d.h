@@ -308,8 +308,9 @@ class NodeFront3D : private TurnablePicture {
   /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
   int pinchout(int o, int m, int B, int A);
   /// The faces at u from `start`, entered across its side (u, from), round to the first face
-  /// whose other side at u ends at a copy of `partner`; empty when the walk breaks off.
-  std::vector<int> fan_to_link(int start, int u, int from, int partner) const;
+  /// whose other side at u ends at a copy of `partner`, or to `goal` when that is given; empty
+  /// when the walk breaks off.
+  std::vector<int> fan_to_link(int start, int u, int from, int partner, int goal = 0) const;
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 

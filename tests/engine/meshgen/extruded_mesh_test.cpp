@@ -452,7 +452,8 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
   // The fan of a node on the free edge of a wall turns round that edge onto the wall's other
   // side; the walk once stopped there unless it happened to start on the wall. Away from a free
   // edge the two sides are separate sheets of the front: joined, growth met cells it could not
-  // match, and closed only by its repairs.
+  // match, and closed only by its repairs. At ngrid 3 a link from the free edge runs to a node
+  // that stands for both sides once the front's copies are merged.
   struct Case {
     const char* surfaces;
     const char* feature;
@@ -464,7 +465,7 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
                         {"0, 0.4, 1", "START (0.5, 0) LINE TO (0.5, 1)", 1},
                         {"0, 0.5, 1", "START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6}};
   for (const Case& c : cases)
-    for (const int ngrid : {5, 6, 8}) {
+    for (const int ngrid : {3, 5, 6, 8}) {
       SCOPED_TRACE(std::string(c.surfaces) + ": " + c.feature + " ngrid " + std::to_string(ngrid));
       const RecordingFrontEnd shown;
       const MeshedDomain cube(
