@@ -256,13 +256,20 @@ int NodeFront3D::faces_lost() const {
 std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
   const Face& face = faces_[f];
   const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
-  int best = 0, best_side = 0;
+  int best = 0, best_side = 0, twin = 0, twin_side = 0;
   double best_angle = 1e300;
   for (int g : nodes_[u].faces) {
     if (g == f) continue;
     const auto& n = faces_[g].n;
     for (int i = 0; i < 3; ++i) {
       if (n[i] != v || n[(i + 1) % 3] != u) continue;
+      // The other side of a wall lies a full turn away: it continues only round a free edge.
+      if (face.tag && faces_[g].tag &&
+          nodes_[n[(i + 2) % 3]].target == nodes_[face.n[(k + 2) % 3]].target) {
+        twin = g;
+        twin_side = (i + 2) % 3 + 1;
+        continue;
+      }
       const double angle = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
       if (angle < best_angle) {
         best_angle = angle;
@@ -271,6 +278,7 @@ std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
       }
     }
   }
+  if (!best) return {twin, twin_side};
   return {best, best_side};
 }
 
@@ -371,8 +379,9 @@ void NodeFront3D::split_fans(int n) {
         const auto& d = faces_[e].n;
         const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
         if (d[(j + 1) % 3] != g) continue;
-        // The twin continues the fan only round the free edge of a wall.
-        if (d[(j + 2) % 3] == f) {
+        // The twin continues the fan only round the free edge of a wall. Corners are compared
+        // by target: a node of the wall split before this one has a copy on each side.
+        if (nodes_[d[(j + 2) % 3]].target == nodes_[f].target) {
           twin = e;
           continue;
         }

@@ -230,6 +230,7 @@ class NodeFront3D : private TurnablePicture {
   const DPoint3& P(int node) const { return nodes_[node].pos; }
   /// The face across side k (opposite corner k, running from corner k+1 to k+2), and the side of
   /// it that faces back; where more than two faces meet at an edge, the one at the smallest angle.
+  /// The twin of a shell triangle, the wall's other side, only where no other face continues it.
   std::pair<int, int> neighbour(int face, int k) const;
   bool has_edge(int a, int b) const;
   /// Whether two target nodes lie on one bounding face of the domain.
@@ -307,8 +308,9 @@ class NodeFront3D : private TurnablePicture {
   /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
   int pinchout(int o, int m, int B, int A);
   /// The faces at u from `start`, entered across its side (u, from), round to the first face
-  /// whose other side at u ends at a copy of `partner`; empty when the walk breaks off.
-  std::vector<int> fan_to_link(int start, int u, int from, int partner) const;
+  /// whose other side at u ends at a copy of `partner`, or to `goal` when that is given; empty
+  /// when the walk breaks off.
+  std::vector<int> fan_to_link(int start, int u, int from, int partner, int goal = 0) const;
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 

@@ -18,6 +18,7 @@
 #include "tests/engine/meshgen/meshed_domain.h"
 #include "tests/engine/script/parsed_script.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/recording_front_end.h"
 #include "tests/support/region_volumes.h"
 
 namespace quorvex {
@@ -396,20 +397,28 @@ BOUNDARIES
 
 TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
   // The fan of a node on the free edge of a wall turns round that edge onto the wall's other
-  // side; the walk once stopped there unless it happened to start on the wall.
+  // side; the walk once stopped there unless it happened to start on the wall. Away from a free
+  // edge the two sides are separate sheets of the front: joined, growth met cells it could not
+  // match, and closed only by its repairs. At ngrid 3 a link from the free edge runs to a node
+  // that stands for both sides once the front's copies are merged.
   struct Case {
+    const char* surfaces;
     const char* feature;
     double length;
   };
-  const Case cases[] = {{"START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6},
-                        {"START (0.5, 0) LINE TO (0.5, 1)", 1}};
+  const Case cases[] = {{"0, 1", "START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6},
+                        {"0, 1", "START (0.5, 0) LINE TO (0.5, 1)", 1},
+                        {"0, 1", "START (0.3, 0.2) LINE TO (0.3, 0.7) TO (0.8, 0.7)", 1},
+                        {"0, 0.4, 1", "START (0.5, 0) LINE TO (0.5, 1)", 1},
+                        {"0, 0.5, 1", "START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6}};
   for (const Case& c : cases)
-    for (const int ngrid : {5, 6, 8}) {
-      SCOPED_TRACE(std::string(c.feature) + " ngrid " + std::to_string(ngrid));
+    for (const int ngrid : {3, 5, 6, 8}) {
+      SCOPED_TRACE(std::string(c.surfaces) + ": " + c.feature + " ngrid " + std::to_string(ngrid));
+      const RecordingFrontEnd shown;
       const MeshedDomain cube(
           "TITLE 'feature'\nCOORDINATES cartesian3\nSELECT ngrid = " + std::to_string(ngrid) +
-          "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
-          "EXTRUSION z = 0, 1\nBOUNDARIES\n  REGION 1\n"
+          "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = " + c.surfaces +
+          "\nBOUNDARIES\n  REGION 1\n"
           "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
           "  FEATURE " +
           std::string(c.feature));
@@ -434,8 +443,12 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
       }
       // Cells lie on both sides of the wall and fill the cube once.
       EXPECT_NEAR(area, 2 * c.length, 1e-12);
-      EXPECT_NEAR(cube.volumes().at(1), 1, 1e-12);
+      double volume = 0;
+      for (const auto& [region, v] : cube.volumes()) volume += v;
+      EXPECT_NEAR(volume, 1, 1e-12);
       EXPECT_EQ(cube.euler(), 1);
+      // Growth never meets a cell that it cannot match.
+      EXPECT_EQ(shown.count("CAN'T MATCH PRIOR CELLS"), 0);
     }
 }
 
