@@ -225,8 +225,29 @@ class JointBuilder {
     return faces;
   }
 
+  /// The surfaces low to high that coincide with surface s wherever `pinched_in(layer)` holds.
+  template <class Pinched>
+  std::pair<int, int> coinciding(int s, const Pinched& pinched_in) const {
+    int low = s, high = s;
+    while (low > 1 && pinched_in(low - 1)) --low;
+    while (high < surfaces_ && pinched_in(high)) ++high;
+    return {low, high};
+  }
+
+  /// Whether the surfaces that coincide with surface s at a plan point of a plan edge differ
+  /// from those that coincide with it all along one of the edge's segments there. The node at
+  /// such a point lies on the edges of more than one run of surfaces.
+  bool run_changes_at(int s, int p, const std::vector<int>& neighbours) const {
+    const auto at_point = coinciding(s, [&](int layer) { return pinched(layer, p); });
+    return std::ranges::any_of(neighbours, [&](int q) {
+      return coinciding(s, [&](int layer) { return pinched(layer, p) && pinched(layer, q); }) !=
+             at_point;
+    });
+  }
+
   /// Divides each plan edge, on each surface, into pieces at the points where seams of that
-  /// surface, or of one that coincides with it there, meet it. Pieces are numbered in plan order.
+  /// surface, or of one that coincides with it there, meet it, and where the surfaces that
+  /// coincide with it change along the edge. Pieces are numbered in plan order.
   void cut_edges() {
     std::map<int, std::set<int>> seam_ends;  // plan point -> the shell nodes where seams end
     for (const Seam& seam : seams_)
@@ -240,11 +261,17 @@ class JointBuilder {
     for (const auto& [number, points] : on_edge_) {
       const edge& e = plan_.edges[number];
       std::vector<std::pair<double, int>> along;
+      std::map<int, std::vector<int>> neighbours;  // plan point -> its neighbours along the edge
+      for (const auto& [a, b] : on_edge_segments_[number]) {
+        neighbours[a].push_back(b);
+        neighbours[b].push_back(a);
+      }
       for (int s = 1; s <= surfaces_; ++s) {
         const auto is_cut = [&](int p) {
+          if (!triangulation_.joint.empty() && triangulation_.joint[p]) return false;
           const auto found = seam_ends.find(p);
-          return found != seam_ends.end() && found->second.contains(node(s, p)) &&
-                 (triangulation_.joint.empty() || !triangulation_.joint[p]);
+          return (found != seam_ends.end() && found->second.contains(node(s, p))) ||
+                 run_changes_at(s, p, neighbours[p]);
         };
         std::vector<int>& pieces = edge_pieces_[{number, s}];
         if (std::ranges::none_of(points, is_cut)) {

@@ -227,8 +227,21 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
     const char* extrusion;
     std::string boundaries;
     std::vector<int> faces;  ///< on each surface, bottom up
+    int lone = 0;            ///< joints of no edge that are no node points
   } cases[] = {
       {"thinning top", "ngrid = 6", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)", strip, {1, 2, 2}},
+      // The line meets a plan edge inside the solid, along which surfaces 2 and 3 coincide on one
+      // stretch and not on the other: the edge is cut where they part.
+      {"thinning top over two regions",
+       "ngrid = 6",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)",
+       strip + "\n  REGION 2 START (0, 0.5) LINE TO (2, 0.5) TO (2, 1) TO (0, 1) TO CLOSE",
+       {2, 2, 2}},
+      {"oblique thinning top across a feature",
+       "ngrid = 6",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.02 - 0.2*y)",
+       strip + "\n  FEATURE START (0, 0.5) LINE TO (2, 0.5)",
+       {}},
       {"thinning middle",
        "ngrid = 6",
        "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.3), 4",
@@ -239,11 +252,13 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
        "EXTRUSION z = 0, 1, 1 + MAX(0, (x - 0.5)^2 + (y - 0.5)^2 - 0.0225)",
        square,
        {1, 2, 2}},
+      // The dip is narrower than the plan cells, so that the layer vanishes at one plan point.
       {"vanishing at a point",
-       "ngrid = 4",
-       "EXTRUSION z = 0, 1, 1 + (x - 0.5)^2 + (y - 0.5)^2",
+       "ngrid = 6",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, (x - 0.5)^2 + (y - 0.5)^2 - 0.0144)",
        square,
-       {}},
+       {},
+       1},
       {"periodic thinning top",
        "ngrid = 6",
        "PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2",
@@ -267,6 +282,10 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
     const domain& layered = *solid.problem.domain;
     counted(layered);
     expect_nodes_name_their_records(solid, c.name);
+    int lone = 0;
+    for (const Joint& joint : layered.joints)
+      lone += joint.live() && joint.edges.empty() && !joint.is_node_point();
+    EXPECT_EQ(lone, c.lone) << c.name;
     // Two faces of one surface meet along edges of both.
     const auto share_an_edge = [&layered](int f, int g) {
       for (int e : layered.faces[f].edges)
