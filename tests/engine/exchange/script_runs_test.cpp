@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/scratch_folder.h"
 
@@ -560,6 +562,35 @@ TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
                                      folder / "st_output/u_3.vtk" +
                                      "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
   EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
+}
+
+// A solve that starts from a random shadow vector (a right-hand side that is nearly all zeros)
+// gives the same numbers in two runs seeded alike, even when the clock has moved between them.
+TEST(RandomSeed, TwoRunsSeededAlikeGiveTheSameNumbers) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  constexpr const char* kScript =
+      "TITLE 'seeded'\nSELECT regrid = off  ngrid = 6  errlim = 1e-5  random_seed = 7\n"
+      "VARIABLES u\nGLOBAL VARIABLES power\nEQUATIONS\n  u: div(grad(u)) + power = 0\n"
+      "  power: power + 48*INTEGRAL(u) = 30\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) LINE TO (1, 0)\n    VALUE(u) = 0 LINE TO (1, 1)\n"
+      "    NATURAL(u) = 0 LINE TO (0, 1)\n    VALUE(u) = 0 LINE TO CLOSE\nEND\n";
+  const auto run = [&](const ScratchFolder& folder) {
+    folder.write("seeded.pde", kScript);
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR +
+                                "/quorvex-batch -S -T1 seeded.pde >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string restart = read_file(folder / "seeded_output/seeded_restart.xfr");
+    const auto at = restart.find(" COEFFICIENTS");
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? std::string() : restart.substr(at);
+  };
+  ScratchFolder first, second;
+  const std::string numbers = run(first);
+  // The unseeded generator takes the clock's seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(run(second), numbers);
 }
 
 }  // namespace
