@@ -425,6 +425,15 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
     EXPECT_EQ(raised_by([&] { factors.forward_solve(out, wide); }).category, stop_exec);
     EXPECT_EQ(raised_by([&] { factors.back_solve(out, wide); }).category, stop_exec);
   }
+  // Nor does a block take more lanes than its kernels, or give them to fewer vectors.
+  const CapturedLog captured;
+  std::vector<const DVector*> too_many(LaneBlock::kMaxLanes + 1, &lanes.front());
+  LaneBlock block;
+  EXPECT_EQ(raised_by([&] { block.gather(too_many); }).category, stop_exec);
+  block.gather({too_many.data(), 2});
+  DVector one;
+  DVector* const short_list[] = {&one};
+  EXPECT_EQ(raised_by([&] { block.scatter(short_list); }).category, stop_exec);
 }
 
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
