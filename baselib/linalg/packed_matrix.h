@@ -38,6 +38,9 @@ struct PackedMatrix {
   }
   /// Copies the nonzeros.
   void pack(const SparseMatrix& a);
+  /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
+  /// the values are to be packed anew.
+  bool refill(const SparseMatrix& a);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -57,7 +60,7 @@ struct PackedMatrix {
 class PackedOperator {
  public:
   void pack(const SparseMatrix& a) {
-    matrix_.pack(a);
+    if (!matrix_.refill(a)) matrix_.pack(a);
     has_transpose_ = false;
   }
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }

@@ -88,7 +88,8 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
   forget_plans();
   PackedMatrix& l = lower_.off_diagonal;
   DVector& inverse = lower_.inverse_diagonal;
-  l.pack(a, below_diagonal);
+  const bool same_pattern = refill_lower(a);
+  if (!same_pattern) l.pack(a, below_diagonal);
   inverse.resize(a.rows);
   const int *start = l.starts.data, *column = l.columns.data;
   double* value = l.values.data;
@@ -115,11 +116,74 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
     if (!usable(inverse[i])) return false;
     if (pivot < 0 && (constraint_row == 0 || i <= constraint_row)) return false;
   }
-  upper_.off_diagonal.transpose(l);
+  if (same_pattern) {
+    refill_upper();
+  } else {
+    upper_.off_diagonal.transpose(l);
+    remember_pattern();
+  }
   upper_.inverse_diagonal = inverse;
   lower_.normalise();
   upper_.normalise();
   return true;
+}
+
+bool TriangularFactors::refill_lower(const SparseMatrix& a) {
+  const Pattern& kept = pattern_;
+  if (a.rows == 0 || kept.rows != a.rows || kept.cols != a.cols) return false;
+  PackedMatrix& l = lower_.off_diagonal;
+  l.rows = a.rows;
+  l.cols = a.cols;
+  l.starts = kept.lower_starts;
+  l.columns = kept.lower_columns;
+  l.values.resize(kept.lower_columns.len);
+  const int *start = l.starts.data, *column = l.columns.data;
+  double* value = l.values.data;
+  for (int i = 1; i <= a.rows; ++i) {
+    const LDVector& row = a.row(i);
+    if (row.keys[row.len] > a.cols) return false;
+    int at = start[i];
+    const int end = start[i + 1];
+    for (int k = 1; k <= row.len; ++k) {
+      const int j = row.keys[k];
+      if (j >= i) continue;
+      if (at == end || column[at] != j) return false;
+      value[at++] = row.values[k];
+    }
+    if (at != end) return false;
+  }
+  return true;
+}
+
+void TriangularFactors::refill_upper() {
+  const Pattern& kept = pattern_;
+  const PackedMatrix& l = lower_.off_diagonal;
+  PackedMatrix& u = upper_.off_diagonal;
+  u.rows = l.cols;
+  u.cols = l.rows;
+  u.starts = kept.upper_starts;
+  u.columns = kept.upper_columns;
+  u.values.resize(kept.upper_columns.len);
+  const int* slot = kept.upper_slot.data;
+  const double* from = l.values.data;
+  double* to = u.values.data;
+  for (int k = 1, n = l.values.len; k <= n; ++k) to[slot[k]] = from[k];
+}
+
+void TriangularFactors::remember_pattern() {
+  const PackedMatrix &l = lower_.off_diagonal, &u = upper_.off_diagonal;
+  Pattern& kept = pattern_;
+  kept.rows = l.rows;
+  kept.cols = l.cols;
+  kept.lower_starts = l.starts;
+  kept.lower_columns = l.columns;
+  kept.upper_starts = u.starts;
+  kept.upper_columns = u.columns;
+  // The transpose holds each of its rows in the order of the lower triangle's rows.
+  LVector next = u.starts;
+  kept.upper_slot.resize(l.values.len);
+  for (int i = 1; i <= l.rows; ++i)
+    for (int k = l.starts[i]; k < l.starts[i + 1]; ++k) kept.upper_slot[k] = next[l.columns[k]]++;
 }
 
 bool TriangularFactors::ilu(const SparseMatrix& a) {
