@@ -267,7 +267,8 @@ void back_lanes(const PackedMatrix& u, const double* scale, const double* b, dou
   }
 }
 
-/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`.
+/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`. Any
+/// other count calls nothing: `shape_lanes` refuses more, and a block of no lanes holds nothing.
 template <class Kernel>
 void with_lane_count(int lanes, const Kernel& kernel) {
   [&]<int... N>(std::integer_sequence<int, N...>) {

@@ -381,6 +381,61 @@ TEST(TriangularFactors, ShowTheirProgressAndStopWhenAsked) {
   }
 }
 
+TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
+  // A wind and a diagonal whose products are not exact in double, so that any change in the
+  // order of a lane's operations shows.
+  SparseMatrix a = grid_laplacian(7, 0.3);
+  for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
+  ranf_seed(3);
+  std::vector<DVector> lanes(LaneBlock::kMaxLanes, DVector(a.rows));
+  for (DVector& v : lanes) v.random_fill(-1, 1);
+  const struct {
+    const char* name;
+    bool (TriangularFactors::*factorise)(const SparseMatrix&);
+  } kinds[] = {{"ilu", &TriangularFactors::ilu}, {"sgs", &TriangularFactors::sgs}};
+  for (const auto& kind : kinds) {
+    TriangularFactors factors;
+    ASSERT_TRUE((factors.*kind.factorise)(a));
+    std::vector<DVector> forward(lanes.size()), back(lanes.size());
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      factors.forward_solve(forward[l], lanes[l]);
+      factors.back_solve(back[l], lanes[l]);
+    }
+    std::vector<const DVector*> from;
+    for (const DVector& v : lanes) from.push_back(&v);
+    for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) + " lanes");
+      LaneBlock b, y;
+      b.gather({from.data(), static_cast<std::size_t>(count)});
+      std::vector<DVector> got(count);
+      std::vector<DVector*> to;
+      for (DVector& v : got) to.push_back(&v);
+      factors.forward_solve(y, b);
+      y.scatter(to);
+      for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == forward[l]) << "forward, lane " << l;
+      // In place as well.
+      factors.back_solve(b, b);
+      b.scatter(to);
+      for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == back[l]) << "back, lane " << l;
+    }
+    // More lanes than a kernel takes are refused, not left unsolved.
+    const CapturedLog captured;
+    LaneBlock wide, out;
+    wide.shape(a.rows, LaneBlock::kMaxLanes + 1);
+    EXPECT_EQ(raised_by([&] { factors.forward_solve(out, wide); }).category, stop_exec);
+    EXPECT_EQ(raised_by([&] { factors.back_solve(out, wide); }).category, stop_exec);
+  }
+  // Nor does a block take more lanes than its kernels, or give them to fewer vectors.
+  const CapturedLog captured;
+  std::vector<const DVector*> too_many(LaneBlock::kMaxLanes + 1, &lanes.front());
+  LaneBlock block;
+  EXPECT_EQ(raised_by([&] { block.gather(too_many); }).category, stop_exec);
+  block.gather({too_many.data(), 2});
+  DVector one;
+  DVector* const short_list[] = {&one};
+  EXPECT_EQ(raised_by([&] { block.scatter(short_list); }).category, stop_exec);
+}
+
 TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
   // The same pattern with other values, stored zeros that the factor may drop, one entry more
   // and one fewer, and another size: each second factor equals a first one to the bit.
