@@ -41,6 +41,9 @@ struct PackedMatrix {
   /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
   /// the values are to be packed anew.
   bool refill(const SparseMatrix& a);
+  /// The same for the entries of `a` for which keep(i, j, value) holds.
+  template <class Keep>
+  bool refill(const SparseMatrix& a, Keep keep);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -78,5 +81,25 @@ class PackedOperator {
   PackedMatrix transpose_;
   bool has_transpose_ = false;
 };
+
+template <class Keep>
+bool PackedMatrix::refill(const SparseMatrix& a, Keep keep) {
+  if (a.rows == 0 || rows != a.rows || cols != a.cols) return false;
+  const int *start = starts.data, *column = columns.data;
+  double* value = values.data;
+  for (int i = 1; i <= rows; ++i) {
+    const LDVector& row = a.row(i);
+    if (row.keys[row.len] > a.cols) return false;
+    int at = start[i];
+    const int end = start[i + 1];
+    for (int k = 1; k <= row.len; ++k) {
+      if (!keep(i, row.keys[k], row.values[k])) continue;
+      if (at == end || column[at] != row.keys[k]) return false;
+      value[at++] = row.values[k];
+    }
+    if (at != end) return false;
+  }
+  return true;
+}
 
 }  // namespace quorvex

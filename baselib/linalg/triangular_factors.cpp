@@ -137,22 +137,7 @@ bool TriangularFactors::refill_lower(const SparseMatrix& a) {
   l.starts = kept.lower_starts;
   l.columns = kept.lower_columns;
   l.values.resize(kept.lower_columns.len);
-  const int *start = l.starts.data, *column = l.columns.data;
-  double* value = l.values.data;
-  for (int i = 1; i <= a.rows; ++i) {
-    const LDVector& row = a.row(i);
-    if (row.keys[row.len] > a.cols) return false;
-    int at = start[i];
-    const int end = start[i + 1];
-    for (int k = 1; k <= row.len; ++k) {
-      const int j = row.keys[k];
-      if (j >= i) continue;
-      if (at == end || column[at] != j) return false;
-      value[at++] = row.values[k];
-    }
-    if (at != end) return false;
-  }
-  return true;
+  return l.refill(a, below_diagonal);
 }
 
 void TriangularFactors::refill_upper() {

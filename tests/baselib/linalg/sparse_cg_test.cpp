@@ -438,9 +438,10 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
 
 TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
   // The same pattern with other values, stored zeros that the factor may drop, one entry more
-  // and one fewer, and another size: each second factor equals a first one to the bit.
+  // and one fewer, as many entries in other columns, and another size: each second factor
+  // equals a first one to the bit.
   const SparseMatrix base = grid_laplacian(10);
-  SparseMatrix scaled = base, zeros = base, more = base, last = base;
+  SparseMatrix scaled = base, zeros = base, more = base, other = base, last = base;
   DVector s;
   for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 7 * 0.13);
   scaled.scale(s, s);
@@ -448,12 +449,14 @@ TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
   zeros.set(2, 12, 0);
   more.set(30, 8, -0.25);
   more.set(8, 30, -0.25);
+  other.set(30, 9, -0.25);
+  other.set(9, 30, -0.25);
   last.set(11, 10, -0.25);  // after the row's last entry left of the diagonal
   last.set(10, 11, -0.25);
   const SparseMatrix smaller = grid_laplacian(9);
   const std::pair<const SparseMatrix*, const SparseMatrix*> sequences[] = {
-      {&base, &scaled}, {&base, &zeros},   {&zeros, &base},   {&base, &more},
-      {&more, &base},   {&base, &smaller}, {&smaller, &base}, {&last, &base}};
+      {&base, &scaled}, {&base, &zeros},   {&zeros, &base},   {&base, &more}, {&more, &base},
+      {&more, &other},  {&base, &smaller}, {&smaller, &base}, {&last, &base}};
   for (const auto& [first, second] : sequences) {
     TriangularFactors again, fresh;
     ASSERT_TRUE(again.cholesky(*first, 0));
@@ -472,17 +475,20 @@ TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
 
 TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
   const SparseMatrix base = grid_laplacian(6);
-  SparseMatrix scaled = base, zero = base, moved = base;
+  SparseMatrix scaled = base, zero = base, moved = base, swapped = base;
   DVector s(base.rows);
   s.fill(3);
   scaled.scale(s, s);
   zero.set(8, 7, 0);
   moved.set(8, 20, 1);
+  // As many nonzeros in the row as before, one of them in another column.
+  swapped.set(8, 7, 0);
+  swapped.set(8, 20, 1);
   PackedMatrix packed, fresh;
   const DVector x = smooth_field(6);
   DVector y_packed, y_fresh;
   const std::pair<const SparseMatrix*, bool> cases[] = {
-      {&scaled, true}, {&zero, false}, {&moved, false}, {&base, true}};
+      {&scaled, true}, {&zero, false}, {&moved, false}, {&swapped, false}, {&base, true}};
   for (const auto& [next, same] : cases) {
     packed.pack(base);
     EXPECT_EQ(packed.refill(*next), same);

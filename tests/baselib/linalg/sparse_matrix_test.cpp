@@ -144,6 +144,21 @@ TEST(SparseMatrix, AlgebraMatchesTheDenseOne) {
       rounded += v * (row_factors[i] * column_factors[sa.row(i).keys[k]]) != apart.row(i).values[k];
     }
   EXPECT_GT(rounded, 0);
+
+  // Copying and scaling in one pass, over a matrix of another shape, gives the same entries.
+  SparseMatrix copied(20, 20);
+  for (int i = 1; i <= 20; ++i) copied.set(i, 21 - i, i);
+  copied.copy_scaled(sa, row_factors, column_factors, &pool);
+  ASSERT_EQ(copied.rows, sa.rows);
+  EXPECT_EQ(copied.cols, sa.cols);
+  for (int i = 1; i <= sa.rows; ++i) {
+    const LDVector &got = copied.row(i), &want = together.row(i);
+    ASSERT_EQ(got.len, want.len) << i;
+    for (int k = 1; k <= want.len; ++k) {
+      EXPECT_EQ(got.keys[k], want.keys[k]);
+      EXPECT_EQ(got.values[k], want.values[k]);
+    }
+  }
 }
 
 TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {
