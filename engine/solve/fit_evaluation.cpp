@@ -47,10 +47,13 @@ class Records : public FitServices {
       case Op::globalmax: find_minmax(problem_, record, evaluator); break;
       case Op::timemin:
       case Op::timemax: track_extreme(record, evaluator); break;
-      case Op::volint: do_volint(problem_, record, evaluator); break;
+      case Op::volint: do_volint(problem_, record, evaluator, pool); break;
       case Op::surfint:
       case Op::bdryint:
-        (problem_.dimension == 1 ? do_volint : do_surfint)(problem_, record, evaluator);
+        if (problem_.dimension == 1)
+          do_volint(problem_, record, evaluator, pool);
+        else
+          do_surfint(problem_, record, evaluator);
         break;
       case Op::valop: evalat(problem_, record, evaluator); break;
       case Op::jelem: record.valid = record.values.size() == coefficients; return;
