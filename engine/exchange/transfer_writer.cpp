@@ -267,31 +267,42 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
   for (const TransferField& f : fields)
     if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
   if (varying.empty()) return;
+  std::vector<char> used;
+  std::vector<int> slots;
   for (int m = 1; m <= materials; ++m) {
     // Each slot once, in ascending order.
-    std::vector<int> slots;
+    used.assign(mesh.coefficients() + 1, false);
     for (int c = 1; c <= mesh.cells(); ++c) {
       if (!cell_map[c] || mesh.CELLMAT[c] != m) continue;
       for (int j = 1; j <= basis.Ndof; ++j) {
         const int slot = mesh.cell_coefficient(c, j);
-        if (slot > 0) slots.push_back(slot);
+        if (slot <= 0) continue;
+        if (slot >= static_cast<int>(used.size())) used.resize(slot + 1, false);
+        used[slot] = true;
       }
     }
-    std::ranges::sort(slots);
-    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    slots.clear();
+    for (int slot = 1; slot < static_cast<int>(used.size()); ++slot)
+      if (used[slot]) slots.push_back(slot);
     if (slots.empty()) continue;
     std::fprintf(out.file(), " %d COEFFICIENTS %d\n", static_cast<int>(slots.size()), m);
-    for (int slot : slots) {
-      std::fprintf(out.file(), " %d ", slot);
-      for (const TransferField* f : varying) {
-        const DVector* table = f->coefficients;
-        if (f->by_material && m < static_cast<int>(f->by_material->size()))
-          table = &(*f->by_material)[m];
-        out.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
-        out.text(" ");
-      }
-      out.line();
+    std::vector<const DVector*> tables;
+    for (const TransferField* f : varying) {
+      const DVector* table = f->coefficients;
+      if (f->by_material && m < static_cast<int>(f->by_material->size()))
+        table = &(*f->by_material)[m];
+      tables.push_back(table);
     }
+    write_lines(out, pool, static_cast<int>(slots.size()), [&](LineText& text, int k) {
+      const int slot = slots[k - 1];
+      text.integer(slot);
+      text.text(" ");
+      for (const DVector* table : tables) {
+        text.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
+        text.text(" ");
+      }
+      text.line();
+    });
   }
 }
 
