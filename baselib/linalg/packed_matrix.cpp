@@ -54,6 +54,25 @@ void PackedMatrix::pack(const SparseMatrix& a, ServiceThreadVector* pool) {
       a, [](int, int, double value) { return value != 0; }, pool);
 }
 
+bool PackedMatrix::refill(const SparseMatrix& a) {
+  if (a.rows == 0 || rows != a.rows || cols != a.cols) return false;
+  const int *start = starts.data, *column = columns.data;
+  double* value = values.data;
+  for (int i = 1; i <= rows; ++i) {
+    const LDVector& row = a.row(i);
+    if (row.keys[row.len] > a.cols) return false;
+    int at = start[i];
+    const int end = start[i + 1];
+    for (int k = 1; k <= row.len; ++k) {
+      if (row.values[k] == 0) continue;
+      if (at == end || column[at] != row.keys[k]) return false;
+      value[at++] = row.values[k];
+    }
+    if (at != end) return false;
+  }
+  return true;
+}
+
 void PackedMatrix::transpose(const PackedMatrix& a) {
   allocate(a.cols, a.rows, a.values.len);
   // Each start begins at its row's end and is counted down as the row fills from the back.

@@ -60,6 +60,9 @@ struct PackedMatrix {
   }
   /// Copies the nonzeros.
   void pack(const SparseMatrix& a, ServiceThreadVector* pool = nullptr);
+  /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
+  /// the values are to be packed anew.
+  bool refill(const SparseMatrix& a);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -82,7 +85,7 @@ struct PackedMatrix {
 class PackedOperator {
  public:
   void pack(const SparseMatrix& a, ServiceThreadVector* pool = nullptr) {
-    matrix_.pack(a, pool);
+    if (!matrix_.refill(a)) matrix_.pack(a, pool);
     has_transpose_ = false;
   }
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }

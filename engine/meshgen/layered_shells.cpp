@@ -124,6 +124,7 @@ class ShellBuilder {
       }
     heights_.assign(extrusion_.surfaces, std::vector<double>(points));
     result_.surface_nodes.assign(extrusion_.surfaces, std::vector<int>(points, 0));
+    result_.triangle_faces.assign(extrusion_.surfaces, std::vector<int>(triangles_.size(), 0));
     for (int s = 1; s <= extrusion_.surfaces; ++s) {
       for (int p = 0; p < points; ++p) {
         if (!point_patch_[p]) continue;
@@ -209,6 +210,21 @@ class ShellBuilder {
     return s;
   }
 
+  /// The tag of the face of surface s over a plan triangle, which it shares with the surfaces
+  /// that coincide with s there.
+  int surface_face(int s, std::size_t t) {
+    const std::array<int, 3>& tri = triangles_[t];
+    LayeredFace face{FaceShape::surface, lowest_surface(s, tri), plan_.patch[t],
+                     highest_surface(s, tri)};
+    if (extrusion_.periodic_ends && face.level == 1)
+      face.mate = lowest_surface(extrusion_.surfaces, tri);
+    else if (extrusion_.periodic_ends && face.top == extrusion_.surfaces)
+      face.mate = highest_surface(1, tri);
+    const int tag = face_tag(face);
+    for (int on = face.level; on <= face.top; ++on) result_.triangle_faces[on - 1][t] = tag;
+    return tag;
+  }
+
   void add_surface_faces(int layer) {
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       const int patch = plan_.patch[t];
@@ -224,10 +240,8 @@ class ShellBuilder {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
         curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
       }
-      const int lower = face_tag(
-          {FaceShape::surface, lowest_surface(layer, tri), patch, highest_surface(layer, tri)});
-      const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch,
-                                  highest_surface(layer + 1, tri)});
+      const int lower = surface_face(layer, t);
+      const int upper = surface_face(layer + 1, t);
       into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
                             lower,
                             SheetSide::lower});
@@ -564,6 +578,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   LayeredShells shells = build_layered_shells(plan, extrusion, target);
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
+  result.triangle_faces = shells.triangle_faces;
   result.pinched = shells.pinched;
   result.verticals = std::move(shells.verticals);
   result.sides.assign(shells.faces.size(), {});

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
@@ -429,9 +431,14 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cel
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
                int cell_limit) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
-  // Each leg comes once from every cell on it. Sorted as two words, x (whose bits order as its
-  // value does, x being positive) and the two ends, lower first.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
+  // Each leg comes once from every cell on it, with the same x. Gathered by lower end, each is
+  // kept once, and sorted as two words: x (whose bits order as its value does, x being positive)
+  // and the two ends, lower first.
+  struct Found {
+    std::uint64_t x;
+    int a, b;
+  };
+  std::vector<Found> found;
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -441,23 +448,32 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       const double x = dot(d, d) / (size * size);
       if (x > ratio || x < 0.25 / ratio) {
         const auto [a, b] = std::minmax(u, v);
-        keys.push_back({std::bit_cast<std::uint64_t>(x),
-                        static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b)});
+        found.push_back({std::bit_cast<std::uint64_t>(x), a, b});
       }
     }
-  // The worst first: the longest, then the shortest; each leg once.
+  std::vector<int> start(mesh.nodes() + 2, 0), lower_end(mesh.nodes() + 1, 0);
+  for (const Found& f : found) ++start[f.a + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Found> by_end(found.size());
+  for (const Found& f : found) by_end[start[f.a]++] = f;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
+  for (const Found& f : by_end)
+    if (std::exchange(lower_end[f.b], f.a) != f.a)
+      keys.push_back(
+          {f.x, static_cast<std::uint64_t>(f.a) << 32 | static_cast<std::uint32_t>(f.b)});
+  // The worst first: the longest, then the shortest.
   std::ranges::sort(keys, std::greater{});
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<std::pair<double, std::pair<int, int>>> legs;
   legs.reserve(keys.size());
   for (const auto& [x, ends] : keys)
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
+  // A dead cell has no corners, so it holds no v: the corners, read anyway, are looked at first.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
     ring.clear();
     for (int cell : mesh.NODECELLS[u])
-      if (mesh.cell_live(cell) && (!v || mesh.node_position(cell, v))) ring.push_back(cell);
+      if ((!v || mesh.node_position(cell, v)) && mesh.cell_live(cell)) ring.push_back(cell);
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {

@@ -132,15 +132,13 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   // longest edge of that sphere.
   const DPoint3 middle = (P(A) + P(B)) / 2.0;
   const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
-  bool clear = true;
   // A point in the ellipsoid lies within l/2 of its centre.
-  for_sides(query_box(middle, l / 2), near, [&](int p, int q) {
-    if (!clear || excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return;
+  return !any_side(query_box(middle, l / 2), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return false;
     DPoint3 x1, x2;
     const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
-    if (dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l) clear = false;
+    return dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l;
   });
-  return clear;
 }
 
 int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {

@@ -273,10 +273,10 @@ class NodeFront3D : private TurnablePicture {
   /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
   /// point at which a crossing test may meet one of its sides.
   void index_face(int face);
-  /// Calls `visit`(p, q), p < q, for every side of a live face that meets the box and whose
-  /// end p lies in the neighbourhood; a side may come twice.
-  template <class Visit>
-  void for_sides(const DRect3& box, const Neighbourhood& near, const Visit& visit) const;
+  /// Whether `test`(p, q), p < q, holds for a side of a live face that meets the box and whose
+  /// end p lies in the neighbourhood; stops at the first. A side may come twice.
+  template <class Test>
+  bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
   void vertex_data(int node);
   double find_hits(int node, std::vector<int>& hits);
   bool cut_cell(const Neighbourhood& near, int a, int b, int c);
@@ -410,15 +410,15 @@ class NodeFront3D : private TurnablePicture {
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 
-template <class Visit>
-void NodeFront3D::for_sides(const DRect3& box, const Neighbourhood& near,
-                            const Visit& visit) const {
-  face_tree_.for_each(box, [&](int f) {
+template <class Test>
+bool NodeFront3D::any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const {
+  return face_tree_.any_of(box, [&](int f) {
     const auto& n = faces_[f].n;
     for (int k = 0; k < 3; ++k) {
       const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
-      if (p != q && within(near, p)) visit(p, q);
+      if (p != q && within(near, p) && test(p, q)) return true;
     }
+    return false;
   });
 }
 

@@ -381,6 +381,65 @@ TEST(TriangularFactors, ShowTheirProgressAndStopWhenAsked) {
   }
 }
 
+TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
+  // The same pattern with other values, stored zeros that the factor may drop, one entry more
+  // and one fewer, and another size: each second factor equals a first one to the bit.
+  const SparseMatrix base = grid_laplacian(10);
+  SparseMatrix scaled = base, zeros = base, more = base, last = base;
+  DVector s;
+  for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 7 * 0.13);
+  scaled.scale(s, s);
+  zeros.set(12, 2, 0);
+  zeros.set(2, 12, 0);
+  more.set(30, 8, -0.25);
+  more.set(8, 30, -0.25);
+  last.set(11, 10, -0.25);  // after the row's last entry left of the diagonal
+  last.set(10, 11, -0.25);
+  const SparseMatrix smaller = grid_laplacian(9);
+  const std::pair<const SparseMatrix*, const SparseMatrix*> sequences[] = {
+      {&base, &scaled}, {&base, &zeros},   {&zeros, &base},   {&base, &more},
+      {&more, &base},   {&base, &smaller}, {&smaller, &base}, {&last, &base}};
+  for (const auto& [first, second] : sequences) {
+    TriangularFactors again, fresh;
+    ASSERT_TRUE(again.cholesky(*first, 0));
+    ASSERT_TRUE(again.cholesky(*second, 0));
+    ASSERT_TRUE(fresh.cholesky(*second, 0));
+    DVector b(second->rows), y_again, y_fresh, x_again, x_fresh;
+    b.random_fill(-1, 1);
+    again.forward_solve(y_again, b);
+    fresh.forward_solve(y_fresh, b);
+    again.back_solve(x_again, b);
+    fresh.back_solve(x_fresh, b);
+    EXPECT_EQ(y_again, y_fresh) << first->rows << " then " << second->rows;
+    EXPECT_EQ(x_again, x_fresh) << first->rows << " then " << second->rows;
+  }
+}
+
+TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
+  const SparseMatrix base = grid_laplacian(6);
+  SparseMatrix scaled = base, zero = base, moved = base;
+  DVector s(base.rows);
+  s.fill(3);
+  scaled.scale(s, s);
+  zero.set(8, 7, 0);
+  moved.set(8, 20, 1);
+  PackedMatrix packed, fresh;
+  const DVector x = smooth_field(6);
+  DVector y_packed, y_fresh;
+  const std::pair<const SparseMatrix*, bool> cases[] = {
+      {&scaled, true}, {&zero, false}, {&moved, false}, {&base, true}};
+  for (const auto& [next, same] : cases) {
+    packed.pack(base);
+    EXPECT_EQ(packed.refill(*next), same);
+    if (!same) packed.pack(*next);
+    fresh.pack(*next);
+    EXPECT_EQ(packed.columns, fresh.columns);
+    packed.mv(y_packed, x);
+    fresh.mv(y_fresh, x);
+    EXPECT_EQ(y_packed, y_fresh);
+  }
+}
+
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
   // Eliminating column 3 gives -1 at (2, 3), which is not stored but makes the last pivot 3.
   TriangularFactors factors;
