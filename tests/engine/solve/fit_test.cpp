@@ -66,6 +66,32 @@ TEST(Fits, AnIntegralSharedAmongThreadsHasTheBitsOfOne) {
   }
 }
 
+TEST(Fits, RecordsThatDrawRandomNumbersGiveOnAPoolWhatOneThreadGives) {
+  // The job's generator seeded alike: draws taken in the order that threads happen to run differ.
+  SquareProblem run{R"(variables u definitions
+      f = integral(random(1)*x) + integral(lump(random(1))*y) equations u: u = 0)",
+                    40};
+  run.start();
+  FitNumbers all;
+  for (const FitRecord& record : run.problem.formulas.fits) all.push_back(record.number);
+  const auto integrate = [&](ServiceThreadVector* pool) {
+    run.problem.job.pool = pool;
+    run.problem.job.random.seed(7);
+    fit::invalidate_fits(run.problem.formulas.fits, RhsClass::Constex);
+    const EvaluatorLease state{source_of(run.problem), run.problem.mesh, &run.problem.solution(),
+                               0.0};
+    fit::validate_fits(run.problem, all, *state);
+    run.problem.job.pool = nullptr;
+    return run.report("F");
+  };
+  const double alone = integrate(nullptr);
+  EXPECT_NEAR(alone, 0.5, 0.02);  // the draws' mean times the integrals of x and y
+  for (int workers : {2, 8}) {
+    ServiceThreadVector pool{workers};
+    EXPECT_EQ(integrate(&pool), alone) << workers << " workers";
+  }
+}
+
 TEST(Fits, APointOutsideTheDomainIsAnError) {
   SquareProblem run{"definitions f = val(x, 1.5, 0.5)"};
   try {
