@@ -312,11 +312,13 @@ TEST(TransferFile, APoolWritesTheSameText) {
 
   ScratchFolder folder;
   domain geometry;
+  const auto write = [&](const std::string& path, ServiceThreadVector* pool) {
+    return write_transfer(path, "", header(), {{.name = "u", .coefficients = &u}}, mesh, geometry,
+                          {}, pool);
+  };
   const auto written = [&](const char* name, ServiceThreadVector* pool) {
     const std::string path = folder / name;
-    EXPECT_EQ(write_transfer(path, "", header(), {{.name = "u", .coefficients = &u}}, mesh,
-                             geometry, {}, pool),
-              TransferWrite::written);
+    EXPECT_EQ(write(path, pool), TransferWrite::written);
     return read_file(path);
   };
   const std::string alone = written("alone.xfr", nullptr);
@@ -324,6 +326,20 @@ TEST(TransferFile, APoolWritesTheSameText) {
     ServiceThreadVector pool{workers};
     EXPECT_EQ(written("shared.xfr", &pool), alone) << workers << " workers";
   }
+
+  // A write that fails with blocks still to come says so and leaves the earlier file whole.
+  ServiceThreadVector pool{4};
+  const std::string path = folder / "shared.xfr";
+  {
+    const FileSizeLimit full(alone.size() / 2);
+    errno = 0;
+    EXPECT_EQ(write(path, &pool), TransferWrite::failed);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(read_file(path), alone);
+  EXPECT_FALSE(std::filesystem::exists(draft_path(path)));
+  if (std::filesystem::exists("/dev/full"))
+    EXPECT_EQ(write("/dev/full", &pool), TransferWrite::failed);
   TransferRecord record;
   ASSERT_TRUE(read_transfer(folder / "alone.xfr", record));
   EXPECT_EQ(record.mesh->cells(), mesh.live_cells());
