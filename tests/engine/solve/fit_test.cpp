@@ -37,6 +37,21 @@ TEST(Fits, GiveKnownValues) {
   }
 }
 
+/// Every record found anew, on the pool when one is given, with the job's generator seeded alike
+/// each time; returns F.
+double validate_all(SquareProblem& run, ServiceThreadVector* pool) {
+  FitNumbers all;
+  for (const FitRecord& record : run.problem.formulas.fits) all.push_back(record.number);
+  run.problem.job.pool = pool;
+  run.problem.job.random.seed(7);
+  fit::invalidate_fits(run.problem.formulas.fits, RhsClass::Constex);
+  const EvaluatorLease state{source_of(run.problem), run.problem.mesh, &run.problem.solution(),
+                             0.0};
+  fit::validate_fits(run.problem, all, *state);
+  run.problem.job.pool = nullptr;
+  return run.report("F");
+}
+
 TEST(Fits, AnIntegralSharedAmongThreadsHasTheBitsOfOne) {
   // 3,200 cells, enough for the pool; sums like these differ in their last bits when regrouped.
   SquareProblem run{R"(variables u definitions
@@ -44,25 +59,14 @@ TEST(Fits, AnIntegralSharedAmongThreadsHasTheBitsOfOne) {
       initial values u = x^2*cos(y) equations u: u = 0)",
                     40};
   run.start();
-  FitNumbers all;
-  for (const FitRecord& record : run.problem.formulas.fits) all.push_back(record.number);
-  const auto integrate = [&](ServiceThreadVector* pool) {
-    run.problem.job.pool = pool;
-    fit::invalidate_fits(run.problem.formulas.fits, RhsClass::Constex);
-    const EvaluatorLease state{source_of(run.problem), run.problem.mesh, &run.problem.solution(),
-                               0.0};
-    fit::validate_fits(run.problem, all, *state);
-    run.problem.job.pool = nullptr;
-    return run.report("F");
-  };
-  const double alone = integrate(nullptr);
+  const double alone = validate_all(run, nullptr);
   // exp(3x) sin(7y) and x^2 cos y times 2x cos y over their squares.
   const double exact = (std::exp(3.0) - 1) / 3 * (1 - std::cos(7.0)) / 7 +
                        (1 - 0.0625) / 2 * (0.5 + std::sin(2.0) / 4);
   EXPECT_NEAR(alone, exact, 1e-3);
   for (int workers : {2, 3, 8}) {
     ServiceThreadVector pool{workers};
-    EXPECT_EQ(integrate(&pool), alone) << workers << " workers";
+    EXPECT_EQ(validate_all(run, &pool), alone) << workers << " workers";
   }
 }
 
@@ -72,23 +76,11 @@ TEST(Fits, RecordsThatDrawRandomNumbersGiveOnAPoolWhatOneThreadGives) {
       f = integral(random(1)*x) + integral(lump(random(1))*y) equations u: u = 0)",
                     40};
   run.start();
-  FitNumbers all;
-  for (const FitRecord& record : run.problem.formulas.fits) all.push_back(record.number);
-  const auto integrate = [&](ServiceThreadVector* pool) {
-    run.problem.job.pool = pool;
-    run.problem.job.random.seed(7);
-    fit::invalidate_fits(run.problem.formulas.fits, RhsClass::Constex);
-    const EvaluatorLease state{source_of(run.problem), run.problem.mesh, &run.problem.solution(),
-                               0.0};
-    fit::validate_fits(run.problem, all, *state);
-    run.problem.job.pool = nullptr;
-    return run.report("F");
-  };
-  const double alone = integrate(nullptr);
+  const double alone = validate_all(run, nullptr);
   EXPECT_NEAR(alone, 0.5, 0.02);  // the draws' mean times the integrals of x and y
   for (int workers : {2, 8}) {
     ServiceThreadVector pool{workers};
-    EXPECT_EQ(integrate(&pool), alone) << workers << " workers";
+    EXPECT_EQ(validate_all(run, &pool), alone) << workers << " workers";
   }
 }
 
