@@ -83,13 +83,14 @@ void scatter_row(const PackedMatrix& m, int i, double scale, double* y) {
 
 }  // namespace
 
-bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
+bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row,
+                                 ServiceThreadVector* pool) {
   TraceScope trace{"SparseMatrix::cholesky"};
   forget_plans();
   PackedMatrix& l = lower_.off_diagonal;
   DVector& inverse = lower_.inverse_diagonal;
   const bool same_pattern = refill_lower(a);
-  if (!same_pattern) l.pack(a, below_diagonal);
+  if (!same_pattern) l.pack(a, below_diagonal, pool);
   inverse.resize(a.rows);
   const int *start = l.starts.data, *column = l.columns.data;
   double* value = l.values.data;

@@ -11,8 +11,8 @@ class TriangularFactors {
  public:
   /// Incomplete Cholesky (U = L') of the lower triangle with the diagonal raised by 1 %. False for
   /// a pivot that is missing or zero, or negative in a row up to `constraint_row` (0: in any row);
-  /// beyond that row a pivot's magnitude is used.
-  bool cholesky(const SparseMatrix& a, int constraint_row);
+  /// beyond that row a pivot's magnitude is used. A pool helps to gather the triangle.
+  bool cholesky(const SparseMatrix& a, int constraint_row, ServiceThreadVector* pool = nullptr);
   /// Incomplete LU in Crout's order, with a unit L. False for a pivot that is zero or not finite.
   bool ilu(const SparseMatrix& a);
   /// Symmetric Gauss-Seidel: M = (D + lower) D^-1 (D + upper). False for a zero on the diagonal.

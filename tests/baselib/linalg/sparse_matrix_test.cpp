@@ -219,6 +219,30 @@ TEST(SparseMatrix, VectorProductsAgreeInEveryForm) {
   EXPECT_EQ(raised_by([&] { wide.mv(y, DVector(2)); }).message, "VECTOR LENGTH ERROR");
 }
 
+TEST(SparseMatrix, PackingOnAPoolPutsEveryRowInItsPlace) {
+  CapturedLog captured;
+  ServiceThreadVector pool(3);
+  const SparseMatrix a = grid_laplacian(160, 0.3);  // 25,600 rows, enough for the pool
+  const auto below = [](int i, int j, double) { return j < i; };
+  for (int workers : {1, 3}) {
+    PackedMatrix packed;
+    packed.pack(a, below, workers > 1 ? &pool : nullptr);
+    ASSERT_EQ(packed.rows, a.rows);
+    int at = 1;
+    for (int i = 1; i <= a.rows; ++i) {
+      ASSERT_EQ(packed.starts[i], at) << i;
+      const LDVector& row = a.row(i);
+      for (int k = 1; k <= row.len; ++k) {
+        if (row.keys[k] >= i) continue;
+        ASSERT_EQ(packed.columns[at], row.keys[k]);
+        ASSERT_EQ(packed.values[at++], row.values[k]);
+      }
+    }
+    EXPECT_EQ(packed.starts[a.rows + 1], at);
+    EXPECT_EQ(packed.values.size(), at - 1) << workers << " workers";
+  }
+}
+
 TEST(SparseMatrix, BlocksCompressedRowsAndDropping) {
   SparseMatrix a = sparse_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), b;
   a.split_off_block(b, 2, 2, 2, 2);
