@@ -628,10 +628,10 @@ TEST(VolumeMesher, NoTacoLinksTwoNodesOfOneFace) {
 /// A ring of `count` points at each of the radii, counter-clockwise triangles between them.
 Plane2 annulus(const std::vector<double>& radii, int count) {
   Plane2 plane;
-  for (double r : radii)
+  for (std::size_t ring = 0; ring < radii.size(); ++ring)
     for (int k = 0; k < count; ++k) {
-      const double a = 2 * std::numbers::pi * (k + 0.5 * (&r - radii.data())) / count;
-      plane.point(r * std::cos(a), r * std::sin(a));
+      const double a = 2 * std::numbers::pi * (k + 0.5 * static_cast<double>(ring)) / count;
+      plane.point(radii[ring] * std::cos(a), radii[ring] * std::sin(a));
     }
   for (int ring = 0; ring + 1 < static_cast<int>(radii.size()); ++ring)
     for (int k = 0; k < count; ++k) {
