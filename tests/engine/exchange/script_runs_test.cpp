@@ -532,9 +532,9 @@ TEST(RunIntegrals, ThinnedLayersAndFeatureWallsAreMeasuredOnce) {
   EXPECT_NEAR(reported(walled, "u"), 0.3, 1e-6);
 }
 
-// The iterative solver stops with a residual in the rows that tie an image to its node; tied
-// values are equal all the same, so a point on one end and its image on the other read the same
-// value to rounding. The mesh and the solver's stopping point are those of one thread.
+// The iterative solver stops with a residual in the rows that tie an image to its node, the larger
+// the looser XERRLIM; tied values are equal all the same, so a point on one end and its image on
+// the other read the same value to rounding. Untied, they differ here by 3e-14 to 3e-13.
 TEST(RunPeriodic, ImagesAcrossTheEndsOfAPeriodicColumnReadTheSameValue) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -547,7 +547,7 @@ TEST(RunPeriodic, ImagesAcrossTheEndsOfAPeriodicColumnReadTheSameValue) {
     reports += format_text("  REPORT VAL(u, %g, %g, 0) - VAL(u, %g, %g, 2) AS 'jump%d'\n",
                            points[k].x, points[k].y, points[k].x, points[k].y, k);
   const std::string script =
-      "COORDINATES cartesian3\nSELECT ngrid = 6  errlim = 3e-4\nVARIABLES u\n"
+      "COORDINATES cartesian3\nSELECT ngrid = 6  errlim = 3e-4  xerrlim = 1e-3\nVARIABLES u\n"
       "DEFINITIONS wave = sin(pi*z + 1)\nEQUATIONS\n"
       " u: div(grad(u)) - u + ((1 + pi^2)*(1 + x^2) - 2)*wave = 0\n"
       "PERIODIC EXTRUSION z = 0, 1, 2\nBOUNDARIES\n REGION 1\n"
