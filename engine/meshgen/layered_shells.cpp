@@ -458,14 +458,17 @@ LayeredShells build_layered_shells(const PlanTriangulation& plan, const Extrusio
 
 namespace {
 
-/// 4 sqrt(3) times the area over the sum of the squared sides: 1 for an equilateral triangle, 0
-/// for a flat one.
-double triangle_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
-  const DPoint3 ab = b - a, bc = c - b, ca = a - c;
-  return 2 * std::sqrt(3.0) * norm(cross(ab, -ca)) / (dot(ab, ab) + dot(bc, bc) + dot(ca, ca));
+/// 4 sqrt(3) times the area over the sum of the squared sides, in plan: 1 for an equilateral
+/// triangle, 0 for a flat one.
+double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+  const double twice_area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+  const auto square = [](const DPoint3& p, const DPoint3& q) {
+    return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+  };
+  return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
 }
 
-/// No cut makes a triangle thinner than this on every surface.
+/// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
 
 }  // namespace
@@ -490,18 +493,6 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       if (std::isfinite(dz)) longest = std::max(longest, std::hypot(flat, dz));
     }
     return longest;
-  };
-  // The best shape of a triangle among its lifts onto the surfaces; that of the plan triangle
-  // where no surface has a height there.
-  const auto lifted_shape = [&](const DPoint3& a, const DPoint3& b, const DPoint3& c, int patch) {
-    double best = -1;
-    for (int s = 1; s <= extrusion.surfaces; ++s) {
-      const double za = extrusion.height(s, patch, a), zb = extrusion.height(s, patch, b),
-                   zc = extrusion.height(s, patch, c);
-      if (std::isfinite(za) && std::isfinite(zb) && std::isfinite(zc))
-        best = std::max(best, triangle_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
-    }
-    return best < 0 ? triangle_shape({a.x, a.y, 0}, {b.x, b.y, 0}, {c.x, c.y, 0}) : best;
   };
   const auto bisect = [&](int a, int b) {
     const Segment segment = key(a, b);
@@ -588,19 +579,18 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       at_end = other;
       cut = its_longest;
     }
-    // A cut that leaves a triangle thin on every surface is not made. Across a curved contour of
-    // a steep surface the halves of a chord rise above it and lift longer than the chord, so that
-    // cutting on there thinned the triangles until their points coincided.
+    // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
+    // halves of a chord rise above it and lift longer than the chord, so that cutting on there
+    // thinned the triangles until their points coincided.
     double shape = 1;
+    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
     for (const int u : at[cut]) {
       const std::array<int, 3>& c = plan.triangles[u];
       int k = 0;
       while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
-      const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
       const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
                     &apex = plan.points[c[(k + 2) % 3]];
-      shape = std::min({shape, lifted_shape(from, middle, apex, plan.patch[u]),
-                        lifted_shape(middle, to, apex, plan.patch[u])});
+      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
     }
     if (shape < kThinnest) continue;
     const std::vector<int> touched = bisect(cut.first, cut.second);
