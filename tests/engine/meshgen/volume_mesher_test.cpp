@@ -1293,6 +1293,24 @@ TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
   EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
 }
 
+TEST(VolumeMesher, AnOpenShellFailsAtOnce) {
+  // No front or repair can fill a shell with a hole; growing and regrowing it ran on for minutes.
+  Fixture f;
+  LoggedJob job;
+  RecordingFrontEnd answers;
+  const MeshingContext context{job, f.controls};
+  f.cube(4);
+  f.shell.faces.pop_back();
+  const int cells = f.mesh.cells(), nodes = f.mesh.nodes();
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  EXPECT_TRUE(job.file.contains(" is open along 3 sides\n")) << job.file.text();
+  EXPECT_EQ(job.lines("Front left open"), 0);
+  EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+  EXPECT_EQ(f.mesh.cells(), cells);
+  EXPECT_EQ(f.mesh.nodes(), nodes);
+}
+
 TEST(VolumeMesher, Grid3WritesTheTimeOfEachStep) {
   Fixture f;
   LoggedJob job;
