@@ -116,14 +116,15 @@ void loading::map_master(Assembly& assembly) {
 
 void loading::close_ties(const Assembly& assembly, DVector2& values) {
   const MasterMatrix& master = assembly.master;
-  // A root is never a member, so the order of the ties does not matter.
-  for (const Tie& tie : assembly.ties) {
-    double& member = values[master.variable_list[tie.member]][master.coefficient_list[tie.member]];
-    member =
-        tie.root > 0
-            ? tie.sign * values[master.variable_list[tie.root]][master.coefficient_list[tie.root]]
-            : 0;
-  }
+  const auto value = [&](int index) -> double& {
+    return values[master.variable_list[index]][master.coefficient_list[index]];
+  };
+  // The root of a class tied to its own negative is itself the member of a zero tie, which the
+  // list holds after the ties of that class: zero those roots before their members copy them.
+  for (const Tie& tie : assembly.ties)
+    if (tie.root == 0) value(tie.member) = 0;
+  for (const Tie& tie : assembly.ties)
+    if (tie.root > 0) value(tie.member) = tie.sign * value(tie.root);
 }
 
 void loading::link_matrix(PDEData& problem, SparseMatrix& matrix, LVector& local_list,

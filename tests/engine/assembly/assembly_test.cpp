@@ -212,6 +212,29 @@ TEST_F(Assembling, PeriodicAndAntiperiodicWallsCarryAWave) {
     }
 }
 
+// A class whose signs contradict (the centre of an antiperiodic turn) has only zeros. The numbering
+// lists the zero tie of its root after the ties of its members.
+TEST_F(Assembling, ClosingTheTiesLeavesEveryClassExact) {
+  Problem p{1, 1, 8};
+  p.equation(1, p.laplacian(u));
+  p.prepare();
+  ASSERT_GE(p.master.nI, 6);
+  p.assembly.ties = {{.root = 6, .member = 1, .sign = -1},
+                     {.root = 6, .member = 2},
+                     {.root = 5, .member = 3, .sign = -1},
+                     {.root = 5, .member = 4},
+                     {.member = 6}};
+  DVector2& values = p.data.solution().values;
+  const auto value = [&](int k) {
+    return values[p.master.variable_list[k]][p.master.coefficient_list[k]];
+  };
+  for (int k = 1; k <= p.master.nI; ++k)
+    values[p.master.variable_list[k]][p.master.coefficient_list[k]] = 10 + k;
+  loading::close_ties(p.assembly, values);
+  const double expected[] = {0, 0, -15, 15, 15, 0};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(value(k), expected[k - 1]) << "unknown " << k;
+}
+
 TEST_F(Assembling, APointValuePinsAllImagesOfItsCorner) {
   Problem p{2, 3, 8};
   for (int axis : {1, 2}) p.make_periodic(axis, 1);
