@@ -28,6 +28,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+from virtual_display import start_display
+
+# Without -noreset the server starts afresh whenever its last client leaves, and drops a program
+# that connects meanwhile.
+DISPLAY_OPTIONS = ("-noreset",)
+
 ROOT = Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 
@@ -243,7 +249,7 @@ def run_shown(args, folder, env, timeout):
     """Runs the window program with its window shown, on a display of its own, and answers each
     box it shows with its first button, as a user who reads it would: (status, output), with
     status None for a hang."""
-    server, display = start_display()
+    server, display = start_display(*DISPLAY_OPTIONS)
     if server is None:
         return 0, b"no display\n"
     env = dict(env, DISPLAY=display)
@@ -324,30 +330,6 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         return case, outcome, out
 
 
-def start_display():
-    """A virtual display for the window program: (server, name), or (None, None) without one."""
-    if not shutil.which("Xvfb"):
-        return None, None
-    read_end, write_end = os.pipe()
-    # Without -noreset the server starts afresh whenever its last client leaves, and drops a
-    # program that connects meanwhile.
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if number.strip() and server.poll() is None:
-        return server, ":" + number.decode().strip()
-    server.kill()
-    return None, None
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -374,7 +356,7 @@ def main():
 
     server, args.display = None, None
     if "window" in args.kinds:
-        server, args.display = start_display()
+        server, args.display = start_display(*DISPLAY_OPTIONS)
         if server is None:
             print("skip window: no virtual display (Xvfb) could be started", flush=True)
             args.kinds.remove("window")
