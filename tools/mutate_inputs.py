@@ -321,10 +321,14 @@ def debug_logs(home: Path, folder: Path):
 
 
 def processor_ticks(pid):
-    """The processor time that a process and all its threads have used, in clock ticks; None
-    once it has gone."""
+    """The processor time that a process and all its threads have used, in clock ticks, or None
+    while one of its threads is running or waiting to run, or once it has gone: on a busy machine
+    a thread may wait long for a processor."""
     try:
         fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        for thread in Path(f"/proc/{pid}/task").iterdir():
+            if (thread / "stat").read_text().rsplit(")", 1)[1].split()[0] == "R":
+                return None
     except (OSError, IndexError):
         return None
     return int(fields[11]) + int(fields[12])
