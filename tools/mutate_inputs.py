@@ -40,8 +40,10 @@ DISPLAY_OPTIONS = ("-noreset",)
 ROOT = Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 
+# The signal handler's report, a sanitizer's, and a failed assertion or critical warning of the
+# window toolkit.
 CAUGHT = re.compile(rb"Quorvex Catches|AddressSanitizer|LeakSanitizer|runtime error:|"
-                    rb"UndefinedBehaviorSanitizer")
+                    rb"UndefinedBehaviorSanitizer|\): assert \"|Gtk-CRITICAL|GLib-CRITICAL")
 NUMBER = re.compile(rb"[-+]?\d+(\.\d*)?([eE][-+]?\d+)?")
 TOKEN = re.compile(rb"[A-Za-z_]\w*|[-+]?\d+(\.\d*)?([eE][-+]?\d+)?|[^\s\w]")
 ODD_NUMBERS = [b"0", b"-1", b"1e308", b"-1e308", b"1e-308", b"nan", b"inf", b"2147483648",
