@@ -354,10 +354,13 @@ def click_box(env, box, tried):
     xdo(env, "click", "1")
 
 
-# The viewer has drawn what it was asked to once the program has used no processor time for this
-# long, with no box open: its reading thread then waits for a command, and its main thread for an
-# event. Clock ticks are 10 ms; a tick may fall in the interval by rounding alone.
+# The viewer has drawn what it was asked to once the program has used almost no processor time
+# for this long, with no box open and no thread running: its reading thread then waits for a
+# command, and its main thread for an event. The window's status timer wakes it five times a
+# second, which a page of thousands of panes (a damaged pane count) makes cost a few per cent.
 QUIET_SECONDS = 1.0
+IDLE_SHARE = 0.1  # of one processor
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 FRAME_STEPS = 3
 
 
@@ -382,7 +385,7 @@ def run_viewer(args, folder, env, timeout):
                 """Waits until the program is idle with no box open: (idle, titles of the boxes
                 answered); not idle on a timeout or when the program has ended."""
                 nonlocal main
-                tries, titles, quiet_since, last = {}, [], None, None
+                tries, titles, quiet = {}, [], None  # since when, and the ticks then
                 while time.monotonic() < end and process.poll() is None:
                     time.sleep(0.25)
                     if main is None:
@@ -398,13 +401,18 @@ def run_viewer(args, folder, env, timeout):
                             output.write(f"box: {titles[-1]}\n".encode())
                         if tried:  # drawn by now
                             click_box(env, box, tried - 1)
-                    ticks = processor_ticks(process.pid)
-                    if boxes or ticks is None or last is None or ticks > last + 1:
-                        quiet_since, last = None, ticks
+                    ticks, now = processor_ticks(process.pid), time.monotonic()
+                    if boxes or ticks is None:
+                        quiet = None
                         continue
-                    quiet_since = quiet_since or time.monotonic()
-                    if time.monotonic() - quiet_since >= QUIET_SECONDS:
-                        return True, titles
+                    if quiet is None:
+                        quiet = now, ticks
+                        continue
+                    if now - quiet[0] >= QUIET_SECONDS:
+                        used = (ticks - quiet[1]) / TICKS_PER_SECOND
+                        if used <= IDLE_SHARE * (now - quiet[0]):
+                            return True, titles
+                        quiet = now, ticks
                 return False, titles
 
             idle, titles = settle()
