@@ -14,7 +14,10 @@ dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch)
 mesh imported by a three-dimensional script and filled with tetrahedra), objopen (a surface mesh
 opened as the window program opens one: read_input writes the script for it, which then runs),
 window (the window program itself, quorvex-gui beside quorvex-batch, on a virtual display: the
-settings with every chapter it reads, and a script opened in its editor and run).
+settings with every chapter it reads, and a script opened in its editor and run), viewer (plot
+files opened in the window program's viewer on a display of its own: each waits until the program
+has drawn the file and gone idle, steps through a few frames, and is then closed from its menu;
+a program that never goes idle, or does not close, hangs).
 """
 import argparse
 import os
@@ -28,11 +31,19 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+from virtual_display import start_display
+
+# Without -noreset the server starts afresh whenever its last client leaves, and drops a program
+# that connects meanwhile.
+DISPLAY_OPTIONS = ("-noreset",)
+
 ROOT = Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 
+# The signal handler's report, a sanitizer's, and a failed assertion or critical warning of the
+# window toolkit.
 CAUGHT = re.compile(rb"Quorvex Catches|AddressSanitizer|LeakSanitizer|runtime error:|"
-                    rb"UndefinedBehaviorSanitizer")
+                    rb"UndefinedBehaviorSanitizer|\): assert \"|Gtk-CRITICAL|GLib-CRITICAL")
 NUMBER = re.compile(rb"[-+]?\d+(\.\d*)?([eE][-+]?\d+)?")
 TOKEN = re.compile(rb"[A-Za-z_]\w*|[-+]?\d+(\.\d*)?([eE][-+]?\d+)?|[^\s\w]")
 ODD_NUMBERS = [b"0", b"-1", b"1e308", b"-1e308", b"1e-308", b"nan", b"inf", b"2147483648",
@@ -148,6 +159,13 @@ BLOCK_OBJ = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1
              "g floor\nf 1 3 4 2\ng roof\nf 5 6 8 7\n")
 
 
+# Scripts whose plot files are damaged: contours, elevations, histories, modes, surfaces and 3D
+# pictures, in one frame or many.
+PLOT_SEEDS = [("exchange", "field_write.pde"), ("plots", "histories.pde"),
+              ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
+              ("time", "cooling_rod.pde")]
+
+
 def cases(kind: str):
     if kind == "script":
         for pde in sorted(EXAMPLES.glob("*/*.pde")):
@@ -181,13 +199,15 @@ def cases(kind: str):
                        program="quorvex-gui", switches=switches)
         for script in ("poisson_square.pde", "heating_wire.pde"):
             yield Case(kind, steady, script, script, program="quorvex-gui")
-    elif kind == "plot":
-        for folder, script in [("exchange", "field_write.pde"), ("plots", "histories.pde"),
-                               ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
-                               ("time", "cooling_rod.pde")]:
+    elif kind in ("plot", "viewer"):
+        for folder, script in PLOT_SEEDS:
             stem = script[:-4]
-            yield Case(kind, EXAMPLES / folder, None, f"{stem}_output/{stem}.pg7",
-                       before=[script], reader="plot")
+            target = f"{stem}_output/{stem}.pg7"
+            if kind == "plot":
+                yield Case(kind, EXAMPLES / folder, None, target, before=[script], reader="plot")
+            else:
+                yield Case(kind, EXAMPLES / folder, target, target, before=[script],
+                           program="quorvex-gui", switches=["-NI"])
     elif kind == "settings":
         yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
                    home_target=True)
@@ -211,6 +231,16 @@ def run(binary, folder: Path, home: Path, case, script, timeout: float, threads:
         commands.append([program, *switches, script] + ([f"-T{threads}"] if threads else []))
     out = b""
     for args in commands:
+        if case is not None and case.kind == "viewer" and args[0].endswith("quorvex-gui"):
+            returncode, shown, errors = run_viewer(args, folder, env, timeout)
+            out += shown + debug_logs(home, folder)
+            if returncode is None:
+                return "hang", out
+            if returncode < 0 or CAUGHT.search(out):
+                return "crash", out
+            if returncode != 0 or errors:
+                return "clear error", out
+            continue
         if "-X" in args:
             returncode, shown = run_shown(args, folder, env, timeout)
             if returncode is None:
@@ -243,7 +273,7 @@ def run_shown(args, folder, env, timeout):
     """Runs the window program with its window shown, on a display of its own, and answers each
     box it shows with its first button, as a user who reads it would: (status, output), with
     status None for a hang."""
-    server, display = start_display()
+    server, display = start_display(*DISPLAY_OPTIONS)
     if server is None:
         return 0, b"no display\n"
     env = dict(env, DISPLAY=display)
@@ -278,6 +308,143 @@ def run_shown(args, folder, env, timeout):
             output.seek(0)
             shown = output.read() + f"\n{answered} boxes answered\n".encode()
             return status, shown
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def debug_logs(home: Path, folder: Path):
+    """The tails of the program's own log and of the viewer's, where reports may land."""
+    out = b""
+    for log in [home / "Quorvex7user" / "Quorvex7_debug.txt", *folder.rglob("*_view_debug.txt")]:
+        if log.exists():
+            out += f"\n--- {log.name} ---\n".encode() + log.read_bytes()[-20000:]
+    return out
+
+
+def processor_ticks(pid):
+    """The processor time that a process and all its threads have used, in clock ticks, or None
+    while one of its threads is running or waiting to run, or once it has gone: on a busy machine
+    a thread may wait long for a processor."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        for thread in Path(f"/proc/{pid}/task").iterdir():
+            if (thread / "stat").read_text().rsplit(")", 1)[1].split()[0] == "R":
+                return None
+    except (OSError, IndexError):
+        return None
+    return int(fields[11]) + int(fields[12])
+
+
+def boxes_of(env, main):
+    """The program's visible windows other than its main window: its message boxes and dialogs.
+    The toolkit's own helper windows bear no class."""
+    return [w for w in xdo(env, "search", "--onlyvisible", "--class", "quorvex-gui") if w != main]
+
+
+def click_box(env, box, tried):
+    """Clicks where a box's buttons lie, centred along its bottom: the middle one first, then
+    the places of the first of two or of three."""
+    geometry = dict(line.split("=") for line in
+                    xdo(env, "getwindowgeometry", "--shell", box) if "=" in line)
+    x, y = int(geometry.get("X", 0)), int(geometry.get("Y", 0))
+    width, height = int(geometry.get("WIDTH", 0)), int(geometry.get("HEIGHT", 0))
+    offset = (0, -55, -110)[tried % 3]
+    xdo(env, "mousemove", str(x + width // 2 + offset), str(y + height - 25))
+    xdo(env, "click", "1")
+
+
+# The viewer has drawn what it was asked to once the program has used almost no processor time
+# for this long, with no box open and no thread running: its reading thread then waits for a
+# command, and its main thread for an event. The window's status timer wakes it five times a
+# second, which a page of thousands of panes (a damaged pane count) makes cost a few per cent.
+QUIET_SECONDS = 1.0
+IDLE_SHARE = 0.1  # of one processor
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+FRAME_STEPS = 3
+
+
+def run_viewer(args, folder, env, timeout):
+    """Opens a plot file in the window program on a display of its own, waits until the program
+    is idle with every box it shows answered, steps through a few frames likewise, and closes it
+    from its File menu: (status, output, errors shown), with status None for a program that never
+    went idle or did not close. Every box shown while the file is read is an error; once it is
+    shown, only boxes titled "Error" are, since the last frame says that there is no more."""
+    server, display = start_display(*DISPLAY_OPTIONS)
+    if server is None:
+        return 0, b"no display\n", 0
+    env = dict(env, DISPLAY=display)
+    try:
+        with tempfile.TemporaryFile() as output:
+            process = subprocess.Popen(args, cwd=folder, env=env, stdout=output,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            end = time.monotonic() + timeout
+            main = None
+
+            def settle():
+                """Waits until the program is idle with no box open: (idle, titles of the boxes
+                answered); not idle on a timeout or when the program has ended."""
+                nonlocal main
+                tries, titles, quiet = {}, [], None  # since when, and the ticks then
+                while time.monotonic() < end and process.poll() is None:
+                    time.sleep(0.25)
+                    if main is None:
+                        found = xdo(env, "search", "--onlyvisible", "--name", "^Quorvex7$")
+                        main = found[0] if found else None
+                        continue
+                    boxes = boxes_of(env, main)
+                    for box in boxes:
+                        tried = tries.setdefault(box, 0)
+                        tries[box] += 1
+                        if tried == 1:
+                            titles.append(" ".join(xdo(env, "getwindowname", box)))
+                            output.write(f"box: {titles[-1]}\n".encode())
+                        if tried:  # drawn by now
+                            click_box(env, box, tried - 1)
+                    ticks, now = processor_ticks(process.pid), time.monotonic()
+                    if boxes or ticks is None:
+                        quiet = None
+                        continue
+                    if quiet is None:
+                        quiet = now, ticks
+                        continue
+                    if now - quiet[0] >= QUIET_SECONDS:
+                        used = (ticks - quiet[1]) / TICKS_PER_SECOND
+                        if used <= IDLE_SHARE * (now - quiet[0]):
+                            return True, titles
+                        quiet = now, ticks
+                return False, titles
+
+            idle, titles = settle()
+            errors = len(titles)
+            for _ in range(FRAME_STEPS if idle and not errors else 0):
+                xdo(env, "windowfocus", "--sync", main)
+                xdo(env, "key", "--clearmodifiers", "ctrl+shift+n")
+                idle, titles = settle()
+                errors += titles.count("Error")
+                if not idle or titles:
+                    break
+            status = process.poll()
+            if idle and status is None:
+                # Closed as a user would; a key may miss a window that has not yet got the focus.
+                for _ in range(3):
+                    xdo(env, "windowfocus", "--sync", main)
+                    xdo(env, "key", "--clearmodifiers", "--delay", "250", "alt+f", "x")
+                    try:
+                        status = process.wait(timeout=10)
+                        break
+                    except subprocess.TimeoutExpired:
+                        for box in boxes_of(env, main):
+                            click_box(env, box, 0)
+                if status is None:
+                    output.write(b"\nthe window did not close\n")
+            elif status is None:
+                output.write(b"\nthe program did not go idle\n")
+            if status is None:
+                process.kill()
+                process.wait()
+            output.seek(0)
+            return status, output.read() + f"\n{errors} errors shown\n".encode(), errors
     finally:
         server.terminate()
         server.wait()
@@ -324,30 +491,6 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         return case, outcome, out
 
 
-def start_display():
-    """A virtual display for the window program: (server, name), or (None, None) without one."""
-    if not shutil.which("Xvfb"):
-        return None, None
-    read_end, write_end = os.pipe()
-    # Without -noreset the server starts afresh whenever its last client leaves, and drops a
-    # program that connects meanwhile.
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if number.strip() and server.poll() is None:
-        return server, ":" + number.decode().strip()
-    server.kill()
-    return None, None
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -374,7 +517,7 @@ def main():
 
     server, args.display = None, None
     if "window" in args.kinds:
-        server, args.display = start_display()
+        server, args.display = start_display(*DISPLAY_OPTIONS)
         if server is None:
             print("skip window: no virtual display (Xvfb) could be started", flush=True)
             args.kinds.remove("window")

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/platform.h"
 
 namespace quorvex {
 namespace {
@@ -16,6 +17,7 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 }  // namespace
 
 bool TextFile::open(const std::string& name) {
+  if (!platform::is_plain_file(name)) return false;
   const File file{std::fopen(name.c_str(), "rb"), std::fclose};
   if (!file) return false;
   std::string text;

@@ -18,7 +18,8 @@ class TextFile : public TextSource {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  /// Reads the file and enters its first line. False, with nothing changed, when it cannot be read.
+  /// Reads the file and enters its first line. False, with nothing changed, when it cannot be read
+  /// or is not a plain file (`platform::is_plain_file`).
   /// LF, CR, CR LF and NUL end a line, Ctrl-Z ends the text; trailing empty lines are dropped.
   bool open(const std::string& name);
   /// As `open`, with the text or the lines given.

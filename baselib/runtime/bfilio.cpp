@@ -90,11 +90,19 @@ bool bfilio::openget(int buffer_size, TextRef name) {
   TraceScope trace{"bfilio::openget"};
   require(State::closed);
   file_.name.assign(name);
-  const int fd = open(file_.name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a pipe no program writes is refused rather than waited on.
+  const int fd = open(file_.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error_text_ = platform::error_text();
     return false;
   }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error_text_ = "not a plain file";
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   attach(fd, buffer_size, State::reading);
   size_at_open_ = filesize();
   has_byte("Open");

@@ -25,7 +25,8 @@ class bfilio {
   /// Back to a closed file with no escape byte.
   void reset();
 
-  /// False, with `error_text` set, when the file cannot be opened.
+  /// False, with `error_text` set, when the file cannot be opened or is not a plain file (a
+  /// device or a pipe, which might never end or never begin).
   bool openget(int buffer_size, TextRef name);
   void closeget();
   /// Creates or truncates the file; a failure raises.

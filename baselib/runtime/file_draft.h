@@ -5,6 +5,7 @@
 // that fills, then leaves the earlier file or none, never the first half of a new one.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace quorvex {
@@ -27,7 +28,9 @@ bool commit_draft(const std::string& draft, const std::string& path);
 
 /// Removes the drafts of `path` that a process of this host left when it died before finishing
 /// them. Drafts of other files, of processes still running, and of other hosts, whose processes
-/// cannot be seen from here, are left alone; so is a draft that names no host.
+/// cannot be seen from here, are left alone. A draft that names no host, as earlier builds wrote
+/// them, is removed only when its process has ended, its folder lies on a file system of this
+/// machine alone, and it has not been written for a day.
 void remove_stale_drafts(const std::string& path);
 
 /// The name to write `path` under: a draft when it is `replaceable` and its folder takes the
@@ -38,5 +41,9 @@ std::string writing_name(const std::string& path);
 /// a draft replaces `path`, otherwise it is removed. Returns whether `path` holds the whole text;
 /// when not, errno tells why if it can.
 bool finish_writing(const std::string& written_as, const std::string& path, bool whole);
+
+/// Opens `name` for writing, as `std::fopen` with "w" or "a" does, except that a pipe that no
+/// program reads fails at once (ENXIO) instead of holding the writer until one comes.
+std::FILE* open_output(const std::string& name, const char* mode);
 
 }  // namespace quorvex

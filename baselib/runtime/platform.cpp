@@ -76,6 +76,11 @@ bool is_file(TextRef name) {
   return stat_file(name, writable, folder, size) && !folder;
 }
 
+bool is_plain_file(TextRef name) {
+  struct stat status;
+  return stat(name.str().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool key_pressed() {
   termios saved{};
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);

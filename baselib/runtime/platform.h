@@ -30,6 +30,9 @@ int change_dir(TextRef path);
 bool stat_file(TextRef name, bool& owner_writable, bool& is_directory, std::int64_t& size);
 /// It exists and is not a folder.
 bool is_file(TextRef name);
+/// It is a plain file, or a link to one. A device or a pipe may never end, or never begin, so
+/// a reader of the files a user names takes only plain ones.
+bool is_plain_file(TextRef name);
 
 /// Whether a character waits on standard input; it stays there.
 bool key_pressed();

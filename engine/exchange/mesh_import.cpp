@@ -8,6 +8,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/platform.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
@@ -507,6 +508,12 @@ void dump_restart(PDEData& problem) {
 }
 
 bool load_saved_mesh(PDEData& problem, const std::string& path) {
+  // A device or a pipe under the saved mesh's name might never end: the mesh is generated.
+  if (!platform::is_plain_file(path)) {
+    if (std::FILE* out = problem.job.debug_file())
+      std::fprintf(out, "MESH IMPORT ABORTED: %s is not a plain file\n", path.c_str());
+    return false;
+  }
   TransferRecord record;
   try {
     if (!read_transfer(path, record)) return false;

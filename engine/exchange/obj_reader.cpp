@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "baselib/runtime/file_draft.h"
+#include "baselib/runtime/platform.h"
 #include "baselib/runtime/trace.h"
 #include "engine/exchange/script_quote.h"
 #include "engine/host/job_view.h"
@@ -71,6 +72,7 @@ bool takes_name(const std::vector<std::string>& items, std::string& name) {
 bool read_OBJ(OBJData& record, const std::string& path, JobView* progress) {
   TraceScope trace{"ReadOBJ::read_OBJ"};
   record.clear();
+  if (!platform::is_plain_file(path)) return false;
   std::ifstream in(path);
   if (!in) return false;
   std::string line;
@@ -142,6 +144,7 @@ bool read_OBJ(OBJData& record, const std::string& path, JobView* progress) {
 
 int scan_groups(const std::string& path, std::vector<std::string>& objects,
                 std::vector<std::string>& groups) {
+  if (!platform::is_plain_file(path)) return 1;
   std::ifstream in(path);
   if (!in) return 1;
   std::vector<std::string> object_names, group_names;

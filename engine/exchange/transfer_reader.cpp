@@ -7,6 +7,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/platform.h"
 #include "baselib/runtime/text_loc.h"
 #include "baselib/runtime/trace.h"
 #include "engine/exchange/timing_lines.h"
@@ -818,6 +819,7 @@ double TransferRecord::slot_value(int i, int slot, int material) const {
 
 bool read_transfer(const std::string& path, TransferRecord& record) {
   TraceScope trace{"transfer7::load_transfer"};
+  if (!platform::is_plain_file(path)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   std::stringstream text;

@@ -405,7 +405,8 @@ void write_v6_blocks(Out& out, const CompMesh& mesh, const std::vector<TransferF
 template <class Body>
 TransferWrite write_whole(const std::string& path, Body body) {
   const std::string written_as = writing_name(path);
-  FILE* file = std::fopen(written_as.c_str(), "w");
+  // Only a plain file is read back, so a pipe without a reader is no place to wait on.
+  FILE* file = open_output(written_as, "w");
   if (!file) return TransferWrite::not_opened;
   try {
     Out out(file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/file_draft.h"
+#include "baselib/runtime/platform.h"
 #include "baselib/runtime/thread_context.h"
 #include "engine/host/launch_options.h"
 
@@ -199,8 +201,10 @@ void config::change(const std::function<void(Settings&)>& edit) {
 void config::read_config(const std::string& user_folder) {
   if (launch_options().no_settings_file) return;
   const std::string path = user_folder + "quorvex7.ini";
-  std::ifstream file{path};
-  if (!file) log_problem("Can't Open " + path + "\n");
+  // A device or a pipe in its place could hold the program forever.
+  std::ifstream file;
+  if (platform::is_plain_file(path)) file.open(path);
+  if (!file.is_open()) log_problem("Can't Open " + path + "\n");
   std::string text;
   for (std::string line; std::getline(file, line);) text += line + '\n';
   Settings read;
@@ -229,10 +233,11 @@ void config::write_config() {
 
   // Another process may be reading the file: it must never see half of it.
   const std::string written_as = writing_name(path);
-  std::ofstream file{written_as};
-  file << settings_text(settings);
-  file.close();
-  if (finish_writing(written_as, path, static_cast<bool>(file))) return;
+  const std::string text = settings_text(settings);
+  std::FILE* file = open_output(written_as, "w");
+  bool whole = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file) whole = std::fclose(file) == 0 && whole;
+  if (finish_writing(written_as, path, whole)) return;
   lock.unlock();
   front_end().warningdlg("", "Create failed: " + path + "\n");
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "baselib/runtime/identity.h"
+#include "baselib/runtime/platform.h"
 #include "engine/host/front_end.h"
 #include "engine/script/constants.h"
 
@@ -34,7 +35,10 @@ void batchname(ParsePde& parser, Rhs v) {
   parser.problem.job.batch.entries.push_back(std::move(entry));
 }
 
-bool readable(const std::string& path) { return std::ifstream(path).good(); }
+/// Only a plain file is a script: opening a pipe that no program writes would wait forever.
+bool readable(const std::string& path) {
+  return platform::is_plain_file(path) && std::ifstream(path).good();
+}
 
 /// Any extension written is replaced by the script extension. The entry is looked for beside the
 /// batch script, then in the working folder.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "baselib/runtime/identity.h"
+#include "baselib/runtime/platform.h"
 #include "engine/host/launch_options.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_dialog.h"
@@ -24,6 +25,7 @@ namespace quorvex::gui {
 namespace {
 
 std::optional<std::string> read_bytes(const std::string& path) {
+  if (!platform::is_plain_file(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream bytes;

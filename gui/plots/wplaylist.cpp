@@ -240,6 +240,8 @@ class ScreenReplay {
   void polygon(const DrawOp& op, bool in_pixels) {
     gather(op, in_pixels);
     if (points_.empty()) return;
+    // A damaged file may hold a polygon of one corner, which the toolkit refuses by an assertion.
+    if (points_.size() == 1) return dc_.DrawPoint(points_[0]);
     use_brush(true);
     dc_.DrawPolygon(static_cast<int>(points_.size()), points_.data(), 0, 0, wxODDEVEN_RULE);
   }

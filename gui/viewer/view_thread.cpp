@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/errors.h"
@@ -14,6 +16,22 @@ namespace {
 constexpr int kStreamBuffer = 1 << 20;
 /// The number of the maximised pane; a file with as many panes cannot be shown.
 constexpr int kBigPaneNumber = 9999;
+
+/// A phase of the side panel's gauge, which ends however the phase does: a damaged file ends it
+/// by an error, after which the gauge must not go on showing the file as being read.
+class ProgressPhase {
+ public:
+  ProgressPhase(ViewSurface& surface, const std::string& phase, int total, bool percent)
+      : surface_(surface) {
+    surface_.start_progress(phase, total, percent);
+  }
+  ~ProgressPhase() { surface_.clear_progress(); }
+  ProgressPhase(const ProgressPhase&) = delete;
+  ProgressPhase& operator=(const ProgressPhase&) = delete;
+
+ private:
+  ViewSurface& surface_;
+};
 
 }  // namespace
 
@@ -138,7 +156,7 @@ void ViewThread::load() {
   if (header_.panes >= kBigPaneNumber) Exec_Error("CORRUPTED PLOTFILE");
   surface_.create_panes(header_.panes, version_);
   surface_.set_grid_visible(false);
-  surface_.start_progress("Reading...", 100, true);
+  std::optional<ProgressPhase> reading(std::in_place, surface_, "Reading...", 100, true);
   const IndexEnd end = index_frames(stream_, header_, version_, frames_, [&](const Frame& frame) {
     surface_.update_progress(static_cast<int>(stream_.tell() * 100 / size));
     show_status(frame.fields);
@@ -147,14 +165,11 @@ void ViewThread::load() {
   if (end == IndexEnd::cut)
     print_to(log_, "The file ends inside group %d, which is left out\n",
              static_cast<int>(frames_.size()) + 1);
-  if (end == IndexEnd::stopped && word_.get() == ViewCommand::close) {
-    surface_.clear_progress();
-    return;
-  }
+  if (end == IndexEnd::stopped && word_.get() == ViewCommand::close) return;
   std::vector<double> times;
   for (const Frame& frame : frames_) times.push_back(frame.fields.time);
   surface_.build_selector(times);
-  surface_.clear_progress();
+  reading.reset();
   if (!frames_.empty() && header_.panes >= 1) {
     surface_.set_grid_visible(true);
     get_view(FrameMove::first);
@@ -199,7 +214,7 @@ void ViewThread::show_frame(int frame) {
 }
 
 void ViewThread::play_movie() {
-  surface_.start_progress("Movie...", static_cast<int>(frames_.size()), false);
+  const ProgressPhase playing(surface_, "Movie...", static_cast<int>(frames_.size()), false);
   constexpr int kSlice = 20;
   while (word_.get() == ViewCommand::movie && get_view(FrameMove::next)) {
     surface_.update_progress(shown_);
@@ -208,11 +223,8 @@ void ViewThread::play_movie() {
          waited += kSlice)
       sleep_ms(std::min(kSlice, movie_frame_delay - waited));
   }
-  {
-    const std::lock_guard hold(movie_mutex_);
-    exporting_ = false;
-  }
-  surface_.clear_progress();
+  const std::lock_guard hold(movie_mutex_);
+  exporting_ = false;
 }
 
 void ViewThread::show_status(const PlotGroup& group) {

@@ -255,7 +255,7 @@ class RecordingSurface : public ViewSurface {
     changed_.notify_all();
     changed_.wait(hold, [&] { return !hold_progress; });
   }
-  void clear_progress() override {}
+  void clear_progress() override { note("clear"); }
   void status_lines(const std::vector<StatusLine>& shown) override {
     std::lock_guard hold(mutex_);
     lines = shown;
@@ -378,6 +378,24 @@ TEST(ViewThread, AFailedLoadLeavesTheFrameCommandsDoingNothing) {
   run(viewer, ViewCommand::next);
   EXPECT_EQ(viewer.shown(), 0);
   EXPECT_EQ(surface.count("message No More Plot Data"), 0);
+}
+
+// A group damaged past the first raises while the file is read: the error is shown, and the
+// gauge no longer says that the file is being read.
+TEST(ViewThread, AnErrorWhileReadingEndsTheGauge) {
+  const ScratchFolder folder;
+  write_plot_file(folder / "a.pg7", {{1}, {2}});
+  std::string bytes = folder.read("a.pg7");
+  const std::int64_t second = index_file(folder / "a.pg7")[1].position;
+  const std::uint16_t bad_list = 5;
+  std::memcpy(&bytes[second + 57], &bad_list, 2);
+  RecordingSurface surface;
+  const testing_support::CapturedLog quiet;
+  ViewThread viewer(folder.write("bad.pg7", bytes), surface);
+  run(viewer, ViewCommand::bind);
+  ASSERT_TRUE(surface.heard("Reading..."));
+  EXPECT_TRUE(surface.heard("clear"));
+  EXPECT_EQ(viewer.frames().size(), 1u);
 }
 
 TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {

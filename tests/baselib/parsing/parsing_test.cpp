@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "baselib/parsing/symbol_table.h"
 #include "baselib/parsing/text_file_group.h"
@@ -32,6 +35,19 @@ TEST(TextFile, DeliversLinesOfEveryEnding) {
     EXPECT_EQ(read_all(file), expected);
     EXPECT_EQ(file.get_char(), 0);
   }
+}
+
+// A table or an included script linked to a device, which may never end, or to a pipe that no
+// program writes is refused at once instead of being read until memory runs out or waited on.
+TEST(TextFile, OpensOnlyPlainFiles) {
+  namespace fs = std::filesystem;
+  const fs::path pipe = fs::path(testing::TempDir()) / ("text_pipe_" + std::to_string(getpid()));
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/null"), pipe.string()}) {
+    TextFile file;
+    EXPECT_FALSE(file.open(path)) << path;
+  }
+  fs::remove(pipe);
 }
 
 TEST(TextFile, PositionsCountPushBackAndSeekForgetsIt) {

@@ -1,7 +1,11 @@
 #include "baselib/runtime/bfilio.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "baselib/runtime/platform.h"
 #include "tests/support/captured_log.h"
@@ -89,6 +93,34 @@ TEST_F(BufferedFile, ReportsFailuresAndReturnsItsBuffer) {
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(bytes, 0);
   thread_context().alloc_counter = nullptr;
+}
+
+// A device or a pipe in place of an input might never end, or, a pipe that no program writes,
+// never begin: only plain files are read, and asking does not wait on a pipe.
+TEST(Platform, OnlyPlainFilesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / ("plain_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "plain.txt") << "text";
+  fs::create_symlink(folder / "plain.txt", folder / "to_plain");
+  fs::create_symlink("/dev/zero", folder / "to_zero");
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    bool plain;
+  } cases[] = {{folder / "plain.txt", true}, {folder / "to_plain", true},
+               {folder / "to_zero", false},  {"/dev/zero", false},
+               {folder / "pipe", false},     {folder, false},
+               {folder / "missing", false}};
+  for (const auto& [path, plain] : cases) {
+    EXPECT_EQ(platform::is_plain_file(path.string()), plain) << path;
+    bfilio file;
+    EXPECT_EQ(file.openget(64, path.string()), plain) << path;
+    if (!plain && fs::exists(path) && !fs::is_directory(path))
+      EXPECT_EQ(file.error_text(), "not a plain file") << path;
+    if (plain) EXPECT_EQ(file.getbyte(), 't') << "reads as before once open";
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Platform, FoldersEndInASlash) {

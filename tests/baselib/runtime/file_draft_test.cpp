@@ -1,9 +1,14 @@
 #include "baselib/runtime/file_draft.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,7 +108,14 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
   // The process number of a draft written on another machine says nothing of it here.
   const fs::path other_host = draft("field.tbl", dead + here + "x");
   const fs::path another_host = draft("field.tbl", dead + "@elsewhere");
+  // Earlier builds named no host: such a draft is trusted only in a folder of this machine
+  // alone, and once it has lain untouched for long.
   const fs::path no_host = draft("field.tbl", dead);
+  const fs::path old_no_host = draft("field.tbl", std::to_string(ended_process()));
+  const fs::path old_no_host_running = draft("field.tbl", alive);
+  const fs::path old_no_host_number = draft("field.tbl", dead + "x");
+  for (const fs::path& path : {old_no_host, old_no_host_running, old_no_host_number})
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(25));
   const fs::path keep = folder / "field.tbl.partial";
   std::ofstream(keep) << "mine";
   const fs::path link = folder / ("field.tbl.part" + std::to_string(ended_process()) + here);
@@ -112,8 +124,13 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
   EXPECT_EQ(writing_name(target.string()), draft_path(target.string()));
   EXPECT_FALSE(fs::exists(stale)) << "left by a process that ended";
   for (const fs::path& path :
-       {running, other_file, longer_name, not_a_number, other_host, another_host, no_host, keep})
+       {running, other_file, longer_name, not_a_number, other_host, another_host, no_host,
+        old_no_host_running, old_no_host_number, keep})
     EXPECT_TRUE(fs::exists(path)) << path;
+  struct statfs where {};
+  ASSERT_EQ(statfs(folder.c_str(), &where), 0);
+  if (where.f_type == EXT4_SUPER_MAGIC || where.f_type == TMPFS_MAGIC)
+    EXPECT_FALSE(fs::exists(old_no_host)) << "left long ago by an ended process of this machine";
   EXPECT_TRUE(fs::is_symlink(link)) << "only plain files are drafts";
   EXPECT_EQ(contents(keep), "mine");
 
@@ -123,6 +140,37 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
   fs::create_symlink(keep, in_place);
   EXPECT_EQ(writing_name(in_place.string()), in_place.string());
   EXPECT_FALSE(fs::exists(stale_again));
+}
+
+// A pipe that no program reads would hold a writer forever: it is refused at once. One that is
+// read takes the text, as any file does.
+TEST_F(Drafts, AnOutputPipeWithoutAReaderIsRefusedAtOnce) {
+  const fs::path pipe = folder / "mesh.xfr";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_EQ(open_output(pipe.string(), "w"), nullptr);
+  EXPECT_EQ(errno, ENXIO);
+
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::FILE* file = open_output(pipe.string(), "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_GE(std::fputs("whole", file), 0);
+  EXPECT_EQ(std::fclose(file), 0);
+  char text[8] = {};
+  EXPECT_EQ(read(reader, text, sizeof text), 5);
+  EXPECT_STREQ(text, "whole");
+  close(reader);
+
+  const fs::path plain = folder / "plain.txt";
+  std::ofstream(plain) << "earlier text";
+  for (const char* mode : {"w", "a"}) {
+    file = open_output(plain.string(), mode);
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    std::fclose(file);
+  }
+  EXPECT_EQ(contents(plain), "newnew") << "truncated, then appended to";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -88,6 +89,38 @@ TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   ASSERT_EQ(damaged.status, 0) << "an unreadable saved mesh is not the run's error";
   EXPECT_NE(damaged.log.find("Mesh Generation Complete"), std::string::npos);
   EXPECT_NEAR(reported(damaged.result, "area"), 0.5 + std::atan(1.0), 1e-4);
+}
+
+// A pipe under the saved mesh's name would be waited on, and a device read until memory runs
+// out: neither is read, the domain is meshed as without a saved mesh, and the dump that follows
+// is refused by the pipe, which no program reads, or goes to the device.
+TEST(SavedMesh, ADeviceOrAPipeInItsPlaceIsNotRead) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  namespace fs = std::filesystem;
+  ScratchFolder folder;
+  const fs::path saved = folder / "arc_output/arc_initialmesh.xfr";
+  fs::create_directories(saved.parent_path());
+  const struct {
+    bool pipe;
+    int status;
+    const char* dump_line;
+  } cases[] = {{true, 1, "Can't Open TRANSFER Output File"}, {false, 0, "Mesh dump written to"}};
+  for (const auto& [pipe, status, dump_line] : cases) {
+    fs::remove(saved);
+    if (pipe)
+      ASSERT_EQ(mkfifo(saved.c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", saved);
+    const ScriptRun run = run_arc(folder, "0", "0");
+    EXPECT_EQ(WEXITSTATUS(run.status), status) << run.log;
+    EXPECT_NE(run.log.find("Mesh Generation Complete"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(dump_line), std::string::npos) << run.log;
+    EXPECT_NEAR(reported(run.result, "area"), std::atan(1.0), 1e-4);
+    EXPECT_NE(read_file(folder / "arc_output/arc_debug.txt").find("is not a plain file"),
+              std::string::npos);
+    EXPECT_EQ(fs::is_fifo(saved), pipe) << "left as it was";
+  }
 }
 
 // A layered domain is compared with the layered domain the saved mesh was made on, not with its

@@ -92,6 +92,35 @@ TEST(Replay, TrianglesOfOneColourLeaveNoSeam) {
   EXPECT_EQ(pixel(image, 10, 10), *wxWHITE);
 }
 
+int toolkit_asserts = 0;
+
+void count_assert(const wxString&, int, const wxString&, const wxString&, const wxString&) {
+  ++toolkit_asserts;
+}
+
+// A damaged plot file may hold a filled polygon of a single corner, where the toolkit would stop
+// on an assertion: it is drawn as a point, as a line of one point is.
+TEST(Replay, APolygonOfOneCornerIsAPoint) {
+  NEED_TOOLKIT();
+  PageList page(PaneGeometry::full_pane());
+  DrawList& list = page[PlotList];
+  list.colors(Palette::red, Palette::red);
+  const std::array<SPoint, 1> corner{{{0.5f, 0.5f}}};
+  list.polyop(corner, DLpolyfill);
+  list.polyop(corner, DLpoly);
+  page.swap();
+  toolkit_asserts = 0;
+  const wxAssertHandler_t before = wxSetAssertHandler(count_assert);
+  const wxImage image = paint(page, 200, 200);
+  wxSetAssertHandler(before);
+  EXPECT_EQ(toolkit_asserts, 0);
+  int red = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) red += pixel(image, x, y) == palette_colour(Palette::red);
+  EXPECT_GE(red, 1) << "the point is drawn";
+  EXPECT_LE(red, 4);
+}
+
 TEST(Replay, ClipsToTheListsWindowAndLeavesItsMapping) {
   NEED_TOOLKIT();
   PageList page;  // the grid list lies in part of the pane

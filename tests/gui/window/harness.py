@@ -11,6 +11,8 @@ from pathlib import Path
 
 GUI, BATCH = sys.argv[1], sys.argv[2]
 SOURCE = Path(__file__).resolve().parents[3]
+sys.path.insert(0, str(SOURCE / "tools"))
+import virtual_display  # noqa: E402
 SCRIPT = SOURCE / "examples" / "steady" / "poisson_square.pde"
 EXAMPLES = SOURCE / "examples"
 
@@ -53,23 +55,11 @@ def start_display():
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("skipped: Xvfb or xdotool is not installed")
         sys.exit(77)
-    # The server picks a free display itself, so that parallel tests never share one.
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-fbdir", str(FRAMES), "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if number.strip() and server.poll() is None:
-        return server, ":" + number.decode().strip()
-    print("skipped: no X display could be started")
-    sys.exit(77)
+    server, name = virtual_display.start_display("-fbdir", str(FRAMES))
+    if server is None:
+        print("skipped: no X display could be started")
+        sys.exit(77)
+    return server, name
 
 
 def results(folder):
