@@ -368,13 +368,13 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   const int start_a = neighbour(F1, face_side(F1, o)).first;
   std::vector<int> fan_b = fan_to_link(start_b, B, m, A);
   std::vector<int> fan_a = fan_to_link(start_a, A, m, B);
-  // Where a node of the link stands for both sides of a wall, the link has more than two faces,
-  // and the walk about one end may pass a pair of them before it reaches the face on which the
-  // other walk ended. That walk then goes on to that face, and the pair moves with the rest of
-  // its fan to the copy of its end.
+  // Round the free edge of a wall, the walk about one end may pass a pair of faces on the wall's
+  // other side before it reaches the face on which the other walk ended: a pair at the link,
+  // where a node of it stands for both sides, or at the other end's copy on that side. That walk
+  // then goes on to that face, and the pair moves with the rest of its fan to the copy of its end.
   bool wider = false;
   if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
-    if (at_link.size() > 2 && !fan_a.empty() && !fan_b.empty()) {
+    if (!fan_a.empty() && !fan_b.empty()) {
       if (std::vector<int> longer = fan_to_link(start_a, A, m, B, fan_b.back()); !longer.empty())
         fan_a = std::move(longer);
       else if (longer = fan_to_link(start_b, B, m, A, fan_a.back()); !longer.empty())

@@ -410,7 +410,13 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
                         {"0, 1", "START (0.5, 0) LINE TO (0.5, 1)", 1},
                         {"0, 1", "START (0.3, 0.2) LINE TO (0.3, 0.7) TO (0.8, 0.7)", 1},
                         {"0, 0.4, 1", "START (0.5, 0) LINE TO (0.5, 1)", 1},
-                        {"0, 0.5, 1", "START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6}};
+                        {"0, 0.5, 1", "START (0.5, 0.2) LINE TO (0.5, 0.8)", 0.6},
+                        // Crossing walls: at ngrid 5 a link runs from a free edge to a wall node
+                        // that still has a copy on either side.
+                        {"0, 1",
+                         "START (0.2, 0.2) LINE TO (0.8, 0.8)\n"
+                         "  FEATURE START (0.2, 0.8) LINE TO (0.8, 0.2)",
+                         1.2 * std::sqrt(2.0)}};
   for (const Case& c : cases)
     for (const int ngrid : {3, 5, 6, 8}) {
       SCOPED_TRACE(std::string(c.surfaces) + ": " + c.feature + " ngrid " + std::to_string(ngrid));
