@@ -99,6 +99,7 @@ struct LayeredMeshing {
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
 /// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
+/// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides).
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

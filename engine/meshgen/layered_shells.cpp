@@ -456,6 +456,23 @@ LayeredShells build_layered_shells(const PlanTriangulation& plan, const Extrusio
   return ShellBuilder(plan, extrusion, target).build();
 }
 
+namespace {
+
+/// 4 sqrt(3) times the area over the sum of the squared sides, in plan: 1 for an equilateral
+/// triangle, 0 for a flat one.
+double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+  const double twice_area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+  const auto square = [](const DPoint3& p, const DPoint3& q) {
+    return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+  };
+  return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
+}
+
+/// No cut makes a plan triangle thinner than this.
+constexpr double kThinnest = 0.1;
+
+}  // namespace
+
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
   using Segment = std::pair<int, int>;
   const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
@@ -562,6 +579,20 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       at_end = other;
       cut = its_longest;
     }
+    // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
+    // halves of a chord rise above it and lift longer than the chord, so that cutting on there
+    // thinned the triangles until their points coincided.
+    double shape = 1;
+    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
+    for (const int u : at[cut]) {
+      const std::array<int, 3>& c = plan.triangles[u];
+      int k = 0;
+      while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
+      const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
+                    &apex = plan.points[c[(k + 2) % 3]];
+      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
+    }
+    if (shape < kThinnest) continue;
     const std::vector<int> touched = bisect(cut.first, cut.second);
     queue.insert(queue.end(), touched.begin(), touched.end());
     if (at_end != t) queue.push_back(t);

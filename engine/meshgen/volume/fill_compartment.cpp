@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -701,6 +702,23 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
   return result;
 }
 
+/// The number of sides (a, b) of the shell's triangles that are not matched by as many sides
+/// (b, a). A closed shell has none, also where it touches itself; no front can fill one that has.
+int unmatched_sides(const CompartmentShell& shell) {
+  std::vector<std::pair<int, int>> sides, backs;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) {
+      const int a = face.nodes[k], b = face.nodes[(k + 1) % 3];
+      sides.push_back({a, b});
+      backs.push_back({b, a});
+    }
+  std::ranges::sort(sides);
+  std::ranges::sort(backs);
+  std::vector<std::pair<int, int>> unmatched;
+  std::ranges::set_symmetric_difference(sides, backs, std::back_inserter(unmatched));
+  return static_cast<int>(unmatched.size()) / 2;
+}
+
 }  // namespace
 
 FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
@@ -718,7 +736,12 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   // Where a front stays open, the cells about its holes are peeled off and the cavity regrown.
   constexpr int kPeelRings[] = {1, 1, 2, 3};
   constexpr double kRegrowSizes[] = {0.8, 1.25, 0.6, 1};
-  for (int round = 0; round < 2 && result.closure == Closure::failed; ++round) {
+  // Repairs regrow cavities of the shell, and cannot close it either.
+  const int open_sides = unmatched_sides(shell);
+  if (open_sides)
+    context.job.debug_print("Shell of region %d is open along %d sides\n", shell.region,
+                            open_sides);
+  for (int round = 0; round < 2 && !open_sides && result.closure == Closure::failed; ++round) {
     if (round) rollback();
     std::vector<int> cells, open;
     bool centred = false;

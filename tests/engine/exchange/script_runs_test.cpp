@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "baselib/runtime/text_ref.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -529,6 +530,40 @@ TEST(RunIntegrals, ThinnedLayersAndFeatureWallsAreMeasuredOnce) {
   EXPECT_NEAR(reported(walled, "cut"), 0.6, 1e-9);
   // The wall holds no condition: u = z is exact.
   EXPECT_NEAR(reported(walled, "u"), 0.3, 1e-6);
+}
+
+// The iterative solver stops with a residual in the rows that tie an image to its node, the larger
+// the looser XERRLIM; tied values are equal all the same, so a point on one end and its image on
+// the other read the same value to rounding. Untied, they differ here by 3e-14 to 3e-13.
+TEST(RunPeriodic, ImagesAcrossTheEndsOfAPeriodicColumnReadTheSameValue) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const struct {
+    double x, y;
+  } points[] = {{0.91, 0.1}, {0.93, 0.25}, {0.5, 0.1}, {0.5, 0.4}, {0.3, 0.7}, {0.97, 0.55}};
+  std::string reports;
+  for (int k = 0; k < std::ssize(points); ++k)
+    reports += format_text("  REPORT VAL(u, %g, %g, 0) - VAL(u, %g, %g, 2) AS 'jump%d'\n",
+                           points[k].x, points[k].y, points[k].x, points[k].y, k);
+  const std::string script =
+      "COORDINATES cartesian3\nSELECT ngrid = 6  errlim = 3e-4  xerrlim = 1e-3\nVARIABLES u\n"
+      "DEFINITIONS wave = sin(pi*z + 1)\nEQUATIONS\n"
+      " u: div(grad(u)) - u + ((1 + pi^2)*(1 + x^2) - 2)*wave = 0\n"
+      "PERIODIC EXTRUSION z = 0, 1, 2\nBOUNDARIES\n REGION 1\n"
+      "  START (0, 0) NATURAL(u) = 0 LINE TO (1, 0)\n  NATURAL(u) = 2*wave LINE TO (1, 1)\n"
+      "  NATURAL(u) = 0 LINE TO (0, 1) TO CLOSE\n"
+      " FEATURE START (0.1, 0.5) LINE TO (0.9, 0.5)\n"
+      "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT 1 AS 'ran'\n" +
+      reports + "END\n";
+  ASSERT_EQ(run_for(folder, "column", script, "ran"), 1);
+  const std::string result = read_file(folder / "column_output/result.txt");
+  for (int k = 0; k < std::ssize(points); ++k) {
+    const std::string label = format_text("jump%d", k);
+    ASSERT_NE(result.find(" " + label + "="), std::string::npos) << label;
+    // u is about 2 and the cubic basis sums a few terms: some units of 1e-16 each.
+    EXPECT_LT(std::abs(reported(result, label)), 1e-14) << points[k].x << ", " << points[k].y;
+  }
 }
 
 std::string output_of(const std::string& command) {
