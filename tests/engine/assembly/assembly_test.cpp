@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "tests/engine/assembly/box_problem.h"
 #include "tests/support/captured_log.h"
@@ -156,6 +159,40 @@ TEST_F(Assembling, RandomNumbersInTheEquationsFollowTheSeedOnAPool) {
   EXPECT_GT(alone.selfdot(), 0);
   ServiceThreadVector pool{4};
   for (int run = 1; run <= 3; ++run) EXPECT_TRUE(residual_seeded(&pool) == alone) << "run " << run;
+}
+
+TEST_F(Assembling, CellsGoToThePoolUnlessTheEquationsDrawRandomNumbers) {
+  // Rounds as big as the workers: each commit then gets one batch per worker that took part.
+  const CellLoop loop{"Test", "test", "test", 1 << 20};
+  struct Batch {
+    void clear() {}
+  };
+  for (const bool draws : {false, true}) {
+    SCOPED_TRACE(draws ? "random" : "plain");
+    Problem p{2, 1, 24};
+    p.equation(1, p.laplacian(u) + (draws ? call(Op::randomf, 1) : Term{1}));
+    for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+    p.prepare();
+    EXPECT_EQ(p.data.formulas.draws_random, draws);
+    ServiceThreadVector pool{4};
+    p.job.pool = &pool;
+    std::mutex guard;
+    std::set<std::thread::id> threads;
+    std::set<std::size_t> round_sizes;
+    for_each_cell<Batch>(
+        p.data, p.data.solution(), 0, loop,
+        [&](Evaluator&, Batch&) {
+          const std::lock_guard lock{guard};
+          threads.insert(std::this_thread::get_id());
+        },
+        [&](std::span<const Batch> round) { round_sizes.insert(round.size()); });
+    p.job.pool = nullptr;
+    ASSERT_FALSE(round_sizes.empty());
+    EXPECT_EQ(*round_sizes.rbegin(), draws ? 1u : 4u);
+    if (draws) {
+      EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+    }
+  }
 }
 
 TEST_F(Assembling, AContactResistanceGivesItsJumpAndLeavesOtherVariablesContinuous) {

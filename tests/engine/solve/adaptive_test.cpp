@@ -1,4 +1,5 @@
 #include "engine/refine/comp_refine.h"
+#include "engine/solve/measure.h"
 #include "tests/engine/solve/square_problem.h"
 
 namespace quorvex {
@@ -41,6 +42,31 @@ TEST(Regrid, ATighterLimitLowersTheTrueErrorAtACorner) {
   EXPECT_GT(coarse_refinements, 0);
   EXPECT_GT(fine_cells, coarse_cells);
   EXPECT_LT(fine, coarse / 4);
+}
+
+TEST(Regrid, RandomNumbersInTheEquationsGiveTheSameErrorsOnAPool) {
+  // Estimates by the residual evaluate the source; workers would take its draws in the order that
+  // they run.
+  SquareProblem run{
+      R"(variables u
+      definitions zero = 0
+      equations del2(u) + random(1) = 0)",
+      32, [](PDEData& problem) { problem.controls.error_measure = ErrorMeasure::galerkin; }};
+  run.hold(1, "ZERO", true).solve();
+  PDEData& problem = run.problem;
+  ASSERT_TRUE(problem.formulas.draws_random);
+  const auto measured = [&](ServiceThreadVector* pool) {
+    problem.job.pool = pool;
+    problem.job.random.seed(7);
+    measure::measure_ss(problem, problem.solution(), false, problem.solve_list, 1);
+    problem.job.pool = nullptr;
+    return problem.mesh.MEASURE;
+  };
+  const DVector alone = measured(nullptr);
+  EXPECT_GT(alone.selfdot(), 0);
+  ServiceThreadVector pool{4};
+  for (int repeat = 1; repeat <= 3; ++repeat)
+    EXPECT_TRUE(measured(&pool) == alone) << "run " << repeat;
 }
 
 TEST(Regrid, TheInitialValuesOfATimeDependentRunRefineTheMesh) {
