@@ -1304,9 +1304,12 @@ TEST(VolumeMesher, AnOpenShellFailsAtOnce) {
   const int cells = f.mesh.cells(), nodes = f.mesh.nodes();
   const testing_support::CapturedLog quiet;
   EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
-  EXPECT_TRUE(job.file.contains(" is open along 3 sides\n")) << job.file.text();
-  EXPECT_EQ(job.lines("Front left open"), 0);
+  // Nothing else goes to the debug file: no front was grown, sealed or regrown.
+  EXPECT_EQ(job.file.text(),
+            "Shell of region 1 is open along 3 sides\nMesh Construction Has Failed\nin Layer 0 "
+            "Region 1!\n(this will leave holes in the mesh)\n");
   EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+  EXPECT_EQ(job.stop_level, 103);
   EXPECT_EQ(f.mesh.cells(), cells);
   EXPECT_EQ(f.mesh.nodes(), nodes);
 }
