@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "baselib/runtime/errors.h"
 #include "baselib/vectors/vectors.h"
 
 namespace quorvex {
@@ -27,8 +28,9 @@ struct LaneBlock {
   double* row(std::ptrdiff_t i) { return values.data() + i * lanes; }
   const double* row(std::ptrdiff_t i) const { return values.data() + i * lanes; }
 
-  /// Lane l becomes a copy of vectors[l], at most `kMaxLanes` of them.
+  /// Lane l becomes a copy of vectors[l], from 1 to `kMaxLanes` of them.
   void gather(std::span<const DVector* const> vectors) {
+    check_count(static_cast<int>(vectors.size()));
     shape(vectors.front()->len, static_cast<int>(vectors.size()));
     const double* from[kMaxLanes];
     for (int l = 0; l < lanes; ++l) from[l] = vectors[l]->data;
@@ -38,6 +40,9 @@ struct LaneBlock {
   }
   /// vectors[l] becomes a copy of lane l.
   void scatter(std::span<DVector* const> vectors) const {
+    check_count(lanes);
+    if (vectors.size() < static_cast<std::size_t>(lanes))
+      length_error(static_cast<int>(vectors.size()), lanes, "LaneBlock::scatter");
     double* to[kMaxLanes];
     for (int l = 0; l < lanes; ++l) {
       vectors[l]->resize(rows);
@@ -46,6 +51,12 @@ struct LaneBlock {
     const double* from = row(1);
     for (std::ptrdiff_t i = 1; i <= rows; ++i)
       for (int l = 0; l < lanes; ++l) to[l][i] = *from++;
+  }
+
+ private:
+  /// The lanes' pointers live in arrays of `kMaxLanes`.
+  static void check_count(int count) {
+    if (count < 1 || count > kMaxLanes) index_error_in(count, kMaxLanes, "LaneBlock");
   }
 };
 

@@ -49,8 +49,13 @@ void PackedMatrix::allocate(int row_count, int column_count, std::int64_t entrie
   values.resize(count);
 }
 
-void PackedMatrix::pack(const SparseMatrix& a) {
-  pack(a, [](int, int, double value) { return value != 0; });
+void PackedMatrix::pack(const SparseMatrix& a, ServiceThreadVector* pool) {
+  pack(
+      a, [](int, int, double value) { return value != 0; }, pool);
+}
+
+bool PackedMatrix::refill(const SparseMatrix& a) {
+  return refill(a, [](int, int, double value) { return value != 0; });
 }
 
 void PackedMatrix::transpose(const PackedMatrix& a) {

@@ -1,8 +1,12 @@
 // Sparse rows laid end to end, so that a product streams through memory.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "baselib/linalg/lane_block.h"
 #include "baselib/linalg/sparse_matrix.h"
+#include "baselib/runtime/worker_pool.h"
 
 namespace quorvex {
 
@@ -14,30 +18,54 @@ struct PackedMatrix {
   LVector columns;
   DVector values;
 
-  /// Copies the entries of `a` for which keep(i, j, value) holds.
+  /// Copies the entries of `a` for which keep(i, j, value) holds. A pool counts and copies rows
+  /// on its threads, each row at the place that the counts before it fix.
   template <class Keep>
-  void pack(const SparseMatrix& a, Keep keep) {
-    std::int64_t count = 0;
+  void pack(const SparseMatrix& a, Keep keep, ServiceThreadVector* pool = nullptr) {
     for (int i = 1; i <= a.rows; ++i) {
       const LDVector& row = a.row(i);
       if (row.keys[row.len] > a.cols) column_out_of_range(row.keys[row.len], a.cols);
-      for (int k = 1; k <= row.len; ++k) count += keep(i, row.keys[k], row.values[k]);
     }
+    const bool worth_threads = a.rows >= kRowsWorthThreads;
+    std::vector<int> kept(a.rows + 1);
+    parallel_for_chunks(
+        pool, a.rows, "PackedMatrix::pack",
+        [&](int first, int last) {
+          for (int i = first; i <= last; ++i) {
+            const LDVector& row = a.row(i);
+            for (int k = 1; k <= row.len; ++k) kept[i] += keep(i, row.keys[k], row.values[k]);
+          }
+        },
+        worth_threads);
+    std::int64_t count = 0;
+    for (int i = 1; i <= a.rows; ++i) count += kept[i];
     allocate(a.rows, a.cols, count);
     int at = 1;
-    for (int i = 1; i <= rows; ++i) {
-      const LDVector& row = a.row(i);
-      starts[i] = at;
-      for (int k = 1; k <= row.len; ++k) {
-        if (!keep(i, row.keys[k], row.values[k])) continue;
-        columns[at] = row.keys[k];
-        values[at++] = row.values[k];
-      }
-    }
+    for (int i = 1; i <= rows; ++i) at += std::exchange(kept[i], at);
     starts[rows + 1] = at;
+    parallel_for_chunks(
+        pool, rows, "PackedMatrix::pack",
+        [&](int first, int last) {
+          for (int i = first; i <= last; ++i) {
+            const LDVector& row = a.row(i);
+            int place = starts[i] = kept[i];
+            for (int k = 1; k <= row.len; ++k) {
+              if (!keep(i, row.keys[k], row.values[k])) continue;
+              columns[place] = row.keys[k];
+              values[place++] = row.values[k];
+            }
+          }
+        },
+        worth_threads);
   }
   /// Copies the nonzeros.
-  void pack(const SparseMatrix& a);
+  void pack(const SparseMatrix& a, ServiceThreadVector* pool = nullptr);
+  /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
+  /// the values are to be packed anew.
+  bool refill(const SparseMatrix& a);
+  /// The same for the entries of `a` for which keep(i, j, value) holds.
+  template <class Keep>
+  bool refill(const SparseMatrix& a, Keep keep);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -48,6 +76,9 @@ struct PackedMatrix {
   void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool = nullptr) const;
 
  private:
+  /// Fewer rows are packed faster than the pool is called.
+  static constexpr int kRowsWorthThreads = 20000;
+
   void allocate(int row_count, int column_count, std::int64_t entries);
   [[noreturn]] static void column_out_of_range(int column, int count);
 };
@@ -56,8 +87,8 @@ struct PackedMatrix {
 /// needs neither scratch nor a second pass, as scattering on several threads would.
 class PackedOperator {
  public:
-  void pack(const SparseMatrix& a) {
-    matrix_.pack(a);
+  void pack(const SparseMatrix& a, ServiceThreadVector* pool = nullptr) {
+    if (!matrix_.refill(a)) matrix_.pack(a, pool);
     has_transpose_ = false;
   }
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }
@@ -75,5 +106,25 @@ class PackedOperator {
   PackedMatrix transpose_;
   bool has_transpose_ = false;
 };
+
+template <class Keep>
+bool PackedMatrix::refill(const SparseMatrix& a, Keep keep) {
+  if (a.rows == 0 || rows != a.rows || cols != a.cols) return false;
+  const int *start = starts.data, *column = columns.data;
+  double* value = values.data;
+  for (int i = 1; i <= rows; ++i) {
+    const LDVector& row = a.row(i);
+    if (row.keys[row.len] > a.cols) return false;
+    int at = start[i];
+    const int end = start[i + 1];
+    for (int k = 1; k <= row.len; ++k) {
+      if (!keep(i, row.keys[k], row.values[k])) continue;
+      if (at == end || column[at] != row.keys[k]) return false;
+      value[at++] = row.values[k];
+    }
+    if (at != end) return false;
+  }
+  return true;
+}
 
 }  // namespace quorvex

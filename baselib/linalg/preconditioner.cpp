@@ -33,7 +33,7 @@ bool Preconditioner::try_build(const SparseMatrix& a, const Request& request) {
     case ilu:
     case sgs: {
       const bool built = kind_ == sgs       ? factors_.sgs(a)
-                         : request.cholesky ? factors_.cholesky(a, blocks.constraint_row)
+                         : request.cholesky ? factors_.cholesky(a, blocks.constraint_row, threads)
                                             : factors_.ilu(a);
       if (built) factors_.plan_threads(worker_count(threads));
       return built;

@@ -423,7 +423,7 @@ void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* 
       // the preconditioner.
       if (!unchanged || storage_->packed_rows != a.rows) {
         storage_->packed_valid = false;
-        storage_->matrix.pack(a);
+        storage_->matrix.pack(a, threads_);
         storage_->packed_rows = a.rows;
         storage_->packed_valid = true;
       }

@@ -157,6 +157,10 @@ class SparseMatrix {
   /// Both scalings in one pass, to the same bits: a_ij becomes (a_ij * row_factors[i]) *
   /// column_factors[j].
   void scale(const DVector& row_factors, const DVector& column_factors, Pool* pool = nullptr);
+  /// A copy of `b` with both scalings, to the same bits as `copy_rows` and then `scale`, in one
+  /// pass over the entries.
+  void copy_scaled(const SparseMatrix& b, const DVector& row_factors, const DVector& column_factors,
+                   Pool* pool = nullptr);
   void row_unscale(const DVector& s);
   void column_unscale(const DVector& s);
 

@@ -233,6 +233,20 @@ void SparseMatrix::scale(const DVector& row_factors, const DVector& column_facto
   });
 }
 
+void SparseMatrix::copy_scaled(const SparseMatrix& b, const DVector& row_factors,
+                               const DVector& column_factors, Pool* pool) {
+  if (row_factors.len < b.rows) require_length(row_factors, b.rows);
+  if (b.rows > 0 && column_factors.len < b.cols) require_length(column_factors, b.cols);
+  resize(b.rows, b.cols, b.row_capacity());
+  for_each_row(pool, rows, "SparseMatrix::scalethread", [&](int i) {
+    LDVector& entries = row(i);
+    entries = b.row(i);
+    const double by_row = row_factors[i];
+    for (int k = 1; k <= entries.len; ++k)
+      entries.values[k] = entries.values[k] * by_row * column_factors[entries.keys[k]];
+  });
+}
+
 void SparseMatrix::row_unscale(const DVector& s) { row_scale(DVector().set_reciprocal(s)); }
 void SparseMatrix::column_unscale(const DVector& s) { column_scale(DVector().set_reciprocal(s)); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "baselib/linalg/sparse_kernels.h"
@@ -82,12 +83,14 @@ void scatter_row(const PackedMatrix& m, int i, double scale, double* y) {
 
 }  // namespace
 
-bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
+bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row,
+                                 ServiceThreadVector* pool) {
   TraceScope trace{"SparseMatrix::cholesky"};
   forget_plans();
   PackedMatrix& l = lower_.off_diagonal;
   DVector& inverse = lower_.inverse_diagonal;
-  l.pack(a, below_diagonal);
+  const bool same_pattern = refill_lower(a);
+  if (!same_pattern) l.pack(a, below_diagonal, pool);
   inverse.resize(a.rows);
   const int *start = l.starts.data, *column = l.columns.data;
   double* value = l.values.data;
@@ -114,11 +117,59 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row) {
     if (!usable(inverse[i])) return false;
     if (pivot < 0 && (constraint_row == 0 || i <= constraint_row)) return false;
   }
-  upper_.off_diagonal.transpose(l);
+  if (same_pattern) {
+    refill_upper();
+  } else {
+    upper_.off_diagonal.transpose(l);
+    remember_pattern();
+  }
   upper_.inverse_diagonal = inverse;
   lower_.normalise();
   upper_.normalise();
   return true;
+}
+
+bool TriangularFactors::refill_lower(const SparseMatrix& a) {
+  const Pattern& kept = pattern_;
+  if (a.rows == 0 || kept.rows != a.rows || kept.cols != a.cols) return false;
+  PackedMatrix& l = lower_.off_diagonal;
+  l.rows = a.rows;
+  l.cols = a.cols;
+  l.starts = kept.lower_starts;
+  l.columns = kept.lower_columns;
+  l.values.resize(kept.lower_columns.len);
+  return l.refill(a, below_diagonal);
+}
+
+void TriangularFactors::refill_upper() {
+  const Pattern& kept = pattern_;
+  const PackedMatrix& l = lower_.off_diagonal;
+  PackedMatrix& u = upper_.off_diagonal;
+  u.rows = l.cols;
+  u.cols = l.rows;
+  u.starts = kept.upper_starts;
+  u.columns = kept.upper_columns;
+  u.values.resize(kept.upper_columns.len);
+  const int* slot = kept.upper_slot.data;
+  const double* from = l.values.data;
+  double* to = u.values.data;
+  for (int k = 1, n = l.values.len; k <= n; ++k) to[slot[k]] = from[k];
+}
+
+void TriangularFactors::remember_pattern() {
+  const PackedMatrix &l = lower_.off_diagonal, &u = upper_.off_diagonal;
+  Pattern& kept = pattern_;
+  kept.rows = l.rows;
+  kept.cols = l.cols;
+  kept.lower_starts = l.starts;
+  kept.lower_columns = l.columns;
+  kept.upper_starts = u.starts;
+  kept.upper_columns = u.columns;
+  // The transpose holds each of its rows in the order of the lower triangle's rows.
+  LVector next = u.starts;
+  kept.upper_slot.resize(l.values.len);
+  for (int i = 1; i <= l.rows; ++i)
+    for (int k = l.starts[i]; k < l.starts[i + 1]; ++k) kept.upper_slot[k] = next[l.columns[k]]++;
 }
 
 bool TriangularFactors::ilu(const SparseMatrix& a) {
@@ -165,47 +216,51 @@ bool TriangularFactors::sgs(const SparseMatrix& a) {
 
 namespace {
 
-/// A copy whose bound the compiler knows: one of a length known only when it runs would be a
-/// library call for every row.
-void store_lanes(const double* sums, std::ptrdiff_t lanes, double* row) {
-  for (int j = 0; j < LaneBlock::kMaxLanes; ++j)
-    if (j < lanes) row[j] = sums[j];
-}
-
-// The substitutions work on `lanes` neighbouring vectors (entry i of lane j at b[i * lanes + j]),
+// The substitutions work on `Lanes` neighbouring vectors (entry i of lane j at b[i * Lanes + j]),
 // at most `LaneBlock::kMaxLanes`; the lone solve is one lane of one, and each lane gets its bits.
-// Both take the entry nearest the diagonal last: its unknown is the one just found. y may be b.
+// The count is known to the compiler, so that a row's sums stay in registers. Both take the entry
+// nearest the diagonal last: its unknown is the one just found. y may be b.
 
-[[gnu::always_inline]] inline void forward_lanes(const PackedMatrix& l, const double* scale,
-                                                 const double* b, std::ptrdiff_t lanes, double* y) {
+template <int Lanes>
+void forward_lanes(const PackedMatrix& l, const double* scale, const double* b, double* y) {
   const int *start = l.starts.data, *column = l.columns.data;
   const double* value = l.values.data;
-  double sum[LaneBlock::kMaxLanes];
   for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
-    const double* in = b + i * lanes;
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    const double* in = b + i * Lanes;
+    double sum[Lanes];
+    for (int j = 0; j < Lanes; ++j) sum[j] = in[j] * scale[i];
     for (const std::ptrdiff_t end = start[i + 1]; k < end; ++k) {
-      const double a = value[k], *found = y + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+      const double a = value[k], *found = y + column[k] * Lanes;
+      for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
-    store_lanes(sum, lanes, y + i * lanes);
+    for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
   }
 }
 
-[[gnu::always_inline]] inline void back_lanes(const PackedMatrix& u, const double* scale,
-                                              const double* b, std::ptrdiff_t lanes, double* y) {
+template <int Lanes>
+void back_lanes(const PackedMatrix& u, const double* scale, const double* b, double* y) {
   const int *start = u.starts.data, *column = u.columns.data;
   const double* value = u.values.data;
-  double sum[LaneBlock::kMaxLanes];
   for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
-    const double* in = b + i * lanes;
-    for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] = in[j] * scale[i];
+    const double* in = b + i * Lanes;
+    double sum[Lanes];
+    for (int j = 0; j < Lanes; ++j) sum[j] = in[j] * scale[i];
     for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
-      const double a = value[k], *found = y + column[k] * lanes;
-      for (std::ptrdiff_t j = 0; j < lanes; ++j) sum[j] -= a * found[j];
+      const double a = value[k], *found = y + column[k] * Lanes;
+      for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
-    store_lanes(sum, lanes, y + i * lanes);
+    for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
   }
+}
+
+/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`. Any
+/// other count calls nothing: `shape_lanes` refuses more, and a block of no lanes holds nothing.
+template <class Kernel>
+void with_lane_count(int lanes, const Kernel& kernel) {
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((lanes == N + 1 && (kernel.template operator()<N + 1>(), true)) || ...);
+  }
+  (std::make_integer_sequence<int, LaneBlock::kMaxLanes>{});
 }
 
 // One row of each substitution on one vector, with the operations of the lanes' loops above.
@@ -250,7 +305,7 @@ void TriangularFactors::forward_solve(DVector& y, const DVector& b,
   require_length(b, l.rows);
   y.resize(l.rows);
   if (!lower_.fronts.worth_threads(pool))
-    return forward_lanes(l, lower_.inverse_diagonal.data, b.data, 1, y.data);
+    return forward_lanes<1>(l, lower_.inverse_diagonal.data, b.data, y.data);
   lower_.fronts.run(*pool, "TriangularFactors::forward_solve", [&](std::ptrdiff_t i) {
     forward_row(l, lower_.inverse_diagonal.data, b.data, i, y.data);
   });
@@ -261,7 +316,7 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVe
   require_length(b, u.rows);
   y.resize(u.rows);
   if (!upper_.fronts.worth_threads(pool))
-    return back_lanes(u, upper_.inverse_diagonal.data, b.data, 1, y.data);
+    return back_lanes<1>(u, upper_.inverse_diagonal.data, b.data, y.data);
   upper_.fronts.run(*pool, "TriangularFactors::back_solve", [&](std::ptrdiff_t i) {
     back_row(u, upper_.inverse_diagonal.data, b.data, i, y.data);
   });
@@ -269,14 +324,18 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVe
 
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {
   shape_lanes(y, b, lower_.off_diagonal.rows);
-  forward_lanes(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(), b.lanes,
-                y.values.data());
+  with_lane_count(b.lanes, [&]<int Lanes>() {
+    forward_lanes<Lanes>(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(),
+                         y.values.data());
+  });
 }
 
 void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
   shape_lanes(y, b, upper_.off_diagonal.rows);
-  back_lanes(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(), b.lanes,
-             y.values.data());
+  with_lane_count(b.lanes, [&]<int Lanes>() {
+    back_lanes<Lanes>(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(),
+                      y.values.data());
+  });
 }
 
 void TriangularFactors::solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {

@@ -11,8 +11,8 @@ class TriangularFactors {
  public:
   /// Incomplete Cholesky (U = L') of the lower triangle with the diagonal raised by 1 %. False for
   /// a pivot that is missing or zero, or negative in a row up to `constraint_row` (0: in any row);
-  /// beyond that row a pivot's magnitude is used.
-  bool cholesky(const SparseMatrix& a, int constraint_row);
+  /// beyond that row a pivot's magnitude is used. A pool helps to gather the triangle.
+  bool cholesky(const SparseMatrix& a, int constraint_row, ServiceThreadVector* pool = nullptr);
   /// Incomplete LU in Crout's order, with a unit L. False for a pivot that is zero or not finite.
   bool ilu(const SparseMatrix& a);
   /// Symmetric Gauss-Seidel: M = (D + lower) D^-1 (D + upper). False for a zero on the diagonal.
@@ -44,13 +44,30 @@ class TriangularFactors {
     void normalise() { off_diagonal.scale_rows(inverse_diagonal); }
   };
 
+  /// The triangles' patterns as Cholesky's factorisation packs them, before normalising drops
+  /// their zeros, and where each entry of the lower one goes in the upper one. A matrix of the
+  /// same pattern is factored again without packing or transposing anew.
+  struct Pattern {
+    int rows = 0, cols = 0;
+    LVector lower_starts, lower_columns, upper_starts, upper_columns;
+    LVector upper_slot;  ///< entry k of the lower triangle is entry upper_slot[k] of the upper
+  };
+
   void forget_plans() {
     lower_.fronts.clear();
     upper_.fronts.clear();
   }
+  /// Puts the lower triangle of `a` into `lower_` on the kept pattern; false, with `lower_` to be
+  /// packed anew, when `a` has another.
+  bool refill_lower(const SparseMatrix& a);
+  /// The transpose of the factored lower triangle into `upper_`, on the kept pattern.
+  void refill_upper();
+  /// Keeps the patterns of the triangles as they are now.
+  void remember_pattern();
 
   Triangle lower_;
   Triangle upper_;
+  Pattern pattern_;
 };
 
 }  // namespace quorvex

@@ -29,6 +29,24 @@ void reset(Formulas& formulas) {
   formulas.subexpressions = {};
   formulas.symmetric_form = true;
   formulas.point_eq_count = 0;
+  formulas.draws_random = false;
+}
+
+/// Whether an equation or a boundary condition uses RANDOM, in any compartment, also through
+/// parameters, functions and FIT records.
+bool draws_random(PDEData& problem) {
+  const int regions = problem.domain->regions.size();
+  for (int region = 1; region <= regions; ++region) {
+    ProblemContext context{problem, region};
+    for (const EquationRecord& equation : problem.formulas.equations)
+      if (Modifier::find_op(context, equation.raw_equation, Op::randomf)) return true;
+  }
+  for (const BcRecord& record : *problem.domain->conditions)
+    for (int k = 1; k <= record.regions.size(); ++k) {
+      ProblemContext context{problem, record.regions[k]};
+      if (Modifier::find_op(context, record.tree, Op::randomf)) return true;
+    }
+  return false;
 }
 
 void build_parameters(PDEData& problem) {
@@ -70,6 +88,7 @@ void analyze(PDEData& problem) {
   summarize_equations(problem);
   timed("Analyze BOUNDARY CONDITIONS", build_bcs, problem);
   summarize_bcs(problem);
+  formulas.draws_random = draws_random(problem);
   timed("Analyze CONSTRAINTLS", build_constraints, problem);
   timed("Analyze INITIAL EQUATIONS", build_initial_values, problem);
   fit::fit_closure(formulas.fits, formulas.main_fits);

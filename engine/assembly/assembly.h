@@ -86,6 +86,10 @@ void map_master(Assembly& assembly);
 void link_matrix(PDEData& problem, SparseMatrix& matrix, LVector& local_list, LVector& local_index,
                  int selector);
 
+/// Gives every tied coefficient of `values` (per variable, by coefficient) its root's value, or
+/// zero. A solve meets the rows of the ties only to its tolerance, and tied values must be equal.
+void close_ties(const Assembly& assembly, DVector2& values);
+
 }  // namespace loading
 
 namespace coupling {

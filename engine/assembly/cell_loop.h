@@ -74,7 +74,9 @@ struct CellLoop {
 ///
 /// `visit(evaluator, batch)` gets each cell loaded, with its rule points set up; the batch is its
 /// alone. `commit(batches)` runs on the calling thread after each round. Batches are fixed runs of
-/// cells and are committed in order, so no sum depends on the number of workers.
+/// cells and are committed in order, so no sum depends on the number of workers. Equations that
+/// draw random numbers are evaluated on the calling thread alone, cell after cell, so that a seed
+/// fixes what each cell draws.
 template <class Batch, class Visit, class Commit>
 void for_each_cell(PDEData& problem, const SolutionSet& set, double time, const CellLoop& loop,
                    const Visit& visit, const Commit& commit) {
@@ -83,7 +85,8 @@ void for_each_cell(PDEData& problem, const SolutionSet& set, double time, const 
   constexpr int kMostBatchesPerWorker = 32;
   const CompMesh& mesh = problem.mesh;
   const ExpressionSource& source = source_of(problem);
-  const int workers = worker_count(problem.job.pool);
+  ServiceThreadVector* pool = problem.formulas.draws_random ? nullptr : problem.job.pool;
+  const int workers = worker_count(pool);
   const int batch_count = (mesh.cells() + kBatchCells - 1) / kBatchCells;
   const int per_round =
       workers * std::clamp(kNumbersPerWorker / kBatchCells / std::max(loop.numbers_per_cell, 1), 1,
@@ -111,7 +114,7 @@ void for_each_cell(PDEData& problem, const SolutionSet& set, double time, const 
         }
       });
     };
-    parallel_for(problem.job.pool, workers, loop.job_name, work, count > 1);
+    parallel_for(pool, workers, loop.job_name, work, count > 1);
     commit(std::span<const Batch>{batches.data(), static_cast<std::size_t>(count)});
     problem.job.view.update_progress(std::min((done + count) * kBatchCells, mesh.cells()));
     problem.tick();

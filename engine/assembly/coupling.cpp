@@ -356,9 +356,9 @@ void coupling::update_matrix(Assembly& assembly, const SolutionSet& set, double 
 
   TraceScope trace{"coupling::update_matrix"};
   MasterMatrix& master = assembly.master;
-  static_cast<SparseMatrix&>(master.system) = kept.system;
-  master.scale_factors(assembly.hooks.get_range(set), assembly.eq_scale, master.settings.scaling);
-  master.scale_matrix();
+  master.scale_factors(assembly.hooks.get_range(set), assembly.eq_scale, master.settings.scaling,
+                       &kept.system);
+  master.scale_matrix(kept.system);
 }
 
 }  // namespace quorvex

@@ -114,6 +114,18 @@ void loading::map_master(Assembly& assembly) {
     std::fprintf(thread_context().out, "Timing: Matrix Mapping=%d\n", elapsed_ms(start));
 }
 
+void loading::close_ties(const Assembly& assembly, DVector2& values) {
+  const MasterMatrix& master = assembly.master;
+  // A root is never a member, so the order of the ties does not matter.
+  for (const Tie& tie : assembly.ties) {
+    double& member = values[master.variable_list[tie.member]][master.coefficient_list[tie.member]];
+    member =
+        tie.root > 0
+            ? tie.sign * values[master.variable_list[tie.root]][master.coefficient_list[tie.root]]
+            : 0;
+  }
+}
+
 void loading::link_matrix(PDEData& problem, SparseMatrix& matrix, LVector& local_list,
                           LVector& local_index, int selector) {
   TraceScope trace{"loading::link_matrix"};

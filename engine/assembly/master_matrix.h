@@ -67,8 +67,12 @@ class MasterMatrix : public Unknowns {
 
   /// Per field variable: `magnitudes` gives its size, and its rows are negated where
   /// `signed_diagonal` is negative. The selector is SCALING: one digit for rows, one for columns.
-  void scale_factors(const DVector& magnitudes, const DVector& signed_diagonal, int selector);
+  /// The factors read the matrix that is to be scaled: `system`, or `unscaled` when given.
+  void scale_factors(const DVector& magnitudes, const DVector& signed_diagonal, int selector,
+                     const SparseMatrix* unscaled = nullptr);
   void scale_matrix();
+  /// `system` becomes `unscaled` scaled: the same as copying it and calling `scale_matrix`.
+  void scale_matrix(const SparseMatrix& unscaled);
   void unscale_matrix();
   void scale_rhs() { rhs.mul(row_factors); }
   void unscale_rhs() { rhs.div(row_factors); }
@@ -118,6 +122,8 @@ class MasterMatrix : public Unknowns {
   void set_solver_blocks();
   /// Points the solver at the matrix as it now stands.
   void prepare_solver();
+  /// What scaling does to the symmetry flag and to what the solver keeps.
+  void after_scaling();
   void build_lanes();
   bool boundary_rows_coupled() const;
   bool solve_direct();

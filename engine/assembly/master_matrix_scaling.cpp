@@ -100,8 +100,9 @@ bool MasterMatrix::solve_boundary() {
 }
 
 void MasterMatrix::scale_factors(const DVector& magnitudes, const DVector& signed_diagonal,
-                                 int selector) {
+                                 int selector, const SparseMatrix* unscaled) {
   TraceScope trace{"MasterMatrix::scale_factors"};
+  const SparseMatrix& matrix = unscaled ? *unscaled : system;
   const int variables = unknown_map.size();
   DVector left(variables), right(variables);
   for (int v = 1; v <= variables; ++v) {
@@ -117,10 +118,10 @@ void MasterMatrix::scale_factors(const DVector& magnitudes, const DVector& signe
   for (int i = 1; i <= nM; ++i) {
     const int v = variable_list[i];
     column_factors[i] = right[v];
-    row_factors[i] = i <= nI ? left[v] : system.get(i, i) < 0 ? -right[v] : right[v];
+    row_factors[i] = i <= nI ? left[v] : matrix.get(i, i) < 0 ? -right[v] : right[v];
   }
   for (int i = nM + 1; i <= k_start(); ++i) {
-    const double size = selector > 0 ? std::pow(system.row_norm2(i), 0.25) : 0;
+    const double size = selector > 0 ? std::pow(matrix.row_norm2(i), 0.25) : 0;
     row_factors[i] = column_factors[i] = size > 0 ? std::pow(10, -std::trunc(std::log10(size))) : 1;
   }
   for (int i = k_start() + 1; i <= nT; ++i) {
@@ -132,6 +133,16 @@ void MasterMatrix::scale_factors(const DVector& magnitudes, const DVector& signe
 void MasterMatrix::scale_matrix() {
   TraceScope trace{"MasterMatrix::scale_matrix"};
   system.scale(row_factors, column_factors, job_.pool);
+  after_scaling();
+}
+
+void MasterMatrix::scale_matrix(const SparseMatrix& unscaled) {
+  TraceScope trace{"MasterMatrix::scale_matrix"};
+  system.copy_scaled(unscaled, row_factors, column_factors, job_.pool);
+  after_scaling();
+}
+
+void MasterMatrix::after_scaling() {
   // Value rows that stay in the system, and rows scaled unlike their columns, spoil the symmetry.
   bool intact = reduced || nI == nT;
   for (int i = 2; i <= nI && intact; ++i)

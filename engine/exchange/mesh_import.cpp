@@ -481,7 +481,7 @@ std::optional<std::string> dump_initial_mesh(PDEData& problem) {
   const std::string path = problem.job.files.output_path("_initialmesh.xfr");
   const TransferWrite outcome =
       write_transfer(path, leading_comment(problem, {}), transfer_header(problem), {}, problem.mesh,
-                     *problem.domain);
+                     *problem.domain, {}, problem.job.pool);
   if (!transfer_written(problem, path, outcome)) return std::nullopt;
   return path;
 }
@@ -496,10 +496,10 @@ void dump_restart(PDEData& problem) {
       fields.push_back(
           {.name = problem.variables[problem.nvars + g].name, .constant = set.global_values[g]});
     const std::string path = problem.job.files.output_path(suffix);
-    transfer_written(
-        problem, path,
-        write_transfer(path, leading_comment(problem, fields), transfer_header(problem), fields,
-                       problem.mesh, *problem.domain, transfer_histories(problem)));
+    transfer_written(problem, path,
+                     write_transfer(path, leading_comment(problem, fields),
+                                    transfer_header(problem), fields, problem.mesh, *problem.domain,
+                                    transfer_histories(problem), problem.job.pool));
   };
   if (!problem.eigen_mode()) return write(problem.solution(), "_restart.xfr");
   const int modes = std::min(problem.controls.modes, problem.eigen_sets.size());

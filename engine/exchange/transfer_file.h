@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/worker_pool.h"
 #include "engine/mesh/comp_mesh.h"
 
 namespace quorvex {
@@ -138,11 +139,13 @@ enum class TransferWrite { written, not_opened, failed };
 /// Writes a version-7 file: to a temporary name first, then renamed, so that a stop leaves the
 /// earlier file whole. Live entities only, renumbered in order. The histories are written when
 /// they hold a sample. A file that cannot be opened or written is returned as such; other
-/// failures, and stop requests, raise.
+/// failures, and stop requests, raise. A pool, when given and idle, formats the mesh's lines; the
+/// text is the same without it.
 TransferWrite write_transfer(const std::string& path, const std::string& leading_comment,
                              const TransferHeader& header, const std::vector<TransferField>& fields,
                              const CompMesh& mesh, const domain& geometry,
-                             const TransferHistories& histories = {});
+                             const TransferHistories& histories = {},
+                             ServiceThreadVector* pool = nullptr);
 
 /// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
 /// positions and its cells. The fields give values at the positions, not coefficients.

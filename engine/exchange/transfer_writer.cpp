@@ -10,6 +10,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/file_draft.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/worker_pool.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/timing_lines.h"
 #include "engine/exchange/transfer_file.h"
@@ -45,6 +46,50 @@ class Out {
  private:
   FILE* file_;
 };
+
+/// Lines held in memory, with the numbers as `Out` writes them.
+class LineText {
+ public:
+  void integer(int n) {
+    char digits[16] = " ";
+    text_.append(digits, std::to_chars(digits + 1, std::end(digits), n).ptr - digits);
+  }
+  void real(double x, bool trim = false) {
+    if (std::abs(x) < 1e-300) x = 0;
+    text_ += real_text(12, trim, true, x);
+  }
+  void text(const char* s) { text_ += s; }
+  void line() { text_ += '\n'; }
+  void clear() { text_.clear(); }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+/// Writes line(text, i) for i = 1..count. Blocks of lines are formatted on the pool's threads and
+/// written in order, so the file does not depend on the threads; a window of blocks at a time
+/// bounds the memory held.
+template <class Line>
+void write_lines(Out& out, ServiceThreadVector* pool, int count, Line line) {
+  constexpr int kBlockLines = 4096, kWindowBlocks = 64;
+  const int blocks = (count + kBlockLines - 1) / kBlockLines;
+  std::vector<LineText> texts(std::min(blocks, kWindowBlocks));
+  for (int window = 0; window < blocks; window += kWindowBlocks) {
+    const int in_window = std::min(kWindowBlocks, blocks - window);
+    const auto format_blocks = [&](int first, int last) {
+      for (int b = first; b <= last; ++b) {
+        LineText& text = texts[b - 1];
+        text.clear();
+        const int start = (window + b - 1) * kBlockLines + 1;
+        for (int i = start, end = std::min(start + kBlockLines - 1, count); i <= end; ++i)
+          line(text, i);
+      }
+    };
+    parallel_for_chunks(pool, in_window, "write_transfer", format_blocks, in_window > 1);
+    for (int b = 0; b < in_window; ++b) out.text(texts[b].str());
+  }
+}
 
 bool plain_word(const std::string& name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
@@ -120,7 +165,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry, bool v
 }
 
 void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                int materials, TimingLines& timing) {
+                int materials, TimingLines& timing, ServiceThreadVector* pool) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   const bool curved = mesh.geometry_order() > 1;
@@ -137,18 +182,18 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       with_legs ? mesh.legs() : 0, [&](int l) { return mesh.leg_live(l); }, legs);
 
   std::fprintf(out.file(), " %d NODES\n", nodes);
-  for (int n = 1; n <= mesh.nodes(); ++n) {
-    if (!node_map[n]) continue;
-    std::fprintf(out.file(), " %d", node_map[n]);
+  write_lines(out, pool, mesh.nodes(), [&](LineText& text, int n) {
+    if (!node_map[n]) return;
+    text.integer(node_map[n]);
     for (int axis = 1; axis <= dimension; ++axis) {
-      out.real(mesh.POS[n][axis]);
-      out.text(" ");
+      text.real(mesh.POS[n][axis]);
+      text.text(" ");
     }
-    out.integer(mesh.NODEKIND[n]);
-    out.integer(mesh.NBDID[n]);
-    if (basis.Nodec) out.integer(mesh.NODECOF[n]);
-    out.line();
-  }
+    text.integer(mesh.NODEKIND[n]);
+    text.integer(mesh.NBDID[n]);
+    if (basis.Nodec) text.integer(mesh.NODECOF[n]);
+    text.line();
+  });
   timing.lap("Node Data");
   const auto pack_flags = [](MeshFlags flags, int kind) {
     return transfer_flag_word(flags, kTransferSideBits) | kind << kTransferKindShift;
@@ -157,94 +202,107 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     const bool images = mesh.images_on && mesh.sideimage.size() == mesh.sides();
     std::fprintf(out.file(), " %d SIDES %d %d\n", sides, mesh.side_refs_valid ? 1 : 0,
                  images ? 1 : 0);
-    for (int s = 1; s <= mesh.sides(); ++s) {
-      if (!side_map[s]) continue;
-      std::fprintf(out.file(), " %d %d %d", side_map[s],
-                   pack_flags(mesh.SIDEFLAGS[s], mesh.SIDEKIND[s]), mesh.SBDID[s]);
+    write_lines(out, pool, mesh.sides(), [&](LineText& text, int s) {
+      if (!side_map[s]) return;
+      text.integer(side_map[s]);
+      text.integer(pack_flags(mesh.SIDEFLAGS[s], mesh.SIDEKIND[s]));
+      text.integer(mesh.SBDID[s]);
       if (dimension == 2 && curved) {
         const DPoint3 bulge = s <= mesh.BULGE.size() ? mesh.BULGE[s] : DPoint3{};
         for (double b : {bulge.x, bulge.y}) {
-          out.real(b, true);
-          out.text(" ");
+          text.real(b, true);
+          text.text(" ");
         }
       }
-      if (mesh.side_refs_valid) out.integer(node_map[mesh.SREFNODE[s]]);
-      if (images) out.integer(side_map[mesh.sideimage[s]]);
-      for (int k = 1; k <= basis.Sidec; ++k) out.integer(mesh.SIDECOF[s][k]);
-      out.line();
-    }
+      if (mesh.side_refs_valid) text.integer(node_map[mesh.SREFNODE[s]]);
+      if (images) text.integer(side_map[mesh.sideimage[s]]);
+      for (int k = 1; k <= basis.Sidec; ++k) text.integer(mesh.SIDECOF[s][k]);
+      text.line();
+    });
     timing.lap("Side Data");
   }
   if (with_legs) {
     std::fprintf(out.file(), " %d LEGS %d\n", legs, mesh.leg_refs_valid ? 1 : 0);
-    for (int l = 1; l <= mesh.legs(); ++l) {
-      if (!leg_map[l]) continue;
-      std::fprintf(out.file(), " %d %d %d", leg_map[l],
-                   transfer_flag_word(mesh.LEGFLAGS[l], kTransferLegBits) |
-                       mesh.LEGKIND[l] << kTransferKindShift,
-                   mesh.LBDID[l]);
+    write_lines(out, pool, mesh.legs(), [&](LineText& text, int l) {
+      if (!leg_map[l]) return;
+      text.integer(leg_map[l]);
+      text.integer(transfer_flag_word(mesh.LEGFLAGS[l], kTransferLegBits) |
+                   mesh.LEGKIND[l] << kTransferKindShift);
+      text.integer(mesh.LBDID[l]);
       if (curved) {
         const DPoint3 bulge = l <= mesh.BULGE.size() ? mesh.BULGE[l] : DPoint3{};
         for (double b : {bulge.x, bulge.y, bulge.z}) {
-          out.real(b, true);
-          out.text(" ");
+          text.real(b, true);
+          text.text(" ");
         }
       }
-      if (mesh.leg_refs_valid) out.integer(node_map[mesh.LREFNODE[l]]);
-      for (int k = 1; k <= basis.Legc; ++k) out.integer(mesh.LEGCOF[l][k]);
-      out.line();
-    }
+      if (mesh.leg_refs_valid) text.integer(node_map[mesh.LREFNODE[l]]);
+      for (int k = 1; k <= basis.Legc; ++k) text.integer(mesh.LEGCOF[l][k]);
+      text.line();
+    });
     timing.lap("Leg Data");
   }
   std::fprintf(out.file(), " %d CELLS\n", cells);
-  for (int c = 1; c <= mesh.cells(); ++c) {
-    if (!cell_map[c]) continue;
-    const MeshFlags flags = mesh.CELLFLAGS[c];
-    std::fprintf(out.file(), " %d %d", cell_map[c], transfer_flag_word(flags, kTransferCellBits));
-    for (int k = 1; k <= mesh.corners(); ++k) out.integer(node_map[mesh.NODIX[c][k]]);
+  write_lines(out, pool, mesh.cells(), [&](LineText& text, int c) {
+    if (!cell_map[c]) return;
+    text.integer(cell_map[c]);
+    text.integer(transfer_flag_word(mesh.CELLFLAGS[c], kTransferCellBits));
+    for (int k = 1; k <= mesh.corners(); ++k) text.integer(node_map[mesh.NODIX[c][k]]);
     if (dimension > 1)
       for (int k = 1; k <= mesh.corners(); ++k)
-        out.integer(with_sides ? side_map[mesh.SIDIX[c][k]] : 0);
+        text.integer(with_sides ? side_map[mesh.SIDIX[c][k]] : 0);
     if (dimension == 3)
-      for (int k = 1; k <= 6; ++k) out.integer(with_legs ? leg_map[mesh.LEGIX[c][k]] : 0);
+      for (int k = 1; k <= 6; ++k) text.integer(with_legs ? leg_map[mesh.LEGIX[c][k]] : 0);
     if (dimension > 1)
-      for (int k = 1; k <= mesh.corners(); ++k) out.integer(signed_map(cell_map, mesh.NABOR[c][k]));
-    out.integer(mesh.CELLREG[c]);
-    out.integer(mesh.CELLMAT[c]);
-    for (int k = 1; k <= basis.Cellc; ++k) out.integer(mesh.CELLCOF[c][k]);
-    out.line();
-  }
+      for (int k = 1; k <= mesh.corners(); ++k)
+        text.integer(signed_map(cell_map, mesh.NABOR[c][k]));
+    text.integer(mesh.CELLREG[c]);
+    text.integer(mesh.CELLMAT[c]);
+    for (int k = 1; k <= basis.Cellc; ++k) text.integer(mesh.CELLCOF[c][k]);
+    text.line();
+  });
   timing.lap("Cell Data");
 
   std::vector<const TransferField*> varying;
   for (const TransferField& f : fields)
     if (!f.constant && (f.coefficients || f.by_material)) varying.push_back(&f);
   if (varying.empty()) return;
+  std::vector<char> used;
+  std::vector<int> slots;
   for (int m = 1; m <= materials; ++m) {
     // Each slot once, in ascending order.
-    std::vector<int> slots;
+    used.assign(mesh.coefficients() + 1, false);
     for (int c = 1; c <= mesh.cells(); ++c) {
       if (!cell_map[c] || mesh.CELLMAT[c] != m) continue;
       for (int j = 1; j <= basis.Ndof; ++j) {
         const int slot = mesh.cell_coefficient(c, j);
-        if (slot > 0) slots.push_back(slot);
+        if (slot <= 0) continue;
+        if (slot >= static_cast<int>(used.size())) used.resize(slot + 1, false);
+        used[slot] = true;
       }
     }
-    std::ranges::sort(slots);
-    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    slots.clear();
+    for (int slot = 1; slot < static_cast<int>(used.size()); ++slot)
+      if (used[slot]) slots.push_back(slot);
     if (slots.empty()) continue;
     std::fprintf(out.file(), " %d COEFFICIENTS %d\n", static_cast<int>(slots.size()), m);
-    for (int slot : slots) {
-      std::fprintf(out.file(), " %d ", slot);
-      for (const TransferField* f : varying) {
-        const DVector* table = f->coefficients;
-        if (f->by_material && m < static_cast<int>(f->by_material->size()))
-          table = &(*f->by_material)[m];
-        out.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
-        out.text(" ");
-      }
-      out.line();
+    std::vector<const DVector*> tables;
+    for (const TransferField* f : varying) {
+      const DVector* table = f->coefficients;
+      if (f->by_material && m < static_cast<int>(f->by_material->size()))
+        table = &(*f->by_material)[m];
+      tables.push_back(table);
     }
+    write_lines(out, pool, static_cast<int>(slots.size()), [&](LineText& text, int k) {
+      const int slot = slots[k - 1];
+      text.integer(slot);
+      text.text(" ");
+      for (const DVector* table : tables) {
+        text.real(table && slot <= table->size() ? (*table)[slot] : 0.0);
+        text.text(" ");
+      }
+      text.line();
+    });
   }
 }
 
@@ -483,7 +541,7 @@ std::string transfer_name(const std::string& name) {
 TransferWrite write_transfer(const std::string& path, const std::string& leading_comment,
                              const TransferHeader& header, const std::vector<TransferField>& fields,
                              const CompMesh& mesh, const domain& geometry,
-                             const TransferHistories& histories) {
+                             const TransferHistories& histories, ServiceThreadVector* pool) {
   TraceScope trace{"exporter::transfer_export"};
   return write_whole(path, [&](Out& out) {
     FILE* file = out.file();
@@ -517,7 +575,7 @@ TransferWrite write_transfer(const std::string& path, const std::string& leading
     TimingLines timing;
     write_domain(out, mesh, geometry, true);
     timing.lap("Domain Data");
-    write_mesh(out, mesh, fields, header.materials, timing);
+    write_mesh(out, mesh, fields, header.materials, timing, pool);
     write_histories(out, histories);
     out.text("0 ENDFILE\n");
     timing.total("Total Export");

@@ -195,6 +195,9 @@ class Evaluator {
     bool exists = false;
     const DVector* row = nullptr;
     Derivatives along;
+    /// A time derivative's coefficients in the element's order, gathered at the first point.
+    BasisArray rates;
+    bool rates_gathered = false;
   };
 
   int dimension() const { return element.cell != 0 ? element.NDIM : source_->dimension(); }

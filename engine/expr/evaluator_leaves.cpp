@@ -1,6 +1,7 @@
 // The values of leaves: fields, parameters, FIT records, tables and transferred data.
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "baselib/runtime/debug_log.h"
 #include "engine/expr/evaluator_scopes.h"
@@ -178,10 +179,19 @@ double Evaluator::cached_field(const TreeNode& node, FieldSlot& slot) {
     slot.exists = source_->variable_exists(variable, element.region);
     slot.pass = program_pass_;
     slot.node = &node;
+    slot.rates_gathered = false;
   }
   const bool active = current_point->side != 0 || current_point->corner != 0 || slot.exists;
   if (slot.row->size() <= 1 || !active) return 0;
-  if (slot.along.time) return interpolate(*current_point, *slot.row, slot.along);
+  if (slot.along.time) {
+    // What `interpolate` does at every point, with the gather done once for the cell.
+    if (!std::exchange(slot.rates_gathered, true)) {
+      const auto& numbers = current_point->element->COF;
+      slot.rates.resize_for_overwrite(numbers.size());
+      for (int i = 1; i <= numbers.size(); ++i) slot.rates[i] = (*slot.row)[numbers[i]];
+    }
+    return local_value(*current_point, slot.rates, slot.along.space);
+  }
   load_element_values();
   return local_value(*current_point, element.values[variable], slot.along.space);
 }

@@ -8,11 +8,30 @@
 namespace quorvex {
 namespace {
 
-/// A surface edge to be made: plan edge `base` on the surfaces `low` to `high`, which coincide all
-/// along it.
+/// A surface edge to be made: piece `base` of a plan edge on the surfaces `low` to `high`, which
+/// coincide all along it.
 struct SurfaceRun {
   int low, base, high;
   auto operator<=>(const SurfaceRun&) const = default;
+};
+
+/// The stretch of a plan edge between two of its cuts: the points where a line across which the
+/// faces of a surface change meets it. An edge without such points is one piece.
+struct EdgePiece {
+  int edge = 0;
+  std::set<int> points;       ///< its plan points, ends included
+  int from = -1, to = -1;     ///< the plan points at its ends; -1 at the edge's own joints
+  double start = 0, end = 0;  ///< its ends' distances along the edge
+};
+
+/// A plan segment inside a patch where more than one face of the surfaces `low` to `high`, which
+/// coincide at both its ends, meets: an edge of the layered domain that no plan edge carries,
+/// where a layer thins out to nothing inside a patch, or the image of such a line across a
+/// periodic extrusion.
+struct Seam {
+  int low, a, b, high;
+  int left, right;  ///< its two plan triangles
+  auto operator<=>(const Seam&) const = default;
 };
 
 class JointBuilder {
@@ -30,31 +49,47 @@ class JointBuilder {
   /// Old face index -> new face index, from 0, for the faces of `meshed`.
   std::vector<int> joined_faces() {
     index_plan();
+    cut_edges();
     find_runs();
     const std::vector<LayeredFace>& faces = meshed_.faces;
-    std::map<std::tuple<int, int, int>, int> at;  // (level, patch, top) -> face index
+    std::map<std::tuple<int, int, int, int>, int> at;  // (level, patch, top, mate) -> face index
     for (std::size_t k = 0; k < faces.size(); ++k)
       if (faces[k].shape == FaceShape::surface)
-        at[{faces[k].level, faces[k].base, faces[k].top}] = static_cast<int>(k);
+        at[{faces[k].level, faces[k].base, faces[k].top, faces[k].mate}] = static_cast<int>(k);
     std::vector<int> root(faces.size());
     for (std::size_t k = 0; k < root.size(); ++k) root[k] = static_cast<int>(k);
     const auto find = [&root](int k) {
       while (root[k] != k) k = root[k] = root[root[k]];
       return k;
     };
+    // Faces of one surface and with the same sides meet across a plan edge that is no edge of
+    // that surface: (plan edge, face on its left, face on its right).
+    std::set<std::tuple<int, int, int>> meeting;
     for (const auto& [number, points] : on_edge_) {
       const edge& e = plan_.edges[number];
       if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
-      for (int level = 1; level <= surfaces_; ++level)
-        for (int top = level; top <= surfaces_; ++top) {
-          const auto a = at.find({level, e.left_patch, top});
-          const auto b = at.find({level, e.right_patch, top});
-          if (a == at.end() || b == at.end() || live_runs_.contains({number, level})) continue;
-          const LayeredFaceSides &u = meshed_.sides[a->second], &v = meshed_.sides[b->second];
-          if (u.below != v.below || u.above != v.above) continue;
-          const int ra = find(a->second), rb = find(b->second);
-          root[std::max(ra, rb)] = std::min(ra, rb);
-        }
+      for (const auto& [key, a] : at) {
+        const auto [level, patch, top, mate] = key;
+        if (patch != e.left_patch) continue;
+        const auto b = at.find({level, e.right_patch, top, mate});
+        if (b == at.end() || live_runs_.contains({number, level})) continue;
+        const LayeredFaceSides &u = meshed_.sides[a], &v = meshed_.sides[b->second];
+        if (u.below != v.below || u.above != v.above) continue;
+        meeting.insert({number, a, b->second});
+      }
+    }
+    // The ends of a periodic extrusion map onto each other face for face, so two faces of one
+    // end become one only where their images do too.
+    const auto image = [&](int k) {
+      const LayeredFace& face = faces[k];
+      const auto found = face.level == 1 ? at.find({face.mate, face.base, surfaces_, face.top})
+                                         : at.find({1, face.base, face.mate, face.level});
+      return found == at.end() ? -1 : found->second;
+    };
+    for (const auto& [number, a, b] : meeting) {
+      if (faces[a].mate && !meeting.contains({number, image(a), image(b)})) continue;
+      const int ra = find(a), rb = find(b);
+      root[std::max(ra, rb)] = std::min(ra, rb);
     }
     std::vector<int> renumbered(faces.size(), -1);
     int next = 0;
@@ -73,11 +108,14 @@ class JointBuilder {
     for (Face& face : layered_.faces) face.edges.clear();
     for (Region& region : layered_.regions) region.faces.clear();
     index_plan();
+    find_seams();
+    cut_edges();
     find_runs();
     find_verticals();
     make_joints(inner);
     make_surface_edges();
     make_vertical_edges();
+    make_seam_edges();
     cross_faces();
     cross_edges_and_joints();
     make_loops();
@@ -97,8 +135,13 @@ class JointBuilder {
       const std::array<int, 3>& corners = triangulation_.triangles[t];
       for (int k = 0; k < 3; ++k) {
         const int a = corners[k], b = corners[(k + 1) % 3];
-        if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0)
+        if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0) {
           on_edge_[e].insert({a, b});
+          on_edge_segments_[e].emplace_back(a, b);
+        } else {
+          inner_segments_[std::minmax(a, b)].push_back(static_cast<int>(t));
+        }
+        inner_points_[a].push_back(static_cast<int>(t));
       }
       for (int layer = 1; layer < surfaces_; ++layer)
         if (std::ranges::any_of(corners, [&](int p) { return !pinched(layer, p); }))
@@ -107,6 +150,8 @@ class JointBuilder {
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
       if (meshed_.faces[k].shape == FaceShape::sidewall && meshed_.faces[k].base)
         walls_.insert({meshed_.faces[k].level, meshed_.faces[k].base});
+    for (const auto& [e, points] : on_edge_)
+      for (int p : points) inner_points_.erase(p);
   }
 
   int owner(int surface, int patch) const {
@@ -119,8 +164,12 @@ class JointBuilder {
     return view_.compartment(layer, patch);
   }
 
-  bool live_on(int surface, int number) const {
+  bool live_on(int surface, int number, bool mirrored = false) const {
     const edge& e = plan_.edges[number];
+    // The ends of a periodic extrusion are images of each other, edge for edge.
+    if (view_.periodic_ends && !mirrored && (surface == 1 || surface == surfaces_) &&
+        live_on(surface == 1 ? surfaces_ : 1, number, true))
+      return true;
     if (owner(surface, e.left_patch) != owner(surface, e.right_patch)) return true;
     for (int layer : {surface - 1, surface}) {
       if (layer < 1 || layer >= surfaces_) continue;
@@ -130,24 +179,150 @@ class JointBuilder {
     return (e.flags & EdgeFlag::feature) && view_.feature_on && view_.feature_on(surface, number);
   }
 
-  /// Each plan edge in runs of surfaces that coincide all along it; those live on some surface of
-  /// the run stand as one edge.
-  void find_runs() {
-    for (const auto& [number, points] : on_edge_) {
-      if (!plan_.edges[number].live()) continue;
+  /// The face of a surface over a plan triangle; 0 where it bounds no cells there.
+  int face_over(int surface, int triangle) const {
+    return meshed_.triangle_faces.empty() ? 0 : meshed_.triangle_faces[surface - 1][triangle];
+  }
+
+  /// The inner plan segments where faces of coinciding surfaces meet. Their two triangles lie in
+  /// one patch, so only the thinning of a layer inside it, or its image across a periodic
+  /// extrusion, divides the faces there.
+  void find_seams() {
+    for (const auto& [ends, triangles] : inner_segments_) {
+      if (triangles.size() != 2) continue;
+      const auto [a, b] = ends;
       for (int low = 1; low <= surfaces_;) {
         int high = low;
-        while (high < surfaces_ &&
-               std::ranges::all_of(points, [&](int p) { return pinched(high, p); }))
-          ++high;
-        bool live = false;
-        for (int s = low; s <= high && !live; ++s) live = live_on(s, number);
-        if (live) runs_.push_back({low, number, high});
-        for (int s = low; s <= high && live; ++s) live_runs_.insert({number, s});
+        while (high < surfaces_ && pinched(high, a) && pinched(high, b)) ++high;
+        if (faces_about(low, high, triangles).size() > 1)
+          seams_.push_back({low, a, b, high, triangles[0], triangles[1]});
         low = high + 1;
       }
     }
-    std::ranges::sort(runs_);
+    std::ranges::sort(seams_);
+    // A point inside a patch where faces of coinciding surfaces touch, and no seam ends, is a
+    // joint of no edge: where a layer vanishes at a single point.
+    std::set<std::pair<int, int>> ends;
+    for (const Seam& seam : seams_) ends.insert({{seam.low, seam.a}, {seam.low, seam.b}});
+    for (const auto& [p, triangles] : inner_points_)
+      for (int low = 1; low <= surfaces_;) {
+        int high = low;
+        while (high < surfaces_ && pinched(high, p)) ++high;
+        if (high > low && !ends.contains({low, p})) {
+          std::set<int> faces = faces_about(low, high, triangles);
+          if (faces.size() > 1) lone_points_[{low, p}] = std::move(faces);
+        }
+        low = high + 1;
+      }
+  }
+
+  /// The faces of the surfaces low to high over some plan triangles.
+  std::set<int> faces_about(int low, int high, const std::vector<int>& triangles) const {
+    std::set<int> faces;
+    for (int s = low; s <= high; ++s)
+      for (int t : triangles)
+        if (const int f = face_over(s, t)) faces.insert(f);
+    return faces;
+  }
+
+  /// The surfaces low to high that coincide with surface s wherever `pinched_in(layer)` holds.
+  template <class Pinched>
+  std::pair<int, int> coinciding(int s, const Pinched& pinched_in) const {
+    int low = s, high = s;
+    while (low > 1 && pinched_in(low - 1)) --low;
+    while (high < surfaces_ && pinched_in(high)) ++high;
+    return {low, high};
+  }
+
+  /// Whether the surfaces that coincide with surface s at a plan point of a plan edge differ
+  /// from those that coincide with it all along one of the edge's segments there. The node at
+  /// such a point lies on the edges of more than one run of surfaces.
+  bool run_changes_at(int s, int p, const std::vector<int>& neighbours) const {
+    const auto at_point = coinciding(s, [&](int layer) { return pinched(layer, p); });
+    return std::ranges::any_of(neighbours, [&](int q) {
+      return coinciding(s, [&](int layer) { return pinched(layer, p) && pinched(layer, q); }) !=
+             at_point;
+    });
+  }
+
+  /// Divides each plan edge, on each surface, into pieces at the points where seams of that
+  /// surface, or of one that coincides with it there, meet it, and where the surfaces that
+  /// coincide with it change along the edge. Pieces are numbered in plan order.
+  void cut_edges() {
+    std::map<int, std::set<int>> seam_ends;  // plan point -> the shell nodes where seams end
+    for (const Seam& seam : seams_)
+      for (int p : {seam.a, seam.b}) seam_ends[p].insert(node(seam.low, p));
+    const auto piece_of = [this](EdgePiece piece) {
+      const auto [at, added] = piece_index_.try_emplace({piece.edge, piece.from, piece.to},
+                                                        static_cast<int>(pieces_.size()));
+      if (added) pieces_.push_back(std::move(piece));
+      return at->second;
+    };
+    for (const auto& [number, points] : on_edge_) {
+      const edge& e = plan_.edges[number];
+      std::vector<std::pair<double, int>> along;
+      std::map<int, std::vector<int>> neighbours;  // plan point -> its neighbours along the edge
+      for (const auto& [a, b] : on_edge_segments_[number]) {
+        neighbours[a].push_back(b);
+        neighbours[b].push_back(a);
+      }
+      for (int s = 1; s <= surfaces_; ++s) {
+        const auto is_cut = [&](int p) {
+          if (!triangulation_.joint.empty() && triangulation_.joint[p]) return false;
+          const auto found = seam_ends.find(p);
+          return (found != seam_ends.end() && found->second.contains(node(s, p))) ||
+                 run_changes_at(s, p, neighbours[p]);
+        };
+        std::vector<int>& pieces = edge_pieces_[{number, s}];
+        if (std::ranges::none_of(points, is_cut)) {
+          pieces.push_back(piece_of({number, points, -1, -1, 0, e.length}));
+        } else {
+          if (along.empty()) {
+            for (int p : points) along.emplace_back(e.locate(triangulation_.points[p]), p);
+            std::ranges::sort(along);
+          }
+          EdgePiece piece{number, {}, -1, -1, 0, 0};
+          for (const auto& [at, p] : along) {
+            piece.points.insert(p);
+            if (!is_cut(p)) continue;
+            piece.to = p;
+            piece.end = at;
+            pieces.push_back(piece_of(piece));
+            piece = EdgePiece{number, {p}, p, -1, at, 0};
+          }
+          piece.end = e.length;
+          pieces.push_back(piece_of(piece));
+        }
+        for (int k : pieces)
+          for (const auto& [a, b] : on_edge_segments_[number])
+            if (pieces_[k].points.contains(a) && pieces_[k].points.contains(b))
+              segment_piece_[{std::minmax(a, b), s}] = k;
+      }
+    }
+  }
+
+  /// Each piece of a plan edge on the run of surfaces that coincide with its surface all along
+  /// it; those live on some surface of the run stand as one edge.
+  void find_runs() {
+    std::set<SurfaceRun> runs;
+    for (const auto& [key, pieces] : edge_pieces_) {
+      const auto [number, s] = key;
+      if (!plan_.edges[number].live()) continue;
+      for (int k : pieces) {
+        const auto coincide = [&](int layer) {
+          return std::ranges::all_of(pieces_[k].points, [&](int p) { return pinched(layer, p); });
+        };
+        int low = s, high = s;
+        while (low > 1 && coincide(low - 1)) --low;
+        while (high < surfaces_ && coincide(high)) ++high;
+        bool live = false;
+        for (int on = low; on <= high && !live; ++on) live = live_on(on, number);
+        if (!live) continue;
+        runs.insert({low, k, high});
+        live_runs_.insert({number, s});
+      }
+    }
+    runs_.assign(runs.begin(), runs.end());
   }
 
   /// The plan joints where a wall of a layer ends and the layer has thickness.
@@ -166,18 +341,26 @@ class JointBuilder {
   int joint_at(int plan_joint, int surface) {
     const auto found = joint_point_.find(plan_joint);
     if (found == joint_point_.end()) return 0;
-    const int point = found->second, at = node(surface, point);
+    return joint_at_point(found->second, surface);
+  }
+
+  /// The joint at a plan point on a surface, made on first use: at a plan joint, or where a seam
+  /// ends or meets a plan edge.
+  int joint_at_point(int point, int surface) {
+    const int at = node(surface, point);
     if (!at) return 0;
     const auto [made, added] = joint_of_node_.try_emplace(at, 0);
     if (!added) return made->second;
-    const Joint& from = plan_.joints[plan_joint];
     Joint joint;
     joint.position = shells_.POS[at];
-    joint.span = from.span;
-    joint.tag = from.tag;
-    joint.spacings = from.spacings;
-    joint.flags =
-        JointFlag::live | (from.flags & (JointFlag::node_point | JointFlag::node_point_z));
+    joint.flags = JointFlag::live;
+    if (const int plan_joint = triangulation_.joint.empty() ? 0 : triangulation_.joint[point]) {
+      const Joint& from = plan_.joints[plan_joint];
+      joint.span = from.span;
+      joint.tag = from.tag;
+      joint.spacings = from.spacings;
+      joint.flags |= from.flags & (JointFlag::node_point | JointFlag::node_point_z);
+    }
     for (int s = 1; s <= surfaces_; ++s)
       if (node(s, point) == at) joint.sheets.push(s);
     made->second = layered_.joints.push(std::move(joint));
@@ -193,11 +376,21 @@ class JointBuilder {
   /// meshed surface, then the node points inside layers.
   void make_joints(const std::vector<InnerJoint>& inner) {
     std::set<std::pair<int, int>> wanted;  // (surface, plan joint)
+    std::set<std::pair<int, int>> cuts;    // (surface, plan point)
     for (const SurfaceRun& run : runs_) {
-      const edge& e = plan_.edges[run.base];
-      wanted.insert({run.low, e.joint1});
-      wanted.insert({run.low, e.joint2});
+      const EdgePiece& piece = pieces_[run.base];
+      const edge& e = plan_.edges[piece.edge];
+      if (piece.from < 0)
+        wanted.insert({run.low, e.joint1});
+      else
+        cuts.insert({run.low, piece.from});
+      if (piece.to < 0)
+        wanted.insert({run.low, e.joint2});
+      else
+        cuts.insert({run.low, piece.to});
     }
+    for (const Seam& seam : seams_) cuts.insert({{seam.low, seam.a}, {seam.low, seam.b}});
+    for (const auto& [at, faces] : lone_points_) cuts.insert(at);
     for (const auto& [layer, joint] : verticals_) {
       wanted.insert({layer, joint});
       wanted.insert({layer + 1, joint});
@@ -215,6 +408,9 @@ class JointBuilder {
       }
     }
     for (const auto& [surface, joint] : wanted) joint_at(joint, surface);
+    for (const auto& [surface, point] : cuts) joint_at_point(point, surface);
+    for (const auto& [at, faces] : lone_points_)
+      lone_joints_[joint_at_point(at.second, at.first)] = faces;
     for (const InnerJoint& point : inner) {
       const Joint& from = plan_.joints[point.plan_joint];
       Joint joint;
@@ -230,21 +426,25 @@ class JointBuilder {
 
   void make_surface_edges() {
     for (const SurfaceRun& run : runs_) {
-      const edge& from = plan_.edges[run.base];
+      const EdgePiece& piece = pieces_[run.base];
+      const edge& from = plan_.edges[piece.edge];
+      const bool whole = piece.from < 0 && piece.to < 0;
       edge made;
       made.kind = from.kind;
-      made.curve = from.curve;
-      made.length = from.length;
+      made.curve = whole ? from.curve : from.curve.piece(piece.start, piece.end);
+      made.length = whole ? from.length : made.curve.length();
       made.span = from.span;
       made.names = from.names;
       made.fillet_value = from.fillet_value;
       made.flags = EdgeFlag::live | (from.flags & (EdgeFlag::feature | EdgeFlag::tagged));
-      made.joint1 = joint_at(from.joint1, run.low);
-      made.joint2 = joint_at(from.joint2, run.low);
+      made.joint1 =
+          piece.from < 0 ? joint_at(from.joint1, run.low) : joint_at_point(piece.from, run.low);
+      made.joint2 =
+          piece.to < 0 ? joint_at(from.joint2, run.low) : joint_at_point(piece.to, run.low);
       made.left_patch = from.left_patch;
       made.right_patch = from.right_patch;
       made.loops = from.loops;
-      made.base = run.base;
+      made.base = piece.edge;
       made.sheet = run.low;
       made.sheet_top = run.high;
       // The conditions and controls given to the plan edge on any of its surfaces.
@@ -256,7 +456,7 @@ class JointBuilder {
       lift(made, run);
       const int number = layered_.edges.push(std::move(made));
       for (int s = run.low; s <= run.high; ++s) surface_edge_[{run.base, s}] = number;
-      for (int p : on_edge_.at(run.base)) {
+      for (int p : piece.points) {
         const int at = node(run.low, p);
         if (!joint_of_node_.contains(at) &&
             (triangulation_.joint.empty() || !triangulation_.joint[p]))
@@ -268,7 +468,7 @@ class JointBuilder {
   /// The heights of a surface edge at 16 equal steps, from the shell nodes along it.
   void lift(edge& made, const SurfaceRun& run) const {
     std::vector<std::pair<double, double>> along;  // (plan distance, z)
-    for (int p : on_edge_.at(run.base)) {
+    for (int p : pieces_[run.base].points) {
       const DPoint3& at = shells_.POS[node(run.low, p)];
       along.emplace_back(made.locate(at), at.z);
     }
@@ -314,24 +514,42 @@ class JointBuilder {
     }
   }
 
+  /// A seam is an edge of each plan segment of its own, which is a line, so that the nodes on it
+  /// lie on it exactly; its ends are joints.
+  void make_seam_edges() {
+    for (const Seam& seam : seams_) {
+      const DPoint3 &a = shells_.POS[node(seam.low, seam.a)],
+                    &b = shells_.POS[node(seam.low, seam.b)];
+      edge made;
+      made.curve = Curve::line(triangulation_.points[seam.a], triangulation_.points[seam.b]);
+      made.length = made.curve.length();
+      made.joint1 = joint_at_point(seam.a, seam.low);
+      made.joint2 = joint_at_point(seam.b, seam.low);
+      made.left_patch = made.right_patch = triangulation_.patch[seam.left];
+      made.sheet = seam.low;
+      made.sheet_top = seam.high;
+      if (a.z != 0 || b.z != 0) {
+        constexpr int kSteps = 16;
+        for (int i = 0; i <= kSteps; ++i)
+          made.heights.push_back(std::lerp(a.z, b.z, double(i) / kSteps));
+      }
+      const int number = layered_.edges.push(std::move(made));
+      layered_.edges[number].base = number;
+      seam_edges_.push_back(number);
+    }
+  }
+
   /// A surface face is bounded by the edges of its lowest surface on the plan edges that its
-  /// triangles touch; a wall by those of its plan edge on the surfaces below and above it and by
-  /// the verticals at the edge's ends.
+  /// triangles touch and by the seams at their sides; a wall by those of its plan edge on the
+  /// surfaces below and above it, where it stands, and by the verticals at the edge's ends.
   void cross_faces() {
     const auto add = [this](int f, const std::map<std::pair<int, int>, int>& from, int a, int b) {
       const auto found = from.find({a, b});
       if (found != from.end()) layered_.faces[f].edges.push_unique(found->second);
     };
-    // The surface faces over each patch, by (lowest surface, patch, highest surface).
-    std::map<std::tuple<int, int, int>, int> over = meshed_.surface_faces;
-    if (over.empty())
-      for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
-        if (meshed_.faces[k].shape == FaceShape::surface)
-          over[{meshed_.faces[k].level, meshed_.faces[k].base, meshed_.faces[k].top}] =
-              static_cast<int>(k) + 1;
     // Each stack of coinciding surfaces over a plan triangle is a triangle of one face; the
-    // plan edges that such triangles touch, by face key.
-    std::map<std::tuple<int, int, int>, std::set<int>> touched;
+    // pieces of plan edges that such triangles touch, by face key.
+    std::map<std::tuple<int, int, int, int>, std::pair<int, std::set<int>>> touched;
     for (std::size_t t = 0; t < triangulation_.triangles.size(); ++t) {
       const std::array<int, 3>& tri = triangulation_.triangles[t];
       const int patch = triangulation_.patch[t];
@@ -342,22 +560,40 @@ class JointBuilder {
         if (level > 1 && coincide(level - 1)) continue;
         int top = level;
         while (top < surfaces_ && coincide(top)) ++top;
-        if (!over.contains({level, patch, top})) continue;
-        for (int k = 0; k < 3; ++k)
-          if (const int e =
-                  triangulation_.edge_of ? triangulation_.edge_of(tri[k], tri[(k + 1) % 3]) : 0)
-            touched[{level, patch, top}].insert(e);
+        const int f = face_over(level, static_cast<int>(t));
+        if (!f) continue;
+        auto& [face, pieces] = touched[{level, patch, top, meshed_.faces[f - 1].mate}];
+        face = f;
+        for (int k = 0; k < 3; ++k) {
+          const auto found = segment_piece_.find({std::minmax(tri[k], tri[(k + 1) % 3]), level});
+          if (found != segment_piece_.end()) pieces.insert(found->second);
+        }
       }
     }
-    for (const auto& [key, plan_edges] : touched)
-      for (int e : plan_edges) add(over.at(key), surface_edge_, e, std::get<0>(key));
+    for (const auto& [key, touching] : touched)
+      for (int piece : touching.second) add(touching.first, surface_edge_, piece, std::get<0>(key));
+    for (std::size_t k = 0; k < seams_.size(); ++k) {
+      const Seam& seam = seams_[k];
+      for (int s = seam.low; s <= seam.high; ++s)
+        for (int t : {seam.left, seam.right})
+          if (const int f = face_over(s, t)) layered_.faces[f].edges.push_unique(seam_edges_[k]);
+    }
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k) {
       const LayeredFace& record = meshed_.faces[k];
       if (record.shape != FaceShape::sidewall || !record.base) continue;
       const int f = static_cast<int>(k) + 1;
       const edge& foot = plan_.edges[record.base];
-      add(f, surface_edge_, record.base, record.level);
-      add(f, surface_edge_, record.base, record.level + 1);
+      // A piece along which the layer has no thickness has no wall.
+      for (const auto& [own, other] :
+           {std::pair{record.level, record.level + 1}, std::pair{record.level + 1, record.level}})
+        for (int piece : edge_pieces_[{record.base, own}]) {
+          const auto at = surface_edge_.find({piece, own});
+          const auto across = surface_edge_.find({piece, other});
+          if (at == surface_edge_.end() ||
+              (across != surface_edge_.end() && across->second == at->second))
+            continue;
+          layered_.faces[f].edges.push_unique(at->second);
+        }
       add(f, vertical_edge_, record.level, foot.joint1);
       add(f, vertical_edge_, record.level, foot.joint2);
     }
@@ -389,6 +625,11 @@ class JointBuilder {
     for (const auto& [at, j] : joint_of_node_) {
       Joint& joint = layered_.joints[j];
       if (!joint.edges.empty()) continue;
+      if (const auto lone = lone_joints_.find(j); lone != lone_joints_.end()) {
+        for (int f : lone->second)
+          joint.regions.push_unique_nonzero(layered_.faces[f].below, layered_.faces[f].above);
+        continue;
+      }
       const Face& face = peek(layered_.faces, shells_.NBDID[at]);
       if (joint.is_node_point() && shells_.NBDID[at])
         joint.regions.push_unique_nonzero(face.below, face.above);
@@ -405,9 +646,13 @@ class JointBuilder {
       loop.name = from.name;
       for (int s = 1; s <= surfaces_; ++s)
         for (int sense : from.edges) {
-          const auto found = surface_edge_.find({std::abs(sense), s});
-          if (found != surface_edge_.end())
-            loop.edges.push_unique(sense > 0 ? found->second : -found->second);
+          std::vector<int> pieces = edge_pieces_[{std::abs(sense), s}];
+          if (sense < 0) std::ranges::reverse(pieces);
+          for (int piece : pieces) {
+            const auto found = surface_edge_.find({piece, s});
+            if (found != surface_edge_.end())
+              loop.edges.push_unique(sense > 0 ? found->second : -found->second);
+          }
         }
       layered_.loops.push(std::move(loop));
     }
@@ -420,15 +665,30 @@ class JointBuilder {
   const LayeredJointView& view_;
   const CompMesh& shells_;
   int surfaces_;
-  std::map<int, int> joint_point_;                    ///< plan joint -> plan point
-  std::map<int, std::set<int>> on_edge_;              ///< plan edge -> its plan points
+  std::map<int, int> joint_point_;        ///< plan joint -> plan point
+  std::map<int, std::set<int>> on_edge_;  ///< plan edge -> its plan points
+  std::map<int, std::vector<std::pair<int, int>>> on_edge_segments_;  ///< plan edge -> segments
+  /// Plan segments on no plan edge -> their triangles.
+  std::map<std::pair<int, int>, std::vector<int>> inner_segments_;
+  std::vector<Seam> seams_;                       ///< in order
+  std::map<int, std::vector<int>> inner_points_;  ///< plan points on no plan edge -> triangles
+  /// (lowest surface, plan point) -> the faces that touch there, of the lone joints to make.
+  std::map<std::pair<int, int>, std::set<int>> lone_points_;
+  std::map<int, std::set<int>> lone_joints_;              ///< joint -> the faces that touch there
+  std::vector<int> seam_edges_;                           ///< the edge of each seam
+  std::vector<EdgePiece> pieces_;                         ///< of the plan edges, in order
+  std::map<std::tuple<int, int, int>, int> piece_index_;  ///< (plan edge, from, to) -> piece
+  /// (plan edge, surface) -> its pieces on that surface, in order.
+  std::map<std::pair<int, int>, std::vector<int>> edge_pieces_;
+  /// (plan segment, surface) -> its piece on that surface.
+  std::map<std::pair<std::pair<int, int>, int>, int> segment_piece_;
   std::set<std::pair<int, int>> thick_;               ///< (layer, patch) with some thickness
   std::set<std::pair<int, int>> walls_;               ///< (layer, plan edge) with a wall face
   std::vector<SurfaceRun> runs_;                      ///< the surface edges to make, in order
   std::set<std::pair<int, int>> live_runs_;           ///< (plan edge, surface) of those
   std::vector<std::pair<int, int>> verticals_;        ///< (layer, plan joint), in order
   std::map<int, int> joint_of_node_;                  ///< shell node -> joint
-  std::map<std::pair<int, int>, int> surface_edge_;   ///< (plan edge, surface) -> edge
+  std::map<std::pair<int, int>, int> surface_edge_;   ///< (piece, surface) -> edge
   std::map<std::pair<int, int>, int> vertical_edge_;  ///< (layer, plan joint) -> edge
   std::set<int> noted_;
   LayeredJoints result_;
@@ -452,12 +712,10 @@ void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
     }
     faces[to].top = std::max(faces[to].top, meshed.faces[k].top);
   }
-  meshed.surface_faces.clear();
-  for (std::size_t k = 0; k < renumbered.size(); ++k)
-    if (meshed.faces[k].shape == FaceShape::surface)
-      meshed.surface_faces[{meshed.faces[k].level, meshed.faces[k].base, meshed.faces[k].top}] =
-          renumbered[k] + 1;
   if (faces.size() == meshed.faces.size()) return;
+  for (std::vector<int>& over : meshed.triangle_faces)
+    for (int& f : over)
+      if (f) f = renumbered[f - 1] + 1;
   meshed.faces = std::move(faces);
   meshed.sides = std::move(sides);
   const auto tag = [&renumbered](int old) { return old > 0 ? renumbered[old - 1] + 1 : old; };

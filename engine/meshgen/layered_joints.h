@@ -23,6 +23,8 @@ struct LayeredJointView {
   /// Whether a FEATURE present on the surface runs along the plan edge; may be unset.
   std::function<bool(int surface, int edge)> feature_on;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// A periodic extrusion: the bottom surface is mapped onto the top, face for face.
+  bool periodic_ends = false;
 };
 
 /// A node of the shells that lies on a joint or an edge of the layered domain.
@@ -47,7 +49,8 @@ struct LayeredJoints {
 
 /// Makes one face of the surface faces that meet across plan edges that are no edges of their
 /// surface, renumbering the faces of `meshed` and the tags of the target's cells and face nodes.
-/// Fills `meshed.surface_faces`. It changes no cell, so it may follow the filling of the shells.
+/// Renumbers `meshed.triangle_faces` too. It changes no cell, so it may follow the filling of the
+/// shells.
 void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
                         const PlanTriangulation& triangulation, const LayeredJointView& view,
                         CompMesh& target);
@@ -59,9 +62,11 @@ void join_surface_faces(LayeredMeshing& meshed, const domain& plan,
 ///
 /// A surface edge stands on plan edge e on surface s when the owner of s, or the compartment of a
 /// layer beside s, differs across e, when a wall of a layer beside s stands on e, or when e is a
-/// feature present on s; one that bounds no face is kept, but is not live. A vertical edge stands
-/// at each plan joint where a wall ends, unless the layer has no thickness there. The joints are
-/// the ends of those edges, the node points on surfaces, and the inner node points.
+/// feature present on s; one that bounds no face is kept, but is not live. Where a layer thins out
+/// to nothing inside a patch, the line across which the faces of a surface change is an edge too,
+/// one for each plan segment of it, and the plan edges that it meets are cut there. A vertical
+/// edge stands at each plan joint where a wall ends, unless the layer has no thickness there. The
+/// joints are the ends of those edges, the node points on surfaces, and the inner node points.
 /// `shells` holds the nodes that `meshed` names. Joints, edges and cross lists made before are
 /// replaced.
 LayeredJoints add_layered_joints(domain& layered, const domain& plan,

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "engine/domain/records.h"
@@ -40,6 +39,8 @@ struct ExtrusionView {
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.
   std::function<int(int layer, int patch)> compartment;
   double tz = 1e-9;  ///< heights closer than this coincide
+  /// A periodic extrusion: the bottom surface is mapped onto the top, face for face.
+  bool periodic_ends = false;
   /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
@@ -62,6 +63,11 @@ struct LayeredFace {
   /// upper layer thins out to nothing lie on more surfaces than the others, and so form a face of
   /// their own, which takes the conditions of each.
   int top = 0;
+  /// Of a face on an end of a periodic extrusion, its image's key: of one on the bottom surface
+  /// the lowest surface of the top's face over the same plan triangles, of one on the top the
+  /// highest surface of the bottom's. Where a layer at one end thins out that end is two faces,
+  /// and the other is split to match. 0 for any other face.
+  int mate = 0;
   bool operator==(const LayeredFace&) const = default;
 };
 
@@ -84,14 +90,16 @@ struct LayeredMeshing {
   /// The nodes of the vertical line at a plan point through a layer, bottom up, by (layer, point),
   /// where a wall stands on it.
   std::map<std::pair<int, int>, std::vector<int>> verticals;
-  /// The tag of the surface faces over each patch, by (lowest surface, patch, highest surface); a
-  /// face covers the patches that meet across plan edges that are no edges of that surface.
-  std::map<std::tuple<int, int, int>, int> surface_faces;
+  /// The tag of the face over each plan triangle on each surface, triangle_faces[s - 1][t]; 0
+  /// where the surface bounds no cells there. A face covers the patches that meet across plan
+  /// edges that are no edges of its surface.
+  std::vector<std::vector<int>> triangle_faces;
 };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
 /// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
+/// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides).
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

@@ -124,6 +124,7 @@ class ShellBuilder {
       }
     heights_.assign(extrusion_.surfaces, std::vector<double>(points));
     result_.surface_nodes.assign(extrusion_.surfaces, std::vector<int>(points, 0));
+    result_.triangle_faces.assign(extrusion_.surfaces, std::vector<int>(triangles_.size(), 0));
     for (int s = 1; s <= extrusion_.surfaces; ++s) {
       for (int p = 0; p < points; ++p) {
         if (!point_patch_[p]) continue;
@@ -209,6 +210,21 @@ class ShellBuilder {
     return s;
   }
 
+  /// The tag of the face of surface s over a plan triangle, which it shares with the surfaces
+  /// that coincide with s there.
+  int surface_face(int s, std::size_t t) {
+    const std::array<int, 3>& tri = triangles_[t];
+    LayeredFace face{FaceShape::surface, lowest_surface(s, tri), plan_.patch[t],
+                     highest_surface(s, tri)};
+    if (extrusion_.periodic_ends && face.level == 1)
+      face.mate = lowest_surface(extrusion_.surfaces, tri);
+    else if (extrusion_.periodic_ends && face.top == extrusion_.surfaces)
+      face.mate = highest_surface(1, tri);
+    const int tag = face_tag(face);
+    for (int on = face.level; on <= face.top; ++on) result_.triangle_faces[on - 1][t] = tag;
+    return tag;
+  }
+
   void add_surface_faces(int layer) {
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       const int patch = plan_.patch[t];
@@ -224,10 +240,8 @@ class ShellBuilder {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
         curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
       }
-      const int lower = face_tag(
-          {FaceShape::surface, lowest_surface(layer, tri), patch, highest_surface(layer, tri)});
-      const int upper = face_tag({FaceShape::surface, lowest_surface(layer + 1, tri), patch,
-                                  highest_surface(layer + 1, tri)});
+      const int lower = surface_face(layer, t);
+      const int upper = surface_face(layer + 1, t);
       into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
                             lower,
                             SheetSide::lower});
@@ -442,6 +456,23 @@ LayeredShells build_layered_shells(const PlanTriangulation& plan, const Extrusio
   return ShellBuilder(plan, extrusion, target).build();
 }
 
+namespace {
+
+/// 4 sqrt(3) times the area over the sum of the squared sides, in plan: 1 for an equilateral
+/// triangle, 0 for a flat one.
+double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+  const double twice_area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+  const auto square = [](const DPoint3& p, const DPoint3& q) {
+    return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+  };
+  return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
+}
+
+/// No cut makes a plan triangle thinner than this.
+constexpr double kThinnest = 0.1;
+
+}  // namespace
+
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
   using Segment = std::pair<int, int>;
   const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
@@ -548,6 +579,20 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       at_end = other;
       cut = its_longest;
     }
+    // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
+    // halves of a chord rise above it and lift longer than the chord, so that cutting on there
+    // thinned the triangles until their points coincided.
+    double shape = 1;
+    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
+    for (const int u : at[cut]) {
+      const std::array<int, 3>& c = plan.triangles[u];
+      int k = 0;
+      while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
+      const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
+                    &apex = plan.points[c[(k + 2) % 3]];
+      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
+    }
+    if (shape < kThinnest) continue;
     const std::vector<int> touched = bisect(cut.first, cut.second);
     queue.insert(queue.end(), touched.begin(), touched.end());
     if (at_end != t) queue.push_back(t);
@@ -564,6 +609,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   LayeredShells shells = build_layered_shells(plan, extrusion, target);
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
+  result.triangle_faces = shells.triangle_faces;
   result.pinched = shells.pinched;
   result.verticals = std::move(shells.verticals);
   result.sides.assign(shells.faces.size(), {});

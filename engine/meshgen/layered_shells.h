@@ -17,6 +17,9 @@ struct LayeredShells {
   std::vector<LayeredFace> faces;        ///< tag t is faces[t - 1]
   /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
   std::vector<std::vector<int>> surface_nodes;
+  /// The tag of the face over each plan triangle on each surface: triangle_faces[s - 1][t], 0
+  /// where there is none.
+  std::vector<std::vector<int>> triangle_faces;
   int walls = 0;  ///< sidewall triangles, counted once
   /// The tags of the walls that stand along a FEATURE inside one compartment, which lies on both
   /// their sides.

@@ -543,8 +543,7 @@ void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
 
 /// A periodic extrusion ties the bottom surface to the top by the translation between them, which
 /// must be the same everywhere.
-void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& meshed,
-                   int surfaces, int sign) {
+void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& meshed, int sign) {
   const std::vector<int>& bottom = meshed.surface_nodes.front();
   const std::vector<int>& top = meshed.surface_nodes.back();
   double lift = 0;
@@ -563,19 +562,20 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
   record.forward.offset = {0, 0, lift};
   record.inverse = record.forward.inverted();
   record.tolerance = layered.fuzz;
-  for (int f = 1; f <= layered.faces.size(); ++f) {
-    Face& face = layered.faces[f];
-    if (face.shape != FaceShape::surface || face.layer != 1) continue;
-    for (int g = 1; g <= layered.faces.size(); ++g) {
-      Face& image = layered.faces[g];
-      if (image.shape != FaceShape::surface || image.layer != surfaces || image.base != face.base)
-        continue;
-      face.periodic = true;
-      face.map = image.map = map;
-      face.image = g;
-      image.image = f;
-      face.tag = image.tag = 0;
-    }
+  // Each face of the bottom maps onto the face of the top over the same plan triangles; the
+  // shells split either end where the other is two faces.
+  std::map<int, int> image_of;
+  const std::vector<int>& lowest = meshed.triangle_faces.front();
+  const std::vector<int>& highest = meshed.triangle_faces.back();
+  for (std::size_t t = 0; t < lowest.size(); ++t)
+    if (lowest[t] && highest[t]) image_of.try_emplace(lowest[t], highest[t]);
+  for (const auto& [f, g] : image_of) {
+    Face &face = layered.faces[f], &image = layered.faces[g];
+    face.periodic = true;
+    face.map = image.map = map;
+    face.image = g;
+    image.image = f;
+    face.tag = image.tag = 0;
   }
 }
 
@@ -696,6 +696,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       }
   layered->grow_bounds(box);
   view.tz = layered->merge_box.z;
+  view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
@@ -712,6 +713,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return false;
   };
   joint_view.tz = view.tz;
+  joint_view.periodic_ends = view.periodic_ends;
   std::vector<InnerJoint> inner_joints;
   for (const InnerPoint& point : inner_points)
     inner_joints.push_back({point.joint, point.compartment});
@@ -768,8 +770,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   layered->map_jumps3();
   if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
   if (plan.extrusion_sign) {
-    map_extrusion(*layered, imported ? scratch : mesh, meshed, tables.surfaces(),
-                  plan.extrusion_sign);
+    map_extrusion(*layered, imported ? scratch : mesh, meshed, plan.extrusion_sign);
     mesh.images_on = true;
   }
 

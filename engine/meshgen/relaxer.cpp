@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "baselib/geometry/planes.h"
 
@@ -21,9 +22,15 @@ Relaxer::Relaxer(double stiffness) : c(1) {
   k = 0.5 * c * std::exp(-c);
 }
 
+template <int Dimension>
+void Relaxer::list_sides(const CompMesh& mesh, int node) {
+  for (int cell : mesh.NODECELLS[node])
+    sides_.push_back(mesh.side_nodes(cell, mesh.node_position(cell, node)));
+}
+
 /// Returns the mean target, before the targets are cut down to the room that the ring leaves.
 template <int Dimension>
-double Relaxer::gather_walls(const CompMesh& mesh, int node) {
+double Relaxer::gather_walls(const CompMesh& mesh, int node, std::span<const Row<3>> sides) {
   walls_.clear();
   ring_.clear();
   if (seen_.size() <= static_cast<std::size_t>(mesh.nodes())) seen_.resize(mesh.nodes() + 1, 0);
@@ -32,8 +39,8 @@ double Relaxer::gather_walls(const CompMesh& mesh, int node) {
     stamp_ = 1;
   }
   double sum = 0;
-  for (int cell : mesh.NODECELLS[node]) {
-    Wall wall{mesh.side_nodes(cell, mesh.node_position(cell, node))};
+  for (const Row<3>& side : sides) {
+    Wall wall{side};
     const DPoint3 &a = mesh.POS[wall.nodes[1]], &b = mesh.POS[wall.nodes[2]];
     double sizes = 0;
     for (int i = 1; i <= Dimension; ++i) {
@@ -55,21 +62,39 @@ double Relaxer::gather_walls(const CompMesh& mesh, int node) {
   }
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
   const int others = static_cast<int>(ring_.size()) - Dimension;
-  for (Wall& wall : walls_) {
-    double squares = 0;
-    for (const DPoint3& other : ring_) {
-      const double height = dot(wall.normal, other) - wall.offset;
-      squares += height * height;
-    }
-    if (others > 0)
-      wall.target = std::min(wall.target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares / others));
+  if (others <= 0) return sum / static_cast<double>(walls_.size());
+  // The walls side by side, so that their sums advance together; each still takes the ring in
+  // order, and each height is the same dot product less the offset.
+  const std::size_t n = walls_.size();
+  columns_.assign(5 * n, 0.0);
+  double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
+  for (std::size_t j = 0; j < n; ++j) {
+    nx[j] = walls_[j].normal.x;
+    ny[j] = walls_[j].normal.y;
+    nz[j] = walls_[j].normal.z;
+    offset[j] = walls_[j].offset;
   }
+  for (const DPoint3& other : ring_)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double height = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
+      squares[j] += height * height;
+    }
+  for (std::size_t j = 0; j < n; ++j)
+    walls_[j].target =
+        std::min(walls_[j].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[j] / others));
   return sum / static_cast<double>(walls_.size());
 }
 
 template <int Dimension>
 void Relaxer::meshmin(CompMesh& mesh, int node) {
-  const double tolerance = 0.001 * gather_walls<Dimension>(mesh, node);
+  sides_.clear();
+  list_sides<Dimension>(mesh, node);
+  descend<Dimension>(mesh, node, sides_);
+}
+
+template <int Dimension>
+void Relaxer::descend(CompMesh& mesh, int node, std::span<const Row<3>> sides) {
+  const double tolerance = 0.001 * gather_walls<Dimension>(mesh, node, sides);
   DPoint3 point = mesh.POS[node];
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
     DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
@@ -97,14 +122,26 @@ void Relaxer::meshmin(CompMesh& mesh, int node) {
 
 template <int Dimension>
 void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
+  // Only positions change while the nodes move, so the sides facing each node are listed once,
+  // in the order of the sweeps, and read from one array.
+  std::vector<int> moving;
+  std::vector<std::size_t> first{0};
+  sides_.clear();
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
+    if (region != 0 && mesh.NBDID[node] != region) continue;
+    moving.push_back(node);
+    list_sides<Dimension>(mesh, node);
+    first.push_back(sides_.size());
+  }
+  const std::span<const Row<3>> sides{sides_};
   for (int pass = 0; pass < kMostPasses; ++pass) {
     double sum = 0;
     int count = 0;
-    for (int node = 1; node <= mesh.nodes(); ++node) {
-      if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
-      if (region != 0 && mesh.NBDID[node] != region) continue;
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+      const int node = moving[i];
       const DPoint3 before = mesh.POS[node];
-      meshmin<Dimension>(mesh, node);
+      descend<Dimension>(mesh, node, sides.subspan(first[i], first[i + 1] - first[i]));
       const DPoint3 move = (mesh.POS[node] - before) / mesh.SCALE[node];
       sum += dot(move, move);
       ++count;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/mesh/comp_mesh.h"
@@ -33,12 +34,21 @@ class Relaxer {
   void relax(CompMesh& mesh, int region, double tolerance);
   template <int Dimension>
   void meshmin(CompMesh& mesh, int node);
+  /// Appends to `sides_` the side opposite the node in each of its cells, in their order.
   template <int Dimension>
-  double gather_walls(const CompMesh& mesh, int node);
+  void list_sides(const CompMesh& mesh, int node);
+  /// Moves the node to the minimum for the walls on the given sides.
+  template <int Dimension>
+  void descend(CompMesh& mesh, int node, std::span<const Row<3>> sides);
+  template <int Dimension>
+  double gather_walls(const CompMesh& mesh, int node, std::span<const Row<3>> sides);
 
+  std::vector<Row<3>> sides_;
   std::vector<Wall> walls_;
   /// The positions of the other corners of the node's cells, each once, in the order met.
   std::vector<DPoint3> ring_;
+  /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
+  std::vector<double> columns_;
   /// Per node, the stamp of the last gathering that met it.
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;

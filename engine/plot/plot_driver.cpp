@@ -6,6 +6,7 @@
 #include "baselib/runtime/debug_levels.h"
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/host/front_end.h"
 #include "engine/problem/plot_file_header.h"
@@ -32,6 +33,27 @@ class PlotLock {
 };
 
 bool draws_grid(PlotKind kind) { return kind >= PlotKind::lineout && kind <= PlotKind::vectorplot; }
+
+/// Whether building the grid draws the job's random numbers, through its placement or through
+/// the functions of a plot that maps it. Grids built side by side would take the draws in the
+/// order that their threads happen to run.
+bool grid_draws_random(PDEData& problem, const PlotBase& grid, const Plot* only) {
+  ProblemContext context{problem};
+  const auto draws = [&](TreeRef tree) {
+    return Modifier::find_op(context, tree, Op::randomf) != nullptr;
+  };
+  for (const Tree* tree : {&grid.fromtree, &grid.totree, &grid.cutplanetree, &grid.gonxtree,
+                           &grid.gonytree, &grid.xtree, &grid.ytree, &grid.zxtree, &grid.zytree,
+                           &grid.zztree, &grid.zdxtree, &grid.zdytree, &grid.zdztree})
+    if (draws(*tree)) return true;
+  for (const Tree& tree : grid.cutplanenormal)
+    if (draws(tree)) return true;
+  if (only && grid.gridmapped)
+    for (const TreeVector& compartments : only->plottrees)
+      for (const Tree& tree : compartments)
+        if (draws(tree)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -326,9 +348,15 @@ void PlotDriver::get_mesh_list(const NVector& list, const std::string& caption,
   problem.mesh.finder.build_finder();
   for (const Entry& entry : entries)
     for (int n : entry.plots) fit::validate_fits(problem, work(n).request.fitlist, evaluator);
+  bool draws_random = false;
+  for (std::size_t i = 0; i < entries.size() && !draws_random; ++i) {
+    const Entry& entry = entries[i];
+    const Plot* only = entry.plots.size() == 1 ? &work(entry.plots.front()).request : nullptr;
+    draws_random = grid_draws_random(problem, grids[i]->base, only);
+  }
   ServiceThreadVector* pool = problem.job.pool;
   if (problem.controls.doplotthreads && pool && problem.job.worker_count > 1 &&
-      entries.size() > 1) {
+      entries.size() > 1 && !draws_random) {
     try {
       pool->sequential_service(
           static_cast<int>(entries.size()), "Plot", [&](int first, int last, int) {

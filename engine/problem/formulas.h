@@ -44,6 +44,9 @@ struct Formulas {
   SubexpressionTable subexpressions;
   bool symmetric_form = true;  ///< no equation has first-order or mesh-advection terms
   int point_eq_count = 0;      ///< equations that are `pointwise`
+  /// Some equation or boundary condition draws the job's random numbers. Work per cell then runs
+  /// in the cell order of one thread, since threads would take the draws in the order they run.
+  bool draws_random = false;
 
   /// What trees refer to; made by `source_of` in engine/analysis/problem_context.h.
   std::unique_ptr<ExpressionSource> source;

@@ -7,6 +7,7 @@
 #include "baselib/linalg/column_matrix.h"
 #include "baselib/linalg/sparse_cg.h"
 #include "baselib/runtime/bstring.h"
+#include "baselib/vectors/random.h"
 #include "engine/problem/pde_data.h"
 #include "graphics/plot_style.h"
 
@@ -206,7 +207,12 @@ const Selector kNumbers[] = {
     {"FONT", [](const Item& i) { i.c.font_family = i.n() - 1; }},
     {"TEXTSIZE", [](const Item& i) { i.c.textsize = i.n(); i.c.textsize2 = i.n() + 7; }},
     {"THREADS", [](const Item& i) { i.problem.job.worker_count = i.n(); }},
-    {"RANDOM_SEED", [](const Item& i) { i.problem.job.random.seed(i.n()); }},
+    // The seed also fixes the process-wide generator (start vectors of the iterative solvers,
+    // random fills), so that two runs seeded alike give the same numbers.
+    {"RANDOM_SEED", [](const Item& i) {
+       i.problem.job.random.seed(i.n());
+       ranf_seed(i.n());
+     }},
     {"MINTHREAD", [](const Item& i) { thread_threshold = i.n(); }},
     {"SPLITNEST", [](const Item& i) { program_controls.splitnest = i.n(); }},
     {"EXCLUDERANGE", [](const Item& i) { program_controls.excluderange = i.x; }},

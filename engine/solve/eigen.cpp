@@ -197,6 +197,7 @@ class Subspace {
       y_[i] = master.u;
       master.unscale_solution();
       master.scatter_unknowns(set(i).values, set(i).global_values, constraints_, master.u);
+      loading::close_ties(run_.assembly, set(i).values);
     } else {
       // What a singular solve leaves is no vector of the subspace; the old one stays.
       solved_ = false;
@@ -241,6 +242,7 @@ class Subspace {
         if (largest > 0) x.mulc(problem_.nvars / largest);
       }
       master.scatter_unknowns(set(j).values, set(j).global_values, constraints_, x);
+      loading::close_ties(run_.assembly, set(j).values);
     }
     fit::solution_changed(problem_);
   }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/solve/boundary_position.h"
 #include "engine/solve/integrals.h"
@@ -12,6 +13,23 @@
 
 namespace quorvex::fit {
 namespace {
+
+/// Whether evaluating the record draws from the job's random numbers, which threads would take in
+/// the order that they happen to run.
+bool draws_random(PDEData& problem, const FitRecord& record) {
+  for (int region = 1; region <= record.region_trees.size(); ++region) {
+    ProblemContext context{problem, region};
+    const auto draws = [&](TreeRef tree) {
+      return Modifier::find_op(context, tree, Op::randomf) != nullptr;
+    };
+    if (draws(record.region_trees[region]) || draws(record.second_trees.find(region))) return true;
+    for (const TreeVector2* derivatives : {&record.array_trees, &record.vector_trees})
+      if (const TreeVector* row = derivatives->find(region))
+        for (const Tree& tree : *row)
+          if (draws(tree)) return true;
+  }
+  return false;
+}
 
 class Records : public FitServices {
  public:
@@ -34,6 +52,8 @@ class Records : public FitServices {
   void compute(FitRecord& record, Evaluator& evaluator, ServiceThreadVector* pool) {
     TraceScope trace{"fit::validate_fit"};
     for (int number : record.fit_dependencies) validate(number, evaluator, pool);
+    // On one thread a seed fixes what such a record draws.
+    if (pool && draws_random(problem_, record)) pool = nullptr;
     const int coefficients = problem_.mesh.coefficients();
     switch (record.op) {
       case Op::fitfun: project(record, evaluator, pool); break;
@@ -47,10 +67,13 @@ class Records : public FitServices {
       case Op::globalmax: find_minmax(problem_, record, evaluator); break;
       case Op::timemin:
       case Op::timemax: track_extreme(record, evaluator); break;
-      case Op::volint: do_volint(problem_, record, evaluator); break;
+      case Op::volint: do_volint(problem_, record, evaluator, pool); break;
       case Op::surfint:
       case Op::bdryint:
-        (problem_.dimension == 1 ? do_volint : do_surfint)(problem_, record, evaluator);
+        if (problem_.dimension == 1)
+          do_volint(problem_, record, evaluator, pool);
+        else
+          do_surfint(problem_, record, evaluator);
         break;
       case Op::valop: evalat(problem_, record, evaluator); break;
       case Op::jelem: record.valid = record.values.size() == coefficients; return;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/worker_pool.h"
 #include "engine/analysis/problem_context.h"
 
 namespace quorvex::fit {
@@ -16,16 +18,26 @@ void clear_results(const PDEData& problem, FitRecord& record) {
   record.vector_results.create(kTimeDirection);
 }
 
-/// Adds integrate(tree) for the region's integrand, for its rate, and for its derivatives by the
-/// global variables.
-template <class Integrate>
-void add_terms(const PDEData& problem, FitRecord& record, int region, Integrate integrate) {
-  record.value += integrate(*record.region_trees[region]);
+/// Fewer cells are not worth waking the workers for.
+constexpr int kFewestCellsForThreads = 2048;
+
+/// Calls visit(sum, tree) for the region's integrand, for its rate, and for its derivatives by the
+/// global variables, with the result of the record that each adds to.
+template <class Visit>
+void visit_terms(const PDEData& problem, FitRecord& record, int region, Visit visit) {
+  visit(record.value, *record.region_trees[region]);
   if (const TreeNode* rate = nonzero_tree(record.vector_trees, region, kTimeDirection))
-    record.vector_results[kTimeDirection] += integrate(*rate);
+    visit(record.vector_results[kTimeDirection], *rate);
   for (int g = problem.nvars + 1; g <= problem.var_count(); ++g)
     if (const TreeNode* slope = nonzero_tree(record.array_trees, region, g))
-      record.array_results[g][1] += integrate(*slope);
+      visit(record.array_results[g][1], *slope);
+}
+
+/// Adds integrate(tree) for each term of the region.
+template <class Integrate>
+void add_terms(const PDEData& problem, FitRecord& record, int region, Integrate integrate) {
+  visit_terms(problem, record, region,
+              [&](double& sum, const TreeNode& tree) { sum += integrate(tree); });
 }
 
 template <class Visit>
@@ -52,13 +64,38 @@ void link_far_side(const CompMesh& mesh, Evaluator& near, Evaluator& far, int ce
 
 }  // namespace
 
-void do_volint(PDEData& problem, FitRecord& record, Evaluator& evaluator) {
+void do_volint(PDEData& problem, FitRecord& record, Evaluator& evaluator,
+               ServiceThreadVector* pool) {
   TraceScope trace{"fit::do_volint"};
   clear_results(problem, record);
+  const CompMesh& mesh = problem.mesh;
+  if (worker_count(pool) < 2 || mesh.cells() < kFewestCellsForThreads) {
+    return for_selected_cells(problem, record, [&](int cell) {
+      enter_cell(mesh, evaluator, cell);
+      add_terms(problem, record, evaluator.element.region,
+                [&](const TreeNode& tree) { return evaluator.cell_integral(tree, true); });
+    });
+  }
+  // The cells' integrals are found on the pool and added here in the order of the cells, so each
+  // sum is the one that a single thread makes.
+  const int terms = 2 + problem.var_count() - problem.nvars;
+  std::vector<double> parts(static_cast<std::size_t>(mesh.cells()) * terms);
+  std::vector<int> regions(mesh.cells() + 1);
+  parallel_for_chunks(pool, mesh.cells(), "fit::do_volint", [&](int first, int last) {
+    EvaluatorLease own{evaluator.source(), mesh, evaluator.solution, evaluator.time};
+    for (int cell = first; cell <= last; ++cell) {
+      if (cell % 256 == 0) problem.test_interrupt();
+      if (!mesh.cell_live(cell) || !record.region_set[mesh.CELLREG[cell]]) continue;
+      enter_cell(mesh, *own, cell);
+      regions[cell] = own->element.region;
+      double* part = &parts[static_cast<std::size_t>(cell - 1) * terms];
+      visit_terms(problem, record, regions[cell],
+                  [&](double&, const TreeNode& tree) { *part++ = own->cell_integral(tree, true); });
+    }
+  });
   for_selected_cells(problem, record, [&](int cell) {
-    enter_cell(problem.mesh, evaluator, cell);
-    add_terms(problem, record, evaluator.element.region,
-              [&](const TreeNode& tree) { return evaluator.cell_integral(tree, true); });
+    const double* part = &parts[static_cast<std::size_t>(cell - 1) * terms];
+    add_terms(problem, record, regions[cell], [&](const TreeNode&) { return *part++; });
   });
 }
 

@@ -7,7 +7,9 @@
 
 namespace quorvex::fit {
 
-void do_volint(PDEData& problem, FitRecord& record, Evaluator& evaluator);
+/// With a pool, the cells are shared among its threads; the result is the same without it.
+void do_volint(PDEData& problem, FitRecord& record, Evaluator& evaluator,
+               ServiceThreadVector* pool = nullptr);
 /// Over edges in two dimensions and faces in three.
 void do_surfint(PDEData& problem, FitRecord& record, Evaluator& evaluator);
 /// The mean of each cell.

@@ -252,15 +252,19 @@ void build_measure(PDEData& problem, const SolutionSet& solution, DVector& sizes
   const CompMesh& mesh = problem.mesh;
   JobView& view = problem.job.view;
   view.start_progress("Measure Error", mesh.cells());
-  parallel_for(problem.job.pool, mesh.cells(), "build_measure", [&](int first, int last, int) {
-    CellErrors estimates{problem, solution, weight, errors};
-    for (int cell = first; cell <= last; ++cell) {
-      if (mesh.cell_live(cell)) sizes[cell] = estimates.measure(cell);
-      if (cell % 4096 != 0) continue;
-      view.increment_progress(4096);
-      problem.tick();
-    }
-  });
+  // The estimates evaluate the equations; those that draw random numbers go in the cells' order.
+  parallel_for(
+      problem.job.pool, mesh.cells(), "build_measure",
+      [&](int first, int last, int) {
+        CellErrors estimates{problem, solution, weight, errors};
+        for (int cell = first; cell <= last; ++cell) {
+          if (mesh.cell_live(cell)) sizes[cell] = estimates.measure(cell);
+          if (cell % 4096 != 0) continue;
+          view.increment_progress(4096);
+          problem.tick();
+        }
+      },
+      !problem.formulas.draws_random);
   view.idle_progress();
 }
 

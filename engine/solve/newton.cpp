@@ -189,6 +189,7 @@ void apply_damped(SolveRun& run, const DVector& start, const DVector& direction,
                                               : problem.constraint_values[k - master.k_start()];
     unknown = start[k] + change * (1 + q) / (q * q + 1 + q);
   }
+  loading::close_ties(run.assembly, solution.values);
   fit::solution_changed(problem);
 }
 
@@ -213,6 +214,7 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
     master.unscale_solution();
     master.add_unknowns(solution.values, solution.global_values, problem.constraint_values,
                         master.u);
+    loading::close_ties(run.assembly, solution.values);
     const DVector ranges = run.get_range(solution);
     const double error = convergence(run, master.u);
     steps.report(step, error);

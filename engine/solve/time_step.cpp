@@ -334,6 +334,8 @@ StepResult TimeRun::gearstep(double plot_floor) {
       rates = master.u;
       rates.mulc(weights[0]);
       master.add_unknowns(current.dots, current.global_dots, constraint_rates, rates);
+      loading::close_ties(assembly, current.values);
+      loading::close_ties(assembly, current.dots);
       fit::solution_changed(problem);
 
       // The change of each variable relative to its scale.

@@ -3,11 +3,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_levels.h"
@@ -429,9 +432,14 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cel
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
                int cell_limit) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
-  // Each leg comes once from every cell on it. Sorted as two words, x (whose bits order as its
-  // value does, x being positive) and the two ends, lower first.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
+  // Each leg comes once from every cell on it, with the same x. Gathered by lower end, each is
+  // kept once, and sorted as two words: x (whose bits order as its value does, x being positive)
+  // and the two ends, lower first.
+  struct Found {
+    std::uint64_t x;
+    int a, b;
+  };
+  std::vector<Found> found;
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -441,23 +449,32 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       const double x = dot(d, d) / (size * size);
       if (x > ratio || x < 0.25 / ratio) {
         const auto [a, b] = std::minmax(u, v);
-        keys.push_back({std::bit_cast<std::uint64_t>(x),
-                        static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b)});
+        found.push_back({std::bit_cast<std::uint64_t>(x), a, b});
       }
     }
-  // The worst first: the longest, then the shortest; each leg once.
+  std::vector<int> start(mesh.nodes() + 2, 0), lower_end(mesh.nodes() + 1, 0);
+  for (const Found& f : found) ++start[f.a + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Found> by_end(found.size());
+  for (const Found& f : found) by_end[start[f.a]++] = f;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
+  for (const Found& f : by_end)
+    if (std::exchange(lower_end[f.b], f.a) != f.a)
+      keys.push_back(
+          {f.x, static_cast<std::uint64_t>(f.a) << 32 | static_cast<std::uint32_t>(f.b)});
+  // The worst first: the longest, then the shortest.
   std::ranges::sort(keys, std::greater{});
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<std::pair<double, std::pair<int, int>>> legs;
   legs.reserve(keys.size());
   for (const auto& [x, ends] : keys)
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
+  // A dead cell has no corners, so it holds no v: the corners, read anyway, are looked at first.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
     ring.clear();
     for (int cell : mesh.NODECELLS[u])
-      if (mesh.cell_live(cell) && (!v || mesh.node_position(cell, v))) ring.push_back(cell);
+      if ((!v || mesh.node_position(cell, v)) && mesh.cell_live(cell)) ring.push_back(cell);
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {
@@ -685,6 +702,23 @@ CompartmentShell cavity(const CompMesh& mesh, const CompartmentShell& shell,
   return result;
 }
 
+/// The number of sides (a, b) of the shell's triangles that are not matched by as many sides
+/// (b, a). A closed shell has none, also where it touches itself; no front can fill one that has.
+int unmatched_sides(const CompartmentShell& shell) {
+  std::vector<std::pair<int, int>> sides, backs;
+  for (const ShellFace& face : shell.faces)
+    for (int k = 0; k < 3; ++k) {
+      const int a = face.nodes[k], b = face.nodes[(k + 1) % 3];
+      sides.push_back({a, b});
+      backs.push_back({b, a});
+    }
+  std::ranges::sort(sides);
+  std::ranges::sort(backs);
+  std::vector<std::pair<int, int>> unmatched;
+  std::ranges::set_symmetric_difference(sides, backs, std::back_inserter(unmatched));
+  return static_cast<int>(unmatched.size()) / 2;
+}
+
 }  // namespace
 
 FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
@@ -702,7 +736,12 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   // Where a front stays open, the cells about its holes are peeled off and the cavity regrown.
   constexpr int kPeelRings[] = {1, 1, 2, 3};
   constexpr double kRegrowSizes[] = {0.8, 1.25, 0.6, 1};
-  for (int round = 0; round < 2 && result.closure == Closure::failed; ++round) {
+  // Repairs regrow cavities of the shell, and cannot close it either.
+  const int open_sides = unmatched_sides(shell);
+  if (open_sides)
+    context.job.debug_print("Shell of region %d is open along %d sides\n", shell.region,
+                            open_sides);
+  for (int round = 0; round < 2 && !open_sides && result.closure == Closure::failed; ++round) {
     if (round) rollback();
     std::vector<int> cells, open;
     bool centred = false;

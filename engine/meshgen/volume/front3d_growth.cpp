@@ -132,15 +132,13 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   // longest edge of that sphere.
   const DPoint3 middle = (P(A) + P(B)) / 2.0;
   const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
-  bool clear = true;
   // A point in the ellipsoid lies within l/2 of its centre.
-  for_sides(query_box(middle, l / 2), near, [&](int p, int q) {
-    if (!clear || excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return;
+  return !any_side(query_box(middle, l / 2), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return false;
     DPoint3 x1, x2;
     const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
-    if (dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l) clear = false;
+    return dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l;
   });
-  return clear;
 }
 
 int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
@@ -325,7 +323,7 @@ int NodeFront3D::face_side(int f, int corner) const {
   return c[0] == corner ? 1 : c[1] == corner ? 2 : 3;
 }
 
-std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partner) const {
+std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partner, int goal) const {
   std::vector<int> fan;
   const int link = nodes_[partner].target;
   for (int f = start, guard = 0; f && guard <= live_faces_; ++guard) {
@@ -334,7 +332,7 @@ std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partne
     const int i = c[0] == u ? 0 : c[1] == u ? 1 : 2;
     const int p = c[(i + 1) % 3], q = c[(i + 2) % 3];
     const int next = p == from ? q : p;
-    if (nodes_[next].target == link) return fan;
+    if (nodes_[next].target == link && (!goal || f == goal)) return fan;
     from = next;
     // The side (u, next) lies opposite the third corner.
     const int third = next == p ? (i + 2) % 3 : (i + 1) % 3;
@@ -366,11 +364,33 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   if (!F1 || !F2) Exec_Error("No Common Cell");
   // The fans at B and at A that run from the taco's far sides round to G1 move to copies of the
   // two nodes; the rest stay with A and B. Both walks must end on G1.
-  const std::vector<int> fan_b = fan_to_link(neighbour(F2, face_side(F2, o)).first, B, m, A);
-  const std::vector<int> fan_a = fan_to_link(neighbour(F1, face_side(F1, o)).first, A, m, B);
+  const int start_b = neighbour(F2, face_side(F2, o)).first;
+  const int start_a = neighbour(F1, face_side(F1, o)).first;
+  std::vector<int> fan_b = fan_to_link(start_b, B, m, A);
+  std::vector<int> fan_a = fan_to_link(start_a, A, m, B);
+  // Where a node of the link stands for both sides of a wall, the link has more than two faces,
+  // and the walk about one end may pass a pair of them before it reaches the face on which the
+  // other walk ended. That walk then goes on to that face, and the pair moves with the rest of
+  // its fan to the copy of its end.
+  bool wider = false;
   if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
-    note("ERROR", "CAN'T MATCH PRIOR CELLS");
-    return 0;
+    if (at_link.size() > 2 && !fan_a.empty() && !fan_b.empty()) {
+      if (std::vector<int> longer = fan_to_link(start_a, A, m, B, fan_b.back()); !longer.empty())
+        fan_a = std::move(longer);
+      else if (longer = fan_to_link(start_b, B, m, A, fan_a.back()); !longer.empty())
+        fan_b = std::move(longer);
+      // Neither walk may have come round to the taco.
+      const auto clear = [&](const std::vector<int>& fan) {
+        return std::ranges::find(fan, F1) == fan.end() && std::ranges::find(fan, F2) == fan.end();
+      };
+      wider =
+          fan_a.back() == fan_b.back() && holds(fan_a.back(), A, B) && clear(fan_a) && clear(fan_b);
+    }
+    if (!wider) {
+      note("ERROR", "CAN'T MATCH PRIOR CELLS");
+      return 0;
+    }
+    G1 = fan_a.back();
   }
   const auto t = [this](int x) { return nodes_[x].target; };
   Row<4> tags{};
@@ -400,11 +420,16 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   renode(B, moved_b);
   renode(A, moved_a);
   check_facing_cells(o);
-  for (int f : {F1, F2, G1, G2})
-    if (f && faces_[f].live) {
-      face_data(f);
-      rebuild_tacos(f);
-    }
+  if (wider) {
+    for (int f : at_link) rebuild_tacos(f);
+    for (int f : {F1, F2}) face_data(f), rebuild_tacos(f);
+  } else {
+    for (int f : {F1, F2, G1, G2})
+      if (f && faces_[f].live) {
+        face_data(f);
+        rebuild_tacos(f);
+      }
+  }
   for (int x : touched) touch(x);
   if (debug_level(DebugTopic::linkcheck)) link_check("PINCHOUT", o);
   return 1;

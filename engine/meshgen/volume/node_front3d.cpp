@@ -37,12 +37,14 @@ BoxGrid::BoxGrid(const DPoint3& low, const DPoint3& high, double size) : low_(lo
   stamps_.assign(boxes_.size(), 0);
 }
 
+// A quotient q lies in box floor(q): below 0 exactly when q is, at or beyond the count exactly
+// when q is, and in between its truncation, which needs no rounding call.
 int BoxGrid::box_of(const DPoint3& p) const {
   const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
   int i[3];
   for (int a = 0; a < 3; ++a) {
-    const double f = std::floor(v[a] / size_);
-    i[a] = f < 0 ? 0 : f >= counts_[a] ? counts_[a] - 1 : static_cast<int>(f);
+    const double q = v[a] / size_;
+    i[a] = q < 0 ? 0 : q >= counts_[a] ? counts_[a] - 1 : static_cast<int>(q);
   }
   return (i[2] * counts_[1] + i[1]) * counts_[0] + i[0];
 }
@@ -56,8 +58,8 @@ DPoint3 BoxGrid::centre(int box) const {
 bool BoxGrid::holds(const DPoint3& p) const {
   const double v[3] = {p.x - low_.x, p.y - low_.y, p.z - low_.z};
   for (int a = 0; a < 3; ++a) {
-    const double f = std::floor(v[a] / size_);
-    if (!(f >= 0 && f < counts_[a])) return false;
+    const double q = v[a] / size_;
+    if (!(q >= 0 && q < counts_[a])) return false;
   }
   return true;
 }
@@ -254,13 +256,20 @@ int NodeFront3D::faces_lost() const {
 std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
   const Face& face = faces_[f];
   const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
-  int best = 0, best_side = 0;
+  int best = 0, best_side = 0, twin = 0, twin_side = 0;
   double best_angle = 1e300;
   for (int g : nodes_[u].faces) {
     if (g == f) continue;
     const auto& n = faces_[g].n;
     for (int i = 0; i < 3; ++i) {
       if (n[i] != v || n[(i + 1) % 3] != u) continue;
+      // The other side of a wall lies a full turn away: it continues only round a free edge.
+      if (face.tag && faces_[g].tag &&
+          nodes_[n[(i + 2) % 3]].target == nodes_[face.n[(k + 2) % 3]].target) {
+        twin = g;
+        twin_side = (i + 2) % 3 + 1;
+        continue;
+      }
       const double angle = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
       if (angle < best_angle) {
         best_angle = angle;
@@ -269,6 +278,7 @@ std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
       }
     }
   }
+  if (!best) return {twin, twin_side};
   return {best, best_side};
 }
 
@@ -369,8 +379,9 @@ void NodeFront3D::split_fans(int n) {
         const auto& d = faces_[e].n;
         const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
         if (d[(j + 1) % 3] != g) continue;
-        // The twin continues the fan only round the free edge of a wall.
-        if (d[(j + 2) % 3] == f) {
+        // The twin continues the fan only round the free edge of a wall. Corners are compared
+        // by target: a node of the wall split before this one has a copy on each side.
+        if (nodes_[d[(j + 2) % 3]].target == nodes_[f].target) {
           twin = e;
           continue;
         }
@@ -716,25 +727,23 @@ bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
   };
   // An edge that reaches the triangle has an end within the longest edge of its circle.
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  bool cut = false;
   // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
-  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
     const double K = plane_distance(plane, P(p));
     const double A = plane_distance(plane, P(q));
     DPoint3 x;
     if (K != A) {
       const double t = -A / (K - A);
-      if (!(t > -0.1 && t < 1.1)) return;
+      if (!(t > -0.1 && t < 1.1)) return false;
       x = t * P(p) + (1 - t) * P(q);
     } else if (K == 0) {
       x = (P(p) + P(q)) / 2.0;
     } else {
-      return;
+      return false;
     }
-    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
+    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
   });
-  return cut;
 }
 
 bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
@@ -744,17 +753,15 @@ bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoin
   const int ta = nodes_[a].target, tb = nodes_[b].target;
   const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
   const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
-  bool cut = false;
-  for_sides(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (cut || excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return;
+  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
+    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
     const double K = plane_distance(plane, P(p));
     const double A = plane_distance(plane, P(q));
-    if (!(K * A < 0)) return;
+    if (!(K * A < 0)) return false;
     const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
     const DPoint3 x = L * P(p) + (1 - L) * P(q);
-    cut = dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
   });
-  return cut;
 }
 
 }  // namespace quorvex

@@ -230,6 +230,7 @@ class NodeFront3D : private TurnablePicture {
   const DPoint3& P(int node) const { return nodes_[node].pos; }
   /// The face across side k (opposite corner k, running from corner k+1 to k+2), and the side of
   /// it that faces back; where more than two faces meet at an edge, the one at the smallest angle.
+  /// The twin of a shell triangle, the wall's other side, only where no other face continues it.
   std::pair<int, int> neighbour(int face, int k) const;
   bool has_edge(int a, int b) const;
   /// Whether two target nodes lie on one bounding face of the domain.
@@ -273,10 +274,10 @@ class NodeFront3D : private TurnablePicture {
   /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
   /// point at which a crossing test may meet one of its sides.
   void index_face(int face);
-  /// Calls `visit`(p, q), p < q, for every side of a live face that meets the box and whose
-  /// end p lies in the neighbourhood; a side may come twice.
-  template <class Visit>
-  void for_sides(const DRect3& box, const Neighbourhood& near, const Visit& visit) const;
+  /// Whether `test`(p, q), p < q, holds for a side of a live face that meets the box and whose
+  /// end p lies in the neighbourhood; stops at the first. A side may come twice.
+  template <class Test>
+  bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
   void vertex_data(int node);
   double find_hits(int node, std::vector<int>& hits);
   bool cut_cell(const Neighbourhood& near, int a, int b, int c);
@@ -307,8 +308,9 @@ class NodeFront3D : private TurnablePicture {
   /// into two sheets, each with its own copies of A and B. 0 when the faces there do not match.
   int pinchout(int o, int m, int B, int A);
   /// The faces at u from `start`, entered across its side (u, from), round to the first face
-  /// whose other side at u ends at a copy of `partner`; empty when the walk breaks off.
-  std::vector<int> fan_to_link(int start, int u, int from, int partner) const;
+  /// whose other side at u ends at a copy of `partner`, or to `goal` when that is given; empty
+  /// when the walk breaks off.
+  std::vector<int> fan_to_link(int start, int u, int from, int partner, int goal = 0) const;
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 
@@ -410,15 +412,15 @@ class NodeFront3D : private TurnablePicture {
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
 
-template <class Visit>
-void NodeFront3D::for_sides(const DRect3& box, const Neighbourhood& near,
-                            const Visit& visit) const {
-  face_tree_.for_each(box, [&](int f) {
+template <class Test>
+bool NodeFront3D::any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const {
+  return face_tree_.any_of(box, [&](int f) {
     const auto& n = faces_[f].n;
     for (int k = 0; k < 3; ++k) {
       const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
-      if (p != q && within(near, p)) visit(p, q);
+      if (p != q && within(near, p) && test(p, q)) return true;
     }
+    return false;
   });
 }
 

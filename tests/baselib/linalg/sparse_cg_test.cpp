@@ -381,6 +381,126 @@ TEST(TriangularFactors, ShowTheirProgressAndStopWhenAsked) {
   }
 }
 
+TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
+  // A wind and a diagonal whose products are not exact in double, so that any change in the
+  // order of a lane's operations shows.
+  SparseMatrix a = grid_laplacian(7, 0.3);
+  for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
+  ranf_seed(3);
+  std::vector<DVector> lanes(LaneBlock::kMaxLanes, DVector(a.rows));
+  for (DVector& v : lanes) v.random_fill(-1, 1);
+  const struct {
+    const char* name;
+    bool (TriangularFactors::*factorise)(const SparseMatrix&);
+  } kinds[] = {{"ilu", &TriangularFactors::ilu}, {"sgs", &TriangularFactors::sgs}};
+  for (const auto& kind : kinds) {
+    TriangularFactors factors;
+    ASSERT_TRUE((factors.*kind.factorise)(a));
+    std::vector<DVector> forward(lanes.size()), back(lanes.size());
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      factors.forward_solve(forward[l], lanes[l]);
+      factors.back_solve(back[l], lanes[l]);
+    }
+    std::vector<const DVector*> from;
+    for (const DVector& v : lanes) from.push_back(&v);
+    for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) + " lanes");
+      LaneBlock b, y;
+      b.gather({from.data(), static_cast<std::size_t>(count)});
+      std::vector<DVector> got(count);
+      std::vector<DVector*> to;
+      for (DVector& v : got) to.push_back(&v);
+      factors.forward_solve(y, b);
+      y.scatter(to);
+      for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == forward[l]) << "forward, lane " << l;
+      // In place as well.
+      factors.back_solve(b, b);
+      b.scatter(to);
+      for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == back[l]) << "back, lane " << l;
+    }
+    // More lanes than a kernel takes are refused, not left unsolved.
+    const CapturedLog captured;
+    LaneBlock wide, out;
+    wide.shape(a.rows, LaneBlock::kMaxLanes + 1);
+    EXPECT_EQ(raised_by([&] { factors.forward_solve(out, wide); }).category, stop_exec);
+    EXPECT_EQ(raised_by([&] { factors.back_solve(out, wide); }).category, stop_exec);
+  }
+  // Nor does a block take more lanes than its kernels, or give them to fewer vectors.
+  const CapturedLog captured;
+  std::vector<const DVector*> too_many(LaneBlock::kMaxLanes + 1, &lanes.front());
+  LaneBlock block;
+  EXPECT_EQ(raised_by([&] { block.gather(too_many); }).category, stop_exec);
+  block.gather({too_many.data(), 2});
+  DVector one;
+  DVector* const short_list[] = {&one};
+  EXPECT_EQ(raised_by([&] { block.scatter(short_list); }).category, stop_exec);
+}
+
+TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
+  // The same pattern with other values, stored zeros that the factor may drop, one entry more
+  // and one fewer, as many entries in other columns, and another size: each second factor
+  // equals a first one to the bit.
+  const SparseMatrix base = grid_laplacian(10);
+  SparseMatrix scaled = base, zeros = base, more = base, other = base, last = base;
+  DVector s;
+  for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 7 * 0.13);
+  scaled.scale(s, s);
+  zeros.set(12, 2, 0);
+  zeros.set(2, 12, 0);
+  more.set(30, 8, -0.25);
+  more.set(8, 30, -0.25);
+  other.set(30, 9, -0.25);
+  other.set(9, 30, -0.25);
+  last.set(11, 10, -0.25);  // after the row's last entry left of the diagonal
+  last.set(10, 11, -0.25);
+  const SparseMatrix smaller = grid_laplacian(9);
+  const std::pair<const SparseMatrix*, const SparseMatrix*> sequences[] = {
+      {&base, &scaled}, {&base, &zeros},   {&zeros, &base},   {&base, &more}, {&more, &base},
+      {&more, &other},  {&base, &smaller}, {&smaller, &base}, {&last, &base}};
+  for (const auto& [first, second] : sequences) {
+    TriangularFactors again, fresh;
+    ASSERT_TRUE(again.cholesky(*first, 0));
+    ASSERT_TRUE(again.cholesky(*second, 0));
+    ASSERT_TRUE(fresh.cholesky(*second, 0));
+    DVector b(second->rows), y_again, y_fresh, x_again, x_fresh;
+    b.random_fill(-1, 1);
+    again.forward_solve(y_again, b);
+    fresh.forward_solve(y_fresh, b);
+    again.back_solve(x_again, b);
+    fresh.back_solve(x_fresh, b);
+    EXPECT_EQ(y_again, y_fresh) << first->rows << " then " << second->rows;
+    EXPECT_EQ(x_again, x_fresh) << first->rows << " then " << second->rows;
+  }
+}
+
+TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
+  const SparseMatrix base = grid_laplacian(6);
+  SparseMatrix scaled = base, zero = base, moved = base, swapped = base;
+  DVector s(base.rows);
+  s.fill(3);
+  scaled.scale(s, s);
+  zero.set(8, 7, 0);
+  moved.set(8, 20, 1);
+  // As many nonzeros in the row as before, one of them in another column.
+  swapped.set(8, 7, 0);
+  swapped.set(8, 20, 1);
+  PackedMatrix packed, fresh;
+  const DVector x = smooth_field(6);
+  DVector y_packed, y_fresh;
+  const std::pair<const SparseMatrix*, bool> cases[] = {
+      {&scaled, true}, {&zero, false}, {&moved, false}, {&swapped, false}, {&base, true}};
+  for (const auto& [next, same] : cases) {
+    packed.pack(base);
+    EXPECT_EQ(packed.refill(*next), same);
+    if (!same) packed.pack(*next);
+    fresh.pack(*next);
+    EXPECT_EQ(packed.columns, fresh.columns);
+    packed.mv(y_packed, x);
+    fresh.mv(y_fresh, x);
+    EXPECT_EQ(y_packed, y_fresh);
+  }
+}
+
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
   // Eliminating column 3 gives -1 at (2, 3), which is not stored but makes the last pivot 3.
   TriangularFactors factors;

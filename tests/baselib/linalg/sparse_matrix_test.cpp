@@ -144,6 +144,21 @@ TEST(SparseMatrix, AlgebraMatchesTheDenseOne) {
       rounded += v * (row_factors[i] * column_factors[sa.row(i).keys[k]]) != apart.row(i).values[k];
     }
   EXPECT_GT(rounded, 0);
+
+  // Copying and scaling in one pass, over a matrix of another shape, gives the same entries.
+  SparseMatrix copied(20, 20);
+  for (int i = 1; i <= 20; ++i) copied.set(i, 21 - i, i);
+  copied.copy_scaled(sa, row_factors, column_factors, &pool);
+  ASSERT_EQ(copied.rows, sa.rows);
+  EXPECT_EQ(copied.cols, sa.cols);
+  for (int i = 1; i <= sa.rows; ++i) {
+    const LDVector &got = copied.row(i), &want = together.row(i);
+    ASSERT_EQ(got.len, want.len) << i;
+    for (int k = 1; k <= want.len; ++k) {
+      EXPECT_EQ(got.keys[k], want.keys[k]);
+      EXPECT_EQ(got.values[k], want.values[k]);
+    }
+  }
 }
 
 TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {
@@ -202,6 +217,30 @@ TEST(SparseMatrix, VectorProductsAgreeInEveryForm) {
   const SparseMatrix wide = sparse_of({{1e16, 1, -1e16}});
   EXPECT_EQ(product(wide, {1, 1, 1}), DVector{1});
   EXPECT_EQ(raised_by([&] { wide.mv(y, DVector(2)); }).message, "VECTOR LENGTH ERROR");
+}
+
+TEST(SparseMatrix, PackingOnAPoolPutsEveryRowInItsPlace) {
+  CapturedLog captured;
+  ServiceThreadVector pool(3);
+  const SparseMatrix a = grid_laplacian(160, 0.3);  // 25,600 rows, enough for the pool
+  const auto below = [](int i, int j, double) { return j < i; };
+  for (int workers : {1, 3}) {
+    PackedMatrix packed;
+    packed.pack(a, below, workers > 1 ? &pool : nullptr);
+    ASSERT_EQ(packed.rows, a.rows);
+    int at = 1;
+    for (int i = 1; i <= a.rows; ++i) {
+      ASSERT_EQ(packed.starts[i], at) << i;
+      const LDVector& row = a.row(i);
+      for (int k = 1; k <= row.len; ++k) {
+        if (row.keys[k] >= i) continue;
+        ASSERT_EQ(packed.columns[at], row.keys[k]);
+        ASSERT_EQ(packed.values[at++], row.values[k]);
+      }
+    }
+    EXPECT_EQ(packed.starts[a.rows + 1], at);
+    EXPECT_EQ(packed.values.size(), at - 1) << workers << " workers";
+  }
 }
 
 TEST(SparseMatrix, BlocksCompressedRowsAndDropping) {

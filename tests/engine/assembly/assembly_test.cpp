@@ -123,6 +123,7 @@ TEST_F(Assembling, TheSystemDoesNotDependOnTheWorkers) {
   const SparseMatrix alone = p.master.system;
   const DVector rhs = p.master.rhs;
 
+  ASSERT_FALSE(p.data.formulas.draws_random);  // so the pool is used
   ServiceThreadVector pool{4};
   p.job.pool = &pool;
   p.master.system.clear();
@@ -136,6 +137,25 @@ TEST_F(Assembling, TheSystemDoesNotDependOnTheWorkers) {
       ASSERT_EQ(actual.values[k], expected.values[k]);
     }
   }
+}
+
+TEST_F(Assembling, RandomNumbersInTheEquationsFollowTheSeedOnAPool) {
+  // Threads taking the job's draws in the order that they happen to run would scatter them.
+  Problem p{2, 1, 48};
+  p.equation(1, p.laplacian(u) + call(Op::randomf, 1));
+  for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+  p.prepare();
+  const auto residual_seeded = [&](ServiceThreadVector* pool) {
+    p.job.pool = pool;
+    p.job.random.seed(7);
+    residual::build_residual(p.assembly, p.data.solution(), false, false, 0);
+    p.job.pool = nullptr;
+    return p.master.rhs;
+  };
+  const DVector alone = residual_seeded(nullptr);
+  EXPECT_GT(alone.selfdot(), 0);
+  ServiceThreadVector pool{4};
+  for (int run = 1; run <= 3; ++run) EXPECT_TRUE(residual_seeded(&pool) == alone) << "run " << run;
 }
 
 TEST_F(Assembling, AContactResistanceGivesItsJumpAndLeavesOtherVariablesContinuous) {

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "baselib/runtime/text_ref.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -562,6 +565,40 @@ TEST(RunIntegrals, ThinnedLayersAndFeatureWallsAreMeasuredOnce) {
   EXPECT_NEAR(reported(walled, "u"), 0.3, 1e-6);
 }
 
+// The iterative solver stops with a residual in the rows that tie an image to its node, the larger
+// the looser XERRLIM; tied values are equal all the same, so a point on one end and its image on
+// the other read the same value to rounding. Untied, they differ here by 3e-14 to 3e-13.
+TEST(RunPeriodic, ImagesAcrossTheEndsOfAPeriodicColumnReadTheSameValue) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const struct {
+    double x, y;
+  } points[] = {{0.91, 0.1}, {0.93, 0.25}, {0.5, 0.1}, {0.5, 0.4}, {0.3, 0.7}, {0.97, 0.55}};
+  std::string reports;
+  for (int k = 0; k < std::ssize(points); ++k)
+    reports += format_text("  REPORT VAL(u, %g, %g, 0) - VAL(u, %g, %g, 2) AS 'jump%d'\n",
+                           points[k].x, points[k].y, points[k].x, points[k].y, k);
+  const std::string script =
+      "COORDINATES cartesian3\nSELECT ngrid = 6  errlim = 3e-4  xerrlim = 1e-3\nVARIABLES u\n"
+      "DEFINITIONS wave = sin(pi*z + 1)\nEQUATIONS\n"
+      " u: div(grad(u)) - u + ((1 + pi^2)*(1 + x^2) - 2)*wave = 0\n"
+      "PERIODIC EXTRUSION z = 0, 1, 2\nBOUNDARIES\n REGION 1\n"
+      "  START (0, 0) NATURAL(u) = 0 LINE TO (1, 0)\n  NATURAL(u) = 2*wave LINE TO (1, 1)\n"
+      "  NATURAL(u) = 0 LINE TO (0, 1) TO CLOSE\n"
+      " FEATURE START (0.1, 0.5) LINE TO (0.9, 0.5)\n"
+      "PLOTS\n SUMMARY EXPORT FILE 'result.txt'\n  REPORT 1 AS 'ran'\n" +
+      reports + "END\n";
+  ASSERT_EQ(run_for(folder, "column", script, "ran"), 1);
+  const std::string result = read_file(folder / "column_output/result.txt");
+  for (int k = 0; k < std::ssize(points); ++k) {
+    const std::string label = format_text("jump%d", k);
+    ASSERT_NE(result.find(" " + label + "="), std::string::npos) << label;
+    // u is about 2 and the cubic basis sums a few terms: some units of 1e-16 each.
+    EXPECT_LT(std::abs(reported(result, label)), 1e-14) << points[k].x << ", " << points[k].y;
+  }
+}
+
 std::string output_of(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -593,6 +630,35 @@ TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
                                      folder / "st_output/u_3.vtk" +
                                      "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
   EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
+}
+
+// A solve that starts from a random shadow vector (a right-hand side that is nearly all zeros)
+// gives the same numbers in two runs seeded alike, even when the clock has moved between them.
+TEST(RandomSeed, TwoRunsSeededAlikeGiveTheSameNumbers) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  constexpr const char* kScript =
+      "TITLE 'seeded'\nSELECT regrid = off  ngrid = 6  errlim = 1e-5  random_seed = 7\n"
+      "VARIABLES u\nGLOBAL VARIABLES power\nEQUATIONS\n  u: div(grad(u)) + power = 0\n"
+      "  power: power + 48*INTEGRAL(u) = 30\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) LINE TO (1, 0)\n    VALUE(u) = 0 LINE TO (1, 1)\n"
+      "    NATURAL(u) = 0 LINE TO (0, 1)\n    VALUE(u) = 0 LINE TO CLOSE\nEND\n";
+  const auto run = [&](const ScratchFolder& folder) {
+    folder.write("seeded.pde", kScript);
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR +
+                                "/quorvex-batch -S -T1 seeded.pde >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string restart = read_file(folder / "seeded_output/seeded_restart.xfr");
+    const auto at = restart.find(" COEFFICIENTS");
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? std::string() : restart.substr(at);
+  };
+  ScratchFolder first, second;
+  const std::string numbers = run(first);
+  // The unseeded generator takes the clock's seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(run(second), numbers);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/file_draft.h"
+#include "baselib/runtime/worker_pool.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/transfer_file.h"
 #include "tests/support/captured_log.h"
@@ -282,6 +283,67 @@ TEST(TransferFile, MeshAndValuesComeBackFromTheFile) {
   TransferRecord again;
   ASSERT_TRUE(read_transfer(folder.write("history.xfr", with_history), again));
   EXPECT_EQ(again.mesh->cells(), 4);
+}
+
+TEST(TransferFile, APoolWritesTheSameText) {
+  // Enough nodes, sides and cells for several blocks of lines, with dead cells among them.
+  CompMesh mesh{nullptr, false, true};
+  mesh.set_basis(2, 1, 1);
+  constexpr int kAcross = 130, kUp = 80;
+  for (int j = 0; j < kUp; ++j)
+    for (int i = 0; i < kAcross; ++i) mesh.new_node({i * 0.1, j * 0.1 + i * 1e-7, 0});
+  std::vector<int> dead;
+  for (int j = 0; j + 1 < kUp; ++j) {
+    for (int i = 0; i + 1 < kAcross; ++i) {
+      const int a = j * kAcross + i + 1, b = a + 1, c = a + kAcross, d = c + 1;
+      mesh.new_cell2(a, b, d, 1);
+      const int upper = mesh.new_cell2(a, d, c, 1);
+      if ((i + j) % 7 == 0) dead.push_back(upper);
+    }
+  }
+  for (int cell : dead) mesh.clear_cell(cell);
+  mesh.resolve_nabors();
+  mesh.build_side_lists(false);
+  mesh.set_basis(2, 2, 1);
+  mesh.build_coefficients();
+  DVector u(mesh.coefficients());
+  for (int s = 1; s <= mesh.coefficients(); ++s) u[s] = std::sin(s * 0.37) / 3;
+  ASSERT_GT(mesh.nodes(), 2 * 4096);
+
+  ScratchFolder folder;
+  domain geometry;
+  const auto write = [&](const std::string& path, ServiceThreadVector* pool) {
+    return write_transfer(path, "", header(), {{.name = "u", .coefficients = &u}}, mesh, geometry,
+                          {}, pool);
+  };
+  const auto written = [&](const char* name, ServiceThreadVector* pool) {
+    const std::string path = folder / name;
+    EXPECT_EQ(write(path, pool), TransferWrite::written);
+    return read_file(path);
+  };
+  const std::string alone = written("alone.xfr", nullptr);
+  for (int workers : {2, 5}) {
+    ServiceThreadVector pool{workers};
+    EXPECT_EQ(written("shared.xfr", &pool), alone) << workers << " workers";
+  }
+
+  // A write that fails with blocks still to come says so and leaves the earlier file whole.
+  ServiceThreadVector pool{4};
+  const std::string path = folder / "shared.xfr";
+  {
+    const FileSizeLimit full(alone.size() / 2);
+    errno = 0;
+    EXPECT_EQ(write(path, &pool), TransferWrite::failed);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(read_file(path), alone);
+  EXPECT_FALSE(std::filesystem::exists(draft_path(path)));
+  if (std::filesystem::exists("/dev/full"))
+    EXPECT_EQ(write("/dev/full", &pool), TransferWrite::failed);
+  TransferRecord record;
+  ASSERT_TRUE(read_transfer(folder / "alone.xfr", record));
+  EXPECT_EQ(record.mesh->cells(), mesh.live_cells());
+  EXPECT_EQ(record.mesh->POS[record.mesh->nodes()], mesh.POS[mesh.nodes()]);
 }
 
 /// The second number of each of the `count` lines below the line in `text` that holds `heading`.

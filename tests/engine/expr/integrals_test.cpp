@@ -202,6 +202,28 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
   }
 }
 
+TEST_F(CellIntegrals, CompiledRatesAreThoseOfTheCurrentSolution) {
+  load(2, skew_cell(2));
+  // Rates under coefficients that vary from point to point, and their gradient.
+  const F capacity = 1 + x() * y() + u() * u() + leaf(tcoordop);
+  F residual = shared(weak(capacity * leaf(vardot, 1)) + weak(x() * leaf(vardot, 1, 1), 1) -
+                      weak(v() * leaf(vardot, 2, 2), 2));
+  ASSERT_TRUE(residual->forms && residual->forms->residual) << listing(residual.tree);
+  const auto integrate = [&] {
+    DVector out;
+    ev.integrate_basis_array(out, residual.tree);
+    return out;
+  };
+  for (int step = 1; step <= 3; ++step) {
+    ev.time = 0.1 * step;
+    const DVector vector = integrate();
+    EXPECT_TRUE(std::ranges::equal(vector, walked(residual, integrate))) << step;
+    // The next step's rates, in the same cell.
+    for (int k : {1, 2})
+      for (double& rate : problem.values.dots[k]) rate = std::sin(rate * step + k);
+  }
+}
+
 /// `count` nested sums of the leaf, leaning right so that each level takes two more stack entries.
 F right_leaning(int count, F (*leaf)()) {
   F sum = leaf();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -283,6 +284,51 @@ TEST(LayeredShells, SteepSurfacesAreCutAcrossTheirLongestSegments) {
       least = std::min(least, std::acos(cosine) * 180 / std::numbers::pi);
     }
   EXPECT_GT(least, 10) << plan.points.size();
+}
+
+TEST(LayeredShells, SteepBumpsAreCutWithoutSlivers) {
+  // Halving a chord across a curved contour of a steep surface lifts the halves longer than the
+  // chord, so that cutting on thinned the triangles round the bump until points coincided and the
+  // shell came out folded. Sizes shrink towards the sharp top, as the curvature sets them.
+  const auto bump = [](const DPoint3& p) {
+    return 1 + 3 * std::exp(-40 * ((p.x - 1) * (p.x - 1) + (p.y - 1) * (p.y - 1)));
+  };
+  for (const int n : {6, 8, 9}) {
+    PlanTriangulation plan = grid_plan(2, 2, n, n, [](double, double) { return 1; });
+    for (std::size_t p = 0; p < plan.points.size(); ++p)
+      plan.scale[p] =
+          std::clamp(std::hypot(plan.points[p].x - 1, plan.points[p].y - 1), 0.002, 2.0 / n);
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : bump(p); };
+    steep.compartment = [](int, int) { return 1; };
+    refine_steep_plan(plan, steep);
+    std::set<std::pair<double, double>> seen;
+    for (const DPoint3& p : plan.points) seen.insert({p.x, p.y});
+    EXPECT_EQ(seen.size(), plan.points.size()) << "points coincide at " << n;
+    // The shape of a triangle, 1 when equilateral, at its better lift: flat or onto the bump.
+    const auto shape = [](const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+      const DPoint3 u = b - a, v = c - a, w = c - b;
+      return 2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w));
+    };
+    const auto lift = [&](const DPoint3& p) { return DPoint3{p.x, p.y, bump(p)}; };
+    double area = 0, thinnest = 1;
+    for (const auto& t : plan.triangles) {
+      const DPoint3 &a = plan.points[t[0]], &b = plan.points[t[1]], &c = plan.points[t[2]];
+      area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+      thinnest = std::min(thinnest, std::max(shape(a, b, c), shape(lift(a), lift(b), lift(c))));
+    }
+    EXPECT_NEAR(area, 4, 1e-12) << n;
+    EXPECT_GT(thinnest, 0.05) << n;
+    VolumeTarget mesh;
+    const LayeredShells result = build_layered_shells(plan, steep, mesh);
+    ASSERT_EQ(result.shells.size(), 1u);
+    expect_closed(result.shells[0]);
+    EXPECT_NEAR(shell_volume(mesh, result.shells[0]),
+                prism_volume(
+                    plan, [](const DPoint3&) { return 0.0; }, bump),
+                1e-9)
+        << n;
+  }
 }
 
 TEST(LayeredShells, CrossedSurfacesAreAScriptError) {

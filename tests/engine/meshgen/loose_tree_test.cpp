@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "engine/meshgen/volume/node_front3d.h"
@@ -88,6 +89,31 @@ TEST(BoxGrid, CountsTheRingsToTheNearestBoxThatHoldsAnItem) {
                                         {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}))));
     }
     EXPECT_EQ(distances[b], expected) << b;
+  }
+}
+
+// Boxes of size 1 from the origin, 7 x 4 x 3. Faces of boxes belong to the box above them.
+TEST(BoxGrid, PutsAPointInTheBoxBelowItOrInTheNearestAndSaysWhetherItHoldsIt) {
+  const BoxGrid grid({0, 0, 0}, {6.9, 3.9, 2.9}, 1);
+  const auto index = [](int i, int j, int k) { return (k * 4 + j) * 7 + i; };
+  const double below_one = std::nextafter(1.0, 0.0);
+  const struct {
+    DPoint3 point;
+    int box;
+    bool held;
+  } cases[] = {
+      {{0, 0, 0}, index(0, 0, 0), true},
+      {{below_one, below_one, below_one}, index(0, 0, 0), true},
+      {{1, 2, 1}, index(1, 2, 1), true},
+      {{6.99, 3.99, 2.99}, index(6, 3, 2), true},
+      {{7, 4, 3}, index(6, 3, 2), false},
+      {{-1e-300, 0.5, 0.5}, index(0, 0, 0), false},
+      {{-5, 10, 1.5}, index(0, 3, 1), false},
+      {{1e300, -1e300, 2.5}, index(6, 0, 2), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grid.box_of(c.point), c.box) << c.point.x << " " << c.point.y << " " << c.point.z;
+    EXPECT_EQ(grid.holds(c.point), c.held) << c.point.x << " " << c.point.y << " " << c.point.z;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -33,6 +34,57 @@ TEST(Relaxer, DisplacedCentreOfARegularHexagonReturns) {
   EXPECT_NEAR(mesh.POS[centre].x, 0, 1e-3);
   EXPECT_NEAR(mesh.POS[centre].y, 0, 1e-3);
   for (int cell = 1; cell <= mesh.cells(); ++cell) EXPECT_GT(mesh.straight_measure(cell), 0);
+}
+
+// Two unit cubes stacked along z, each cut into the 12 cells from its faces' triangles to an
+// interior node set off its centre.
+void build_stacked_cubes(CompMesh& mesh) {
+  mesh.set_basis(3, 1, 1);
+  int corner[2][2][3];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        corner[i][j][k] = mesh.new_node({double(i), double(j), double(k)}, 1);
+        mesh.NODEKIND[corner[i][j][k]] = NodeKind::edge;
+      }
+  const DPoint3 centres[] = {{0.3, 0.6, 0.7}, {0.65, 0.4, 1.2}};
+  for (int z = 0; z < 2; ++z) {
+    const int centre = mesh.new_node(centres[z], 1);
+    const auto c = [&](int i, int j, int k) { return corner[i][j][z + k]; };
+    const int faces[6][4] = {{c(0, 0, 0), c(0, 1, 0), c(0, 1, 1), c(0, 0, 1)},
+                             {c(1, 0, 0), c(1, 1, 0), c(1, 1, 1), c(1, 0, 1)},
+                             {c(0, 0, 0), c(1, 0, 0), c(1, 0, 1), c(0, 0, 1)},
+                             {c(0, 1, 0), c(1, 1, 0), c(1, 1, 1), c(0, 1, 1)},
+                             {c(0, 0, 0), c(1, 0, 0), c(1, 1, 0), c(0, 1, 0)},
+                             {c(0, 0, 1), c(1, 0, 1), c(1, 1, 1), c(0, 1, 1)}};
+    for (const auto& f : faces)
+      for (const auto& [a, b, d] : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+        int cell = mesh.new_cell3(centre, a, b, d, 1);
+        if (mesh.straight_measure(cell) < 0) {
+          mesh.clear_cell(cell);
+          cell = mesh.new_cell3(centre, b, a, d, 1);
+        }
+      }
+  }
+  for (int node = 1; node <= mesh.nodes(); ++node) mesh.SCALE[node] = 1;
+  mesh.resolve_nabors();
+}
+
+// A sweep of the region moves each interior node in turn, as moving them one by one does.
+TEST(Relaxer, ASweepInSpaceMovesEachNodeAsMovingItAloneDoes) {
+  CompMesh start, swept, stepped;
+  for (CompMesh* mesh : {&start, &swept, &stepped}) build_stacked_cubes(*mesh);
+  Relaxer().relax3(swept, 0, 1e300);  // one sweep: any move is within this tolerance
+  Relaxer relaxer;
+  for (int node = 1; node <= stepped.nodes(); ++node)
+    if (stepped.node_live(node) && stepped.NODEKIND[node] == NodeKind::interior)
+      relaxer.meshmin3(stepped, node);
+  int moved = 0;
+  for (int node = 1; node <= swept.nodes(); ++node) {
+    EXPECT_EQ(swept.POS[node], stepped.POS[node]) << node;
+    moved += !(swept.POS[node] == start.POS[node]);
+  }
+  EXPECT_EQ(moved, 2);
 }
 
 }  // namespace

@@ -628,10 +628,10 @@ TEST(VolumeMesher, NoTacoLinksTwoNodesOfOneFace) {
 /// A ring of `count` points at each of the radii, counter-clockwise triangles between them.
 Plane2 annulus(const std::vector<double>& radii, int count) {
   Plane2 plane;
-  for (double r : radii)
+  for (std::size_t ring = 0; ring < radii.size(); ++ring)
     for (int k = 0; k < count; ++k) {
-      const double a = 2 * std::numbers::pi * (k + 0.5 * (&r - radii.data())) / count;
-      plane.point(r * std::cos(a), r * std::sin(a));
+      const double a = 2 * std::numbers::pi * (k + 0.5 * static_cast<double>(ring)) / count;
+      plane.point(radii[ring] * std::cos(a), radii[ring] * std::sin(a));
     }
   for (int ring = 0; ring + 1 < static_cast<int>(radii.size()); ++ring)
     for (int k = 0; k < count; ++k) {
@@ -1291,6 +1291,24 @@ TEST(VolumeMesher, OnlyTheFirstFrontShowsItsMessagesTheRepairsLogThem) {
   EXPECT_EQ(answers.count("continue: Front left open"), 1);
   EXPECT_EQ(job.lines("Front left open"), 9);
   EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+}
+
+TEST(VolumeMesher, AnOpenShellFailsAtOnce) {
+  // No front or repair can fill a shell with a hole; growing and regrowing it ran on for minutes.
+  Fixture f;
+  LoggedJob job;
+  RecordingFrontEnd answers;
+  const MeshingContext context{job, f.controls};
+  f.cube(4);
+  f.shell.faces.pop_back();
+  const int cells = f.mesh.cells(), nodes = f.mesh.nodes();
+  const testing_support::CapturedLog quiet;
+  EXPECT_FALSE(fill_compartment(context, f.mesh, f.shell));
+  EXPECT_TRUE(job.file.contains(" is open along 3 sides\n")) << job.file.text();
+  EXPECT_EQ(job.lines("Front left open"), 0);
+  EXPECT_EQ(answers.count("continue: Mesh Construction Has Failed"), 1);
+  EXPECT_EQ(f.mesh.cells(), cells);
+  EXPECT_EQ(f.mesh.nodes(), nodes);
 }
 
 TEST(VolumeMesher, Grid3WritesTheTimeOfEachStep) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -28,23 +29,28 @@ struct Gauge : JobView {
   void increment_progress(int by) override { steps += by; }
 };
 
-/// The display lists of every plot after one showing, as the plot file holds them.
-std::string pictures(int workers, const std::string& file, Gauge& gauge) {
-  ParsedScript::shown_by = &gauge;
-  PlottedRun run{R"(
-    variables u
-    initial values u = x*x + 2*y*y
-    equations u: u = x*x + 2*y*y
-    plots
+constexpr const char* kPlots = R"(
       contour(u) painted
       contour(u) zoom(0, 0, 0.5, 0.5)
       vector(-dx(u), -dy(u))
       surface(u)
       elevation(u, dx(u)) from (0.1, 0.1) to (0.9, 0.7)
-      grid(x + 0.1*u, y))"};
+      grid(x + 0.1*u, y))";
+
+/// The display lists of every plot after one showing, as the plot file holds them, with the job's
+/// generator seeded alike.
+std::string pictures(int workers, const std::string& file, Gauge& gauge,
+                     const std::string& plots = kPlots) {
+  ParsedScript::shown_by = &gauge;
+  PlottedRun run{R"(
+    variables u
+    initial values u = x*x + 2*y*y
+    equations u: u = x*x + 2*y*y
+    plots)" + plots};
   ParsedScript::shown_by = nullptr;
-  EXPECT_EQ(run.problem.plot_list.size(), 6);
+  EXPECT_EQ(run.problem.plot_list.size(), std::count(plots.begin(), plots.end(), '\n'));
   run.start();
+  run.problem.job.random.seed(7);
   PDEData& problem = run.problem;
   std::unique_ptr<ServiceThreadVector> pool;
   if (workers > 1) {
@@ -80,6 +86,20 @@ TEST(PlotWorkers, GridsBuiltByFourWorkersDrawTheSamePictures) {
   EXPECT_EQ(on_one.steps, on_one.total);
   EXPECT_EQ(on_four.total, on_one.total);
   EXPECT_EQ(on_four.steps, on_four.total);
+}
+
+TEST(PlotWorkers, GridsPlacedAtRandomGetTheSameDrawsOnFourWorkers) {
+  // Workers building the grids side by side would take the draws in the order that they run.
+  const std::string plots = R"(
+      contour(u) zoom(random(0.5), 0, 0.5, 0.5)
+      contour(u) zoom(random(0.5), 0.1, 0.5, 0.5)
+      contour(u) zoom(random(0.5), 0.2, 0.5, 0.5)
+      contour(u) zoom(random(0.5), 0.3, 0.5, 0.5))";
+  testing_support::ScratchFolder folder;
+  Gauge gauge;
+  const std::string one = pictures(1, folder / "one.bin", gauge, plots);
+  for (int run = 1; run <= 5; ++run)
+    EXPECT_TRUE(pictures(4, folder / "four.bin", gauge, plots) == one) << "run " << run;
 }
 
 /// A curved solid meshed as a job meshes it, its values set from the initial values.

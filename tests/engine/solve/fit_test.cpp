@@ -1,3 +1,4 @@
+#include <cmath>
 #include <numbers>
 
 #include "tests/engine/solve/square_problem.h"
@@ -33,6 +34,53 @@ TEST(Fits, GiveKnownValues) {
         "variables v u definitions cubic = x^3 - x*y^2 moment(n) = integral(x^n) f = " +
         expression + " initial values v = 2*u u = cubic equations u: u = 0 v: v = 0"};
     EXPECT_NEAR(run.start().report("F"), expected, tolerance) << expression;
+  }
+}
+
+/// Every record found anew, on the pool when one is given, with the job's generator seeded alike
+/// each time; returns F.
+double validate_all(SquareProblem& run, ServiceThreadVector* pool) {
+  FitNumbers all;
+  for (const FitRecord& record : run.problem.formulas.fits) all.push_back(record.number);
+  run.problem.job.pool = pool;
+  run.problem.job.random.seed(7);
+  fit::invalidate_fits(run.problem.formulas.fits, RhsClass::Constex);
+  const EvaluatorLease state{source_of(run.problem), run.problem.mesh, &run.problem.solution(),
+                             0.0};
+  fit::validate_fits(run.problem, all, *state);
+  run.problem.job.pool = nullptr;
+  return run.report("F");
+}
+
+TEST(Fits, AnIntegralSharedAmongThreadsHasTheBitsOfOne) {
+  // 3,200 cells, enough for the pool; sums like these differ in their last bits when regrouped.
+  SquareProblem run{R"(variables u definitions
+      f = integral(exp(3*x)*sin(7*y) + 1e8*x*y^2) + integral(u*dx(u), 'east') - integral(1e8*x*y^2)
+      initial values u = x^2*cos(y) equations u: u = 0)",
+                    40};
+  run.start();
+  const double alone = validate_all(run, nullptr);
+  // exp(3x) sin(7y) and x^2 cos y times 2x cos y over their squares.
+  const double exact = (std::exp(3.0) - 1) / 3 * (1 - std::cos(7.0)) / 7 +
+                       (1 - 0.0625) / 2 * (0.5 + std::sin(2.0) / 4);
+  EXPECT_NEAR(alone, exact, 1e-3);
+  for (int workers : {2, 3, 8}) {
+    ServiceThreadVector pool{workers};
+    EXPECT_EQ(validate_all(run, &pool), alone) << workers << " workers";
+  }
+}
+
+TEST(Fits, RecordsThatDrawRandomNumbersGiveOnAPoolWhatOneThreadGives) {
+  // The job's generator seeded alike: draws taken in the order that threads happen to run differ.
+  SquareProblem run{R"(variables u definitions
+      f = integral(random(1)*x) + integral(lump(random(1))*y) equations u: u = 0)",
+                    40};
+  run.start();
+  const double alone = validate_all(run, nullptr);
+  EXPECT_NEAR(alone, 0.5, 0.02);  // the draws' mean times the integrals of x and y
+  for (int workers : {2, 8}) {
+    ServiceThreadVector pool{workers};
+    EXPECT_EQ(validate_all(run, &pool), alone) << workers << " workers";
   }
 }
 

@@ -1,0 +1,81 @@
+// A script's extruded domain meshed as a job meshes it, for the tests of the 3D mesh driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/meshgen/mesh_drivers.h"
+#include "engine/problem/run_setup.h"
+#include "tests/engine/script/parsed_script.h"
+#include "tests/support/region_volumes.h"
+
+namespace quorvex {
+
+/// A script's domain, meshed as a job would mesh it, at order 1.
+struct MeshedDomain : ParsedScript {
+  explicit MeshedDomain(const std::string& text) : ParsedScript(text) {
+    EXPECT_TRUE(error.empty()) << error << text;
+    control::apply_selects(problem);
+    control::order_selection(problem);
+    control::sizes(problem);
+    problem.order_in_force = problem.geometry_order = 1;
+    problem.mesh.set_basis(3, 1, 1);
+    build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  }
+
+  /// Each compartment's volume, every cell's being positive.
+  std::map<int, double> volumes() const { return region_volumes(problem.mesh); }
+
+  /// The longest leg of the cells of each compartment.
+  std::map<int, double> longest_legs() const {
+    const CompMesh& mesh = problem.mesh;
+    std::map<int, double> by_region;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      double& longest = by_region[mesh.CELLREG[cell]];
+      for (int i = 1; i <= 4; ++i)
+        for (int j = i + 1; j <= 4; ++j)
+          longest = std::max(longest, norm(mesh.corner(cell, i) - mesh.corner(cell, j)));
+    }
+    return by_region;
+  }
+
+  /// nodes - legs + faces - cells, from the cells alone.
+  int euler() const {
+    const CompMesh& mesh = problem.mesh;
+    std::set<int> nodes;
+    std::set<std::pair<int, int>> legs;
+    std::set<std::array<int, 3>> faces;
+    int cells = 0;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      ++cells;
+      const Row<4>& n = mesh.NODIX[cell];
+      for (int i = 1; i <= 4; ++i) {
+        nodes.insert(n[i]);
+        for (int j = i + 1; j <= 4; ++j) legs.insert(std::minmax(n[i], n[j]));
+        std::array<int, 3> face{};
+        for (int j = 1, k = 0; j <= 4; ++j)
+          if (j != i) face[k++] = n[j];
+        std::ranges::sort(face);
+        faces.insert(face);
+      }
+    }
+    return static_cast<int>(nodes.size() - legs.size() + faces.size()) - cells;
+  }
+};
+
+/// A script in cartesian3 with one variable, whose extrusion and boundaries are given.
+inline std::string extruded(const std::string& select, const std::string& definitions,
+                            const std::string& extrusion, const std::string& boundaries) {
+  return "TITLE 'solid'\nCOORDINATES cartesian3\nSELECT " + select +
+         "\nVARIABLES u\nDEFINITIONS\n" + definitions + "\nEQUATIONS\n  u: div(grad(u)) = 0\n" +
+         extrusion + "\nBOUNDARIES\n" + boundaries;
+}
+
+}  // namespace quorvex
