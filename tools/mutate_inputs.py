@@ -291,15 +291,7 @@ def run_shown(args, folder, env, timeout):
                     tries[window] += 1
                     if tried == 0:  # drawn by the next poll
                         continue
-                    geometry = dict(line.split("=") for line in
-                                    xdo(env, "getwindowgeometry", "--shell", window) if "=" in line)
-                    x, y = int(geometry.get("X", 0)), int(geometry.get("Y", 0))
-                    width, height = int(geometry.get("WIDTH", 0)), int(geometry.get("HEIGHT", 0))
-                    # The buttons are centred along the bottom: one in the middle, the first of
-                    # two or three left of it.
-                    offset = (0, -55, -110)[(tried - 1) % 3]
-                    xdo(env, "mousemove", str(x + width // 2 + offset), str(y + height - 25))
-                    xdo(env, "click", "1")
+                    click_box(env, window, tried - 1)
                     answered += tried == 1
             status = process.poll()
             if status is None:
@@ -372,7 +364,8 @@ def run_viewer(args, folder, env, timeout):
     shown, only boxes titled "Error" are, since the last frame says that there is no more."""
     server, display = start_display(*DISPLAY_OPTIONS)
     if server is None:
-        return 0, b"no display\n", 0
+        # Not a result of the mutant: a run that counted it as one would pass unseen.
+        raise RuntimeError("no virtual display (Xvfb) could be started")
     env = dict(env, DISPLAY=display)
     try:
         with tempfile.TemporaryFile() as output:
@@ -498,8 +491,8 @@ def main():
     parser.add_argument("--kinds", nargs="+",
                         default=["script", "table", "transfer", "settings", "dxf", "plot", "obj",
                                  "objopen"],
-                        help="window is left out unless named: it needs the window program and "
-                             "Xvfb")
+                        help="window and viewer are left out unless named: they need the window "
+                             "program, Xvfb and xdotool")
     parser.add_argument("--count", type=int, default=50, help="mutants for each seed file")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=20.0)
@@ -515,6 +508,12 @@ def main():
     args.work = Path(tempfile.mkdtemp(prefix="mutants-") if own_work else args.work).resolve()
     (args.work / "base").mkdir(parents=True, exist_ok=True)
 
+    # The window program's kinds are driven through a virtual display and xdotool; without them
+    # they are left out, said so, rather than counted as results.
+    for kind in ("window", "viewer"):
+        if kind in args.kinds and not (shutil.which("Xvfb") and shutil.which("xdotool")):
+            print(f"skip {kind}: Xvfb or xdotool is not installed", flush=True)
+            args.kinds.remove(kind)
     server, args.display = None, None
     if "window" in args.kinds:
         server, args.display = start_display(*DISPLAY_OPTIONS)

@@ -50,8 +50,9 @@ int ReadDXF::scan_dxf(bool /*mode_flag*/) {
     return 1;
   }
   // The script is opened next: half of one must never stand under its name.
+  // The script is read back only from a plain file: a pipe without a reader is not waited on.
   const std::string written_as = writing_name(output_);
-  FILE* out = std::fopen(written_as.c_str(), "w");
+  FILE* out = open_output(written_as, "w");
   if (!out) {
     user_.warningdlg(product_name, "Can't Open PDE Output File");
     input.closeget();

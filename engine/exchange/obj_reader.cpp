@@ -234,12 +234,14 @@ int write_OBJ_script(const std::string& script_path, const std::string& obj_name
   s << "Boundaries\n  Import OBJ " << file << "\n\n";
   s << "Plots\n  grid(x,y,z)\n  contour(u) on x=0\n\nEnd\n";
   // The script is opened next: half of one must never stand under its name.
+  // The script is read back only from a plain file: a pipe without a reader is not waited on.
   const std::string written_as = writing_name(script_path);
-  std::ofstream out(written_as, std::ios::binary);
+  std::FILE* out = open_output(written_as, "w");
   if (!out) return 1;
-  out << s.str();
-  out.close();
-  return finish_writing(written_as, script_path, static_cast<bool>(out)) ? 0 : 1;
+  const std::string text = s.str();
+  bool whole = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  whole = std::fclose(out) == 0 && whole;
+  return finish_writing(written_as, script_path, whole) ? 0 : 1;
 }
 
 }  // namespace quorvex

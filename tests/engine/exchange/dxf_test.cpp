@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -182,6 +183,12 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
   reader.dxf_files("/nonexistent/drawing.dxf");
   EXPECT_NE(reader.scan_dxf(), 0) << "a drawing that cannot be opened is a failure";
   EXPECT_EQ(user.count("/nonexistent/drawing.dxf"), 1);
+  // A pipe that no program reads in the script's place is refused, not waited on.
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe.pde").c_str(), 0600), 0);
+  reader.dxf_files(folder.write("pipe.dxf", "0\nEOF\n"));
+  EXPECT_NE(reader.scan_dxf(), 0);
+  EXPECT_EQ(user.count("Can't Open PDE Output File"), 1);
 }
 
 TEST(DxfReader, DistanceToArcsFollowsTheSignedSweep) {

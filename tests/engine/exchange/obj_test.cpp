@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -151,6 +152,9 @@ TEST(ObjScript, NamesMaterialsAndConditionsAfterTheFile) {
   EXPECT_EQ(write_OBJ_script(folder / "x.pde", "x.obj", {"a'\"b"}, {}), 1)
       << "a name with both quotes could end its quotes";
   EXPECT_EQ(write_OBJ_script(folder / "no/such/x.pde", "x.obj", {}, {}), 1);
+  // A pipe that no program reads in the script's place is refused, not waited on.
+  ASSERT_EQ(mkfifo((folder / "pipe.pde").c_str(), 0600), 0);
+  EXPECT_EQ(write_OBJ_script(folder / "pipe.pde", "x.obj", {"a"}, {}), 1);
 }
 
 }  // namespace
