@@ -27,7 +27,7 @@ void on_main_thread(TaskCode code, Body&& body, Wait wait = Wait::yes) {
 /// What a window hands to the tasks that engine threads queue for it without waiting. A
 /// wxWeakRef would not do: the window keeps its weak references in a list that only the main
 /// thread may change, and a handle is made and dropped on the engine thread. The window holds its
-/// `Lifeline` as its last member, so that the tasks find it gone once it is being destroyed.
+/// `Lifeline` as its last member, so that it goes before the rest of the window.
 template <class Window>
 class Lifeline {
  public:
