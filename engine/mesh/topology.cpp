@@ -72,7 +72,9 @@ void CoreMesh::Infer_Sbdid(int side, int cell, int k) {
     if (NODEKIND[ends[1]] && NODEKIND[ends[2]]) id = shared_bdid2(ends[1], ends[2]);
   } else {
     id = FACETAGS[cell][k];
-    if (!id && nabor > 0) id = FACETAGS[nabor][facing_side(cell, k)];
+    // Where three cells share a face, a neighbour may link back to another of them instead.
+    const int facing = nabor > 0 ? facing_side(cell, k) : 0;
+    if (!id && facing) id = FACETAGS[nabor][facing];
     if (!id && !face_tags_on && (nabor <= 0 || CELLREG[nabor] != CELLREG[cell]))
       id = shared_bdid3(ends[1], ends[2], ends[3]);
   }

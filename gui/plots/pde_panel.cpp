@@ -1,7 +1,5 @@
 #include "gui/plots/pde_panel.h"
 
-#include <wx/weakref.h>
-
 #include <algorithm>
 #include <exception>
 
@@ -100,8 +98,8 @@ void PDEPanel::setcaption_anythread(int n, const std::string& text) {
 void PDEPanel::explode(int n) {
   on_main_thread(
       TaskCode::explode,
-      [panel = wxWeakRef<PDEPanel>(this), n] {
-        if (panel) panel->GUIexplode(n);
+      [panel = lifeline_.handle(), n] {
+        if (PDEPanel* shown = panel.get()) shown->GUIexplode(n);
       },
       Wait::no);
 }
@@ -109,8 +107,8 @@ void PDEPanel::explode(int n) {
 void PDEPanel::implode(int n) {
   on_main_thread(
       TaskCode::implode,
-      [panel = wxWeakRef<PDEPanel>(this), n] {
-        if (panel) panel->GUIimplode(n);
+      [panel = lifeline_.handle(), n] {
+        if (PDEPanel* shown = panel.get()) shown->GUIimplode(n);
       },
       Wait::no);
 }

@@ -13,6 +13,7 @@
 #include "graphics/page_list.h"
 #include "gui/plots/pane_grid.h"
 #include "gui/plots/plot_pane.h"
+#include "gui/shell/main_thread.h"
 
 namespace quorvex {
 class JobState;
@@ -103,6 +104,7 @@ class PDEPanel : public wxPanel {
 
   /// Entry 0 is the mesh pane or null; 1 .. count the grid panes. It grows with the count.
   std::vector<PlotPane*> panes_;
+  Lifeline<PDEPanel> lifeline_{this};
 };
 
 }  // namespace quorvex::gui

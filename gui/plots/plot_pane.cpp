@@ -2,7 +2,6 @@
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/weakref.h>
 
 #include <cmath>
 #include <filesystem>
@@ -91,8 +90,8 @@ void PlotPane::redraw() {
   if (pending.exchange(0) == 0) return;
   on_main_thread(
       TaskCode::redrawpane,
-      [pane = wxWeakRef<PlotPane>(this)] {
-        if (pane) pane->changed(Repaint::soon);
+      [pane = lifeline_.handle()] {
+        if (PlotPane* shown = pane.get()) shown->changed(Repaint::soon);
       },
       Wait::no);
 }

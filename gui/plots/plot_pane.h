@@ -11,6 +11,7 @@
 #include "graphics/pane.h"
 #include "graphics/viewpoint.h"
 #include "gui/plots/plot_window.h"
+#include "gui/shell/main_thread.h"
 
 namespace quorvex::gui {
 
@@ -114,6 +115,8 @@ class PlotPane : public PlotWindow, public quorvex::PlotPane {
   ZoomState* zoom_state() const;
   void zoom_at(LPoint pixel, bool in);
   void reset_zoom();
+
+  Lifeline<PlotPane> lifeline_{this};
 };
 
 /// The default export name of a plot: the script's base name and the plot number.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -113,7 +114,7 @@ TEST(TaskList, CarriesOutCodedTasksThroughTheProgramsTable) {
   };
   list.set_bodies(&bodies);
   int sum = 0;
-  bool done = false;
+  std::atomic<bool> done = false;  // read by the loop below between tasks
   std::jthread engine([&] {
     EXPECT_TRUE(list.run(TaskCode::editmode, TaskArgs{.i1 = 3, .i2 = 4, .p1 = &sum}));
     EXPECT_FALSE(list.run(TaskCode::writeplot, TaskArgs{}));

@@ -97,7 +97,7 @@ TEST_P(EveryDimension, LinearizedCellsAreLinkedAsTheNodeListsLinkThem) {
   for (int order : {2, 3}) {
     CompMesh mesh;
     fill_lattice(mesh, GetParam(), 3);
-    mesh.delete_cell(4);
+    mesh.delete_cell(2);  // in 1D the lattice has three cells
     list_entities(mesh, order);
     mesh.linearize(*mesh.basis);
     expect_searched_links(mesh);

@@ -340,5 +340,45 @@ TEST(PaneWindow, EachPictureThatADrawingHandsOverIsRepainted) {
   wxTheApp->ProcessPendingEvents();
 }
 
+TEST(PaneWindow, RequestsQueuedWhileTheMainThreadServesOthersReachTheirWindows) {
+  NEED_TOOLKIT();
+  PanelWindow window;
+  PDEPanel& panel = *window.panel;
+  panel.GUIcreateplotpanel(2, kPlotVersion);
+  panel.displayall();
+  PlotPane& pane = *panel.get_pane(1);
+  task_list().attach([] {});
+  std::atomic<bool> done = false;
+  // Each request holds a handle of its window, made and dropped on the engine thread while the
+  // main thread drops those of the requests it has served.
+  testing_support::BodyThread engine([&] {
+    for (int i = 0; i < 1000; ++i) {
+      pane.mark_pending(PlotList);
+      pane.redraw();
+      pane.explode();
+      pane.implode();
+    }
+    done = true;
+  });
+  ASSERT_TRUE(engine.start());
+  while (!done) task_list().one_task();
+  engine.wait_finish();
+  while (task_list().one_task()) {
+  }
+  EXPECT_EQ(panel.maximised, -1);
+
+  // A request for a window that has gone before it is served is dropped.
+  auto* gone = new CountingPane(window.frame);
+  testing_support::BodyThread late([&] {
+    gone->mark_pending(PlotList);
+    gone->redraw();
+  });
+  ASSERT_TRUE(late.start());
+  late.wait_finish();
+  gone->Destroy();
+  EXPECT_TRUE(task_list().one_task());
+  task_list().detach();
+}
+
 }  // namespace
 }  // namespace quorvex::gui
