@@ -352,6 +352,31 @@ BOUNDARIES
   EXPECT_TRUE(error.message.starts_with("Unlinked Node at (0.37,0.41,1.53)")) << error.message;
 }
 
+/// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
+template <class Visit>
+double feature_wall_area(const MeshedDomain& model, Visit visit) {
+  const CompMesh& mesh = model.problem.mesh;
+  const domain& layered = *model.problem.domain;
+  const DomainSpec& plan = model.problem.domain_spec;
+  double area = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int tag = mesh.FACETAGS[cell][k];
+      if (!tag) continue;
+      const Face& face = layered.faces[tag];
+      if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
+        continue;
+      visit(cell, face);
+      const auto& c = kFaceCorners[k];
+      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
+                    &d = mesh.corner(cell, c[2]);
+      area += norm(cross(b - a, d - a)) / 2;
+    }
+  }
+  return area;
+}
+
 TEST(ExtrudedMesh, AFeatureInsideARegionIsAWallWithCellsOnBothSides) {
   const MeshedDomain cube(R"(TITLE 'feature'
 COORDINATES cartesian3
@@ -367,29 +392,14 @@ BOUNDARIES
     LAYER 2
     START (0.2, 0.7) LINE TO (0.8, 0.7))");
   const CompMesh& mesh = cube.problem.mesh;
-  const domain& layered = *cube.problem.domain;
-  const DomainSpec& plan = cube.problem.domain_spec;
   // Both sides of the wall are faces of cells, in the upper layer only.
-  double area = 0;
-  for (int cell = 1; cell <= mesh.cells(); ++cell) {
-    if (!mesh.cell_live(cell)) continue;
-    for (int k = 1; k <= 4; ++k) {
-      const int tag = mesh.FACETAGS[cell][k];
-      if (!tag) continue;
-      const Face& face = layered.faces[tag];
-      if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
-        continue;
-      EXPECT_EQ(face.layer, 2);
-      EXPECT_EQ(mesh.CELLREG[cell], 3);  // (layer - 1) * 2 regions + 1
-      // The one compartment lies on its left and on its right.
-      EXPECT_EQ(face.below, 3);
-      EXPECT_EQ(face.above, 3);
-      const auto& c = kFaceCorners[k];
-      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
-                    &d = mesh.corner(cell, c[2]);
-      area += norm(cross(b - a, d - a)) / 2;
-    }
-  }
+  const double area = feature_wall_area(cube, [&](int cell, const Face& face) {
+    EXPECT_EQ(face.layer, 2);
+    EXPECT_EQ(mesh.CELLREG[cell], 3);  // (layer - 1) * 2 regions + 1
+    // The one compartment lies on its left and on its right.
+    EXPECT_EQ(face.below, 3);
+    EXPECT_EQ(face.above, 3);
+  });
   EXPECT_NEAR(area, 2 * 0.6 * 0.5, 1e-12);
   EXPECT_NEAR(cube.volumes().at(1) + cube.volumes().at(3), 1, 1e-12);
   EXPECT_EQ(cube.euler(), 1);
@@ -428,25 +438,7 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
           "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
           "  FEATURE " +
           std::string(c.feature));
-      const CompMesh& mesh = cube.problem.mesh;
-      const domain& layered = *cube.problem.domain;
-      const DomainSpec& plan = cube.problem.domain_spec;
-      double area = 0;
-      for (int cell = 1; cell <= mesh.cells(); ++cell) {
-        if (!mesh.cell_live(cell)) continue;
-        for (int k = 1; k <= 4; ++k) {
-          const int tag = mesh.FACETAGS[cell][k];
-          if (!tag) continue;
-          const Face& face = layered.faces[tag];
-          if (face.shape != FaceShape::sidewall ||
-              !(plan.edges[face.base].flags & EdgeFlag::feature))
-            continue;
-          const auto& corners = kFaceCorners[k];
-          const DPoint3 &a = mesh.corner(cell, corners[0]), &b = mesh.corner(cell, corners[1]),
-                        &d = mesh.corner(cell, corners[2]);
-          area += norm(cross(b - a, d - a)) / 2;
-        }
-      }
+      const double area = feature_wall_area(cube, [](int, const Face&) {});
       // Cells lie on both sides of the wall and fill the cube once.
       EXPECT_NEAR(area, 2 * c.length, 1e-12);
       double volume = 0;
