@@ -13,9 +13,11 @@ void zero(DMatrix& matrix, int rows, int columns) {
   std::fill(matrix.begin(), matrix.end(), 0.0);
 }
 
+/// `sum` and `values` are distinct arrays.
 void add_scaled(BasisArray& sum, double factor, const BasisArray& values) {
-  double* entry = sum.begin();
-  for (double value : values) *entry++ += factor * value;
+  double* __restrict entry = sum.begin();
+  const double* __restrict value = values.begin();
+  for (int j = 0, n = values.size(); j < n; ++j) entry[j] += factor * value[j];
 }
 
 /// matrix(i, j) += factor * rows[i] * columns[j]
