@@ -110,6 +110,9 @@ class Evaluator {
 
   /// With `alternative`, the test functions are those of that basis.
   void cell_quadrature(const Basis* alternative = nullptr);
+  /// Rule points for `cell_integral_and_square` of bare fields alone: their weights and basis
+  /// values, without their positions and maps.
+  void cell_field_quadrature();
   void side_quadrature();
   void side_quadrature(int side);  ///< one side alone
   void leg_quadrature(int leg);
