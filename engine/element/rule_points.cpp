@@ -56,7 +56,7 @@ void RulePoints::resize(const Quadrature& rule) {
   }
 }
 
-Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
+Locator& RulePoints::place(int i, Element& element, const LocalCoord& at, bool whole) {
   Locator& point = (*this)[i];
   point.attach(element);
   point.set_coords(at);
@@ -70,11 +70,13 @@ Locator& RulePoints::place(int i, Element& element, const LocalCoord& at) {
     known.map = &map;
     known.basis = &basis;
   }
-  point.point = element.global_point(known.map_values);
+  if (whole) point.point = element.global_point(known.map_values);
   if (i == 1 || element.CURVED)
     point.jacobian(map);
-  else
+  else if (whole)
     copy_map(point, points_[0]);
+  else
+    point.measure = points_[0].measure;
   point.values = known.values;
   point.basis_valid = true;
   return point;
@@ -88,6 +90,16 @@ void RulePoints::place_cell(Element& element, const Quadrature& rule, const Basi
     point.weight = rule.weights[i] * point.measure;
     element.quad_measure += point.weight;
     if (extra && extra != element.basis) point.eval_extra_basis(*extra);
+  }
+}
+
+void RulePoints::place_cell_weights(Element& element, const Quadrature& rule) {
+  resize(rule);
+  element.quad_measure = 0;
+  for (int i = 1; i <= count_; ++i) {
+    Locator& point = place(i, element, rule.points[i], false);
+    point.weight = rule.weights[i] * point.measure;
+    element.quad_measure += point.weight;
   }
 }
 

@@ -16,6 +16,9 @@ class RulePoints {
   /// Also clears the upwind correction of the weighting functions, and sets the element's
   /// `quad_measure` and, when `extra` is another basis than the element's, the extra arrays.
   void place_cell(Element& element, const Quadrature& rule, const Basis* extra = nullptr);
+  /// Only what sums of fields over the points read: weights, basis values and `quad_measure`. The
+  /// positions, and the maps of a straight cell's points after the first, are left as they were.
+  void place_cell_weights(Element& element, const Quadrature& rule);
   /// `rule` has one dimension less than the cell. Also sets `side` and `surface_vector`.
   void place_side(Element& element, const Quadrature& rule, int side);
   /// `rule` is a segment rule and the cell a tetrahedron. Also sets `leg`.
@@ -43,7 +46,8 @@ class RulePoints {
   };
 
   void resize(const Quadrature& rule);
-  Locator& place(int i, Element& element, const LocalCoord& at);
+  /// `whole`: also the position and the whole map.
+  Locator& place(int i, Element& element, const LocalCoord& at, bool whole = true);
 
   std::vector<Locator> points_;
   std::vector<Shapes> shapes_;

@@ -127,6 +127,12 @@ void Evaluator::cell_quadrature(const Basis* alternative) {
   point_basis_count = alternative_tests_ ? alternative->Ndof : element.NCOF;
 }
 
+void Evaluator::cell_field_quadrature() {
+  cell_points.place_cell_weights(element, required(source_->volume_rule()));
+  alternative_tests_ = false;
+  point_basis_count = element.NCOF;
+}
+
 void Evaluator::side_quadrature() {
   for (int side = 1; side <= element.NDIM + 1; ++side) side_quadrature(side);
 }

@@ -110,6 +110,9 @@ class Evaluator {
 
   /// With `alternative`, the test functions are those of that basis.
   void cell_quadrature(const Basis* alternative = nullptr);
+  /// Rule points for `cell_integral_and_square` of bare fields alone: their weights and basis
+  /// values, without their positions and maps.
+  void cell_field_quadrature();
   void side_quadrature();
   void side_quadrature(int side);  ///< one side alone
   void leg_quadrature(int leg);
@@ -136,7 +139,8 @@ class Evaluator {
   struct Moments {
     double integral = 0, square = 0;
   };
-  /// The integrals of the value and of its square.
+  /// The integrals of the value and of its square. A bare field takes a direct path with the
+  /// same values in the same order.
   Moments cell_integral_and_square(TreeRef tree);
 
   /// The cell's residual vector from a sum of `integral` nodes.
@@ -268,6 +272,7 @@ class Evaluator {
   void for_each_term(const TreeNode& node, double sign, const Term& term);
   template <class Visit>
   void for_each_point(RulePoints& points, TreeRef tree, const Visit& visit);
+  Moments field_moments(const TreeNode& node);
   void boundary_vector(BasisArray& out, TreeRef tree, RulePoints& points);
   void boundary_matrix(DMatrix& out, TreeRef tree, RulePoints& points);
   void volume_matrix(DMatrix& out, TreeRef tree, int columns);

@@ -13,9 +13,11 @@ void zero(DMatrix& matrix, int rows, int columns) {
   std::fill(matrix.begin(), matrix.end(), 0.0);
 }
 
+/// `sum` and `values` are distinct arrays.
 void add_scaled(BasisArray& sum, double factor, const BasisArray& values) {
-  double* entry = sum.begin();
-  for (double value : values) *entry++ += factor * value;
+  double* __restrict entry = sum.begin();
+  const double* __restrict value = values.begin();
+  for (int j = 0, n = values.size(); j < n; ++j) entry[j] += factor * value[j];
 }
 
 /// matrix(i, j) += factor * rows[i] * columns[j]
@@ -105,12 +107,39 @@ double Evaluator::side_integral(TreeRef tree, int side, bool weighted) {
 }
 
 Evaluator::Moments Evaluator::cell_integral_and_square(TreeRef tree) {
+  const auto bare_field = [](const TreeNode& node) {
+    return node.op == varble && node.valueclass == ValueClass::Scalar && node.qualifier(1) == 0 &&
+           node.qualifier(2) == 0 && node.qualifier(3) == 0;
+  };
+  if (tree && bare_field(*tree)) return field_moments(*tree);
   Moments sums;
   for_each_point(cell_points, tree, [&](Locator& point) {
     const double value = eval_scalar(tree);
     sums.integral += point.weight * value;
     sums.square += point.weight * value * value;
   });
+  return sums;
+}
+
+/// `field_value` of a bare field at every cell point, with what holds for the whole cell looked
+/// up once. Cell points lie on no side or corner, so the field is active at all or none of them.
+Evaluator::Moments Evaluator::field_moments(const TreeNode& node) {
+  Moments sums;
+  if (cell_points.size() == 0) return sums;
+  const Context context(*this, &node);
+  require_cell(node);
+  const DVector& row = field_row(node, solution_set(node, solution).values, node.index);
+  if (row.size() <= 1 || !source_->variable_exists(node.index, element.region)) return sums;
+  load_element_values();
+  const DVector& coefs = element.values[node.index];
+  for (Locator& point : cell_points) {
+    if (!point.basis_valid) point.eval_basis();
+    const BasisArray& shapes = point.values;
+    double value = 0;
+    for (int i = 0, n = shapes.size(); i < n; ++i) value += shapes.begin()[i] * coefs.begin()[i];
+    sums.integral += point.weight * value;
+    sums.square += point.weight * value * value;
+  }
   return sums;
 }
 

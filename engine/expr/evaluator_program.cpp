@@ -56,8 +56,10 @@ void Evaluator::program_test_array(BasisArray& out, const FormProgram& form) {
     }
     const double factor = term.sign * run(form, term.coefficient);
     const BasisArray& tests = test_values(*term.node);
-    double* entry = out.begin();
-    for (double test : tests) *entry++ += factor * test;
+    // The integrand is the caller's own array, never one of the point's test functions.
+    double* __restrict entry = out.begin();
+    const double* __restrict test = tests.begin();
+    for (int j = 0, n = tests.size(); j < n; ++j) entry[j] += factor * test[j];
   }
 }
 

@@ -271,7 +271,8 @@ class Driver {
     for (int v = 1; v <= problem_.nvars; ++v) fields[v] = trees::new_node(Op::varble, v);
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
       if (!mesh.cell_live(cell)) continue;
-      fit::enter_cell(mesh, *evaluator, cell);
+      mesh.load_cell(evaluator->element, cell);
+      evaluator->cell_field_quadrature();
       const double measure = evaluator->element.quad_measure;
       if (!(measure > 0)) continue;
       for (int v = 1; v <= problem_.nvars; ++v) {

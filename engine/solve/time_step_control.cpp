@@ -8,7 +8,6 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
-#include "engine/solve/integrals.h"
 #include "engine/solve/time_step.h"
 
 namespace quorvex::timsolve {
@@ -78,7 +77,8 @@ double TimeRun::check_dt() {
           for (int cell = first; cell <= last; ++cell) {
             if (cell % 4096 == 0) problem.tick();
             if (!mesh.cell_live(cell)) continue;
-            fit::enter_cell(mesh, *evaluator, cell);
+            mesh.load_cell(evaluator->element, cell);
+            evaluator->cell_field_quadrature();
             const double measure = evaluator->element.quad_measure;
             if (!(measure > 0)) continue;
             for (int v = 1; v <= nvars; ++v) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -78,6 +79,37 @@ TEST(RulePoints, SatisfyTheDivergenceTheoremForEveryBasisFunction) {
         }
       }
       for (const DPoint3& rest : balance) EXPECT_LT(dot(rest, rest), 1e-26) << dim << "D";
+    }
+}
+
+TEST(RulePoints, WeightsAloneAreThoseOfTheWholePlacement) {
+  const Quadrature rules[] = {{0, 1}, {1, 5}, {2, 7}, {3, 15}};
+  for (int dim = 1; dim <= 3; ++dim)
+    for (bool curved : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dim << "D, curved " << curved);
+      Element element;
+      load_single_cell(element, 2, skew_cell(dim),
+                       curved ? some_bulges(dim) : std::vector<DPoint3>{});
+      RulePoints whole, light;
+      // Points that held another cell first, as they do in a pass over a mesh.
+      light.place_cell(element, rules[dim]);
+      load_single_cell(element, 2, skew_cell(dim),
+                       curved ? std::vector<DPoint3>{} : some_bulges(dim));
+      light.place_cell(element, rules[dim]);
+      load_single_cell(element, 2, skew_cell(dim),
+                       curved ? some_bulges(dim) : std::vector<DPoint3>{});
+      whole.place_cell(element, rules[dim]);
+      const double measure = element.quad_measure;
+      element.quad_measure = 0;
+      light.place_cell_weights(element, rules[dim]);
+      EXPECT_EQ(element.quad_measure, measure);
+      ASSERT_EQ(light.size(), whole.size());
+      for (int i = 1; i <= whole.size(); ++i) {
+        EXPECT_EQ(light[i].weight, whole[i].weight) << i;
+        EXPECT_EQ(light[i].measure, whole[i].measure) << i;
+        ASSERT_TRUE(light[i].basis_valid);
+        EXPECT_TRUE(std::ranges::equal(light[i].values, whole[i].values)) << i;
+      }
     }
 }
 

@@ -224,6 +224,28 @@ TEST_F(CellIntegrals, CompiledRatesAreThoseOfTheCurrentSolution) {
   }
 }
 
+TEST_F(CellIntegrals, ABareFieldIntegratesAsTheWalkOfItsTreeDoes) {
+  // A bare field is summed without walking a tree; times one, it is walked to the same values.
+  for (int order : {1, 2, 3}) {
+    load(order, skew_cell(2));
+    // The second variable is absent from region 2, and the third has no coefficients.
+    for (int region : {1, 2}) {
+      ev.element.region = region;
+      for (int variable : {1, 2, 3}) {
+        const F bare = classified(leaf(varble, variable));
+        const F times_one = classified(leaf(varble, variable) * 1.0);
+        const Evaluator::Moments direct = ev.cell_integral_and_square(bare.tree);
+        const Evaluator::Moments walk = ev.cell_integral_and_square(times_one.tree);
+        EXPECT_EQ(direct.integral, walk.integral) << order << region << variable;
+        EXPECT_EQ(direct.square, walk.square) << order << region << variable;
+        EXPECT_EQ(direct.integral == 0, variable == 3 || (variable == 2 && region == 2));
+      }
+    }
+  }
+  ev.set_state(nullptr, 0);
+  EXPECT_REPORTS(ev.cell_integral_and_square(classified(u()).tree), "before it has a value");
+}
+
 /// `count` nested sums of the leaf, leaning right so that each level takes two more stack entries.
 F right_leaning(int count, F (*leaf)()) {
   F sum = leaf();
