@@ -41,6 +41,10 @@ struct ExtrusionView {
   double tz = 1e-9;  ///< heights closer than this coincide
   /// A periodic extrusion: the bottom surface is mapped onto the top, face for face.
   bool periodic_ends = false;
+  /// GROW3: up a sidewall the cells grow away from the two surfaces at this rate, as they grow
+  /// away from the boundary on a face, up to the largest cell size of the patches beside the
+  /// wall. 0 divides each vertical line evenly by the cell size at its foot.
+  double growth = 0;
   /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
@@ -99,7 +103,9 @@ struct LayeredMeshing {
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
 /// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
-/// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides).
+/// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
+/// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
+/// shapes, and is otherwise left as it is.
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

@@ -19,6 +19,7 @@ class ShellBuilder {
 
   LayeredShells build() {
     orient_triangles();
+    find_size_caps();
     find_segments();
     find_preimages();
     lift_surfaces();
@@ -312,6 +313,61 @@ class ShellBuilder {
     result_.curved_legs.try_emplace(std::minmax(na, nb), DPoint3{halfway->x, halfway->y, chord.z});
   }
 
+  /// The largest cell size of the plan, per point: the least over the patches at the point of the
+  /// largest `scale` in the patch. A wall may grow its cells up to it, and so keeps the constant
+  /// mesh controls of the regions beside it.
+  void find_size_caps() {
+    std::map<int, double> largest;
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      for (int p : triangles_[t]) {
+        double& in_patch = largest[plan_.patch[t]];
+        in_patch = std::max(in_patch, plan_.scale[p]);
+      }
+    size_cap_.assign(plan_.points.size(), INFINITY);
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      for (int p : triangles_[t]) size_cap_[p] = std::min(size_cap_[p], largest[plan_.patch[t]]);
+  }
+
+  /// How a vertical line is divided: evenly into `steps`, or at the given fractions of its rise.
+  struct Division {
+    double steps = 1;
+    std::vector<double> graded;  ///< from 0 to 1; empty when even
+    double fraction(std::size_t k) const { return graded.empty() ? k / steps : graded[k]; }
+    double count() const { return graded.empty() ? steps : graded.size() - 1.0; }
+  };
+
+  /// Up a wall sizes grow from the cell size at either end at the rate `growth`, up to `cap`,
+  /// and the nodes lie at equal steps of the integral of 1 / size. The line is divided evenly by
+  /// the cell size while that needs at most twice the nodes: a tall wall under a fine foot, as at
+  /// the crest of a steep surface, would otherwise take thousands of nodes to each line.
+  Division divide_line(double rise, double size, double cap) const {
+    Division division;
+    division.steps = std::max(1.0, std::round(rise / size));
+    const double g = extrusion_.growth;
+    cap = std::max(cap, size);
+    if (!(g > 0) || !(cap > size)) return division;
+    // The integral of 1 / size from an end up to a distance t from it, and its inverse.
+    const double reach = (cap - size) / g;  // where the size meets the cap
+    const double at_reach = std::log1p(g * reach / size) / g;
+    const auto integral = [&](double t) {
+      return t <= reach ? std::log1p(g * t / size) / g : at_reach + (t - reach) / cap;
+    };
+    const auto inverse = [&](double f) {
+      return f <= at_reach ? std::expm1(g * f) * size / g : reach + (f - at_reach) * cap;
+    };
+    const double whole = 2 * integral(rise / 2);
+    const double steps = std::max(1.0, std::round(whole));
+    if (2 * steps >= division.steps) return division;
+    division.graded.push_back(0);
+    for (int k = 1; k < steps; ++k) {
+      const double f = whole * k / steps;
+      const double t = f <= whole / 2 ? inverse(f) : rise - inverse(whole - f);
+      division.graded.push_back(t / rise);
+    }
+    division.graded.push_back(1);
+    return division;
+  }
+
   /// The nodes of the vertical line at a point through a layer, bottom up.
   const std::vector<int>& vertical(int layer, int point) {
     std::vector<int>& line = verticals_[{layer, point}];
@@ -323,20 +379,29 @@ class ShellBuilder {
     // An image is divided as its partner is.
     const int model = model_[point];
     const double rise = heights_[layer][model] - heights_[layer - 1][model];
-    const double count = std::round(rise / plan_.scale[model]);
-    wall_nodes_ += count;
+    const Division& division = divisions_[{layer, point}] =
+        divide_line(rise, plan_.scale[model], size_cap_[model]);
+    wall_nodes_ += division.count();
     if (!(wall_nodes_ <= extrusion_.cell_limit))
       Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
-    const int steps = std::max(1, static_cast<int>(count));
+    const int steps = static_cast<int>(division.count());
     const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
                                   ? NodeKind::edge
                                   : NodeKind::face;
     for (int k = 1; k < steps; ++k) {
-      const DPoint3 at{plan_.points[point].x, plan_.points[point].y, z0 + (z1 - z0) * k / steps};
-      line.push_back(add_node(at, plan_.scale[point], kind));
+      const double z = division.graded.empty() ? z0 + (z1 - z0) * k / steps
+                                               : z0 + (z1 - z0) * division.graded[k];
+      line.push_back(
+          add_node({plan_.points[point].x, plan_.points[point].y, z}, plan_.scale[point], kind));
     }
     line.push_back(top);
     return line;
+  }
+
+  /// The height of the k-th node of a vertical line as a fraction of its rise.
+  double fraction(int layer, int point, std::size_t k) const {
+    const auto found = divisions_.find({layer, point});
+    return found == divisions_.end() ? 0 : found->second.fraction(k);
   }
 
   /// The triangles of the wall on a segment, facing right of a -> b: the vertical lines at its
@@ -369,8 +434,8 @@ class ShellBuilder {
     std::vector<std::array<int, 3>> strip;
     std::size_t i = 0, j = 0;
     while (i + 1 < a.size() || j + 1 < b.size()) {
-      const double next_a = i + 1 < a.size() ? double(i + 1) / (a.size() - 1) : 2;
-      const double next_b = j + 1 < b.size() ? double(j + 1) / (b.size() - 1) : 2;
+      const double next_a = i + 1 < a.size() ? fraction(layer, segment.a, i + 1) : 2;
+      const double next_b = j + 1 < b.size() ? fraction(layer, segment.b, j + 1) : 2;
       if (next_a < next_b || (next_a == next_b && a[i] < b[j])) {
         strip.push_back({a[i], b[j], a[i + 1]});
         ++i;
@@ -437,7 +502,9 @@ class ShellBuilder {
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
-  double wall_nodes_ = 0;                        ///< on the vertical lines so far
+  std::map<std::pair<int, int>, Division> divisions_;  ///< of the lines in `verticals_`
+  std::vector<double> size_cap_;                       ///< per point, from `find_size_caps`
+  double wall_nodes_ = 0;                              ///< on the vertical lines so far
   std::map<std::pair<int, int>, int> preimage_;  ///< by (image edge, point), from `find_preimages`
   std::vector<int> model_;  ///< per point, the point whose vertical lines it copies
   /// The walls zipped so far, by layer and the ends of their segment: the end that they start
@@ -558,6 +625,20 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     }
     return false;
   };
+  // Whether halving a segment leaves a triangle thinner than kThinnest in plan.
+  const auto leaves_sliver = [&](const Segment& cut) {
+    double shape = 1;
+    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
+    for (const int u : at[cut]) {
+      const std::array<int, 3>& c = plan.triangles[u];
+      int k = 0;
+      while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
+      const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
+                    &apex = plan.points[c[(k + 2) % 3]];
+      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
+    }
+    return shape < kThinnest;
+  };
   while (!queue.empty() && plan.points.size() < cap) {
     const int t = queue.back();
     queue.pop_back();
@@ -582,17 +663,14 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
     // halves of a chord rise above it and lift longer than the chord, so that cutting on there
     // thinned the triangles until their points coincided.
-    double shape = 1;
-    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
-    for (const int u : at[cut]) {
-      const std::array<int, 3>& c = plan.triangles[u];
-      int k = 0;
-      while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
-      const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
-                    &apex = plan.points[c[(k + 2) % 3]];
-      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
+    if (leaves_sliver(cut)) {
+      // The triangle itself may still be cut across its longest segment, a shorter one of the
+      // neighbour there; only when that too leaves a sliver does it stay as it is.
+      if (at_end == t) continue;
+      cut = longest_of(t).second;
+      at_end = t;
+      if (leaves_sliver(cut)) continue;
     }
-    if (shape < kThinnest) continue;
     const std::vector<int> touched = bisect(cut.first, cut.second);
     queue.insert(queue.end(), touched.begin(), touched.end());
     if (at_end != t) queue.push_back(t);

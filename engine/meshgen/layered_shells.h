@@ -1,5 +1,6 @@
 // The closed shells of the compartments of an extruded domain. Sidewalls are divided vertically by
-// the cell size at their foot; surfaces that coincide share their nodes.
+// the cell size at their foot, growing away from a foot much finer than the plan's cells there;
+// surfaces that coincide share their nodes.
 #pragma once
 
 #include <array>

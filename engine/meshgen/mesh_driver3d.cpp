@@ -632,6 +632,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   ExtrusionView view;
   view.surfaces = tables.surfaces();
   view.cell_limit = problem.controls.cell_limit;
+  view.growth = problem.controls.grow3;
   view.height = [&tables](int s, int patch, const DPoint3& p) {
     return tables.height(s, patch, p);
   };

@@ -331,6 +331,95 @@ TEST(LayeredShells, SteepBumpsAreCutWithoutSlivers) {
   }
 }
 
+TEST(LayeredShells, SteepRefinementLeavesNoTriangleThatItCouldCut) {
+  // Where the cut at the end of a triangle's chain of longest segments would leave a sliver, the
+  // triangle may still be cut across its own longest segment. Once the refinement has ended, every
+  // triangle that lifts too long is one whose cut would leave a sliver.
+  const auto bump = [](const DPoint3& p) {
+    return 1 + 3 * std::exp(-10 * ((p.x - 1) * (p.x - 1) + (p.y - 1) * (p.y - 1)));
+  };
+  for (const int n : {6, 8}) {
+    PlanTriangulation plan = grid_plan(2, 2, n, n, [](double, double) { return 1; });
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : bump(p); };
+    steep.compartment = [](int, int) { return 1; };
+    const std::size_t before = plan.points.size();
+    refine_steep_plan(plan, steep);
+    ASSERT_LT(plan.points.size(), 8 * before) << n;  // ended by its rule, not by the cap
+    const auto lift = [&](int p) {
+      return DPoint3{plan.points[p].x, plan.points[p].y, bump(plan.points[p])};
+    };
+    const auto shape = [](const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+      const double twice_area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+      const auto square = [](const DPoint3& u, const DPoint3& v) {
+        return (v.x - u.x) * (v.x - u.x) + (v.y - u.y) * (v.y - u.y);
+      };
+      return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
+    };
+    std::map<std::pair<int, int>, std::vector<int>> at;
+    for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        at[std::minmax(plan.triangles[t][k], plan.triangles[t][(k + 1) % 3])].push_back(
+            static_cast<int>(t));
+    int cuttable = 0;
+    for (const auto& t : plan.triangles) {
+      double longest = 0, size = 1e300;
+      std::pair<int, int> cut;
+      bool too_long = false;
+      for (int k = 0; k < 3; ++k) {
+        const int a = t[k], b = t[(k + 1) % 3];
+        const double length = norm(lift(b) - lift(a));
+        too_long = too_long || length > 1.5 * std::min(plan.scale[a], plan.scale[b]);
+        size = std::min(size, plan.scale[a]);
+        if (length > longest) longest = length, cut = std::minmax(a, b);
+      }
+      if (!too_long) continue;
+      const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
+      double thinnest = 1;
+      for (int u : at[cut]) {
+        const auto& c = plan.triangles[u];
+        int apex = c[0] + c[1] + c[2] - cut.first - cut.second;
+        thinnest = std::min({thinnest, shape(plan.points[cut.first], middle, plan.points[apex]),
+                             shape(middle, plan.points[cut.second], plan.points[apex])});
+      }
+      if (thinnest >= 0.1) ++cuttable;
+    }
+    EXPECT_EQ(cuttable, 0) << n;
+  }
+}
+
+TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
+  // A box 4 high over a plan of cell size 0.5, but 0.002 at one corner, as at the crest of a
+  // steep surface. Divided evenly, that corner's vertical line took 2000 nodes.
+  PlanTriangulation plan = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
+  plan.scale[0] = 0.002;
+  ExtrusionView tall;
+  tall.height = [](int s, int, const DPoint3&) { return s == 1 ? 0.0 : 4.0; };
+  tall.compartment = [](int, int) { return 1; };
+  tall.growth = 0.25;
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, tall, mesh);
+  ASSERT_EQ(result.shells.size(), 1u);
+  expect_closed(result.shells[0]);
+  EXPECT_NEAR(shell_volume(mesh, result.shells[0]), 4, 1e-12);
+  // From either end the sizes grow at 0.25 up to 0.5, the largest of the plan: the integral of
+  // 1 / size over the line is 2 (ln(1 + 0.25 * 1.992 / 0.002) / 0.25 + 0.016 / 0.5) = 44.2.
+  const std::vector<int>& fine = result.verticals.at({1, 0});
+  EXPECT_EQ(fine.size(), 45u);
+  // Each step lies between the sizes at its two ends.
+  const auto size = [](double z) { return std::min(0.002 + 0.25 * std::min(z, 4 - z), 0.5); };
+  for (std::size_t k = 1; k < fine.size(); ++k) {
+    const double low = mesh.POS[fine[k - 1]].z, high = mesh.POS[fine[k]].z;
+    EXPECT_GE(high - low, 0.99 * std::min(size(low), size(high))) << k;
+    EXPECT_LE(high - low, 1.01 * std::max(size(low), size(high))) << k;
+  }
+  // Lines whose even division is near the graded one stay even: 4 / 0.5 = 8 steps.
+  const std::vector<int>& coarse = result.verticals.at({1, 2});
+  ASSERT_EQ(coarse.size(), 9u);
+  for (std::size_t k = 0; k < coarse.size(); ++k)
+    EXPECT_DOUBLE_EQ(mesh.POS[coarse[k]].z, 4.0 * k / 8);
+}
+
 TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
   PlanTriangulation plan = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
   ExtrusionView crossed;
