@@ -44,8 +44,8 @@ class ShellBuilder {
 
   /// Where the plan could not be divided as finely as a steep surface needs, its triangles are
   /// many times longer than the sizes of their nodes, and cells of those sizes would stand on them
-  /// as needles. Such a node takes the least size under which no leg of the shells at it is longer
-  /// than twice the bound that the refinement keeps to.
+  /// as needles. A node with a leg of the shells longer than `kFarTooLong` sizes takes half its
+  /// longest leg as its size, which a front builds on as it builds on a plan of twice the size.
   void fit_scales_to_legs() {
     std::map<int, double> longest;
     for (const auto& [number, shell] : shells_)
@@ -59,10 +59,11 @@ class ShellBuilder {
               most = std::max(most, leg);
             }
         }
-    for (const auto& [node, leg] : longest) target_.SCALE[node] = leg / kFarTooLong;
+    for (const auto& [node, leg] : longest) target_.SCALE[node] = leg / 2;
   }
-  /// In sizes of its ends: twice the longest leg that the refinement of a steep plan leaves.
-  static constexpr double kFarTooLong = 3;
+  /// In sizes of its ends. The refinement of a steep plan leaves legs of at most 1.5 sizes, and
+  /// walls and plans that need none have legs of up to about twice the size.
+  static constexpr double kFarTooLong = 4;
 
   void orient_triangles() {
     triangles_ = plan_.triangles;
