@@ -30,6 +30,7 @@ class ShellBuilder {
     }
     for (int number : thin_)
       if (!shells_.contains(number)) result_.pinched.push_back(number);
+    fit_scales_to_legs();
     for (auto& [number, shell] : shells_) result_.shells.push_back(std::move(shell));
     result_.verticals = verticals_;
     return std::move(result_);
@@ -41,6 +42,29 @@ class ShellBuilder {
     int left_patch, right_patch;
     int left_triangle, right_triangle;  ///< -1 for none
   };
+
+  /// Where the plan could not be divided as finely as a steep surface needs, its triangles are
+  /// many times longer than the sizes of their nodes, and cells of those sizes would stand on them
+  /// as needles. A node with a leg of the shells longer than `kFarTooLong` sizes takes half its
+  /// longest leg as its size, which a front builds on as it builds on a plan of twice the size.
+  void fit_scales_to_legs() {
+    std::map<int, double> longest;
+    for (const auto& [number, shell] : shells_)
+      for (const ShellFace& face : shell.faces)
+        for (int k = 0; k < 3; ++k) {
+          const int a = face.nodes[k], b = face.nodes[(k + 1) % 3];
+          const double leg = norm(target_.POS[a] - target_.POS[b]);
+          for (int x : {a, b})
+            if (leg > kFarTooLong * target_.SCALE[x]) {
+              double& most = longest[x];
+              most = std::max(most, leg);
+            }
+        }
+    for (const auto& [node, leg] : longest) target_.SCALE[node] = leg / 2;
+  }
+  /// In sizes of its ends. The refinement of a steep plan leaves legs of at most 1.5 sizes, and
+  /// walls and plans that need none have legs of up to about twice the size.
+  static constexpr double kFarTooLong = 4;
 
   void orient_triangles() {
     triangles_ = plan_.triangles;

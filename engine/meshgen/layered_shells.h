@@ -35,7 +35,9 @@ struct LayeredShells {
 };
 
 /// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the
-/// shells. A layer of negative thickness where it has cells is the script error "are crossed".
+/// shells. A node with a leg of the shells longer than four times its plan size takes half its
+/// longest leg as its size. A layer of negative thickness where it has cells is the script error
+/// "are crossed".
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
                                    CompMesh& target);
 

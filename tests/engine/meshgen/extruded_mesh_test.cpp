@@ -450,6 +450,23 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
     }
 }
 
+TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
+  // The flanks rise 10 for every 1 across, and the refinement of the plan stops at its limit of
+  // points long before the lifted legs are as short as the sizes, which the curvature makes tiny
+  // about the tip. Cells of those sizes stood as needles on the long triangles of the flanks, and
+  // the front and all its repairs failed after most of a minute.
+  const MeshedDomain cone(extruded("ngrid = 3", "", "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
+                                   "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
+                                   "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
+  double volume = 0;
+  for (const auto& [region, v] : cone.volumes()) volume += v;
+  // The volume of the shell: the lifted plan lies on or above the cone, which is convex.
+  const double exact = 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6;
+  EXPECT_GT(volume, exact);
+  EXPECT_LT(volume, exact * 1.02);
+  EXPECT_EQ(cone.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
