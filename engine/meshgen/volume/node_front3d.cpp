@@ -425,6 +425,12 @@ int NodeFront3D::node_of_target(int target) const {
   return 0;
 }
 
+int NodeFront3D::copies_of(int target) const {
+  return static_cast<int>(std::count_if(nodes_.begin() + 1, nodes_.end(), [&](const Node& node) {
+    return node.live && node.target == target;
+  }));
+}
+
 void NodeFront3D::activate() {
   std::unordered_map<int, int> front_of;
   for (const ShellFace& face : shell_.faces) {

@@ -165,6 +165,8 @@ class NodeFront3D : private TurnablePicture {
     double advance = 0, solid = 0;
   };
   int node_of_target(int target) const;
+  /// The live front nodes that stand for a target node.
+  int copies_of(int target) const;
   const VertexData& vertex(int node) {
     vertex_data(node);
     return nodes_[node].vertex;
