@@ -72,7 +72,9 @@ class JointBuilder {
         const auto [level, patch, top, mate] = key;
         if (patch != e.left_patch) continue;
         const auto b = at.find({level, e.right_patch, top, mate});
-        if (b == at.end() || live_runs_.contains({number, level})) continue;
+        if (b == at.end() ||
+            (live_runs_.contains({number, level}) && !dead_runs_.contains({number, level})))
+          continue;
         const LayeredFaceSides &u = meshed_.sides[a], &v = meshed_.sides[b->second];
         if (u.below != v.below || u.above != v.above) continue;
         meeting.insert({number, a, b->second});
@@ -317,7 +319,10 @@ class JointBuilder {
         while (high < surfaces_ && coincide(high)) ++high;
         bool live = false;
         for (int on = low; on <= high && !live; ++on) live = live_on(on, number);
-        if (!live) continue;
+        if (!live) {
+          dead_runs_.insert({number, s});
+          continue;
+        }
         runs.insert({low, k, high});
         live_runs_.insert({number, s});
       }
@@ -682,10 +687,13 @@ class JointBuilder {
   std::map<std::pair<int, int>, std::vector<int>> edge_pieces_;
   /// (plan segment, surface) -> its piece on that surface.
   std::map<std::pair<std::pair<int, int>, int>, int> segment_piece_;
-  std::set<std::pair<int, int>> thick_;               ///< (layer, patch) with some thickness
-  std::set<std::pair<int, int>> walls_;               ///< (layer, plan edge) with a wall face
-  std::vector<SurfaceRun> runs_;                      ///< the surface edges to make, in order
-  std::set<std::pair<int, int>> live_runs_;           ///< (plan edge, surface) of those
+  std::set<std::pair<int, int>> thick_;      ///< (layer, patch) with some thickness
+  std::set<std::pair<int, int>> walls_;      ///< (layer, plan edge) with a wall face
+  std::vector<SurfaceRun> runs_;             ///< the surface edges to make, in order
+  std::set<std::pair<int, int>> live_runs_;  ///< (plan edge, surface) of those
+  /// (plan edge, surface) with a piece that is no edge of that surface: where a pinch runs along
+  /// part of a plan edge, the faces on its two sides meet across the rest.
+  std::set<std::pair<int, int>> dead_runs_;
   std::vector<std::pair<int, int>> verticals_;        ///< (layer, plan joint), in order
   std::map<int, int> joint_of_node_;                  ///< shell node -> joint
   std::map<std::pair<int, int>, int> surface_edge_;   ///< (piece, surface) -> edge

@@ -323,10 +323,17 @@ int NodeFront3D::face_side(int f, int corner) const {
   return c[0] == corner ? 1 : c[1] == corner ? 2 : 3;
 }
 
-std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partner, int goal) const {
+std::vector<int> NodeFront3D::fan_to_link(int start, int u, int from, int partner, int goal,
+                                          bool* closed) const {
   std::vector<int> fan;
   const int link = nodes_[partner].target;
+  const int entry = from;
+  if (closed) *closed = false;
   for (int f = start, guard = 0; f && guard <= live_faces_; ++guard) {
+    if (f == start && from == entry && guard > 0) {
+      if (closed) *closed = true;
+      return {};
+    }
     fan.push_back(f);
     const auto& c = faces_[f].n;
     const int i = c[0] == u ? 0 : c[1] == u ? 1 : 2;
@@ -366,14 +373,28 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   // two nodes; the rest stay with A and B. Both walks must end on G1.
   const int start_b = neighbour(F2, face_side(F2, o)).first;
   const int start_a = neighbour(F1, face_side(F1, o)).first;
-  std::vector<int> fan_b = fan_to_link(start_b, B, m, A);
-  std::vector<int> fan_a = fan_to_link(start_a, A, m, B);
+  bool closed_b = false, closed_a = false;
+  std::vector<int> fan_b = fan_to_link(start_b, B, m, A, 0, &closed_b);
+  std::vector<int> fan_a = fan_to_link(start_a, A, m, B, 0, &closed_a);
+  // Where the front touches itself at a node, merged copies give it several fans. When the
+  // taco's fan at one end never meets the link, the link lies in another fan there: that end
+  // keeps its node, which the cell turns into one fan, and only the other end is copied.
+  bool keep_a = false, keep_b = false;
+  if (closed_b != closed_a) {
+    const std::vector<int>& open = closed_b ? fan_a : fan_b;
+    if (!open.empty() && holds(open.back(), A, B)) {
+      keep_b = closed_b;
+      keep_a = closed_a;
+      G1 = open.back();
+    }
+  }
   // Round the free edge of a wall, the walk about one end may pass a pair of faces on the wall's
   // other side before it reaches the face on which the other walk ended: a pair at the link,
   // where a node of it stands for both sides, or at the other end's copy on that side. That walk
   // then goes on to that face, and the pair moves with the rest of its fan to the copy of its end.
   bool wider = false;
-  if (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1) {
+  if (!keep_a && !keep_b &&
+      (!G1 || fan_b.empty() || fan_a.empty() || fan_b.back() != G1 || fan_a.back() != G1)) {
     if (!fan_a.empty() && !fan_b.empty()) {
       if (std::vector<int> longer = fan_to_link(start_a, A, m, B, fan_b.back()); !longer.empty())
         fan_a = std::move(longer);
@@ -417,10 +438,10 @@ int NodeFront3D::pinchout(int o, int m, int B, int A) {
   std::vector<int> moved_b = fan_b, moved_a = fan_a;
   moved_b.push_back(F2);
   moved_a.push_back(F2);
-  renode(B, moved_b);
-  renode(A, moved_a);
+  if (!keep_b) renode(B, moved_b);
+  if (!keep_a) renode(A, moved_a);
   check_facing_cells(o);
-  if (wider) {
+  if (wider || keep_a || keep_b) {
     for (int f : at_link) rebuild_tacos(f);
     for (int f : {F1, F2}) face_data(f), rebuild_tacos(f);
   } else {

@@ -372,21 +372,31 @@ void NodeFront3D::split_fans(int n) {
       const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
       const int f = c[(i + 1) % 3], g = c[(i + 2) % 3];
       if (current == start) stop = f;
-      if (g == stop) break;
       int next = 0, twin = 0;
       double best = 1e300;
-      for (int e : left) {
+      const auto consider = [&](int e) {
         const auto& d = faces_[e].n;
         const int j = d[0] == n ? 0 : d[1] == n ? 1 : 2;
-        if (d[(j + 1) % 3] != g) continue;
+        if (d[(j + 1) % 3] != g) return;
         // The twin continues the fan only round the free edge of a wall. Corners are compared
         // by target: a node of the wall split before this one has a copy on each side.
         if (nodes_[d[(j + 2) % 3]].target == nodes_[f].target) {
           twin = e;
-          continue;
+          return;
         }
         const double angle = faces_[current].plane.dihedral_angle(faces_[e].plane, P(g) - P(n));
         if (angle < best) best = angle, next = e;
+      };
+      for (int e : left) consider(e);
+      // Back at the first face the fan closes, unless another face turns less there: along a
+      // line where the compartment touches itself, as where a layer thins to nothing between
+      // two parts that keep some thickness, four faces meet, and each pairs with the one across
+      // the wedge of its own part.
+      if (g == stop) {
+        if (!next && !twin) break;
+        consider(start);
+        if (!next) next = twin;
+        if (next == start) break;
       }
       if (!next) next = twin;
       if (!next) {
@@ -413,6 +423,12 @@ int NodeFront3D::node_of_target(int target) const {
   for (size_t i = 1; i < nodes_.size(); ++i)
     if (nodes_[i].live && nodes_[i].target == target) return static_cast<int>(i);
   return 0;
+}
+
+int NodeFront3D::copies_of(int target) const {
+  return static_cast<int>(std::count_if(nodes_.begin() + 1, nodes_.end(), [&](const Node& node) {
+    return node.live && node.target == target;
+  }));
 }
 
 void NodeFront3D::activate() {

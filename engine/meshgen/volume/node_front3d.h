@@ -165,6 +165,8 @@ class NodeFront3D : private TurnablePicture {
     double advance = 0, solid = 0;
   };
   int node_of_target(int target) const;
+  /// The live front nodes that stand for a target node.
+  int copies_of(int target) const;
   const VertexData& vertex(int node) {
     vertex_data(node);
     return nodes_[node].vertex;
@@ -309,8 +311,9 @@ class NodeFront3D : private TurnablePicture {
   int pinchout(int o, int m, int B, int A);
   /// The faces at u from `start`, entered across its side (u, from), round to the first face
   /// whose other side at u ends at a copy of `partner`, or to `goal` when that is given; empty
-  /// when the walk breaks off.
-  std::vector<int> fan_to_link(int start, int u, int from, int partner, int goal = 0) const;
+  /// when the walk breaks off, or comes back round to `start`, which `closed` then tells.
+  std::vector<int> fan_to_link(int start, int u, int from, int partner, int goal = 0,
+                               bool* closed = nullptr) const;
   /// The side of a face opposite one of its corners, from 1.
   int face_side(int face, int corner) const;
 

@@ -273,6 +273,64 @@ BOUNDARIES
   }
 }
 
+TEST(ExtrudedMesh, ALayerThinnedToNothingOverSmallDiscsMeetsNoCellsItCannotMatch) {
+  // The top layer has no thickness over the discs, which are too small to be pinched out, so
+  // their rims are no paths. Plan nodes and sides in a disc that no triangle without thickness
+  // bounds are where the layer's parts touch: at a point, with the faces of the bottom and the
+  // top each round it, or along a side with four faces, two of each part. The front must keep
+  // the parts apart there, also once its repairs have joined copies of such a node.
+  const struct {
+    const char* thickness;
+    double (*height)(const DPoint3&);
+    std::vector<int> ngrids;
+  } cases[] = {
+      {"MAX(0, (x - 0.5)^2 + (y - 0.5)^2 - 0.0225)",
+       [](const DPoint3& p) {
+         return std::max(0.0, (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5) - 0.0225);
+       },
+       {5, 6, 7}},
+      {"MAX(0, MIN((x - 0.3)^2 + (y - 0.3)^2 - 0.0064, (x - 0.7)^2 + (y - 0.65)^2 - 0.01))",
+       [](const DPoint3& p) {
+         return std::max(0.0,
+                         std::min((p.x - 0.3) * (p.x - 0.3) + (p.y - 0.3) * (p.y - 0.3) - 0.0064,
+                                  (p.x - 0.7) * (p.x - 0.7) + (p.y - 0.65) * (p.y - 0.65) - 0.01));
+       },
+       {6, 8, 10}},
+  };
+  for (const auto& c : cases)
+    for (const int ngrid : c.ngrids) {
+      SCOPED_TRACE(std::string(c.thickness) + " ngrid " + std::to_string(ngrid));
+      const RecordingFrontEnd shown;
+      const MeshedDomain layers(
+          "TITLE 'thin'\nCOORDINATES cartesian3\nSELECT ngrid = " + std::to_string(ngrid) +
+          "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1, 1 + " +
+          c.thickness +
+          "\nBOUNDARIES\n  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
+      const CompMesh& mesh = layers.problem.mesh;
+      // Over each triangle of the middle surface, the top layer is the prism whose top runs
+      // linearly between the heights at its corners.
+      double prisms = 0, middle = 0;
+      for (int cell = 1; cell <= mesh.cells(); ++cell) {
+        if (!mesh.cell_live(cell) || mesh.CELLREG[cell] != 1) continue;
+        for (int k = 1; k <= 4; ++k) {
+          const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
+          const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
+          const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
+          if (a.z != 1 || b.z != 1 || e.z != 1) continue;
+          const double area = norm(cross(b - a, e - a)) / 2;
+          middle += area;
+          prisms += area * (c.height(a) + c.height(b) + c.height(e)) / 3;
+        }
+      }
+      const std::map<int, double> volumes = layers.volumes();
+      EXPECT_NEAR(middle, 1, 1e-12);
+      EXPECT_NEAR(volumes.at(1), 1, 1e-12);
+      EXPECT_NEAR(volumes.at(2), prisms, 1e-12);
+      EXPECT_EQ(layers.euler(), 1);
+      EXPECT_EQ(shown.count("CAN'T MATCH PRIOR CELLS"), 0);
+    }
+}
+
 /// The live node at a point, or 0.
 int node_at(const CompMesh& mesh, const DPoint3& point) {
   for (int n = 1; n <= mesh.nodes(); ++n)

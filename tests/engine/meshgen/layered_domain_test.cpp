@@ -247,6 +247,15 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
        "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.3), 4",
        "  REGION 1 START (0, 0) LINE TO (3, 0) TO (3, 1) TO (0, 1) TO CLOSE",
        {1, 2, 2, 1}},
+      // Where the layer thins out, along x = 1 from y = 0.9 to 1, the plan edge is an edge of the
+      // surfaces above, for the region of the top layer; elsewhere it is none of surface 2, whose
+      // faces on its two sides are one.
+      {"thinning along part of a plan edge",
+       "ngrid = 30",
+       "EXTRUSION z = 0, 1, 1 + MAX(0, 0.85 - x, x - 1, ABS(y - 0.975) - 0.075), 3",
+       "  REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n"
+       "  LIMITED REGION 2 LAYER 3 START (1, 0) LINE TO (2, 0) TO (2, 2) TO (1, 2) TO CLOSE",
+       {1, 2, 3, 2}},
       {"pinched disc",
        "ngrid = 10",
        "EXTRUSION z = 0, 1, 1 + MAX(0, (x - 0.5)^2 + (y - 0.5)^2 - 0.0225)",
