@@ -96,11 +96,19 @@ template <int Dimension>
 void Relaxer::descend(CompMesh& mesh, int node, std::span<const Row<3>> sides) {
   const double tolerance = 0.001 * gather_walls<Dimension>(mesh, node, sides);
   DPoint3 point = mesh.POS[node];
+  const std::size_t n_walls = walls_.size();
+  barriers_.resize(2 * n_walls);
+  double *heights = barriers_.data(), *barriers = heights + n_walls;
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
+    // The exponentials first, so that the sums below run without a call among them.
+    for (std::size_t j = 0; j < n_walls; ++j)
+      heights[j] = (dot(walls_[j].normal, point) - walls_[j].offset) / walls_[j].target;
+    for (std::size_t j = 0; j < n_walls; ++j) barriers[j] = std::exp(-c * heights[j]);
     DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
-    for (const Wall& wall : walls_) {
+    for (std::size_t j = 0; j < n_walls; ++j) {
+      const Wall& wall = walls_[j];
       const DPoint3& n = wall.normal;
-      const double w = (dot(n, point) - wall.offset) / wall.target, barrier = std::exp(-c * w);
+      const double w = heights[j], barrier = barriers[j];
       gradient += (2 * k * w - c * barrier) / wall.target * n;
       const DPoint3 weighted = (c * c * barrier + 2 * k) / (wall.target * wall.target) * n;
       hx += n.x * weighted;

@@ -49,6 +49,8 @@ class Relaxer {
   std::vector<DPoint3> ring_;
   /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
   std::vector<double> columns_;
+  /// Per wall the node's height over it, relative to its target, then the barrier of that height.
+  std::vector<double> barriers_;
   /// Per node, the stamp of the last gathering that met it.
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
