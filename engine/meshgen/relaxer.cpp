@@ -81,14 +81,31 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
     nz[j] = walls_[j].normal.z;
     offset[j] = walls_[j].offset;
   }
-  for (const DPoint3& other : ring_)
-    for (std::size_t j = 0; j < n; ++j) {
-      const double height = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
-      squares[j] += height * height;
+  // Four walls at a time keep their sums in registers while the ring passes.
+  const auto height = [&](std::size_t j, const DPoint3& p) {
+    return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
+  };
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (const DPoint3& other : ring_) {
+      const double h0 = height(j, other), h1 = height(j + 1, other), h2 = height(j + 2, other),
+                   h3 = height(j + 3, other);
+      s0 += h0 * h0;
+      s1 += h1 * h1;
+      s2 += h2 * h2;
+      s3 += h3 * h3;
     }
-  for (std::size_t j = 0; j < n; ++j)
-    walls_[j].target =
-        std::min(walls_[j].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[j] / others));
+    squares[j] = s0, squares[j + 1] = s1, squares[j + 2] = s2, squares[j + 3] = s3;
+  }
+  for (; j < n; ++j)
+    for (const DPoint3& other : ring_) {
+      const double h = height(j, other);
+      squares[j] += h * h;
+    }
+  for (std::size_t i = 0; i < n; ++i)
+    walls_[i].target =
+        std::min(walls_[i].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[i] / others));
 }
 
 template <int Dimension>
