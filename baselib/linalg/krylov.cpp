@@ -37,8 +37,8 @@ class Orthomin final : public KrylovMethod {
  private:
   const DVector& product_operand() const override { return p; }
   DVector& product_image() override { return q; }
-  void lane_product(LaneScratch& lanes) override {
-    m.second_half(lanes[1], lanes[0]);
+  void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands) override {
+    m.second_half(lanes[1], operands);
     a.mv(lanes[2], lanes[1], threads);
     m.first_half(lanes[0], lanes[2]);
   }
@@ -421,7 +421,9 @@ bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& 
   return method == SparseCGMethod::orthomin && m.takes_lanes();
 }
 
-void KrylovMethod::lane_product(LaneScratch&) { uncle("KrylovMethod::lane_product"); }
+void KrylovMethod::lane_product(LaneScratch&, std::span<const DVector* const>) {
+  uncle("KrylovMethod::lane_product");
+}
 
 void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
   for (std::size_t first = 0; first < methods.size(); first += LaneBlock::kMaxLanes) {
@@ -433,8 +435,7 @@ void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, Lane
       operands[l] = &group[l]->product_operand();
       images[l] = &group[l]->product_image();
     }
-    scratch[0].gather({operands.data(), group.size()});
-    group.front()->lane_product(scratch);
+    group.front()->lane_product(scratch, {operands.data(), group.size()});
     scratch[0].scatter({images.data(), group.size()});
     for (KrylovMethod* method : group) method->advance();
   }

@@ -130,4 +130,13 @@ void Preconditioner::second_half(LaneBlock& out, const LaneBlock& in) {
   }
 }
 
+void Preconditioner::second_half(LaneBlock& out, std::span<const DVector* const> in) {
+  switch (is_one_sided() ? none : kind_) {
+    case none: out.gather(in); break;
+    case ilu:
+    case sgs: factors_.back_solve(out, in); break;
+    default: illegal_preconditioner();
+  }
+}
+
 }  // namespace quorvex

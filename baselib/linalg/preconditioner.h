@@ -36,6 +36,8 @@ class Preconditioner {
   bool takes_lanes() const;
   void first_half(LaneBlock& out, const LaneBlock& in);
   void second_half(LaneBlock& out, const LaneBlock& in);
+  /// The same of the vectors `in`, gathered into the lanes of `out`.
+  void second_half(LaneBlock& out, std::span<const DVector* const> in);
 
  private:
   bool try_build(const SparseMatrix& a, const Request& request);
