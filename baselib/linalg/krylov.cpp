@@ -37,10 +37,11 @@ class Orthomin final : public KrylovMethod {
  private:
   const DVector& product_operand() const override { return p; }
   DVector& product_image() override { return q; }
-  void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands) override {
+  void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands,
+                    std::span<DVector* const> images) override {
     m.second_half(lanes[1], operands);
     a.mv(lanes[2], lanes[1], threads);
-    m.first_half(lanes[0], lanes[2]);
+    m.first_half(lanes[0], lanes[2], images);
   }
   /// Given q = B p.
   void advance() override {
@@ -421,7 +422,8 @@ bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& 
   return method == SparseCGMethod::orthomin && m.takes_lanes();
 }
 
-void KrylovMethod::lane_product(LaneScratch&, std::span<const DVector* const>) {
+void KrylovMethod::lane_product(LaneScratch&, std::span<const DVector* const>,
+                                std::span<DVector* const>) {
   uncle("KrylovMethod::lane_product");
 }
 
@@ -435,8 +437,8 @@ void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, Lane
       operands[l] = &group[l]->product_operand();
       images[l] = &group[l]->product_image();
     }
-    group.front()->lane_product(scratch, {operands.data(), group.size()});
-    scratch[0].scatter({images.data(), group.size()});
+    group.front()->lane_product(scratch, {operands.data(), group.size()},
+                                {images.data(), group.size()});
     for (KrylovMethod* method : group) method->advance();
   }
 }

@@ -121,6 +121,13 @@ void Preconditioner::first_half(LaneBlock& out, const LaneBlock& in) {
   }
 }
 
+void Preconditioner::first_half(LaneBlock& out, const LaneBlock& in,
+                                std::span<DVector* const> images) {
+  if (kind_ == ilu || kind_ == sgs) return factors_.forward_solve(out, in, images);
+  first_half(out, in);
+  out.scatter(images);
+}
+
 void Preconditioner::second_half(LaneBlock& out, const LaneBlock& in) {
   switch (is_one_sided() ? none : kind_) {
     case none: out = in; break;
