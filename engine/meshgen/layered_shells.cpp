@@ -159,7 +159,15 @@ class ShellBuilder {
                                             plan_.points[p].x, plan_.points[p].y));
         heights_[s - 1][p] = z;
         if (s > 1 && std::abs(z - heights_[s - 2][p]) <= extrusion_.tz) {
-          result_.surface_nodes[s - 1][p] = result_.surface_nodes[s - 2][p];
+          const int shared = result_.surface_nodes[s - 2][p];
+          result_.surface_nodes[s - 1][p] = shared;
+          // The ends of a periodic extrusion are images of each other exactly, so a node that the
+          // top shares with the surface below stands at the top's height.
+          if (extrusion_.periodic_ends && s == extrusion_.surfaces) {
+            target_.POS[shared].z = z;
+            for (int below = s - 1; below >= 1 && node(below, p) == shared; --below)
+              heights_[below - 1][p] = z;
+          }
           heights_[s - 1][p] = heights_[s - 2][p];
           continue;
         }

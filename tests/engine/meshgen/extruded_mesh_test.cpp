@@ -932,6 +932,9 @@ TEST(ExtrudedMesh, EndsOfAPeriodicExtrusionThatAreSeveralFacesMapSideForSideThro
   } cases[] = {
       {"PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2", ""},
       {"PERIODIC EXTRUSION z = 0, MIN(1, 20*MAX(0, x - 0.05)), 2", ""},
+      // The top layer is thinner than the merge distance beyond x = 0.95: its nodes there stand
+      // for both surfaces, and still lie on the top end.
+      {"PERIODIC EXTRUSION z = 0, MIN(1.99999, 1 + 20*MAX(0, x - 0.9)), 2", ""},
       {"PERIODIC EXTRUSION z = 0, 1, 2",
        "\n  LIMITED REGION 2 LAYER 2 START (0.3, 0.3) LINE TO (0.7, 0.3) TO (0.7, 0.7) TO (0.3, "
        "0.7) "
