@@ -631,6 +631,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   ExtrusionView view;
   view.surfaces = tables.surfaces();
+  view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;
   view.height = [&tables](int s, int patch, const DPoint3& p) {

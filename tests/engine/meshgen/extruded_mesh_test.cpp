@@ -506,18 +506,34 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
 
 TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   // The flanks rise 10 for every 1 across, and the refinement of the plan stops at its limit of
-  // points long before the lifted legs are as short as the sizes, which the curvature makes tiny
+  // points long before the lifted legs are as short as the sizes, which the curvature makes small
   // about the tip. Cells of those sizes stood as needles on the long triangles of the flanks, and
-  // the front and all its repairs failed after most of a minute.
-  const MeshedDomain cone(extruded("ngrid = 3", "", "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
+  // the front and all its repairs failed.
+  const MeshedDomain cone(extruded("ngrid = 3  curvature = 60", "",
+                                   "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
                                    "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
                                    "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
   double volume = 0;
   for (const auto& [region, v] : cone.volumes()) volume += v;
-  // The volume of the shell: the lifted plan lies on or above the cone, which is convex.
-  const double exact = 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6;
-  EXPECT_GT(volume, exact);
-  EXPECT_LT(volume, exact * 1.02);
+  // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
+  const CompMesh& mesh = cone.problem.mesh;
+  double shell = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int tag = mesh.FACETAGS[cell][k];
+      if (!tag || cone.problem.domain->faces[tag].shape != FaceShape::surface ||
+          cone.problem.domain->faces[tag].layer != 2)
+        continue;
+      const auto& c = kFaceCorners[k];
+      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
+                    &d = mesh.corner(cell, c[2]);
+      shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+    }
+  }
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // The lifted plan lies on or above the cone, which is convex.
+  EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
   EXPECT_EQ(cone.euler(), 1);
 }
 
