@@ -406,28 +406,35 @@ BOUNDARIES
   EXPECT_TRUE(error.message.starts_with("Unlinked Node at (0.37,0.41,1.53)")) << error.message;
 }
 
-/// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
+/// Calls `visit(cell, a, b, d, face)` for every side of a live cell that lies on a face of the
+/// domain, with the side's corners a, b, d.
 template <class Visit>
-double feature_wall_area(const MeshedDomain& model, Visit visit) {
+void for_each_face_side(const MeshedDomain& model, Visit visit) {
   const CompMesh& mesh = model.problem.mesh;
-  const domain& layered = *model.problem.domain;
-  const DomainSpec& plan = model.problem.domain_spec;
-  double area = 0;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
     if (!mesh.cell_live(cell)) continue;
     for (int k = 1; k <= 4; ++k) {
       const int tag = mesh.FACETAGS[cell][k];
       if (!tag) continue;
-      const Face& face = layered.faces[tag];
-      if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
-        continue;
-      visit(cell, face);
       const auto& c = kFaceCorners[k];
-      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
-                    &d = mesh.corner(cell, c[2]);
-      area += norm(cross(b - a, d - a)) / 2;
+      visit(cell, mesh.corner(cell, c[0]), mesh.corner(cell, c[1]), mesh.corner(cell, c[2]),
+            model.problem.domain->faces[tag]);
     }
   }
+}
+
+/// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
+template <class Visit>
+double feature_wall_area(const MeshedDomain& model, Visit visit) {
+  const DomainSpec& plan = model.problem.domain_spec;
+  double area = 0;
+  for_each_face_side(
+      model, [&](int cell, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
+          return;
+        visit(cell, face);
+        area += norm(cross(b - a, d - a)) / 2;
+      });
   return area;
 }
 
@@ -516,21 +523,12 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   double volume = 0;
   for (const auto& [region, v] : cone.volumes()) volume += v;
   // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
-  const CompMesh& mesh = cone.problem.mesh;
   double shell = 0;
-  for (int cell = 1; cell <= mesh.cells(); ++cell) {
-    if (!mesh.cell_live(cell)) continue;
-    for (int k = 1; k <= 4; ++k) {
-      const int tag = mesh.FACETAGS[cell][k];
-      if (!tag || cone.problem.domain->faces[tag].shape != FaceShape::surface ||
-          cone.problem.domain->faces[tag].layer != 2)
-        continue;
-      const auto& c = kFaceCorners[k];
-      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
-                    &d = mesh.corner(cell, c[2]);
-      shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
-    }
-  }
+  for_each_face_side(
+      cone, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape == FaceShape::surface && face.layer == 2)
+          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+      });
   EXPECT_NEAR(volume, shell, 1e-12 * shell);
   // The lifted plan lies on or above the cone, which is convex.
   EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
