@@ -4,12 +4,12 @@
 ! Exact: a = exp(2 pi i z) cosh(q (1 - x))/cosh(q), q^2 = 4 pi^2 + 8i: at (0.3, 0.4, 0.2)
 ! a = 0.0726741 + 0.1316828i, at (0.5, 0.5, 0) and (0.5, 0.5, 1) a = 0.0404608 - 0.0133082i,
 ! and at (0.1, 0.9, 0.7) |a| = 0.5317939.
-! expect inside_real = 0.0726741 +- 5e-4
-! expect inside_imag = 0.1316828 +- 5e-4
-! expect bottom_real = 0.0404608 +- 5e-4
-! expect top_real = 0.0404608 +- 5e-4
-! expect top_imag = -0.0133082 +- 5e-4
-! expect modulus = 0.5317939 +- 1e-3
+! expect inside_real = 0.0726741 +- 5e-5
+! expect inside_imag = 0.1316828 +- 5e-5
+! expect bottom_real = 0.0404608 +- 5e-5
+! expect top_real = 0.0404608 +- 5e-5
+! expect top_imag = -0.0133082 +- 5e-5
+! expect modulus = 0.5317939 +- 1e-4
 
 TITLE 'Periodic column with eddy currents'
 COORDINATES cartesian3

@@ -7,12 +7,12 @@
 ! columns, at y = -1 and 1, lie just outside the wall, where the nearest cells' values are carried
 ! on (1 - 0.04 - 1 = -0.04; DROPOUT would mark them). The cells' flat faces on the curved wall
 ! cost some parts in 1e4.
-! expect axis[1] = 1 +- 1e-3
-! expect top_off_axis[3] = 0.64 +- 1e-3
-! expect heat[1] = 1.570796 +- 2e-3
-! expect heat[2] = 2.356194 +- 3e-3
-! expect heat[3] = 3.141593 +- 4e-3
-! expect wall_flux[3] = -25.132741 +- 0.03
+! expect axis[1] = 1 +- 5e-5
+! expect top_off_axis[3] = 0.64 +- 5e-5
+! expect heat[1] = 1.570796 +- 1e-4
+! expect heat[2] = 2.356194 +- 1e-4
+! expect heat[3] = 3.141593 +- 1e-4
+! expect wall_flux[3] = -25.132741 +- 1e-3
 ! expect stage_height[3] = 2 +- 0
 ! expect cut[2] = 0.96 +- 2e-4
 ! expect cut[5] = 0.96 +- 2e-4

@@ -5,10 +5,10 @@
 ! Exact: the charge is Q = 2 pi, no field inside the shell, and outside it
 ! phi = Q ln(1/r)/(2 pi eps) = ln(1/r)/2, so phi = ln(2)/2 = 0.3465736 within the shell (whatever
 ! its permittivity) and ln(2)/4 = 0.1732868 at r = 1/sqrt(2); the flux out through the pipe is Q.
-! expect centre = 0.3465736 +- 5e-4
-! expect inside = 0.3465736 +- 5e-4
-! expect between = 0.1732868 +- 5e-4
-! expect gauss = 6.283185 +- 6e-3
+! expect centre = 0.3465736 +- 2e-5
+! expect inside = 0.3465736 +- 2e-5
+! expect between = 0.1732868 +- 2e-5
+! expect gauss = 6.283185 +- 2e-3
 ! expect field_inside = 0 +- 1e-4
 
 TITLE 'Charged shell in a grounded pipe'

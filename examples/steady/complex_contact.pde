@@ -8,14 +8,14 @@
 ! E = q1 sinh(q1/2)/(4 q2), D = cosh(q1/2) + q1 sinh(q1/2)/h, and C makes f(1) = 1. At (0.3, 0.2)
 ! a = 0.1638447 - 0.1676735i; at (0.7, 1/2) a = 0.3181476 + 0.1492561i below the film and
 ! 0.4225293 + 0.4819550i above it; at (2, 0.3) a = -0.1174538 + 0.2268833i.
-! expect low_real = 0.1638447 +- 1e-3
-! expect low_imag = -0.1676735 +- 1e-3
-! expect below_real = 0.3181476 +- 1e-3
-! expect below_imag = 0.1492561 +- 1e-3
-! expect above_real = 0.4225293 +- 1e-3
-! expect above_imag = 0.4819550 +- 1e-3
-! expect edge_real = -0.1174538 +- 1e-3
-! expect edge_imag = 0.2268833 +- 1e-3
+! expect low_real = 0.1638447 +- 1e-4
+! expect low_imag = -0.1676735 +- 1e-4
+! expect below_real = 0.3181476 +- 1e-4
+! expect below_imag = 0.1492561 +- 1e-4
+! expect above_real = 0.4225293 +- 1e-4
+! expect above_imag = 0.4819550 +- 1e-4
+! expect edge_real = -0.1174538 +- 1e-4
+! expect edge_imag = 0.2268833 +- 1e-4
 
 TITLE 'Eddy currents across a contact'
 VARIABLES a = COMPLEX(ar, ai)
