@@ -122,8 +122,8 @@ void build_residual(Assembly& assembly, const SolutionSet& set, bool reduce, boo
 
 /// Whether the right-hand side is the source alone and its terms read nothing but the mesh and
 /// the fields of the set they are evaluated on: no parameter, table, FIT, global, random number,
-/// mode or eigenvalue, no upwinding and no moving mesh. Then the cells' part of several sets'
-/// right-hand sides can come from one pass over the cells.
+/// mode or eigenvalue, no power but to a whole constant, no upwinding and no moving mesh. Then the
+/// cells' part of several sets' right-hand sides can come from one pass over the cells.
 bool sets_share_cells(const Assembly& assembly);
 
 /// The cells' part of `build_residual` for several sets in one pass over the cells, each summed as

@@ -1,11 +1,18 @@
 // Whether the terms of the matrix stay the same from one assembly to the next.
 
+#include <cmath>
+
 #include "engine/assembly/assembly.h"
 
 namespace quorvex {
 namespace {
 
 using enum Op;
+
+bool whole_constant(const TreeNode* node) {
+  return node && node->is_constant() && std::isfinite(node->value) &&
+         node->value == std::trunc(node->value);
+}
 
 /// Whether the value of a term at a point of a cell depends on nothing but the cell, the point and
 /// the weight of the time derivatives, and with `fields` also the field values of the set that it
@@ -15,6 +22,11 @@ bool mesh_alone(const TreeNode* node, bool fields = false) {
   switch (node->op) {
     case varble:
       if (!fields) return false;
+      break;
+    case powerop:
+      // A fractional power of a negative number is tolerated a few times per evaluator lease, so
+      // sets that share a lease would spend each other's allowance.
+      if (fields && !whole_constant(node->leaf(2).get())) return false;
       break;
     // Leaves.
     case realzero:
@@ -53,7 +65,6 @@ bool mesh_alone(const TreeNode* node, bool fields = false) {
     case subop:
     case mulop:
     case divop:
-    case powerop:
     case muladdop:
     case mulmulop:
     case divdivop:

@@ -578,6 +578,11 @@ TEST_F(Assembling, SetsSharingTheirCellsGetTheRightHandSidesOfEachAlone) {
       {"a product of fields", [&](Problem&) { return u * u + v; }, true},
       {"the mode number", [&](Problem&) { return leaf(Op::mode, 0) * u; }, false},
       {"an integral", [&](Problem& p) { return p.integral(u) * u; }, false},
+      {"a whole power", [&](Problem&) { return binary(Op::powerop, x - 0.5, 3) * u; }, true},
+      // Its faults at points are tolerated a few times per evaluator lease, which sets must not
+      // share.
+      {"a fractional power", [&](Problem&) { return binary(Op::powerop, x - 0.05, 0.3) * u; },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

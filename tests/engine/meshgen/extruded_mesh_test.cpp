@@ -187,6 +187,7 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
     const char* extrusion;
     const char* regions;
     const char* message;
+    const char* region1 = "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
   } cases[] = {
       {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
        "Periodic extrusion needs parallel end surfaces"},
@@ -205,6 +206,14 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "EXTRUSION z = 0, ABS(x - 0.5) + MAX(0, y - 0.5)",
        "REGION 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
        "Surfaces 1 and 2 meet inside a region at ("},
+      // Walls over a periodic side meet their images only where every surface repeats too: the
+      // middle surface stands at 2 on the left side and 1.5 on the right.
+      {"", "EXTRUSION z = 0, 2 - 0.5*x, 3", "", "Periodic boundary has no matching image at (",
+       "START (0, 0) LINE TO (1, 0) PERIODIC (x - 1, y) LINE TO (1, 1) LINE TO (0, 1) TO CLOSE"},
+      {"", "EXTRUSION z = 0, 2 - 2.5*((x - 0.3)^2 + (y - 0.5)^2), 2", "",
+       "Periodic boundary has no matching image at (",
+       "START (0, 0) LINE TO (1, 0) ANTIPERIODIC (x - 1, y) LINE TO (1, 1) LINE TO (0, 1) TO "
+       "CLOSE"},
   };
   for (const auto& c : cases) {
     const bool empty = std::string(c.message) == "The domain is empty";
@@ -212,8 +221,7 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              "SELECT ngrid = 4\nVARIABLES u\nDEFINITIONS\n" + c.definitions +
                              "EQUATIONS\n  u: div(grad(u)) = 0\n" + c.extrusion +
                              "\nBOUNDARIES\n  REGION 1 " + (empty ? "LAYER 1 VOID " : "") +
-                             "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  " +
-                             c.regions;
+                             c.region1 + "\n  " + c.regions;
     const testing_support::CapturedLog quiet;
     const RTException error = testing_support::raised_by([&] {
       ParsedScript script(text);
@@ -226,6 +234,9 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
     });
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
+    // The boundary with no image is shown where the script declares it.
+    if (std::string(c.message).starts_with("Periodic boundary"))
+      EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
   }
 }
 
