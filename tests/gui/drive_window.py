@@ -5,8 +5,8 @@ console program. Exits 77 (skipped) when no virtual X server is installed.
     drive_window.py GUI BATCH    with QUORVEX_ONLY=name,... to run only the scenarios whose names
                                  hold one of the parts, QUORVEX_SHOTS=folder to keep screenshots,
                                  QUORVEX_WAIT_FACTOR=n to make every wait n times as long (for a
-                                 sanitized build), QUORVEX_THREADS=n to run both programs with n
-                                 threads where a scenario does not set its own settings
+                                 sanitized build), QUORVEX_THREADS=n to give every run of both
+                                 programs n threads
 
 The scenarios live in window/, one module for each area of the program (shell, editor, jobs,
 plots, viewer, mesher), on the helpers of window/harness.py (programs, display, checks, waits)
@@ -52,11 +52,6 @@ def main():
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
     env = dict(os.environ, DISPLAY=display, HOME=str(work / "home"))
     (work / "home").mkdir()
-    threads = os.environ.get("QUORVEX_THREADS")
-    if threads:
-        # Both programs take the thread count from the settings of their home.
-        (work / "home" / "Quorvex7user").mkdir()
-        (work / "home" / "Quorvex7user" / "quorvex7.ini").write_text(f"[THREADS] {int(threads)}\n")
     only = os.environ.get("QUORVEX_ONLY", "")
     try:
         for scenario in SCENARIOS:

@@ -42,9 +42,10 @@ SHOTS = os.environ.get("QUORVEX_SHOTS")  # a folder for screenshots, when set
 failures = []
 
 
-# Every wait, time limit and key delay below and in the scenarios is written for a release build
-# and taken this many times as long: QUORVEX_WAIT_FACTOR, 1 by default. A sanitized build runs
-# several times slower, the thread sanitizer's most.
+# Every wait and time limit below and in the scenarios is written for an optimised build and taken
+# this many times as long: QUORVEX_WAIT_FACTOR, 1 by default. A sanitized build runs several times
+# slower, the thread sanitizer's most. xdotool's delays between keys stay as they are: it holds
+# each key down for half the delay, and a key held much longer repeats.
 try:
     WAIT_FACTOR = float(os.environ.get("QUORVEX_WAIT_FACTOR") or 1)
 except ValueError:
@@ -69,9 +70,18 @@ def deadline(seconds):
 
 
 def milliseconds(length):
-    """A length in milliseconds as text: xdotool's --delay between keys (a key that comes before
-    its menu or box is up goes astray), or a delay typed into a box of the program."""
+    """A length in milliseconds as text, as a box of the program asks for one."""
     return str(round(length * WAIT_FACTOR))
+
+
+# QUORVEX_THREADS=n gives every run of either program n threads, by its command line.
+THREADS = int(os.environ.get("QUORVEX_THREADS") or 0)
+
+
+def command(program, *arguments, threads=True):
+    """A command line of the window or the console program; `threads` False leaves the thread
+    count to the settings."""
+    return [program, *arguments] + ([f"-T{THREADS}"] if THREADS and threads else [])
 
 
 def check(condition, what):
@@ -133,7 +143,7 @@ def key(env, window, *keys):
     """Activates the window once: a second activation would close an open menu."""
     xdo(env, "windowactivate", "--sync", window)
     sleep(0.2)
-    xdo(env, "key", "--clearmodifiers", "--delay", milliseconds(250), *keys)
+    xdo(env, "key", "--clearmodifiers", "--delay", "250", *keys)
     sleep(0.3)
 
 
@@ -150,11 +160,11 @@ def gtk_noise(text, env=None):
 class Session:
     """One run of the window program on a script, with its output kept."""
 
-    def __init__(self, env, work, *arguments, cwd=None, focus=False):
+    def __init__(self, env, work, *arguments, cwd=None, focus=False, threads=True):
         self.env = env
         self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
-        self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
-                                        stderr=self.log, cwd=cwd)
+        self.process = subprocess.Popen(command(GUI, *arguments, threads=threads), env=env,
+                                        stdout=self.log, stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
         sleep(1.0)
         # Started without a file, the program shows its About box, which may lie under the
@@ -170,13 +180,13 @@ class Session:
         """Keys for a box of the program. Without a window manager a box is not given the focus."""
         xdo(self.env, "windowfocus", "--sync", box)
         sleep(0.3)
-        xdo(self.env, "key", "--clearmodifiers", "--delay", milliseconds(200), *keys)
+        xdo(self.env, "key", "--clearmodifiers", "--delay", "200", *keys)
         sleep(0.5)
 
     def type(self, box, text):
         xdo(self.env, "windowfocus", "--sync", box)
         sleep(0.3)
-        xdo(self.env, "type", "--delay", milliseconds(30), text)
+        xdo(self.env, "type", "--delay", "30", text)
         sleep(0.3)
 
     def click(self, box, x, y):
@@ -240,8 +250,8 @@ def wait_results(folder, seconds):
 
 
 def console_results(env, folder, script):
-    subprocess.run([BATCH, "-NI", str(folder / script)], env=env, timeout=scaled(300),
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(folder / script)), env=env,
+                   timeout=scaled(300), capture_output=True)
     found = results(folder)
     for path in Path(folder).rglob("result*.txt"):
         path.unlink()

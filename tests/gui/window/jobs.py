@@ -3,7 +3,7 @@ import re
 import shutil
 import subprocess
 import time
-from window.harness import (BATCH, check, console_results, deadline, EXAMPLES, FORCED, milliseconds,
+from window.harness import (BATCH, check, command, console_results, deadline, EXAMPLES, FORCED,
                             scaled, SCRIPT, Session, sleep, wait_file, wait_results, wait_window,
                             xdo)
 from window.screen import screen, shot
@@ -93,7 +93,7 @@ def stop_and_pause(env, work):
     session.key("ctrl+r")
     sleep(2.0)
     session.key("ctrl+e", "ctrl+End")
-    xdo(env, "type", "--delay", milliseconds(20), "\n{ closed running }")
+    xdo(env, "type", "--delay", "20", "\n{ closed running }")
     session.key("ctrl+w")
     asked = wait_window(env, "^Quorvex$", 10)
     check(asked is not None, "closing a running job asks whether to interrupt it")
@@ -132,8 +132,8 @@ def finish_items(env, work):
     (folder / "drum.pde").write_text(DRUM)
     logs = {}
     for name in ("corner", "drum"):
-        subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=scaled(300),
-                       capture_output=True)
+        subprocess.run(command(BATCH, "-NI", str(folder / f"{name}.pde")), env=env,
+                       timeout=scaled(300), capture_output=True)
         path = folder / f"{name}_output" / f"{name}_log.txt"
         logs[name] = path.read_text(errors="replace") if path.exists() else ""
     grids = len(first_stage_grids(logs["corner"]))
@@ -211,7 +211,7 @@ def finish_newton(env, work):
     folder.mkdir()
     (folder / "corner.pde").write_text(NEWTON)
     path = folder / "corner_output" / "corner_log.txt"
-    subprocess.run([BATCH, "-NI", str(folder / "corner.pde")], env=env, timeout=scaled(300),
+    subprocess.run(command(BATCH, "-NI", str(folder / "corner.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     full = path.read_text(errors="replace") if path.exists() else ""
     steps = first_grid_steps(full)
@@ -262,7 +262,7 @@ def exit_while_paused(env, work):
     session.key("ctrl+r")
     sleep(1.0)
     session.key("ctrl+e", "ctrl+End")
-    xdo(env, "type", "--delay", milliseconds(20), "\n{ paused }")
+    xdo(env, "type", "--delay", "20", "\n{ paused }")
     session.open_file(folder / "mid.pde")
     sleep(1.0)
     session.key("ctrl+r")

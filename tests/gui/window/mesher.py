@@ -1,7 +1,8 @@
 """The mesher at work: its picture of the volume front while it waits."""
 import subprocess
 import time
-from window.harness import BATCH, check, deadline, results, scaled, Session, sleep, wait_window, xdo
+from window.harness import (BATCH, check, command, deadline, results, scaled, Session, sleep,
+                            wait_window, xdo)
 from window.screen import screen, shot
 
 
@@ -46,7 +47,7 @@ def turn_while_meshing(env, work):
     console = work / "front-console"
     console.mkdir()
     (console / "cube.pde").write_text(PAUSING_CUBE)
-    subprocess.run([BATCH, "-S", str(console / "cube.pde")], env=env, timeout=scaled(300),
+    subprocess.run(command(BATCH, "-S", str(console / "cube.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     expected = results(console)
     check(bool(expected), "the console program meshes the pausing cube without waiting")

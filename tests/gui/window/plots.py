@@ -5,8 +5,8 @@ import sys
 import time
 import zlib
 from pathlib import Path
-from window.harness import (check, deadline, EXAMPLES, FORCED, milliseconds, Session, sleep,
-                            wait_file, wait_results, wait_window, window_box, xdo)
+from window.harness import (check, deadline, EXAMPLES, FORCED, Session, sleep, wait_file,
+                            wait_results, wait_window, window_box, xdo)
 from window.screen import centre, screen, shot
 
 
@@ -292,7 +292,7 @@ def close_while_rotating(env, work):
     # An edit, then back to the plots with the editor's keys: Ctrl+L must not cut the line.
     session.key("ctrl+e")
     session.key("ctrl+End")
-    xdo(env, "type", "--delay", milliseconds(20), "\n{ rotated }")
+    xdo(env, "type", "--delay", "20", "\n{ rotated }")
     session.key("ctrl+l")
     sleep(1.0)
     # The pane's menu, then its Rotate item.

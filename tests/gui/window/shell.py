@@ -7,9 +7,9 @@ import subprocess
 import time
 from pathlib import Path
 from window.file_drop import drop_files
-from window.harness import (BATCH, check, click_ok, deadline, EXAMPLES, FORCED, gtk_noise, GUI, key,
-                            milliseconds, results, scaled, SCRIPT, Session, sleep, SOURCE,
-                            wait_file, wait_results, wait_window, xdo)
+from window.harness import (BATCH, check, click_ok, command, deadline, EXAMPLES, FORCED, gtk_noise,
+                            GUI, key, results, scaled, SCRIPT, Session, sleep, SOURCE, wait_file,
+                            wait_results, wait_window, xdo)
 from window.screen import centre, screen, shot, wait_change
 
 
@@ -46,13 +46,13 @@ def batch_list(env, work):
     folder.mkdir()
     for name in ("batch_list.pde", "field_write.pde", "restart_first.pde"):
         shutil.copy(EXAMPLES / "exchange" / name, folder / name)
-    subprocess.run([BATCH, "-NI", str(folder / "batch_list.pde")], env=env, timeout=scaled(300),
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(folder / "batch_list.pde")), env=env,
+                   timeout=scaled(300), capture_output=True)
     expected = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
                 for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
     for path in folder.rglob("*_output"):
         shutil.rmtree(path)
-    run = subprocess.run([GUI, "-S", "-NI", str(folder / "batch_list.pde")], env=env,
+    run = subprocess.run(command(GUI, "-S", "-NI", str(folder / "batch_list.pde")), env=env,
                          timeout=scaled(300), capture_output=True, text=True, errors="replace")
     got = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
            for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
@@ -69,7 +69,7 @@ def unwritable_folder(env, work):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
 
-    run = subprocess.run([GUI, "-S", "-NI", str(folder / "square.pde")], env=env,
+    run = subprocess.run(command(GUI, "-S", "-NI", str(folder / "square.pde")), env=env,
                          timeout=scaled(300), capture_output=True, text=True, errors="replace",
                          preexec_fn=nothing_written)
     check(run.returncode == 1 and "square_output/" in run.stderr,
@@ -81,7 +81,7 @@ def unwritable_folder(env, work):
     text = SCRIPT.read_text()
     (folder / "full.pde").write_text(text.replace(
         "PLOTS", "PLOTS\n  TRANSFER(u) FILE '/dev/full'\n  TRANSFER(u) FILE 'u.xfr'", 1))
-    process = subprocess.Popen([GUI, "-R", "-X", str(folder / "full.pde")], env=env,
+    process = subprocess.Popen(command(GUI, "-R", "-X", str(folder / "full.pde")), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     box = wait_window(env, "^Quorvex$", 120)
     check(box is not None, "a transfer file on a full device shows a box")
@@ -277,7 +277,8 @@ def preferences_restart(env, work):
     folder.mkdir()
     shutil.copy(SCRIPT, folder / "square.pde")
     env = dict(env, HOME=str(home))
-    session = Session(env, work, str(folder / "square.pde"))
+    # The thread count under test is the one the settings give.
+    session = Session(env, work, str(folder / "square.pde"), threads=False)
     session.key("ctrl+shift+p")
     box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
     check(box is not None, "Preferences opens")
@@ -294,7 +295,7 @@ def preferences_restart(env, work):
           "Apply writes the settings file")
     session.exit("preferences")
 
-    session = Session(env, work, str(folder / "square.pde"))
+    session = Session(env, work, str(folder / "square.pde"), threads=False)
     session.key("ctrl+shift+p")
     box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
     if box:
@@ -354,7 +355,7 @@ def file_drops(env, work):
     check("MERGEDIST=0.005" in converted.read_text(), "the number typed reaches the converter")
     sleep(1.0)
     session.key("ctrl+End")
-    xdo(env, "type", "--delay", milliseconds(20), "\n{ unsaved }")
+    xdo(env, "type", "--delay", "20", "\n{ unsaved }")
     # Dropped again, the drawing replaces its open script: that page closes without a question.
     asked = drop_drawing()
     check(asked is not None, "a drawing whose script exists asks before overwriting it")
@@ -409,8 +410,8 @@ def edit_and_run(env, work):
     console = work / "console"
     console.mkdir()
     shutil.copy(SCRIPT, console / "square.pde")
-    subprocess.run([BATCH, "-NI", str(console / "square.pde")], env=env, timeout=scaled(300),
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(console / "square.pde")), env=env,
+                   timeout=scaled(300), capture_output=True)
     expected = results(console)
     check(bool(expected), "the console program writes its exports")
 
@@ -418,7 +419,7 @@ def edit_and_run(env, work):
     silent = work / "Größe ü"
     silent.mkdir()
     shutil.copy(SCRIPT, silent / "square.pde")
-    run = subprocess.run([GUI, "-S", "-NI", str(silent / "square.pde")], env=env,
+    run = subprocess.run(command(GUI, "-S", "-NI", str(silent / "square.pde")), env=env,
                          timeout=scaled(300), capture_output=True, text=True, errors="replace")
     check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
     check(results(silent) == expected, "-S writes the same exported values as the console")
@@ -431,14 +432,14 @@ def edit_and_run(env, work):
     script = edited / "square.pde"
     shutil.copy(SCRIPT, script)
     log = open(work / "gui.log", "w+")
-    gui = subprocess.Popen([GUI, "-NI", str(script)], env=env, stdout=log, stderr=log)
+    gui = subprocess.Popen(command(GUI, "-NI", str(script)), env=env, stdout=log, stderr=log)
     window = wait_window(env, "Quorvex7")
     check(window is not None, "the main window opens")
     if window:
         sleep(1.5)
         shot(env, "opened")
         key(env, window, "ctrl+End")
-        xdo(env, "type", "--delay", milliseconds(20), "\n{ edited }")
+        xdo(env, "type", "--delay", "20", "\n{ edited }")
         sleep(0.5)
         key(env, window, "ctrl+s")
         sleep(0.5)
@@ -454,7 +455,7 @@ def edit_and_run(env, work):
         check(results(edited) == expected, "Run writes the same exported values")
         # An edit that is not saved is offered for saving on close.
         key(env, window, "ctrl+e")
-        xdo(env, "type", "--delay", milliseconds(20), "\n{ more }")
+        xdo(env, "type", "--delay", "20", "\n{ more }")
         key(env, window, "ctrl+w")
         question = wait_window(env, "^Quorvex$", 10)
         check(question is not None, "closing a changed page asks to save it")

@@ -4,8 +4,8 @@ import subprocess
 import time
 import zlib
 from pathlib import Path
-from window.harness import (BATCH, check, click_ok, complete_file, deadline, milliseconds, scaled,
-                            Session, SHOTS, sleep, untitled_windows, wait_file, wait_for,
+from window.harness import (BATCH, check, click_ok, command, complete_file, deadline, milliseconds,
+                            scaled, Session, SHOTS, sleep, untitled_windows, wait_file, wait_for,
                             wait_window, window_box, xdo)
 from window.screen import read_ppm, screen, shot, wait_change
 
@@ -33,7 +33,7 @@ def console_plots(env, folder, name, script):
     """The plot file that the console program writes for a script, in a new folder."""
     folder.mkdir()
     (folder / f"{name}.pde").write_text(script)
-    subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=scaled(300),
+    subprocess.run(command(BATCH, "-NI", str(folder / f"{name}.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     return folder / f"{name}_output" / f"{name}.pg7"
 
@@ -74,7 +74,7 @@ def print_plot(env, session, folder, x, y):
     open_menu(env, x, y)
     shot(env, "viewer-pane-menu")
     # Maximize, then Print: Restore is disabled while the grid is shown.
-    xdo(env, "key", "--delay", milliseconds(200), "Down", "Down", "Return")
+    xdo(env, "key", "--delay", "200", "Down", "Down", "Return")
     box = wait_window(env, "^Print$", 15)
     check(box is not None, "a pane's Print opens the print box")
     if not box:
@@ -269,7 +269,7 @@ def plot_file_viewer(env, work):
     for radio, name, suffix in ((83, "still", ".jpeg"), (57, "still", ".tiff")):
         open_menu(env, x + 300, y + 150)
         # Maximize is disabled on the maximised pane: Restore, Print, Preview, Export.
-        xdo(env, "key", "--delay", milliseconds(200), "Down", "Down", "Down", "Down", "Return")
+        xdo(env, "key", "--delay", "200", "Down", "Down", "Down", "Down", "Return")
         untitled = wait_for(lambda: xdo(env, "search", "--onlyvisible", "--name",
                                         "^Graphic Export$").split(), 10)
         check(bool(untitled), f"a pane's Export shows the export box ({suffix})")
