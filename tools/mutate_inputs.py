@@ -553,7 +553,7 @@ def main():
         for index, future in enumerate(futures):
             case, outcome, out = future.result()
             if errors and outcome == "clear error":
-                said = out.split(b"\n--- ")[0].decode(errors="replace").strip().splitlines()
+                said = out.split(b"\n--- debug log ---\n")[0].decode(errors="replace").strip().splitlines()
                 errors.write(f"== {case.kind} {case.script or case.target} {jobs[index][2]}\n"
                              + "".join(f"   {line}\n" for line in said[-6:]))
             key = (case.kind, outcome)
