@@ -522,6 +522,45 @@ TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
 }
 
+// Materials are the reading script's: where an inner region that shared the outer one's
+// coefficient has its own, the transferred mesh solves as a mesh made afresh, in 2D and 3D.
+TEST(TransferredMesh, TakesTheMaterialsOfTheScriptThatReadsIt) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    const char* name;
+    std::string head, at;
+  } cases[] = {
+      {"plane", "", "0.6, 0.5"},
+      {"solid", "COORDINATES cartesian3\nEXTRUSION SURFACE z = 0 SURFACE z = 0.5\n",
+       "0.6, 0.5, 0.25"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const auto script = [&](const std::string& inner, const std::string& taken,
+                            const std::string& plots) {
+      return c.head + "SELECT regrid = off  ngrid = 6\nVARIABLES u\nDEFINITIONS\n k = 1\n" + taken +
+             "EQUATIONS\n u: div(k*grad(u)) + 1 = 0\nBOUNDARIES\n REGION 1\n" +
+             "  START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n" +
+             " REGION 2 k = " + inner +
+             "\n  START (0.5, 0.25) LINE TO (0.75, 0.25) TO (0.75, 0.75) TO (0.5, 0.75) TO CLOSE\n"
+             "PLOTS\n" +
+             plots + "END\n";
+    };
+    const std::string report =
+        " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, " + c.at + ") AS 'u'\n";
+    ASSERT_GT(
+        run_for(folder, "written", script("1", "", " TRANSFER(u) FILE 'm.xfr'\n" + report), "u"), 0)
+        << c.name;
+    const double fresh = run_for(folder, "fresh", script("5", "", report), "u");
+    const double taken = run_for(
+        folder, "taken", script("5", " TRANSFERMESH('written_output/m.xfr', f)\n", report), "u");
+    ASSERT_GT(fresh, 0) << c.name;
+    EXPECT_NEAR(taken, fresh, 1e-9 * fresh)
+        << c.name << ": " << read_file(folder / "taken_output/taken_log.txt");
+  }
+}
+
 // Surface integrals measure each face of the solid once. Where the top layer thins out to
 // nothing, the faces there lie on the middle and the top surfaces together; a FEATURE inside the
 // region has cells on both sides and is no part of the hull.
