@@ -520,6 +520,28 @@ TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   const std::string log = read_file(folder / "moved_output/moved_log.txt");
   EXPECT_NE(log.find("Joint Positions Don't Match"), std::string::npos) << log;
   EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
+
+  // A boundary side whose boundary number is lost is the file's fault, said at the statement.
+  std::string text = read_file(folder / "field_output/u.xfr");
+  ASSERT_NE(text.find(" SIDES"), std::string::npos);
+  std::size_t row = text.find('\n', text.find(" SIDES")) + 1;
+  for (;; row = text.find('\n', row) + 1) {
+    std::istringstream fields(text.substr(row, text.find('\n', row) - row));
+    int number = 0, flags = 0, boundary = 0;
+    ASSERT_TRUE(fields >> number >> flags >> boundary) << "no side on the boundary";
+    if (boundary > 0) break;
+  }
+  std::size_t tag = row;  // the third number of the row
+  for (int field = 1; field <= 3; ++field) {
+    tag = text.find_first_not_of(' ', tag);
+    if (field < 3) tag = text.find(' ', tag);
+  }
+  text.replace(tag, text.find_first_of(" \n", tag) - tag, "0");
+  folder.write("field_output/u.xfr", text);
+  EXPECT_EQ(run_for(folder, "untagged", script(square), "f"), -1) << "the run fails";
+  const std::string refused = read_file(folder / "untagged_output/untagged_log.txt");
+  EXPECT_NE(refused.find("Illegal Side Tag"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("internal processing error"), std::string::npos) << refused;
 }
 
 // Materials are the reading script's: where an inner region that shared the outer one's
