@@ -812,6 +812,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
+  // A transferred mesh takes this script's materials, as a generated one does below.
+  if (imported) mesh.set_materials();
   layered->map_jumps3();
   if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
   if (plan.extrusion_sign) {
