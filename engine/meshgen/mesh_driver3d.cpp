@@ -300,9 +300,11 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 }
 
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
-/// boundary segment.
+/// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
+/// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh) {
+                                   CompMesh& plan_mesh,
+                                   std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
   // Every surface copies the one triangulation, so it obeys the controls of all of them: of each
@@ -336,6 +338,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   const double bend = problem.controls.curvature * std::numbers::pi / 180;
   if (bend > 0 && problem.controls.zcurvature > 0)
     for (Region& region : plan.regions) region.spacings.push_unique(kCurvatureBound);
+  std::vector<LVector> obeyed;
+  for (const Region& region : plan.regions) obeyed.push_back(region.spacings);
   struct Restore {
     DomainSpec& plan;
     std::vector<LVector>& kept;
@@ -402,6 +406,15 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     }
     return least;
   };
+  // A region's own controls, as the plan mesher obeys them inside it.
+  size_bound = [context, obeyed = std::move(obeyed), &plan](int patch, const DPoint3& point) {
+    const int region = patch ? plan.layout.patches[patch].owner : 0;
+    double least = plan.max_spacing;
+    if (region)
+      for (int control : obeyed[region - 1])
+        least = std::min(least, context.spacing(control, plan.regions[region].base, point));
+    return least;
+  };
   SizeControls sizes = context.size_controls(problem.controls.grow3, plan.FEATURE_INDUCTION);
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
@@ -445,6 +458,25 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     return on.move_dist((on.locate(a) + on.locate(b)) / 2);
   };
   return triangulation;
+}
+
+/// The sizes that the plan's boundaries ask for, on each surface: the samples of the plan's size
+/// field lifted onto it, grown at the rate of a surface's mesh over distances in space.
+std::vector<SizeField> lifted_sizes(const DomainSpec& plan, ExtrusionTables& tables,
+                                    double growth) {
+  std::vector<SizeField> fields;
+  for (int s = 1; s <= tables.surfaces(); ++s) {
+    std::vector<SizeField::Sample> lifted;
+    for (const SizeField::Sample& sample : plan.size_field.samples()) {
+      const int patch =
+          sample.patch ? sample.patch : plan.layout.find_patch(plan.edges, sample.point);
+      if (!patch) continue;
+      const double z = tables.height(s, patch, sample.point);
+      if (std::isfinite(z)) lifted.push_back({{sample.point.x, sample.point.y, z}, sample.size});
+    }
+    fields.emplace_back(lifted, growth, plan.max_spacing);
+  }
+  return fields;
 }
 
 /// The compartments and faces of the layered domain, and the tags that the script gave them.
@@ -616,6 +648,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   const std::vector<InnerPoint> inner_points =
       find_inner_points(plan, tables, std::max(layered->merge_box.z, 1e-9 * layered->size()));
   PlanTriangulation triangulation;
+  ExtrusionView view;
   {
     // The points inside a layer are nodes of its volume, not of the plan.
     for (const InnerPoint& point : inner_points) plan.joints[point.joint].flags &= ~JointFlag::live;
@@ -626,11 +659,11 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
   }
 
-  ExtrusionView view;
   view.surfaces = tables.surfaces();
+  view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;
   view.height = [&tables](int s, int patch, const DPoint3& p) {
