@@ -5,6 +5,7 @@
 #include <numbers>
 #include <set>
 
+#include "baselib/geometry/segments.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
@@ -358,7 +359,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
                                                            const DPoint3& point) {
     if (control == kCurvatureBound) {
       // The curvature is measured 0.05 hmax inside the patch, since the rim of a dome is no
-      // guide: at a point on or near a plan edge, inside each patch beside it.
+      // guide: at a point on or near a plan edge, inside each patch beside it, straight away
+      // from the edge as far as eight directions tell.
       const double inside = 0.05 * plan.max_spacing;
       double radius = 1e300;
       const auto measure = [&](const DPoint3& at, int patch) {
@@ -383,11 +385,28 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       if (const int patch = deep_in(point)) {
         measure(point, patch);
       } else {
+        // Of the points round it, in each patch the one deepest inside: those along the edge
+        // would carry the curvature of a crest that crosses the edge far along it, which on a
+        // steep surface is a long way.
+        const auto depth = [&](const DPoint3& at) {
+          const auto gap = [&](const BoxTree::Item& item) {
+            const EdgeSteps::Step& step = plan.layout.steps[item.id];
+            const Curve::Sample* ends = &plan.edges[step.edge].curve.table()[step.index];
+            return segment_distance(at, ends[0].point, ends[1].point);
+          };
+          return plan.layout.steps.tree().minimise(at, 1, 2 * inside, gap).value;
+        };
+        std::map<int, std::pair<double, DPoint3>> deepest;
         for (int k = 0; k < 8; ++k) {
           const double angle = k * std::numbers::pi / 4;
           const DPoint3 at = point + DPoint3{inside * std::cos(angle), inside * std::sin(angle), 0};
-          if (const int beside = plan.layout.find_patch(plan.edges, at)) measure(at, beside);
+          const int beside = plan.layout.find_patch(plan.edges, at);
+          if (!beside) continue;
+          const double below = depth(at);
+          const auto [found, added] = deepest.try_emplace(beside, below, at);
+          if (!added && below > found->second.first) found->second = {below, at};
         }
+        for (const auto& [beside, at] : deepest) measure(at.second, beside);
       }
       return radius < 1e300 ? bend * radius : 1e300;
     }
