@@ -500,6 +500,9 @@ def main():
     parser.add_argument("--keep", default="mutants", help="where crashing inputs are kept")
     parser.add_argument("--work", default=None, help="scratch folder (a temporary one by default)")
     parser.add_argument("--only", default=None, help="only seed scripts whose name has this")
+    parser.add_argument("--errors", default=None,
+                        help="a file given the last lines of each clear error, to read whether "
+                             "they are clear")
     parser.add_argument("-j", type=int, default=3)
     args = parser.parse_args()
     binary = str(Path(args.binary).resolve())
@@ -546,12 +549,19 @@ def main():
     with ThreadPoolExecutor(max_workers=args.j) as pool:
         futures = [pool.submit(one_mutant, binary, c, b, i, args.seed, args, keep)
                    for c, b, i in jobs]
-        for future in futures:
+        errors = open(args.errors, "w", buffering=1) if args.errors else None
+        for index, future in enumerate(futures):
             case, outcome, out = future.result()
+            if errors and outcome == "clear error":
+                said = out.split(b"\n--- debug log ---\n")[0].decode(errors="replace").strip().splitlines()
+                errors.write(f"== {case.kind} {case.script or case.target} {jobs[index][2]}\n"
+                             + "".join(f"   {line}\n" for line in said[-6:]))
             key = (case.kind, outcome)
             counts[key] = counts.get(key, 0) + 1
             if outcome in ("crash", "hang", "missing seed"):
                 print(f"{outcome}: {case.kind} {case.script or case.target}", flush=True)
+    if errors:
+        errors.close()
     if server is not None:
         server.terminate()
         server.wait()

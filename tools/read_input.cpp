@@ -14,11 +14,26 @@
 #include "baselib/runtime/errors.h"
 #include "engine/exchange/dxf_reader.h"
 #include "engine/exchange/obj_reader.h"
+#include "engine/host/front_end.h"
 #include "graphics/frame_index.h"
 #include "graphics/page_list.h"
 #include "graphics/plot_file.h"
 
 namespace {
+
+/// Writes what the window program would show in a box, so that a refusal can be read.
+class PrintedBoxes : public quorvex::FrontEnd {
+ public:
+  void okdlg(Text caption, Text message) override { print(caption, message); }
+  void warningdlg(Text caption, Text message) override { print(caption, message); }
+  void errordlg(Text caption, Text message) override { print(caption, message); }
+  void continuedlg(Text caption, Text message) override { print(caption, message); }
+
+ private:
+  static void print(Text caption, Text message) {
+    std::printf("%s: %s\n", caption.c_str(), message.c_str());
+  }
+};
 
 int read_drawing(const std::string& path) {
   quorvex::ReadDXF reader;
@@ -64,6 +79,8 @@ int read_plot_file(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string kind = argv[1], path = argv[2];
+  PrintedBoxes boxes;
+  const quorvex::FrontEndScope shown{boxes};
   try {
     if (kind == "dxf") return read_drawing(path);
     if (kind == "plot") return read_plot_file(path);

@@ -37,10 +37,11 @@ class Orthomin final : public KrylovMethod {
  private:
   const DVector& product_operand() const override { return p; }
   DVector& product_image() override { return q; }
-  void lane_product(LaneScratch& lanes) override {
-    m.second_half(lanes[1], lanes[0]);
+  void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands,
+                    std::span<DVector* const> images) override {
+    m.second_half(lanes[1], operands);
     a.mv(lanes[2], lanes[1], threads);
-    m.first_half(lanes[0], lanes[2]);
+    m.first_half(lanes[0], lanes[2], images);
   }
   /// Given q = B p.
   void advance() override {
@@ -421,7 +422,10 @@ bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& 
   return method == SparseCGMethod::orthomin && m.takes_lanes();
 }
 
-void KrylovMethod::lane_product(LaneScratch&) { uncle("KrylovMethod::lane_product"); }
+void KrylovMethod::lane_product(LaneScratch&, std::span<const DVector* const>,
+                                std::span<DVector* const>) {
+  uncle("KrylovMethod::lane_product");
+}
 
 void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
   for (std::size_t first = 0; first < methods.size(); first += LaneBlock::kMaxLanes) {
@@ -433,9 +437,8 @@ void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, Lane
       operands[l] = &group[l]->product_operand();
       images[l] = &group[l]->product_image();
     }
-    scratch[0].gather({operands.data(), group.size()});
-    group.front()->lane_product(scratch);
-    scratch[0].scatter({images.data(), group.size()});
+    group.front()->lane_product(scratch, {operands.data(), group.size()},
+                                {images.data(), group.size()});
     for (KrylovMethod* method : group) method->advance();
   }
 }

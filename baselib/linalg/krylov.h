@@ -57,12 +57,13 @@ class KrylovMethod : protected KrylovSystem {
  protected:
   explicit KrylovMethod(const KrylovSystem& system) : KrylovSystem(system) {}
 
-  /// For `shares_products`: what the product takes and where it goes, the product on lanes (the
-  /// result in `scratch[0]`, which holds the operands), and the rest of the iteration. A method
-  /// that shares nothing refuses the product.
+  /// For `shares_products`: what the product takes and where it goes, the product of the group's
+  /// operands on lanes into their images, and the rest of the iteration. A method that shares
+  /// nothing refuses the product.
   virtual const DVector& product_operand() const { return b; }
   virtual DVector& product_image() { return x; }
-  virtual void lane_product(LaneScratch& scratch);
+  virtual void lane_product(LaneScratch& scratch, std::span<const DVector* const> operands,
+                            std::span<DVector* const> images);
   virtual void advance() {}
 
   /// The measure of a residual of A x = b; it may use r and `scratch` up.

@@ -121,9 +121,25 @@ void Preconditioner::first_half(LaneBlock& out, const LaneBlock& in) {
   }
 }
 
+void Preconditioner::first_half(LaneBlock& out, const LaneBlock& in,
+                                std::span<DVector* const> images) {
+  if (kind_ == ilu || kind_ == sgs) return factors_.forward_solve(out, in, images);
+  first_half(out, in);
+  out.scatter(images);
+}
+
 void Preconditioner::second_half(LaneBlock& out, const LaneBlock& in) {
   switch (is_one_sided() ? none : kind_) {
     case none: out = in; break;
+    case ilu:
+    case sgs: factors_.back_solve(out, in); break;
+    default: illegal_preconditioner();
+  }
+}
+
+void Preconditioner::second_half(LaneBlock& out, std::span<const DVector* const> in) {
+  switch (is_one_sided() ? none : kind_) {
+    case none: out.gather(in); break;
     case ilu:
     case sgs: factors_.back_solve(out, in); break;
     default: illegal_preconditioner();

@@ -35,7 +35,11 @@ class Preconditioner {
   /// Whether the halves below can take lanes: for the kinds that are substitutions or nothing.
   bool takes_lanes() const;
   void first_half(LaneBlock& out, const LaneBlock& in);
+  /// The same, with each lane of `out` copied into its vector of `images` too.
+  void first_half(LaneBlock& out, const LaneBlock& in, std::span<DVector* const> images);
   void second_half(LaneBlock& out, const LaneBlock& in);
+  /// The same of the vectors `in`, gathered into the lanes of `out`.
+  void second_half(LaneBlock& out, std::span<const DVector* const> in);
 
  private:
   bool try_build(const SparseMatrix& a, const Request& request);

@@ -18,14 +18,20 @@ void for_each_entry(Matrix& a, Visit visit) {
   }
 }
 
+/// Calls body(first, last) for runs of the rows 1..n that together take each once, on the pool
+/// when there are enough rows to repay it.
+template <class Body>
+void for_row_chunks(ServiceThreadVector* pool, int n, const char* job_name, Body body) {
+  constexpr int kRowsWorthThreads = 2000;
+  parallel_for_chunks(pool, n, job_name, body, n >= kRowsWorthThreads);
+}
+
 /// Calls visit(i) for the rows 1..n, on the pool when there are enough of them to repay it.
 template <class Visit>
 void for_each_row(ServiceThreadVector* pool, int n, const char* job_name, Visit visit) {
-  constexpr int kRowsWorthThreads = 2000;
-  const auto range = [&](int first, int last) {
+  for_row_chunks(pool, n, job_name, [&](int first, int last) {
     for (int i = first; i <= last; ++i) visit(i);
-  };
-  parallel_for_chunks(pool, n, job_name, range, n >= kRowsWorthThreads);
+  });
 }
 
 /// Keeps, in order, the entries for which keep(column, value) holds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "baselib/linalg/sparse_kernels.h"
 #include "baselib/runtime/debug_log.h"
@@ -339,23 +340,31 @@ bool SparseMatrix::check_symmetry(int first, int count, double tol, Pool* pool) 
   first = std::max(first, 1);
   const int last = count == 0 ? rows : std::min(first + count - 1, rows);
   std::atomic<bool> symmetric = true;
-  const auto mirrored = [&](int i) {
+  // Rows are taken in order, so the place in a row of the column of the row being checked only
+  // moves on: each row keeps a cursor, at its first entry in a column from i on, or else its last.
+  const auto mirrored = [&](int i, std::vector<int>& cursor) {
     const LDVector& entries = row(i);
     const double allowed = tol * std::sqrt(row_norm2(i));
     for (int k = 1; k <= entries.len && entries.keys[k] <= last; ++k) {
-      const LDVector& other = row(entries.keys[k]);
+      const int j = entries.keys[k];
+      const LDVector& other = row(j);
       if (other.empty()) return false;
-      // Its first entry in a column from i on, or else its last.
-      const int at = static_cast<int>(std::lower_bound(other.keys + 1, other.keys + other.len, i) -
-                                      other.keys);
+      int at = std::max(cursor[j], 1);
+      while (at < other.len && other.keys[at] < i) ++at;
+      cursor[j] = at;
       const double mirror = other.keys[at] == i ? other.values[at] : 0;
       if (std::abs(entries.values[k] - mirror) > allowed) return false;
     }
     return true;
   };
   const int n = std::max(last - first + 1, 0);
-  sparse::for_each_row(pool, n, "SparseMatrix::check_symmetry", [&](int i) {
-    if (symmetric.load(std::memory_order_relaxed) && !mirrored(first - 1 + i)) symmetric = false;
+  sparse::for_row_chunks(pool, n, "SparseMatrix::check_symmetry", [&](int from, int to) {
+    std::vector<int> cursor(rows + 1, 0);
+    for (int i = first - 1 + from; i <= first - 1 + to; ++i)
+      if (!symmetric.load(std::memory_order_relaxed) || !mirrored(i, cursor)) {
+        symmetric = false;
+        return;
+      }
   });
   return symmetric;
 }

@@ -1,5 +1,7 @@
 #include "baselib/linalg/triangular_factors.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -221,8 +223,10 @@ namespace {
 // The count is known to the compiler, so that a row's sums stay in registers. Both take the entry
 // nearest the diagonal last: its unknown is the one just found. y may be b.
 
-template <int Lanes>
-void forward_lanes(const PackedMatrix& l, const double* scale, const double* b, double* y) {
+/// `also(i, j, value)` gets entry i of lane j of the solution as it is found.
+template <int Lanes, class Also>
+void forward_lanes_also(const PackedMatrix& l, const double* scale, const double* b, double* y,
+                        const Also& also) {
   const int *start = l.starts.data, *column = l.columns.data;
   const double* value = l.values.data;
   for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
@@ -234,23 +238,35 @@ void forward_lanes(const PackedMatrix& l, const double* scale, const double* b, 
       for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
     for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
+    for (int j = 0; j < Lanes; ++j) also(i, j, sum[j]);
   }
 }
 
 template <int Lanes>
-void back_lanes(const PackedMatrix& u, const double* scale, const double* b, double* y) {
+void forward_lanes(const PackedMatrix& l, const double* scale, const double* b, double* y) {
+  forward_lanes_also<Lanes>(l, scale, b, y, [](std::ptrdiff_t, int, double) {});
+}
+
+/// `b(i, j)` is entry i of lane j of the right-hand sides; it is read before row i is written.
+template <int Lanes, class In>
+void back_lanes_from(const PackedMatrix& u, const double* scale, const In& b, double* y) {
   const int *start = u.starts.data, *column = u.columns.data;
   const double* value = u.values.data;
   for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
-    const double* in = b + i * Lanes;
     double sum[Lanes];
-    for (int j = 0; j < Lanes; ++j) sum[j] = in[j] * scale[i];
+    for (int j = 0; j < Lanes; ++j) sum[j] = b(i, j) * scale[i];
     for (const std::ptrdiff_t first = start[i]; k >= first; --k) {
       const double a = value[k], *found = y + column[k] * Lanes;
       for (int j = 0; j < Lanes; ++j) sum[j] -= a * found[j];
     }
     for (int j = 0; j < Lanes; ++j) y[i * Lanes + j] = sum[j];
   }
+}
+
+template <int Lanes>
+void back_lanes(const PackedMatrix& u, const double* scale, const double* b, double* y) {
+  back_lanes_from<Lanes>(
+      u, scale, [b](std::ptrdiff_t i, int j) { return b[i * Lanes + j]; }, y);
 }
 
 /// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`. Any
@@ -335,6 +351,37 @@ void TriangularFactors::back_solve(LaneBlock& y, const LaneBlock& b) const {
   with_lane_count(b.lanes, [&]<int Lanes>() {
     back_lanes<Lanes>(upper_.off_diagonal, upper_.inverse_diagonal.data, b.values.data(),
                       y.values.data());
+  });
+}
+
+void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b,
+                                      std::span<DVector* const> out) const {
+  shape_lanes(y, b, lower_.off_diagonal.rows);
+  if (out.size() != static_cast<std::size_t>(b.lanes))
+    length_error(static_cast<int>(out.size()), b.lanes, "TriangularFactors::forward_solve");
+  for (DVector* vector : out) vector->resize(b.rows);
+  with_lane_count(b.lanes, [&]<int Lanes>() {
+    std::array<double*, Lanes> to;
+    for (int j = 0; j < Lanes; ++j) to[j] = out[j]->data;
+    forward_lanes_also<Lanes>(lower_.off_diagonal, lower_.inverse_diagonal.data, b.values.data(),
+                              y.values.data(),
+                              [&to](std::ptrdiff_t i, int j, double value) { to[j][i] = value; });
+  });
+}
+
+void TriangularFactors::back_solve(LaneBlock& y, std::span<const DVector* const> b) const {
+  const int rows = upper_.off_diagonal.rows;
+  const int lanes = static_cast<int>(b.size());
+  if (lanes < 1 || lanes > LaneBlock::kMaxLanes)
+    index_error_in(lanes, LaneBlock::kMaxLanes, "LaneBlock");
+  for (const DVector* vector : b) require_length(*vector, rows);
+  y.shape(rows, lanes);
+  with_lane_count(lanes, [&]<int Lanes>() {
+    std::array<const double*, Lanes> from;
+    for (int j = 0; j < Lanes; ++j) from[j] = b[j]->data;
+    back_lanes_from<Lanes>(
+        upper_.off_diagonal, upper_.inverse_diagonal.data,
+        [&from](std::ptrdiff_t i, int j) { return from[j][i]; }, y.values.data());
   });
 }
 

@@ -1,6 +1,8 @@
 // Preconditioners that are a lower triangle times an upper one, on the pattern of the matrix.
 #pragma once
 
+#include <span>
+
 #include "baselib/linalg/packed_matrix.h"
 #include "baselib/linalg/wavefronts.h"
 
@@ -32,6 +34,11 @@ class TriangularFactors {
   /// The substitutions for every lane, at most `LaneBlock::kMaxLanes` of them; y may be b.
   void forward_solve(LaneBlock& y, const LaneBlock& b) const;
   void back_solve(LaneBlock& y, const LaneBlock& b) const;
+  /// The forward substitution, which also copies each lane of y into its vector of `out` (one
+  /// for each lane) as it goes.
+  void forward_solve(LaneBlock& y, const LaneBlock& b, std::span<DVector* const> out) const;
+  /// The back substitution of the vectors b, which it gathers into the lanes of y as it goes.
+  void back_solve(LaneBlock& y, std::span<const DVector* const> b) const;
 
  private:
   /// A triangle with each row divided by its diagonal, which takes the division off the chain of

@@ -9,6 +9,9 @@
 // solution is the Newton increment. Neither depends on the number of workers.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "engine/assembly/bc_tables.h"
 #include "engine/assembly/master_matrix.h"
 #include "engine/expr/evaluator.h"
@@ -116,6 +119,20 @@ namespace residual {
 /// conditions into it, as a solve requires; `scale` applies the row factors.
 void build_residual(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale,
                     double time);
+
+/// Whether the right-hand side is the source alone and its terms read nothing but the mesh and
+/// the fields of the set they are evaluated on: no parameter, table, FIT, global, random number,
+/// mode or eigenvalue, no power but to a whole constant, no upwinding and no moving mesh. Then the
+/// cells' part of several sets' right-hand sides can come from one pass over the cells.
+bool sets_share_cells(const Assembly& assembly);
+
+/// The cells' part of `build_residual` for several sets in one pass over the cells, each summed as
+/// it would be alone; only where `sets_share_cells` allows it. `finish_residual` completes each.
+std::vector<DVector> cell_residuals(Assembly& assembly, std::span<const SolutionSet* const> sets,
+                                    double time);
+/// What `build_residual` does after the cells, given their part of the set's right-hand side.
+void finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells, bool reduce,
+                     bool scale);
 
 /// Finds the `sign` of each active equation that has none yet, from the first compartment that
 /// shows one: by its time coefficient, else its diffusivity, else its inflow at value conditions.

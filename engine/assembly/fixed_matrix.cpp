@@ -1,5 +1,7 @@
 // Whether the terms of the matrix stay the same from one assembly to the next.
 
+#include <cmath>
+
 #include "engine/assembly/assembly.h"
 
 namespace quorvex {
@@ -7,11 +9,25 @@ namespace {
 
 using enum Op;
 
+bool whole_constant(const TreeNode* node) {
+  return node && node->is_constant() && std::isfinite(node->value) &&
+         node->value == std::trunc(node->value);
+}
+
 /// Whether the value of a term at a point of a cell depends on nothing but the cell, the point and
-/// the weight of the time derivatives. Anything not known to be such counts as changing.
-bool mesh_alone(const TreeNode* node) {
+/// the weight of the time derivatives, and with `fields` also the field values of the set that it
+/// is evaluated on. Anything not known to be such counts as changing.
+bool mesh_alone(const TreeNode* node, bool fields = false) {
   if (!node) return true;
   switch (node->op) {
+    case varble:
+      if (!fields) return false;
+      break;
+    case powerop:
+      // A fractional power of a negative number is tolerated a few times per evaluator lease, so
+      // sets that share a lease would spend each other's allowance.
+      if (fields && !whole_constant(node->leaf(2).get())) return false;
+      break;
     // Leaves.
     case realzero:
     case realval:
@@ -49,7 +65,6 @@ bool mesh_alone(const TreeNode* node) {
     case subop:
     case mulop:
     case divop:
-    case powerop:
     case muladdop:
     case mulmulop:
     case divdivop:
@@ -81,17 +96,17 @@ bool mesh_alone(const TreeNode* node) {
     case tzxcomp:
     case tzycomp:
     case tzzcomp: break;
-    case subref: return mesh_alone(node->target);
+    case subref: return mesh_alone(node->target, fields);
     default: return false;
   }
   for (const Tree& leaf : node->leaves())
-    if (!mesh_alone(leaf.get())) return false;
+    if (!mesh_alone(leaf.get(), fields)) return false;
   return true;
 }
 
-bool all_mesh_alone(const TreeVector& list) {
+bool all_mesh_alone(const TreeVector& list, bool fields = false) {
   for (const Tree& tree : list)
-    if (!mesh_alone(tree.get())) return false;
+    if (!mesh_alone(tree.get(), fields)) return false;
   return true;
 }
 
@@ -129,6 +144,22 @@ bool coupling::matrix_is_fixed(const PDEData& problem) {
       default: return false;
     }
     if (!all_mesh_alone(record.bc_jacobian)) return false;
+  }
+  return true;
+}
+
+bool residual::sets_share_cells(const Assembly& assembly) {
+  const PDEData& problem = assembly.problem;
+  if (assembly.assemble_space_galerkin || assembly.assemble_time_galerkin) return false;
+  if (problem.controls.moving || problem.nglobals > 0 || problem.nconstraints > 0 ||
+      problem.formulas.draws_random || !problem.formulas.main_fits.empty())
+    return false;
+  for (int i = 1; i <= problem.active_vars.size(); ++i) {
+    if (problem.active_vars[i] > problem.nvars) return false;
+    const EquationRecord& equation = problem.formulas.equations[problem.active_eqs[i]];
+    if (equation.upwinded || !all_zero(equation.upwind_velocity) ||
+        !all_mesh_alone(equation.source, true))
+      return false;
   }
   return true;
 }

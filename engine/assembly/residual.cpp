@@ -90,6 +90,30 @@ void tie_rhs(Assembly& assembly, const SolutionSet& set) {
   }
 }
 
+/// One batch of cells' loads for each of several sets.
+struct SetLoads {
+  std::vector<VectorLoads> sets;
+  void clear() {
+    for (VectorLoads& loads : sets) loads.clear();
+  }
+};
+
+/// What follows the cells and the conditions: the ties, the rigid unknowns, the reduction and the
+/// scaling.
+void complete(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale) {
+  PDEData& problem = assembly.problem;
+  MasterMatrix& master = assembly.master;
+  tie_rhs(assembly, set);
+  for_each_rigid(assembly, [&](int variable, int coefficient, int row) {
+    master.rhs[row] = 0;
+    problem.solution().values[variable][coefficient] = 0;
+  });
+
+  if (reduce) master.solve_boundary();
+  if (scale) master.scale_rhs();
+  problem.check_table_range();
+}
+
 }  // namespace
 
 void residual::build_residual(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale,
@@ -116,15 +140,44 @@ void residual::build_residual(Assembly& assembly, const SolutionSet& set, bool r
     loads.add_to(master.rhs);
     master.subtract_reactions(problem.constraint_values);
   }
-  tie_rhs(assembly, set);
-  for_each_rigid(assembly, [&](int variable, int coefficient, int row) {
-    master.rhs[row] = 0;
-    problem.solution().values[variable][coefficient] = 0;
-  });
+  complete(assembly, set, reduce, scale);
+}
 
-  if (reduce) master.solve_boundary();
-  if (scale) master.scale_rhs();
-  problem.check_table_range();
+std::vector<DVector> residual::cell_residuals(Assembly& assembly,
+                                              std::span<const SolutionSet* const> sets,
+                                              double time) {
+  TraceScope trace{"residual::cell_residuals"};
+  if (!sets_share_cells(assembly)) Exec_Error("The sets' residuals cannot share their cells");
+  PDEData& problem = assembly.problem;
+  const std::size_t count = sets.size();
+  std::vector<DVector> sums(count, assembly.master.rhs);
+  if (count == 0) return sums;
+  for (DVector& sum : sums) sum.fill(0);
+  // The cell and its rule points are set up once; each set then gathers its own coefficients.
+  const int per_cell =
+      problem.mesh.basis->Ndof * problem.active_vars.size() * static_cast<int>(count);
+  for_each_cell<SetLoads>(
+      problem, *sets[0], time, {"Residual", "residualthread", "PARTIAL_RESIDUAL", per_cell},
+      [&](Evaluator& worker, SetLoads& batch) {
+        batch.sets.resize(count);
+        for (std::size_t s = 0; s < count; ++s) {
+          worker.set_state(sets[s], time);
+          cell_residual(assembly, worker, batch.sets[s]);
+        }
+      },
+      [&](std::span<const SetLoads> batches) {
+        for (const SetLoads& batch : batches)
+          for (std::size_t s = 0; s < count; ++s) batch.sets[s].add_to(sums[s]);
+      });
+  return sums;
+}
+
+void residual::finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells,
+                               bool reduce, bool scale) {
+  MasterMatrix& master = assembly.master;
+  master.clear_rhs();
+  master.rhs = cells;
+  complete(assembly, set, reduce, scale);
 }
 
 }  // namespace quorvex

@@ -49,14 +49,39 @@ void print_file_name(const PDEData& problem, Plot& plot, const std::string& exte
   plot.exportname = name + working_extension;
 }
 
-std::FILE* open_export(PDEData& problem, const Plot& plot, bool text) {
+namespace {
+
+/// Whether the export is a table in the layout that a TABLE definition reads back: an unformatted
+/// TABLE, or the grid or line of values that a CONTOUR, SURFACE, VECTOR or ELEVATION exports.
+bool holds_one_table(const Plot& plot) {
+  if (plot.formatted) return false;
+  switch (plot.kind) {
+    case PlotKind::tblexport:
+    case PlotKind::lineout:
+    case PlotKind::contourplot:
+    case PlotKind::surfaceplot:
+    case PlotKind::vectorplot: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::FILE* open_export(PDEData& problem, Plot& plot, bool text) {
   // A later run may read the table back: a run that dies while writing must not leave half of it
   // under the name. Appending goes on at the end of what is there.
-  const bool appending = appends(plot);
+  // A stage's file gathers its times, except a history (written whole each time) and an unmerged
+  // table, which a TABLE definition reads as one table: that file holds the stage's last time.
+  const bool staged_file = problem.staged_time && plot.kind != PlotKind::historyplot &&
+                           (plot.merge || !holds_one_table(plot));
+  const bool appending = appends(plot) || (staged_file && plot.stage_file_begun);
   const std::string path = appending ? plot.exportname : writing_name(plot.exportname);
   const char* mode = appending ? (text ? "a" : "ab") : (text ? "w" : "wb");
   std::FILE* file = std::fopen(path.c_str(), mode);
-  if (file) return file;
+  if (file) {
+    plot.stage_file_begun |= staged_file;
+    return file;
+  }
   const std::string message = format_text("Can't open Export FILE %s\n", plot.exportname.c_str());
   if (std::FILE* out = thread_context().out) std::fputs(message.c_str(), out);
   problem.job.report_unwritten(message);

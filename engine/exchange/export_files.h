@@ -23,10 +23,13 @@ void print_file_name(const PDEData& problem, Plot& plot, const std::string& exte
 /// Whether a further export of the plot goes to the end of the file written before.
 inline bool appends(const Plot& plot) { return plot.framecount > 1 && plot.merge; }
 
-/// Opens `plot.exportname` for writing, or for appending as `appends` says. On failure writes
+/// Opens `plot.exportname` for writing, or for appending as `appends` says. In a staged run
+/// through time each stage has one file, so every text export after the stage's first goes to its
+/// end; a history, written whole each time, replaces its file, and so does an unmerged table that
+/// a TABLE definition may read back (it must stay one table). On failure writes
 /// "Can't open Export FILE %s\n" to the thread's output, asks the user whether to go on (a run
 /// that may not ask goes on), marks the run failed and returns null.
-std::FILE* open_export(PDEData& problem, const Plot& plot, bool text = true);
+std::FILE* open_export(PDEData& problem, Plot& plot, bool text = true);
 
 /// The text-table file of a plot: ".p" with the plot number for number place 1, else ".tbl".
 std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int sequence);

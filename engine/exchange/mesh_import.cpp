@@ -347,6 +347,11 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
     curved |= source.cell_curved(c);
   }
 
+  // A side with a cell on one side only lies on the domain's boundary, whose number it carries.
+  for (int s = 1; s <= source.sides(); ++s)
+    if (source.side_live(s) && !source.SIDECELLS[s][2] && source.SBDID[s] <= 0)
+      return import_failure("Illegal Side Tag", strict, out, where);
+
   CompMesh& mesh = problem.mesh;
   quorvex::domain* owner = mesh.domain;
   const bool scale = mesh.scale_on, curvegrid = mesh.CURVEGRID, curveall = mesh.CURVEALL;

@@ -856,7 +856,9 @@ bool read_transfer(const std::string& path, TransferRecord& record) {
   CompMesh& mesh = *record.mesh;
   mesh.images_on = record.images;
   mesh.adopt_numbering();
-  mesh.check_mesh("LOAD_TRANSFER", kCheckRanges);
+  // Whether the cells, sides and legs link up is as much the file's as its numbers are: a damaged
+  // file is reported as such, not as an internal error.
+  if (const std::optional<std::string> fault = mesh.mesh_fault(kCheckAll)) in.fail(*fault);
   timing.total("Total Transfer");
   return true;
 }

@@ -15,6 +15,8 @@ Command JobSteps::do_runjob() {
   TraceScope trace{"control::do_runjob"};
   if (controls_.stagegrid && !problem_.staged_time && problem_.stage > 1)
     problem_.history_store.restore_histories(problem_, 1);
+  if (problem_.staged_time && problem_.stage > 1)
+    problem_.history_store.continue_merged_files(problem_, problem_.stage);
   problem_.mesh.set_materials();
 
   const int order_before = problem_.order_in_force;

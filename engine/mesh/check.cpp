@@ -1,4 +1,7 @@
 // Validation of a mesh.
+#include <optional>
+#include <string>
+
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/comp_mesh.h"
@@ -6,13 +9,22 @@
 namespace quorvex {
 namespace {
 
-/// Raises the error for the first of the entities 1 to `count` that is not sound.
-template <class Sound>
-void require(std::string_view label, const char* kind, int count, Sound sound) {
-  for (int n = 1; n <= count; ++n)
-    if (!sound(n))
-      Exec_Error(format_text("%s: Bad Mesh (%s %d)", std::string(label).c_str(), kind, n));
-}
+/// The first fault found. Once there is one, no further entity is looked at: a later test may
+/// index through a reference that an earlier one found out of range.
+class Faults {
+ public:
+  /// Notes the first of the entities 1 to `count` that is not sound.
+  template <class Sound>
+  void require(const char* kind, int count, Sound sound) {
+    for (int n = 1; !first_ && n <= count; ++n)
+      if (!sound(n)) first_ = format_text("Bad Mesh (%s %d)", kind, n);
+  }
+  bool found() const { return first_.has_value(); }
+  std::optional<std::string> first() && { return std::move(first_); }
+
+ private:
+  std::optional<std::string> first_;
+};
 
 bool within(int n, int low, int high) { return n >= low && n <= high; }
 
@@ -21,9 +33,9 @@ bool all_within(const List& list, int low, int high) {
   return std::ranges::all_of(list, [=](int n) { return within(n, low, high); });
 }
 
-void check_ranges(const CoreMesh& mesh, std::string_view label) {
+void check_ranges(const CoreMesh& mesh, Faults& faults) {
   const int cells = mesh.cells();
-  require(label, "cell", cells, [&](int cell) {
+  faults.require("cell", cells, [&](int cell) {
     for (int k = 1; k <= mesh.corners() && mesh.cell_live(cell); ++k)
       if (mesh.NODIX[cell][k] < 1) return false;
     return all_within(mesh.NODIX[cell], 0, mesh.nodes()) &&
@@ -31,14 +43,14 @@ void check_ranges(const CoreMesh& mesh, std::string_view label) {
            all_within(mesh.SIDIX[cell], 0, mesh.sides()) &&
            all_within(mesh.LEGIX[cell], 0, mesh.legs());
   });
-  require(label, "node", mesh.nodes(),
-          [&](int node) { return all_within(mesh.NODECELLS[node], 1, cells); });
-  require(label, "side", mesh.sides(), [&](int side) {
+  faults.require("node", mesh.nodes(),
+                 [&](int node) { return all_within(mesh.NODECELLS[node], 1, cells); });
+  faults.require("side", mesh.sides(), [&](int side) {
     return all_within(mesh.SIDECELLS[side], 0, cells) &&
            within(mesh.SREFNODE[side], 0, mesh.nodes()) &&
            within(mesh.sideimage[side], 0, mesh.sides());
   });
-  require(label, "leg", mesh.legs(), [&](int leg) {
+  faults.require("leg", mesh.legs(), [&](int leg) {
     return all_within(mesh.LEGCELLS[leg], 1, cells) && within(mesh.LREFNODE[leg], 0, mesh.nodes());
   });
 }
@@ -87,36 +99,44 @@ bool leg_is_sound(const CoreMesh& mesh, int leg) {
 
 void CoreMesh::check_mesh(std::string_view label, int mask) const {
   TraceScope trace{"CoreMesh::check_mesh"};
-  check_ranges(*this, label);
-  if (mask == kCheckRanges) return;
-  require(label, "cell", cells(),
-          [this](int cell) { return !cell_live(cell) || cell_is_sound(*this, cell); });
-  require(label, "node", nodes(), [this](int node) {
+  if (const std::optional<std::string> fault = mesh_fault(mask))
+    Exec_Error(format_text("%s: %s", std::string(label).c_str(), fault->c_str()));
+}
+
+std::optional<std::string> CoreMesh::mesh_fault(int mask) const {
+  Faults faults;
+  check_ranges(*this, faults);
+  if (mask == kCheckRanges) return std::move(faults).first();
+  faults.require("cell", cells(),
+                 [this](int cell) { return !cell_live(cell) || cell_is_sound(*this, cell); });
+  faults.require("node", nodes(), [this](int node) {
     if (!node_live(node)) return true;
     for (int cell : NODECELLS[node])
       if (!cell_live(cell) || !node_position(cell, node)) return false;
     return !NODECELLS[node].empty();
   });
-  require(label, "side", sides_valid ? sides() : 0, [this](int side) {
+  faults.require("side", sides_valid ? sides() : 0, [this](int side) {
     if (!side_live(side)) return true;
     for (int cell : SIDECELLS[side])
       if (cell && (!cell_live(cell) || !side_position(cell, side))) return false;
     return SIDECELLS[side][1] &&
            (!side_refs_valid || dimension != 2 || side_node_list(side).find(SREFNODE[side]));
   });
-  require(label, "leg", legs_valid ? legs() : 0,
-          [this](int leg) { return !leg_live(leg) || leg_is_sound(*this, leg); });
+  faults.require("leg", legs_valid ? legs() : 0,
+                 [this](int leg) { return !leg_live(leg) || leg_is_sound(*this, leg); });
+  return std::move(faults).first();
 }
 
-void CompMesh::check_mesh(std::string_view label, int mask) const {
-  CoreMesh::check_mesh(label, mask);
+std::optional<std::string> CompMesh::mesh_fault(int mask) const {
+  if (std::optional<std::string> fault = CoreMesh::mesh_fault(mask)) return fault;
+  Faults faults;
   const int count = coefficients();
-  require(label, "node", nodes(), [&](int node) { return within(NODECOF[node], 0, count); });
-  require(label, "side", sides(), [&](int side) { return all_within(SIDECOF[side], 0, count); });
-  require(label, "leg", legs(), [&](int leg) { return all_within(LEGCOF[leg], 0, count); });
-  require(label, "cell", cells(), [&](int cell) { return all_within(CELLCOF[cell], 0, count); });
-  if (mask == kCheckRanges) return;
-  require(label, "cell", cells(), [this](int cell) {
+  faults.require("node", nodes(), [&](int node) { return within(NODECOF[node], 0, count); });
+  faults.require("side", sides(), [&](int side) { return all_within(SIDECOF[side], 0, count); });
+  faults.require("leg", legs(), [&](int leg) { return all_within(LEGCOF[leg], 0, count); });
+  faults.require("cell", cells(), [&](int cell) { return all_within(CELLCOF[cell], 0, count); });
+  if (mask == kCheckRanges || faults.found()) return std::move(faults).first();
+  faults.require("cell", cells(), [this](int cell) {
     if (!cell_live(cell)) return true;
     if (domain && (!within(CELLREG[cell], 1, domain->regions.size()) ||
                    CELLMAT[cell] != domain->regions[CELLREG[cell]].material))
@@ -134,6 +154,7 @@ void CompMesh::check_mesh(std::string_view label, int mask) const {
     }
     return true;
   });
+  return std::move(faults).first();
 }
 
 }  // namespace quorvex

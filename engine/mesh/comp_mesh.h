@@ -190,7 +190,7 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void move_leg(int from, int to) override;
   void load_cell_at(Element& element, int cell, const Vector<DPoint3>& positions,
                     const Vector<DPoint3>& bulges) const override;
-  void check_mesh(std::string_view label, int mask) const override;
+  std::optional<std::string> mesh_fault(int mask) const override;
 
  private:
   /// Where a point of a merged cell takes its values from.

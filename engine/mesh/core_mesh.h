@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -300,7 +302,10 @@ class CoreMesh : public MeshData {
 
   /// With `kCheckRanges` only that references are in range, else all that `MeshData` promises.
   /// A fault is the internal error "<label>: Bad Mesh (<kind> <number>)".
-  virtual void check_mesh(std::string_view label, int mask) const;
+  void check_mesh(std::string_view label, int mask) const;
+  /// The first fault that `check_mesh` would raise, as "Bad Mesh (<kind> <number>)": for a mesh
+  /// read from a file, whose faults are the file's and not internal.
+  virtual std::optional<std::string> mesh_fault(int mask) const;
   void print(std::FILE* file, std::string_view title) const;
   // Hooks around the operations of core_refine.h. A row lists a triangle's corners from the one
   // opposite the side that is split or joined. A pre-hook sees the new node, but the old cells.

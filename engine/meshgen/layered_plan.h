@@ -35,6 +35,9 @@ struct PlanTriangulation {
 /// layer l lies between surfaces l and l + 1.
 struct ExtrusionView {
   int surfaces = 2;
+  /// The plan regions R. Compartment (l - 1) R + r is region r of layer l, and is so named in
+  /// messages.
+  int regions = 1;
   /// The height of a surface over a point of a patch.
   std::function<double(int surface, int patch, const DPoint3& point)> height;
   /// The compartment that fills a patch in a layer; 0 where the layer has no cells there.

@@ -159,7 +159,15 @@ class ShellBuilder {
                                             plan_.points[p].x, plan_.points[p].y));
         heights_[s - 1][p] = z;
         if (s > 1 && std::abs(z - heights_[s - 2][p]) <= extrusion_.tz) {
-          result_.surface_nodes[s - 1][p] = result_.surface_nodes[s - 2][p];
+          const int shared = result_.surface_nodes[s - 2][p];
+          result_.surface_nodes[s - 1][p] = shared;
+          // The ends of a periodic extrusion are images of each other exactly, so a node that the
+          // top shares with the surface below stands at the top's height.
+          if (extrusion_.periodic_ends && s == extrusion_.surfaces) {
+            target_.POS[shared].z = z;
+            for (int below = s - 1; below >= 1 && node(below, p) == shared; --below)
+              heights_[below - 1][p] = z;
+          }
           heights_[s - 1][p] = heights_[s - 2][p];
           continue;
         }
@@ -214,12 +222,12 @@ class ShellBuilder {
     return static_cast<int>(result_.faces.size());
   }
 
-  CompartmentShell& shell(int number, int layer, int patch) {
+  CompartmentShell& shell(int number, int layer) {
     CompartmentShell& shell = shells_[number];
     if (shell.faces.empty()) {
       shell.region = number;
       shell.layer = layer;
-      shell.shown_region = patch;
+      shell.shown_region = (number - 1) % std::max(extrusion_.regions, 1) + 1;
     }
     return shell;
   }
@@ -260,7 +268,7 @@ class ShellBuilder {
         thin_.insert(number);
         continue;
       }
-      CompartmentShell& into = shell(number, layer, patch);
+      CompartmentShell& into = shell(number, layer);
       for (int k = 0; k < 3; ++k) {
         curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
         curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
@@ -362,8 +370,10 @@ class ShellBuilder {
 
   /// Up a wall sizes grow from the cell size at either end at the rate `growth`, up to `cap`,
   /// and the nodes lie at equal steps of the integral of 1 / size. The line is divided evenly by
-  /// the cell size while that needs at most twice the nodes: a tall wall under a fine foot, as at
-  /// the crest of a steep surface, would otherwise take thousands of nodes to each line.
+  /// the cell size while that needs at most twice the steps of the graded division: on a wall of
+  /// the plan's own cell size grading saves a step or two, and even lines zip into regular strips
+  /// with their neighbours. A tall wall under a fine foot, as at the crest of a steep surface,
+  /// would take thousands of nodes to each line divided evenly.
   Division divide_line(double rise, double size, double cap) const {
     Division division;
     division.steps = std::max(1.0, std::round(rise / size));
@@ -508,11 +518,11 @@ class ShellBuilder {
     if (left == right && std::ranges::find(result_.twin_walls, tag) == result_.twin_walls.end())
       result_.twin_walls.push_back(tag);
     if (left) {
-      CompartmentShell& into = shell(left, layer, segment.left_patch);
+      CompartmentShell& into = shell(left, layer);
       for (const auto& t : strip) into.faces.push_back({{t[0], t[2], t[1]}, tag});
     }
     if (right) {
-      CompartmentShell& into = shell(right, layer, segment.right_patch);
+      CompartmentShell& into = shell(right, layer);
       for (const auto& t : strip) into.faces.push_back({t, tag});
     }
   }

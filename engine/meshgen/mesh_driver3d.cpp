@@ -266,6 +266,48 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   }
 }
 
+/// A periodic plan edge maps its walls onto those of its image only when every surface that
+/// bounds cells beside either edge meets the image edge where the map takes it. Judged at the
+/// edge's samples, with the tolerance by which the mesh's images are matched; a surface that
+/// does not is "no matching image" at the plan point where it fails.
+void check_periodic_surfaces(const DomainSpec& plan, ExtrusionTables& tables, double length) {
+  // The patch on the side with cells, with the direction into it at a point of the edge.
+  const auto beside = [&plan](int e, const DPoint3& point) {
+    const edge& on = plan.edges[e];
+    const DPoint3 along = on.curve.tangent(on.locate(point));
+    const bool left = on.left ? true : on.right ? false : on.left_patch != 0;
+    const DPoint3 inward = (left ? 1.0 : -1.0) * DPoint3{-along.y, along.x, 0};
+    return std::pair{left ? on.left_patch : on.right_patch, inward};
+  };
+  const auto bounds_cells = [&tables](int surface, int patch) {
+    return (surface > 1 && tables.compartment(surface - 1, patch)) ||
+           (surface < tables.surfaces() && tables.compartment(surface, patch));
+  };
+  for (int e = 1; e <= plan.edges.size(); ++e) {
+    const edge& own = plan.edges[e];
+    if (!own.live() || !own.periodic || !own.map || !own.image) continue;
+    const periodic& map = plan.maps[own.map];
+    for (int i = 0; i <= 16; ++i) {
+      const DPoint3 point = own.curve.point(own.curve.length() * i / 16);
+      const auto [patch, inward] = beside(e, point);
+      const DPoint3 mapped = map.forward(point);
+      const auto [image_patch, image_inward] = beside(own.image, mapped);
+      if (!patch || !image_patch) continue;
+      const PlanSample at{patch, point, inward, e, i};
+      const PlanSample image_at{image_patch, {mapped.x, mapped.y, 0}, image_inward, own.image, i};
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        if (!bounds_cells(s, patch) && !bounds_cells(s, image_patch)) continue;
+        const double z = sampled_height(tables, s, at, length);
+        const double image_z = sampled_height(tables, s, image_at, length);
+        if (!std::isfinite(z) || !std::isfinite(image_z)) continue;
+        if (!(std::abs(map.forward({point.x, point.y, z}).z - image_z) <= map.tolerance))
+          Parse_Error(own.span, format_text("Periodic boundary has no matching image at (%g,%g)",
+                                            point.x, point.y));
+      }
+    }
+  }
+}
+
 /// A NODE POINT given with its height, which lies inside a layer.
 struct InnerPoint {
   int joint;
@@ -683,6 +725,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   view.surfaces = tables.surfaces();
   view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
+  view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;
   view.height = [&tables](int s, int patch, const DPoint3& p) {
@@ -751,6 +794,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   view.tz = layered->merge_box.z;
   view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
+  check_periodic_surfaces(plan, tables, plan.size());
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
   LayeredJointView joint_view;
@@ -820,6 +864,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   layered->set_scales(meshing.domain_context.NGRID);
   layered->sort_materials(meshing.domain_context);
+  // A transferred mesh takes this script's materials, as a generated one does below.
+  if (imported) mesh.set_materials();
   layered->map_jumps3();
   if (std::ranges::any_of(layered->faces, &Face::jump)) mesh.images_on = true;
   if (plan.extrusion_sign) {

@@ -107,7 +107,11 @@ void mesher2d::grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   problem.domain_spec.build_2d_domain(meshing.domain_context);
   mesh.set_basis(2, 1, 1);
   mesh.images_on = problem.domain_spec.has_images();
-  if (!meshing.import_mesh(transfers)) {
+  if (meshing.import_mesh(transfers)) {
+    // Materials are this script's: a region whose coefficients changed since the file was
+    // written may share its material with others no more, or now share one.
+    mesh.set_materials();
+  } else {
     lay_boundary_nodes(meshing);
     if (!compmesh2d::newmesh2(meshing.context, mesh, problem.title, problem.order_in_force,
                               problem.geometry_order))

@@ -23,46 +23,53 @@ Relaxer::Relaxer(double stiffness) : c(1) {
 }
 
 template <int Dimension>
-void Relaxer::list_sides(const CompMesh& mesh, int node) {
-  for (int cell : mesh.NODECELLS[node])
-    sides_.push_back(mesh.side_nodes(cell, mesh.node_position(cell, node)));
-}
-
-/// Returns the mean target, before the targets are cut down to the room that the ring leaves.
-template <int Dimension>
-double Relaxer::gather_walls(const CompMesh& mesh, int node, std::span<const Row<3>> sides) {
-  walls_.clear();
-  ring_.clear();
+double Relaxer::list_facing(const CompMesh& mesh, int node) {
   if (seen_.size() <= static_cast<std::size_t>(mesh.nodes())) seen_.resize(mesh.nodes() + 1, 0);
   if (++stamp_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     stamp_ = 1;
   }
   double sum = 0;
-  for (const Row<3>& side : sides) {
-    Wall wall{side};
-    const DPoint3 &a = mesh.POS[wall.nodes[1]], &b = mesh.POS[wall.nodes[2]];
+  int count = 0;
+  for (int cell : mesh.NODECELLS[node]) {
+    const Row<3> side = mesh.side_nodes(cell, mesh.node_position(cell, node));
     double sizes = 0;
     for (int i = 1; i <= Dimension; ++i) {
-      const int other = wall.nodes[i];
+      const int other = side[i];
       sizes += mesh.SCALE[other];
-      if (seen_[other] != stamp_) seen_[other] = stamp_, ring_.push_back(mesh.POS[other]);
+      if (seen_[other] != stamp_) seen_[other] = stamp_, ring_nodes_.push_back(other);
     }
-    if constexpr (Dimension == 2) {
+    const double target =
+        Dimension == 2 ? (mesh.SCALE[node] + sizes) / 3 : std::sqrt(sizes / 3 * mesh.SCALE[node]);
+    sides_.push_back(side);
+    targets_.push_back(target);
+    sum += target;
+    ++count;
+  }
+  return sum / static_cast<double>(count);
+}
+
+template <int Dimension>
+void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
+  walls_.clear();
+  ring_.clear();
+  for (std::size_t j = 0; j < facing.sides.size(); ++j) {
+    const Row<3>& side = facing.sides[j];
+    const DPoint3 &a = mesh.POS[side[1]], &b = mesh.POS[side[2]];
+    Wall wall;
+    if constexpr (Dimension == 2)
       wall.normal = left_normal(b - a);
-      wall.target = (mesh.SCALE[node] + sizes) / 3;
-    } else {
-      wall.normal = triangle_normal(a, mesh.POS[wall.nodes[3]], b);
-      wall.target = std::sqrt(sizes / 3 * mesh.SCALE[node]);
-    }
+    else
+      wall.normal = triangle_normal(a, mesh.POS[side[3]], b);
     wall.normal /= norm(wall.normal);
     wall.offset = dot(wall.normal, a);
-    sum += wall.target;
+    wall.target = facing.targets[j];
     walls_.push_back(wall);
   }
+  for (int other : facing.ring) ring_.push_back(mesh.POS[other]);
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
   const int others = static_cast<int>(ring_.size()) - Dimension;
-  if (others <= 0) return sum / static_cast<double>(walls_.size());
+  if (others <= 0) return;
   // The walls side by side, so that their sums advance together; each still takes the ring in
   // order, and each height is the same dot product less the offset.
   const std::size_t n = walls_.size();
@@ -74,33 +81,60 @@ double Relaxer::gather_walls(const CompMesh& mesh, int node, std::span<const Row
     nz[j] = walls_[j].normal.z;
     offset[j] = walls_[j].offset;
   }
-  for (const DPoint3& other : ring_)
-    for (std::size_t j = 0; j < n; ++j) {
-      const double height = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
-      squares[j] += height * height;
+  // Four walls at a time keep their sums in registers while the ring passes.
+  const auto height = [&](std::size_t j, const DPoint3& p) {
+    return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
+  };
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (const DPoint3& other : ring_) {
+      const double h0 = height(j, other), h1 = height(j + 1, other), h2 = height(j + 2, other),
+                   h3 = height(j + 3, other);
+      s0 += h0 * h0;
+      s1 += h1 * h1;
+      s2 += h2 * h2;
+      s3 += h3 * h3;
     }
-  for (std::size_t j = 0; j < n; ++j)
-    walls_[j].target =
-        std::min(walls_[j].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[j] / others));
-  return sum / static_cast<double>(walls_.size());
+    squares[j] = s0, squares[j + 1] = s1, squares[j + 2] = s2, squares[j + 3] = s3;
+  }
+  for (; j < n; ++j)
+    for (const DPoint3& other : ring_) {
+      const double h = height(j, other);
+      squares[j] += h * h;
+    }
+  for (std::size_t i = 0; i < n; ++i)
+    walls_[i].target =
+        std::min(walls_[i].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[i] / others));
 }
 
 template <int Dimension>
 void Relaxer::meshmin(CompMesh& mesh, int node) {
   sides_.clear();
-  list_sides<Dimension>(mesh, node);
-  descend<Dimension>(mesh, node, sides_);
+  targets_.clear();
+  ring_nodes_.clear();
+  const double mean = list_facing<Dimension>(mesh, node);
+  descend<Dimension>(mesh, node, {sides_, targets_, ring_nodes_, mean});
 }
 
 template <int Dimension>
-void Relaxer::descend(CompMesh& mesh, int node, std::span<const Row<3>> sides) {
-  const double tolerance = 0.001 * gather_walls<Dimension>(mesh, node, sides);
+void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
+  gather_walls<Dimension>(mesh, facing);
+  const double tolerance = 0.001 * facing.mean_target;
   DPoint3 point = mesh.POS[node];
+  const std::size_t n_walls = walls_.size();
+  barriers_.resize(2 * n_walls);
+  double *heights = barriers_.data(), *barriers = heights + n_walls;
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
+    // The exponentials first, so that the sums below run without a call among them.
+    for (std::size_t j = 0; j < n_walls; ++j)
+      heights[j] = (dot(walls_[j].normal, point) - walls_[j].offset) / walls_[j].target;
+    for (std::size_t j = 0; j < n_walls; ++j) barriers[j] = std::exp(-c * heights[j]);
     DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
-    for (const Wall& wall : walls_) {
+    for (std::size_t j = 0; j < n_walls; ++j) {
+      const Wall& wall = walls_[j];
       const DPoint3& n = wall.normal;
-      const double w = (dot(n, point) - wall.offset) / wall.target, barrier = std::exp(-c * w);
+      const double w = heights[j], barrier = barriers[j];
       gradient += (2 * k * w - c * barrier) / wall.target * n;
       const DPoint3 weighted = (c * c * barrier + 2 * k) / (wall.target * wall.target) * n;
       hx += n.x * weighted;
@@ -122,26 +156,36 @@ void Relaxer::descend(CompMesh& mesh, int node, std::span<const Row<3>> sides) {
 
 template <int Dimension>
 void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
-  // Only positions change while the nodes move, so the sides facing each node are listed once,
-  // in the order of the sweeps, and read from one array.
+  // Only positions change while the nodes move, so what faces each node is listed once, in the
+  // order of the sweeps, and read from a few arrays.
   std::vector<int> moving;
-  std::vector<std::size_t> first{0};
+  std::vector<std::size_t> first_side{0}, first_ring{0};
+  std::vector<double> means;
   sides_.clear();
+  targets_.clear();
+  ring_nodes_.clear();
   for (int node = 1; node <= mesh.nodes(); ++node) {
     if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
     if (region != 0 && mesh.NBDID[node] != region) continue;
     moving.push_back(node);
-    list_sides<Dimension>(mesh, node);
-    first.push_back(sides_.size());
+    means.push_back(list_facing<Dimension>(mesh, node));
+    first_side.push_back(sides_.size());
+    first_ring.push_back(ring_nodes_.size());
   }
   const std::span<const Row<3>> sides{sides_};
+  const std::span<const double> targets{targets_};
+  const std::span<const int> rings{ring_nodes_};
   for (int pass = 0; pass < kMostPasses; ++pass) {
     double sum = 0;
     int count = 0;
     for (std::size_t i = 0; i < moving.size(); ++i) {
       const int node = moving[i];
       const DPoint3 before = mesh.POS[node];
-      descend<Dimension>(mesh, node, sides.subspan(first[i], first[i + 1] - first[i]));
+      const std::size_t walls = first_side[i + 1] - first_side[i];
+      descend<Dimension>(
+          mesh, node,
+          {sides.subspan(first_side[i], walls), targets.subspan(first_side[i], walls),
+           rings.subspan(first_ring[i], first_ring[i + 1] - first_ring[i]), means[i]});
       const DPoint3 move = (mesh.POS[node] - before) / mesh.SCALE[node];
       sum += dot(move, move);
       ++count;

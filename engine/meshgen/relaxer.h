@@ -25,31 +25,45 @@ class Relaxer {
  private:
   /// The side opposite the node in one of its cells.
   struct Wall {
-    Row<3> nodes;
     DPoint3 normal;  ///< towards the node
     double offset, target;
+  };
+  /// What stays fixed while a node moves: the side opposite it in each of its cells and the
+  /// target height over each, before it is cut down to the room that the ring leaves; the other
+  /// corners of its cells, each once, in the order met; and the mean target.
+  struct Facing {
+    std::span<const Row<3>> sides;
+    std::span<const double> targets;
+    std::span<const int> ring;
+    double mean_target;
   };
 
   template <int Dimension>
   void relax(CompMesh& mesh, int region, double tolerance);
   template <int Dimension>
   void meshmin(CompMesh& mesh, int node);
-  /// Appends to `sides_` the side opposite the node in each of its cells, in their order.
+  /// Appends to `sides_`, `targets_` and `ring_nodes_` what faces the node; returns its mean
+  /// target.
   template <int Dimension>
-  void list_sides(const CompMesh& mesh, int node);
-  /// Moves the node to the minimum for the walls on the given sides.
+  double list_facing(const CompMesh& mesh, int node);
+  /// Moves the node to the minimum for the walls on the sides facing it.
   template <int Dimension>
-  void descend(CompMesh& mesh, int node, std::span<const Row<3>> sides);
+  void descend(CompMesh& mesh, int node, const Facing& facing);
+  /// The walls at the present positions, with their targets cut down to the room.
   template <int Dimension>
-  double gather_walls(const CompMesh& mesh, int node, std::span<const Row<3>> sides);
+  void gather_walls(const CompMesh& mesh, const Facing& facing);
 
   std::vector<Row<3>> sides_;
+  std::vector<double> targets_;
+  std::vector<int> ring_nodes_;
   std::vector<Wall> walls_;
-  /// The positions of the other corners of the node's cells, each once, in the order met.
+  /// The positions of the ring's nodes.
   std::vector<DPoint3> ring_;
   /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
   std::vector<double> columns_;
-  /// Per node, the stamp of the last gathering that met it.
+  /// Per wall the node's height over it, relative to its target, then the barrier of that height.
+  std::vector<double> barriers_;
+  /// Per node, the stamp of the last listing that met it.
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
 };

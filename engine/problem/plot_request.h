@@ -152,6 +152,9 @@ struct Plot : PlotRequest {
   int fileslot = 0;           ///< its place in a group of the plot file; 0 when not kept
   int framecount = 0;         ///< times drawn or exported
   std::string exportname;     ///< the file written last
+  /// In a staged run through time: this stage's text export file (or, merged, the run's) has
+  /// been begun, so later exports go to its end.
+  bool stage_file_begun = false;
 
   // Rebuilt by every analysis.
   TreeVector2 plottrees;         ///< [function][compartment]

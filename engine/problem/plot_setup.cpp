@@ -69,8 +69,8 @@ void HistoryStore::save_histories(const PlotSetup& setup, int row) {
   if (setup.plots.empty()) return;
   Row& saved = rows_[row] = {.times = setup.history_times};
   for (const Plot& plot : setup.plots)
-    saved.plots.push_back(
-        {plot.kind == PlotKind::historyplot, plot.framecount, plot.histvalues, plot.histvsvalues});
+    saved.plots.push_back({plot.kind == PlotKind::historyplot, plot.framecount,
+                           plot.stage_file_begun, plot.histvalues, plot.histvsvalues});
 }
 
 void HistoryStore::restore_histories(PlotSetup& setup, int row) const {
@@ -89,6 +89,15 @@ void HistoryStore::restore_histories(PlotSetup& setup, int row) const {
         plot->histvalues[f][p] = entry.values[f][p];
     plot->histvsvalues = entry.abscissas;
   }
+}
+
+void HistoryStore::continue_merged_files(PlotSetup& setup, int row) const {
+  const Row* saved = find(row);
+  if (!saved) return;
+  int n = 0;
+  for (const PlotEntry& entry : saved->plots)
+    if (setup.plots.has(++n) && setup.plots[n].merge)
+      setup.plots[n].stage_file_begun = entry.file_begun;
 }
 
 const HistoryStore::Row* HistoryStore::find(int row) const {

@@ -52,6 +52,7 @@ class HistoryStore {
   struct PlotEntry {
     bool is_history = false;
     int framecount = 0;
+    bool file_begun = false;
     DVector3 values;  ///< [function][point][sample]
     DVector abscissas;
   };
@@ -63,6 +64,9 @@ class HistoryStore {
   void save_histories(const PlotSetup& setup, int row);
   /// Does nothing when the row was never saved.
   void restore_histories(PlotSetup& setup, int row) const;
+  /// In a staged run through time a merged export keeps one file for the whole run: the requests
+  /// of a new stage go on at the end of the files that the stages before began.
+  void continue_merged_files(PlotSetup& setup, int row) const;
   /// Null when the row was never saved.
   const Row* find(int row) const;
 

@@ -103,6 +103,39 @@ class Subspace {
     return run_.assembly.master.rhs;
   }
 
+  /// `mass_times` of every set in turn, with `before(i)` ahead of it and `after(i)` once the
+  /// system's right-hand side holds it. Where the sources read nothing that one set's turn
+  /// changes for the next, the cells of all the sets are visited in one pass, which places each
+  /// cell's rule points once in place of p times.
+  template <class Before, class After>
+  std::vector<DVector> all_mass_times(const Before& before, const After& after) {
+    MasterMatrix& master = run_.assembly.master;
+    std::vector<DVector> results(p());
+    if (controls_.nonlinear || p() < 2 || !residual::sets_share_cells(run_.assembly)) {
+      for (int i = 1; i <= p(); ++i) {
+        before(i);
+        results[i - 1] = mass_times(i);
+        after(i);
+      }
+      return results;
+    }
+    std::vector<const SolutionSet*> sets(p());
+    for (int i = 1; i <= p(); ++i) {
+      before(i);
+      problem_.current_mode = i;
+      fit::solution_changed(problem_);
+      sets[i - 1] = &set(i);
+    }
+    std::vector<DVector> cells = residual::cell_residuals(run_.assembly, sets, 0);
+    for (int i = 1; i <= p(); ++i) {
+      problem_.current_mode = i;
+      residual::finish_residual(run_.assembly, set(i), cells[i - 1], true, true);
+      results[i - 1] = master.rhs;
+      after(i);
+    }
+    return results;
+  }
+
   void passes() {
     const double threshold = 0.1 * controls_.xerrlim;
     JobView& view = problem_.job.view;
@@ -164,14 +197,13 @@ class Subspace {
   bool e_solve_side_by_side(ScopedStatusLine& line) {
     MasterMatrix& master = run_.assembly.master;
     if (!master.can_solve_each(p())) return false;
-    std::vector<DVector> rhs(p());
     std::vector<char> boundary_failed(p());
-    for (int i = 1; i <= p(); ++i) {
-      line.set(i);
-      measure::get_range(problem_, set(i));
-      rhs[i - 1] = mass_times(i);
-      boundary_failed[i - 1] = master.boundary_failed();
-    }
+    std::vector<DVector> rhs = all_mass_times(
+        [&](int i) {
+          line.set(i);
+          measure::get_range(problem_, set(i));
+        },
+        [&](int i) { boundary_failed[i - 1] = master.boundary_failed(); });
     std::vector<MasterMatrix::SideSolve> solutions = master.solve_each(rhs);
     for (int i = 1; i <= p(); ++i) {
       line.set(i);
@@ -211,18 +243,26 @@ class Subspace {
 
   /// The projections A = Y' K Y and B = Y' M Y on the solved vectors.
   void subspace(DMatrix& a, DMatrix& b) {
-    MasterMatrix& master = run_.assembly.master;
     a = DMatrix(p(), p());
     b = DMatrix(p(), p());
     DVector ky;
-    for (int i = 1; i <= p(); ++i) {
-      if (controls_.nonlinear) build_matrix(i);
-      const DVector& my = mass_times(i);
-      master.system.mv(ky, y_[i]);
-      for (int j = 1; j <= p(); ++j) {
-        a(j, i) = y_[j].dot_serial(ky);
-        b(j, i) = y_[j].dot_serial(my);
+    if (controls_.nonlinear) {
+      for (int i = 1; i <= p(); ++i) {
+        build_matrix(i);
+        project(a, b, i, mass_times(i), ky);
       }
+      return;
+    }
+    const std::vector<DVector> my = all_mass_times([](int) {}, [](int) {});
+    for (int i = 1; i <= p(); ++i) project(a, b, i, my[i - 1], ky);
+  }
+
+  /// Column i of A and B, from M y_i and with `ky` as scratch.
+  void project(DMatrix& a, DMatrix& b, int i, const DVector& my, DVector& ky) {
+    run_.assembly.master.system.mv(ky, y_[i]);
+    for (int j = 1; j <= p(); ++j) {
+      a(j, i) = y_[j].dot_serial(ky);
+      b(j, i) = y_[j].dot_serial(my);
     }
   }
 

@@ -316,6 +316,7 @@ StepResult TimeRun::gearstep(double plot_floor) {
 
     DVector rates, constraint_rates(problem.nconstraints);
     for (int j = 1; j <= iterations; ++j) {
+      if (controls.moving) move_nodes(current);
       if (controls.nrupfit) fit::solution_changed(problem);
       if (j > 1) line.set(j);
       if (iterations > 1)

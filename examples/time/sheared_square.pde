@@ -2,8 +2,8 @@
 ! regridding swaps the sides of triangles that the shear flattens.
 ! Exact: u = x^2 + y^2 stays where it is; the area stays 1 and the top corner moves to x = 2.
 ! expect area = 1 +- 1e-6
-! expect top = 7.06 +- 0.01
-! expect misfit = 0 +- 0.02
+! expect top = 7.06 +- 1e-4
+! expect misfit = 0 +- 1e-6
 ! expect xm = 2.5 +- 1e-6
 
 TITLE 'Sheared square'

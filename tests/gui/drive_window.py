@@ -3,7 +3,10 @@
 console program. Exits 77 (skipped) when no virtual X server is installed.
 
     drive_window.py GUI BATCH    with QUORVEX_ONLY=name,... to run only the scenarios whose names
-                                 hold one of the parts, QUORVEX_SHOTS=folder to keep screenshots
+                                 hold one of the parts, QUORVEX_SHOTS=folder to keep screenshots,
+                                 QUORVEX_WAIT_FACTOR=n to make every wait n times as long (for a
+                                 sanitized build), QUORVEX_THREADS=n to give every run of both
+                                 programs n threads
 
 The scenarios live in window/, one module for each area of the program (shell, editor, jobs,
 plots, viewer, mesher), on the helpers of window/harness.py (programs, display, checks, waits)

@@ -413,7 +413,19 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
       factors.forward_solve(y, b);
       y.scatter(to);
       for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == forward[l]) << "forward, lane " << l;
-      // In place as well.
+      // Scattering as it goes.
+      std::vector<DVector> copied(count);
+      std::vector<DVector*> into;
+      for (DVector& v : copied) into.push_back(&v);
+      LaneBlock z;
+      factors.forward_solve(z, b, into);
+      EXPECT_TRUE(z.values == y.values);
+      for (int l = 0; l < count; ++l)
+        EXPECT_TRUE(copied[l] == forward[l]) << "scattered, lane " << l;
+      // Gathering as it goes, and in place as well.
+      factors.back_solve(y, {from.data(), static_cast<std::size_t>(count)});
+      y.scatter(to);
+      for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == back[l]) << "gathered, lane " << l;
       factors.back_solve(b, b);
       b.scatter(to);
       for (int l = 0; l < count; ++l) EXPECT_TRUE(got[l] == back[l]) << "back, lane " << l;
@@ -424,6 +436,17 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
     wide.shape(a.rows, LaneBlock::kMaxLanes + 1);
     EXPECT_EQ(raised_by([&] { factors.forward_solve(out, wide); }).category, stop_exec);
     EXPECT_EQ(raised_by([&] { factors.back_solve(out, wide); }).category, stop_exec);
+    std::vector<const DVector*> too_many(LaneBlock::kMaxLanes + 1, &lanes.front());
+    EXPECT_EQ(raised_by([&] { factors.back_solve(out, too_many); }).category, stop_exec);
+    const DVector short_vector(a.rows - 1);
+    DVector out_vector;
+    const DVector* const short_list[] = {&lanes.front(), &short_vector};
+    EXPECT_EQ(raised_by([&] { factors.back_solve(out, short_list); }).category, stop_exec);
+    LaneBlock two;
+    const DVector* const pair[] = {&lanes[0], &lanes[1]};
+    two.gather(pair);
+    DVector* const one_image[] = {&out_vector};
+    EXPECT_EQ(raised_by([&] { factors.forward_solve(out, two, one_image); }).category, stop_exec);
   }
   // Nor does a block take more lanes than its kernels, or give them to fewer vectors.
   const CapturedLog captured;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "baselib/linalg/norm_accumulator.h"
 #include "baselib/linalg/packed_matrix.h"
@@ -188,6 +189,45 @@ TEST(SparseMatrix, SymmetryCheckFindsOneBadMirrorOnAnyPool) {
           << workers << " workers, entry " << c.row << ", " << c.column;
       EXPECT_EQ(a.check_symmetry(c.first, c.count, 1e-6), c.symmetric);
     }
+  }
+}
+
+// Each mirror is looked up along its row as the rows come in order: a miss must leave the place
+// for a later row's match, a row that ends before the column has no mirror, and of two entries in
+// one column the first is the mirror.
+TEST(SparseMatrix, SymmetryCheckLooksUpEachMirrorAlongUnevenRows) {
+  struct Entry {
+    int row, column;
+    double value;
+  };
+  // Row 1 holds columns 1, 3 and 5; row 4 has a stored zero where row 1 has nothing.
+  const auto uneven = [](double row5, double row6) {
+    return std::vector<Entry>{{1, 1, 4},    {1, 3, 1}, {1, 5, 2},    {2, 2, 4},
+                              {3, 1, 1},    {3, 3, 4}, {4, 1, 0},    {4, 4, 4},
+                              {5, 1, row5}, {5, 5, 4}, {6, 1, row6}, {6, 6, 4}};
+  };
+  const std::vector<Entry> repeated = {{1, 1, 4}, {1, 3, 1}, {1, 3, 9}, {3, 1, 1}, {3, 3, 4}};
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    int first;
+    bool symmetric;
+  } cases[] = {
+      {"a miss, then a match further on", uneven(2, 1e-9), 1, true},
+      {"the match further on differs", uneven(2.5, 1e-9), 1, false},
+      {"a row that ends before the column", uneven(2, 1), 1, false},
+      {"a stored zero whose mirror row is empty", {{1, 1, 4}, {1, 2, 0}}, 1, false},
+      {"two entries in one column, both checked", repeated, 1, false},
+      {"the first of two entries in one column is the mirror", repeated, 2, true},
+      {"the second is not", {{1, 1, 4}, {1, 3, 1}, {1, 3, 9}, {3, 1, 9}, {3, 3, 4}}, 2, false},
+  };
+  ServiceThreadVector pool(3);
+  for (const auto& c : cases) {
+    SparseMatrix a(6, 6);
+    // Pushed as listed, so that a column may repeat.
+    for (const Entry& e : c.entries) a.row(e.row).push(e.column, e.value);
+    EXPECT_EQ(a.check_symmetry(c.first, 0, 1e-6), c.symmetric) << c.what;
+    EXPECT_EQ(a.check_symmetry(c.first, 0, 1e-6, &pool), c.symmetric) << c.what;
   }
 }
 

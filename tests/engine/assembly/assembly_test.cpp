@@ -566,5 +566,62 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
   p.job.pool = nullptr;
 }
 
+TEST_F(Assembling, SetsSharingTheirCellsGetTheRightHandSidesOfEachAlone) {
+  const Term lambda = leaf(Op::lambda, 0);
+  struct Case {
+    const char* name;
+    std::function<Term(Problem&)> source;  ///< of the first field, times the eigenvalue
+    bool shared;
+  };
+  const Case cases[] = {
+      {"fields and coordinates", [&](Problem&) { return (1 + x * y) * u + 2 * v; }, true},
+      {"a product of fields", [&](Problem&) { return u * u + v; }, true},
+      {"the mode number", [&](Problem&) { return leaf(Op::mode, 0) * u; }, false},
+      {"an integral", [&](Problem& p) { return p.integral(u) * u; }, false},
+      {"a whole power", [&](Problem&) { return binary(Op::powerop, x - 0.5, 3) * u; }, true},
+      // Its faults at points are tolerated a few times per evaluator lease, which sets must not
+      // share.
+      {"a fractional power", [&](Problem&) { return binary(Op::powerop, x - 0.05, 0.3) * u; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p{2, 2, 6, 2};
+    p.data.controls.modes = 3;
+    p.equation(1, p.laplacian(u) + lambda * c.source(p));
+    p.equation(2, p.laplacian(v) + lambda * v);
+    for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+    p.prepare();
+    p.assembly.assemble_space_galerkin = false;
+    coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+    EXPECT_EQ(residual::sets_share_cells(p.assembly), c.shared);
+    if (!c.shared) continue;
+
+    std::vector<const SolutionSet*> sets;
+    std::vector<DVector> alone;
+    for (int s = 1; s <= 3; ++s) {
+      SolutionSet& set = p.data.eigen_sets[s];
+      for (int field = 1; field <= 2; ++field)
+        set.values[field] = random_vector(p.data.mesh.coefficients(), 10 * s + field);
+      residual::build_residual(p.assembly, set, true, true, 0);
+      alone.push_back(p.master.rhs);
+      sets.push_back(&set);
+    }
+    ServiceThreadVector pool{4};
+    for (ServiceThreadVector* workers : {static_cast<ServiceThreadVector*>(nullptr), &pool}) {
+      p.job.pool = workers;
+      const std::vector<DVector> cells = residual::cell_residuals(p.assembly, sets, 0);
+      ASSERT_EQ(cells.size(), sets.size());
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        residual::finish_residual(p.assembly, *sets[s], cells[s], true, true);
+        EXPECT_TRUE(p.master.rhs == alone[s])
+            << "set " << s + 1 << ", pool " << (workers != nullptr);
+      }
+    }
+    p.job.pool = nullptr;
+    EXPECT_FALSE(alone[0] == alone[1]);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::box

@@ -137,6 +137,52 @@ TEST(ExportFiles, MergedExportsAppendAndOthersStartAfresh) {
   EXPECT_FALSE(job.failed());
 }
 
+// In a staged run through time each stage has one file for each request. A report gathers the
+// stage's times in it; a table that a TABLE definition reads back stays one table (the last time)
+// unless MERGE asks for them all; a history is written whole each time.
+TEST(ExportFiles, AStagedTimeRunGathersReportsButKeepsTablesReadable) {
+  struct Case {
+    const char* what;
+    PlotKind kind;
+    bool formatted, merge;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"summary", PlotKind::summaryplot, false, false, "time 1\ntime 2\n"},
+      {"formatted elevation", PlotKind::lineout, true, false, "time 1\ntime 2\n"},
+      {"TABLE", PlotKind::tblexport, false, false, "time 2\n"},
+      {"grid of a contour", PlotKind::contourplot, false, false, "time 2\n"},
+      {"elevation", PlotKind::lineout, false, false, "time 2\n"},
+      {"merged TABLE", PlotKind::tblexport, false, true, "time 1\ntime 2\n"},
+      {"history", PlotKind::historyplot, false, false, "time 2\n"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ScratchFolder folder;
+    JobState job;
+    job.files.folder = folder.path() + "/";
+    job.files.name = "run";
+    PDEData problem{job};
+    problem.time_dependent = problem.staged_time = true;
+    problem.controls.stages = 2;
+    problem.stage = 1;
+    Plot plot;
+    plot.kind = c.kind;
+    plot.plotnum = 1;
+    plot.namedfile = true;
+    plot.filename = "out.txt";
+    plot.formatted = c.formatted;
+    plot.merge = c.merge;
+    for (int frame = 1; frame <= 2; ++frame) {
+      plot.framecount = frame;
+      std::FILE* file = exporter::get_print_file(problem, plot, 2, frame);
+      ASSERT_NE(file, nullptr) << c.what;
+      std::fprintf(file, "time %d\n", frame);
+      EXPECT_TRUE(exporter::close_export(problem, plot, file)) << c.what;
+    }
+    EXPECT_EQ(folder.read(c.merge ? "out.txt" : "out_1.txt"), c.expected) << c.what;
+  }
+}
+
 TEST(ExportFiles, AnExportThatIsNotWrittenWholeLeavesTheFileBeforeItUntouched) {
   testing_support::ScratchFolder folder;
   JobState job;

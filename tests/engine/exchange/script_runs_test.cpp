@@ -520,6 +520,67 @@ TEST(TransferredMesh, TakenForTheSameDomainAndRefusedForAnother) {
   const std::string log = read_file(folder / "moved_output/moved_log.txt");
   EXPECT_NE(log.find("Joint Positions Don't Match"), std::string::npos) << log;
   EXPECT_NE(log.find("Line 4"), std::string::npos) << "at the statement: " << log;
+
+  // A boundary side whose boundary number is lost is the file's fault, said at the statement.
+  std::string text = read_file(folder / "field_output/u.xfr");
+  ASSERT_NE(text.find(" SIDES"), std::string::npos);
+  std::size_t row = text.find('\n', text.find(" SIDES")) + 1;
+  for (;; row = text.find('\n', row) + 1) {
+    std::istringstream fields(text.substr(row, text.find('\n', row) - row));
+    int number = 0, flags = 0, boundary = 0;
+    ASSERT_TRUE(fields >> number >> flags >> boundary) << "no side on the boundary";
+    if (boundary > 0) break;
+  }
+  std::size_t tag = row;  // the third number of the row
+  for (int field = 1; field <= 3; ++field) {
+    tag = text.find_first_not_of(' ', tag);
+    if (field < 3) tag = text.find(' ', tag);
+  }
+  text.replace(tag, text.find_first_of(" \n", tag) - tag, "0");
+  folder.write("field_output/u.xfr", text);
+  EXPECT_EQ(run_for(folder, "untagged", script(square), "f"), -1) << "the run fails";
+  const std::string refused = read_file(folder / "untagged_output/untagged_log.txt");
+  EXPECT_NE(refused.find("Illegal Side Tag"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("internal processing error"), std::string::npos) << refused;
+}
+
+// Materials are the reading script's: where an inner region that shared the outer one's
+// coefficient has its own, the transferred mesh solves as a mesh made afresh, in 2D and 3D.
+TEST(TransferredMesh, TakesTheMaterialsOfTheScriptThatReadsIt) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    const char* name;
+    std::string head, at;
+  } cases[] = {
+      {"plane", "", "0.6, 0.5"},
+      {"solid", "COORDINATES cartesian3\nEXTRUSION SURFACE z = 0 SURFACE z = 0.5\n",
+       "0.6, 0.5, 0.25"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const auto script = [&](const std::string& inner, const std::string& taken,
+                            const std::string& plots) {
+      return c.head + "SELECT regrid = off  ngrid = 6\nVARIABLES u\nDEFINITIONS\n k = 1\n" + taken +
+             "EQUATIONS\n u: div(k*grad(u)) + 1 = 0\nBOUNDARIES\n REGION 1\n" +
+             "  START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n" +
+             " REGION 2 k = " + inner +
+             "\n  START (0.5, 0.25) LINE TO (0.75, 0.25) TO (0.75, 0.75) TO (0.5, 0.75) TO CLOSE\n"
+             "PLOTS\n" +
+             plots + "END\n";
+    };
+    const std::string report =
+        " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, " + c.at + ") AS 'u'\n";
+    ASSERT_GT(
+        run_for(folder, "written", script("1", "", " TRANSFER(u) FILE 'm.xfr'\n" + report), "u"), 0)
+        << c.name;
+    const double fresh = run_for(folder, "fresh", script("5", "", report), "u");
+    const double taken = run_for(
+        folder, "taken", script("5", " TRANSFERMESH('written_output/m.xfr', f)\n", report), "u");
+    ASSERT_GT(fresh, 0) << c.name;
+    EXPECT_NEAR(taken, fresh, 1e-9 * fresh)
+        << c.name << ": " << read_file(folder / "taken_output/taken_log.txt");
+  }
 }
 
 // Surface integrals measure each face of the solid once. Where the top layer thins out to

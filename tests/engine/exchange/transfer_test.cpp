@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -483,6 +484,17 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
     const auto at = changed.find(from, after);
     return at == std::string::npos ? std::string() : changed.replace(at, from.size(), to);
   };
+  // Every number in range, but the first cell's second and third corners swapped: the cell is
+  // turned over and no longer links with its neighbours as the file says.
+  const auto turned_over = [&] {
+    const auto row = text.find('\n', cells) + 1;
+    std::istringstream fields(text.substr(row, text.find('\n', row) - row));
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    std::swap(words[3], words[4]);
+    std::string line;
+    for (const std::string& word : words) line += " " + word;
+    return text.substr(0, row) + line + text.substr(text.find('\n', row));
+  };
   const struct {
     const char* name;
     std::string text;
@@ -497,6 +509,7 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
       {"not a transfer file", "hello", "Invalid Transfer File"},
       {"basis", replaced("BASIS tri6", "BASIS tri3"), "BASIS Tag mismatch"},
       {"slot", replaced("COEFFICIENTS 1\n 1 ", "COEFFICIENTS 1\n 9999 "), "Bad Transfer Item"},
+      {"cell turned over", turned_over(), "Bad Mesh (cell 1)"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.text.empty()) << c.name;

@@ -242,8 +242,30 @@ TEST_F(CellIntegrals, ABareFieldIntegratesAsTheWalkOfItsTreeDoes) {
       }
     }
   }
-  ev.set_state(nullptr, 0);
-  EXPECT_REPORTS(ev.cell_integral_and_square(classified(u()).tree), "before it has a value");
+}
+
+TEST_F(CellIntegrals, ABareFieldRaisesWhatTheWalkOfItsTreeRaises) {
+  load(2, skew_cell(3));
+  const int cell = ev.element.cell;
+  struct Case {
+    const char* text;
+    int variable;
+    bool located, solved;
+  };
+  // Without a cell and without values, the missing cell is named first, as at a point.
+  const Case cases[] = {{"no Location Specified", 1, false, true},
+                        {"before it has a value", 1, true, false},
+                        {"no Location Specified", 1, false, false},
+                        {"Index out of range", 4, true, true}};
+  for (const Case& c : cases) {
+    ev.element.cell = c.located ? cell : 0;
+    ev.set_state(c.solved ? &problem.values : nullptr, 0);
+    const F bare = classified(leaf(varble, c.variable));
+    const F times_one = classified(leaf(varble, c.variable) * 1.0);
+    const std::string direct = error_of([&] { ev.cell_integral_and_square(bare.tree); });
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, c.text, direct);
+    EXPECT_EQ(direct, error_of([&] { ev.cell_integral_and_square(times_one.tree); }));
+  }
 }
 
 /// `count` nested sums of the leaf, leaning right so that each level takes two more stack entries.

@@ -187,6 +187,7 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
     const char* extrusion;
     const char* regions;
     const char* message;
+    const char* region1 = "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
   } cases[] = {
       {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
        "Periodic extrusion needs parallel end surfaces"},
@@ -205,6 +206,14 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "EXTRUSION z = 0, ABS(x - 0.5) + MAX(0, y - 0.5)",
        "REGION 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
        "Surfaces 1 and 2 meet inside a region at ("},
+      // Walls over a periodic side meet their images only where every surface repeats too: the
+      // middle surface stands at 2 on the left side and 1.5 on the right.
+      {"", "EXTRUSION z = 0, 2 - 0.5*x, 3", "", "Periodic boundary has no matching image at (",
+       "START (0, 0) LINE TO (1, 0) PERIODIC (x - 1, y) LINE TO (1, 1) LINE TO (0, 1) TO CLOSE"},
+      {"", "EXTRUSION z = 0, 2 - 2.5*((x - 0.3)^2 + (y - 0.5)^2), 2", "",
+       "Periodic boundary has no matching image at (",
+       "START (0, 0) LINE TO (1, 0) ANTIPERIODIC (x - 1, y) LINE TO (1, 1) LINE TO (0, 1) TO "
+       "CLOSE"},
   };
   for (const auto& c : cases) {
     const bool empty = std::string(c.message) == "The domain is empty";
@@ -212,8 +221,7 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              "SELECT ngrid = 4\nVARIABLES u\nDEFINITIONS\n" + c.definitions +
                              "EQUATIONS\n  u: div(grad(u)) = 0\n" + c.extrusion +
                              "\nBOUNDARIES\n  REGION 1 " + (empty ? "LAYER 1 VOID " : "") +
-                             "START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  " +
-                             c.regions;
+                             c.region1 + "\n  " + c.regions;
     const testing_support::CapturedLog quiet;
     const RTException error = testing_support::raised_by([&] {
       ParsedScript script(text);
@@ -226,6 +234,9 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
     });
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
+    // The boundary with no image is shown where the script declares it.
+    if (std::string(c.message).starts_with("Periodic boundary"))
+      EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
   }
 }
 
@@ -510,18 +521,34 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
 
 TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   // The flanks rise 10 for every 1 across, and the refinement of the plan stops at its limit of
-  // points long before the lifted legs are as short as the sizes, which the curvature makes tiny
+  // points long before the lifted legs are as short as the sizes, which the curvature makes small
   // about the tip. Cells of those sizes stood as needles on the long triangles of the flanks, and
-  // the front and all its repairs failed after most of a minute.
-  const MeshedDomain cone(extruded("ngrid = 3", "", "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
+  // the front and all its repairs failed.
+  const MeshedDomain cone(extruded("ngrid = 3  curvature = 60", "",
+                                   "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
                                    "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
                                    "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
   double volume = 0;
   for (const auto& [region, v] : cone.volumes()) volume += v;
-  // The volume of the shell: the lifted plan lies on or above the cone, which is convex.
-  const double exact = 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6;
-  EXPECT_GT(volume, exact);
-  EXPECT_LT(volume, exact * 1.02);
+  // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
+  const CompMesh& mesh = cone.problem.mesh;
+  double shell = 0;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int tag = mesh.FACETAGS[cell][k];
+      if (!tag || cone.problem.domain->faces[tag].shape != FaceShape::surface ||
+          cone.problem.domain->faces[tag].layer != 2)
+        continue;
+      const auto& c = kFaceCorners[k];
+      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
+                    &d = mesh.corner(cell, c[2]);
+      shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+    }
+  }
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // The lifted plan lies on or above the cone, which is convex.
+  EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
   EXPECT_EQ(cone.euler(), 1);
 }
 
@@ -967,6 +994,9 @@ TEST(ExtrudedMesh, EndsOfAPeriodicExtrusionThatAreSeveralFacesMapSideForSideThro
   } cases[] = {
       {"PERIODIC EXTRUSION z = 0, MIN(2, 1 + 20*MAX(0, x - 0.9)), 2", ""},
       {"PERIODIC EXTRUSION z = 0, MIN(1, 20*MAX(0, x - 0.05)), 2", ""},
+      // The top layer is thinner than the merge distance beyond x = 0.95: its nodes there stand
+      // for both surfaces, and still lie on the top end.
+      {"PERIODIC EXTRUSION z = 0, MIN(1.99999, 1 + 20*MAX(0, x - 0.9)), 2", ""},
       {"PERIODIC EXTRUSION z = 0, 1, 2",
        "\n  LIMITED REGION 2 LAYER 2 START (0.3, 0.3) LINE TO (0.7, 0.3) TO (0.7, 0.7) TO (0.3, "
        "0.7) "

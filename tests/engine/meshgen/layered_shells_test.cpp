@@ -165,6 +165,26 @@ TEST(LayeredShells, LayersLimitedRegionsAndVoidsGiveExactCompartments) {
   }
 }
 
+TEST(LayeredShells, EveryShellNamesItsLayerAndPlanRegion) {
+  // Patches are numbered apart from regions: here the core of the block is patch 1 and the ring
+  // around it patch 2, but the block is region 1 and the core, present in layer 2 only, region 2.
+  const auto core = [](double x, double y) { return x > 1 && x < 2 && y > 1 && y < 2 ? 1 : 2; };
+  PlanTriangulation plan = grid_plan(3, 3, 6, 6, core);
+  ExtrusionView layers;
+  layers.surfaces = 4;
+  layers.regions = 2;
+  layers.height = [](int s, int, const DPoint3&) { return s - 1.0; };
+  layers.compartment = [](int l, int p) { return (l - 1) * 2 + (l == 2 && p == 1 ? 2 : 1); };
+  VolumeTarget mesh;
+  const LayeredShells result = build_layered_shells(plan, layers, mesh);
+  std::map<int, std::pair<int, int>> shown;  // compartment: layer and region
+  for (const CompartmentShell& shell : result.shells)
+    shown[shell.region] = {shell.layer, shell.shown_region};
+  const std::map<int, std::pair<int, int>> expected{
+      {1, {1, 1}}, {3, {2, 1}}, {4, {2, 2}}, {5, {3, 1}}};
+  EXPECT_EQ(shown, expected);
+}
+
 TEST(LayeredShells, PinchOutClosesAtItsRim) {
   // A lens over [-1, 1] x [0, 1] whose top meets its bottom along x = +-1, above a slab; the
   // lens surfaces share nodes at the rim and the slab's top is the lens's bottom.

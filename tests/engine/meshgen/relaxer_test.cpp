@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -85,6 +87,56 @@ TEST(Relaxer, ASweepInSpaceMovesEachNodeAsMovingItAloneDoes) {
     moved += !(swept.POS[node] == start.POS[node]);
   }
   EXPECT_EQ(moved, 2);
+}
+
+// The gradient at the node of the energy of the cells around it: each face opposite the node
+// wants the height sqrt(mean size of its corners times the node's size), cut down to the rms
+// height over it of the other corners of the node's cells that are not on it.
+DPoint3 energy_gradient(const CompMesh& mesh, int node, const Relaxer& relaxer) {
+  std::vector<int> ring;
+  for (int cell : mesh.NODECELLS[node])
+    for (int i = 1; i <= 4; ++i)
+      if (const int q = mesh.NODIX[cell][i];
+          q != node && std::find(ring.begin(), ring.end(), q) == ring.end())
+        ring.push_back(q);
+  DPoint3 gradient;
+  for (int cell : mesh.NODECELLS[node]) {
+    std::vector<int> face;
+    for (int i = 1; i <= 4; ++i)
+      if (mesh.NODIX[cell][i] != node) face.push_back(mesh.NODIX[cell][i]);
+    const DPoint3 &a = mesh.POS[face[0]], &b = mesh.POS[face[1]], &c = mesh.POS[face[2]];
+    DPoint3 normal = cross(b - a, c - a);
+    normal /= norm(normal);
+    if (dot(normal, mesh.POS[node] - a) < 0) normal = -1.0 * normal;
+    const double sizes = mesh.SCALE[face[0]] + mesh.SCALE[face[1]] + mesh.SCALE[face[2]];
+    double target = std::sqrt(sizes / 3 * mesh.SCALE[node]), squares = 0;
+    int others = 0;
+    for (int q : ring)
+      if (std::find(face.begin(), face.end(), q) == face.end()) {
+        squares += std::pow(dot(normal, mesh.POS[q] - a), 2);
+        ++others;
+      }
+    target = std::min(target, std::sqrt(squares / others));
+    const double w = dot(normal, mesh.POS[node] - a) / target;
+    gradient += (2 * relaxer.k * w - relaxer.c * std::exp(-relaxer.c * w)) / target * normal;
+  }
+  return gradient;
+}
+
+// With sizes that differ from node to node, each node comes to rest where the energy's gradient
+// vanishes, which only the right target heights and ring give.
+TEST(Relaxer, NodesComeToRestAtTheMinimumOfTheirEnergy) {
+  CompMesh mesh;
+  build_stacked_cubes(mesh);
+  for (int node = 1; node <= mesh.nodes(); ++node) mesh.SCALE[node] = 0.5 + 0.2 * (node % 5);
+  const Relaxer relaxer;
+  for (int node = 1; node <= mesh.nodes(); ++node) {
+    if (mesh.NODEKIND[node] != NodeKind::interior) continue;
+    const double before = norm(energy_gradient(mesh, node, relaxer));
+    Relaxer().meshmin3(mesh, node);
+    EXPECT_GT(before, 0.1) << node;
+    EXPECT_LT(norm(energy_gradient(mesh, node, relaxer)), 1e-6 * before) << node;
+  }
 }
 
 }  // namespace

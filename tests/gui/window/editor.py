@@ -2,9 +2,9 @@
 import re
 import shutil
 import subprocess
-import time
 from pathlib import Path
-from window.harness import check, SCRIPT, Session, SHOTS, untitled_box, wait_file, wait_window, xdo
+from window.harness import (check, scaled, SCRIPT, Session, SHOTS, sleep, untitled_box, wait_file,
+                            wait_window, xdo)
 from window.screen import read_ppm, screen, shot
 
 
@@ -43,7 +43,7 @@ def replace_dialog(env, work):
             session.box_key(told, "Return")
         session.key("ctrl+f")
     session.key("ctrl+s")
-    time.sleep(0.5)
+    sleep(0.5)
     check(text.read_text() == "a" * 12 + "b\n",
           f"three a's doubled downwards, then six upwards, each once ({text.read_text()!r})")
     session.exit("replace")
@@ -75,7 +75,7 @@ def print_script(env, work):
         pages = re.search(r"^%%Pages: (\d+)", printed.read_text(errors="replace"), re.M)
         count = int(pages.group(1)) if pages else 0
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r100",
-                        f"-sOutputFile={folder / 'page%d.ppm'}", str(printed)], timeout=60)
+                        f"-sOutputFile={folder / 'page%d.ppm'}", str(printed)], timeout=scaled(60))
         inked = [sum(1 for k in range(0, len(p) - 2, 3) if p[k] + p[k + 1] + p[k + 2] < 300)
                  for p in (read_ppm(folder / f"page{n}.ppm")[2] for n in range(1, count + 1))]
         check(count >= 3 and all(ink > 500 for ink in inked),
@@ -84,7 +84,7 @@ def print_script(env, work):
         if SHOTS:
             subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
                             "-r60", f"-sOutputFile={Path(SHOTS) / 'printed%d.png'}", str(printed)],
-                           timeout=60)
+                           timeout=scaled(60))
         width, height, pixels = read_ppm(picture)
         # The editor's colours: keywords red, strings blue, comments green.
         seen = {"keyword": 0, "string": 0, "comment": 0}
@@ -127,7 +127,7 @@ def editor_font_and_colours(env, work):
     shutil.copy(SCRIPT, folder / "square.pde")
     env = dict(env, HOME=str(home))
     session = Session(env, work, str(folder / "square.pde"))
-    time.sleep(1.0)
+    sleep(1.0)
     before = coloured_text(magenta)
     red = coloured_text(lambda r, g, b: r > 180 and g < 40 and b < 40)
     # Font in the Edit menu, its last item, opens the font page.
@@ -165,7 +165,7 @@ def editor_font_and_colours(env, work):
     session.click(box, 399, 364)  # Close
     check(session.gone(box), "Close ends the box without a question")
     xdo(env, "mousemove", "5", "5")
-    time.sleep(1.0)
+    sleep(1.0)
     shot(env, "font-applied")
     settings = home / "Quorvex7user" / "quorvex7.ini"
     text = settings.read_text(errors="replace") if settings.exists() else ""
@@ -178,7 +178,7 @@ def editor_font_and_colours(env, work):
     session.exit("font")
 
     session = Session(env, work, str(folder / "square.pde"))
-    time.sleep(1.0)
+    sleep(1.0)
     restarted = coloured_text(magenta)
     check(abs(restarted[0] - applied[0]) < applied[0] // 10 and restarted[1] == applied[1],
           f"after a restart the editor has the same font and colours ({restarted})")

@@ -4,6 +4,7 @@ import ctypes
 import ctypes.util
 import time
 from urllib.parse import quote
+from window.harness import deadline, sleep
 
 X = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -79,7 +80,7 @@ def drop_files(display_name, target, x, y, paths, seconds=10):
     send("XdndPosition", 0, (x << 16) | y, 0, atom("XdndActionCopy"))
     accepted = finished = False
     dropped = False
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end and not finished:
         while X.XPending(dpy):
             event = Event()
@@ -104,7 +105,7 @@ def drop_files(display_name, target, x, y, paths, seconds=10):
                 notify.property, notify.time = request.property, request.time
                 X.XSendEvent(dpy, request.requestor, 0, 0, ctypes.byref(reply))
                 X.XFlush(dpy)
-        time.sleep(0.05)
+        sleep(0.05)
     if not dropped:
         send("XdndLeave", 0)
     X.XDestroyWindow(dpy, source)

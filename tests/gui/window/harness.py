@@ -42,6 +42,48 @@ SHOTS = os.environ.get("QUORVEX_SHOTS")  # a folder for screenshots, when set
 failures = []
 
 
+# Every wait and time limit below and in the scenarios is written for an optimised build and taken
+# this many times as long: QUORVEX_WAIT_FACTOR, 1 by default. A sanitized build runs several times
+# slower, the thread sanitizer's most. xdotool's delays between keys stay as they are: it holds
+# each key down for half the delay, and a key held much longer repeats.
+try:
+    WAIT_FACTOR = float(os.environ.get("QUORVEX_WAIT_FACTOR") or 1)
+except ValueError:
+    WAIT_FACTOR = 0
+if not WAIT_FACTOR > 0:
+    sys.exit("QUORVEX_WAIT_FACTOR must be a positive number, not "
+             f"{os.environ['QUORVEX_WAIT_FACTOR']!r}")
+
+
+def scaled(seconds):
+    """A wait or time limit, in seconds on this build."""
+    return seconds * WAIT_FACTOR
+
+
+def sleep(seconds):
+    time.sleep(scaled(seconds))
+
+
+def deadline(seconds):
+    """The clock time at which a wait of this length ends."""
+    return time.time() + scaled(seconds)
+
+
+def milliseconds(length):
+    """A length in milliseconds as text, as a box of the program asks for one."""
+    return str(round(length * WAIT_FACTOR))
+
+
+# QUORVEX_THREADS=n gives every run of either program n threads, by its command line.
+THREADS = int(os.environ.get("QUORVEX_THREADS") or 0)
+
+
+def command(program, *arguments, threads=True):
+    """A command line of the window or the console program; `threads` False leaves the thread
+    count to the settings."""
+    return [program, *arguments] + ([f"-T{THREADS}"] if THREADS and threads else [])
+
+
 def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
@@ -73,36 +115,36 @@ def results(folder):
 
 def xdo(env, *arguments):
     return subprocess.run(["xdotool", *arguments], env=env, capture_output=True, text=True,
-                          timeout=30).stdout.strip()
+                          timeout=scaled(30)).stdout.strip()
 
 
 def wait_window(env, name, seconds=30):
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         found = xdo(env, "search", "--onlyvisible", "--name", name)
         if found:
             return found.split()[0]
-        time.sleep(0.3)
+        sleep(0.3)
     return None
 
 
 def untitled_box(env, seconds=10):
     """A message box of the toolkit, which bears no title here."""
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         for window in xdo(env, "search", "--onlyvisible", "--class", ".").split():
             if not xdo(env, "getwindowname", window):
                 return window
-        time.sleep(0.3)
+        sleep(0.3)
     return None
 
 
 def key(env, window, *keys):
     """Activates the window once: a second activation would close an open menu."""
     xdo(env, "windowactivate", "--sync", window)
-    time.sleep(0.2)
+    sleep(0.2)
     xdo(env, "key", "--clearmodifiers", "--delay", "250", *keys)
-    time.sleep(0.3)
+    sleep(0.3)
 
 
 def gtk_noise(text, env=None):
@@ -118,13 +160,13 @@ def gtk_noise(text, env=None):
 class Session:
     """One run of the window program on a script, with its output kept."""
 
-    def __init__(self, env, work, *arguments, cwd=None, focus=False):
+    def __init__(self, env, work, *arguments, cwd=None, focus=False, threads=True):
         self.env = env
         self.log = open(work / f"session-{time.monotonic_ns()}.log", "w+")
-        self.process = subprocess.Popen([GUI, *arguments], env=env, stdout=self.log,
-                                        stderr=self.log, cwd=cwd)
+        self.process = subprocess.Popen(command(GUI, *arguments, threads=threads), env=env,
+                                        stdout=self.log, stderr=self.log, cwd=cwd)
         self.window = wait_window(env, "Quorvex7")
-        time.sleep(1.0)
+        sleep(1.0)
         # Started without a file, the program shows its About box, which may lie under the
         # pointer and so take the keys: `focus` gives them to the main window, as a window
         # manager would.
@@ -137,29 +179,29 @@ class Session:
     def box_key(self, box, *keys):
         """Keys for a box of the program. Without a window manager a box is not given the focus."""
         xdo(self.env, "windowfocus", "--sync", box)
-        time.sleep(0.3)
+        sleep(0.3)
         xdo(self.env, "key", "--clearmodifiers", "--delay", "200", *keys)
-        time.sleep(0.5)
+        sleep(0.5)
 
     def type(self, box, text):
         xdo(self.env, "windowfocus", "--sync", box)
-        time.sleep(0.3)
+        sleep(0.3)
         xdo(self.env, "type", "--delay", "30", text)
-        time.sleep(0.3)
+        sleep(0.3)
 
     def click(self, box, x, y):
         """A click at a place of a box, from its top left corner."""
         geometry = xdo(self.env, "getwindowgeometry", "--shell", box)
         at = dict(line.split("=") for line in geometry.splitlines())
         xdo(self.env, "mousemove", str(int(at["X"]) + x), str(int(at["Y"]) + y), "click", "1")
-        time.sleep(0.7)
+        sleep(0.7)
 
     def gone(self, box, seconds=10):
-        end = time.time() + seconds
+        end = deadline(seconds)
         while time.time() < end:
             if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
                 return True
-            time.sleep(0.3)
+            sleep(0.3)
         return False
 
     def answer(self, box):
@@ -167,7 +209,7 @@ class Session:
         the box before it has the focus."""
         for _ in range(5):
             self.key("Return", window=box)
-            time.sleep(0.5)
+            sleep(0.5)
             if box not in xdo(self.env, "search", "--onlyvisible", "--name", ".").split():
                 return
 
@@ -190,7 +232,7 @@ class Session:
             xdo(self.env, "windowfocus", "--sync", self.window)
             self.key("alt+f", "x")
         try:
-            status = self.process.wait(timeout=30)
+            status = self.process.wait(timeout=scaled(30))
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
@@ -201,15 +243,15 @@ class Session:
 
 
 def wait_results(folder, seconds):
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end and not results(folder):
-        time.sleep(0.3)
+        sleep(0.3)
     return results(folder)
 
 
 def console_results(env, folder, script):
-    subprocess.run([BATCH, "-NI", str(folder / script)], env=env, timeout=300,
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(folder / script)), env=env,
+                   timeout=scaled(300), capture_output=True)
     found = results(folder)
     for path in Path(folder).rglob("result*.txt"):
         path.unlink()
@@ -229,17 +271,17 @@ def click_ok(env, box):
     x, y, width, height = window_box(env, box)
     xdo(env, "mousemove", str(x + width // 2), str(y + height - 25))
     xdo(env, "click", "1")
-    time.sleep(0.5)
+    sleep(0.5)
 
 
 def wait_for(condition, seconds, step=0.3):
     """The first true value of `condition` within the time, or its last value."""
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         value = condition()
         if value:
             return value
-        time.sleep(step)
+        sleep(step)
     return condition()
 
 
@@ -250,7 +292,7 @@ def complete_file(path, seconds, decoded=None):
         if not path.exists():
             return None
         size = path.stat().st_size
-        time.sleep(0.3)
+        sleep(0.3)
         if size == 0 or path.stat().st_size != size:
             return None
         return decoded(path) if decoded else True
@@ -262,9 +304,9 @@ def untitled_windows(env):
 
 
 def wait_file(path, seconds, holding=""):
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         if path.exists() and holding in path.read_text(errors="replace"):
             return True
-        time.sleep(0.3)
+        sleep(0.3)
     return False

@@ -3,8 +3,9 @@ import re
 import shutil
 import subprocess
 import time
-from window.harness import (BATCH, check, console_results, EXAMPLES, FORCED, SCRIPT, Session,
-                            wait_file, wait_results, wait_window, xdo)
+from window.harness import (BATCH, check, command, console_results, deadline, EXAMPLES, FORCED,
+                            scaled, SCRIPT, Session, sleep, wait_file, wait_results, wait_window,
+                            xdo)
 from window.screen import screen, shot
 
 
@@ -29,7 +30,7 @@ def stop_and_pause(env, work):
     # Pause, then Continue: the run ends as if it had not been paused.
     session = Session(env, work, "-NI", str(folder / "mid.pde"))
     session.key("ctrl+r")
-    time.sleep(1.5)
+    sleep(1.5)
     # Stop Now!, Stop Solver, Finish Iteration, Finish Timestep: a time-dependent run has no
     # grid, stage or mode items to finish.
     session.key("alt+s", *["Down"] * 4, "Return")
@@ -44,7 +45,7 @@ def stop_and_pause(env, work):
     # Stop Now! ends a run of minutes at once.
     session = Session(env, work, "-NI", str(folder / "long.pde"))
     session.key("ctrl+r")
-    time.sleep(2.0)
+    sleep(2.0)
     session.key("alt+s", "Return")
     halt = wait_window(env, "^Interrupt$", 10)
     check(halt is not None, "Stop Now! asks before halting")
@@ -54,11 +55,11 @@ def stop_and_pause(env, work):
     # The job says that it stopped, in a box of the same title as the question, wherever in the
     # run the halt reached it: inside a step or between two.
     stopped = None
-    end = time.time() + 30
+    end = deadline(30)
     while time.time() < end and not stopped:
         found = xdo(env, "search", "--onlyvisible", "--name", "^Interrupt$").split()
         stopped = next((w for w in found if w != halt), None)
-        time.sleep(0.3)
+        sleep(0.3)
     if stopped is None:
         shot(env, "stopped-quietly")
     check(stopped is not None, "Stop Now! ends the long run and says so")
@@ -78,7 +79,7 @@ def stop_and_pause(env, work):
     shutil.rmtree(folder / "long_output", ignore_errors=True)
     session = Session(env, work, "-NI", str(folder / "long.pde"))
     session.key("ctrl+r")
-    time.sleep(2.0)
+    sleep(2.0)
     session.key("alt+s", "Down", "Down", "Down", "Return")
     log = folder / "long_output" / "long_log.txt"
     check(wait_file(log, 30, "User Interrupt") and wait_window(env, "^Interrupt$", 1) is None,
@@ -90,7 +91,7 @@ def stop_and_pause(env, work):
     shutil.rmtree(folder / "long_output", ignore_errors=True)
     session = Session(env, work, "-NI", str(folder / "long.pde"))
     session.key("ctrl+r")
-    time.sleep(2.0)
+    sleep(2.0)
     session.key("ctrl+e", "ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ closed running }")
     session.key("ctrl+w")
@@ -131,8 +132,8 @@ def finish_items(env, work):
     (folder / "drum.pde").write_text(DRUM)
     logs = {}
     for name in ("corner", "drum"):
-        subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
-                       capture_output=True)
+        subprocess.run(command(BATCH, "-NI", str(folder / f"{name}.pde")), env=env,
+                       timeout=scaled(300), capture_output=True)
         path = folder / f"{name}_output" / f"{name}_log.txt"
         logs[name] = path.read_text(errors="replace") if path.exists() else ""
     grids = len(first_stage_grids(logs["corner"]))
@@ -210,7 +211,7 @@ def finish_newton(env, work):
     folder.mkdir()
     (folder / "corner.pde").write_text(NEWTON)
     path = folder / "corner_output" / "corner_log.txt"
-    subprocess.run([BATCH, "-NI", str(folder / "corner.pde")], env=env, timeout=300,
+    subprocess.run(command(BATCH, "-NI", str(folder / "corner.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     full = path.read_text(errors="replace") if path.exists() else ""
     steps = first_grid_steps(full)
@@ -259,14 +260,14 @@ def exit_while_paused(env, work):
     (folder / "mid.pde").write_text(FORCED.replace("END_TIME", "0.4"))
     session = Session(env, work, "-X", "-NI", str(folder / "long.pde"))
     session.key("ctrl+r")
-    time.sleep(1.0)
+    sleep(1.0)
     session.key("ctrl+e", "ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ paused }")
     session.open_file(folder / "mid.pde")
-    time.sleep(1.0)
+    sleep(1.0)
     session.key("ctrl+r")
     xdo(env, "mousemove", "105", "43", "click", "1")  # back to the long job's tab
-    time.sleep(1.0)
+    sleep(1.0)
     session.key("alt+s", *["Down"] * 4, "Return")
     pause = wait_window(env, "^Pause$", 10)
     check(pause is not None, "Pause asks whether to go on")
@@ -313,20 +314,20 @@ def status_panel(env, work):
         if name == "time":
             # The lines as soon as they are shown, then as they next change: the run lasts only
             # some seconds, and on a busy machine it may start late.
-            end = time.time() + 30
+            end = deadline(30)
             first = side_panel_pixels()
             while time.time() < end and first[0] < 1500:
-                time.sleep(0.2)
+                sleep(0.2)
                 first = side_panel_pixels()
             shot(env, "status-time-running")
-            second, end = first, time.time() + 10
+            second, end = first, deadline(10)
             while time.time() < end and second[2] == first[2]:
-                time.sleep(0.2)
+                sleep(0.2)
                 second = side_panel_pixels()
             check(first[2] != second[2], "the status lines change while a time-dependent run goes on")
             check(second[1] > 30, f"status plots are drawn during the run ({second[1]} red pixels)")
         check(bool(wait_results(folder, 120)), f"the {name} run ends")
-        time.sleep(1.0)
+        sleep(1.0)
         shot(env, f"status-{name}-done")
         text, red, _ = side_panel_pixels()
         check(text > 1500, f"{name}: the status lines stay when the run is done ({text} pixels)")

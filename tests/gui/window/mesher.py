@@ -1,7 +1,8 @@
 """The mesher at work: its picture of the volume front while it waits."""
 import subprocess
 import time
-from window.harness import BATCH, check, results, Session, wait_window, xdo
+from window.harness import (BATCH, check, command, deadline, results, scaled, Session, sleep,
+                            wait_window, xdo)
 from window.screen import screen, shot
 
 
@@ -31,7 +32,7 @@ def press_first_button(env, box):
     at = dict(line.split("=") for line in geometry.splitlines())
     x, y = int(at["X"]) + int(at["WIDTH"]) // 4, int(at["Y"]) + int(at["HEIGHT"]) - 28
     xdo(env, "mousemove", str(x), str(y), "click", "1")
-    time.sleep(0.7)
+    sleep(0.7)
 
 
 def turn_while_meshing(env, work):
@@ -46,7 +47,7 @@ def turn_while_meshing(env, work):
     console = work / "front-console"
     console.mkdir()
     (console / "cube.pde").write_text(PAUSING_CUBE)
-    subprocess.run([BATCH, "-S", str(console / "cube.pde")], env=env, timeout=300,
+    subprocess.run(command(BATCH, "-S", str(console / "cube.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     expected = results(console)
     check(bool(expected), "the console program meshes the pausing cube without waiting")
@@ -60,12 +61,12 @@ def turn_while_meshing(env, work):
         drawn = pane()
         # The big pane's menu, then its Rotate item, then the azimuth slider.
         xdo(env, "mousemove", "1050", "250", "click", "3")
-        time.sleep(1.0)
+        sleep(1.0)
         xdo(env, "mousemove", "1102", "391", "click", "1")
-        time.sleep(1.5)
+        sleep(1.5)
         # The azimuth slider near its right end, in the controls at the foot of the side panel.
         xdo(env, "mousemove", "195", "868", "click", "1")
-        time.sleep(1.5)
+        sleep(1.5)
         shot(env, "front-turned")
         check(pane() != drawn, "the front is drawn again from the new side")
         # Going on while the controls are up: the job takes the picture back and meets its next
@@ -76,11 +77,11 @@ def turn_while_meshing(env, work):
         if again:
             drawn = pane()
             xdo(env, "mousemove", "100", "868", "click", "1")  # the slider, left of its thumb
-            time.sleep(1.5)
+            sleep(1.5)
             shot(env, "front-turned-again")
             check(pane() != drawn, "the next picture turns with the same controls")
             press_first_button(env, again)
-    end = time.time() + 120
+    end = deadline(120)
     while time.time() < end and not results(folder):
         more = wait_window(env, "^cube$", 1)
         if more:

@@ -5,8 +5,8 @@ import sys
 import time
 import zlib
 from pathlib import Path
-from window.harness import (check, EXAMPLES, FORCED, Session, wait_file, wait_results, wait_window,
-                            window_box, xdo)
+from window.harness import (check, deadline, EXAMPLES, FORCED, Session, sleep, wait_file,
+                            wait_results, wait_window, window_box, xdo)
 from window.screen import centre, screen, shot
 
 
@@ -140,18 +140,18 @@ def rotation_controls(column, seconds):
     """Waits for the rotation controls to take the mesh pane's place at the foot of the side
     panel, and returns the box of what changed there: the view pane with the controls below."""
     (left, top, right, bottom), before = column
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         now = screen(left, top, right, bottom)
         changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
         # The controls end with the switch button, below the cube's pane.
         if changed and changed[-1] - changed[0] > 200:
-            time.sleep(0.5)
+            sleep(0.5)
             now = screen(left, top, right, bottom)
             changed = [y for y, (a, b) in enumerate(zip(before, now)) if a != b]
             first = max(changed[0], changed[-1] - 180)
             return left, top + first, right, top + changed[-1]
-        time.sleep(0.3)
+        sleep(0.3)
     return None
 
 
@@ -164,7 +164,7 @@ def plots_on_screen(env, work):
     session = Session(env, work, "-NI", str(folder / "square.pde"))
     session.key("ctrl+r")
     check(bool(wait_results(folder, 120)), "the plotted run ends")
-    time.sleep(1.5)
+    sleep(1.5)
     shot(env, "plots-steady")
     exported = {p.suffix: p for p in folder.rglob("square_0*") if p.suffix != ".txt"}
     check(sorted(exported) == [".jpeg", ".png", ".tiff"],
@@ -201,48 +201,48 @@ def plots_on_screen(env, work):
     # Maximise with a double click, zoom and read the pointer's coordinates, then restore.
     x, y = centre(bands)
     xdo(env, "mousemove", str(x), str(y))
-    time.sleep(0.3)
+    sleep(0.3)
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
+    sleep(1.5)
     xdo(env, "mousemove", "5", "5")  # the pointer's cursor would split the painted area
-    time.sleep(0.5)
+    sleep(0.5)
     shot(env, "plots-maximised")
     big = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
     check(big[2] - big[0] > 2 * (bands[2] - bands[0]), f"a double click maximises the pane {big}")
     x, y = centre(big)
     xdo(env, "mousemove", str(x), str(y))
     xdo(env, "key", "z")
-    time.sleep(1.0)
+    sleep(1.0)
     xdo(env, "mousemove", "5", "5")
-    time.sleep(0.5)
+    sleep(0.5)
     zoomed = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
     check(zoomed != big, "Z zooms in about the pointer")
     xdo(env, "mousemove", str(x), str(y))
-    time.sleep(0.3)
+    sleep(0.3)
     xdo(env, "mousedown", "1")
-    time.sleep(0.8)
+    sleep(0.8)
     shot(env, "plots-readout")
     xdo(env, "mouseup", "1")
     xdo(env, "key", "0")
     xdo(env, "mousemove", "5", "5")
-    time.sleep(1.0)
+    sleep(1.0)
     reset = max(painted_boxes(), key=lambda b: b[2] - b[0], default=[0, 0, 0, 0])
     check(all(abs(a - b) <= 4 for a, b in zip(reset, big)), f"0 cancels the zoom {reset}")
     xdo(env, "mousemove", str(x), str(y))
-    time.sleep(0.3)
+    sleep(0.3)
     xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
+    sleep(1.5)
     xdo(env, "mousemove", "5", "5")
-    time.sleep(0.5)
+    sleep(0.5)
     check(bands in painted_boxes(), "a second double click restores the grid")
 
     # Turn the surface with the rotation controls, then close them.
     before = screen(surface[0], surface[1], surface[2], surface[3])
     x, y = centre(surface)
     xdo(env, "mousemove", str(x), str(y))
-    time.sleep(0.3)
+    sleep(0.3)
     xdo(env, "click", "3")
-    time.sleep(1.0)
+    sleep(1.0)
     shot(env, "plots-menu")
     column = side_column(env, session.window)
     xdo(env, "mousemove", str(x + 52), str(y + 141), "click", "1")  # Rotate
@@ -253,10 +253,10 @@ def plots_on_screen(env, work):
         # A click near the right end of the azimuth slider, the first of the controls' rows.
         left, top, right, bottom = controls
         xdo(env, "mousemove", str(right - 25), str(top + (bottom - top) // 8), "click", "1")
-        end = time.time() + 15
+        end = deadline(15)
         after = before
         while time.time() < end and after == before:
-            time.sleep(0.3)
+            sleep(0.3)
             after = screen(surface[0], surface[1], surface[2], surface[3])
         shot(env, "plots-rotated")
         check(before != after, "moving the azimuth slider turns the surface")
@@ -268,11 +268,11 @@ def plots_on_screen(env, work):
     (folder / "heat.pde").write_text(MONITORED.replace("END_TIME", "0.2"))
     session = Session(env, work, "-NI", str(folder / "heat.pde"))
     session.key("ctrl+r")
-    time.sleep(3.0)
+    sleep(3.0)
     shot(env, "plots-time-running")
     check(len(painted_boxes()) >= 1, "the monitor is painted during the run")
     check(bool(wait_results(folder, 240)), "the monitored run ends")
-    time.sleep(1.0)
+    sleep(1.0)
     shot(env, "plots-time-done")
     check(len(painted_boxes()) >= 1, "the last monitor stays when the run is done")
     session.exit("monitors")
@@ -288,19 +288,19 @@ def close_while_rotating(env, work):
     session = Session(env, work, "-NI", str(ball))
     session.key("ctrl+r")
     check(bool(wait_results(folder, 120)), "the ball is solved")
-    time.sleep(1.0)
+    sleep(1.0)
     # An edit, then back to the plots with the editor's keys: Ctrl+L must not cut the line.
     session.key("ctrl+e")
     session.key("ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ rotated }")
     session.key("ctrl+l")
-    time.sleep(1.0)
+    sleep(1.0)
     # The pane's menu, then its Rotate item.
     at = (520, 320)
     xdo(env, "mousemove", *map(str, at), "click", "3")
-    time.sleep(1.0)
+    sleep(1.0)
     xdo(env, "mousemove", str(at[0] + 52), str(at[1] + 141), "click", "1")
-    time.sleep(1.5)
+    sleep(1.5)
     shot(env, "rotating")
     # The controls sit in the side panel; the key is the main window's.
     xdo(env, "windowfocus", "--sync", session.window)

@@ -3,7 +3,7 @@ import struct
 import time
 import zlib
 from pathlib import Path
-from window.harness import FRAMES, SHOTS
+from window.harness import deadline, FRAMES, SHOTS, sleep
 
 
 def screen(left=0, top=0, right=None, bottom=None):
@@ -53,12 +53,12 @@ def centre(box):
 
 def wait_change(region, before, seconds):
     """The screen's region once it differs from `before`, or None."""
-    end = time.time() + seconds
+    end = deadline(seconds)
     while time.time() < end:
         now = screen(*region)
         if now != before:
             return now
-        time.sleep(0.1)
+        sleep(0.1)
     return None
 
 

@@ -7,8 +7,9 @@ import subprocess
 import time
 from pathlib import Path
 from window.file_drop import drop_files
-from window.harness import (BATCH, check, click_ok, EXAMPLES, FORCED, gtk_noise, GUI, key, results,
-                            SCRIPT, Session, SOURCE, wait_file, wait_results, wait_window, xdo)
+from window.harness import (BATCH, check, click_ok, command, deadline, EXAMPLES, FORCED, gtk_noise,
+                            GUI, key, results, scaled, SCRIPT, Session, sleep, SOURCE, wait_file,
+                            wait_results, wait_window, xdo)
 from window.screen import centre, screen, shot, wait_change
 
 
@@ -23,16 +24,16 @@ def parse_error_in_include(env, work):
     box = wait_window(env, "^Error$", 30)
     check(box is not None, "a parse error in an included file is shown")
     if box:
-        time.sleep(0.5)
+        sleep(0.5)
         shot(env, "include-error")
         session.answer(box)
-        time.sleep(0.5)
+        sleep(0.5)
         shot(env, "include-selected")
         # The selected "*" goes, unsaved; run the main script again from its tab. The included
         # file is saved before the engine reads it.
         session.key("BackSpace")
         xdo(env, "mousemove", "105", "43", "click", "1")
-        time.sleep(1.0)
+        sleep(1.0)
         session.key("ctrl+r")
         check(bool(wait_results(folder, 60)) and
               (folder / "extra.inc").read_text() == "{ included }\n  k = 1 + 2\n",
@@ -45,14 +46,14 @@ def batch_list(env, work):
     folder.mkdir()
     for name in ("batch_list.pde", "field_write.pde", "restart_first.pde"):
         shutil.copy(EXAMPLES / "exchange" / name, folder / name)
-    subprocess.run([BATCH, "-NI", str(folder / "batch_list.pde")], env=env, timeout=300,
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(folder / "batch_list.pde")), env=env,
+                   timeout=scaled(300), capture_output=True)
     expected = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
                 for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
     for path in folder.rglob("*_output"):
         shutil.rmtree(path)
-    run = subprocess.run([GUI, "-S", "-NI", str(folder / "batch_list.pde")], env=env, timeout=300,
-                         capture_output=True, text=True, errors="replace")
+    run = subprocess.run(command(GUI, "-S", "-NI", str(folder / "batch_list.pde")), env=env,
+                         timeout=scaled(300), capture_output=True, text=True, errors="replace")
     got = {str(p.relative_to(folder)): p.read_text().splitlines()[5:]
            for p in folder.rglob("*.txt") if "_output" in str(p) and "result" in p.name}
     check(run.returncode == 0 and bool(expected) and got == expected,
@@ -68,8 +69,8 @@ def unwritable_folder(env, work):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
 
-    run = subprocess.run([GUI, "-S", "-NI", str(folder / "square.pde")], env=env, timeout=300,
-                         capture_output=True, text=True, errors="replace",
+    run = subprocess.run(command(GUI, "-S", "-NI", str(folder / "square.pde")), env=env,
+                         timeout=scaled(300), capture_output=True, text=True, errors="replace",
                          preexec_fn=nothing_written)
     check(run.returncode == 1 and "square_output/" in run.stderr,
           f"-S on a disk that takes nothing names the file and ends with status 1 "
@@ -80,14 +81,14 @@ def unwritable_folder(env, work):
     text = SCRIPT.read_text()
     (folder / "full.pde").write_text(text.replace(
         "PLOTS", "PLOTS\n  TRANSFER(u) FILE '/dev/full'\n  TRANSFER(u) FILE 'u.xfr'", 1))
-    process = subprocess.Popen([GUI, "-R", "-X", str(folder / "full.pde")], env=env,
+    process = subprocess.Popen(command(GUI, "-R", "-X", str(folder / "full.pde")), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     box = wait_window(env, "^Quorvex$", 120)
     check(box is not None, "a transfer file on a full device shows a box")
     if box:
         click_ok(env, box)
     try:
-        status = process.wait(timeout=120)
+        status = process.wait(timeout=scaled(120))
     except subprocess.TimeoutExpired:
         process.kill()
         status = None
@@ -118,7 +119,7 @@ def recent_files(env, work):
         if item == 20:
             shot(home, "recent-menu")
         session.key("Return")
-        time.sleep(1.5)
+        sleep(1.5)
         check(f"START JOB {name}\n" in session.output(),
               f"recent item {item} opens the file it names")
         session.exit("recent item")
@@ -145,7 +146,7 @@ def new_template(env, work):
     lines = script.read_text().splitlines() if script.exists() else []
     check(len(lines) == 21 and (lines[0], lines[-1]) == NEW_TEMPLATE_ENDS,
           f"the template has its 21 lines ({len(lines)})")
-    time.sleep(1.0)
+    sleep(1.0)
     session.key("ctrl+r")
     log = folder / "fresh_output" / "fresh_log.txt"
     check(wait_file(log, 60, "--DONE--"), "the template runs to its end unchanged")
@@ -194,7 +195,7 @@ def exit_in_file_questions(env, work):
         shot(env, f"exit-in-{item.lower().replace(' ', '-')}-question")
         session.window = None  # the end of the run ends the program
         try:
-            status = session.process.wait(timeout=180)
+            status = session.process.wait(timeout=scaled(180))
         except subprocess.TimeoutExpired:
             session.process.kill()
             session.process.wait()
@@ -226,7 +227,7 @@ def two_questions(env, work):
     if chooser:
         session.type(chooser, str(folder / "second.pde"))
         session.box_key(chooser, "Return")
-        time.sleep(1.5)
+        sleep(1.5)
     session.key("ctrl+r")
     second = wait_window(env, "^second$", 30)
     both = first is not None and second is not None and first in xdo(
@@ -276,7 +277,8 @@ def preferences_restart(env, work):
     folder.mkdir()
     shutil.copy(SCRIPT, folder / "square.pde")
     env = dict(env, HOME=str(home))
-    session = Session(env, work, str(folder / "square.pde"))
+    # The thread count under test is the one the settings give.
+    session = Session(env, work, str(folder / "square.pde"), threads=False)
     session.key("ctrl+shift+p")
     box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
     check(box is not None, "Preferences opens")
@@ -293,11 +295,11 @@ def preferences_restart(env, work):
           "Apply writes the settings file")
     session.exit("preferences")
 
-    session = Session(env, work, str(folder / "square.pde"))
+    session = Session(env, work, str(folder / "square.pde"), threads=False)
     session.key("ctrl+shift+p")
     box = wait_window(env, "^Quorvex Preferences Dialog$", 10)
     if box:
-        time.sleep(0.5)
+        sleep(0.5)
         shot(env, "preferences-restarted")
         session.box_key(box, "Escape")
     session.key("ctrl+r")
@@ -321,7 +323,7 @@ def file_drops(env, work):
     centre = (600, 500)
     drop_files(env["DISPLAY"], int(session.window), *centre,
                [folder / "dropped.pde", folder / "missing.pde", folder / "notes.txt"])
-    time.sleep(1.5)
+    sleep(1.5)
     shot(env, "dropped")
     # A script page makes its job, and the job its log beside the script.
     check(any(folder.rglob("dropped_debug.txt")), "a dropped script opens as a script page")
@@ -351,13 +353,13 @@ def file_drops(env, work):
     converted = folder / "plate.pde"
     check(wait_file(converted, 10, "BOUNDARIES"), "a dropped drawing is converted to a script")
     check("MERGEDIST=0.005" in converted.read_text(), "the number typed reaches the converter")
-    time.sleep(1.0)
+    sleep(1.0)
     session.key("ctrl+End")
     xdo(env, "type", "--delay", "20", "\n{ unsaved }")
     # Dropped again, the drawing replaces its open script: that page closes without a question.
     asked = drop_drawing()
     check(asked is not None, "a drawing whose script exists asks before overwriting it")
-    time.sleep(2.0)
+    sleep(2.0)
     shot(env, "dropped-again")
     check(wait_window(env, "^Quorvex$", 2) is None and "unsaved" not in converted.read_text(),
           "the open script page of the drawing closes without asking and opens the new script")
@@ -388,7 +390,7 @@ def help_page(env, work):
         check(about_box() is None, "a click hides the About box")
         xdo(env, "windowfocus", "--sync", session.window)
         session.key("alt+h", "Up", "Return")
-        time.sleep(1.0)
+        sleep(1.0)
         check(about_box() is not None, "About shows the box again")
         session.click(about_box() or splash, 240, 100)
     session.key("ctrl+h")
@@ -408,8 +410,8 @@ def edit_and_run(env, work):
     console = work / "console"
     console.mkdir()
     shutil.copy(SCRIPT, console / "square.pde")
-    subprocess.run([BATCH, "-NI", str(console / "square.pde")], env=env, timeout=300,
-                   capture_output=True)
+    subprocess.run(command(BATCH, "-NI", str(console / "square.pde")), env=env,
+                   timeout=scaled(300), capture_output=True)
     expected = results(console)
     check(bool(expected), "the console program writes its exports")
 
@@ -417,8 +419,8 @@ def edit_and_run(env, work):
     silent = work / "Größe ü"
     silent.mkdir()
     shutil.copy(SCRIPT, silent / "square.pde")
-    run = subprocess.run([GUI, "-S", "-NI", str(silent / "square.pde")], env=env, timeout=300,
-                         capture_output=True, text=True, errors="replace")
+    run = subprocess.run(command(GUI, "-S", "-NI", str(silent / "square.pde")), env=env,
+                         timeout=scaled(300), capture_output=True, text=True, errors="replace")
     check(run.returncode == 0, f"-S exits by itself with status 0 (got {run.returncode})")
     check(results(silent) == expected, "-S writes the same exported values as the console")
     check(not gtk_noise(run.stderr, env), "no toolkit warning under -S: " + " | ".join(
@@ -430,25 +432,25 @@ def edit_and_run(env, work):
     script = edited / "square.pde"
     shutil.copy(SCRIPT, script)
     log = open(work / "gui.log", "w+")
-    gui = subprocess.Popen([GUI, "-NI", str(script)], env=env, stdout=log, stderr=log)
+    gui = subprocess.Popen(command(GUI, "-NI", str(script)), env=env, stdout=log, stderr=log)
     window = wait_window(env, "Quorvex7")
     check(window is not None, "the main window opens")
     if window:
-        time.sleep(1.5)
+        sleep(1.5)
         shot(env, "opened")
         key(env, window, "ctrl+End")
         xdo(env, "type", "--delay", "20", "\n{ edited }")
-        time.sleep(0.5)
+        sleep(0.5)
         key(env, window, "ctrl+s")
-        time.sleep(0.5)
+        sleep(0.5)
         check(script.read_text().rstrip().endswith("{ edited }"), "Ctrl+S saves the edit")
         check(SCRIPT.read_bytes() + b"\n{ edited }" == script.read_bytes(),
               "saving keeps every other byte")
         key(env, window, "ctrl+r")
-        end = time.time() + 120
+        end = deadline(120)
         while time.time() < end and not results(edited):
-            time.sleep(0.5)
-        time.sleep(1.0)
+            sleep(0.5)
+        sleep(1.0)
         shot(env, "ran")
         check(results(edited) == expected, "Run writes the same exported values")
         # An edit that is not saved is offered for saving on close.
@@ -460,12 +462,12 @@ def edit_and_run(env, work):
         if question:
             shot(env, "save-question")
             key(env, question, "Return")  # the first button: Yes
-            time.sleep(1.0)
+            sleep(1.0)
             check(script.read_text().rstrip().endswith("{ more }"), "Yes saves on close")
-        time.sleep(1.0)
+        sleep(1.0)
         key(env, window, "alt+f", "x")
     try:
-        status = gui.wait(timeout=30)
+        status = gui.wait(timeout=scaled(30))
     except subprocess.TimeoutExpired:
         gui.kill()
         status = None

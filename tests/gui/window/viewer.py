@@ -4,8 +4,9 @@ import subprocess
 import time
 import zlib
 from pathlib import Path
-from window.harness import (BATCH, check, click_ok, complete_file, Session, SHOTS, untitled_windows,
-                            wait_file, wait_for, wait_window, window_box, xdo)
+from window.harness import (BATCH, check, click_ok, command, complete_file, deadline, milliseconds,
+                            scaled, Session, SHOTS, sleep, untitled_windows, wait_file, wait_for,
+                            wait_window, window_box, xdo)
 from window.screen import read_ppm, screen, shot, wait_change
 
 
@@ -32,7 +33,7 @@ def console_plots(env, folder, name, script):
     """The plot file that the console program writes for a script, in a new folder."""
     folder.mkdir()
     (folder / f"{name}.pde").write_text(script)
-    subprocess.run([BATCH, "-NI", str(folder / f"{name}.pde")], env=env, timeout=300,
+    subprocess.run(command(BATCH, "-NI", str(folder / f"{name}.pde")), env=env, timeout=scaled(300),
                    capture_output=True)
     return folder / f"{name}_output" / f"{name}.pg7"
 
@@ -92,11 +93,11 @@ def print_plot(env, session, folder, x, y):
         return
     picture = folder / "plot.ppm"
     subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r50",
-                    f"-sOutputFile={picture}", str(printed)], timeout=60)
+                    f"-sOutputFile={picture}", str(printed)], timeout=scaled(60))
     if SHOTS:
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r60",
                         f"-sOutputFile={Path(SHOTS) / 'plot-printed.png'}", str(printed)],
-                       timeout=60)
+                       timeout=scaled(60))
     width, height, pixels = read_ppm(picture)
     inked = [k // 3 for k in range(0, len(pixels) - 2, 3)
              if min(pixels[k], pixels[k + 1], pixels[k + 2]) < 200]
@@ -113,11 +114,11 @@ def print_plot(env, session, folder, x, y):
 def open_menu(env, x, y):
     """Opens the popup menu of the pane under (x, y), and returns once it is on screen."""
     xdo(env, "mousemove", str(x), str(y))
-    time.sleep(0.3)
+    sleep(0.3)
     before = screen()
     xdo(env, "click", "3")
     shown = wait_for(lambda: screen() != before, 10)
-    time.sleep(0.3)  # the menu takes keys once it has been mapped
+    sleep(0.3)  # the menu takes keys once it has been mapped
     return shown
 
 
@@ -128,7 +129,7 @@ def name_file(env, session, files, name, written):
         return files in xdo(env, "search", "--onlyvisible", "--name", ".").split()
 
     for _ in range(3):
-        time.sleep(0.5)
+        sleep(0.5)
         session.box_key(files, "ctrl+a")
         session.type(files, str(name))
         session.box_key(files, "Return")
@@ -161,7 +162,7 @@ def steady_panes(env, session, seconds=10):
     """Waits until the pane grid shows a picture that no longer changes, and returns it."""
     def steady():
         first = viewer_panes(env, session)
-        time.sleep(0.4)
+        sleep(0.4)
         return first if first and first == viewer_panes(env, session) else None
     return wait_for(steady, seconds, 0.1)
 
@@ -180,7 +181,7 @@ def plot_file_viewer(env, work):
     # Two steps reach the last of the three frames; a third finds no more.
     for _ in range(2):
         session.key("ctrl+shift+n")
-        time.sleep(0.5)
+        sleep(0.5)
     check(wait_window(env, "^Quorvex$", 2) is None, "the two frames after the first are shown")
     shot(env, "viewer-last")
     session.key("ctrl+shift+n")
@@ -196,7 +197,7 @@ def plot_file_viewer(env, work):
     check(selector is not None, "Select Frame lists the frames")
     if selector:
         wait_for(lambda: window_box(env, selector)[2] > 1, 5)
-        time.sleep(0.5)  # its list is filled once it is mapped
+        sleep(0.5)  # its list is filled once it is mapped
         shot(env, "viewer-selector")
         left, top, _, _ = window_box(env, selector)
         xdo(env, "mousemove", str(left + 60), str(top + 75))
@@ -249,7 +250,7 @@ def plot_file_viewer(env, work):
             session.key("Return", window=untitled[-1])
         files = wait_window(env, "^Create Graphic Export File$", 10)
         if files:
-            time.sleep(0.5)
+            sleep(0.5)
             session.box_key(files, "ctrl+a")
             session.type(files, str(folder / "movie"))
             session.box_key(files, "Return")
@@ -275,7 +276,7 @@ def plot_file_viewer(env, work):
         if not untitled:
             continue
         session.click(untitled[-1], 25, radio)
-        time.sleep(0.5)
+        sleep(0.5)
         shot(env, f"viewer-export{suffix}")
         session.box_key(untitled[-1], "Return")
         files = wait_window(env, "^Create Graphic Export File$", 10)
@@ -295,13 +296,13 @@ def plot_file_viewer(env, work):
     check(delay is not None, "Frame Delay asks for the delay")
     if delay:
         xdo(env, "key", "ctrl+a")
-        xdo(env, "type", "3000")
+        xdo(env, "type", milliseconds(3000))
         xdo(env, "key", "Return")
-        time.sleep(0.5)
+        sleep(0.5)
     session.key("ctrl+shift+m")
-    time.sleep(0.5)
+    sleep(0.5)
     session.key("ctrl+w")
-    time.sleep(1.5)
+    sleep(1.5)
     shot(env, "viewer-closed")
     check("heat_view_debug" not in " ".join(p.name for p in plots.parent.iterdir()),
           "a viewer that logged nothing leaves no debug log")
@@ -329,11 +330,11 @@ def movie_stop_key(env, work):
     check(delay is not None, "Frame Delay asks for the delay")
     if delay:
         session.box_key(delay, "ctrl+a")
-        session.type(delay, "1000")
+        session.type(delay, milliseconds(1000))
         session.box_key(delay, "Return")
         session.gone(delay, 5)
     session.key("ctrl+shift+r")
-    time.sleep(1.5)
+    sleep(1.5)
     first = screen(*region)
     session.key("ctrl+shift+m")
     moved = wait_change(region, first, 10)
@@ -348,9 +349,9 @@ def movie_stop_key(env, work):
           "the movie had stopped before its last frame")
     # On a script's page the same keys save it as another file.
     session.open_file(folder / "plate.pde")
-    end = time.time() + 10
+    end = deadline(10)
     while time.time() < end and "START JOB plate\n" not in session.output():
-        time.sleep(0.3)
+        sleep(0.3)
     shot(env, "movie-script-page")
     session.key("ctrl+shift+s")
     save_as = wait_window(env, "^Save to what File\\?$", 10)
@@ -374,16 +375,17 @@ def stop_movie(env, work):
     delay = wait_window(env, "^Movie Frame Delay$", 10)
     if delay:
         session.box_key(delay, "ctrl+a")
-        session.type(delay, "4000")
+        session.type(delay, milliseconds(4000))
         session.box_key(delay, "Return")
         session.gone(delay, 10)
-    # The movie shows the second frame at once, then waits 4 s before the third.
+    # The movie shows the second frame at once, then waits 4 s before the third (times the
+    # waits' factor, as every length here).
     session.key("ctrl+shift+m")
     second = wait_for(lambda: (lambda now: now if now and now != first else None)(
         steady_panes(env, session)), 10, 0.1)
     check(second is not None, "the movie shows the next frame")
     session.key("alt+v", "s")  # View, Stop Movie
-    time.sleep(4.0 + 3.0)
+    sleep(4.0 + 3.0)
     shot(env, "movie-stopped")
     check(second is not None and viewer_panes(env, session) == second,
           "after Stop Movie the frame no longer advances")
