@@ -106,7 +106,7 @@ class BoundarySizes {
 }  // namespace
 
 SizeField::SizeField(const std::vector<Sample>& samples, double growth, double cap)
-    : growth_(growth), cap_(cap) {
+    : samples_(samples), growth_(growth), cap_(cap) {
   std::vector<BoxTree::Item> items;
   for (const Sample& sample : samples)
     if (sample.size < cap) items.push_back({box_around(sample.point), 0, sample.size});
@@ -130,7 +130,8 @@ void sample_edge_sizes(const edge& e, int cell_limit, std::vector<SizeField::Sam
   };
   Station here{0, size_at(0)};
   std::vector<Station> ahead{{e.length, size_at(e.length)}};
-  samples.push_back({e.move_dist(0), here.size});
+  const int patch = e.left_patch ? e.left_patch : e.right_patch;
+  samples.push_back({e.move_dist(0), here.size, patch});
   while (!ahead.empty()) {
     const double step = ahead.back().s - here.s;
     if (step >= std::min(here.size, ahead.back().size) / 2 && step > 1e-12 * e.length) {
@@ -139,7 +140,7 @@ void sample_edge_sizes(const edge& e, int cell_limit, std::vector<SizeField::Sam
     }
     here = ahead.back();
     ahead.pop_back();
-    samples.push_back({e.move_dist(here.s), here.size});
+    samples.push_back({e.move_dist(here.s), here.size, patch});
     if (static_cast<double>(samples.size()) > most)
       Parse_Error(e.span, "Boundary needs more than CELL_LIMIT nodes");
   }

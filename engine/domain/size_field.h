@@ -15,14 +15,18 @@ class SizeField {
   struct Sample {
     DPoint3 point;
     double size;
+    int patch = 0;  ///< of a sample on an edge, a patch of the layout beside it
   };
 
   SizeField() = default;
   SizeField(const std::vector<Sample>& samples, double growth, double cap);
 
   double operator()(const DPoint3& p) const;
+  /// Those it was made from, the largest included.
+  const std::vector<Sample>& samples() const { return samples_; }
 
  private:
+  std::vector<Sample> samples_;
   BoxTree tree_;
   double growth_ = 0;
   double cap_ = 1e300;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/domain/records.h"
+#include "engine/domain/size_field.h"
 #include "engine/meshgen/meshing_context.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
@@ -48,6 +49,12 @@ struct ExtrusionView {
   /// away from the boundary on a face, up to the largest cell size of the patches beside the
   /// wall. 0 divides each vertical line evenly by the cell size at its foot.
   double growth = 0;
+  /// Per surface, the cell size that the plan's boundaries ask for on it: their samples lifted
+  /// onto the surface, grown over distances in space. Empty, or one per surface.
+  std::vector<SizeField> surface_sizes;
+  /// The least of the largest cell and the mesh controls at a plan point of a patch, the bound
+  /// that the surfaces' curvature sets among them; may be unset.
+  std::function<double(int patch, const DPoint3& point)> size_bound;
   /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
@@ -106,6 +113,10 @@ struct LayeredMeshing {
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
 /// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
+/// The plan's sizes grow away from its boundaries over distances in plan; on a surface they grow
+/// over distances on the surface, which are far longer where it is steep. So, given
+/// `surface_sizes`, the size at a point of a surface is the least of that field and `size_bound`
+/// there, but no less than the plan's `scale`.
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.

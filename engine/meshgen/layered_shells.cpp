@@ -595,6 +595,28 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     }
     return longest;
   };
+  // The cell size wanted at each point of each surface, found when first asked for.
+  const bool on_surfaces = static_cast<int>(extrusion.surface_sizes.size()) == extrusion.surfaces;
+  constexpr double kUnknown = -1;
+  std::vector<std::vector<double>> wanted(on_surfaces ? extrusion.surfaces : 0,
+                                          std::vector<double>(plan.points.size(), kUnknown));
+  std::vector<int> point_patch(plan.points.size(), 0);
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+    for (int p : plan.triangles[t])
+      if (!point_patch[p]) point_patch[p] = plan.patch[t];
+  const auto size_on = [&](int s, int p) {
+    if (!on_surfaces) return plan.scale[p];
+    double& size = wanted[s - 1][p];
+    if (size != kUnknown) return size;
+    size = plan.scale[p];
+    const DPoint3& at = plan.points[p];
+    const double z = extrusion.height(s, point_patch[p], at);
+    if (!std::isfinite(z)) return size;
+    double there = extrusion.surface_sizes[s - 1]({at.x, at.y, z});
+    if (extrusion.size_bound) there = std::min(there, extrusion.size_bound(point_patch[p], at));
+    size = std::max(size, there);
+    return size;
+  };
   const auto bisect = [&](int a, int b) {
     const Segment segment = key(a, b);
     const auto on_edge = edges.find(segment);
@@ -606,6 +628,8 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     const int m = static_cast<int>(plan.points.size());
     plan.points.push_back(middle);
     plan.scale.push_back((plan.scale[a] + plan.scale[b]) / 2);
+    point_patch.push_back(plan.patch[at[segment].front()]);
+    for (std::vector<double>& on : wanted) on.push_back(kUnknown);
     if (!plan.kind.empty()) plan.kind.push_back(edge ? NodeKind::edge : NodeKind::interior);
     if (!plan.joint.empty()) plan.joint.push_back(0);
     if (edge) {
@@ -655,7 +679,20 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       const int a = c[k], b = c[(k + 1) % 3];
       const double size = std::min(plan.scale[a], plan.scale[b]);
       if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
-      if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
+      if (!on_surfaces) {
+        if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
+        continue;
+      }
+      // The plan keeps its own sizes, and the surfaces' sizes are no smaller.
+      const DPoint3 &p = plan.points[a], &q = plan.points[b];
+      const double flat = std::hypot(q.x - p.x, q.y - p.y);
+      if (flat > 1.5 * size) return true;
+      for (int s = 1; s <= extrusion.surfaces; ++s) {
+        const double dz =
+            extrusion.height(s, plan.patch[t], q) - extrusion.height(s, plan.patch[t], p);
+        const double length = std::isfinite(dz) ? std::hypot(flat, dz) : flat;
+        if (length > 1.5 * std::min(size_on(s, a), size_on(s, b))) return true;
+      }
     }
     return false;
   };

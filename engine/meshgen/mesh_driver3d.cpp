@@ -5,6 +5,7 @@
 #include <numbers>
 #include <set>
 
+#include "baselib/geometry/segments.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
@@ -342,9 +343,11 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 }
 
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
-/// boundary segment.
+/// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
+/// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh) {
+                                   CompMesh& plan_mesh,
+                                   std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
   // Every surface copies the one triangulation, so it obeys the controls of all of them: of each
@@ -378,6 +381,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   const double bend = problem.controls.curvature * std::numbers::pi / 180;
   if (bend > 0 && problem.controls.zcurvature > 0)
     for (Region& region : plan.regions) region.spacings.push_unique(kCurvatureBound);
+  std::vector<LVector> obeyed;
+  for (const Region& region : plan.regions) obeyed.push_back(region.spacings);
   struct Restore {
     DomainSpec& plan;
     std::vector<LVector>& kept;
@@ -396,7 +401,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
                                                            const DPoint3& point) {
     if (control == kCurvatureBound) {
       // The curvature is measured 0.05 hmax inside the patch, since the rim of a dome is no
-      // guide: at a point on or near a plan edge, inside each patch beside it.
+      // guide: at a point on or near a plan edge, inside each patch beside it, straight away
+      // from the edge as far as eight directions tell.
       const double inside = 0.05 * plan.max_spacing;
       double radius = 1e300;
       const auto measure = [&](const DPoint3& at, int patch) {
@@ -421,11 +427,28 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       if (const int patch = deep_in(point)) {
         measure(point, patch);
       } else {
+        // Of the points round it, in each patch the one deepest inside: those along the edge
+        // would carry the curvature of a crest that crosses the edge far along it, which on a
+        // steep surface is a long way.
+        const auto depth = [&](const DPoint3& at) {
+          const auto gap = [&](const BoxTree::Item& item) {
+            const EdgeSteps::Step& step = plan.layout.steps[item.id];
+            const Curve::Sample* ends = &plan.edges[step.edge].curve.table()[step.index];
+            return segment_distance(at, ends[0].point, ends[1].point);
+          };
+          return plan.layout.steps.tree().minimise(at, 1, 2 * inside, gap).value;
+        };
+        std::map<int, std::pair<double, DPoint3>> deepest;
         for (int k = 0; k < 8; ++k) {
           const double angle = k * std::numbers::pi / 4;
           const DPoint3 at = point + DPoint3{inside * std::cos(angle), inside * std::sin(angle), 0};
-          if (const int beside = plan.layout.find_patch(plan.edges, at)) measure(at, beside);
+          const int beside = plan.layout.find_patch(plan.edges, at);
+          if (!beside) continue;
+          const double below = depth(at);
+          const auto [found, added] = deepest.try_emplace(beside, below, at);
+          if (!added && below > found->second.first) found->second = {below, at};
         }
+        for (const auto& [beside, at] : deepest) measure(at.second, beside);
       }
       return radius < 1e300 ? bend * radius : 1e300;
     }
@@ -442,6 +465,15 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       least = std::min(least, meshing.context.spacing(
                                   control, region, {point.x, point.y, std::isfinite(z) ? z : 0}));
     }
+    return least;
+  };
+  // A region's own controls, as the plan mesher obeys them inside it.
+  size_bound = [context, obeyed = std::move(obeyed), &plan](int patch, const DPoint3& point) {
+    const int region = patch ? plan.layout.patches[patch].owner : 0;
+    double least = plan.max_spacing;
+    if (region)
+      for (int control : obeyed[region - 1])
+        least = std::min(least, context.spacing(control, plan.regions[region].base, point));
     return least;
   };
   SizeControls sizes = context.size_controls(problem.controls.grow3, plan.FEATURE_INDUCTION);
@@ -487,6 +519,25 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     return on.move_dist((on.locate(a) + on.locate(b)) / 2);
   };
   return triangulation;
+}
+
+/// The sizes that the plan's boundaries ask for, on each surface: the samples of the plan's size
+/// field lifted onto it, grown at the rate of a surface's mesh over distances in space.
+std::vector<SizeField> lifted_sizes(const DomainSpec& plan, ExtrusionTables& tables,
+                                    double growth) {
+  std::vector<SizeField> fields;
+  for (int s = 1; s <= tables.surfaces(); ++s) {
+    std::vector<SizeField::Sample> lifted;
+    for (const SizeField::Sample& sample : plan.size_field.samples()) {
+      const int patch =
+          sample.patch ? sample.patch : plan.layout.find_patch(plan.edges, sample.point);
+      if (!patch) continue;
+      const double z = tables.height(s, patch, sample.point);
+      if (std::isfinite(z)) lifted.push_back({{sample.point.x, sample.point.y, z}, sample.size});
+    }
+    fields.emplace_back(lifted, growth, plan.max_spacing);
+  }
+  return fields;
 }
 
 /// The compartments and faces of the layered domain, and the tags that the script gave them.
@@ -658,6 +709,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   const std::vector<InnerPoint> inner_points =
       find_inner_points(plan, tables, std::max(layered->merge_box.z, 1e-9 * layered->size()));
   PlanTriangulation triangulation;
+  ExtrusionView view;
   {
     // The points inside a layer are nodes of its volume, not of the plan.
     for (const InnerPoint& point : inner_points) plan.joints[point.joint].flags &= ~JointFlag::live;
@@ -668,11 +720,11 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
   }
 
-  ExtrusionView view;
   view.surfaces = tables.surfaces();
+  view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
   view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;

@@ -764,6 +764,41 @@ BOUNDARIES
   count("ngrid = 15 curvature = 15");
 }
 
+TEST(ExtrudedMesh, ASteepPlaneIsDividedByDistancesOnIt) {
+  // Sizes grow away from a small notch over distances on the surface. A plane rising 6 for every
+  // 1 in x, unrolled, is the flat plate √37 times as long with the notch in the same place, and
+  // needs about as many nodes; grown over distances in plan it took more than three times as
+  // many, up to the limit of the refinement.
+  const auto top_nodes = [](double stretch, const std::string& top, double slope) {
+    const std::string x = std::to_string(stretch), notch = std::to_string(0.3 * stretch);
+    const MeshedDomain plate(R"(TITLE 'ramp'
+COORDINATES cartesian3
+SELECT ngrid = 6  regrid = off
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, )" + top + R"(
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO ()" +
+                             x + ", 0) TO (" + x + R"(, 1) TO (0, 1) TO (0, 0.52)
+      TO ()" + notch + ", 0.52) TO (" +
+                             notch + R"(, 0.48) TO (0, 0.48) TO CLOSE)");
+    // The volume under the top, less the notch, with the lengths as the script gives them.
+    const double a = std::stod(x), b = std::stod(notch);
+    EXPECT_NEAR(plate.volumes().at(1),
+                0.96 * a * (0.5 + slope * a / 2) + 0.04 * (a - b) * (0.5 + slope * (a + b) / 2),
+                1e-9);
+    const CompMesh& mesh = plate.problem.mesh;
+    int on_top = 0;
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      on_top += mesh.node_live(n) && std::abs(mesh.POS[n].z - 0.5 - slope * mesh.POS[n].x) < 1e-9;
+    return on_top;
+  };
+  const int steep = top_nodes(1, "0.5 + 6*x", 6), flat = top_nodes(std::sqrt(37.0), "0.5", 0);
+  EXPECT_LT(steep, 3 * flat) << flat;
+}
+
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
 /// measured by their quadrature rule.
 double curved_volume(const std::string& text, int* geometry_order) {
