@@ -116,7 +116,8 @@ struct LayeredMeshing {
 /// The plan's sizes grow away from its boundaries over distances in plan; on a surface they grow
 /// over distances on the surface, which are far longer where it is steep. So, given
 /// `surface_sizes`, the size at a point of a surface is the least of that field and `size_bound`
-/// there, but no less than the plan's `scale`.
+/// there, but no less than the plan's `scale`. Segments on plan edges are judged by `scale`
+/// alone, so that the two sides of a periodic edge are divided alike.
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.

@@ -679,7 +679,9 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       const int a = c[k], b = c[(k + 1) % 3];
       const double size = std::min(plan.scale[a], plan.scale[b]);
       if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
-      if (!on_surfaces) {
+      // A segment on a plan edge is judged by the plan's sizes alone, which match at the two
+      // sides of a periodic edge, so that both are divided alike.
+      if (!on_surfaces || edges.contains(key(a, b))) {
         if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
         continue;
       }

@@ -799,6 +799,28 @@ BOUNDARIES
   EXPECT_LT(steep, 3 * flat) << flat;
 }
 
+TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeWithFineSizesNearOneSide) {
+  // The small square sits by the left side only, so sizes grown from it on the steep top differ at
+  // the two sides of the periodic edge; both sides must still get the same points.
+  const MeshedDomain slab(R"(TITLE 'periodic ramp'
+COORDINATES cartesian3
+SELECT ngrid = 4  regrid = off
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) = 0
+EXTRUSION z = 0, 1 + 3*y
+BOUNDARIES
+  REGION 1
+    START (0, 0) LINE TO (2, 0)
+    PERIODIC (x - 2, y) LINE TO (2, 1)
+    LINE TO (0, 1) TO CLOSE
+  REGION 2
+    START (0.05, 0.45) LINE TO (0.08, 0.45) TO (0.08, 0.48) TO (0.05, 0.48) TO CLOSE)");
+  double volume = 0;
+  for (const auto& [region, v] : slab.volumes()) volume += v;
+  EXPECT_NEAR(volume, 5, 1e-9);
+}
+
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
 /// measured by their quadrature rule.
 double curved_volume(const std::string& text, int* geometry_order) {
