@@ -240,6 +240,28 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
   }
 }
 
+/// The faces of the cells (of `region`, or of all) that lie in the plane at `z`: their area, and
+/// the volume of the prisms on them whose tops run linearly between `height` at their corners.
+struct Prisms {
+  double base = 0, volume = 0;
+};
+Prisms prisms_on(const CompMesh& mesh, double z, double (*height)(const DPoint3&), int region = 0) {
+  Prisms sum;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell) || (region && mesh.CELLREG[cell] != region)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
+      const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
+      const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
+      if (a.z != z || b.z != z || e.z != z) continue;
+      const double area = norm(cross(b - a, e - a)) / 2;
+      sum.base += area;
+      sum.volume += area * (height(a) + height(b) + height(e)) / 3;
+    }
+  }
+  return sum;
+}
+
 TEST(ExtrudedMesh, ALayerThatVanishesAtAPointOrOnANarrowStripStillMeshes) {
   // The layer's rim is no path in either, but it has no thickness at fewer than a tenth of the
   // samples: one at the centre, none in a strip a tenth wide. The cells fill the prisms over the
@@ -263,24 +285,11 @@ EXTRUSION z = 0, )" + std::string(c.top) +
                              R"(
 BOUNDARIES
   REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE)");
-    const CompMesh& mesh = layer.problem.mesh;
-    double prisms = 0, bottom = 0;
-    for (int cell = 1; cell <= mesh.cells(); ++cell) {
-      if (!mesh.cell_live(cell)) continue;
-      for (int k = 1; k <= 4; ++k) {
-        const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
-        const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
-        const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
-        if (a.z != 0 || b.z != 0 || e.z != 0) continue;
-        const double area = norm(cross(b - a, e - a)) / 2;
-        bottom += area;
-        prisms += area * (c.height(a) + c.height(b) + c.height(e)) / 3;
-      }
-    }
+    const Prisms bottom = prisms_on(layer.problem.mesh, 0, c.height);
     double total = 0;
     for (const auto& [region, volume] : layer.volumes()) total += volume;
-    EXPECT_NEAR(bottom, 1, 1e-12) << c.top;
-    EXPECT_NEAR(total, prisms, 1e-12) << c.top;
+    EXPECT_NEAR(bottom.base, 1, 1e-12) << c.top;
+    EXPECT_NEAR(total, bottom.volume, 1e-12) << c.top;
   }
 }
 
@@ -317,26 +326,13 @@ TEST(ExtrudedMesh, ALayerThinnedToNothingOverSmallDiscsMeetsNoCellsItCannotMatch
           "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1, 1 + " +
           c.thickness +
           "\nBOUNDARIES\n  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
-      const CompMesh& mesh = layers.problem.mesh;
       // Over each triangle of the middle surface, the top layer is the prism whose top runs
       // linearly between the heights at its corners.
-      double prisms = 0, middle = 0;
-      for (int cell = 1; cell <= mesh.cells(); ++cell) {
-        if (!mesh.cell_live(cell) || mesh.CELLREG[cell] != 1) continue;
-        for (int k = 1; k <= 4; ++k) {
-          const DPoint3& a = mesh.corner(cell, kFaceCorners[k][0]);
-          const DPoint3& b = mesh.corner(cell, kFaceCorners[k][1]);
-          const DPoint3& e = mesh.corner(cell, kFaceCorners[k][2]);
-          if (a.z != 1 || b.z != 1 || e.z != 1) continue;
-          const double area = norm(cross(b - a, e - a)) / 2;
-          middle += area;
-          prisms += area * (c.height(a) + c.height(b) + c.height(e)) / 3;
-        }
-      }
+      const Prisms middle = prisms_on(layers.problem.mesh, 1, c.height, 1);
       const std::map<int, double> volumes = layers.volumes();
-      EXPECT_NEAR(middle, 1, 1e-12);
+      EXPECT_NEAR(middle.base, 1, 1e-12);
       EXPECT_NEAR(volumes.at(1), 1, 1e-12);
-      EXPECT_NEAR(volumes.at(2), prisms, 1e-12);
+      EXPECT_NEAR(volumes.at(2), middle.volume, 1e-12);
       EXPECT_EQ(layers.euler(), 1);
       EXPECT_EQ(shown.count("CAN'T MATCH PRIOR CELLS"), 0);
     }
@@ -421,28 +417,35 @@ BOUNDARIES
   EXPECT_TRUE(error.message.starts_with("Unlinked Node at (0.37,0.41,1.53)")) << error.message;
 }
 
-/// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
+/// Calls `visit(cell, a, b, d, face)` for every side of a live cell that lies on a face of the
+/// domain, with the side's corners a, b, d.
 template <class Visit>
-double feature_wall_area(const MeshedDomain& model, Visit visit) {
+void for_each_face_side(const MeshedDomain& model, Visit visit) {
   const CompMesh& mesh = model.problem.mesh;
-  const domain& layered = *model.problem.domain;
-  const DomainSpec& plan = model.problem.domain_spec;
-  double area = 0;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
     if (!mesh.cell_live(cell)) continue;
     for (int k = 1; k <= 4; ++k) {
       const int tag = mesh.FACETAGS[cell][k];
       if (!tag) continue;
-      const Face& face = layered.faces[tag];
-      if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
-        continue;
-      visit(cell, face);
       const auto& c = kFaceCorners[k];
-      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
-                    &d = mesh.corner(cell, c[2]);
-      area += norm(cross(b - a, d - a)) / 2;
+      visit(cell, mesh.corner(cell, c[0]), mesh.corner(cell, c[1]), mesh.corner(cell, c[2]),
+            model.problem.domain->faces[tag]);
     }
   }
+}
+
+/// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
+template <class Visit>
+double feature_wall_area(const MeshedDomain& model, Visit visit) {
+  const DomainSpec& plan = model.problem.domain_spec;
+  double area = 0;
+  for_each_face_side(
+      model, [&](int cell, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape != FaceShape::sidewall || !(plan.edges[face.base].flags & EdgeFlag::feature))
+          return;
+        visit(cell, face);
+        area += norm(cross(b - a, d - a)) / 2;
+      });
   return area;
 }
 
@@ -531,21 +534,12 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   double volume = 0;
   for (const auto& [region, v] : cone.volumes()) volume += v;
   // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
-  const CompMesh& mesh = cone.problem.mesh;
   double shell = 0;
-  for (int cell = 1; cell <= mesh.cells(); ++cell) {
-    if (!mesh.cell_live(cell)) continue;
-    for (int k = 1; k <= 4; ++k) {
-      const int tag = mesh.FACETAGS[cell][k];
-      if (!tag || cone.problem.domain->faces[tag].shape != FaceShape::surface ||
-          cone.problem.domain->faces[tag].layer != 2)
-        continue;
-      const auto& c = kFaceCorners[k];
-      const DPoint3 &a = mesh.corner(cell, c[0]), &b = mesh.corner(cell, c[1]),
-                    &d = mesh.corner(cell, c[2]);
-      shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
-    }
-  }
+  for_each_face_side(
+      cone, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape == FaceShape::surface && face.layer == 2)
+          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+      });
   EXPECT_NEAR(volume, shell, 1e-12 * shell);
   // The lifted plan lies on or above the cone, which is convex.
   EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
