@@ -342,8 +342,8 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
     const int r = source.CELLREG[c];
     if (r < 1 || r > geometry.regions.size() || geometry.regions[r].kind != RegionKind::includereg)
       return import_failure("Different Number of Regions", strict, out, where);
-    if (source.CELLMAT[c] < 0 || source.CELLMAT[c] > std::max(geometry.materials, 1))
-      return import_failure("Different Number of Regions", strict, out, where);
+    // The file's material numbers are not compared with this script's: the reader holds them
+    // to the file's own count, and the cells take this script's materials once imported.
     curved |= source.cell_curved(c);
   }
 

@@ -571,15 +571,19 @@ TEST(TransferredMesh, TakesTheMaterialsOfTheScriptThatReadsIt) {
     };
     const std::string report =
         " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, " + c.at + ") AS 'u'\n";
-    ASSERT_GT(
-        run_for(folder, "written", script("1", "", " TRANSFER(u) FILE 'm.xfr'\n" + report), "u"), 0)
-        << c.name;
-    const double fresh = run_for(folder, "fresh", script("5", "", report), "u");
-    const double taken = run_for(
-        folder, "taken", script("5", " TRANSFERMESH('written_output/m.xfr', f)\n", report), "u");
-    ASSERT_GT(fresh, 0) << c.name;
-    EXPECT_NEAR(taken, fresh, 1e-9 * fresh)
-        << c.name << ": " << read_file(folder / "taken_output/taken_log.txt");
+    // One material written and two read, then two written and one read.
+    for (const auto& [written, read] : {std::pair{"1", "5"}, std::pair{"5", "1"}}) {
+      ASSERT_GT(run_for(folder, "written",
+                        script(written, "", " TRANSFER(u) FILE 'm.xfr'\n" + report), "u"),
+                0)
+          << c.name;
+      const double fresh = run_for(folder, "fresh", script(read, "", report), "u");
+      const double taken = run_for(
+          folder, "taken", script(read, " TRANSFERMESH('written_output/m.xfr', f)\n", report), "u");
+      ASSERT_GT(fresh, 0) << c.name;
+      EXPECT_NEAR(taken, fresh, 1e-9 * fresh)
+          << c.name << " k = " << read << ": " << read_file(folder / "taken_output/taken_log.txt");
+    }
   }
 }
 
