@@ -546,6 +546,28 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   EXPECT_EQ(cone.euler(), 1);
 }
 
+TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAreLongest) {
+  // The upper layer thins out to nothing across a ramp 0.01 wide that rises 1, which needs more
+  // plan points than the refinement may add. Taken depth first, they all went to the side y = 0,
+  // and on the side y = 1 a segment across the whole ramp stayed five sizes long: the front and
+  // every repair failed on the needles over it.
+  const MeshedDomain step(extruded("", "", "EXTRUSION z = 0, 1, MAX(1, 2 - 100*MAX(0, 0.05 - x))",
+                                   "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO "
+                                   "(0, 1) TO CLOSE"));
+  double volume = 0;
+  for (const auto& [region, v] : step.volumes()) volume += v;
+  // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
+  double shell = 0;
+  for_each_face_side(
+      step, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape == FaceShape::surface && face.sheet_top == 3)
+          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+      });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  EXPECT_NEAR(volume, 1.955, 2e-3);
+  EXPECT_EQ(step.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
