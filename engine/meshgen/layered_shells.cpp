@@ -658,6 +658,43 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     at.erase(segment);
     return touched;
   };
+  // The segments of each periodic edge and of its image, paired: partner[key(a, b)] holds the
+  // ends of the other that map onto a and b, in that order. A pair is halved together, so that
+  // the two sides keep the same points however the chains of cuts reach them from inside.
+  std::map<Segment, Segment> partner;
+  if (extrusion.preimage) {
+    std::map<int, std::vector<Segment>> on_edge;
+    for (const auto& [segment, e] : edges) on_edge[e].push_back(segment);
+    DRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const DPoint3& point : plan.points) box.extend({point.x, point.y});
+    // Mapped points coincide to rounding; a millionth of the plan's extent holds at any scale.
+    const double fuzz = 1e-6 * std::hypot(box.xmax - box.xmin, box.ymax - box.ymin);
+    const auto meets = [&](int p, const DPoint3& at) {
+      return std::hypot(plan.points[p].x - at.x, plan.points[p].y - at.y) <= fuzz;
+    };
+    for (const auto& [e, segments] : on_edge)
+      for (const Segment& segment : segments) {
+        DPoint3 from = plan.points[segment.first], to = plan.points[segment.second];
+        const int image_of = extrusion.preimage(e, from);
+        if (!image_of || extrusion.preimage(e, to) != image_of || !on_edge.contains(image_of))
+          continue;
+        for (const Segment& other : on_edge.at(image_of)) {
+          Segment mate{-1, -1};
+          if (meets(other.first, from) && meets(other.second, to))
+            mate = other;
+          else if (meets(other.second, from) && meets(other.first, to))
+            mate = {other.second, other.first};
+          if (mate.first < 0) continue;
+          partner[segment] = mate;
+          partner[other] = other == mate ? segment : Segment{segment.second, segment.first};
+          break;
+        }
+      }
+  }
+  const auto pair_up = [&](int a, int b, int c, int d) {
+    partner[key(a, b)] = a < b ? Segment{c, d} : Segment{d, c};
+    partner[key(c, d)] = c < d ? Segment{a, b} : Segment{b, a};
+  };
   const std::size_t cap = 8 * plan.points.size();
   // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
   // lengths strictly increase along a chain of neighbours.
@@ -726,6 +763,11 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     }
     return shape < kThinnest;
   };
+  const auto blocked = [&](const Segment& cut) {
+    if (leaves_sliver(cut)) return true;
+    const auto mate = partner.find(cut);
+    return mate != partner.end() && leaves_sliver(key(mate->second.first, mate->second.second));
+  };
   std::vector<int> queue;
   // By excess, then by number. An entry is stale when its triangle has been cut since; it is then
   // weighed again.
@@ -775,15 +817,28 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
     // halves of a chord rise above it and lift longer than the chord, so that cutting on there
     // thinned the triangles until their points coincided.
-    if (leaves_sliver(cut)) {
+    if (blocked(cut)) {
       // The triangle itself may still be cut across its longest segment, a shorter one of the
       // neighbour there; only when that too leaves a sliver does it stay as it is.
       if (at_end == t) continue;
       cut = longest_of(t).second;
       at_end = t;
-      if (leaves_sliver(cut)) continue;
+      if (blocked(cut)) continue;
     }
-    for (int u : bisect(cut.first, cut.second)) push(u);
+    const auto mate = partner.find(cut);
+    std::vector<int> touched = bisect(cut.first, cut.second);
+    if (mate != partner.end()) {
+      const auto [c, d] = mate->second;
+      partner.erase(mate);
+      partner.erase(key(c, d));
+      const int m = static_cast<int>(plan.points.size()) - 1;
+      const std::vector<int> across = bisect(c, d);
+      const int n = static_cast<int>(plan.points.size()) - 1;
+      pair_up(cut.first, m, c, n);
+      pair_up(m, cut.second, n, d);
+      touched.insert(touched.end(), across.begin(), across.end());
+    }
+    for (int u : touched) push(u);
     if (at_end != t) push(t);
   }
   plan.edge_of = [edges, key](int a, int b) {

@@ -821,26 +821,54 @@ BOUNDARIES
   EXPECT_LT(steep, 3 * flat) << flat;
 }
 
-TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeWithFineSizesNearOneSide) {
-  // The small square sits by the left side only, so sizes grown from it on the steep top differ at
-  // the two sides of the periodic edge; both sides must still get the same points.
-  const MeshedDomain slab(R"(TITLE 'periodic ramp'
-COORDINATES cartesian3
-SELECT ngrid = 4  regrid = off
-VARIABLES u
-EQUATIONS
-  u: div(grad(u)) = 0
-EXTRUSION z = 0, 1 + 3*y
-BOUNDARIES
-  REGION 1
-    START (0, 0) LINE TO (2, 0)
-    PERIODIC (x - 2, y) LINE TO (2, 1)
-    LINE TO (0, 1) TO CLOSE
-  REGION 2
-    START (0.05, 0.45) LINE TO (0.08, 0.45) TO (0.08, 0.48) TO (0.05, 0.48) TO CLOSE)");
-  double volume = 0;
-  for (const auto& [region, v] : slab.volumes()) volume += v;
-  EXPECT_NEAR(volume, 5, 1e-9);
+TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
+  // The steep plan is refined from inside, by chains of cuts that reach the two sides of a
+  // periodic edge at different places; both sides must still get the same points, so that every
+  // side of their walls has its image one period away. A small square by the left side only
+  // makes the sizes grown from it on the steep top differ at the two sides.
+  const struct {
+    const char *top, *boundary, *inner;
+    double period, volume;
+  } cases[] = {
+      {"1 + 3*y",
+       "START (0, 0) LINE TO (2, 0) PERIODIC (x - 2, y) LINE TO (2, 1) LINE TO (0, 1) TO CLOSE",
+       "REGION 2 START (0.05, 0.45) LINE TO (0.08, 0.45) TO (0.08, 0.48) TO (0.05, 0.48) "
+       "TO CLOSE",
+       2, 5},
+      {"1 + 6*y",
+       "START (0, 0) LINE TO (1, 0) PERIODIC (x - 1, y) LINE TO (1, 1) LINE TO (0, 1) TO CLOSE", "",
+       1, 4},
+      {"1 + 10*x",
+       "START (0, 0) LINE TO (1, 0) LINE TO (1, 1) PERIODIC (x, y - 1) LINE TO (0, 1) LINE TO "
+       "CLOSE",
+       "", 1, 6},
+  };
+  for (const auto& c : cases) {
+    const MeshedDomain slab(std::string("TITLE 'periodic ramp'\nCOORDINATES cartesian3\n") +
+                            "SELECT ngrid = 4  regrid = off\nVARIABLES u\nEQUATIONS\n" +
+                            "  u: div(grad(u)) = 0\nEXTRUSION z = 0, " + c.top +
+                            "\nBOUNDARIES\n  REGION 1\n    " + c.boundary + "\n  " + c.inner);
+    const CompMesh& mesh = slab.problem.mesh;
+    const domain& layered = *slab.problem.domain;
+    int periodic = 0;
+    for (int side = 1; side <= mesh.sides(); ++side) {
+      if (!mesh.side_live(side) || mesh.SBDID[side] < 1) continue;
+      if (!layered.boundary_record(mesh.SBDID[side]).map) continue;
+      ++periodic;
+      const int image = mesh.sideimage[side];
+      ASSERT_TRUE(image) << c.top << " " << side;
+      const Row<3> own = mesh.side_node_list(side), other = mesh.image_nodes(side);
+      for (int k = 1; k <= 3; ++k) {
+        const DPoint3 shift = mesh.POS[other[k]] - mesh.POS[own[k]];
+        EXPECT_NEAR(std::abs(shift.x) + std::abs(shift.y), c.period, 1e-9) << c.top;
+        EXPECT_NEAR(shift.z, 0, 1e-9) << c.top;
+      }
+    }
+    EXPECT_GT(periodic, 0) << c.top;
+    double volume = 0;
+    for (const auto& [region, v] : slab.volumes()) volume += v;
+    EXPECT_NEAR(volume, c.volume, 1e-9) << c.top;
+  }
 }
 
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
