@@ -55,7 +55,8 @@ void PackedMatrix::pack(const SparseMatrix& a, ServiceThreadVector* pool) {
 }
 
 bool PackedMatrix::refill(const SparseMatrix& a) {
-  return refill(a, [](int, int, double value) { return value != 0; });
+  return refill(
+      a, [](int, int, double value) { return value != 0; }, [](int, int) { return false; });
 }
 
 void PackedMatrix::transpose(const PackedMatrix& a) {

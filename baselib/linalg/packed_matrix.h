@@ -63,9 +63,10 @@ struct PackedMatrix {
   /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
   /// the values are to be packed anew.
   bool refill(const SparseMatrix& a);
-  /// The same for the entries of `a` for which keep(i, j, value) holds.
-  template <class Keep>
-  bool refill(const SparseMatrix& a, Keep keep);
+  /// The same for the entries of `a` for which keep(i, j, value) holds. A row is read no further
+  /// than its first column j for which done(i, j) holds: no later entry may be kept.
+  template <class Keep, class Done>
+  bool refill(const SparseMatrix& a, Keep keep, Done done);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -107,8 +108,8 @@ class PackedOperator {
   bool has_transpose_ = false;
 };
 
-template <class Keep>
-bool PackedMatrix::refill(const SparseMatrix& a, Keep keep) {
+template <class Keep, class Done>
+bool PackedMatrix::refill(const SparseMatrix& a, Keep keep, Done done) {
   if (a.rows == 0 || rows != a.rows || cols != a.cols) return false;
   const int *start = starts.data, *column = columns.data;
   double* value = values.data;
@@ -117,7 +118,7 @@ bool PackedMatrix::refill(const SparseMatrix& a, Keep keep) {
     if (row.keys[row.len] > a.cols) return false;
     int at = start[i];
     const int end = start[i + 1];
-    for (int k = 1; k <= row.len; ++k) {
+    for (int k = 1; k <= row.len && !done(i, row.keys[k]); ++k) {
       if (!keep(i, row.keys[k], row.values[k])) continue;
       if (at == end || column[at] != row.keys[k]) return false;
       value[at++] = row.values[k];

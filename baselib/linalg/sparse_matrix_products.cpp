@@ -240,11 +240,18 @@ void SparseMatrix::copy_scaled(const SparseMatrix& b, const DVector& row_factors
   if (b.rows > 0 && column_factors.len < b.cols) require_length(column_factors, b.cols);
   resize(b.rows, b.cols, b.row_capacity());
   for_each_row(pool, rows, "SparseMatrix::scalethread", [&](int i) {
-    LDVector& entries = row(i);
-    entries = b.row(i);
+    const LDVector& from = b.row(i);
+    LDVector& to = row(i);
+    to.resize(from.len, to.cap < from.len ? from.cap : 0);
     const double by_row = row_factors[i];
-    for (int k = 1; k <= entries.len; ++k)
-      entries.values[k] = entries.values[k] * by_row * column_factors[entries.keys[k]];
+    const int* __restrict key = from.keys;
+    const double* __restrict value = from.values;
+    int* __restrict to_key = to.keys;
+    double* __restrict to_value = to.values;
+    for (int k = 1, n = from.len; k <= n; ++k) {
+      to_key[k] = key[k];
+      to_value[k] = value[k] * by_row * column_factors[key[k]];
+    }
   });
 }
 

@@ -23,6 +23,8 @@ constexpr double kNegligibleFill = 1e-10;
 
 constexpr auto below_diagonal = [](int i, int j, double) { return j < i; };
 constexpr auto above_diagonal = [](int i, int j, double) { return j > i; };
+/// Columns ascend along a row, so nothing left of the diagonal comes after it.
+constexpr auto past_lower = [](int i, int j) { return j >= i; };
 
 bool usable(double inverse_pivot) { return std::isfinite(inverse_pivot) && inverse_pivot != 0; }
 
@@ -140,7 +142,7 @@ bool TriangularFactors::refill_lower(const SparseMatrix& a) {
   l.starts = kept.lower_starts;
   l.columns = kept.lower_columns;
   l.values.resize(kept.lower_columns.len);
-  return l.refill(a, below_diagonal);
+  return l.refill(a, below_diagonal, past_lower);
 }
 
 void TriangularFactors::refill_upper() {
