@@ -261,8 +261,8 @@ class Subspace {
       images.push_back(&kys[i - 1]);
       operands.push_back(&y_[i]);
     }
-    // The products of all the vectors in one pass over K.
-    run_.assembly.master.system.mv_each(images, operands);
+    // The products of all the vectors in one pass over K; each row is summed by one thread.
+    run_.assembly.master.system.mv_each(images, operands, problem_.job.pool);
     for (int i = 1; i <= p(); ++i) project_column(a, b, i, my[i - 1], kys[i - 1]);
   }
 
