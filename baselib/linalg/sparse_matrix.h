@@ -1,6 +1,8 @@
 // The sparse matrix that systems are assembled in.
 #pragma once
 
+#include <span>
+
 #include "baselib/linalg/dense_matrix.h"
 
 namespace quorvex {
@@ -120,6 +122,11 @@ class SparseMatrix {
   // Products with vectors; y is resized, and an x of the wrong length raises.
   /// y = A x, to the same bits with any pool.
   void mv(DVector& y, const DVector& x, Pool* pool = nullptr) const;
+  /// *ys[l] = A *xs[l] for every l, each to the bits of `mv`. The vectors pass through a row
+  /// together, so that their sums, each a chain of extended additions, are under way at once. No y
+  /// may be an x.
+  void mv_each(std::span<DVector* const> ys, std::span<const DVector* const> xs,
+               Pool* pool = nullptr) const;
   void mv_auto(DVector& y, const DVector& x, Pool* pool) const { mv(y, x, pool); }
   void mv_add(DVector& y, const DVector& x) const { mv_add_scaled(y, x, 1); }
   void mv_sub(DVector& y, const DVector& x) const { mv_add_scaled(y, x, -1); }

@@ -23,6 +23,19 @@ long double row_times(const LDVector& row, const DVector& x) {
   return sum;
 }
 
+/// Row i times `N` vectors at once, each sum in the order of `row_times`; a few at a time, so that
+/// the sums stay in registers.
+template <int N>
+void row_times_each(const LDVector& row, const DVector* const* xs, DVector* const* ys, int i) {
+  long double sum[N] = {};
+  for (int k = 1; k <= row.len; ++k) {
+    const long double value = row.values[k];
+    const int key = row.keys[k];
+    for (int l = 0; l < N; ++l) sum[l] += value * xs[l]->data[key];
+  }
+  for (int l = 0; l < N; ++l) ys[l]->data[i] = static_cast<double>(sum[l]);
+}
+
 void scatter_rows(const SparseMatrix& a, int first, int last, DVector& y, const DVector& x,
                   double s) {
   for (int i = first; i <= last; ++i) {
@@ -91,6 +104,25 @@ void SparseMatrix::mv(DVector& y, const DVector& x, Pool* pool) const {
   require_length(x, cols);
   for_each_row(pool, rows, "SparseMatrix::mvthread",
                [&](int i) { y[i] = static_cast<double>(row_times(row(i), x)); });
+}
+
+void SparseMatrix::mv_each(std::span<DVector* const> ys, std::span<const DVector* const> xs,
+                           Pool* pool) const {
+  if (ys.size() != xs.size())
+    length_error(static_cast<int>(ys.size()), static_cast<int>(xs.size()), "SparseMatrix::mv_each");
+  for (DVector* y : ys) y->resize(rows);
+  if (rows == 0) return;
+  for (const DVector* x : xs) require_length(*x, cols);
+  for_each_row(pool, rows, "SparseMatrix::mvthread", [&](int i) {
+    const LDVector& entries = row(i);
+    std::size_t l = 0;
+    for (; l + 4 <= xs.size(); l += 4) row_times_each<4>(entries, &xs[l], &ys[l], i);
+    switch (xs.size() - l) {
+      case 3: row_times_each<3>(entries, &xs[l], &ys[l], i); break;
+      case 2: row_times_each<2>(entries, &xs[l], &ys[l], i); break;
+      case 1: row_times_each<1>(entries, &xs[l], &ys[l], i); break;
+    }
+  });
 }
 
 void SparseMatrix::mv_add_scaled(DVector& y, const DVector& x, double s) const {

@@ -11,6 +11,7 @@
 
 #include "baselib/linalg/sparse_kernels.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/wide_vectors.h"
 
 namespace quorvex {
 namespace {
@@ -271,12 +272,15 @@ void back_lanes(const PackedMatrix& u, const double* scale, const double* b, dou
       u, scale, [b](std::ptrdiff_t i, int j) { return b[i * Lanes + j]; }, y);
 }
 
-/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`. Any
-/// other count calls nothing: `shape_lanes` refuses more, and a block of no lanes holds nothing.
+/// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`, on the
+/// widest vectors at hand: each lane's sum is one chain of subtractions, and wider instructions let
+/// more rows of the chains be under way at once. Any other count calls nothing: `shape_lanes`
+/// refuses more, and a block of no lanes holds nothing.
 template <class Kernel>
 void with_lane_count(int lanes, const Kernel& kernel) {
   [&]<int... N>(std::integer_sequence<int, N...>) {
-    ((lanes == N + 1 && (kernel.template operator()<N + 1>(), true)) || ...);
+    ((lanes == N + 1 && (on_wide_vectors([&] { kernel.template operator()<N + 1>(); }), true)) ||
+     ...);
   }
   (std::make_integer_sequence<int, LaneBlock::kMaxLanes>{});
 }

@@ -245,8 +245,8 @@ class Subspace {
   void subspace(DMatrix& a, DMatrix& b) {
     a = DMatrix(p(), p());
     b = DMatrix(p(), p());
-    DVector ky;
     if (controls_.nonlinear) {
+      DVector ky;
       for (int i = 1; i <= p(); ++i) {
         build_matrix(i);
         project(a, b, i, mass_times(i), ky);
@@ -254,12 +254,26 @@ class Subspace {
       return;
     }
     const std::vector<DVector> my = all_mass_times([](int) {}, [](int) {});
-    for (int i = 1; i <= p(); ++i) project(a, b, i, my[i - 1], ky);
+    std::vector<DVector> kys(p());
+    std::vector<DVector*> images;
+    std::vector<const DVector*> operands;
+    for (int i = 1; i <= p(); ++i) {
+      images.push_back(&kys[i - 1]);
+      operands.push_back(&y_[i]);
+    }
+    // The products of all the vectors in one pass over K; each row is summed by one thread.
+    run_.assembly.master.system.mv_each(images, operands, problem_.job.pool);
+    for (int i = 1; i <= p(); ++i) project_column(a, b, i, my[i - 1], kys[i - 1]);
   }
 
   /// Column i of A and B, from M y_i and with `ky` as scratch.
   void project(DMatrix& a, DMatrix& b, int i, const DVector& my, DVector& ky) {
     run_.assembly.master.system.mv(ky, y_[i]);
+    project_column(a, b, i, my, ky);
+  }
+
+  /// Column i of A and B, from M y_i and K y_i.
+  void project_column(DMatrix& a, DMatrix& b, int i, const DVector& my, const DVector& ky) {
     for (int j = 1; j <= p(); ++j) {
       a(j, i) = y_[j].dot_serial(ky);
       b(j, i) = y_[j].dot_serial(my);

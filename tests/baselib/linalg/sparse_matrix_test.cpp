@@ -259,6 +259,49 @@ TEST(SparseMatrix, VectorProductsAgreeInEveryForm) {
   EXPECT_EQ(raised_by([&] { wide.mv(y, DVector(2)); }).message, "VECTOR LENGTH ERROR");
 }
 
+TEST(SparseMatrix, ProductsOfSeveralVectorsGiveEachTheBitsOfItsOwn) {
+  ServiceThreadVector pool(4);
+  const SparseMatrix a = grid_laplacian(30, 0.3);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  std::vector<DVector> xs(9, DVector(a.cols));
+  for (DVector& x : xs)
+    for (double& v : x) v = uniform(random);
+  // Every count of a group of four and every remainder, serial and on a pool.
+  for (int count = 1; count <= 9; ++count) {
+    for (ServiceThreadVector* threads : {static_cast<ServiceThreadVector*>(nullptr), &pool}) {
+      std::vector<DVector> ys(count);
+      std::vector<DVector*> images;
+      std::vector<const DVector*> operands;
+      for (int l = 0; l < count; ++l) {
+        images.push_back(&ys[l]);
+        operands.push_back(&xs[l]);
+      }
+      a.mv_each(images, operands, threads);
+      for (int l = 0; l < count; ++l) EXPECT_EQ(ys[l], product(a, xs[l])) << count << " " << l;
+    }
+  }
+
+  // The sums are extended: 1e16 + 1 - 1e16 is 1, not 0.
+  const SparseMatrix wide = sparse_of({{1e16, 1, -1e16}});
+  const DVector ones{1, 1, 1};
+  DVector y1, y2, y3;
+  wide.mv_each(std::vector<DVector*>{&y1, &y2, &y3},
+               std::vector<const DVector*>{&ones, &ones, &ones});
+  EXPECT_EQ(y1, DVector{1});
+  EXPECT_EQ(y3, DVector{1});
+
+  const DVector short_x(2);
+  EXPECT_EQ(raised_by([&] {
+              wide.mv_each(std::vector<DVector*>{&y1}, std::vector<const DVector*>{&short_x});
+            }).message,
+            "VECTOR LENGTH ERROR");
+  EXPECT_NE(raised_by([&] {
+              wide.mv_each(std::vector<DVector*>{&y1, &y2}, std::vector<const DVector*>{&ones});
+            }).category,
+            no_error);
+}
+
 TEST(SparseMatrix, PackingOnAPoolPutsEveryRowInItsPlace) {
   CapturedLog captured;
   ServiceThreadVector pool(3);
