@@ -121,6 +121,9 @@ struct LayeredMeshing {
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.
+/// The plan gets at most 8 times its points. A plan that reaches that limit is refined again from
+/// the start, worst first: each time the triangle whose lifted segments exceed 1.5 sizes by the
+/// largest factor, so that the points are spread over all that is too long.
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

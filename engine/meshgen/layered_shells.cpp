@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <queue>
 #include <set>
 #include <tuple>
 
@@ -572,9 +573,10 @@ double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
 /// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
 
-}  // namespace
-
-void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
+/// Refines as `refine_steep_plan` says, taking the triangles from a stack, or worst first: the
+/// triangle whose lifted segments exceed their sizes most. Returns whether the limit of points
+/// ended the refinement.
+bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool worst_first) {
   using Segment = std::pair<int, int>;
   const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
   std::map<Segment, int> edges;
@@ -657,8 +659,6 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     return touched;
   };
   const std::size_t cap = 8 * plan.points.size();
-  std::vector<int> queue(plan.triangles.size());
-  for (std::size_t t = 0; t < queue.size(); ++t) queue[t] = static_cast<int>(t);
   // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
   // lengths strictly increase along a chain of neighbours.
   const auto longest_of = [&](int t) {
@@ -673,7 +673,9 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     }
     return best;
   };
-  const auto too_long = [&](int t) {
+  // Calls `check`(length, limit) with the lengths of a triangle's segments, in plan and lifted,
+  // and the most that each may be, until it returns true; returns whether it did.
+  const auto each_length = [&](int t, const auto& check) {
     const std::array<int, 3>& c = plan.triangles[t];
     for (int k = 0; k < 3; ++k) {
       const int a = c[k], b = c[(k + 1) % 3];
@@ -682,21 +684,33 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       // A segment on a plan edge is judged by the plan's sizes alone, which match at the two
       // sides of a periodic edge, so that both are divided alike.
       if (!on_surfaces || edges.contains(key(a, b))) {
-        if (lifted(a, b, plan.patch[t]) > 1.5 * size) return true;
+        if (check(lifted(a, b, plan.patch[t]), 1.5 * size)) return true;
         continue;
       }
       // The plan keeps its own sizes, and the surfaces' sizes are no smaller.
       const DPoint3 &p = plan.points[a], &q = plan.points[b];
       const double flat = std::hypot(q.x - p.x, q.y - p.y);
-      if (flat > 1.5 * size) return true;
+      if (check(flat, 1.5 * size)) return true;
       for (int s = 1; s <= extrusion.surfaces; ++s) {
         const double dz =
             extrusion.height(s, plan.patch[t], q) - extrusion.height(s, plan.patch[t], p);
         const double length = std::isfinite(dz) ? std::hypot(flat, dz) : flat;
-        if (length > 1.5 * std::min(size_on(s, a), size_on(s, b))) return true;
+        if (check(length, 1.5 * std::min(size_on(s, a), size_on(s, b)))) return true;
       }
     }
     return false;
+  };
+  const auto too_long = [&](int t) {
+    return each_length(t, [](double length, double limit) { return length > limit; });
+  };
+  // The largest ratio of a segment's length to its limit; above 1 for a triangle too long.
+  const auto excess = [&](int t) {
+    double most = 0;
+    each_length(t, [&](double length, double limit) {
+      most = std::max(most, length / limit);
+      return false;
+    });
+    return most;
   };
   // Whether halving a segment leaves a triangle thinner than kThinnest in plan.
   const auto leaves_sliver = [&](const Segment& cut) {
@@ -712,10 +726,35 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
     }
     return shape < kThinnest;
   };
-  while (!queue.empty() && plan.points.size() < cap) {
-    const int t = queue.back();
-    queue.pop_back();
-    if (!too_long(t)) continue;
+  std::vector<int> queue;
+  // By excess, then by number. An entry is stale when its triangle has been cut since; it is then
+  // weighed again.
+  std::priority_queue<std::pair<double, int>> worst;
+  const auto push = [&](int t) {
+    if (!worst_first) {
+      queue.push_back(t);
+    } else if (const double weight = excess(t); weight > 1) {
+      worst.push({weight, t});
+    }
+  };
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t) push(static_cast<int>(t));
+  while (plan.points.size() < cap) {
+    int t = -1;
+    if (worst_first) {
+      if (worst.empty()) break;
+      const auto [weight, u] = worst.top();
+      worst.pop();
+      if (const double now = excess(u); now != weight) {
+        if (now > 1) worst.push({now, u});
+        continue;
+      }
+      t = u;
+    } else {
+      if (queue.empty()) break;
+      t = queue.back();
+      queue.pop_back();
+      if (!too_long(t)) continue;
+    }
     // Longest-edge bisection: the cut runs across the longest segment of a triangle and of its
     // neighbour there. Where that segment is not the neighbour's longest, the neighbour is cut
     // first, further along the chain. Cutting a shorter segment would leave the long one to
@@ -744,14 +783,26 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
       at_end = t;
       if (leaves_sliver(cut)) continue;
     }
-    const std::vector<int> touched = bisect(cut.first, cut.second);
-    queue.insert(queue.end(), touched.begin(), touched.end());
-    if (at_end != t) queue.push_back(t);
+    for (int u : bisect(cut.first, cut.second)) push(u);
+    if (at_end != t) push(t);
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));
     return found == edges.end() ? 0 : found->second;
   };
+  return plan.points.size() >= cap;
+}
+
+}  // namespace
+
+void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
+  // A stack takes the triangles of a region one after another. Where the points run out, as
+  // about the tip of a cone, whose curvature asks for ever smaller sizes, it has spent them on the
+  // region it met first and left the rest as long as it found them.
+  const PlanTriangulation unrefined = plan;
+  if (!refine_plan(plan, extrusion, false)) return;
+  plan = unrefined;
+  refine_plan(plan, extrusion, true);
 }
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

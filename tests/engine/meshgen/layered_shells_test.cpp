@@ -408,6 +408,40 @@ TEST(LayeredShells, SteepRefinementLeavesNoTriangleThatItCouldCut) {
   }
 }
 
+TEST(LayeredShells, SteepRefinementThatRunsOutOfPointsSpendsThemOnTheWorstTriangles) {
+  // A cone of slope 10 whose sizes shrink towards its tip, as its curvature makes them: no limit
+  // of points is enough there. Taken in the order of a stack, the refinement spent them all on
+  // the triangles it met first and left the others as long as it found them.
+  const DPoint3 tip{0.2, 0.2, 0};
+  const auto cone = [&](const DPoint3& p) {
+    return 0.5 + 10 * std::hypot(p.x - tip.x, p.y - tip.y);
+  };
+  PlanTriangulation plan = grid_plan(2, 2, 8, 8, [](double, double) { return 1; });
+  for (std::size_t p = 0; p < plan.points.size(); ++p)
+    plan.scale[p] =
+        std::max(1e-3, 0.05 * std::hypot(plan.points[p].x - tip.x, plan.points[p].y - tip.y));
+  ExtrusionView steep;
+  steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : cone(p); };
+  steep.compartment = [](int, int) { return 1; };
+  // The most that a triangle's lifted segments exceed 1.5 times the smaller size at their ends.
+  const auto worst = [&] {
+    double most = 0;
+    for (const auto& t : plan.triangles)
+      for (int k = 0; k < 3; ++k) {
+        const int a = t[k], b = t[(k + 1) % 3];
+        const DPoint3 p{plan.points[a].x, plan.points[a].y, cone(plan.points[a])};
+        const DPoint3 q{plan.points[b].x, plan.points[b].y, cone(plan.points[b])};
+        most = std::max(most, norm(q - p) / (1.5 * std::min(plan.scale[a], plan.scale[b])));
+      }
+    return most;
+  };
+  const double before = worst();
+  const std::size_t points = plan.points.size();
+  refine_steep_plan(plan, steep);
+  EXPECT_EQ(plan.points.size(), 8 * points);  // ended by the limit
+  EXPECT_LT(worst(), before / 4);
+}
+
 TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
   // A box 4 high over a plan of cell size 0.5, but 0.002 at one corner, as at the crest of a
   // steep surface. Divided evenly, that corner's vertical line took 2000 nodes.
