@@ -769,8 +769,8 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     return mate != partner.end() && leaves_sliver(key(mate->second.first, mate->second.second));
   };
   std::vector<int> queue;
-  // By excess, then by number. An entry is stale when its triangle has been cut since; it is then
-  // weighed again.
+  // The largest excess on top, of two equal ones the later triangle. An entry is stale when its
+  // triangle has been cut since; it is then weighed again.
   std::priority_queue<std::pair<double, int>> worst;
   const auto push = [&](int t) {
     if (!worst_first) {

@@ -526,24 +526,27 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   // The flanks rise 10 for every 1 across, and the refinement of the plan stops at its limit of
   // points long before the lifted legs are as short as the sizes, which the curvature makes small
   // about the tip. Cells of those sizes stood as needles on the long triangles of the flanks, and
-  // the front and all its repairs failed.
-  const MeshedDomain cone(extruded("ngrid = 3  curvature = 60", "",
-                                   "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
-                                   "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
-                                   "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
-  double volume = 0;
-  for (const auto& [region, v] : cone.volumes()) volume += v;
-  // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
-  double shell = 0;
-  for_each_face_side(
-      cone, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
-        if (face.shape == FaceShape::surface && face.layer == 2)
-          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
-      });
-  EXPECT_NEAR(volume, shell, 1e-12 * shell);
-  // The lifted plan lies on or above the cone, which is convex.
-  EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
-  EXPECT_EQ(cone.euler(), 1);
+  // the front and all its repairs failed. At NGRID 5 the refinement also spent all its points
+  // about the tip and left the flanks long.
+  for (const char* controls : {"ngrid = 3  curvature = 60", "ngrid = 5  curvature = 60"}) {
+    SCOPED_TRACE(controls);
+    const MeshedDomain cone(extruded(controls, "", "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
+                                     "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
+                                     "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
+    double volume = 0;
+    for (const auto& [region, v] : cone.volumes()) volume += v;
+    // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
+    double shell = 0;
+    for_each_face_side(
+        cone, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+          if (face.shape == FaceShape::surface && face.layer == 2)
+            shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+        });
+    EXPECT_NEAR(volume, shell, 1e-12 * shell);
+    // The lifted plan lies on or above the cone, which is convex.
+    EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
+    EXPECT_EQ(cone.euler(), 1);
+  }
 }
 
 TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAreLongest) {
