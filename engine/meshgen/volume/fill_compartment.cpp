@@ -470,11 +470,19 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
-  // A dead cell has no corners, so it holds no v: the corners, read anyway, are looked at first.
+  // Whether a cell holds v cannot be foretold, so it is tested without a branch. A dead cell has
+  // no corners and so holds no v; the few cells kept are then tested for life.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
-    ring.clear();
-    for (int cell : mesh.NODECELLS[u])
-      if ((!v || mesh.node_position(cell, v)) && mesh.cell_live(cell)) ring.push_back(cell);
+    const LVector& around = mesh.NODECELLS[u];
+    ring.resize(around.size());
+    std::size_t kept = 0;
+    for (int cell : around) {
+      const Row<4>& c = mesh.NODIX[cell];
+      ring[kept] = cell;
+      kept += (v == 0) | (c[1] == v) | (c[2] == v) | (c[3] == v) | (c[4] == v);
+    }
+    ring.resize(kept);
+    std::erase_if(ring, [&](int cell) { return !mesh.cell_live(cell); });
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {
