@@ -1,8 +1,8 @@
 ! Slow viscous flow between two plates, driven by a pressure drop of 48 over a length of 4, in a
 ! fluid whose viscosity, given as a table against the height, grows from 1 at the bottom to 2 at
 ! the top. The pressure is found by the penalty method, and the shear stress is projected onto the
-! mesh with FIT. The cross flow v is zero to rounding: its THRESHOLD tells the error measure what
-! size counts, where the size it had on the way is nothing but rounding.
+! mesh with FIT. The cross flow v is not quite zero, a millionth of the main flow: its THRESHOLD
+! tells the error measure what size counts, else the mesh is refined again and again.
 ! Exact: (mu u')' = -G with G = 12 and mu = 1 + y gives u = G (ln(1 + y)/ln 2 - y), so u = 1.019550
 ! at mid-height, the flow rate is G ((2 ln 2 - 1)/ln 2 - 1/2) = 0.6876595, and the shear stress
 ! mu u' = G (1/ln 2 - 1 - y) is 5.312340 on the bottom and -0.6876595 at mid-height.
