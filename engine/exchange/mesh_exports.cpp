@@ -12,6 +12,7 @@
 #include "engine/exchange/transfer_file.h"
 #include "engine/expr/classifier.h"
 #include "engine/plot/export_writers.h"
+#include "engine/plot/plot_kinds.h"
 #include "engine/plot/plot_work.h"
 
 namespace quorvex::exporter {
@@ -238,7 +239,7 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
     }
     for (int axis = 1; axis <= problem.dimension; ++axis)
       grid.coordinate_names.push_back(problem.metrics.names[axis]);
-    DRect3 box = problem.domain->bounds.box();
+    DRect3 box = plot::domain_extent(problem);
     grid.nx = plot.exportpoints[0];
     grid.ny = plot.exportpoints[1];
     grid.nz = plot.exportpoints[2];

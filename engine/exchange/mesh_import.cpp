@@ -276,7 +276,10 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   const CompMesh& source = *record.mesh;
   domain& geometry = *problem.domain;
   const double fuzz = geometry.fuzz;
-  const bool moving = problem.controls.moving;
+  // A restart of a moving problem brings nodes that have left their joints. The initial mesh of
+  // an earlier run was saved before any node moved, so it is held to the domain as drawn: else an
+  // edited domain would be solved on the mesh of the old one.
+  const bool positions_free = problem.controls.moving && strict;
   if (out)
     std::fprintf(out,
                  "IMPORTMESH(%d) NDIM=%d NB=%d NAB=%d NODES=%d CELLS=%d SIDES=%d LEGS=%d "
@@ -302,7 +305,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
       if (id < 1 || id > geometry.joints.size())
         return import_failure("Different Number of Joints", strict, out, where);
       const Joint& joint = geometry.joints[id];
-      if (!moving) {
+      if (!positions_free) {
         const double distance =
             std::hypot(p.x - joint.position.x, p.y - joint.position.y, p.z - joint.position.z);
         if (distance > fuzz) {
@@ -326,7 +329,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
       if (id < 1 || id > geometry.edges.size())
         return import_failure("Illegal Edge Tag", strict, out, where);
       // An arc or spline edited between unchanged joints moves its nodes off the curve.
-      if (!strict && !moving && problem.dimension < 3) {
+      if (!strict && problem.dimension < 3) {
         const double to_edge = geometry.edges[id].edge_distance(p);
         if (to_edge > fuzz) {
           if (out)

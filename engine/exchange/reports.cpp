@@ -257,7 +257,7 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   PDEData& problem = work.problem;
   Plot& plot = work.request;
   const int dimension = problem.dimension;
-  DRect3 box = problem.domain->bounds.box();
+  DRect3 box = plot::domain_extent(problem);
   int counts[3] = {plot.exportpoints[0], plot.exportpoints[1], plot.exportpoints[2]};
   bool on_surface = false;
   if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {

@@ -253,7 +253,7 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
     drawing.select_list(LabelList);
     plot::AxisNames names{problem.metrics.names[1], problem.metrics.names[2],
                           problem.metrics.names[3]};
-    kinds_->draw_outline(problem.mesh, drawing, problem.domain->bounds.box(),
+    kinds_->draw_outline(problem.mesh, drawing, plot::domain_extent(problem),
                          problem.status_viewpoint, names);
     drawing.txcenter(0.5, 0.5);
     for (int k = 1; k <= work.fieldpoints.size(); ++k) {

@@ -215,8 +215,10 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
   if (request.meshnum != 0) {
     if (request.meshnum > problem.plot_grids.size()) Exec_Error("BAD MESH NUMBER");
     PlotBase& record = problem.plot_grids[request.meshnum];
-    if (record.zoombox.xmax - record.zoombox.xmin == 0)
-      record.zoombox = problem.domain->bounds.box();
+    // Unzoomed, a plot covers the whole domain, which a moving mesh may have widened.
+    if (record.zoombox.xmax - record.zoombox.xmin == 0 ||
+        (!record.zoomed && problem.controls.moving))
+      record.zoombox = plot::domain_extent(problem);
   }
 
   plot.workrange = {};

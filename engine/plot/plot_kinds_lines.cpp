@@ -39,7 +39,7 @@ void lineout_labeling(PlotWork& plot, PlotGrid& grid) {
   const int caption_rows = request.captions.size() + functions + 2;
 
   // The key map takes the part of the column below the captions.
-  DRect3 box = problem.domain->bounds.box();
+  DRect3 box = domain_extent(problem);
   if (problem.dimension < 3) {
     const double height = std::max(box.ymax - box.ymin, 1e-3 * (box.xmax - box.xmin));
     const double share = std::clamp(double(caption_rows + 2) / h, 0.2, 0.8);

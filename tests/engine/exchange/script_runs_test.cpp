@@ -181,6 +181,41 @@ TEST(SavedMesh, SecondTimeDependentRunKeepsItsFixedStep) {
   EXPECT_EQ(reported(read_file(folder / "cool_output/result_1.txt"), "u"), first);
 }
 
+// The saved mesh of a moving problem was made before any node moved: it is taken again for the
+// same slab, and a slab drawn longer is meshed afresh rather than solved on the old mesh.
+TEST(SavedMesh, AMovingProblemRemeshesAnEditedDomain) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const auto run = [&](const std::string& length) {
+    folder.write("slab.pde",
+                 "TITLE 'slab'\nSELECT regrid = off\nVARIABLES u, xm = MOVE(x)\n"
+                 "INITIAL VALUES\n  u = 1\nEULERIAN EQUATIONS\n  u: div(grad(u)) = dt(u)\n"
+                 "  xm: div(grad(xm)) = 0\nBOUNDARIES\n  REGION 1\n    START (0, 0) LINE TO (" +
+                     length + ", 0)\n    VELOCITY(xm) = 0.5 LINE TO (" + length +
+                     ", 1)\n    NOBC(xm) LINE TO (0, 1)\n    VELOCITY(xm) = 0 LINE TO CLOSE\n"
+                     "TIME 0 TO 0.2\nPLOTS\n  FOR t = 0.2\n  SUMMARY EXPORT FILE 'result.txt'\n"
+                     "    REPORT INTEGRAL(1) AS 'area'\nEND\n");
+    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 slab.pde >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(folder / "slab_output/slab_log.txt");
+    return std::pair{read_file(folder / "slab_output/slab_log.txt"),
+                     reported(read_file(folder / "slab_output/result_1.txt"), "area")};
+  };
+  const struct {
+    const char* length;
+    const char* mesh_line;
+    double area;
+  } runs[] = {{"1", "Mesh Generation Complete", 1.1},
+              {"1", "Mesh Import Complete", 1.1},
+              {"1.5", "Mesh Generation Complete", 1.6}};
+  for (const auto& [length, mesh_line, area] : runs) {
+    const auto [log, reported_area] = run(length);
+    EXPECT_NE(log.find(mesh_line), std::string::npos) << length << "\n" << log;
+    EXPECT_NEAR(reported_area, area, 1e-9) << length;
+  }
+}
+
 /// Runs a script in the folder; the last value reported under the label.
 double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
                const std::string& label) {
@@ -440,6 +475,27 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
 
 // Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
 // it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
+// A slab whose right side moves out at 1/2 is 1.1 long at t = 0.2: its table spans that length,
+// not the length it was drawn with.
+TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "slab",
+          "SELECT regrid = off\nVARIABLES u, xm = MOVE(x)\nINITIAL VALUES\n u = 1\n"
+          "EULERIAN EQUATIONS\n u: div(grad(u)) = dt(u)\n xm: div(grad(xm)) = 0\nBOUNDARIES\n"
+          " REGION 1\n  START (0, 0) LINE TO (1, 0)\n  VELOCITY(xm) = 0.5 LINE TO (1, 1)\n"
+          "  NOBC(xm) LINE TO (0, 1)\n  VELOCITY(xm) = 0 LINE TO CLOSE\nTIME 0 TO 0.2\n"
+          "PLOTS\n FOR t = 0.2\n TABLE(u) POINTS=(3, 2) FILE 'slab.tbl'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "slab_output/slab_1.tbl");
+  EXPECT_NE(text.find(" X 3\n   0.0000000000   0.5500000000   1.1000000000\n"), std::string::npos)
+      << text;
+  const auto data = text.find(" DATA { u }\n");
+  ASSERT_NE(data, std::string::npos) << text;
+  EXPECT_NEAR(std::atof(text.c_str() + data + 12), 1, 1e-9) << "insulated, it keeps u = 1";
+}
+
 TEST(RunExports, CutPlaneNormalAndLeastRadius) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
