@@ -584,8 +584,7 @@ int NodeFront3D::advance(int e, bool tunnels) {
     dir = norm(ideal - node.pos) > 0 ? (ideal - node.pos) / norm(ideal - node.pos) : dir;
     v.dir = dir;
   }
-  std::vector<int> hits;
-  const double t = find_hits(e, hits);
+  const double t = find_hits(e);
   const double B = v.advance;
   if (min_hit_ratio_ > t) return 0;
   double d = B, reach = B;
@@ -604,16 +603,9 @@ int NodeFront3D::advance(int e, bool tunnels) {
     const auto& c = faces_[f].n;
     if (!(CoreMesh3d::tet_volume(P(c[0]), P(c[1]), P(c[2]), ideal) >= least)) return 0;
   }
-  const double gap = reach * clearance_;
-  for (int f : hits) {
-    if (!faces_[f].live) continue;
-    PlaneTriangle& plane = faces_[f].plane;
-    if (std::fabs(plane_distance(plane, ideal)) >= gap) continue;
-    const auto& c = faces_[f].n;
-    if (CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), ideal, 0)) {
-      ++close_rejects_;
-      return 0;
-    }
+  if (close_face(e, ideal, reach * clearance_)) {
+    ++close_rejects_;
+    return 0;
   }
   for (int f : node.faces) {
     const auto& c = faces_[f].n;

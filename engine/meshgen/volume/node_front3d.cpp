@@ -186,7 +186,10 @@ void NodeFront3D::kill_face(int f) {
   if (!face.live) return;
   face.live = false;
   --live_faces_;
-  if (face_tree_built_) face_tree_.remove(f);
+  if (face_tree_built_) {
+    face_tree_.remove(f);
+    hit_tree_.remove(f);
+  }
   for (int x : face.n) {
     std::erase(nodes_[x].faces, f);
     if (nodes_[x].faces.empty()) kill_node(x);
@@ -217,6 +220,32 @@ void NodeFront3D::face_data(int f) {
   index_face(f);
 }
 
+namespace {
+
+constexpr DRect3 kEverywhere{-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};
+
+/// The box of `hit_tree_` for a face whose corners are now at p, q and r.
+DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, const DPoint3& r) {
+  // A ray hit is judged on the plane's triangle, a closeness on the corners' own.
+  if (!(p == plane.a && q == plane.b && r == plane.c)) return kEverywhere;
+  const double longest = std::max({dot(q - p, q - p), dot(r - q, r - q), dot(p - r, p - r)});
+  // Rounding moves the weights of a point by about 1e-16 of its distance over the height.
+  if (!(plane.A > 1e-6 * longest)) return kEverywhere;
+  const DPoint3 g = (p + q + r) / 3.0;
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& x : {p, q, r}) {
+    const DPoint3 y = g + 2.5 * (x - g);
+    box = {std::min(box.xmin, y.x), std::min(box.ymin, y.y), std::min(box.zmin, y.z),
+           std::max(box.xmax, y.x), std::max(box.ymax, y.y), std::max(box.zmax, y.z)};
+  }
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  return padded(box, 0.01 * extent + 1e-9 * (extent + size));
+}
+
+}  // namespace
+
 void NodeFront3D::index_face(int f) {
   if (!face_tree_built_ || !faces_[f].live) return;
   const Face& face = faces_[f];
@@ -233,6 +262,7 @@ void NodeFront3D::index_face(int f) {
                                 std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
   box = padded(box, 0.1 * extent + 1e-9 * (extent + size));
   face_tree_.place(f, box);
+  hit_tree_.place(f, hit_box(face.plane, P(face.n[0]), P(face.n[1]), P(face.n[2])));
 }
 
 int NodeFront3D::faces_lost() const {
@@ -617,6 +647,7 @@ void NodeFront3D::build_boxes() {
   for (size_t n = 1; n < nodes_.size(); ++n)
     if (nodes_[n].live) place_node(static_cast<int>(n));
   face_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
+  hit_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
   face_tree_built_ = true;
   for (int f = 1; f <= face_count(); ++f)
     if (faces_[f].live) index_face(f);
@@ -707,28 +738,43 @@ void NodeFront3D::vertex_data(int n) {
   ++node.version;
 }
 
-double NodeFront3D::find_hits(int n, std::vector<int>& hits) {
+bool NodeFront3D::searched(const Neighbourhood& near, int n, int f) const {
+  const auto& c = faces_[f].n;
+  if (c[0] == n || c[1] == n || c[2] == n) return false;
+  return within(near, c[0]) || within(near, c[1]) || within(near, c[2]);
+}
+
+double NodeFront3D::find_hits(int n) {
   const Node& node = nodes_[n];
   const double a = node.vertex.advance;
   double least = 1e300;
-  hits.clear();
-  face_stamp_.resize(faces_.size());
-  if (++stamp_ == 0) std::fill(face_stamp_.begin(), face_stamp_.end(), 0), stamp_ = 1;
-  for (int f : node.faces) face_stamp_[f] = stamp_;
   ++hit_searches_;
   if (node_grid_.empty()) return least;
-  node_grid_.for_block(node_grid_.block_around(node.vertex.target, search_radius()), [&](int b) {
-    for (int p : node_grid_.items(b))
-      for (int e : nodes_[p].faces) {
-        if (face_stamp_[e] == stamp_) continue;
-        face_stamp_[e] = stamp_;
-        hits.push_back(e);
-        ++hit_candidates_;
-        const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
-        if (h < 3 * a) least = std::min(least, h / a);
-      }
+  const Neighbourhood near = neighbourhood(node.vertex.target);
+  // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes.
+  const DPoint3 end = node.pos + 3 * a * node.vertex.dir;
+  const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
+                   std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
+                   std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
+  const double size = std::max({std::fabs(way.xmin), std::fabs(way.ymin), std::fabs(way.zmin),
+                                std::fabs(way.xmax), std::fabs(way.ymax), std::fabs(way.zmax)});
+  hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
+    if (!searched(near, n, e)) return;
+    ++hit_candidates_;
+    const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
+    if (h < 3 * a) least = std::min(least, h / a);
   });
   return least;
+}
+
+bool NodeFront3D::close_face(int n, const DPoint3& x, double gap) {
+  if (node_grid_.empty()) return false;
+  const Neighbourhood near = neighbourhood(nodes_[n].vertex.target);
+  return hit_tree_.any_of(query_box(x, gap), [&](int f) {
+    if (!searched(near, n, f) || std::fabs(plane_distance(faces_[f].plane, x)) >= gap) return false;
+    const auto& c = faces_[f].n;
+    return CoreMesh2d::point_in_triangle(P(c[0]), P(c[1]), P(c[2]), x, 0);
+  });
 }
 
 bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {

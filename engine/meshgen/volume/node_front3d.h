@@ -274,14 +274,22 @@ class NodeFront3D : private TurnablePicture {
     return false;
   }
   /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
-  /// point at which a crossing test may meet one of its sides.
+  /// point at which a crossing test may meet one of its sides; and into `hit_tree_` with a box
+  /// that holds every point at which a ray may hit it.
   void index_face(int face);
   /// Whether `test`(p, q), p < q, holds for a side of a live face that meets the box and whose
   /// end p lies in the neighbourhood; stops at the first. A side may come twice.
   template <class Test>
   bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
   void vertex_data(int node);
-  double find_hits(int node, std::vector<int>& hits);
+  /// The search of an advance looks at the faces with a corner in the boxes about the node's
+  /// target, other than the node's own.
+  bool searched(const Neighbourhood& near, int node, int face) const;
+  /// The least distance, over the advance distance, at which the node's ray meets such a face
+  /// within 3 advance distances, as widened by half its weights; 1e300 when it meets none.
+  double find_hits(int node);
+  /// Whether such a face lies within `gap` of the point, the point's projection falling on it.
+  bool close_face(int node, const DPoint3& point, double gap);
   bool cut_cell(const Neighbourhood& near, int a, int b, int c);
   bool cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& x);
 
@@ -395,6 +403,10 @@ class NodeFront3D : private TurnablePicture {
   double longest_edge_ = 0;
   /// The live faces by where they lie, once the boxes are built.
   LooseOctree face_tree_;
+  /// The live faces again, each boxed with room for its triangle grown 2.5 times about its
+  /// centroid (weights down to -0.5), where a ray may hit it. A face whose weights are not to be
+  /// trusted, too thin or with a plane that its corners have left, is boxed everywhere.
+  LooseOctree hit_tree_;
   bool face_tree_built_ = false;
   std::vector<int> gathered_;
   std::vector<unsigned> face_stamp_;

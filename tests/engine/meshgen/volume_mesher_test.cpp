@@ -196,6 +196,34 @@ TEST(VolumeMesher, ATallColumnIsSearchedAsLocallyAsAShortOne) {
   EXPECT_LT(tall_column, 1.5 * short_column) << short_column << " " << tall_column;
 }
 
+TEST(VolumeMesher, AnAdvanceAtAFineEndLooksOnlyAtTheFacesAboutItsWay) {
+  // A bar whose faces are all small, but whose sizes are coarse beyond its first unit: they grow
+  // along it from the fine end and set the boxes of the searches to hold much of the bar. The
+  // advances at the fine end still look at about as many faces in a bar twice as long.
+  const auto candidates = [](int length) {
+    Fixture f;
+    f.shell.max_spacing = 4;
+    f.prism(squares(length, 1, 8, [](int, int) { return true; }), 1, 8, 0.125);
+    const int shell_nodes = f.mesh.nodes();
+    for (int n = 1; n <= shell_nodes; ++n)
+      if (f.mesh.POS[n].x > 1) f.mesh.SCALE[n] = length;
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    int advanced = 0;
+    for (int t = 1; t <= shell_nodes; ++t)
+      if (const int n = front.node_of_target(t); n && f.mesh.POS[t].x < 0.5) {
+        front.vertex(n);
+        advanced += front.try_advance(n);
+      }
+    EXPECT_GT(advanced, 10) << length;
+    return front.mean_hit_candidates();
+  };
+  const double short_bar = candidates(8), long_bar = candidates(16);
+  EXPECT_GT(short_bar, 0);
+  EXPECT_LT(long_bar, 1.2 * short_bar) << short_bar << " " << long_bar;
+}
+
 TEST(VolumeMesher, AFaceBesideTheWayOfAnAdvanceStopsIt) {
   // A node in the middle of the floor of a box of cells 0.25 advances straight up. A slit wall
   // standing beside its way runs parallel to it, so the ray never hits the wall; only when the
