@@ -389,6 +389,8 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
   ranf_seed(3);
   std::vector<DVector> lanes(LaneBlock::kMaxLanes, DVector(a.rows));
   for (DVector& v : lanes) v.random_fill(-1, 1);
+  // Every third lane so small that its sums are subnormal, which no lane may flush to zero.
+  for (std::size_t l = 2; l < lanes.size(); l += 3) lanes[l].mulc(1e-308);
   const struct {
     const char* name;
     bool (TriangularFactors::*factorise)(const SparseMatrix&);
