@@ -389,6 +389,8 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
   ranf_seed(3);
   std::vector<DVector> lanes(LaneBlock::kMaxLanes, DVector(a.rows));
   for (DVector& v : lanes) v.random_fill(-1, 1);
+  // Every third lane so small that its sums are subnormal, which no lane may flush to zero.
+  for (std::size_t l = 2; l < lanes.size(); l += 3) lanes[l].mulc(1e-308);
   const struct {
     const char* name;
     bool (TriangularFactors::*factorise)(const SparseMatrix&);
@@ -462,9 +464,20 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
 TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
   // The same pattern with other values, stored zeros that the factor may drop, one entry more
   // and one fewer, as many entries in other columns, and another size: each second factor
-  // equals a first one to the bit.
+  // equals a first one to the bit. A refill reads each row only up to its diagonal, so an entry
+  // that appears between a row's last kept one and the diagonal must still be seen, also where
+  // no row holds its left neighbour.
   const SparseMatrix base = grid_laplacian(10);
   SparseMatrix scaled = base, zeros = base, more = base, other = base, last = base;
+  SparseMatrix strided(base.rows, base.cols);
+  for (int i = 1; i <= base.rows; ++i) {
+    strided.set(i, i - 10, -1);
+    strided.set(i, i, 4);
+    if (i + 10 <= base.rows) strided.set(i, i + 10, -1);
+  }
+  SparseMatrix joined = strided;
+  joined.set(11, 10, -0.25);
+  joined.set(10, 11, -0.25);
   DVector s;
   for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 7 * 0.13);
   scaled.scale(s, s);
@@ -478,8 +491,9 @@ TEST(TriangularFactors, CholeskyAgainOnAKeptPatternIsAFreshFactor) {
   last.set(10, 11, -0.25);
   const SparseMatrix smaller = grid_laplacian(9);
   const std::pair<const SparseMatrix*, const SparseMatrix*> sequences[] = {
-      {&base, &scaled}, {&base, &zeros},   {&zeros, &base},   {&base, &more}, {&more, &base},
-      {&more, &other},  {&base, &smaller}, {&smaller, &base}, {&last, &base}};
+      {&base, &scaled}, {&base, &zeros}, {&zeros, &base},    {&base, &more},
+      {&more, &base},   {&more, &other}, {&base, &smaller},  {&smaller, &base},
+      {&last, &base},   {&base, &last},  {&strided, &joined}};
   for (const auto& [first, second] : sequences) {
     TriangularFactors again, fresh;
     ASSERT_TRUE(again.cholesky(*first, 0));

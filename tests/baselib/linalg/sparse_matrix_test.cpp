@@ -261,7 +261,8 @@ TEST(SparseMatrix, VectorProductsAgreeInEveryForm) {
 
 TEST(SparseMatrix, ProductsOfSeveralVectorsGiveEachTheBitsOfItsOwn) {
   ServiceThreadVector pool(4);
-  const SparseMatrix a = grid_laplacian(30, 0.3);
+  // Rows enough that the pool shares them out.
+  const SparseMatrix a = grid_laplacian(50, 0.3);
   std::mt19937 random(5);
   std::uniform_real_distribution<double> uniform(-1, 1);
   std::vector<DVector> xs(9, DVector(a.cols));
