@@ -148,18 +148,24 @@ bool Front2D::is_free(const Node& a, const Node& b, const Node& c) const {
   });
 }
 
+bool Front2D::crosses(const Node& a, const Node& b, int link) const {
+  const DPoint3 &p = nodes_[link].position, &q = nodes_[nodes_[link].next].position;
+  return side_of(a.position, b.position, p) * side_of(a.position, b.position, q) < 0 &&
+         side_of(p, q, a.position) * side_of(p, q, b.position) < 0;
+}
+
 bool Front2D::crosses_nothing(const Node& a, const Node& b) const {
-  return !links_.any_of(plan_box({a.position, b.position}), [&](int id) {
-    const DPoint3 &p = nodes_[id].position, &q = nodes_[nodes_[id].next].position;
-    return side_of(a.position, b.position, p) * side_of(a.position, b.position, q) < 0 &&
-           side_of(p, q, a.position) * side_of(p, q, b.position) < 0;
-  });
+  return !links_.any_of(plan_box({a.position, b.position}),
+                        [&](int id) { return crosses(a, b, id); });
 }
 
 bool Front2D::validate(const Node& a, const Node& b, std::initializer_list<int> skipped) const {
   const ProximityEllipse ellipse(a.position, b.position, 0.5);
+  const DRect span = plan_box({a.position, b.position});
   const DRect box = plan_box({a.position, b.position}, norm(b.position - a.position) / 4);
-  return crosses_nothing(a, b) && !links_.any_of(box, [&](int id) {
+  // One search of the padded box serves both questions, since it holds the link's own box.
+  return !links_.any_of(box, [&](int id) {
+    if (links_.meets(id, span) && crosses(a, b, id)) return true;
     if (std::ranges::count(skipped, id)) return false;
     DPoint3 on_new, on_link;
     segment_segment_distance(on_new, a.position, b.position, on_link, nodes_[id].position,

@@ -76,6 +76,8 @@ class Front2D {
   int add_node(int target);
   void join(int from, int to, bool on_boundary = false);
   void kill(int node);
+  /// Whether the segment a-b crosses the link that leaves that node.
+  bool crosses(const Node& a, const Node& b, int link) const;
 
   CompMesh& mesh_;
   int region_;
