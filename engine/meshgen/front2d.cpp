@@ -1,5 +1,6 @@
 #include "engine/meshgen/front2d.h"
 
+#include <algorithm>
 #include <map>
 
 #include "baselib/geometry/planes.h"
@@ -140,31 +141,67 @@ void Front2D::null_check(int node, std::vector<int>& touched) {
 bool Front2D::is_free(const Node& a, const Node& b, const Node& c) const {
   const DPoint3 &p = a.position, &q = b.position, &r = c.position;
   if (side_of(p, q, r) <= 0 || side_of(q, r, p) <= 0) return false;
-  return !links_.any_of(plan_box({p, q, r}), [&](int id) {
-    const Node& other = nodes_[id];
-    return other.target != a.target && other.target != b.target && other.target != c.target &&
-           side_of(p, q, other.position) >= 0 && side_of(q, r, other.position) >= 0 &&
-           side_of(r, p, other.position) >= 0;
-  });
+  return !links_.any_of(plan_box({p, q, r}), [&](int id) { return holds(a, b, c, id); });
+}
+
+bool Front2D::holds(const Node& a, const Node& b, const Node& c, int node) const {
+  const DPoint3 &p = a.position, &q = b.position, &r = c.position;
+  const Node& other = nodes_[node];
+  return other.target != a.target && other.target != b.target && other.target != c.target &&
+         side_of(p, q, other.position) >= 0 && side_of(q, r, other.position) >= 0 &&
+         side_of(r, p, other.position) >= 0;
+}
+
+bool Front2D::crosses(const Node& a, const Node& b, int link) const {
+  const DPoint3 &p = nodes_[link].position, &q = nodes_[nodes_[link].next].position;
+  return side_of(a.position, b.position, p) * side_of(a.position, b.position, q) < 0 &&
+         side_of(p, q, a.position) * side_of(p, q, b.position) < 0;
 }
 
 bool Front2D::crosses_nothing(const Node& a, const Node& b) const {
-  return !links_.any_of(plan_box({a.position, b.position}), [&](int id) {
-    const DPoint3 &p = nodes_[id].position, &q = nodes_[nodes_[id].next].position;
-    return side_of(a.position, b.position, p) * side_of(a.position, b.position, q) < 0 &&
-           side_of(p, q, a.position) * side_of(p, q, b.position) < 0;
-  });
+  return !links_.any_of(plan_box({a.position, b.position}),
+                        [&](int id) { return crosses(a, b, id); });
+}
+
+Front2D::NewLink::NewLink(const Node& from, const Node& to, std::initializer_list<int> skipped)
+    : a(from),
+      b(to),
+      skipped(skipped),
+      ellipse(from.position, to.position, 0.5),
+      span(plan_box({from.position, to.position})),
+      box(plan_box({from.position, to.position}, norm(to.position - from.position) / 4)) {}
+
+bool Front2D::blocks(const NewLink& link, int id) const {
+  // The padded box holds the link's own box, so one search serves both questions.
+  if (!links_.meets(id, link.box)) return false;
+  if (links_.meets(id, link.span) && crosses(link.a, link.b, id)) return true;
+  if (std::ranges::count(link.skipped, id)) return false;
+  DPoint3 on_new, on_link;
+  segment_segment_distance(on_new, link.a.position, link.b.position, on_link, nodes_[id].position,
+                           nodes_[nodes_[id].next].position);
+  return link.ellipse.holds(on_link);
 }
 
 bool Front2D::validate(const Node& a, const Node& b, std::initializer_list<int> skipped) const {
-  const ProximityEllipse ellipse(a.position, b.position, 0.5);
-  const DRect box = plan_box({a.position, b.position}, norm(b.position - a.position) / 4);
-  return crosses_nothing(a, b) && !links_.any_of(box, [&](int id) {
-    if (std::ranges::count(skipped, id)) return false;
-    DPoint3 on_new, on_link;
-    segment_segment_distance(on_new, a.position, b.position, on_link, nodes_[id].position,
-                             nodes_[nodes_[id].next].position);
-    return ellipse.holds(on_link);
+  const NewLink link(a, b, skipped);
+  return !links_.any_of(link.box, [&](int id) { return blocks(link, id); });
+}
+
+bool Front2D::fan_is_clear(const Node& tip, const Node& a, const Node& b, const Node& apex,
+                           std::initializer_list<int> skipped) const {
+  const DPoint3 &t = tip.position, &p = apex.position;
+  if (side_of(t, b.position, p) <= 0 || side_of(b.position, p, t) <= 0) return false;
+  if (side_of(t, p, a.position) <= 0 || side_of(p, a.position, t) <= 0) return false;
+  const DRect before = plan_box({t, b.position, p}), after = plan_box({t, p, a.position});
+  const NewLink links[] = {{b, apex, skipped}, {apex, tip, skipped}, {apex, a, skipped}};
+  // Each question keeps to the links whose boxes meet its own box, as its own search would.
+  DRect around = before;
+  around.merge(after);
+  for (const NewLink& link : links) around.merge(link.box);
+  return !links_.any_of(around, [&](int id) {
+    return (links_.meets(id, before) && holds(tip, b, apex, id)) ||
+           (links_.meets(id, after) && holds(tip, apex, a, id)) ||
+           std::ranges::any_of(links, [&](const NewLink& link) { return blocks(link, id); });
   });
 }
 

@@ -15,6 +15,17 @@ struct BoundaryLink {
   int from, to;
 };
 
+/// The ellipse about a segment, of `shape` times its length across, that a new link keeps clear.
+class ProximityEllipse {
+ public:
+  ProximityEllipse(const DPoint3& a, const DPoint3& b, double shape);
+  bool holds(const DPoint3& p) const { return norm(p - focus1_) + norm(p - focus2_) < reach_; }
+
+ private:
+  DPoint3 focus1_, focus2_;
+  double reach_;
+};
+
 /// Closed loops of front nodes with the unmeshed area on their left, as seen in plan. A link is
 /// named by the node at which it starts. Where the area touches itself, several front nodes stand
 /// for one node of the mesh.
@@ -62,6 +73,10 @@ class Front2D {
   bool crosses_nothing(const Node& a, const Node& b) const;
   /// Whether it would also keep clear of all but the skipped ones.
   bool validate(const Node& a, const Node& b, std::initializer_list<int> skipped) const;
+  /// Whether the triangles tip-b-apex and tip-apex-a are free and the links b-apex, apex-tip and
+  /// apex-a are valid, all in one search.
+  bool fan_is_clear(const Node& tip, const Node& a, const Node& b, const Node& apex,
+                    std::initializer_list<int> skipped) const;
   /// Whether a point lies within the unmeshed angle at a node.
   bool faces(int node, const DPoint3& point) const;
   /// The distance from a node along a unit direction to the first link, at most the limit.
@@ -76,23 +91,26 @@ class Front2D {
   int add_node(int target);
   void join(int from, int to, bool on_boundary = false);
   void kill(int node);
+  /// A proposed link and the boxes that its checks search.
+  struct NewLink {
+    NewLink(const Node& from, const Node& to, std::initializer_list<int> skipped);
+    const Node &a, &b;
+    std::initializer_list<int> skipped;
+    ProximityEllipse ellipse;
+    DRect span, box;
+  };
+  /// Whether the segment a-b crosses the link that leaves that node.
+  bool crosses(const Node& a, const Node& b, int link) const;
+  /// Whether the triangle a-b-c holds that front node.
+  bool holds(const Node& a, const Node& b, const Node& c, int node) const;
+  /// Whether the link that leaves that node crosses the new one or comes too near it.
+  bool blocks(const NewLink& link, int id) const;
 
   CompMesh& mesh_;
   int region_;
   std::vector<Node> nodes_;
   int live_count_ = 0;
   LooseQuadtree links_;
-};
-
-/// The ellipse about a segment, of `shape` times its length across, that a new link keeps clear.
-class ProximityEllipse {
- public:
-  ProximityEllipse(const DPoint3& a, const DPoint3& b, double shape);
-  bool holds(const DPoint3& p) const { return norm(p - focus1_) + norm(p - focus2_) < reach_; }
-
- private:
-  DPoint3 focus1_, focus2_;
-  double reach_;
 };
 
 /// The box in plan around some points, padded.

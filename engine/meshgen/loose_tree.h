@@ -36,6 +36,8 @@ class LooseTree {
   bool any_of(const Box& box, const Test& test) const {
     return walk(box, test);
   }
+  /// Whether the entered box of that number meets the given one, as a search tests it.
+  bool meets(int id, const Box& box) const { return meet(entries_[id].box, box); }
 
  private:
   static constexpr int kDeepest = 40, kChildren = 1 << D;

@@ -168,8 +168,7 @@ bool NodeFront2D::advance_one(const Corner& corner) {
   if (vertex.angle_code <= -0.5 && distance(a, b) >= 2.4 * vertex.spacing) return false;
   const Node q{spacing_.integrate_scale(tip.position, vertex.advance_dir, vertex.spacing)};
   const double step = distance(q, tip);
-  if (!fan_is_free(corner, q) || !front_.validate(b, q, {A, p}) ||
-      !front_.validate(q, tip, {A, p}) || !front_.validate(q, a, {A, p}) ||
+  if (!front_.fan_is_clear(tip, a, b, q, {A, p}) ||
       front_.hit_wall(p, vertex.advance_dir, 3 * step) <= 1.2 * step)
     return false;
   replace_corner(corner, new_target(q.position, step));
