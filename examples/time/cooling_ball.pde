@@ -1,5 +1,6 @@
 ! A ball of radius 1 with its surface held cold cools from the lowest radial mode; the mesh is
-! refined and thinned as the run goes. An elevation writes its values with a FORMAT.
+! refined and thinned as the run goes. An elevation writes its values with a FORMAT, and the
+! centre's history is written only at two times between the plot times.
 ! Exact: u = exp(-pi^2 t) sin(pi r)/r, pi times the decay at the centre and twice it at r = 1/2.
 ! Integrals in one-dimensional spherical coordinates are per unit solid angle: the heat is the
 ! decay over pi. At default controls the decay is right to about 0.3 %.
@@ -13,6 +14,8 @@
 ! expect profile[2] = 1.220996 +- 2e-3
 ! expect profile[3] = 0 +- 1e-9
 ! expect profile[5] = 0.7454157 +- 4e-3
+! expect centre_history[1] = 2.454664 +- 1e-3
+! expect centre_history[2] = 1.498567 +- 4e-3
 
 TITLE 'Cooling ball'
 COORDINATES sphere1
@@ -34,4 +37,6 @@ PLOTS
     REPORT VAL(u, 0) AS 'centre'
     REPORT VAL(u, 0.5) AS 'half'
     REPORT INTEGRAL(u) AS 'heat'
+HISTORIES
+  HISTORY(u) AT (0) EXPORT ONLY(0.025, 0.075) FORMAT 'centre_history= #1' FILE 'result_history.txt'
 END
