@@ -117,13 +117,15 @@ struct LayeredMeshing {
 /// over distances on the surface, which are far longer where it is steep. So, given
 /// `surface_sizes`, the size at a point of a surface is the least of that field and `size_bound`
 /// there, but no less than the plan's `scale`. Segments on plan edges are judged by `scale`
-/// alone, so that the two sides of a periodic edge are divided alike.
+/// alone, and a segment of a periodic edge or of its image (`preimage`) is halved together with
+/// its partner, so that the two sides keep the same points and their walls stay images.
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.
-/// The plan gets at most 8 times its points. A plan that reaches that limit is refined again from
-/// the start, worst first: each time the triangle whose lifted segments exceed 1.5 sizes by the
-/// largest factor, so that the points are spread over all that is too long.
+/// The plan gets at most 8 times its points, and one more where the last cut halves a periodic
+/// pair. A plan that reaches that limit is refined again from the start, worst first: each time
+/// the triangle whose lifted segments exceed 1.5 sizes by the largest factor, so that the points
+/// are spread over all that is too long.
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

@@ -828,7 +828,9 @@ TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
   // The steep plan is refined from inside, by chains of cuts that reach the two sides of a
   // periodic edge at different places; both sides must still get the same points, so that every
   // side of their walls has its image one period away. A small square by the left side only
-  // makes the sizes grown from it on the steep top differ at the two sides.
+  // makes the sizes grown from it on the steep top differ at the two sides. The plan of the unit
+  // square has four points at NGRID 4, so the last two rows reach the limit of points and are
+  // refined again worst first: the pairing must hold in that order too.
   const struct {
     const char *top, *boundary, *inner;
     double period, volume;

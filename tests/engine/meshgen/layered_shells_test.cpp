@@ -442,6 +442,49 @@ TEST(LayeredShells, SteepRefinementThatRunsOutOfPointsSpendsThemOnTheWorstTriang
   EXPECT_LT(worst(), before / 4);
 }
 
+TEST(LayeredShells, SteepRefinementDividesBothSidesOfAPeriodicEdgeAlike) {
+  // The unit square, periodic in x, under a top that rises along its sides, with sizes fine by a
+  // point near the left side: chains of cuts reach the two sides at different places. The first
+  // plan is refined within its limit of points; the second reaches it and is refined again worst
+  // first. Either way each side must get the points of the other, one period away.
+  const struct {
+    int n;
+    double finest, slope;
+    bool capped;
+  } cases[] = {{4, 0.1, 2, false}, {1, 0.25, 6, true}};
+  for (const auto& c : cases) {
+    PlanTriangulation plan = grid_plan(1, 1, c.n, c.n, [](double, double) { return 1; });
+    for (std::size_t p = 0; p < plan.points.size(); ++p)
+      plan.scale[p] = std::min(
+          0.3, c.finest + 0.5 * std::hypot(plan.points[p].x - 0.1, plan.points[p].y - 0.5));
+    const auto side = [&](int a) {
+      return plan.points[a].x == 0 ? 1 : plan.points[a].x == 1 ? 2 : 0;
+    };
+    plan.edge_of = [&](int a, int b) { return side(a) == side(b) ? side(a) : 0; };
+    const auto top = [&c](const DPoint3& p) { return 1 + c.slope * p.y; };
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : top(p); };
+    steep.compartment = [](int, int) { return 1; };
+    steep.preimage = [](int e, DPoint3& point) {
+      if (e != 2) return 0;
+      point.x -= 1;
+      return 1;
+    };
+    const std::size_t before = plan.points.size();
+    refine_steep_plan(plan, steep);
+    EXPECT_EQ(plan.points.size() >= 8 * before, c.capped) << c.n;
+    std::vector<double> left, right;
+    for (const DPoint3& p : plan.points) {
+      if (p.x == 0) left.push_back(p.y);
+      if (p.x == 1) right.push_back(p.y);
+    }
+    std::ranges::sort(left);
+    std::ranges::sort(right);
+    EXPECT_GT(left.size(), static_cast<std::size_t>(c.n + 2)) << c.n;
+    EXPECT_EQ(left, right) << c.n;
+  }
+}
+
 TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
   // A box 4 high over a plan of cell size 0.5, but 0.002 at one corner, as at the crest of a
   // steep surface. Divided evenly, that corner's vertical line took 2000 nodes.
