@@ -474,8 +474,8 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
 }
 
 // A slab whose right side moves out at 1/2 is 1.1 long at t = 0.2: its table spans that length,
-// not the length it was drawn with, while a framed contour keeps its frame, even when a picture of
-// the same grid came before it.
+// not the length it was drawn with, a zoom may look into the part it has grown into, and a framed
+// contour keeps its frame, even when a picture of the same grid came before it.
 TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -487,7 +487,8 @@ TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
           "  NOBC(xm) LINE TO (0, 1)\n  VELOCITY(xm) = 0 LINE TO CLOSE\nTIME 0 TO 0.2\n"
           "PLOTS\n FOR t = 0.2\n TABLE(u) POINTS=(3, 2) FILE 'slab.tbl'\n"
           " CONTOUR(u) FRAME(0, 0, 0.5, 1)\n"
-          " CONTOUR(u) FRAME(0, 0, 0.5, 1) EXPORT(3, 2) FILE 'framed.txt'\nEND\n",
+          " CONTOUR(u) FRAME(0, 0, 0.5, 1) EXPORT(3, 2) FILE 'framed.txt'\n"
+          " CONTOUR(u) ZOOM(1.02, 0, 0.05, 1) EXPORT(3, 2) FILE 'zoomed.txt'\nEND\n",
           "");
   const std::string text = read_file(folder / "slab_output/slab_1.tbl");
   EXPECT_NE(text.find(" X 3\n   0.0000000000   0.5500000000   1.1000000000\n"), std::string::npos)
@@ -498,6 +499,10 @@ TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
   const std::string framed = read_file(folder / "slab_output/framed_1.txt");
   EXPECT_NE(framed.find(" X 3\n   0.0000000000   0.2500000000   0.5000000000\n"), std::string::npos)
       << framed;
+  const std::string zoomed = read_file(folder / "slab_output/zoomed_1.txt");
+  const auto x = zoomed.find(" X 3\n");
+  ASSERT_NE(x, std::string::npos) << read_file(folder / "slab_output/slab_log.txt");
+  EXPECT_GT(std::atof(zoomed.c_str() + x + 5), 1) << zoomed;
 }
 
 // Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
