@@ -15,8 +15,8 @@
 ! expect top[3] = 0.0253303 +- 3e-5
 ! expect inside[3] = 0.0200168 +- 3e-5
 ! expect total[3] = 0.0161258 +- 3e-5
-! expect end_flux[1] = -0.0810569 +- 1e-3
-! expect end_flux[3] = -0.0810569 +- 1e-3
+! expect end_flux[1] = -0.0810569 +- 1e-4
+! expect end_flux[3] = -0.0810569 +- 1e-4
 
 TITLE 'Staged periodic column'
 COORDINATES cartesian3
