@@ -215,9 +215,11 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
   if (request.meshnum != 0) {
     if (request.meshnum > problem.plot_grids.size()) Exec_Error("BAD MESH NUMBER");
     PlotBase& record = problem.plot_grids[request.meshnum];
-    // Unzoomed, a plot covers the whole domain, which a moving mesh may have widened.
-    if (record.zoombox.xmax - record.zoombox.xmin == 0 ||
-        (!record.zoomed && problem.controls.moving))
+    // A window over the whole domain follows a moving mesh. A frame, a region, a cut plane or a
+    // deformed grid keeps the window that it sets itself.
+    const bool whole = record.fullgrid && !record.framed && record.OnRegion.empty() &&
+                       !record.gonxtree && !record.matrixgrid;
+    if (record.zoombox.xmax - record.zoombox.xmin == 0 || (whole && problem.controls.moving))
       record.zoombox = plot::domain_extent(problem);
   }
 

@@ -6,17 +6,18 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/grid/grid_builders.h"
+#include "engine/plot/plot_kinds.h"
 
 namespace quorvex {
 namespace {
 
 double diagonal(const DRect& box) { return std::hypot(box.xmax - box.xmin, box.ymax - box.ymin); }
 
-/// The box of the domain, or of the mesh before a domain has its bounds.
+/// The box of the domain, grown to where a moving mesh has gone, or of the mesh before a domain
+/// has its bounds.
 DRect domain_box(const PDEData& problem) {
-  const Bounds& bounds = problem.domain && !problem.domain->bounds.empty() ? problem.domain->bounds
-                                                                           : problem.mesh.bounds;
-  return bounds.box_xy();
+  if (!problem.domain || problem.domain->bounds.empty()) return problem.mesh.bounds.box_xy();
+  return plot::domain_extent(problem).xy();
 }
 
 /// "c*name" terms of a plane axis, as `fix_labels` names cut-plane axes.

@@ -473,10 +473,9 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
       std::string::npos);
 }
 
-// Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
-// it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
 // A slab whose right side moves out at 1/2 is 1.1 long at t = 0.2: its table spans that length,
-// not the length it was drawn with.
+// not the length it was drawn with, a zoom may look into the part it has grown into, and a framed
+// contour keeps its frame, even when a picture of the same grid came before it.
 TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -486,7 +485,10 @@ TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
           "EULERIAN EQUATIONS\n u: div(grad(u)) = dt(u)\n xm: div(grad(xm)) = 0\nBOUNDARIES\n"
           " REGION 1\n  START (0, 0) LINE TO (1, 0)\n  VELOCITY(xm) = 0.5 LINE TO (1, 1)\n"
           "  NOBC(xm) LINE TO (0, 1)\n  VELOCITY(xm) = 0 LINE TO CLOSE\nTIME 0 TO 0.2\n"
-          "PLOTS\n FOR t = 0.2\n TABLE(u) POINTS=(3, 2) FILE 'slab.tbl'\nEND\n",
+          "PLOTS\n FOR t = 0.2\n TABLE(u) POINTS=(3, 2) FILE 'slab.tbl'\n"
+          " CONTOUR(u) FRAME(0, 0, 0.5, 1)\n"
+          " CONTOUR(u) FRAME(0, 0, 0.5, 1) EXPORT(3, 2) FILE 'framed.txt'\n"
+          " CONTOUR(u) ZOOM(1.02, 0, 0.05, 1) EXPORT(3, 2) FILE 'zoomed.txt'\nEND\n",
           "");
   const std::string text = read_file(folder / "slab_output/slab_1.tbl");
   EXPECT_NE(text.find(" X 3\n   0.0000000000   0.5500000000   1.1000000000\n"), std::string::npos)
@@ -494,8 +496,17 @@ TEST(RunExports, TheTableOfAMovingMeshSpansWhereItHasGone) {
   const auto data = text.find(" DATA { u }\n");
   ASSERT_NE(data, std::string::npos) << text;
   EXPECT_NEAR(std::atof(text.c_str() + data + 12), 1, 1e-9) << "insulated, it keeps u = 1";
+  const std::string framed = read_file(folder / "slab_output/framed_1.txt");
+  EXPECT_NE(framed.find(" X 3\n   0.0000000000   0.2500000000   0.5000000000\n"), std::string::npos)
+      << framed;
+  const std::string zoomed = read_file(folder / "slab_output/zoomed_1.txt");
+  const auto x = zoomed.find(" X 3\n");
+  ASSERT_NE(x, std::string::npos) << read_file(folder / "slab_output/slab_log.txt");
+  EXPECT_GT(std::atof(zoomed.c_str() + x + 5), 1) << zoomed;
 }
 
+// Exports on a cut plane bind its normal, so NORMAL(grad(u)) is the gradient's component across
+// it; TECPLOT evaluates at the least radius where a cylinder's radius is 0.
 TEST(RunExports, CutPlaneNormalAndLeastRadius) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
