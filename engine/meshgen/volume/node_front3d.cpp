@@ -222,6 +222,10 @@ void NodeFront3D::face_data(int f) {
 
 namespace {
 
+/// An advance's ray hits a face where no barycentric weight of the point is below minus this: on
+/// its triangle grown 1 + 3 times this about its centroid.
+constexpr double kRayWeights = 0.5, kRayGrowth = 1 + 3 * kRayWeights;
+
 constexpr DRect3 kEverywhere{-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};
 
 /// The box of `hit_tree_` for a face whose corners are now at p, q and r.
@@ -234,7 +238,7 @@ DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, c
   const DPoint3 g = (p + q + r) / 3.0;
   DRect3 box = kEmptyBox;
   for (const DPoint3& x : {p, q, r}) {
-    const DPoint3 y = g + 2.5 * (x - g);
+    const DPoint3 y = g + kRayGrowth * (x - g);
     box = {std::min(box.xmin, y.x), std::min(box.ymin, y.y), std::min(box.zmin, y.z),
            std::max(box.xmax, y.x), std::max(box.ymax, y.y), std::max(box.zmax, y.z)};
   }
@@ -275,6 +279,16 @@ int NodeFront3D::faces_lost() const {
       for (const DPoint3& x : {p, p + 0.099 * (p - q), q + 0.099 * (q - p)}) {
         bool here = false;
         face_tree_.for_each(box_around(x), [&](int id) { here = here || id == f; });
+        found = found && here;
+      }
+    }
+    // The ray search and the closeness test look for it out to its grown triangle.
+    const DPoint3 g = (P(faces_[f].n[0]) + P(faces_[f].n[1]) + P(faces_[f].n[2])) / 3.0;
+    for (int k = 0; k < 3 && found; ++k) {
+      const DPoint3& p = P(faces_[f].n[k]);
+      for (const DPoint3& x : {p, g + kRayGrowth * (p - g)}) {
+        bool here = false;
+        hit_tree_.for_each(box_around(x), [&](int id) { here = here || id == f; });
         found = found && here;
       }
     }
@@ -761,7 +775,7 @@ double NodeFront3D::find_hits(int n) {
   hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
     if (!searched(near, n, e)) return;
     ++hit_candidates_;
-    const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, 0.5);
+    const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, kRayWeights);
     if (h < 3 * a) least = std::min(least, h / a);
   });
   return least;

@@ -184,7 +184,9 @@ class NodeFront3D : private TurnablePicture {
   /// Advances refused because a front face lay too close to the new node.
   int close_rejects() const { return close_rejects_; }
   /// The live faces that a search of the face tree misses at a corner or a tenth beyond the
-  /// end of a side, where the crossing tests look for them; all live faces before `prepare`.
+  /// end of a side, where the crossing tests look for them, or that the tree of the ray search
+  /// misses at a corner or a corner of the triangle grown as far as a ray may hit it; all live
+  /// faces before `prepare`.
   int faces_lost() const;
 
  private:

@@ -114,7 +114,8 @@ TEST(VolumeMesher, AFrontThatPassesCellLimitStops) {
 
 TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   // Advances move nodes after their faces are entered, and tacos, splits and pinch-outs replace
-  // faces; a face left in the tree where it was would hide its crossings from the searches.
+  // faces; a face left in either tree where it was would hide its crossings from the searches,
+  // or from an advance the ray that hits it and its closeness to the new node.
   Fixture f;
   f.cube(4);
   NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
