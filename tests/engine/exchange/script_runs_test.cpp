@@ -25,6 +25,15 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+/// Runs quorvex-batch on the script `name` in the folder with HOME there, so that no settings of
+/// this machine are read, sending what it prints to `output`; returns the shell's status.
+int run_batch(const ScratchFolder& folder, const std::string& name,
+              const std::string& output = ">/dev/null 2>&1") {
+  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
+                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name + " " + output;
+  return std::system(command.c_str());
+}
+
 constexpr const char* kArcScript =
     "TITLE 'arc'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\n"
     "BOUNDARIES\n  REGION 1\n    START (1, 0) VALUE(u) = 0\n"
@@ -43,10 +52,8 @@ ScriptRun run_arc(const ScratchFolder& folder, const std::string& cx, const std:
   script.replace(script.find("CX"), 2, cx);
   script.replace(script.find("CY"), 2, cy);
   folder.write("arc.pde", script);
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 arc.pde >/dev/null 2>&1";
   ScriptRun run;
-  run.status = std::system(command.c_str());
+  run.status = run_batch(folder, "arc.pde");
   run.result = read_file(folder / "arc_output/result.txt");
   run.log = read_file(folder / "arc_output/arc_log.txt");
   return run;
@@ -137,14 +144,12 @@ TEST(SavedMesh, SecondExtrudedRunImports) {
                "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n"
                "    REPORT VOL_INTEGRAL(1) AS 'volume'\n    REPORT VAL(u, 0.4, 0.5, 0.3) AS 'u'\n"
                "END\n");
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 slab.pde >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(folder / "slab_output/slab_log.txt");
+  ASSERT_EQ(run_batch(folder, "slab.pde"), 0) << read_file(folder / "slab_output/slab_log.txt");
   const std::string first = read_file(folder / "slab_output/result.txt");
   EXPECT_NEAR(reported(first, "volume"), 1, 1e-12);
   ASSERT_TRUE(folder.has("slab_output/slab_initialmesh.xfr"));
 
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(run_batch(folder, "slab.pde"), 0);
   const std::string log = read_file(folder / "slab_output/slab_log.txt");
   EXPECT_NE(log.find("Mesh Import Complete"), std::string::npos) << log;
   EXPECT_EQ(log.find("ABORTED"), std::string::npos) << log;
@@ -165,15 +170,13 @@ TEST(SavedMesh, SecondTimeDependentRunKeepsItsFixedStep) {
                "BOUNDARIES\n  REGION 1\n    START (0, 0) NATURAL(u) = 0 LINE TO (1, 0) TO (1, 1) "
                "TO (0, 1) TO CLOSE\nTIME 0 TO 0.1\nPLOTS\n  FOR t = 0.1\n"
                "  SUMMARY EXPORT FILE 'result.txt'\n    REPORT VAL(u, 0.5, 0.5) AS 'u'\nEND\n");
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 cool.pde >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(folder / "cool_output/cool_log.txt");
+  ASSERT_EQ(run_batch(folder, "cool.pde"), 0) << read_file(folder / "cool_output/cool_log.txt");
   const std::string first_log = read_file(folder / "cool_output/cool_log.txt");
   const double first = reported(read_file(folder / "cool_output/result_1.txt"), "u");
   EXPECT_NEAR(first, 1, 1e-6) << "an insulated body keeps its heat";
   ASSERT_NE(first_log.find("Dt= 0.010000"), std::string::npos) << first_log;
 
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(run_batch(folder, "cool.pde"), 0);
   const std::string log = read_file(folder / "cool_output/cool_log.txt");
   EXPECT_NE(log.find("Mesh Import Complete"), std::string::npos) << log;
   EXPECT_EQ(log.find("Dt= 1.000e-4"), std::string::npos) << "the step of the saved mesh was taken";
@@ -196,9 +199,7 @@ TEST(SavedMesh, AMovingProblemRemeshesAnEditedDomain) {
                      ", 1)\n    NOBC(xm) LINE TO (0, 1)\n    VELOCITY(xm) = 0 LINE TO CLOSE\n"
                      "TIME 0 TO 0.2\nPLOTS\n  FOR t = 0.2\n  SUMMARY EXPORT FILE 'result.txt'\n"
                      "    REPORT INTEGRAL(1) AS 'area'\nEND\n");
-    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 slab.pde >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(folder / "slab_output/slab_log.txt");
+    EXPECT_EQ(run_batch(folder, "slab.pde"), 0) << read_file(folder / "slab_output/slab_log.txt");
     return std::pair{read_file(folder / "slab_output/slab_log.txt"),
                      reported(read_file(folder / "slab_output/result_1.txt"), "area")};
   };
@@ -220,10 +221,7 @@ TEST(SavedMesh, AMovingProblemRemeshesAnEditedDomain) {
 double run_for(const ScratchFolder& folder, const std::string& name, const std::string& script,
                const std::string& label) {
   folder.write(name + ".pde", script);
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
-                              ".pde >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return -1;
+  if (run_batch(folder, name + ".pde") != 0) return -1;
   return reported(read_file(folder / (name + "_output/result.txt")), label);
 }
 
@@ -298,10 +296,7 @@ TEST(Restart, HistoriesGoOnFromTheFirstRun) {
   };
   const auto run = [&](const std::string& name, const std::string& text) {
     folder.write(name + ".pde", text);
-    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 " + name +
-                                ".pde >/dev/null 2>&1";
-    return std::system(command.c_str());
+    return run_batch(folder, name + ".pde");
   };
   ASSERT_EQ(run("first", script("u = sin(x)*sin(y)", "0", "0.25")), 0);
   EXPECT_NE(read_file(folder / "first_output/first_restart.xfr").find(" 1 HISTORIES "),
@@ -383,9 +378,7 @@ TEST(TransferredField, HeaderBlockAndAFileThatCannotBeWritten) {
                    " TRANSFER(u) FILE 'bare.xfr' NOHEADER\n"
                    " SUMMARY EXPORT FILE 'result.txt'\n  REPORT VAL(u, 0.25, 0.5) "
                    "AS 'v'\nEND\n");
-  const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                              QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 field.pde >said.txt 2>&1";
-  const int status = std::system(command.c_str());
+  const int status = run_batch(folder, "field.pde", ">said.txt 2>&1");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_NEAR(reported(read_file(folder / "field_output/result.txt"), "v"), 0.25, 1e-9);
   const std::string log = read_file(folder / "field_output/field_log.txt");
@@ -437,9 +430,7 @@ TEST(RunPictures, PlotArcsChoosesCurvedOrStraightSidesIn3D) {
                      "EXTRUSION z = 0, 1\nBOUNDARIES\n REGION 1\n"
                      "  START (1, 0) VALUE(u) = 0\n  ARC (CENTER = 0, 0) ANGLE = 360\n"
                      "PLOTS\n GRID(x, y, z) EPS\nEND\n");
-    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                                QUORVEX_BIN_DIR + "/quorvex-batch -S -T1 drum.pde >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << arcs;
+    EXPECT_EQ(run_batch(folder, "drum.pde"), 0) << arcs;
     std::istringstream picture(read_file(folder / "drum_output/drum_01.eps"));
     int count = 0;
     for (std::string line; std::getline(picture, line);) count += line.ends_with(" M");
@@ -777,10 +768,7 @@ TEST(RandomSeed, TwoRunsSeededAlikeGiveTheSameNumbers) {
       "    NATURAL(u) = 0 LINE TO (0, 1)\n    VALUE(u) = 0 LINE TO CLOSE\nEND\n";
   const auto run = [&](const ScratchFolder& folder) {
     folder.write("seeded.pde", kScript);
-    const std::string command = "cd " + folder.path() + " && HOME=" + folder.path() + " " +
-                                QUORVEX_BIN_DIR +
-                                "/quorvex-batch -S -T1 seeded.pde >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(run_batch(folder, "seeded.pde"), 0);
     const std::string restart = read_file(folder / "seeded_output/seeded_restart.xfr");
     const auto at = restart.find(" COEFFICIENTS");
     EXPECT_NE(at, std::string::npos);

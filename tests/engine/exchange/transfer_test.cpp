@@ -339,8 +339,9 @@ TEST(TransferFile, APoolWritesTheSameText) {
   }
   EXPECT_EQ(read_file(path), alone);
   EXPECT_FALSE(std::filesystem::exists(draft_path(path)));
-  if (std::filesystem::exists("/dev/full"))
+  if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(write("/dev/full", &pool), TransferWrite::failed);
+  }
   TransferRecord record;
   ASSERT_TRUE(read_transfer(folder / "alone.xfr", record));
   EXPECT_EQ(record.mesh->cells(), mesh.live_cells());

@@ -434,6 +434,20 @@ void for_each_face_side(const MeshedDomain& model, Visit visit) {
   }
 }
 
+/// The volume of the cells, and that of the shell whose top is the surface faces that `on_top`
+/// picks: the prisms under those faces, down to z = 0. The two agree when the cells fill the shell.
+template <class OnTop>
+std::pair<double, double> cells_and_shell(const MeshedDomain& model, OnTop on_top) {
+  double cells = 0, shell = 0;
+  for (const auto& [region, v] : model.volumes()) cells += v;
+  for_each_face_side(
+      model, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape == FaceShape::surface && on_top(face))
+          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+      });
+  return {cells, shell};
+}
+
 /// Calls `visit(cell, face)` for every cell side on a FEATURE wall and returns their total area.
 template <class Visit>
 double feature_wall_area(const MeshedDomain& model, Visit visit) {
@@ -533,15 +547,8 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
     const MeshedDomain cone(extruded(controls, "", "EXTRUSION z = 0, 0.5 + 10*SQRT(x^2 + y^2)",
                                      "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
                                      "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
-    double volume = 0;
-    for (const auto& [region, v] : cone.volumes()) volume += v;
-    // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
-    double shell = 0;
-    for_each_face_side(
-        cone, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
-          if (face.shape == FaceShape::surface && face.layer == 2)
-            shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
-        });
+    const auto [volume, shell] =
+        cells_and_shell(cone, [](const Face& face) { return face.layer == 2; });
     EXPECT_NEAR(volume, shell, 1e-12 * shell);
     // The lifted plan lies on or above the cone, which is convex.
     EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
@@ -557,15 +564,8 @@ TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAre
   const MeshedDomain step(extruded("", "", "EXTRUSION z = 0, 1, MAX(1, 2 - 100*MAX(0, 0.05 - x))",
                                    "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO "
                                    "(0, 1) TO CLOSE"));
-  double volume = 0;
-  for (const auto& [region, v] : step.volumes()) volume += v;
-  // The cells fill the shell: the prisms under the top's triangles, down to z = 0.
-  double shell = 0;
-  for_each_face_side(
-      step, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
-        if (face.shape == FaceShape::surface && face.sheet_top == 3)
-          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
-      });
+  const auto [volume, shell] =
+      cells_and_shell(step, [](const Face& face) { return face.sheet_top == 3; });
   EXPECT_NEAR(volume, shell, 1e-12 * shell);
   EXPECT_NEAR(volume, 1.955, 2e-3);
   EXPECT_EQ(step.euler(), 1);
