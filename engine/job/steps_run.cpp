@@ -1,4 +1,5 @@
 // The steps from the solution on: run, final plots, next stage or optimisation pass, stop, close.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/runtime/date_time.h"
@@ -96,10 +97,18 @@ Command JobSteps::do_nextstage() {
     problem_.log_elapsed_time(format_text("END STAGE %d\n", problem_.stage));
   }
 
-  if (problem_.stage < controls_.stages && job_.stop_level <= stop_close) {
+  if (problem_.stage < controls_.stages && job_.stop_level <= stop_close && !search.final_pass) {
     job_.test_interrupt();
-    if (user_wants_next_stage() && (!search.requested || do_nextoptimize()))
-      return enter_next_stage();
+    if (user_wants_next_stage()) {
+      if (!search.requested) return enter_next_stage();
+      const DVector solved = search.current_set;
+      if (do_nextoptimize()) return enter_next_stage();
+      // The last pass solved a trial set: the plots and reports of the run belong to the best.
+      if (!std::ranges::equal(solved, search.current_set)) {
+        problem_.optimization.final_pass = true;
+        return enter_next_stage();
+      }
+    }
   }
   finish_run();
   return Command::done;

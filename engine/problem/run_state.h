@@ -115,7 +115,8 @@ struct MeshSpacing {
 struct OptimizerSetup {
   bool requested = false;
   bool set_up = false;  ///< the search has begun: a later parse takes `current_set`, adds nothing
-  Tree objective;       ///< to be minimised
+  bool final_pass = false;  ///< the search has ended: this pass solves at the best set found
+  Tree objective;           ///< to be minimised
   LVector parameter_ids;
   // Per parameter.
   DVector current_set;

@@ -53,6 +53,12 @@ void define_globally(ParsePde& parser, ParseValue& name, Tree tree) {
   if (tree->valueclass == ValueClass::Array) record.kind = IdKind::array_name;
   if (tree->valueclass == ValueClass::Matrix) record.kind = IdKind::matrix_name;
   name.symbol->kind = record.kind;
+  // In a later pass of an optimisation the value under trial stands for the script's from here
+  // on, so that what is built from it before the MINIMIZE section (a domain) follows the search.
+  const OptimizerSetup& optimizer = parser.problem.optimization;
+  for (int i = 1; optimizer.set_up && i <= optimizer.parameter_ids.size(); ++i)
+    if (optimizer.parameter_ids[i] == number)
+      tree = trees::new_real(optimizer.current_set[i], name.span);
   parser.parameters().define_param(number, 0, 0, std::move(tree));
 }
 

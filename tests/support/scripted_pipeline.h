@@ -13,7 +13,8 @@ namespace quorvex {
 struct PipelineScript {
   std::map<std::string, std::function<void(PDEData&)>> at;
   std::string steps;  ///< each name followed by a blank
-  int trials = 3;     ///< of an optimisation
+  int trials = 3;     ///< of an optimisation, which tries the sets 1, 2, ... trials
+  double best = 3;    ///< the set that the optimisation ends on
   int closings = 0;
 };
 
@@ -35,7 +36,10 @@ class ScriptedPipeline : public Pipeline {
   void solve_eigen(PDEData& p) override { step("modes", p); }
   void start_search(PDEData& p, double) override { p.optimization.current_set = {1.0}; }
   bool continue_search(PDEData& p) override {
-    return ++p.optimization.current_set[1] <= script_.trials;
+    double& set = p.optimization.current_set[1];
+    if (set < script_.trials) return ++set, true;
+    set = script_.best;
+    return false;
   }
   void bind_plots(PDEData&) override {}
   void history_point(PDEData&) override {}

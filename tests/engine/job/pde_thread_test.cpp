@@ -188,6 +188,25 @@ TEST_F(Job, MeshesEachTrialOfAShapeOptimisationBeforeScoringIt) {
   EXPECT_EQ(output(".pg7").rfind("Quorvex"), 2u);
 }
 
+TEST_F(Job, TheReportsOfASearchAreThoseOfTheBestSetFound) {
+  std::vector<double> solved, plotted;
+  const auto width = [](PDEData& p) { return p.formulas.parameters[1].definition->value; };
+  script.at["parse"] = [](PDEData& p) {
+    OptimizerSetup& search = p.optimization;
+    search.requested = true;
+    p.controls.stages = 268435455;
+    search.parameter_ids = {p.formulas.parameters.new_param("W", IdKind::parameter)};
+    p.formulas.parameters.define_param(1, 0, 0, trees::new_real(9));
+  };
+  script.at["solve"] = [&](PDEData& p) { solved.push_back(width(p)); };
+  script.at["plot"] = [&](PDEData& p) { plotted.push_back(width(p)); };
+  script.best = 2;
+  run();
+  EXPECT_EQ(solved, (std::vector<double>{1, 2, 3, 2}));
+  EXPECT_EQ(plotted, (std::vector<double>{2}));
+  EXPECT_FALSE(user.failed);
+}
+
 TEST_F(Job, ThePlotFileCountsMonitorsOnlyWhenTheyAreKept) {
   for (const bool hardmonitor : {false, true}) {
     script.at["parse"] = [=](PDEData& p) {

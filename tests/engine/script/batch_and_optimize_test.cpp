@@ -59,5 +59,28 @@ TEST(Optimize, VariablesBecomeParametersWithInitialValuesAndScales) {
   });
 }
 
+TEST(Optimize, ALaterPassBuildsTheDomainFromTheSetUnderTrial) {
+  const std::string script =
+      "VARIABLES u DEFINITIONS wd = 1.3 EQUATIONS u: del2(u) + 1 = 0\n"
+      "BOUNDARIES REGION 1 START (0, 0) VALUE(u) = 0 LINE TO (wd, 0) TO (wd, 1) TO (0, 1) TO "
+      "CLOSE\n"
+      "MINIMIZE (INTEGRAL(u) - 0.1)^2 VERSUS wd(1, 4)";
+  ParsedScript first{script};
+  ASSERT_EQ(first.error, "");
+  const int number = first.symbol("WD").index;
+  ParsedScript later{script, "test.pde", [&](PDEData& problem) {
+                       OptimizerSetup& search = problem.optimization;
+                       search.set_up = true;
+                       search.parameter_ids = {number};
+                       search.current_set = {2.5};
+                     }};
+  ASSERT_EQ(later.error, "");
+  EXPECT_EQ(later.value_of("WD"), 2.5);
+  double widest = 0;
+  for (const auto& joint : later.problem.domain_spec.joints)
+    widest = std::max(widest, joint.position.x);
+  EXPECT_EQ(widest, 2.5);
+}
+
 }  // namespace
 }  // namespace quorvex

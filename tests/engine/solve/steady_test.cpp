@@ -88,6 +88,29 @@ TEST(Regrid, AFieldFarBelowItsStartingGuessIsStillMeasured) {
   EXPECT_EQ(refinements[1], refinements[0]);
 }
 
+TEST(Regrid, AFieldNegligibleBesideTheSolutionDoesNotDriveIt) {
+  // w is a wavy field a trillionth the size of u, as small beside it as a displacement that
+  // symmetry holds at zero, whose values are only the solver's noise. Measured by its own size it
+  // refines the mesh again and again; with a THRESHOLD it is.
+  const std::string text = R"(variables u w QUALIFIER definitions exact = sin(3*x)*y
+      wave = 1e-12*sin(40*x)*y equations u: del2(u) = del2(exact) w: del2(w) = del2(wave))";
+  std::vector<int> refinements;
+  for (const std::string qualifier : {"", "(threshold = 1e-14)"}) {
+    SCOPED_TRACE(qualifier);
+    std::string script = text;
+    script.replace(script.find("QUALIFIER"), 9, qualifier);
+    SquareProblem run{script, 2};
+    run.problem.controls.gridlimit = 6;
+    run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
+    run.problem.controls.regrid_in_force = true;
+    run.hold(1, "EXACT", true).hold(2, "WAVE", true).solve();
+    refinements.push_back(run.refinements);
+    EXPECT_FALSE(run.job.failed());
+  }
+  EXPECT_LE(refinements[0], 1);
+  EXPECT_GE(refinements[1], 3);
+}
+
 TEST(Steady, NonlocalTermsAreSolvedFor) {
   // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
   const std::pair<std::string, double> cases[] = {
