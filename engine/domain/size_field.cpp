@@ -21,6 +21,8 @@ class BoundarySizes {
   std::vector<SizeField::Sample> samples;
 
   void sample_edge(const edge& e) {
+    // No size is allowed anywhere (a negative NGRID): the samples would crowd to the limit first.
+    if (!(plan_.max_spacing > 0)) Parse_Error(e.span, "Boundary needs more than CELL_LIMIT nodes");
     sample_edge_sizes(e, controls_.CELL_LIMIT, samples, [&](double s) { return size_on(e, s); });
   }
 

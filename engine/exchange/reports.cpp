@@ -262,8 +262,16 @@ void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   bool on_surface = false;
   if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {
     PlotBase& record = problem.plot_grids[plot.meshnum];
-    if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
-    if (record.zoombox.xmax - record.zoombox.xmin > 0) box = record.zoombox;
+    if (record.framed) {
+      // FRAME(x, y, dx, dy) leaves z open; in three dimensions the domain's depth is taken.
+      const DRect3& frame = record.framebox;
+      const bool open = frame.zmax >= PlotBase::kOpenDepth;
+      box = {frame.xmin, frame.ymin, open ? box.zmin : frame.zmin,
+             frame.xmax, frame.ymax, open ? box.zmax : frame.zmax};
+    } else {
+      if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
+      if (record.zoombox.xmax - record.zoombox.xmin > 0) box = record.zoombox;
+    }
     if (counts[0] == 0) counts[0] = record.npointx;
     if (counts[1] == 0) counts[1] = record.npointy;
     if (counts[2] == 0) counts[2] = record.npointz;

@@ -151,6 +151,9 @@ class Chains {
 
 std::vector<double> divide_length(double length, const std::function<double(double)>& size_at,
                                   int least, int most, const TextLoc& where) {
+  // An edge whose length overflows (a corner near the end of the range of doubles) takes no
+  // finite number of nodes; tabulating it would only fill memory up to the limit.
+  if (std::isinf(length)) Parse_Error(where, "Boundary needs more than CELL_LIMIT nodes");
   // The integral of ds / size, tabulated at steps of a quarter size.
   std::vector<double> distance{0}, integral{0};
   for (double size = size_at(0); distance.back() < length;) {

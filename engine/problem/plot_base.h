@@ -64,8 +64,9 @@ struct PlotBase {
   Cloned<Tree> zxtree, zytree, zztree;     ///< origin
   Cloned<Tree> zdxtree, zdytree, zdztree;  ///< widths
   DRect3 zoombox{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  static constexpr double kOpenDepth = 1e300;
   bool framed = false;
-  DRect3 framebox{};
+  DRect3 framebox{};  ///< from -kOpenDepth to kOpenDepth in z for FRAME(x, y, dx, dy)
 };
 
 class PlotBaseVector : public RecordList<PlotBase> {

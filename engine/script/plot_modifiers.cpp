@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kIllegalName[] = "Illegal Name";
 constexpr int kDefaultPictureSize = 2048;
-constexpr double kUnbounded = 1e300;
 
 using Modifier = void (*)(Plot&, PlotBase&);
 
@@ -209,7 +208,7 @@ void plotframe(ParsePde& parser, Rhs v) {
   PlotBase& grid = current_grid(parser);
   if (values.size() == 4) {
     const double x = values[0], y = values[1], dx = values[2], dy = values[3];
-    grid.framebox = {x, y, -kUnbounded, x + dx, y + dy, kUnbounded};
+    grid.framebox = {x, y, -PlotBase::kOpenDepth, x + dx, y + dy, PlotBase::kOpenDepth};
   } else {
     const double x = values[0], y = values[1], z = values[2];
     grid.framebox = {x, y, z, x + values[3], y + values[4], z + values[5]};

@@ -116,9 +116,12 @@ TEST(Platform, OnlyPlainFilesAreRead) {
     EXPECT_EQ(platform::is_plain_file(path.string()), plain) << path;
     bfilio file;
     EXPECT_EQ(file.openget(64, path.string()), plain) << path;
-    if (!plain && fs::exists(path) && !fs::is_directory(path))
+    if (!plain && fs::exists(path) && !fs::is_directory(path)) {
       EXPECT_EQ(file.error_text(), "not a plain file") << path;
-    if (plain) EXPECT_EQ(file.getbyte(), 't') << "reads as before once open";
+    }
+    if (plain) {
+      EXPECT_EQ(file.getbyte(), 't') << "reads as before once open";
+    }
   }
   fs::remove_all(folder);
 }

@@ -132,8 +132,9 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
   // The file systems that temporary folders and containers commonly use are local ones.
   const auto type = static_cast<unsigned long>(where.f_type);
   if (type == EXT4_SUPER_MAGIC || type == TMPFS_MAGIC || type == XFS_SUPER_MAGIC ||
-      type == BTRFS_SUPER_MAGIC || type == OVERLAYFS_SUPER_MAGIC)
+      type == BTRFS_SUPER_MAGIC || type == OVERLAYFS_SUPER_MAGIC) {
     EXPECT_FALSE(fs::exists(old_no_host)) << "left long ago by an ended process of this machine";
+  }
   EXPECT_TRUE(fs::is_symlink(link)) << "only plain files are drafts";
   EXPECT_EQ(contents(keep), "mine");
 

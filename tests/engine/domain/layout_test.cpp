@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "tests/support/captured_log.h"
@@ -230,6 +231,19 @@ TEST(SizeField, FollowsControlsGapsAndPeriodicImages) {
     controls.spacing = [bad](int, int, const DPoint3&) { return bad; };
     EXPECT_THROW(plan.build_features(controls), RTException);
   }
+}
+
+// A negative NGRID allows no size anywhere: the boundary fails at once, not after its samples
+// have crowded up to the default limit (tens of seconds and gigabytes).
+TEST(SizeField, NoPositiveSizeFailsAtOnce) {
+  DrawnPlan plan;
+  plan.region().box(0, 0, 1, 1).build();
+  plan.max_spacing = -plan.max_spacing;
+  const testing_support::CapturedLog quiet;
+  const auto start = std::chrono::steady_clock::now();
+  const RTException error = testing_support::raised_by([&] { plan.build_features({}); });
+  EXPECT_EQ(error.message, "Boundary needs more than CELL_LIMIT nodes");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(FromToPairs, ChainsReduceToOneRootWithTheirSigns) {

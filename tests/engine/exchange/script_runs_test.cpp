@@ -464,6 +464,46 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
       std::string::npos);
 }
 
+// A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame
+// of x and y alone in three dimensions spans the domain's depth.
+TEST(RunExports, AFramedTableCoversItsFrame) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "plate",
+          "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n"
+          " REGION 1\n  START (0, 0) VALUE(u) = x + 2*y\n"
+          "  LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TABLE(u) FRAME(0.5, 0.25, 1, 0.5) POINTS=(3, 3) FILE 'framed.tbl'\nEND\n",
+          "");
+  const std::string plate = read_file(folder / "plate_output/framed.tbl");
+  EXPECT_NE(plate.find(" X 3\n   0.5000000000   1.0000000000   1.5000000000\n"), std::string::npos)
+      << plate;
+  EXPECT_NE(plate.find(" Y 3\n   0.2500000000   0.5000000000   0.7500000000\n"), std::string::npos)
+      << plate;
+  const auto data = plate.find(" DATA { u }\n");
+  ASSERT_NE(data, std::string::npos) << plate;
+  std::istringstream values(plate.substr(data + 12));
+  for (double y : {0.25, 0.5, 0.75})
+    for (double x : {0.5, 1.0, 1.5}) {
+      double u = 0;
+      values >> u;
+      EXPECT_NEAR(u, x + 2 * y, 1e-9) << x << " " << y;
+    }
+
+  run_for(folder, "box",
+          "COORDINATES cartesian3\nSELECT regrid = off  ngrid = 5\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION z = 0, 2\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = 0\n SURFACE 2 VALUE(u) = 2\n REGION 1\n"
+          "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TABLE(u) FRAME(0, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'framed.tbl'\nEND\n",
+          "");
+  const std::string box = read_file(folder / "box_output/framed.tbl");
+  EXPECT_NE(box.find(" X 2\n   0.0000000000   0.5000000000\n"), std::string::npos) << box;
+  EXPECT_NE(box.find(" Z 3\n   0.0000000000   1.0000000000   2.0000000000\n"), std::string::npos)
+      << box;
+}
+
 // A slab whose right side moves out at 1/2 is 1.1 long at t = 0.2: its table spans that length,
 // not the length it was drawn with, a zoom may look into the part it has grown into, and a framed
 // contour keeps its frame, even when a picture of the same grid came before it.

@@ -235,8 +235,9 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
     });
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
     // The boundary with no image is shown where the script declares it.
-    if (std::string(c.message).starts_with("Periodic boundary"))
+    if (std::string(c.message).starts_with("Periodic boundary")) {
       EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
+    }
   }
 }
 

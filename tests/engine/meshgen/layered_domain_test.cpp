@@ -309,7 +309,9 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
           on.push_back(f);
       }
       ASSERT_EQ(on.size(), c.faces[s - 1]) << c.name << " surface " << s;
-      if (on.size() == 2) EXPECT_TRUE(share_an_edge(on[0], on[1])) << c.name << " surface " << s;
+      if (on.size() == 2) {
+        EXPECT_TRUE(share_an_edge(on[0], on[1])) << c.name << " surface " << s;
+      }
     }
   }
 }

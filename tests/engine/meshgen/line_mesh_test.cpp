@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/meshgen/boundary_nodes.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/drawn_plan.h"
 
 namespace quorvex {
@@ -47,6 +50,35 @@ TEST(LineMesh, OverlaidIntervalsWithAGapAndAContact) {
     for (int node = 1; node <= mesh.nodes(); ++node) at_one += mesh.POS[node].x == 1;
     EXPECT_EQ(at_one, 1 + contact);
   }
+}
+
+// A uniform size cuts a length into equal pieces, at least `least` of them; a length that takes
+// more pieces than the limit is a script error.
+TEST(LineMesh, DividingALengthByTheSizeAlongIt) {
+  const auto uniform = [](double size) { return [size](double) { return size; }; };
+  const std::vector<double> tenths = divide_length(1, uniform(0.1), 1, 1000, {});
+  ASSERT_EQ(tenths.size(), 11u);
+  for (int i = 0; i <= 10; ++i) EXPECT_NEAR(tenths[i], 0.1 * i, 1e-12);
+  EXPECT_EQ(divide_length(1, uniform(5), 3, 1000, {}).size(), 4u);
+  const testing_support::CapturedLog quiet;
+  EXPECT_EQ(
+      testing_support::raised_by([&] { divide_length(1, uniform(1e-3), 1, 100, {}); }).message,
+      "Boundary needs more than CELL_LIMIT nodes");
+}
+
+// An edge whose length overflows (a corner at 1e400 or -1e308) fails at once, without tabulating
+// its sizes up to the limit first.
+TEST(LineMesh, AnEdgeOfEndlessLengthFailsAtOnce) {
+  int asked = 0;
+  const auto size_at = [&](double) {
+    ++asked;
+    return 1e297;
+  };
+  const testing_support::CapturedLog quiet;
+  const RTException stopped =
+      testing_support::raised_by([&] { divide_length(INFINITY, size_at, 1, 40000000, {}); });
+  EXPECT_EQ(stopped.message, "Boundary needs more than CELL_LIMIT nodes");
+  EXPECT_LE(asked, 2);
 }
 
 }  // namespace

@@ -1084,8 +1084,9 @@ TEST(VolumeMesher, ACavityCutIntoAFinishedMeshIsClosedByRegrowth) {
     for (int node = first_node; node <= f.mesh.nodes(); ++node)
       EXPECT_TRUE(!f.mesh.node_live(node) || !f.mesh.NODECELLS[node].empty()) << node;
     for (int cell = 1; cell <= f.mesh.cells(); ++cell)
-      if (f.mesh.cell_live(cell))
+      if (f.mesh.cell_live(cell)) {
         for (int x : f.mesh.NODIX[cell]) EXPECT_TRUE(f.mesh.node_live(x)) << cell << " " << x;
+      }
     // The cells still fill the wedge exactly.
     const Topology t = topology(f.mesh, f.shell);
     EXPECT_GT(t.least_volume, 0);

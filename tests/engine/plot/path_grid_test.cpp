@@ -174,7 +174,9 @@ TEST_F(BoundaryPath, AStraightPathThroughAHoleHasAGap) {
       ++pieces;
       EXPECT_EQ(mesh.ENDMARK[mesh.NODIX[cell][1]], PathMark::start);
     }
-    if (mesh.NABOR[cell][1] == 0) EXPECT_EQ(mesh.ENDMARK[mesh.NODIX[cell][2]], PathMark::end);
+    if (mesh.NABOR[cell][1] == 0) {
+      EXPECT_EQ(mesh.ENDMARK[mesh.NODIX[cell][2]], PathMark::end);
+    }
   }
   EXPECT_EQ(pieces, 2);
   EXPECT_NEAR(length(g), 2, 1e-3);
@@ -233,7 +235,9 @@ TEST(RodGrid, NodesStandWhereTheExpressionPutsThem) {
   EXPECT_GE(range.upper, mesh.nodes());
   for (int node = 1; node <= mesh.nodes(); ++node) {
     EXPECT_NEAR(g.plot_spot(node), mesh.REFPOS[node].x + 1, 1e-12);
-    if (node > 1) EXPECT_GT(mesh.REFPOS[node].x, mesh.REFPOS[node - 1].x) << "in order";
+    if (node > 1) {
+      EXPECT_GT(mesh.REFPOS[node].x, mesh.REFPOS[node - 1].x) << "in order";
+    }
   }
   EXPECT_NEAR(g.fitbox.xmin, 1, 1e-12);
   EXPECT_NEAR(g.fitbox.xmax, 2, 1e-12);

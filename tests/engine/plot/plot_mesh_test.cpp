@@ -51,8 +51,9 @@ TEST(PlotMesh, ANodeOnThreeMaterialsBecomesThree) {
   EXPECT_EQ(images(*mesh), 6);
   for (int cell = 1; cell <= 6; ++cell)
     for (int k = 1; k <= 3; ++k)
-      if (const int d = mesh->NABOR[cell][k]; d < 0)
+      if (const int d = mesh->NABOR[cell][k]; d < 0) {
         EXPECT_EQ(mesh->NABOR[-d][mesh->nabor_position(-d, -cell)], -cell);
+      }
 }
 
 TEST(PlotMesh, OneMaterialSplitsNothing) {

@@ -110,7 +110,9 @@ TEST(Tables, FaultsOfTheFileAreReported) {
     SCOPED_TRACE(contents);
     auto parsed = script.parse("t = TABLE('@/bad.tbl')", {{"bad.tbl", contents}});
     EXPECT_NE(parsed->error.find(message), std::string::npos) << parsed->error;
-    if (*message) EXPECT_EQ(parsed->where->file_name(), script.folder / "bad.tbl");
+    if (*message) {
+      EXPECT_EQ(parsed->where->file_name(), script.folder / "bad.tbl");
+    }
   }
   // The place is the token at fault.
   auto parsed = script.parse("t = TABLE('@/bad.tbl')", {{"bad.tbl", "x 3\n  0 1 1"}});
