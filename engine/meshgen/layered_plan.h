@@ -116,8 +116,10 @@ struct LayeredMeshing {
 /// The plan's sizes grow away from its boundaries over distances in plan; on a surface they grow
 /// over distances on the surface, which are far longer where it is steep. So, given
 /// `surface_sizes`, the size at a point of a surface is the least of that field and `size_bound`
-/// there, but no less than the plan's `scale`. Segments on plan edges are judged by `scale`
-/// alone, and a segment of a periodic edge or of its image (`preimage`) is halved together with
+/// there, but no less than the plan's `scale`; segments on plan edges too, for every point of an
+/// edge stands a vertical line of the walls, and an edge divided finer than the triangles beside
+/// it leaves needles between its close lines. A segment of a periodic edge or of its image
+/// (`preimage`) is judged by `scale` alone, which is the same on both, and is halved together with
 /// its partner, so that the two sides keep the same points and their walls stay images.
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the

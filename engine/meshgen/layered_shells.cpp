@@ -662,6 +662,7 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
   // ends of the other that map onto a and b, in that order. A pair is halved together, so that
   // the two sides keep the same points however the chains of cuts reach them from inside.
   std::map<Segment, Segment> partner;
+  std::set<int> periodic;  // the edges that have an image, and the images
   if (extrusion.preimage) {
     std::map<int, std::vector<Segment>> on_edge;
     for (const auto& [segment, e] : edges) on_edge[e].push_back(segment);
@@ -676,6 +677,7 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
       for (const Segment& segment : segments) {
         DPoint3 from = plan.points[segment.first], to = plan.points[segment.second];
         const int image_of = extrusion.preimage(e, from);
+        if (image_of) periodic.insert({e, image_of});
         if (!image_of || extrusion.preimage(e, to) != image_of || !on_edge.contains(image_of))
           continue;
         for (const Segment& other : on_edge.at(image_of)) {
@@ -718,9 +720,14 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
       const int a = c[k], b = c[(k + 1) % 3];
       const double size = std::min(plan.scale[a], plan.scale[b]);
       if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
-      // A segment on a plan edge is judged by the plan's sizes alone, which match at the two
-      // sides of a periodic edge, so that both are divided alike.
-      if (!on_surfaces || edges.contains(key(a, b))) {
+      // A segment of a periodic edge or its image is judged by the plan's sizes alone, which
+      // match at the two sides, so that both are divided alike. Other edges follow the
+      // surfaces' sizes, as inner segments do: lifts judged by the plan's sizes, which grow over
+      // distances in plan, divide an edge across a steep flank many times finer than the
+      // triangles beside it, and each of its points stands a vertical line of the walls, whose
+      // strips between such close lines are needles.
+      const auto edge = edges.find(key(a, b));
+      if (!on_surfaces || (edge != edges.end() && periodic.contains(edge->second))) {
         if (check(lifted(a, b, plan.patch[t]), 1.5 * size)) return true;
         continue;
       }

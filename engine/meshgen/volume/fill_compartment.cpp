@@ -300,11 +300,22 @@ bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
     mesh.measure_so_far -= mesh.straight_measure(cell);
     mesh.clear_cell(cell);
   }
+  // Each new face that is an outer face of the set keeps its tag: the face opposite the apex,
+  // and those through the apex too, where the cavity ends at a shell triangle that holds it. A
+  // wall inside the compartment has cells on both sides, and only its tags keep a later cavity
+  // from taking in both and the wall with them.
   for (const Part& part : parts) {
     const auto& c = part.corners;
     const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
     mesh.FACETAGS[cell] = {};
     mesh.FACETAGS[cell][4] = part.tag;
+    for (int k = 1; k <= 3; ++k) {
+      const auto& f = kFaceCorners[k];
+      const auto& n = mesh.NODIX[cell];
+      const FaceKey key = face_key(n[f[0]], n[f[1]], n[f[2]]);
+      const auto outer = std::ranges::find_if(faces, [&](const auto& g) { return g.first == key; });
+      if (outer != faces.end() && !holds(reverse(key))) mesh.FACETAGS[cell][k] = outer->second;
+    }
     cells.push_back(cell);
   }
   return true;

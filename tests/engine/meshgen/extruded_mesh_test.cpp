@@ -537,6 +537,23 @@ TEST(ExtrudedMesh, AWallInsideOneCompartmentMeshesAtEveryDensity) {
     }
 }
 
+TEST(ExtrudedMesh, AWallAlongTheCrestOfASteepRidgeKeepsItsCellsThroughTheRepairs) {
+  // A FEATURE wall along the crest of a ridge whose flanks rise 5 for every 1 across, inside one
+  // compartment. The repairs after growth refill cavities from one of their nodes; the new
+  // cells' faces through that node lost the tags of the wall's triangles there, and a later
+  // cavity took in the cells on both sides of the wall, and the wall with them.
+  const MeshedDomain ridge(extruded(
+      "regrid = off  ngrid = 3", "", "EXTRUSION\n  SURFACE z = 0\n  SURFACE z = 1 + 2*exp(-10*x^2)",
+      "  REGION 1\n    START (-1, -1) LINE TO (1, -1) TO (1, 1) TO (-1, 1) TO CLOSE\n"
+      "  FEATURE START (0, -0.3) LINE TO (0, 0.3)"));
+  // The wall stands 3 high along the crest, with cells on both its sides.
+  EXPECT_NEAR(feature_wall_area(ridge, [](int, const Face&) {}), 2 * 0.6 * 3, 1e-12);
+  const auto [volume, shell] =
+      cells_and_shell(ridge, [](const Face& face) { return face.layer == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  EXPECT_EQ(ridge.euler(), 1);
+}
+
 TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   // The flanks rise 10 for every 1 across, and the refinement of the plan stops at its limit of
   // points long before the lifted legs are as short as the sizes, which the curvature makes small

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "engine/domain/size_field.h"
 #include "tests/support/captured_log.h"
 
 namespace quorvex {
@@ -482,6 +483,48 @@ TEST(LayeredShells, SteepRefinementDividesBothSidesOfAPeriodicEdgeAlike) {
     std::ranges::sort(right);
     EXPECT_GT(left.size(), static_cast<std::size_t>(c.n + 2)) << c.n;
     EXPECT_EQ(left, right) << c.n;
+  }
+}
+
+TEST(LayeredShells, SteepRefinementDividesPlanEdgesBySurfaceSizesAndPeriodicOnesAlike) {
+  // A ridge rising 4 for every 1 across the plan edges y = 0 and y = 1, with sizes of 0.4 on
+  // the surfaces and of 0.1 in plan: lifted, every segment is shorter than 1.5 surface sizes, so
+  // no cut is needed. Judged by the plan's sizes, the edges across the flanks were halved again
+  // and again while the triangles beside them kept their size, and the walls standing on their
+  // points became needles. Periodic in y, the two edges keep the plan's sizes, alike on both.
+  for (const bool periodic : {false, true}) {
+    PlanTriangulation plan = grid_plan(2, 1, 20, 10, [](double, double) { return 1; });
+    const auto side = [&](int a) {
+      return plan.points[a].y == 0 ? 1 : plan.points[a].y == 1 ? 2 : 0;
+    };
+    plan.edge_of = [&](int a, int b) { return side(a) == side(b) ? side(a) : 0; };
+    const auto ridge = [](const DPoint3& p) { return 4 * (1 - std::abs(p.x - 1)); };
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : ridge(p); };
+    steep.compartment = [](int, int) { return 1; };
+    const SizeField coarse({{{0, 0, 0}, 0.4}}, 0, 0.4);
+    steep.surface_sizes = {coarse, coarse};
+    if (periodic)
+      steep.preimage = [](int e, DPoint3& point) {
+        if (e != 2) return 0;
+        point.y -= 1;
+        return 1;
+      };
+    const std::size_t before = plan.points.size();
+    refine_steep_plan(plan, steep);
+    std::vector<double> low, high;
+    for (const DPoint3& p : plan.points) {
+      if (p.y == 0) low.push_back(p.x);
+      if (p.y == 1) high.push_back(p.x);
+    }
+    std::ranges::sort(low);
+    std::ranges::sort(high);
+    if (periodic) {
+      EXPECT_GT(low.size(), 21u);
+      EXPECT_EQ(low, high);
+    } else {
+      EXPECT_EQ(plan.points.size(), before);
+    }
   }
 }
 
