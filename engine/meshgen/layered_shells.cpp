@@ -13,6 +13,10 @@
 namespace quorvex {
 namespace {
 
+/// In sizes of its ends. The refinement of a steep plan leaves legs of at most 1.5 sizes, and
+/// walls and plans that need none have legs of up to about twice the size.
+constexpr double kFarTooLong = 4;
+
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target)
@@ -63,9 +67,6 @@ class ShellBuilder {
         }
     for (const auto& [node, leg] : longest) target_.SCALE[node] = leg / 2;
   }
-  /// In sizes of its ends. The refinement of a steep plan leaves legs of at most 1.5 sizes, and
-  /// walls and plans that need none have legs of up to about twice the size.
-  static constexpr double kFarTooLong = 4;
 
   void orient_triangles() {
     triangles_ = plan_.triangles;
@@ -573,10 +574,27 @@ double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
 /// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
 
+/// The order in which `refine_plan` takes the triangles.
+enum class PlanOrder {
+  stack,
+  worst_first,
+  /// Worst first, ending where the worst triangle left cannot be cut.
+  worst_until_stuck,
+};
+
+/// How a refinement of the plan ended.
+enum class PlanEnd {
+  /// Within the limit of points, with no segment left longer than `kFarTooLong` sizes; those
+  /// left too long cannot be cut.
+  refined,
+  stuck,   ///< within the limit of points, with segments left longer than that
+  capped,  ///< at the limit of points
+};
+
 /// Refines as `refine_steep_plan` says, taking the triangles from a stack, or worst first: the
-/// triangle whose lifted segments exceed their sizes most. Returns whether the limit of points
-/// ended the refinement.
-bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool worst_first) {
+/// triangle whose lifted segments exceed their sizes most.
+PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, PlanOrder order) {
+  const bool worst_first = order != PlanOrder::stack;
   using Segment = std::pair<int, int>;
   const auto key = [](int a, int b) { return a < b ? Segment{a, b} : Segment{b, a}; };
   std::map<Segment, int> edges;
@@ -827,10 +845,16 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     if (blocked(cut)) {
       // The triangle itself may still be cut across its longest segment, a shorter one of the
       // neighbour there; only when that too leaves a sliver does it stay as it is.
-      if (at_end == t) continue;
-      cut = longest_of(t).second;
-      at_end = t;
-      if (blocked(cut)) continue;
+      if (at_end != t) {
+        cut = longest_of(t).second;
+        at_end = t;
+      }
+      if (blocked(cut)) {
+        // No cut elsewhere shortens what is longest now, and cuts about it only thin the plan
+        // into strips of slivers.
+        if (order == PlanOrder::worst_until_stuck) break;
+        continue;
+      }
     }
     const auto mate = partner.find(cut);
     std::vector<int> touched = bisect(cut.first, cut.second);
@@ -852,7 +876,14 @@ bool refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, bool w
     const auto found = edges.find(key(a, b));
     return found == edges.end() ? 0 : found->second;
   };
-  return plan.points.size() >= cap;
+  if (plan.points.size() >= cap) return PlanEnd::capped;
+  // The limit of a segment is 1.5 sizes.
+  const auto far_too_long = [](double length, double limit) {
+    return length > kFarTooLong / 1.5 * limit;
+  };
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+    if (each_length(static_cast<int>(t), far_too_long)) return PlanEnd::stuck;
+  return PlanEnd::refined;
 }
 
 }  // namespace
@@ -862,9 +893,15 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
   // about the tip of a cone, whose curvature asks for ever smaller sizes, it has spent them on the
   // region it met first and left the rest as long as it found them.
   const PlanTriangulation unrefined = plan;
-  if (!refine_plan(plan, extrusion, false)) return;
+  const PlanEnd end = refine_plan(plan, extrusion, PlanOrder::stack);
+  if (end == PlanEnd::refined) return;
+  // Where a stack has cut on about triangles whose cuts would leave slivers, as across a steep
+  // ramp that runs aslant the plan, it leaves them far too long in strips of thin triangles,
+  // small on the surfaces that are flat there and needles on the ramp, on which no front closes.
+  // Worst first, the refinement ends before it cuts about a triangle that it cannot cut.
   plan = unrefined;
-  refine_plan(plan, extrusion, true);
+  refine_plan(plan, extrusion,
+              end == PlanEnd::capped ? PlanOrder::worst_first : PlanOrder::worst_until_stuck);
 }
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

@@ -589,6 +589,23 @@ TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAre
   EXPECT_EQ(step.euler(), 1);
 }
 
+TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
+  // The top rises 1 across a band 0.01 wide that winds along the plan, aslant its rows. Cut as
+  // a stack takes them, the triangles across the band were halved until their cuts would leave
+  // slivers, and the band became strips of thin triangles, small on the flat bottom and needles
+  // on the ramp, 110 of them still up to 2.9 times too long: the front and every repair failed.
+  const MeshedDomain ramp(extruded(
+      "", "", "EXTRUSION z = 0, MAX(1, 2 - 100*MAX(0, 0.05 - (y - 0.02 - 0.02*SIN(2*PI*x))))",
+      "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
+  const auto [volume, shell] =
+      cells_and_shell(ramp, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // Over each x the top is 1 up to y = c + 0.04, with c = 0.02 + 0.02 sin 2 pi x, rises across
+  // the band and is 2 beyond it: 1.955 - c, whose mean is 1.935.
+  EXPECT_NEAR(volume, 1.935, 2e-3);
+  EXPECT_EQ(ramp.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.

@@ -354,8 +354,9 @@ TEST(LayeredShells, SteepBumpsAreCutWithoutSlivers) {
 
 TEST(LayeredShells, SteepRefinementLeavesNoTriangleThatItCouldCut) {
   // Where the cut at the end of a triangle's chain of longest segments would leave a sliver, the
-  // triangle may still be cut across its own longest segment. Once the refinement has ended, every
-  // triangle that lifts too long is one whose cut would leave a sliver.
+  // triangle may still be cut across its own longest segment. Once the refinement has ended with
+  // no segment far too long, every triangle that lifts too long is one whose cut would leave a
+  // sliver.
   const auto bump = [](const DPoint3& p) {
     return 1 + 3 * std::exp(-10 * ((p.x - 1) * (p.x - 1) + (p.y - 1) * (p.y - 1)));
   };
