@@ -405,16 +405,45 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
       // from the edge as far as eight directions tell.
       const double inside = 0.05 * plan.max_spacing;
       double radius = 1e300;
+      // Differences are trusted only where halving their step changes little. The radius there;
+      // 1e300 where the surface is flat or cannot be differenced, and -1 where the radius changes
+      // within the step, so that no step measures it.
+      const auto trusted = [&](int s, int patch, const DPoint3& at) {
+        const double fine = tables.least_radius(s, patch, at, step);
+        if (!(fine < 1e300)) return 1e300;
+        const double coarse = tables.least_radius(s, patch, at, 2 * step);
+        if (std::abs(fine - coarse) <= 0.05 * fine) return fine;
+        return coarse < 1e300 ? -1.0 : 1e300;
+      };
       const auto measure = [&](const DPoint3& at, int patch) {
         for (int s = 1; s <= tables.surfaces(); ++s) {
           const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
                               (s < tables.surfaces() && tables.compartment(s, patch));
           if (!beside || !tables.may_bend(s, patch)) continue;
-          // Differences are trusted only where halving their step changes little.
-          const double fine = tables.least_radius(s, patch, at, step);
-          const double coarse = tables.least_radius(s, patch, at, 2 * step);
-          if (fine < 1e300 && std::abs(fine - coarse) <= 0.05 * fine)
-            radius = std::min(radius, fine);
+          if (const double here = trusted(s, patch, at); here >= 0) {
+            radius = std::min(radius, here);
+            continue;
+          }
+          // About the tip of a cone the radius shrinks to nothing, and near it the differences
+          // are never trusted: there the radius is at most a trusted one round the point plus the
+          // distance to it, from the nearest ring of eight points that has any. Beside a crease
+          // between flat parts they are infinite, and so is the radius on it.
+          for (double d = 2 * step; d <= 32 * step; d *= 2) {
+            double least = 1e300;
+            bool any = false;
+            for (int k = 0; k < 8; ++k) {
+              const double angle = k * std::numbers::pi / 4;
+              const DPoint3 q = at + DPoint3{d * std::cos(angle), d * std::sin(angle), 0};
+              if (plan.layout.find_patch(plan.edges, q) != patch) continue;
+              const double there = trusted(s, patch, q);
+              if (there < 0) continue;
+              any = true;
+              if (there < 1e300) least = std::min(least, there + d);
+            }
+            if (!any) continue;
+            radius = std::min(radius, least);
+            break;
+          }
         }
       };
       const auto deep_in = [&](const DPoint3& at) {

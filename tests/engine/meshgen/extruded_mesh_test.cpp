@@ -574,6 +574,28 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   }
 }
 
+TEST(ExtrudedMesh, TheSizesAboutTheTipOfAConeFollowItsCurvature) {
+  // The least radius of curvature of z = 0.5 + 2 r is r sqrt(5) / 2, which vanishes at the tip,
+  // and near the tip the differences that measure it are never to be trusted. The plan there took
+  // its largest size, 0.36, a few 1e-4 from points of size 1e-4, and kept it on the surface.
+  constexpr double kSlope = 2, kBend = 30 * std::numbers::pi / 180;
+  const MeshedDomain cone(extruded("ngrid = 2", "", "EXTRUSION z = 0, 0.5 + 2*SQRT(x^2 + y^2)",
+                                   "  REGION 1\n    START (-0.5, -0.5) LINE TO (0.5, -0.5) TO "
+                                   "(0.5, 0.5) TO (-0.5, 0.5) TO CLOSE"));
+  const CompMesh& mesh = cone.problem.mesh;
+  int near_tip = 0;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    const DPoint3& p = mesh.POS[n];
+    const double r = std::hypot(p.x, p.y);
+    if (!mesh.node_live(n) || r > 0.01 || std::abs(p.z - 0.5 - kSlope * r) > 1e-9) continue;
+    ++near_tip;
+    const double radius = r * std::sqrt(1 + kSlope * kSlope) / kSlope;
+    // Room for the differences' step, a few 1e-4 here, and for points halfway along a segment.
+    EXPECT_LE(mesh.SCALE[n], 2 * kBend * radius + 2e-3) << "at r = " << r;
+  }
+  EXPECT_GT(near_tip, 20);
+}
+
 TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAreLongest) {
   // The upper layer thins out to nothing across a ramp 0.01 wide that rises 1, which needs more
   // plan points than the refinement may add. Taken depth first, they all went to the side y = 0,
