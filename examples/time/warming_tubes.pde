@@ -10,7 +10,7 @@
 ! expect inside = 0.3951397 +- 1e-4
 ! expect outside = 0.1769012 +- 1e-4
 ! expect mid = 0.6461539 +- 1e-4
-! expect heat_flow = 5.4832851 +- 2e-3
+! expect heat_flow = 5.4832851 +- 1e-4
 
 TITLE 'Warming tubes with a contact'
 COORDINATES ycylinder('r', 'z')
