@@ -72,7 +72,8 @@ Command JobSteps::do_finalplots() {
   const auto timing = [&](const char* what) {
     if (timing_flag) job_.debug_print("Timing: %s ms=%u\n", what, elapsed_ms(start));
   };
-  if (controls_.stages > 1) {
+  // Solving the best set of a search again is no pass of its own: its point is already there.
+  if (controls_.stages > 1 && !problem_.optimization.final_pass) {
     pipeline_.history_point(problem_);
     timing("History_Point");
   }

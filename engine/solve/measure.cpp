@@ -57,14 +57,10 @@ void get_urange(PDEData& problem, const SolutionSet& solution) {
       double others = 0;
       for (int w = 1; w <= problem.nvars; ++w)
         if (w != v) others = std::max(others, own[w]);
-      const bool negligible =
-          !variable.threshold_given && !time_field && own[v] < kNegligibleShare * others;
-      if (negligible && own[v] < kRoundingShare * variable.peak_scale)
+      // One that was always this small keeps its own size: its units alone may make it so.
+      if (!variable.threshold_given && !time_field &&
+          own[v] < kRoundingShare * variable.peak_scale && own[v] < kNegligibleShare * others)
         variable.scale = variable.peak_scale;
-      // One that the first solve already leaves at the solver's noise, such as a displacement
-      // that symmetry holds at zero, has no peak to keep, and no error is small against that
-      // noise: its errors count on the scale of the solution. A THRESHOLD keeps its own measure.
-      if (negligible) variable.scale = std::max(variable.scale, others);
       variable.peak_scale = std::max(variable.peak_scale, variable.scale);
     }
     if (variable.scale == 0) variable.scale = 1;

@@ -6,8 +6,9 @@
 ! Exact (Lame): u = (1 + nu)/E ((1 - 2 nu) A r + B/r), with A = p a^2/(b^2 - a^2) = 1/3 and
 ! B = p a^2 b^2/(b^2 - a^2) = 4/3; the stresses are srr = A - B/r^2, stt = A + B/r^2 and
 ! szz = 2 nu A, and w = 0. Cubic elements hold u to rounding.
-! The axial displacement w is zero but for the solver's noise from the first solve on: it needs
-! no threshold, and the mesh is not refined for it.
+! The axial displacement w is zero but for the solver's noise from the first solve on. Measured
+! against that noise its errors never become small, so it is given a THRESHOLD, a displacement
+! far below any that matters here.
 ! expect bore = 0.009533333 +- 1e-7
 ! expect middle = 0.007077778 +- 1e-7
 ! expect rim = 0.006066667 +- 1e-7
@@ -18,7 +19,7 @@
 
 TITLE 'Thick cylinder under pressure'
 COORDINATES ycylinder('r', 'z')
-VARIABLES u, w
+VARIABLES u, w(THRESHOLD = 1e-6)
 DEFINITIONS
   young = 200
   nu = 0.3

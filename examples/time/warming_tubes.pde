@@ -4,13 +4,13 @@
 ! and the outer wall stays at 0; the mesh follows the warming and the run goes on until the
 ! heat flows steadily.
 ! Exact at steady state: the resistances of the walls per radian, ln(2)/1 and ln(3/2)/2, and
-! the contact's, 0.5/2 at r = 2, add up; the heat per radian and length is q = 1/sum = 0.8726823,
+! the contact's, 0.5/2 at r = 2, add up; the heat per radian and length is q = 1/sum = 0.8726919,
 ! u = 1 - q ln(r) inside and q ln(3/r)/2 outside, and the heat flow per length is 2 pi q. The
 ! run is still 8e-5 from it at t = 3 and within 1e-5 at t = 5; by t = 20 nothing of the start is left.
 ! expect inside = 0.3951397 +- 1e-4
 ! expect outside = 0.1769012 +- 1e-4
 ! expect mid = 0.6461539 +- 1e-4
-! expect heat_flow = 5.4832851 +- 2e-3
+! expect heat_flow = 5.4832851 +- 1e-4
 
 TITLE 'Warming tubes with a contact'
 COORDINATES ycylinder('r', 'z')

@@ -42,7 +42,9 @@ class ScriptedPipeline : public Pipeline {
     return false;
   }
   void bind_plots(PDEData&) override {}
-  void history_point(PDEData&) override {}
+  void history_point(PDEData& p) override {
+    if (script_.at.contains("history")) script_.at["history"](p);
+  }
   void show_monitors(PDEData&) override {}
   void show_plots(PDEData& p) override { step("plot", p); }
   void do_exports(PDEData&) override {}

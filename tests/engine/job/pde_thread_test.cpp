@@ -189,7 +189,7 @@ TEST_F(Job, MeshesEachTrialOfAShapeOptimisationBeforeScoringIt) {
 }
 
 TEST_F(Job, TheReportsOfASearchAreThoseOfTheBestSetFound) {
-  std::vector<double> solved, plotted;
+  std::vector<double> solved, plotted, sampled;
   const auto width = [](PDEData& p) { return p.formulas.parameters[1].definition->value; };
   script.at["parse"] = [](PDEData& p) {
     OptimizerSetup& search = p.optimization;
@@ -200,10 +200,13 @@ TEST_F(Job, TheReportsOfASearchAreThoseOfTheBestSetFound) {
   };
   script.at["solve"] = [&](PDEData& p) { solved.push_back(width(p)); };
   script.at["plot"] = [&](PDEData& p) { plotted.push_back(width(p)); };
+  script.at["history"] = [&](PDEData& p) { sampled.push_back(width(p)); };
   script.best = 2;
   run();
   EXPECT_EQ(solved, (std::vector<double>{1, 2, 3, 2}));
   EXPECT_EQ(plotted, (std::vector<double>{2}));
+  // The histories hold each set tried once: solving the best again adds no point.
+  EXPECT_EQ(sampled, (std::vector<double>{1, 2, 3}));
   EXPECT_FALSE(user.failed);
 }
 

@@ -88,27 +88,32 @@ TEST(Regrid, AFieldFarBelowItsStartingGuessIsStillMeasured) {
   EXPECT_EQ(refinements[1], refinements[0]);
 }
 
-TEST(Regrid, AFieldNegligibleBesideTheSolutionDoesNotDriveIt) {
-  // w is a wavy field a trillionth the size of u, as small beside it as a displacement that
-  // symmetry holds at zero, whose values are only the solver's noise. Measured by its own size it
-  // refines the mesh again and again; with a THRESHOLD it is.
-  const std::string text = R"(variables u w QUALIFIER definitions exact = sin(3*x)*y
-      wave = 1e-12*sin(40*x)*y equations u: del2(u) = del2(exact) w: del2(w) = del2(wave))";
+TEST(Regrid, AFieldSmallByItsUnitsIsMeasuredOnItsOwnSize) {
+  // w is an answer with a source of its own, a ten-millionth the size of u, as a displacement in
+  // metres is beside a temperature in kelvin. Its accuracy must not depend on its units: it needs
+  // the grids that the same field of size 1 needs, and is held as closely.
+  const std::string text = R"(variables u w definitions exact = sin(3*x)*y
+      wave = SIZE*sin(40*x)*y miss = sqrt(integral((w - wave)^2))/SIZE
+      equations u: del2(u) = del2(exact) w: del2(w) = del2(wave))";
   std::vector<int> refinements;
-  for (const std::string qualifier : {"", "(threshold = 1e-14)"}) {
-    SCOPED_TRACE(qualifier);
+  std::vector<double> misses;
+  for (const std::string size : {"1", "1e-7"}) {
+    SCOPED_TRACE(size);
     std::string script = text;
-    script.replace(script.find("QUALIFIER"), 9, qualifier);
+    for (std::size_t at; (at = script.find("SIZE")) != std::string::npos;)
+      script.replace(at, 4, size);
     SquareProblem run{script, 2};
     run.problem.controls.gridlimit = 6;
     run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
     run.problem.controls.regrid_in_force = true;
     run.hold(1, "EXACT", true).hold(2, "WAVE", true).solve();
     refinements.push_back(run.refinements);
+    misses.push_back(run.report("MISS"));
     EXPECT_FALSE(run.job.failed());
   }
-  EXPECT_LE(refinements[0], 1);
-  EXPECT_GE(refinements[1], 3);
+  EXPECT_GE(refinements[0], 2);
+  EXPECT_EQ(refinements[1], refinements[0]);
+  EXPECT_NEAR(misses[1], misses[0], 0.1 * misses[0]);
 }
 
 TEST(Steady, NonlocalTermsAreSolvedFor) {
