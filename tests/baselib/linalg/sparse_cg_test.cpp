@@ -289,6 +289,37 @@ TEST_F(SparseSolver, ARefreshOnTheWayGivesTheBitsOfAFreshSolve) {
   }
 }
 
+TEST_F(SparseSolver, ARefreshServesTheNextBuildAlone) {
+  // Met by a build of another kind, then the values change in place: a factorisation after that
+  // reads them, not the copies of the refresh.
+  const SparseMatrix base = grid_laplacian(12);
+  DVector s;
+  for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 5 * 0.21);
+  SparseMatrix attached = base;
+  solver.set_method(pcg);
+  solver.set_preconditioner(Precon::ilu);
+  solver.set_matrix(attached);
+  const DVector b = smooth_field(12);
+  ASSERT_TRUE(solver.cg(x, b));
+  solver.set_preconditioner(Precon::dinv);
+  solver.refresh_matrix(
+      attached, {}, [&](RowVisitor& rows) { attached.copy_scaled(base, s, s, nullptr, &rows); });
+  ASSERT_TRUE(solver.cg(x, b));
+  attached.row(1).values[1] *= 2;
+  solver.set_preconditioner(Precon::ilu);
+  ASSERT_TRUE(solver.cg(x, b));
+
+  SparseCG fresh;
+  fresh.set_limits({.tolerance = 1e-10, .max_iterations = 4000});
+  fresh.set_method(pcg);
+  fresh.set_preconditioner(Precon::ilu);
+  fresh.set_matrix(attached);
+  DVector y;
+  ASSERT_TRUE(fresh.cg(y, b));
+  EXPECT_EQ(solver.iterations, fresh.iterations);
+  EXPECT_TRUE(x == y);
+}
+
 TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
   struct Watched : SparseMatrix {
     int progress_start(const char*, int) const override { return ++open; }
