@@ -254,21 +254,22 @@ class Refill final : public RowVisitor {
         factors_fit_(factors.begin_refill(a.rows, a.cols)) {}
 
   void visit(int i, const LDVector& row) override {
-    visited_.fetch_add(1, std::memory_order_relaxed);
-    if (i > rows_) {
+    if (i < 1 || i > rows_) {
       packed_fits_.store(false, std::memory_order_relaxed);
       factors_fit_.store(false, std::memory_order_relaxed);
       return;
     }
+    seen_[i] = true;
     if (packed_fits_.load(std::memory_order_relaxed) && !packed_.refill_row(i, row))
       packed_fits_.store(false, std::memory_order_relaxed);
     if (factors_fit_.load(std::memory_order_relaxed) && !factors_.refill_row(i, row))
       factors_fit_.store(false, std::memory_order_relaxed);
   }
 
-  /// Whether every row of `a`, which has the shape it had at the start, was visited once.
+  /// Whether every row of `a`, which has the shape it had at the start, was visited.
   bool whole(const SparseMatrix& a) const {
-    return a.rows == rows_ && a.cols == cols_ && visited_.load() == rows_;
+    return a.rows == rows_ && a.cols == cols_ &&
+           std::all_of(seen_.begin() + 1, seen_.end(), [](bool seen) { return seen; });
   }
   bool packed_fits() const { return packed_fits_.load(); }
   bool factors_fit() const { return factors_fit_.load(); }
@@ -278,7 +279,8 @@ class Refill final : public RowVisitor {
   PackedOperator& packed_;
   TriangularFactors& factors_;
   std::atomic<bool> packed_fits_, factors_fit_;
-  std::atomic<int> visited_ = 0;
+  /// One flag a row, which the threads of a pool set without sharing a counter.
+  std::vector<char> seen_ = std::vector<char>(rows_ + 1);
 };
 
 }  // namespace
