@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "engine/element/fixed_vector.h"
 #include "engine/element/local_coord.h"
@@ -103,10 +102,6 @@ void basis_values(BasisArray& out, const Basis& basis, const LocalCoord& at);
 /// Their first, second and third derivatives along the given directions.
 void basis_gradients(BasisArray& out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection& a);
-/// The first derivatives along several directions at once (at most three), each into its own
-/// array and to the bits of the call above for its direction alone.
-void basis_gradients(std::span<BasisArray* const> out, const Basis& basis, const LocalCoord& at,
-                     std::span<const LocalDirection> directions);
 void basis_second(BasisArray& out, const Basis& basis, const LocalCoord& at,
                   const LocalDirection& a, const LocalDirection& b);
 void basis_third(BasisArray& out, const Basis& basis, const LocalCoord& at, const LocalDirection& a,

@@ -2,9 +2,6 @@
 // straight-line code for the derivatives, which is cheaper than a table of local derivatives
 // followed by a product with the inverse Jacobian.
 
-#include <array>
-#include <span>
-
 #include "baselib/runtime/errors.h"
 #include "engine/element/basis.h"
 
@@ -39,88 +36,17 @@ double highest_derivative(const Dual<T>& x) {
   return highest_derivative(x.slope);
 }
 
-/// A value and its derivatives along `N` directions: each slope takes the same operations on the
-/// same numbers as a `Dual<double>` of its own direction would, and the value is shared.
-template <int N>
-struct Slopes {
-  double value;
-  std::array<double, N> slope;
-};
-template <int N>
-[[gnu::always_inline]] inline Slopes<N> operator*(const Slopes<N>& a, const Slopes<N>& b) {
-  Slopes<N> c{a.value * b.value, {}};
-  for (int k = 0; k < N; ++k) c.slope[k] = a.value * b.slope[k] + a.slope[k] * b.value;
-  return c;
-}
-template <int N>
-[[gnu::always_inline]] inline Slopes<N> operator*(double a, const Slopes<N>& b) {
-  Slopes<N> c{a * b.value, {}};
-  for (int k = 0; k < N; ++k) c.slope[k] = a * b.slope[k];
-  return c;
-}
-template <int N>
-[[gnu::always_inline]] inline Slopes<N> operator+(const Slopes<N>& a, const Slopes<N>& b) {
-  Slopes<N> c{a.value + b.value, {}};
-  for (int k = 0; k < N; ++k) c.slope[k] = a.slope[k] + b.slope[k];
-  return c;
-}
-template <int N>
-[[gnu::always_inline]] inline Slopes<N> operator-(const Slopes<N>& a, const Slopes<N>& b) {
-  Slopes<N> c{a.value - b.value, {}};
-  for (int k = 0; k < N; ++k) c.slope[k] = a.slope[k] - b.slope[k];
-  return c;
-}
-
-/// Puts the highest derivative of each function into one array.
-class IntoOne {
- public:
-  explicit IntoOne(BasisArray& out) : out_(out) {}
-  void start(int count) {
-    out_.resize_for_overwrite(count);
-    next_ = out_.begin();
-  }
-  template <class T>
-  [[gnu::always_inline]] void put(const T& f) {
-    *next_++ = highest_derivative(f);
-  }
-
- private:
-  BasisArray& out_;
-  double* next_ = nullptr;
-};
-
-/// Puts each slope of each function into the array of its direction.
-template <int N>
-class IntoEach {
- public:
-  explicit IntoEach(std::span<BasisArray* const> out) {
-    for (int k = 0; k < N; ++k) out_[k] = out[k];
-  }
-  void start(int count) {
-    for (int k = 0; k < N; ++k) {
-      out_[k]->resize_for_overwrite(count);
-      next_[k] = out_[k]->begin();
-    }
-  }
-  [[gnu::always_inline]] void put(const Slopes<N>& f) {
-    for (int k = 0; k < N; ++k) *next_[k]++ = f.slope[k];
-  }
-
- private:
-  std::array<BasisArray*, N> out_;
-  std::array<double*, N> next_;
-};
-
 constexpr double kForwardEdges[] = {0,           kEdgeFactor, kEdgeFactor, kEdgeFactor,
                                     kEdgeFactor, kEdgeFactor, kEdgeFactor};
 
 /// `seed(coordinate, k)` makes the number that stands for local coordinate k = 0..3.
-template <class Seed, class Sink>
-void evaluate(Sink sink, const Basis& basis, const LocalCoord& at, Seed seed) {
+template <class Seed>
+void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed seed) {
   const auto P = seed(at.P, 0), Q = seed(at.Q, 1), R = seed(at.R, 2), S = seed(at.S, 3);
   const double* e = at.edge_factors ? at.edge_factors : kForwardEdges;
-  sink.start(basis.Ndof);
-  const auto put = [&sink](const auto&... f) { (sink.put(f), ...); };
+  out.resize_for_overwrite(basis.Ndof);
+  double* next = out.begin();
+  const auto put = [&next](const auto&... f) { ((*next++ = highest_derivative(f)), ...); };
   const auto odd = [](double factor, const auto& from, const auto& to) {
     return factor * (from * to * (to - from));
   };
@@ -180,50 +106,22 @@ using Dual2 = Dual<Dual1>;
 }  // namespace
 
 void basis_values(BasisArray& out, const Basis& basis, const LocalCoord& at) {
-  evaluate(IntoOne{out}, basis, at, [](double x, int) { return x; });
+  evaluate(out, basis, at, [](double x, int) { return x; });
 }
 
 void basis_gradients(BasisArray& out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection& a) {
-  evaluate(IntoOne{out}, basis, at, [&](double x, int k) { return Dual1{x, a[k]}; });
-}
-
-namespace {
-
-template <int N>
-void gradients_along(std::span<BasisArray* const> out, const Basis& basis, const LocalCoord& at,
-                     std::span<const LocalDirection> directions) {
-  evaluate(IntoEach<N>{out}, basis, at, [&](double x, int k) {
-    Slopes<N> seeded{x, {}};
-    for (int d = 0; d < N; ++d) seeded.slope[d] = directions[d][k];
-    return seeded;
-  });
-}
-
-}  // namespace
-
-void basis_gradients(std::span<BasisArray* const> out, const Basis& basis, const LocalCoord& at,
-                     std::span<const LocalDirection> directions) {
-  if (out.size() != directions.size())
-    length_error(static_cast<int>(out.size()), static_cast<int>(directions.size()),
-                 "basis_gradients");
-  switch (directions.size()) {
-    case 0: return;
-    case 1: return gradients_along<1>(out, basis, at, directions);
-    case 2: return gradients_along<2>(out, basis, at, directions);
-    case 3: return gradients_along<3>(out, basis, at, directions);
-    default: Exec_Error("basis_gradients takes at most three directions");
-  }
+  evaluate(out, basis, at, [&](double x, int k) { return Dual1{x, a[k]}; });
 }
 
 void basis_second(BasisArray& out, const Basis& basis, const LocalCoord& at,
                   const LocalDirection& a, const LocalDirection& b) {
-  evaluate(IntoOne{out}, basis, at, [&](double x, int k) { return Dual2{{x, a[k]}, {b[k], 0}}; });
+  evaluate(out, basis, at, [&](double x, int k) { return Dual2{{x, a[k]}, {b[k], 0}}; });
 }
 
 void basis_third(BasisArray& out, const Basis& basis, const LocalCoord& at, const LocalDirection& a,
                  const LocalDirection& b, const LocalDirection& c) {
-  evaluate(IntoOne{out}, basis, at, [&](double x, int k) {
+  evaluate(out, basis, at, [&](double x, int k) {
     return Dual<Dual2>{{{x, a[k]}, {b[k], 0}}, {{c[k], 0}, {0, 0}}};
   });
 }

@@ -1,8 +1,5 @@
 // Basis functions and interpolated fields at a Locator's point.
 
-#include <algorithm>
-#include <span>
-
 #include "engine/element/element.h"
 
 namespace quorvex {
@@ -34,13 +31,9 @@ void Locator::first_derivatives(BasisArray& out, const Basis& basis, int directi
 
 void Locator::global_gradients() {
   if (!basis_valid) eval_basis();
-  // Along all the element's directions in one evaluation; there are none beyond them.
-  const Basis& basis = *element->basis;
-  BasisArray* const out[] = {&grad_x, &grad_y, &grad_z};
-  const LocalDirection rates[] = {local_rates(1), local_rates(2), local_rates(3)};
-  const std::size_t along = std::clamp(element->NDIM, 0, 3);
-  basis_gradients(std::span{out}.first(along), basis, *this, std::span{rates}.first(along));
-  for (std::size_t k = along; k < 3; ++k) out[k]->assign(basis.Ndof, 0);
+  first_derivatives(grad_x, *element->basis, 1);
+  first_derivatives(grad_y, *element->basis, 2);
+  first_derivatives(grad_z, *element->basis, 3);
   gradients_valid = true;
 }
 

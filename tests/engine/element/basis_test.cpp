@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
-#include <span>
 
 #include "baselib/runtime/errors.h"
 #include "engine/element/quadrature.h"
@@ -59,29 +57,6 @@ TEST(Basis, KeepsTheConventionsThatStoredCoefficientsRelyOn) {
   EXPECT_EQ(basis_record(BasisId::tri9v6).alternate[4].Q, 2.0 / 3);
   EXPECT_EQ(basis_record(BasisId::tet20v6).nodal[8].P, 1.0 / 3);
   EXPECT_EQ(basis_record(BasisId::tet20v6).alternate[8].P, 2.0 / 3);
-}
-
-TEST(Basis, GradientsAlongSeveralDirectionsAtOnceAreThoseAlongEach) {
-  const double factors[] = {0, 2, 3, 5, 7, 11, 13};
-  const LocalCoord at{0.13, 0.29, 0.31, 0.27, factors};
-  const LocalDirection directions[] = {
-      {1.7, -0.3, 0.9, -2.3}, {-0.6, 2.9, 0.4, -2.7}, {0.35, 0.45, -3.1, 2.3}};
-  for (int selector = 0; selector < kBasisCount; ++selector) {
-    const Basis& basis = basis_record(selector);
-    using enum BasisId;
-    const BasisId id = basis.id();
-    if (id == no_basis || id == line4v6 || id == tri9v6 || id == tri10v6 || id == tet20v6) continue;
-    for (std::size_t count = 1; count <= 3; ++count) {
-      BasisArray together[3], alone;
-      BasisArray* const out[] = {&together[0], &together[1], &together[2]};
-      basis_gradients(std::span{out}.first(count), basis, at, std::span{directions}.first(count));
-      for (std::size_t d = 0; d < count; ++d) {
-        basis_gradients(alone, basis, at, directions[d]);
-        EXPECT_TRUE(std::equal(alone.begin(), alone.end(), together[d].begin(), together[d].end()))
-            << basis.name << " along " << d + 1 << " of " << count;
-      }
-    }
-  }
 }
 
 // A field whose coefficients belong to sets of nodes is the same however the corners are listed,
