@@ -55,8 +55,16 @@ void PackedMatrix::pack(const SparseMatrix& a, ServiceThreadVector* pool) {
 }
 
 bool PackedMatrix::refill(const SparseMatrix& a) {
-  return refill(
-      a, [](int, int, double value) { return value != 0; }, [](int, int) { return false; });
+  if (!fits(a)) return false;
+  for (int i = 1; i <= rows; ++i)
+    if (!refill_row(i, a.row(i))) return false;
+  return true;
+}
+
+bool PackedMatrix::refill_row(int i, const LDVector& row) {
+  return refill_row(
+             i, row, [](int, int, double value) { return value != 0; },
+             [](int, int) { return false; }) != 0;
 }
 
 void PackedMatrix::transpose(const PackedMatrix& a) {

@@ -63,10 +63,17 @@ struct PackedMatrix {
   /// Copies the nonzeros of `a` when they stand where this matrix has its entries; else false, and
   /// the values are to be packed anew.
   bool refill(const SparseMatrix& a);
-  /// The same for the entries of `a` for which keep(i, j, value) holds. A row is read no further
-  /// than its first column j for which done(i, j) holds: no later entry may be kept.
+  /// Whether `a` has the shape that a refill needs.
+  bool fits(const SparseMatrix& a) const { return a.rows > 0 && rows == a.rows && cols == a.cols; }
+  /// The refill of row i alone, for a matrix that fits; different threads may refill different
+  /// rows at once.
+  bool refill_row(int i, const LDVector& row);
+  /// Copies the entries of row i for which keep(i, j, value) holds into their places. The row is
+  /// read no further than its first column j for which done(i, j) holds: no later entry may be
+  /// kept. Returns the place in the row where the reading stopped (row.len + 1 at its end), or 0
+  /// when the kept entries do not stand where this matrix has its own.
   template <class Keep, class Done>
-  bool refill(const SparseMatrix& a, Keep keep, Done done);
+  int refill_row(int i, const LDVector& row, Keep keep, Done done);
   void transpose(const PackedMatrix& a);
   /// Multiplies row i by s[i] and drops the entries that are zero.
   void scale_rows(const DVector& s);
@@ -92,6 +99,13 @@ class PackedOperator {
     if (!matrix_.refill(a)) matrix_.pack(a, pool);
     has_transpose_ = false;
   }
+  /// Readies a refill from `a` row by row, as `PackedMatrix::refill_row` does it; false when `a`
+  /// does not fit, and it is to be packed.
+  bool begin_refill(const SparseMatrix& a) {
+    has_transpose_ = false;
+    return matrix_.fits(a);
+  }
+  bool refill_row(int i, const LDVector& row) { return matrix_.refill_row(i, row); }
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool) const { matrix_.mv(y, x, pool); }
   void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
     matrix_.mv(y, x, pool);
@@ -109,23 +123,19 @@ class PackedOperator {
 };
 
 template <class Keep, class Done>
-bool PackedMatrix::refill(const SparseMatrix& a, Keep keep, Done done) {
-  if (a.rows == 0 || rows != a.rows || cols != a.cols) return false;
-  const int *start = starts.data, *column = columns.data;
+int PackedMatrix::refill_row(int i, const LDVector& row, Keep keep, Done done) {
+  if (row.keys[row.len] > cols) return 0;
+  const int* column = columns.data;
   double* value = values.data;
-  for (int i = 1; i <= rows; ++i) {
-    const LDVector& row = a.row(i);
-    if (row.keys[row.len] > a.cols) return false;
-    int at = start[i];
-    const int end = start[i + 1];
-    for (int k = 1; k <= row.len && !done(i, row.keys[k]); ++k) {
-      if (!keep(i, row.keys[k], row.values[k])) continue;
-      if (at == end || column[at] != row.keys[k]) return false;
-      value[at++] = row.values[k];
-    }
-    if (at != end) return false;
+  int at = starts.data[i];
+  const int end = starts.data[i + 1];
+  int k = 1;
+  for (; k <= row.len && !done(i, row.keys[k]); ++k) {
+    if (!keep(i, row.keys[k], row.values[k])) continue;
+    if (at == end || column[at] != row.keys[k]) return 0;
+    value[at++] = row.values[k];
   }
-  return true;
+  return at == end ? k : 0;
 }
 
 }  // namespace quorvex

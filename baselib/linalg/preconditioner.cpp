@@ -10,6 +10,12 @@ void illegal_preconditioner() { trap("Illegal Preconditioner"); }
 
 SparseCGPrecon Preconditioner::build(const SparseMatrix& a, const Request& request) {
   TraceScope trace{"Preconditioner::build"};
+  // A refill of the triangle serves this build alone, however it ends: the values may change
+  // before the next.
+  struct ForgetRefill {
+    TriangularFactors& factors;
+    ~ForgetRefill() { factors.forget_refill(); }
+  } forget{factors_};
   symmetric_ = request.symmetric;
   kind_ = request.kind;
   while (!try_build(a, request)) kind_ = kind_ == binv ? dinv : binv;

@@ -32,6 +32,9 @@ class Preconditioner {
   void apply(DVector& out, const DVector& in);        ///< M^-1
   void apply_transposed(DVector& out, const DVector& in);
 
+  /// The incomplete factors, which a pass over the matrix may refill ahead of a build.
+  TriangularFactors& factors() { return factors_; }
+
   /// Whether the halves below can take lanes: for the kinds that are substitutions or nothing.
   bool takes_lanes() const;
   void first_half(LaneBlock& out, const LaneBlock& in);

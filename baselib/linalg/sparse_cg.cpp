@@ -233,9 +233,71 @@ SparseCG::~SparseCG() = default;
 void SparseCG::set_matrix(const SparseMatrix& matrix, TextRef name) {
   matrix_ = &matrix;
   storage_->packed_valid = false;
+  storage_->preconditioner.factors().forget_refill();
   name_ = name.str();
   symmetry_ = Symmetry::unknown;
   rebuild_ = true;
+}
+
+namespace {
+
+/// Refills a packed matrix and a triangle of incomplete factors from each row that it visits, each
+/// of them until a row does not fit.
+class Refill final : public RowVisitor {
+ public:
+  Refill(const SparseMatrix& a, PackedOperator& packed, TriangularFactors& factors)
+      : rows_(a.rows),
+        cols_(a.cols),
+        packed_(packed),
+        factors_(factors),
+        packed_fits_(packed.begin_refill(a)),
+        factors_fit_(factors.begin_refill(a.rows, a.cols)) {}
+
+  void visit(int i, const LDVector& row) override {
+    if (i < 1 || i > rows_) {
+      packed_fits_.store(false, std::memory_order_relaxed);
+      factors_fit_.store(false, std::memory_order_relaxed);
+      return;
+    }
+    seen_[i] = true;
+    if (packed_fits_.load(std::memory_order_relaxed) && !packed_.refill_row(i, row))
+      packed_fits_.store(false, std::memory_order_relaxed);
+    if (factors_fit_.load(std::memory_order_relaxed) && !factors_.refill_row(i, row))
+      factors_fit_.store(false, std::memory_order_relaxed);
+  }
+
+  /// Whether every row of `a`, which has the shape it had at the start, was visited.
+  bool whole(const SparseMatrix& a) const {
+    return a.rows == rows_ && a.cols == cols_ &&
+           std::all_of(seen_.begin() + 1, seen_.end(), [](bool seen) { return seen; });
+  }
+  bool packed_fits() const { return packed_fits_.load(); }
+  bool factors_fit() const { return factors_fit_.load(); }
+
+ private:
+  const int rows_, cols_;
+  PackedOperator& packed_;
+  TriangularFactors& factors_;
+  std::atomic<bool> packed_fits_, factors_fit_;
+  /// One flag a row, which the threads of a pool set without sharing a counter.
+  std::vector<char> seen_ = std::vector<char>(rows_ + 1);
+};
+
+}  // namespace
+
+void SparseCG::refresh_matrix(const SparseMatrix& matrix, TextRef name,
+                              const std::function<void(RowVisitor&)>& pass) {
+  set_matrix(matrix, name);
+  Storage& storage = *storage_;
+  TriangularFactors& factors = storage.preconditioner.factors();
+  Refill refill{matrix, storage.matrix, factors};
+  pass(refill);
+  const bool whole = refill.whole(matrix);
+  storage.packed_valid = whole && refill.packed_fits();
+  storage.packed_rows = matrix.rows;
+  // The packed copy holds the values as they are now, which is what the owner would vouch for.
+  matrix_unchanged_ = storage.packed_valid;
+  factors.end_refill(whole && refill.factors_fit());
 }
 
 void SparseCG::set_blocks(const SparseCGBlocks& blocks) {

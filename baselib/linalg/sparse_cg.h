@@ -1,6 +1,7 @@
 // The iterative solver of sparse linear systems.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -113,6 +114,13 @@ class SparseCG {
 
   /// Borrows the matrix and forgets what was known of its symmetry.
   void set_matrix(const SparseMatrix& matrix, TextRef name = {});
+  /// Borrows the matrix as `set_matrix` does, then runs `pass`, which is to write every row of it
+  /// and hand each, once written, to the visitor that it is given. The solver's packed copy and
+  /// the triangle of its preconditioner are refilled from each row while it is in the cache, and
+  /// the next solve takes them as they stand: nothing may change the matrix before that solve
+  /// but with another `set_matrix`.
+  void refresh_matrix(const SparseMatrix& matrix, TextRef name,
+                      const std::function<void(RowVisitor&)>& pass);
   void set_blocks(const SparseCGBlocks& blocks);
   /// A method that needs no symmetry marks the matrix unsymmetric.
   void set_method(SparseCGMethod kind, SparseCGStart start = SparseCGStart::copy);

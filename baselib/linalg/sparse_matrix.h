@@ -22,6 +22,16 @@ struct EquationNames {
   const BStringVector& names;
 };
 
+/// Takes the rows of a matrix one at a time as a pass writes them, so that whatever else is made
+/// of a row is made while the row is in the cache. A pool may visit different rows at once.
+class RowVisitor {
+ public:
+  virtual void visit(int i, const LDVector& row) = 0;
+
+ protected:
+  ~RowVisitor() = default;
+};
+
 /// Rows of (column, value) entries in ascending column order, all numbered from 1. A stored entry
 /// may be 0: the stored columns are the pattern. Storage only grows.
 ///
@@ -162,12 +172,13 @@ class SparseMatrix {
   void row_scale(const DVector& s, Pool* pool = nullptr);
   void column_scale(const DVector& s, Pool* pool = nullptr);
   /// Both scalings in one pass, to the same bits: a_ij becomes (a_ij * row_factors[i]) *
-  /// column_factors[j].
-  void scale(const DVector& row_factors, const DVector& column_factors, Pool* pool = nullptr);
+  /// column_factors[j]. Each row, once scaled, goes to `also` while it is still in the cache.
+  void scale(const DVector& row_factors, const DVector& column_factors, Pool* pool = nullptr,
+             RowVisitor* also = nullptr);
   /// A copy of `b` with both scalings, to the same bits as `copy_rows` and then `scale`, in one
-  /// pass over the entries.
+  /// pass over the entries; each row, once written, goes to `also`.
   void copy_scaled(const SparseMatrix& b, const DVector& row_factors, const DVector& column_factors,
-                   Pool* pool = nullptr);
+                   Pool* pool = nullptr, RowVisitor* also = nullptr);
   void row_unscale(const DVector& s);
   void column_unscale(const DVector& s);
 

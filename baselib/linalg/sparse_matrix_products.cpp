@@ -255,7 +255,8 @@ void SparseMatrix::column_scale(const DVector& s, Pool* pool) {
   });
 }
 
-void SparseMatrix::scale(const DVector& row_factors, const DVector& column_factors, Pool* pool) {
+void SparseMatrix::scale(const DVector& row_factors, const DVector& column_factors, Pool* pool,
+                         RowVisitor* also) {
   if (row_factors.len < rows) require_length(row_factors, rows);
   if (rows > 0 && column_factors.len < cols) require_length(column_factors, cols);
   for_each_row(pool, rows, "SparseMatrix::scalethread", [&](int i) {
@@ -263,11 +264,12 @@ void SparseMatrix::scale(const DVector& row_factors, const DVector& column_facto
     const double by_row = row_factors[i];
     for (int k = 1; k <= entries.len; ++k)
       entries.values[k] = entries.values[k] * by_row * column_factors[entries.keys[k]];
+    if (also) also->visit(i, entries);
   });
 }
 
 void SparseMatrix::copy_scaled(const SparseMatrix& b, const DVector& row_factors,
-                               const DVector& column_factors, Pool* pool) {
+                               const DVector& column_factors, Pool* pool, RowVisitor* also) {
   if (row_factors.len < b.rows) require_length(row_factors, b.rows);
   if (b.rows > 0 && column_factors.len < b.cols) require_length(column_factors, b.cols);
   resize(b.rows, b.cols, b.row_capacity());
@@ -284,6 +286,7 @@ void SparseMatrix::copy_scaled(const SparseMatrix& b, const DVector& row_factors
       to_key[k] = key[k];
       to_value[k] = value[k] * by_row * column_factors[key[k]];
     }
+    if (also) also->visit(i, to);
   });
 }
 

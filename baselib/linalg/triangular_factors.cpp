@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ constexpr auto below_diagonal = [](int i, int j, double) { return j < i; };
 constexpr auto above_diagonal = [](int i, int j, double) { return j > i; };
 /// Columns ascend along a row, so nothing left of the diagonal comes after it.
 constexpr auto past_lower = [](int i, int j) { return j >= i; };
+constexpr double kNoDiagonal = std::numeric_limits<double>::quiet_NaN();
 
 bool usable(double inverse_pivot) { return std::isfinite(inverse_pivot) && inverse_pivot != 0; }
 
@@ -94,8 +96,13 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row,
   forget_plans();
   PackedMatrix& l = lower_.off_diagonal;
   DVector& inverse = lower_.inverse_diagonal;
-  const bool same_pattern = refill_lower(a);
-  if (!same_pattern) l.pack(a, below_diagonal, pool);
+  const bool same_pattern = std::exchange(refilled_, false) || refill_lower(a);
+  if (!same_pattern) {
+    l.pack(a, below_diagonal, pool);
+    diagonal_.resize(a.rows);
+    for (int i = 1; i <= a.rows; ++i)
+      if (!a.get_at(i, i, diagonal_[i])) diagonal_[i] = kNoDiagonal;
+  }
   inverse.resize(a.rows);
   const int *start = l.starts.data, *column = l.columns.data;
   double* value = l.values.data;
@@ -105,8 +112,8 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row,
 
   for (int i = 1; i <= a.rows; ++i) {
     progress.at_row(i);
-    double diagonal;
-    if (!a.get_at(i, i, diagonal)) return false;
+    const double diagonal = diagonal_[i];
+    if (std::isnan(diagonal)) return false;
     long double squares = 0;
     for (int k = start[i]; k < start[i + 1]; ++k) {
       const int j = column[k];
@@ -135,15 +142,38 @@ bool TriangularFactors::cholesky(const SparseMatrix& a, int constraint_row,
 }
 
 bool TriangularFactors::refill_lower(const SparseMatrix& a) {
+  if (!begin_refill(a.rows, a.cols)) return false;
+  for (int i = 1; i <= a.rows; ++i)
+    if (!refill_row(i, a.row(i))) return false;
+  return true;
+}
+
+bool TriangularFactors::begin_refill(int rows, int cols) {
+  refilled_ = false;
   const Pattern& kept = pattern_;
-  if (a.rows == 0 || kept.rows != a.rows || kept.cols != a.cols) return false;
+  if (rows == 0 || kept.rows != rows || kept.cols != cols) return false;
   PackedMatrix& l = lower_.off_diagonal;
-  l.rows = a.rows;
-  l.cols = a.cols;
+  l.rows = rows;
+  l.cols = cols;
   l.starts = kept.lower_starts;
   l.columns = kept.lower_columns;
   l.values.resize(kept.lower_columns.len);
-  return l.refill(a, below_diagonal, past_lower);
+  diagonal_.resize(rows);
+  return true;
+}
+
+bool TriangularFactors::refill_row(int i, const LDVector& row) {
+  const int stop = lower_.off_diagonal.refill_row(i, row, below_diagonal, past_lower);
+  // The reading stops at the diagonal, if the row has one.
+  diagonal_[i] =
+      stop > 0 && stop <= row.len && row.keys[stop] == i ? row.values[stop] : kNoDiagonal;
+  return stop > 0;
+}
+
+void TriangularFactors::end_refill(bool complete) {
+  refilled_ = complete;
+  // The same rows would not fit again: the factorisation is to pack them at once.
+  if (!complete) pattern_.rows = 0;
 }
 
 void TriangularFactors::refill_upper() {
@@ -180,6 +210,7 @@ void TriangularFactors::remember_pattern() {
 bool TriangularFactors::ilu(const SparseMatrix& a) {
   TraceScope trace{"SparseMatrix::ilu"};
   forget_plans();
+  forget_refill();
   PackedMatrix l, u;
   lower_.off_diagonal.pack(a, below_diagonal);
   upper_.off_diagonal.pack(a, above_diagonal);
@@ -206,6 +237,7 @@ bool TriangularFactors::ilu(const SparseMatrix& a) {
 
 bool TriangularFactors::sgs(const SparseMatrix& a) {
   forget_plans();
+  forget_refill();
   DVector& inverse = lower_.inverse_diagonal;
   a.get_diagonal(inverse);
   for (double& value : inverse) value = 1 / value;

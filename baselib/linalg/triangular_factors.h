@@ -20,6 +20,18 @@ class TriangularFactors {
   /// Symmetric Gauss-Seidel: M = (D + lower) D^-1 (D + upper). False for a zero on the diagonal.
   bool sgs(const SparseMatrix& a);
 
+  /// Refills the lower triangle from the rows of a matrix of the kept pattern one at a time, so
+  /// that a pass that writes the matrix can hand each row over while it is in the cache.
+  /// `begin_refill` says whether the pattern is kept for a matrix of this shape; `refill_row` puts
+  /// row i in place, false when it does not fit (different threads may refill different rows at
+  /// once). After `end_refill(true)` the next `cholesky`, which must be of the same matrix with the
+  /// same values, takes the triangle as it stands. The solves are not to be used until then.
+  bool begin_refill(int rows, int cols);
+  bool refill_row(int i, const LDVector& row);
+  void end_refill(bool complete);
+  /// Forgets a refill, for a matrix whose values have changed since.
+  void forget_refill() { refilled_ = false; }
+
   /// Readies the lone solves below to share their rows among a pool of `workers`, where that
   /// pays; they give the same bits with or without it.
   void plan_threads(int workers);
@@ -75,6 +87,9 @@ class TriangularFactors {
   Triangle lower_;
   Triangle upper_;
   Pattern pattern_;
+  /// The diagonal of the matrix being factored, not a number where it has no entry.
+  DVector diagonal_;
+  bool refilled_ = false;  ///< `lower_` holds the lower triangle of the next matrix to factor.
 };
 
 }  // namespace quorvex

@@ -53,7 +53,7 @@ void MasterMatrix::clear_values() {
   system.fill(0);
   for (DVector& row : dense_rows_) row.clear();
   reduced = symmetric = symmetrized_ = false;
-  matrix_changed_ = lanes_changed_ = true;
+  mark_changed();
 }
 
 void MasterMatrix::clear_rhs() {

@@ -122,8 +122,16 @@ class MasterMatrix : public Unknowns {
   void set_solver_blocks();
   /// Points the solver at the matrix as it now stands.
   void prepare_solver();
+  /// Scales by `pass`, which hands each row it writes to the solver, so that the solver takes
+  /// its copies of the values while the row is in the cache.
+  void scale_with_solver(const std::function<void(RowVisitor&)>& pass);
   /// What scaling does to the symmetry flag and to what the solver keeps.
   void after_scaling();
+  /// The values have changed, and every solver is to take them anew.
+  void mark_changed() {
+    matrix_changed_ = lanes_changed_ = true;
+    solver_refreshed_ = false;
+  }
   void build_lanes();
   bool boundary_rows_coupled() const;
   bool solve_direct();
@@ -143,6 +151,8 @@ class MasterMatrix : public Unknowns {
   NVector block_sizes_;
   bool may_be_symmetric_ = false, symmetrized_ = false;
   bool matrix_changed_ = true, boundary_failed_ = false, limit_warned_ = false;
+  /// `solver_` has the matrix and copies of its values from the scaling's pass over it.
+  bool solver_refreshed_ = false;
   // The solvers of `solve_each`, on a copy of the matrix that reports to no one from the workers.
   SparseMatrix lane_matrix_;
   NVector lane_blocks_;

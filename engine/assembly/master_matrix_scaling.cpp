@@ -132,14 +132,21 @@ void MasterMatrix::scale_factors(const DVector& magnitudes, const DVector& signe
 
 void MasterMatrix::scale_matrix() {
   TraceScope trace{"MasterMatrix::scale_matrix"};
-  system.scale(row_factors, column_factors, job_.pool);
-  after_scaling();
+  scale_with_solver(
+      [&](RowVisitor& solver) { system.scale(row_factors, column_factors, job_.pool, &solver); });
 }
 
 void MasterMatrix::scale_matrix(const SparseMatrix& unscaled) {
   TraceScope trace{"MasterMatrix::scale_matrix"};
-  system.copy_scaled(unscaled, row_factors, column_factors, job_.pool);
+  scale_with_solver([&](RowVisitor& solver) {
+    system.copy_scaled(unscaled, row_factors, column_factors, job_.pool, &solver);
+  });
+}
+
+void MasterMatrix::scale_with_solver(const std::function<void(RowVisitor&)>& pass) {
+  solver_.refresh_matrix(system, "Tmx", pass);
   after_scaling();
+  solver_refreshed_ = true;
 }
 
 void MasterMatrix::after_scaling() {
@@ -149,7 +156,7 @@ void MasterMatrix::after_scaling() {
     intact = row_factors[i] * column_factors[1] == column_factors[i] * row_factors[1];
   symmetric =
       may_be_symmetric_ && (intact || system.check_symmetry(0, 0, kSymmetryTolerance, job_.pool));
-  matrix_changed_ = lanes_changed_ = true;
+  mark_changed();
 }
 
 void MasterMatrix::unscale_matrix() {
@@ -157,7 +164,7 @@ void MasterMatrix::unscale_matrix() {
   system.column_unscale(column_factors);
   system.row_unscale(row_factors);
   symmetric = false;
-  matrix_changed_ = lanes_changed_ = true;
+  mark_changed();
 }
 
 }  // namespace quorvex

@@ -109,7 +109,8 @@ void MasterMatrix::set_limits(SparseCG& solver, int norm_length, int limit) cons
 
 void MasterMatrix::prepare_solver() {
   if (std::exchange(matrix_changed_, false)) {
-    solver_.set_matrix(system, "Tmx");
+    // The scaling's pass has attached the matrix, with the copies made of its values.
+    if (!std::exchange(solver_refreshed_, false)) solver_.set_matrix(system, "Tmx");
     solver_.set_symmetry(symmetric);
     set_solver_blocks();
     choose_method(solver_, static_cast<SparseCGPrecon>(settings.precondition));

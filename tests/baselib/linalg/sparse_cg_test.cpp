@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "baselib/linalg/triangular_factors.h"
 #include "baselib/runtime/worker_pool.h"
 #include "baselib/vectors/random.h"
@@ -216,6 +218,106 @@ TEST_F(SparseSolver, TakesTheMatrixAsItWasOnlyOnceForTheSolveThatIsToldSo) {
   expect_solves(b, exact);
   b = a;
   expect_solves(b, exact);
+}
+
+TEST_F(SparseSolver, ARefreshOnTheWayGivesTheBitsOfAFreshSolve) {
+  // The second matrix scaled into the attached one, each row handed to the solver as it is
+  // written: with the same pattern, with an entry more just left of the diagonal, with a diagonal
+  // entry missing, at another size, on a pool, and by a pass that hands over no row at all.
+  constexpr int m = 50;  // enough rows for the pool to share them out
+  const SparseMatrix base = grid_laplacian(m);
+  SparseMatrix more = base, no_diagonal(base.rows, base.cols);
+  more.set(m + 1, m, -0.25);
+  more.set(m, m + 1, -0.25);
+  for (int i = 1; i <= base.rows; ++i) {
+    const LDVector& row = base.row(i);
+    for (int k = 1; k <= row.len; ++k)
+      if (i != 7 || row.keys[k] != 7) no_diagonal.set(i, row.keys[k], row.values[k]);
+  }
+  no_diagonal.set(7, 8, 4);  // where the diagonal would be read from, were it not checked
+  no_diagonal.set(8, 7, 4);
+  const SparseMatrix smaller = grid_laplacian(m - 1);
+  DVector s;
+  for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 7 * 0.13);
+  struct Case {
+    const SparseMatrix* second;
+    int workers;
+    bool hands_rows;
+  };
+  const Case cases[] = {{&base, 0, true},    {&more, 0, true}, {&no_diagonal, 0, true},
+                        {&smaller, 0, true}, {&base, 3, true}, {&more, 3, true},
+                        {&base, 0, false}};
+  for (const Case& c : cases) {
+    std::optional<ServiceThreadVector> pool;
+    if (c.workers > 0) pool.emplace(c.workers);
+    ServiceThreadVector* threads = pool ? &*pool : nullptr;
+    DVector b = smooth_field(m);
+    b.resize(c.second->rows);
+    SparseMatrix attached = base, scaled;
+    SparseCG refreshed, fresh;
+    for (SparseCG* each : {&refreshed, &fresh}) {
+      each->set_limits({.tolerance = 1e-10, .max_iterations = 4000});
+      each->set_method(pcg);
+      each->set_preconditioner(Precon::ilu);
+      each->set_thread_pool(threads);
+    }
+    refreshed.set_matrix(attached);
+    ASSERT_TRUE(refreshed.cg(x, product(attached, smooth_field(m))));
+    refreshed.refresh_matrix(attached, {}, [&](RowVisitor& rows) {
+      attached.copy_scaled(*c.second, s, s, threads, c.hands_rows ? &rows : nullptr);
+    });
+    const bool solved = refreshed.cg(x, b);
+    scaled.copy_scaled(*c.second, s, s);
+    fresh.set_matrix(scaled);
+    DVector y;
+    EXPECT_EQ(fresh.cg(y, b), solved);
+    EXPECT_EQ(refreshed.label, fresh.label);
+    EXPECT_EQ(refreshed.iterations, fresh.iterations);
+    EXPECT_TRUE(x == y) << c.second->rows << " rows, " << c.workers << " workers";
+    // Refreshed again, then attached anew with other values: the copies of the refresh are not
+    // to be taken.
+    refreshed.refresh_matrix(attached, {}, [&](RowVisitor& rows) {
+      attached.copy_scaled(*c.second, s, s, threads, &rows);
+    });
+    attached.row(1).values[1] *= 2;
+    scaled.row(1).values[1] *= 2;
+    refreshed.set_matrix(attached);
+    fresh.set_matrix(scaled);
+    refreshed.cg(x, b);
+    fresh.cg(y, b);
+    EXPECT_TRUE(x == y) << c.second->rows << " rows, " << c.workers << " workers, changed";
+  }
+}
+
+TEST_F(SparseSolver, ARefreshServesTheNextBuildAlone) {
+  // Met by a build of another kind, then the values change in place: a factorisation after that
+  // reads them, not the copies of the refresh.
+  const SparseMatrix base = grid_laplacian(12);
+  DVector s;
+  for (int i = 1; i <= base.rows; ++i) s.push(1 + i % 5 * 0.21);
+  SparseMatrix attached = base;
+  solver.set_method(pcg);
+  solver.set_preconditioner(Precon::ilu);
+  solver.set_matrix(attached);
+  const DVector b = smooth_field(12);
+  ASSERT_TRUE(solver.cg(x, b));
+  solver.set_preconditioner(Precon::dinv);
+  solver.refresh_matrix(
+      attached, {}, [&](RowVisitor& rows) { attached.copy_scaled(base, s, s, nullptr, &rows); });
+  ASSERT_TRUE(solver.cg(x, b));
+  attached.row(1).values[1] *= 2;
+  solver.set_preconditioner(Precon::ilu);
+  ASSERT_TRUE(solver.cg(x, b));
+
+  SparseCG fresh;
+  fresh.set_limits({.tolerance = 1e-10, .max_iterations = 4000});
+  fresh.set_method(pcg);
+  fresh.set_preconditioner(Precon::ilu);
+  fresh.set_matrix(attached);
+  DVector y;
+  ASSERT_TRUE(fresh.cg(y, b));
+  EXPECT_EQ(solver.iterations, fresh.iterations);
+  EXPECT_TRUE(x == y);
 }
 
 TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
