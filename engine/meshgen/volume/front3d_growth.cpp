@@ -153,7 +153,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
     return 0;
   const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
     PlaneTriangle tri(P(a), P(b), P(c));
-    std::vector<int> around;
+    std::vector<int>& around = blocking_ring_;
     ring(from, around);
     for (int w : around) {
       if (w == skip1 || w == skip2 || w == skip3) continue;
@@ -492,8 +492,8 @@ double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest)
 }
 
 bool NodeFront3D::advance_tunnel(int a) {
-  const DPoint3 d = nodes_[a].vertex.dir;
-  const double B = nodes_[a].vertex.advance;
+  const DPoint3 d = vertex_of(a).dir;
+  const double B = vertex_of(a).advance;
   // The face at the node and the face it looks at across a narrow gap whose corners pair best.
   int f = 0, b = 0, turn = 0;
   double best = 1.5 * B;
@@ -564,6 +564,7 @@ bool NodeFront3D::advance_tunnel(int a) {
 }
 
 int NodeFront3D::advance(int e, bool tunnels) {
+  vertex_of(e);
   Node& node = nodes_[e];
   VertexData& v = node.vertex;
   if (v.solid > 0.667) return 0;
@@ -702,7 +703,8 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if (!node.live) continue;
       ++active_count_;
       vertex_data(static_cast<int>(n));
-      queue_.push({node.vertex.solid * node.scale, static_cast<int>(n), node.version});
+      queue_.push(
+          {vertex_of(static_cast<int>(n)).solid * node.scale, static_cast<int>(n), node.version});
     }
     if (debug_level(DebugTopic::grid3))
       context_.job.debug_print("BUILD VERTEX DATA NACTIVE=%d OF %d  TIME = %d MS\n", active_count_,
@@ -715,7 +717,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       Node& node = nodes_[top.node];
       if (!node.live || !node.active) continue;
       if (top.version != node.version) {
-        queue_.push({node.vertex.solid * node.scale, top.node, node.version});
+        queue_.push({vertex_of(top.node).solid * node.scale, top.node, node.version});
         continue;
       }
       node.active = false;

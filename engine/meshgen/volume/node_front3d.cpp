@@ -1,7 +1,9 @@
 #include "engine/meshgen/volume/node_front3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <unordered_map>
@@ -371,13 +373,15 @@ void NodeFront3D::ring(int n, std::vector<int>& list) const {
   list.clear();
   const auto& faces = nodes_[n].faces;
   // Each face (n, a, b) runs a -> b around the node; follow those links.
-  std::vector<std::pair<int, int>> links;
+  std::vector<std::pair<int, int>>& links = ring_links_;
+  links.clear();
   for (int f : faces) {
     const auto& c = faces_[f].n;
     const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
     links.push_back({c[(i + 1) % 3], c[(i + 2) % 3]});
   }
-  std::vector<bool> used(links.size());
+  std::vector<char>& used = ring_used_;
+  used.assign(links.size(), 0);
   const auto add = [&list](int x) {
     if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
   };
@@ -722,7 +726,7 @@ double NodeFront3D::integrate_scale(DPoint3& out, const DPoint3& start, const DP
 void NodeFront3D::vertex_data(int n) {
   Node& node = nodes_[n];
   if (!node.live) return;
-  std::vector<int> around;
+  std::vector<int>& around = vertex_ring_;
   ring(n, around);
   if (around.size() < 3) return;
   DPoint3 E{}, N{};
@@ -736,20 +740,59 @@ void NodeFront3D::vertex_data(int n) {
   DPoint3 d = N;
   if (norm(N) <= 0.8 && norm(E) > 0.01) d = dot(E, N) < -0.01 ? -1.0 * E : E;
   if (norm(d) > 0) d = d / norm(d);
-  VertexData& v = node.vertex;
-  v.dir = d;
-  v.advance = integrate_scale(v.target, node.pos, d, node.scale);
-  double solid = 0;
+  node.vertex.dir = d;
+  Node::Seen& seen = node.seen;
+  seen.due = true;
+  seen.start = node.pos;
+  seen.h = node.scale;
+  seen.sides.clear();
   for (int f : node.faces) {
     const auto& c = faces_[f].n;
     const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
-    const DPoint3 &a = P(c[(i + 1) % 3]), &b = P(c[(i + 2) % 3]);
-    const double part = vertex_solid_angle(node.pos, v.target, b, a);
-    solid += CoreMesh3d::tet_volume(v.target, b, a, node.pos) > 0 ? part : -part;
+    seen.sides.push_back({P(c[(i + 1) % 3]), P(c[(i + 2) % 3])});
+  }
+  ++node.version;
+}
+
+namespace {
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_bits(const DPoint3& a, const DPoint3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+}  // namespace
+
+const NodeFront3D::VertexData& NodeFront3D::vertex_of(int n) {
+  Node& node = nodes_[n];
+  VertexData& v = node.vertex;
+  Node::Seen& seen = node.seen;
+  if (!seen.due) return v;
+  seen.due = false;
+  // The walk is a function of its start, direction and size alone: the size function does not
+  // change while the front grows.
+  Node::Walk& walk = node.walk;
+  if (!(walk.taken && same_bits(walk.start, seen.start) && same_bits(walk.dir, v.dir) &&
+        same_bits(walk.h, seen.h))) {
+    walk.length = integrate_scale(walk.end, seen.start, v.dir, seen.h);
+    walk.taken = true;
+    walk.start = seen.start;
+    walk.dir = v.dir;
+    walk.h = seen.h;
+  }
+  v.target = walk.end;
+  v.advance = walk.length;
+  double solid = 0;
+  for (const auto& [a, b] : seen.sides) {
+    const double part = vertex_solid_angle(seen.start, v.target, b, a);
+    solid += CoreMesh3d::tet_volume(v.target, b, a, seen.start) > 0 ? part : -part;
   }
   if (solid < 0) solid += 1;
   v.solid = solid;
-  ++node.version;
+  return v;
 }
 
 bool NodeFront3D::searched(const Neighbourhood& near, int n, int f) const {
@@ -759,14 +802,15 @@ bool NodeFront3D::searched(const Neighbourhood& near, int n, int f) const {
 }
 
 double NodeFront3D::find_hits(int n) {
+  const VertexData& vertex = vertex_of(n);
   const Node& node = nodes_[n];
-  const double a = node.vertex.advance;
+  const double a = vertex.advance;
   double least = 1e300;
   ++hit_searches_;
   if (node_grid_.empty()) return least;
-  const Neighbourhood near = neighbourhood(node.vertex.target);
+  const Neighbourhood near = neighbourhood(vertex.target);
   // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes.
-  const DPoint3 end = node.pos + 3 * a * node.vertex.dir;
+  const DPoint3 end = node.pos + 3 * a * vertex.dir;
   const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
                    std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
                    std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
@@ -775,7 +819,7 @@ double NodeFront3D::find_hits(int n) {
   hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
     if (!searched(near, n, e)) return;
     ++hit_candidates_;
-    const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, kRayWeights);
+    const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
     if (h < 3 * a) least = std::min(least, h / a);
   });
   return least;
@@ -783,7 +827,7 @@ double NodeFront3D::find_hits(int n) {
 
 bool NodeFront3D::close_face(int n, const DPoint3& x, double gap) {
   if (node_grid_.empty()) return false;
-  const Neighbourhood near = neighbourhood(nodes_[n].vertex.target);
+  const Neighbourhood near = neighbourhood(vertex_of(n).target);
   return hit_tree_.any_of(query_box(x, gap), [&](int f) {
     if (!searched(near, n, f) || std::fabs(plane_distance(faces_[f].plane, x)) >= gap) return false;
     const auto& c = faces_[f].n;

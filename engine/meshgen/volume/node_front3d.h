@@ -169,7 +169,7 @@ class NodeFront3D : private TurnablePicture {
   int copies_of(int target) const;
   const VertexData& vertex(int node) {
     vertex_data(node);
-    return nodes_[node].vertex;
+    return vertex_of(node);
   }
   double taco_angle(int face, int side);
   /// Advances one node as growth does, without tunnels: 1 when it moved, 0 when refused.
@@ -199,6 +199,21 @@ class NodeFront3D : private TurnablePicture {
     std::vector<int> faces;
     VertexData vertex;
     int version = 0;
+    /// What `vertex_data` saw last: the walk along `vertex.dir` from `start` at size `h`, and the
+    /// sides opposite the node, (a, b) for each face (node, a, b) in the order of `faces`. Set
+    /// while the walk and the solid angle are still to be worked out from it.
+    struct Seen {
+      bool due = false;
+      DPoint3 start{};
+      double h = 0;
+      std::vector<std::array<DPoint3, 2>> sides;
+    } seen;
+    /// The last walk taken from the node: the same start, direction and size give the same end.
+    struct Walk {
+      bool taken = false;
+      DPoint3 start{}, dir{}, end{};
+      double h = 0, length = 0;
+    } walk;
   };
   struct Face {
     std::array<int, 3> n{};
@@ -283,7 +298,13 @@ class NodeFront3D : private TurnablePicture {
   /// end p lies in the neighbourhood; stops at the first. A side may come twice.
   template <class Test>
   bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
+  /// Sets the node's advance direction from its faces and ring, and notes what the rest of its
+  /// vertex data depends on; `vertex_of` works that out when it is read. Most vertex data is
+  /// replaced before anything reads it, and the walk is the costly part: the size at about 20
+  /// points. A dead node, or one with fewer than three ring neighbours, keeps what it had.
   void vertex_data(int node);
+  /// The node's vertex data as `vertex_data` last set it.
+  const VertexData& vertex_of(int node);
   /// The search of an advance looks at the faces with a corner in the boxes about the node's
   /// target, other than the node's own.
   bool searched(const Neighbourhood& near, int node, int face) const;
@@ -411,6 +432,11 @@ class NodeFront3D : private TurnablePicture {
   LooseOctree hit_tree_;
   bool face_tree_built_ = false;
   std::vector<int> gathered_;
+  std::vector<int> vertex_ring_;    ///< the ring of the node whose vertex data is being set
+  std::vector<int> blocking_ring_;  ///< the ring about a corner of a taco being linked
+  /// Room for `ring`, which follows the links of a node's faces.
+  mutable std::vector<std::pair<int, int>> ring_links_;
+  mutable std::vector<char> ring_used_;
   std::vector<unsigned> face_stamp_;
   unsigned stamp_ = 0;
 
