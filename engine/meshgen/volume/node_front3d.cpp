@@ -678,6 +678,7 @@ void NodeFront3D::place_node(int n) {
   if (node.box >= 0) node_grid_.remove(node.box, n);
   node_grid_.insert(box, n);
   node.box = box;
+  node.box_indexes = node_grid_.indexes(box);
 }
 
 int NodeFront3D::search_radius() const {

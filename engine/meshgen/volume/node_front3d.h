@@ -45,13 +45,17 @@ class BoxGrid {
   Block block_around(const DPoint3& point, int radius) const;
   /// A box of space that holds every point whose box lies in the block, and a little more.
   DRect3 block_bounds(const Block& block) const;
-  /// Whether the box lies in the block.
-  bool in_block(const Block& block, int box) const {
-    const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
-              k = box / (counts_[0] * counts_[1]);
-    return i >= block.lo[0] && i <= block.hi[0] && j >= block.lo[1] && j <= block.hi[1] &&
-           k >= block.lo[2] && k <= block.hi[2];
+  /// The box's indexes along the three axes.
+  std::array<int, 3> indexes(int box) const {
+    return {box % counts_[0], box / counts_[0] % counts_[1], box / (counts_[0] * counts_[1])};
   }
+  /// Whether the box with these indexes lies in the block.
+  static bool in_block(const Block& block, const std::array<int, 3>& at) {
+    return at[0] >= block.lo[0] && at[0] <= block.hi[0] && at[1] >= block.lo[1] &&
+           at[1] <= block.hi[1] && at[2] >= block.lo[2] && at[2] <= block.hi[2];
+  }
+  /// Whether the box lies in the block.
+  bool in_block(const Block& block, int box) const { return in_block(block, indexes(box)); }
   /// Calls `visit`(box) for each box of the block, in the order in which `gather` lists them.
   template <class Visit>
   void for_block(const Block& block, Visit visit) const {
@@ -196,6 +200,7 @@ class NodeFront3D : private TurnablePicture {
     double scale = 0;
     bool live = true, active = false;
     int box = -1;
+    std::array<int, 3> box_indexes{};  ///< of `box` along the axes, which the searches compare
     std::vector<int> faces;
     VertexData vertex;
     int version = 0;
@@ -285,9 +290,10 @@ class NodeFront3D : private TurnablePicture {
   Neighbourhood neighbourhood(const DPoint3& point) const;
   Neighbourhood neighbourhood(const DPoint3& first, const DPoint3& second) const;
   bool within(const Neighbourhood& near, int node) const {
-    if (nodes_[node].box < 0) return false;
+    const Node& x = nodes_[node];
+    if (x.box < 0) return false;
     for (int k = 0; k < near.count; ++k)
-      if (node_grid_.in_block(near.blocks[k], nodes_[node].box)) return true;
+      if (BoxGrid::in_block(near.blocks[k], x.box_indexes)) return true;
     return false;
   }
   /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
