@@ -204,6 +204,10 @@ void NodeFront3D::kill_node(int n) {
   node.live = false;
   if (node.box >= 0) node_grid_.remove(node.box, n);
   node.box = -1;
+  // Nothing reads a dead node's vertex data, and it has no faces left.
+  node.seen.due = false;
+  std::vector<std::array<DPoint3, 2>>().swap(node.seen.sides);
+  if (node.faces.empty()) std::vector<int>().swap(node.faces);
 }
 
 void NodeFront3D::set_face_nodes(int f, int a, int b, int c) {
