@@ -840,52 +840,105 @@ bool NodeFront3D::close_face(int n, const DPoint3& x, double gap) {
   });
 }
 
-bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
-  const PlaneRecord plane(P(a), P(b), P(c));
-  const DPoint3 g = (P(a) + P(b) + P(c)) / 3.0;
-  const double R2 =
-      std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(P(c) - g, P(c) - g)});
-  const int ta = nodes_[a].target, tb = nodes_[b].target, tc = nodes_[c].target;
+NodeFront3D::TriangleCut NodeFront3D::triangle_cut(int a, int b, int c) const {
+  TriangleCut cut;
+  cut.plane = PlaneRecord(P(a), P(b), P(c));
+  cut.g = (P(a) + P(b) + P(c)) / 3.0;
+  const DPoint3& g = cut.g;
+  cut.R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(P(c) - g, P(c) - g)});
+  cut.a = a, cut.b = b, cut.c = c;
+  cut.ta = nodes_[a].target, cut.tb = nodes_[b].target, cut.tc = nodes_[c].target;
+  // An edge that reaches the triangle has an end within the longest edge of its circle.
+  const double reach = std::sqrt(cut.R2) + longest_edge_;
+  cut.reach2 = reach * reach;
+  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
+  cut.box = query_box(g, std::sqrt(cut.R2));
+  return cut;
+}
+
+bool NodeFront3D::crosses(const TriangleCut& cut, int p, int q) const {
   const auto excluded = [&](int x) {
     const int t = nodes_[x].target;
-    return t == ta || t == tb || t == tc;
+    return t == cut.ta || t == cut.tb || t == cut.tc;
   };
-  // An edge that reaches the triangle has an end within the longest edge of its circle.
-  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
-  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
-    const double K = plane_distance(plane, P(p));
-    const double A = plane_distance(plane, P(q));
-    DPoint3 x;
-    if (K != A) {
-      const double t = -A / (K - A);
-      if (!(t > -0.1 && t < 1.1)) return false;
-      x = t * P(p) + (1 - t) * P(q);
-    } else if (K == 0) {
-      x = (P(p) + P(q)) / 2.0;
-    } else {
-      return false;
-    }
-    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
-  });
+  const DPoint3& g = cut.g;
+  if (excluded(p) || dot(P(p) - g, P(p) - g) > cut.reach2 || excluded(q)) return false;
+  const double K = plane_distance(cut.plane, P(p));
+  const double A = plane_distance(cut.plane, P(q));
+  DPoint3 x;
+  if (K != A) {
+    const double t = -A / (K - A);
+    if (!(t > -0.1 && t < 1.1)) return false;
+    x = t * P(p) + (1 - t) * P(q);
+  } else if (K == 0) {
+    x = (P(p) + P(q)) / 2.0;
+  } else {
+    return false;
+  }
+  return dot(x - g, x - g) <= cut.R2 &&
+         CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), P(cut.c), x, 0.1);
+}
+
+bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
+  const TriangleCut cut = triangle_cut(a, b, c);
+  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
+}
+
+NodeFront3D::PointCut NodeFront3D::point_cut(int a, int b, const DPoint3& X) const {
+  PointCut cut;
+  cut.plane = PlaneRecord(P(a), P(b), X);
+  cut.g = (P(a) + P(b) + X) / 3.0;
+  const DPoint3& g = cut.g;
+  cut.R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
+  cut.x = X;
+  cut.a = a, cut.b = b;
+  cut.ta = nodes_[a].target, cut.tb = nodes_[b].target;
+  const double reach = std::sqrt(cut.R2) + longest_edge_;
+  cut.reach2 = reach * reach;
+  cut.box = query_box(g, std::sqrt(cut.R2));
+  cut.near = neighbourhood(P(a), P(b));
+  return cut;
+}
+
+bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
+  const auto excluded = [&](int x) {
+    return nodes_[x].target == cut.ta || nodes_[x].target == cut.tb;
+  };
+  const DPoint3& g = cut.g;
+  if (excluded(p) || dot(P(p) - g, P(p) - g) > cut.reach2 || excluded(q)) return false;
+  const double K = plane_distance(cut.plane, P(p));
+  const double A = plane_distance(cut.plane, P(q));
+  if (!(K * A < 0)) return false;
+  const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
+  const DPoint3 x = L * P(p) + (1 - L) * P(q);
+  return dot(x - g, x - g) <= cut.R2 &&
+         CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), cut.x, x, 0.01);
 }
 
 bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
-  const PlaneRecord plane(P(a), P(b), X);
-  const DPoint3 g = (P(a) + P(b) + X) / 3.0;
-  const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
-  const int ta = nodes_[a].target, tb = nodes_[b].target;
-  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
-  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
-    const double K = plane_distance(plane, P(p));
-    const double A = plane_distance(plane, P(q));
-    if (!(K * A < 0)) return false;
-    const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
-    const DPoint3 x = L * P(p) + (1 - L) * P(q);
-    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+  PointCut cut = point_cut(a, b, X);
+  cut.near = near;
+  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
+}
+
+bool NodeFront3D::any_point_cut() const {
+  if (point_cuts_.empty()) return false;
+  DRect3 all = point_cuts_.front().box;
+  for (const PointCut& cut : point_cuts_)
+    all = {std::min(all.xmin, cut.box.xmin), std::min(all.ymin, cut.box.ymin),
+           std::min(all.zmin, cut.box.zmin), std::max(all.xmax, cut.box.xmax),
+           std::max(all.ymax, cut.box.ymax), std::max(all.zmax, cut.box.zmax)};
+  // Each triangle takes the faces that meet its own box, as its own search would.
+  return face_tree_.any_of(all, [&](int f) {
+    const auto& n = faces_[f].n;
+    for (const PointCut& cut : point_cuts_) {
+      if (!face_tree_.meets(f, cut.box)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
+        if (p != q && within(cut.near, p) && crosses(cut, p, q)) return true;
+      }
+    }
+    return false;
   });
 }
 

@@ -320,7 +320,37 @@ class NodeFront3D : private TurnablePicture {
   /// Whether such a face lies within `gap` of the point, the point's projection falling on it.
   bool close_face(int node, const DPoint3& point, double gap);
   bool cut_cell(const Neighbourhood& near, int a, int b, int c);
+  /// What `cut_cell` tests for the triangle of front nodes a, b and c: the box in which a
+  /// crossing lies, and what `crosses` reads.
+  struct TriangleCut {
+    DRect3 box;
+    PlaneRecord plane;
+    DPoint3 g;
+    double R2, reach2;
+    int a, b, c;
+    int ta, tb, tc;
+  };
+  TriangleCut triangle_cut(int a, int b, int c) const;
+  /// Whether the side (p, q) of a live face crosses the triangle, as `cut_cell` counts it.
+  bool crosses(const TriangleCut& cut, int p, int q) const;
   bool cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& x);
+  /// What `cut_cellp` tests for the triangle of front nodes a, b and a point, with the
+  /// neighbourhood of a and b: the box in which a crossing lies, and what `crosses` reads.
+  struct PointCut {
+    DRect3 box;
+    PlaneRecord plane;
+    DPoint3 g, x;
+    double R2, reach2;
+    int a, b;
+    int ta, tb;
+    Neighbourhood near;
+  };
+  PointCut point_cut(int a, int b, const DPoint3& x) const;
+  bool crosses(const PointCut& cut, int p, int q) const;
+  /// Whether a front edge crosses any of the triangles of `point_cuts_`, each as `cut_cellp`
+  /// finds it: one walk of the face tree for all of them.
+  bool any_point_cut() const;
+  std::vector<PointCut> point_cuts_;
 
   // Tacos.
   void rebuild_tacos(int face);
