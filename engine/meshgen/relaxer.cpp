@@ -5,6 +5,7 @@
 #include <span>
 
 #include "baselib/geometry/planes.h"
+#include "baselib/runtime/wide_vectors.h"
 
 namespace quorvex {
 namespace {
@@ -178,18 +179,25 @@ void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
   for (int pass = 0; pass < kMostPasses; ++pass) {
     double sum = 0;
     int count = 0;
-    for (std::size_t i = 0; i < moving.size(); ++i) {
-      const int node = moving[i];
-      const DPoint3 before = mesh.POS[node];
-      const std::size_t walls = first_side[i + 1] - first_side[i];
-      descend<Dimension>(
-          mesh, node,
-          {sides.subspan(first_side[i], walls), targets.subspan(first_side[i], walls),
-           rings.subspan(first_ring[i], first_ring[i + 1] - first_ring[i]), means[i]});
-      const DPoint3 move = (mesh.POS[node] - before) / mesh.SCALE[node];
-      sum += dot(move, move);
-      ++count;
-    }
+    const auto sweep = [&] {
+      for (std::size_t i = 0; i < moving.size(); ++i) {
+        const int node = moving[i];
+        const DPoint3 before = mesh.POS[node];
+        const std::size_t walls = first_side[i + 1] - first_side[i];
+        descend<Dimension>(
+            mesh, node,
+            {sides.subspan(first_side[i], walls), targets.subspan(first_side[i], walls),
+             rings.subspan(first_ring[i], first_ring[i + 1] - first_ring[i]), means[i]});
+        const DPoint3 move = (mesh.POS[node] - before) / mesh.SCALE[node];
+        sum += dot(move, move);
+        ++count;
+      }
+    };
+    // In space a node has some twenty walls, whose heights are worked out wall beside wall.
+    if constexpr (Dimension == 3)
+      on_wide_vectors(sweep);
+    else
+      sweep();
     mesh.test_interrupt();
     if (sum <= count * tolerance * tolerance) return;
   }

@@ -118,7 +118,10 @@ int NodeFront3D::add_cell(int a, int b, int c, int d, Row<4> tags) {
 
 bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   const Neighbourhood near = neighbourhood(P(A), P(B));
-  if (cut_cell(near, A, o, B) || cut_cell(near, A, B, m)) return false;
+  // The link is refused when a front edge crosses either new face or enters the ellipsoid about
+  // it. The three tests read the same sides, so one walk of the face tree serves them, each
+  // taking the faces that meet its own box.
+  const TriangleCut first = triangle_cut(A, o, B), second = triangle_cut(A, B, m);
   const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
   const double l = norm(P(A) - P(B));
   const double h = std::min(std::fabs(plane_distance(faces_[F2].plane, P(A))),
@@ -132,12 +135,31 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   // longest edge of that sphere.
   const DPoint3 middle = (P(A) + P(B)) / 2.0;
   const double reach = l / 2 + longest_edge_, reach2 = reach * reach;
-  // A point in the ellipsoid lies within l/2 of its centre.
-  return !any_side(query_box(middle, l / 2), near, [&](int p, int q) {
+  const auto enters = [&](int p, int q) {
     if (excluded(p) || dot(P(p) - middle, P(p) - middle) > reach2 || excluded(q)) return false;
     DPoint3 x1, x2;
     const double dist = segment_segment_distance(x1, P(A), P(B), x2, P(p), P(q));
     return dist < l && norm(x2 - Q1) + norm(x2 - Q2) < 0.999 * l;
+  };
+  // A point in the ellipsoid lies within l/2 of its centre.
+  const DRect3 around = query_box(middle, l / 2);
+  DRect3 all = around;
+  for (const DRect3& box : {first.box, second.box})
+    all = {std::min(all.xmin, box.xmin), std::min(all.ymin, box.ymin),
+           std::min(all.zmin, box.zmin), std::max(all.xmax, box.xmax),
+           std::max(all.ymax, box.ymax), std::max(all.zmax, box.zmax)};
+  return !face_tree_.any_of(all, [&](int f) {
+    const bool in_first = face_tree_.meets(f, first.box),
+               in_second = face_tree_.meets(f, second.box), in_around = face_tree_.meets(f, around);
+    const auto& n = faces_[f].n;
+    for (int k = 0; k < 3; ++k) {
+      const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
+      if (p == q || !within(near, p)) continue;
+      if ((in_first && crosses(first, p, q)) || (in_second && crosses(second, p, q)) ||
+          (in_around && enters(p, q)))
+        return true;
+    }
+    return false;
   });
 }
 
@@ -153,7 +175,7 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
     return 0;
   const auto blocked = [&](int from, int skip1, int skip2, int skip3, int a, int b, int c) {
     PlaneTriangle tri(P(a), P(b), P(c));
-    std::vector<int> around;
+    std::vector<int>& around = blocking_ring_;
     ring(from, around);
     for (int w : around) {
       if (w == skip1 || w == skip2 || w == skip3) continue;
@@ -492,8 +514,8 @@ double NodeFront3D::find_hits_k(int k, const DPoint3& d, double s, int& nearest)
 }
 
 bool NodeFront3D::advance_tunnel(int a) {
-  const DPoint3 d = nodes_[a].vertex.dir;
-  const double B = nodes_[a].vertex.advance;
+  const DPoint3 d = vertex_of(a).dir;
+  const double B = vertex_of(a).advance;
   // The face at the node and the face it looks at across a narrow gap whose corners pair best.
   int f = 0, b = 0, turn = 0;
   double best = 1.5 * B;
@@ -564,6 +586,7 @@ bool NodeFront3D::advance_tunnel(int a) {
 }
 
 int NodeFront3D::advance(int e, bool tunnels) {
+  vertex_of(e);
   Node& node = nodes_[e];
   VertexData& v = node.vertex;
   if (v.solid > 0.667) return 0;
@@ -607,12 +630,14 @@ int NodeFront3D::advance(int e, bool tunnels) {
     ++close_rejects_;
     return 0;
   }
+  // No front edge may cross a side face of the new cells.
+  point_cuts_.clear();
   for (int f : node.faces) {
     const auto& c = faces_[f].n;
     const int i = c[0] == e ? 0 : c[1] == e ? 1 : 2;
-    const int a = c[(i + 1) % 3], b = c[(i + 2) % 3];
-    if (cut_cellp(neighbourhood(P(a), P(b)), a, b, ideal)) return 0;
+    point_cuts_.push_back(point_cut(c[(i + 1) % 3], c[(i + 2) % 3], ideal));
   }
+  if (any_point_cut()) return 0;
   make_room(static_cast<int>(node.faces.size()));
   int target = snap;
   if (snap) {
@@ -702,7 +727,8 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if (!node.live) continue;
       ++active_count_;
       vertex_data(static_cast<int>(n));
-      queue_.push({node.vertex.solid * node.scale, static_cast<int>(n), node.version});
+      queue_.push(
+          {vertex_of(static_cast<int>(n)).solid * node.scale, static_cast<int>(n), node.version});
     }
     if (debug_level(DebugTopic::grid3))
       context_.job.debug_print("BUILD VERTEX DATA NACTIVE=%d OF %d  TIME = %d MS\n", active_count_,
@@ -715,7 +741,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       Node& node = nodes_[top.node];
       if (!node.live || !node.active) continue;
       if (top.version != node.version) {
-        queue_.push({node.vertex.solid * node.scale, top.node, node.version});
+        queue_.push({vertex_of(top.node).solid * node.scale, top.node, node.version});
         continue;
       }
       node.active = false;

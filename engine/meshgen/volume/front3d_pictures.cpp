@@ -132,10 +132,10 @@ void NodeFront3D::show_shell(FDrawing& drawing) {
     }
     marked.push_back(n);
   };
-  if (focus) star(focus, nodes_[focus].vertex.target);
+  if (focus) star(focus, vertex_of(focus).target);
   if (live(picture_.focus2)) {
     const Node& second = nodes_[picture_.focus2];
-    star(picture_.focus2, second.pos + second.scale * second.vertex.dir);
+    star(picture_.focus2, second.pos + second.scale * vertex_of(picture_.focus2).dir);
   }
   if (linked) {
     drawing.pencolor(Palette::red);

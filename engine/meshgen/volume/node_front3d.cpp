@@ -1,7 +1,9 @@
 #include "engine/meshgen/volume/node_front3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <unordered_map>
@@ -202,6 +204,10 @@ void NodeFront3D::kill_node(int n) {
   node.live = false;
   if (node.box >= 0) node_grid_.remove(node.box, n);
   node.box = -1;
+  // Nothing reads a dead node's vertex data, and it has no faces left.
+  node.seen.due = false;
+  std::vector<std::array<DPoint3, 2>>().swap(node.seen.sides);
+  if (node.faces.empty()) std::vector<int>().swap(node.faces);
 }
 
 void NodeFront3D::set_face_nodes(int f, int a, int b, int c) {
@@ -371,13 +377,15 @@ void NodeFront3D::ring(int n, std::vector<int>& list) const {
   list.clear();
   const auto& faces = nodes_[n].faces;
   // Each face (n, a, b) runs a -> b around the node; follow those links.
-  std::vector<std::pair<int, int>> links;
+  std::vector<std::pair<int, int>>& links = ring_links_;
+  links.clear();
   for (int f : faces) {
     const auto& c = faces_[f].n;
     const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
     links.push_back({c[(i + 1) % 3], c[(i + 2) % 3]});
   }
-  std::vector<bool> used(links.size());
+  std::vector<char>& used = ring_used_;
+  used.assign(links.size(), 0);
   const auto add = [&list](int x) {
     if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
   };
@@ -674,6 +682,7 @@ void NodeFront3D::place_node(int n) {
   if (node.box >= 0) node_grid_.remove(node.box, n);
   node_grid_.insert(box, n);
   node.box = box;
+  node.box_indexes = node_grid_.indexes(box);
 }
 
 int NodeFront3D::search_radius() const {
@@ -722,7 +731,7 @@ double NodeFront3D::integrate_scale(DPoint3& out, const DPoint3& start, const DP
 void NodeFront3D::vertex_data(int n) {
   Node& node = nodes_[n];
   if (!node.live) return;
-  std::vector<int> around;
+  std::vector<int>& around = vertex_ring_;
   ring(n, around);
   if (around.size() < 3) return;
   DPoint3 E{}, N{};
@@ -736,20 +745,59 @@ void NodeFront3D::vertex_data(int n) {
   DPoint3 d = N;
   if (norm(N) <= 0.8 && norm(E) > 0.01) d = dot(E, N) < -0.01 ? -1.0 * E : E;
   if (norm(d) > 0) d = d / norm(d);
-  VertexData& v = node.vertex;
-  v.dir = d;
-  v.advance = integrate_scale(v.target, node.pos, d, node.scale);
-  double solid = 0;
+  node.vertex.dir = d;
+  Node::Seen& seen = node.seen;
+  seen.due = true;
+  seen.start = node.pos;
+  seen.h = node.scale;
+  seen.sides.clear();
   for (int f : node.faces) {
     const auto& c = faces_[f].n;
     const int i = c[0] == n ? 0 : c[1] == n ? 1 : 2;
-    const DPoint3 &a = P(c[(i + 1) % 3]), &b = P(c[(i + 2) % 3]);
-    const double part = vertex_solid_angle(node.pos, v.target, b, a);
-    solid += CoreMesh3d::tet_volume(v.target, b, a, node.pos) > 0 ? part : -part;
+    seen.sides.push_back({P(c[(i + 1) % 3]), P(c[(i + 2) % 3])});
+  }
+  ++node.version;
+}
+
+namespace {
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_bits(const DPoint3& a, const DPoint3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+}  // namespace
+
+const NodeFront3D::VertexData& NodeFront3D::vertex_of(int n) {
+  Node& node = nodes_[n];
+  VertexData& v = node.vertex;
+  Node::Seen& seen = node.seen;
+  if (!seen.due) return v;
+  seen.due = false;
+  // The walk is a function of its start, direction and size alone: the size function does not
+  // change while the front grows.
+  Node::Walk& walk = node.walk;
+  if (!(walk.taken && same_bits(walk.start, seen.start) && same_bits(walk.dir, v.dir) &&
+        same_bits(walk.h, seen.h))) {
+    walk.length = integrate_scale(walk.end, seen.start, v.dir, seen.h);
+    walk.taken = true;
+    walk.start = seen.start;
+    walk.dir = v.dir;
+    walk.h = seen.h;
+  }
+  v.target = walk.end;
+  v.advance = walk.length;
+  double solid = 0;
+  for (const auto& [a, b] : seen.sides) {
+    const double part = vertex_solid_angle(seen.start, v.target, b, a);
+    solid += CoreMesh3d::tet_volume(v.target, b, a, seen.start) > 0 ? part : -part;
   }
   if (solid < 0) solid += 1;
   v.solid = solid;
-  ++node.version;
+  return v;
 }
 
 bool NodeFront3D::searched(const Neighbourhood& near, int n, int f) const {
@@ -759,14 +807,15 @@ bool NodeFront3D::searched(const Neighbourhood& near, int n, int f) const {
 }
 
 double NodeFront3D::find_hits(int n) {
+  const VertexData& vertex = vertex_of(n);
   const Node& node = nodes_[n];
-  const double a = node.vertex.advance;
+  const double a = vertex.advance;
   double least = 1e300;
   ++hit_searches_;
   if (node_grid_.empty()) return least;
-  const Neighbourhood near = neighbourhood(node.vertex.target);
+  const Neighbourhood near = neighbourhood(vertex.target);
   // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes.
-  const DPoint3 end = node.pos + 3 * a * node.vertex.dir;
+  const DPoint3 end = node.pos + 3 * a * vertex.dir;
   const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
                    std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
                    std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
@@ -775,7 +824,7 @@ double NodeFront3D::find_hits(int n) {
   hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
     if (!searched(near, n, e)) return;
     ++hit_candidates_;
-    const double h = faces_[e].plane.ray_hit(node.pos, node.vertex.dir, true, 3 * a, kRayWeights);
+    const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
     if (h < 3 * a) least = std::min(least, h / a);
   });
   return least;
@@ -783,7 +832,7 @@ double NodeFront3D::find_hits(int n) {
 
 bool NodeFront3D::close_face(int n, const DPoint3& x, double gap) {
   if (node_grid_.empty()) return false;
-  const Neighbourhood near = neighbourhood(nodes_[n].vertex.target);
+  const Neighbourhood near = neighbourhood(vertex_of(n).target);
   return hit_tree_.any_of(query_box(x, gap), [&](int f) {
     if (!searched(near, n, f) || std::fabs(plane_distance(faces_[f].plane, x)) >= gap) return false;
     const auto& c = faces_[f].n;
@@ -791,52 +840,105 @@ bool NodeFront3D::close_face(int n, const DPoint3& x, double gap) {
   });
 }
 
-bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
-  const PlaneRecord plane(P(a), P(b), P(c));
-  const DPoint3 g = (P(a) + P(b) + P(c)) / 3.0;
-  const double R2 =
-      std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(P(c) - g, P(c) - g)});
-  const int ta = nodes_[a].target, tb = nodes_[b].target, tc = nodes_[c].target;
+NodeFront3D::TriangleCut NodeFront3D::triangle_cut(int a, int b, int c) const {
+  TriangleCut cut;
+  cut.plane = PlaneRecord(P(a), P(b), P(c));
+  cut.g = (P(a) + P(b) + P(c)) / 3.0;
+  const DPoint3& g = cut.g;
+  cut.R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(P(c) - g, P(c) - g)});
+  cut.a = a, cut.b = b, cut.c = c;
+  cut.ta = nodes_[a].target, cut.tb = nodes_[b].target, cut.tc = nodes_[c].target;
+  // An edge that reaches the triangle has an end within the longest edge of its circle.
+  const double reach = std::sqrt(cut.R2) + longest_edge_;
+  cut.reach2 = reach * reach;
+  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
+  cut.box = query_box(g, std::sqrt(cut.R2));
+  return cut;
+}
+
+bool NodeFront3D::crosses(const TriangleCut& cut, int p, int q) const {
   const auto excluded = [&](int x) {
     const int t = nodes_[x].target;
-    return t == ta || t == tb || t == tc;
+    return t == cut.ta || t == cut.tb || t == cut.tc;
   };
-  // An edge that reaches the triangle has an end within the longest edge of its circle.
-  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  // A crossing point lies within R of the centroid, on a side or a tenth beyond its ends.
-  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
-    const double K = plane_distance(plane, P(p));
-    const double A = plane_distance(plane, P(q));
-    DPoint3 x;
-    if (K != A) {
-      const double t = -A / (K - A);
-      if (!(t > -0.1 && t < 1.1)) return false;
-      x = t * P(p) + (1 - t) * P(q);
-    } else if (K == 0) {
-      x = (P(p) + P(q)) / 2.0;
-    } else {
-      return false;
-    }
-    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), P(c), x, 0.1);
-  });
+  const DPoint3& g = cut.g;
+  if (excluded(p) || dot(P(p) - g, P(p) - g) > cut.reach2 || excluded(q)) return false;
+  const double K = plane_distance(cut.plane, P(p));
+  const double A = plane_distance(cut.plane, P(q));
+  DPoint3 x;
+  if (K != A) {
+    const double t = -A / (K - A);
+    if (!(t > -0.1 && t < 1.1)) return false;
+    x = t * P(p) + (1 - t) * P(q);
+  } else if (K == 0) {
+    x = (P(p) + P(q)) / 2.0;
+  } else {
+    return false;
+  }
+  return dot(x - g, x - g) <= cut.R2 &&
+         CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), P(cut.c), x, 0.1);
+}
+
+bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
+  const TriangleCut cut = triangle_cut(a, b, c);
+  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
+}
+
+NodeFront3D::PointCut NodeFront3D::point_cut(int a, int b, const DPoint3& X) const {
+  PointCut cut;
+  cut.plane = PlaneRecord(P(a), P(b), X);
+  cut.g = (P(a) + P(b) + X) / 3.0;
+  const DPoint3& g = cut.g;
+  cut.R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
+  cut.x = X;
+  cut.a = a, cut.b = b;
+  cut.ta = nodes_[a].target, cut.tb = nodes_[b].target;
+  const double reach = std::sqrt(cut.R2) + longest_edge_;
+  cut.reach2 = reach * reach;
+  cut.box = query_box(g, std::sqrt(cut.R2));
+  cut.near = neighbourhood(P(a), P(b));
+  return cut;
+}
+
+bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
+  const auto excluded = [&](int x) {
+    return nodes_[x].target == cut.ta || nodes_[x].target == cut.tb;
+  };
+  const DPoint3& g = cut.g;
+  if (excluded(p) || dot(P(p) - g, P(p) - g) > cut.reach2 || excluded(q)) return false;
+  const double K = plane_distance(cut.plane, P(p));
+  const double A = plane_distance(cut.plane, P(q));
+  if (!(K * A < 0)) return false;
+  const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
+  const DPoint3 x = L * P(p) + (1 - L) * P(q);
+  return dot(x - g, x - g) <= cut.R2 &&
+         CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), cut.x, x, 0.01);
 }
 
 bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
-  const PlaneRecord plane(P(a), P(b), X);
-  const DPoint3 g = (P(a) + P(b) + X) / 3.0;
-  const double R2 = std::max({dot(P(a) - g, P(a) - g), dot(P(b) - g, P(b) - g), dot(X - g, X - g)});
-  const int ta = nodes_[a].target, tb = nodes_[b].target;
-  const double reach = std::sqrt(R2) + longest_edge_, reach2 = reach * reach;
-  const auto excluded = [&](int x) { return nodes_[x].target == ta || nodes_[x].target == tb; };
-  return any_side(query_box(g, std::sqrt(R2)), near, [&](int p, int q) {
-    if (excluded(p) || dot(P(p) - g, P(p) - g) > reach2 || excluded(q)) return false;
-    const double K = plane_distance(plane, P(p));
-    const double A = plane_distance(plane, P(q));
-    if (!(K * A < 0)) return false;
-    const double L = std::fabs(A) / (std::fabs(K) + std::fabs(A));
-    const DPoint3 x = L * P(p) + (1 - L) * P(q);
-    return dot(x - g, x - g) <= R2 && CoreMesh2d::point_in_triangle(P(a), P(b), X, x, 0.01);
+  PointCut cut = point_cut(a, b, X);
+  cut.near = near;
+  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
+}
+
+bool NodeFront3D::any_point_cut() const {
+  if (point_cuts_.empty()) return false;
+  DRect3 all = point_cuts_.front().box;
+  for (const PointCut& cut : point_cuts_)
+    all = {std::min(all.xmin, cut.box.xmin), std::min(all.ymin, cut.box.ymin),
+           std::min(all.zmin, cut.box.zmin), std::max(all.xmax, cut.box.xmax),
+           std::max(all.ymax, cut.box.ymax), std::max(all.zmax, cut.box.zmax)};
+  // Each triangle takes the faces that meet its own box, as its own search would.
+  return face_tree_.any_of(all, [&](int f) {
+    const auto& n = faces_[f].n;
+    for (const PointCut& cut : point_cuts_) {
+      if (!face_tree_.meets(f, cut.box)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
+        if (p != q && within(cut.near, p) && crosses(cut, p, q)) return true;
+      }
+    }
+    return false;
   });
 }
 

@@ -45,13 +45,17 @@ class BoxGrid {
   Block block_around(const DPoint3& point, int radius) const;
   /// A box of space that holds every point whose box lies in the block, and a little more.
   DRect3 block_bounds(const Block& block) const;
-  /// Whether the box lies in the block.
-  bool in_block(const Block& block, int box) const {
-    const int i = box % counts_[0], j = box / counts_[0] % counts_[1],
-              k = box / (counts_[0] * counts_[1]);
-    return i >= block.lo[0] && i <= block.hi[0] && j >= block.lo[1] && j <= block.hi[1] &&
-           k >= block.lo[2] && k <= block.hi[2];
+  /// The box's indexes along the three axes.
+  std::array<int, 3> indexes(int box) const {
+    return {box % counts_[0], box / counts_[0] % counts_[1], box / (counts_[0] * counts_[1])};
   }
+  /// Whether the box with these indexes lies in the block.
+  static bool in_block(const Block& block, const std::array<int, 3>& at) {
+    return at[0] >= block.lo[0] && at[0] <= block.hi[0] && at[1] >= block.lo[1] &&
+           at[1] <= block.hi[1] && at[2] >= block.lo[2] && at[2] <= block.hi[2];
+  }
+  /// Whether the box lies in the block.
+  bool in_block(const Block& block, int box) const { return in_block(block, indexes(box)); }
   /// Calls `visit`(box) for each box of the block, in the order in which `gather` lists them.
   template <class Visit>
   void for_block(const Block& block, Visit visit) const {
@@ -169,7 +173,7 @@ class NodeFront3D : private TurnablePicture {
   int copies_of(int target) const;
   const VertexData& vertex(int node) {
     vertex_data(node);
-    return nodes_[node].vertex;
+    return vertex_of(node);
   }
   double taco_angle(int face, int side);
   /// Advances one node as growth does, without tunnels: 1 when it moved, 0 when refused.
@@ -196,9 +200,25 @@ class NodeFront3D : private TurnablePicture {
     double scale = 0;
     bool live = true, active = false;
     int box = -1;
+    std::array<int, 3> box_indexes{};  ///< of `box` along the axes, which the searches compare
     std::vector<int> faces;
     VertexData vertex;
     int version = 0;
+    /// What `vertex_data` saw last: the walk along `vertex.dir` from `start` at size `h`, and the
+    /// sides opposite the node, (a, b) for each face (node, a, b) in the order of `faces`. Set
+    /// while the walk and the solid angle are still to be worked out from it.
+    struct Seen {
+      bool due = false;
+      DPoint3 start{};
+      double h = 0;
+      std::vector<std::array<DPoint3, 2>> sides;
+    } seen;
+    /// The last walk taken from the node: the same start, direction and size give the same end.
+    struct Walk {
+      bool taken = false;
+      DPoint3 start{}, dir{}, end{};
+      double h = 0, length = 0;
+    } walk;
   };
   struct Face {
     std::array<int, 3> n{};
@@ -270,9 +290,10 @@ class NodeFront3D : private TurnablePicture {
   Neighbourhood neighbourhood(const DPoint3& point) const;
   Neighbourhood neighbourhood(const DPoint3& first, const DPoint3& second) const;
   bool within(const Neighbourhood& near, int node) const {
-    if (nodes_[node].box < 0) return false;
+    const Node& x = nodes_[node];
+    if (x.box < 0) return false;
     for (int k = 0; k < near.count; ++k)
-      if (node_grid_.in_block(near.blocks[k], nodes_[node].box)) return true;
+      if (BoxGrid::in_block(near.blocks[k], x.box_indexes)) return true;
     return false;
   }
   /// Puts the face into `face_tree_` with a box that holds its triangle, its plane's, and every
@@ -283,7 +304,13 @@ class NodeFront3D : private TurnablePicture {
   /// end p lies in the neighbourhood; stops at the first. A side may come twice.
   template <class Test>
   bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
+  /// Sets the node's advance direction from its faces and ring, and notes what the rest of its
+  /// vertex data depends on; `vertex_of` works that out when it is read. Most vertex data is
+  /// replaced before anything reads it, and the walk is the costly part: the size at about 20
+  /// points. A dead node, or one with fewer than three ring neighbours, keeps what it had.
   void vertex_data(int node);
+  /// The node's vertex data as `vertex_data` last set it.
+  const VertexData& vertex_of(int node);
   /// The search of an advance looks at the faces with a corner in the boxes about the node's
   /// target, other than the node's own.
   bool searched(const Neighbourhood& near, int node, int face) const;
@@ -293,7 +320,37 @@ class NodeFront3D : private TurnablePicture {
   /// Whether such a face lies within `gap` of the point, the point's projection falling on it.
   bool close_face(int node, const DPoint3& point, double gap);
   bool cut_cell(const Neighbourhood& near, int a, int b, int c);
+  /// What `cut_cell` tests for the triangle of front nodes a, b and c: the box in which a
+  /// crossing lies, and what `crosses` reads.
+  struct TriangleCut {
+    DRect3 box;
+    PlaneRecord plane;
+    DPoint3 g;
+    double R2, reach2;
+    int a, b, c;
+    int ta, tb, tc;
+  };
+  TriangleCut triangle_cut(int a, int b, int c) const;
+  /// Whether the side (p, q) of a live face crosses the triangle, as `cut_cell` counts it.
+  bool crosses(const TriangleCut& cut, int p, int q) const;
   bool cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& x);
+  /// What `cut_cellp` tests for the triangle of front nodes a, b and a point, with the
+  /// neighbourhood of a and b: the box in which a crossing lies, and what `crosses` reads.
+  struct PointCut {
+    DRect3 box;
+    PlaneRecord plane;
+    DPoint3 g, x;
+    double R2, reach2;
+    int a, b;
+    int ta, tb;
+    Neighbourhood near;
+  };
+  PointCut point_cut(int a, int b, const DPoint3& x) const;
+  bool crosses(const PointCut& cut, int p, int q) const;
+  /// Whether a front edge crosses any of the triangles of `point_cuts_`, each as `cut_cellp`
+  /// finds it: one walk of the face tree for all of them.
+  bool any_point_cut() const;
+  std::vector<PointCut> point_cuts_;
 
   // Tacos.
   void rebuild_tacos(int face);
@@ -411,6 +468,11 @@ class NodeFront3D : private TurnablePicture {
   LooseOctree hit_tree_;
   bool face_tree_built_ = false;
   std::vector<int> gathered_;
+  std::vector<int> vertex_ring_;    ///< the ring of the node whose vertex data is being set
+  std::vector<int> blocking_ring_;  ///< the ring about a corner of a taco being linked
+  /// Room for `ring`, which follows the links of a node's faces.
+  mutable std::vector<std::pair<int, int>> ring_links_;
+  mutable std::vector<char> ring_used_;
   std::vector<unsigned> face_stamp_;
   unsigned stamp_ = 0;
 
