@@ -313,6 +313,10 @@ TEST(Restart, HistoriesGoOnFromTheFirstRun) {
     }
     return rows;
   };
+  // The FORMAT echo names the value by its AT point.
+  EXPECT_NE(read_file(folder / "first_output/h.txt").find("<Time> \t<u(1.5708,1.5708)> \n"),
+            std::string::npos)
+      << read_file(folder / "first_output/h.txt");
   const auto first = samples(folder / "first_output/h.txt");
   const auto second = samples(folder / "second_output/h.txt");
   ASSERT_GT(first.size(), 5u);
@@ -793,6 +797,39 @@ TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
                                      folder / "st_output/u_3.vtk" +
                                      "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
   EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
+}
+
+// A window of x and y alone leaves z open: a TABLE zoomed so, and a netCDF export framed so, span
+// the box's depth, where u = z, and the frame holds for netCDF as it does for tables.
+TEST(RunExports, AWindowOfXAndYAloneSpansTheDepth) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "box",
+          "COORDINATES cartesian3\nSELECT regrid = off  ngrid = 5\nVARIABLES u\nEQUATIONS\n"
+          " u: div(grad(u)) = 0\nEXTRUSION z = 0, 2\nBOUNDARIES\n"
+          " SURFACE 1 VALUE(u) = 0\n SURFACE 2 VALUE(u) = 2\n REGION 1\n"
+          "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+          "PLOTS\n TABLE(u) ZOOM(0, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'zoomed.tbl'\n"
+          " CDF(u) FRAME(0.25, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'framed.cdf'\nEND\n",
+          "");
+  const std::string table = read_file(folder / "box_output/zoomed.tbl");
+  EXPECT_NE(table.find(" Z 3\n   0.0000000000   1.0000000000   2.0000000000\n"), std::string::npos)
+      << table;
+  const auto data = table.find(" DATA { u }\n");
+  ASSERT_NE(data, std::string::npos) << table;
+  std::istringstream values(table.substr(data + 12));
+  for (double z : {0.0, 1.0, 2.0})
+    for (int i = 0; i < 4; ++i) {
+      double u = -1;
+      values >> u;
+      EXPECT_NEAR(u, z, 1e-9) << z;
+    }
+  const std::string dump = output_of("ncdump " + folder / "box_output/framed.cdf" + " 2>&1");
+  EXPECT_NE(dump.find(" X = 0.25, 0.75 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" Y = 0, 0.5 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" Z = 0, 1, 2 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("u:valid_range = 0., 2. ;"), std::string::npos) << dump;
 }
 
 // A solve that starts from a random shadow vector (a right-hand side that is nearly all zeros)
