@@ -259,13 +259,10 @@ DRect3 export_box(PDEData& problem, PlotKinds& kinds, const Plot& plot, Evaluato
   const DRect3 whole = plot::domain_extent(problem);
   if (plot.meshnum < 1 || plot.meshnum > problem.plot_grids.size()) return whole;
   PlotBase& record = problem.plot_grids[plot.meshnum];
-  DRect3 box = whole;
-  if (record.framed) {
-    box = record.framebox;
-  } else {
-    if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
-    if (record.zoombox.xmax - record.zoombox.xmin > 0) box = record.zoombox;
-  }
+  if (!record.framed && record.zoomed && !record.zoomfit)
+    kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
+  DRect3 box = record.framed ? record.framebox : record.zoombox;
+  if (!(box.xmax - box.xmin > 0)) return whole;
   // A window of x and y alone, FRAME(x, y, dx, dy) or ZOOM(x, y, dx, dy), leaves z open.
   if (std::abs(box.zmin) >= PlotBase::kOpenDepth || std::abs(box.zmax) >= PlotBase::kOpenDepth) {
     box.zmin = whole.zmin;

@@ -489,8 +489,9 @@ std::vector<double> data_of(const std::string& table, int count) {
 }
 
 // A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame
-// or a zoom of x and y alone in three dimensions spans the domain's depth, and a netCDF export
-// keeps to its frame too.
+// of no positive width takes the domain's extent, as an empty zoom does. A frame or a zoom of x
+// and y alone in three dimensions spans the domain's depth, and a netCDF export keeps to its frame
+// too.
 TEST(RunExports, AFramedTableCoversItsFrame) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -499,8 +500,14 @@ TEST(RunExports, AFramedTableCoversItsFrame) {
           "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n"
           " REGION 1\n  START (0, 0) VALUE(u) = x + 2*y\n"
           "  LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
-          "PLOTS\n TABLE(u) FRAME(0.5, 0.25, 1, 0.5) POINTS=(3, 3) FILE 'framed.tbl'\nEND\n",
+          "PLOTS\n TABLE(u) FRAME(0.5, 0.25, 1, 0.5) POINTS=(3, 3) FILE 'framed.tbl'\n"
+          " TABLE(u) FRAME(1.5, 0.25, -1, 0.5) POINTS=(3, 3) FILE 'backward.tbl'\nEND\n",
           "");
+  // A frame of no positive width gives way to the whole domain.
+  const std::string backward = read_file(folder / "plate_output/backward.tbl");
+  EXPECT_NE(backward.find(" X 3\n   0.0000000000   1.0000000000   2.0000000000\n"),
+            std::string::npos)
+      << backward;
   const std::string plate = read_file(folder / "plate_output/framed.tbl");
   EXPECT_NE(plate.find(" X 3\n   0.5000000000   1.0000000000   1.5000000000\n"), std::string::npos)
       << plate;
