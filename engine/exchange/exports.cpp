@@ -20,8 +20,9 @@ void EngineExports::close_print_file(PDEData& problem, const Plot& plot, std::FI
   exporter::close_export(problem, plot, file);
 }
 
-void EngineExports::print_header(PDEData& problem, Plot& plot, std::FILE* file, int components) {
-  exporter::print_header(problem, plot, file, components);
+void EngineExports::print_header(PDEData& problem, Plot& plot, std::FILE* file, int components,
+                                 const DPoint3Vector* at_points) {
+  exporter::print_header(problem, plot, file, components, at_points);
 }
 
 void EngineExports::print_point(PDEData&, Plot& plot, std::FILE* file, const DPoint& plane,

@@ -16,7 +16,8 @@ class EngineExports : public ExportWriters {
                        int number_place, int sequence) override;
   std::FILE* get_print_file(PDEData& problem, Plot& plot, int number_place, int sequence) override;
   void close_print_file(PDEData& problem, const Plot& plot, std::FILE* file) override;
-  void print_header(PDEData& problem, Plot& plot, std::FILE* file, int components) override;
+  void print_header(PDEData& problem, Plot& plot, std::FILE* file, int components,
+                    const DPoint3Vector* at_points) override;
   void print_point(PDEData& problem, Plot& plot, std::FILE* file, const DPoint& plane,
                    const DPoint3& space, const DVector& values, double distance, double time,
                    bool exterior) override;

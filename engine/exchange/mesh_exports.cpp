@@ -239,14 +239,12 @@ void cdf_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator,
     }
     for (int axis = 1; axis <= problem.dimension; ++axis)
       grid.coordinate_names.push_back(problem.metrics.names[axis]);
-    DRect3 box = plot::domain_extent(problem);
+    const DRect3 box = export_box(problem, kinds, plot, evaluator);
     grid.nx = plot.exportpoints[0];
     grid.ny = plot.exportpoints[1];
     grid.nz = plot.exportpoints[2];
     if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {
-      PlotBase& record = problem.plot_grids[plot.meshnum];
-      if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
-      if (record.zoombox.xmax - record.zoombox.xmin > 0) box = record.zoombox;
+      const PlotBase& record = problem.plot_grids[plot.meshnum];
       if (grid.nx == 0) grid.nx = record.npointx;
       if (grid.ny == 0) grid.ny = record.npointy;
       if (grid.nz == 0) grid.nz = record.npointz;

@@ -115,7 +115,8 @@ std::string in_comment(std::string text) {
 
 }  // namespace
 
-void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {
+void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int components,
+                  const DPoint3Vector* at_points) {
   if (plot.noheader || !file) return;
   std::fputs("{\n", file);
   std::fprintf(file, "%s\n", title_line().c_str());
@@ -134,7 +135,7 @@ void print_header(const PDEData& problem, const Plot& plot, std::FILE* file, int
     std::fprintf(file, " Stage %d\n", problem.stage);
   else if (problem.time_dependent)
     std::fprintf(file, " Time %g\n", problem.current_time());
-  if (plot.formatted) print_prototype(problem, plot, file, components);
+  if (plot.formatted) print_prototype(problem, plot, file, components, at_points);
   std::fputs("}\n", file);
 }
 
@@ -152,7 +153,8 @@ std::string header_text(const PDEData& problem, const Plot& plot) {
   return text;
 }
 
-void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components) {
+void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components,
+                     const DPoint3Vector* at_points) {
   const int functions = std::max(plot.functionlabels.size(), 1);
   const int points = std::max(plot.attrees.size(), 1);
   const int per_point = functions * (components ? 2 : 1);
@@ -168,10 +170,11 @@ void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, 
     if (!plot.attrees.empty()) {
       if (point > plot.attrees.size()) illegal_index(plot);
       const char* axes[] = {"x", "y", "z"};
+      const bool placed = at_points && point <= at_points->size();
       line += "(";
       for (int d = 0; d < problem.dimension; ++d) {
         if (d > 0) line += ",";
-        line += axes[d];
+        line += placed ? format_text("%g", (*at_points)[point][d + 1]) : axes[d];
       }
       line += ")";
     }
@@ -252,26 +255,32 @@ bool values_at(PDEData& problem, const Plot& plot, Evaluator& evaluator, const D
 
 }  // namespace
 
+DRect3 export_box(PDEData& problem, PlotKinds& kinds, const Plot& plot, Evaluator& evaluator) {
+  const DRect3 whole = plot::domain_extent(problem);
+  if (plot.meshnum < 1 || plot.meshnum > problem.plot_grids.size()) return whole;
+  PlotBase& record = problem.plot_grids[plot.meshnum];
+  if (!record.framed && record.zoomed && !record.zoomfit)
+    kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
+  DRect3 box = record.framed ? record.framebox : record.zoombox;
+  if (!(box.xmax - box.xmin > 0)) return whole;
+  // A window of x and y alone, FRAME(x, y, dx, dy) or ZOOM(x, y, dx, dy), leaves z open.
+  if (std::abs(box.zmin) >= PlotBase::kOpenDepth || std::abs(box.zmax) >= PlotBase::kOpenDepth) {
+    box.zmin = whole.zmin;
+    box.zmax = whole.zmax;
+  }
+  return box;
+}
+
 void table_export(PlotWork& work, PlotKinds& kinds, Evaluator& evaluator) {
   TraceScope trace{"exporter::table_export"};
   PDEData& problem = work.problem;
   Plot& plot = work.request;
   const int dimension = problem.dimension;
-  DRect3 box = plot::domain_extent(problem);
+  const DRect3 box = export_box(problem, kinds, plot, evaluator);
   int counts[3] = {plot.exportpoints[0], plot.exportpoints[1], plot.exportpoints[2]};
   bool on_surface = false;
   if (plot.meshnum > 0 && plot.meshnum <= problem.plot_grids.size()) {
     PlotBase& record = problem.plot_grids[plot.meshnum];
-    if (record.framed) {
-      // FRAME(x, y, dx, dy) leaves z open; in three dimensions the domain's depth is taken.
-      const DRect3& frame = record.framebox;
-      const bool open = frame.zmax >= PlotBase::kOpenDepth;
-      box = {frame.xmin, frame.ymin, open ? box.zmin : frame.zmin,
-             frame.xmax, frame.ymax, open ? box.zmax : frame.zmax};
-    } else {
-      if (record.zoomed && !record.zoomfit) kinds.eval_zoombox(kinds.grid(plot.meshnum), evaluator);
-      if (record.zoombox.xmax - record.zoombox.xmin > 0) box = record.zoombox;
-    }
     if (counts[0] == 0) counts[0] = record.npointx;
     if (counts[1] == 0) counts[1] = record.npointy;
     if (counts[2] == 0) counts[2] = record.npointz;

@@ -27,7 +27,9 @@ class ExportWriters {
                                     int sequence) = 0;
   /// Closes it, and marks the run failed when what was written did not reach the file.
   virtual void close_print_file(PDEData& problem, const Plot& plot, std::FILE* file) = 0;
-  virtual void print_header(PDEData& problem, Plot& plot, std::FILE* file, int components) = 0;
+  /// The header block; `at_points`, where the AT points of the plot have been placed, or null.
+  virtual void print_header(PDEData& problem, Plot& plot, std::FILE* file, int components,
+                            const DPoint3Vector* at_points) = 0;
   /// One line of a FORMAT; values from 1.
   virtual void print_point(PDEData& problem, Plot& plot, std::FILE* file, const DPoint& plane,
                            const DPoint3& space, const DVector& values, double distance,

@@ -278,7 +278,7 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
   std::FILE* file = nullptr;
   if (plot.exported) {
     file = exports.get_print_file(problem, plot, NumberPlace::extension, plot.framecount);
-    if (file) exports.print_header(problem, plot, file, 0);
+    if (file) exports.print_header(problem, plot, file, 0, &work.fieldpoints);
   }
   if (file && !plot.formatted) {
     std::fprintf(file, "\n %s  %d\n", x_name.c_str(), written);
@@ -400,7 +400,7 @@ void PlotDriver::array_plot(PlotWork& work, Evaluator& evaluator) {
   std::FILE* file = nullptr;
   if (plot.exported) {
     file = exports.get_print_file(problem, plot, NumberPlace::extension, plot.framecount);
-    if (file) exports.print_header(problem, plot, file, 0);
+    if (file) exports.print_header(problem, plot, file, 0, nullptr);
   }
   if (file && has_base && !plot.formatted) {
     std::fprintf(file, "\n %s  %d\n", base_name.c_str(), base.size());

@@ -67,7 +67,7 @@ class GridPlotKinds : public PlotKinds {
     if (request.trace && writers) {
       trace =
           writers->get_print_file(problem_, request, NumberPlace::extension, request.framecount);
-      if (trace) writers->print_header(problem_, request, trace, 1);
+      if (trace) writers->print_header(problem_, request, trace, 1, nullptr);
     }
     plot::contour_plot_traced(plot, g, plotbox, range, values, levels, nlevels, second, trace);
     if (trace) writers->close_print_file(problem_, request, trace);

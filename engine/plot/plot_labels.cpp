@@ -132,7 +132,7 @@ void PlotDriver::summary_plot(PlotWork& work, Evaluator& evaluator) {
   if (plot.exported) {
     file = exports.get_print_file(problem, plot, NumberPlace::extension, plot.framecount);
     if (file)
-      exports.print_header(problem, plot, file, 0);
+      exports.print_header(problem, plot, file, 0, nullptr);
     else
       plot.exported = false;
   }
@@ -193,7 +193,7 @@ void PlotDriver::eig_list(bool dump) {
       ++plot.framecount;
       file = exports.get_print_file(problem, plot, NumberPlace::extension, plot.framecount);
       if (file)
-        exports.print_header(problem, plot, file, 0);
+        exports.print_header(problem, plot, file, 0, nullptr);
       else
         plot.exported = false;
     }

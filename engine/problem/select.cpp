@@ -79,8 +79,9 @@ struct Item {
 };
 
 /// A deferred selector is also the only kind that INITIAL SELECT takes. Batch slaves inherit the
-/// members of those marked so.
-enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4 };
+/// members of those marked so. Those marked not negative are the mesh growths: below zero the
+/// cell size shrinks away from every feature, and the division of the boundary never ends.
+enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4, kNotNegative = 8 };
 constexpr unsigned kBoth = kDeferred | kBatch;
 
 constexpr int kSpectrum = static_cast<int>(ColourMode::spectrum);
@@ -156,8 +157,8 @@ const Selector kNumbers[] = {
     {"CONTOURS", &C::contours, kBatch},           {"DEGRADECG", &C::degradecg, kBatch},
     {"ELEVATIONGRID", &C::elevationgrid, kBatch}, {"ENORM", &C::enorm, kBatch},
     {"ERROR_WEIGHT", &C::error_weight, kBatch},   {"ERROR_THRESHOLD", &C::error_threshold, kBatch},
-    {"GRIDARC", &C::gridarc, kBatch},             {"GROFAC", &C::grow2, kBatch},
-    {"GROW2", &C::grow2, kBatch},                 {"GROW3", &C::grow3, kBatch},
+    {"GRIDARC", &C::gridarc, kBatch},             {"GROFAC", &C::grow2, kBatch | kNotNegative},
+    {"GROW2", &C::grow2, kBatch | kNotNegative},  {"GROW3", &C::grow3, kBatch | kNotNegative},
     {"ITERATE", &C::iterate, kBatch},             {"LOGLIMIT", &C::loglimit, kBatch},
     {"NGRID", &C::ngrid, kBatch},                 {"OVERSHOOT", &C::overshoot, kBatch},
     {"SURFACEGRID", &C::surfacegrid, kBatch},     {"TORDER", &C::torder, kBatch},
@@ -325,6 +326,8 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
     } else if (deferred) {
       item.defer(selector.member, value);
     } else {
+      if (selector.marks & kNotNegative && value < 0)
+        Parse_Error(item.where, std::string(name) + " must not be negative");
       store(item.c, selector.member, value);
     }
     return true;

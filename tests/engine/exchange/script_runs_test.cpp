@@ -313,6 +313,10 @@ TEST(Restart, HistoriesGoOnFromTheFirstRun) {
     }
     return rows;
   };
+  // The FORMAT echo names the value by its AT point.
+  EXPECT_NE(read_file(folder / "first_output/h.txt").find("<Time> \t<u(1.5708,1.5708)> \n"),
+            std::string::npos)
+      << read_file(folder / "first_output/h.txt");
   const auto first = samples(folder / "first_output/h.txt");
   const auto second = samples(folder / "second_output/h.txt");
   ASSERT_GT(first.size(), 5u);
@@ -464,8 +468,30 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
       std::string::npos);
 }
 
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+/// The first `count` numbers of a table's DATA block of u.
+std::vector<double> data_of(const std::string& table, int count) {
+  std::vector<double> values;
+  const auto data = table.find(" DATA { u }\n");
+  if (data == std::string::npos) return values;
+  std::istringstream in(table.substr(data + 12));
+  for (double v; static_cast<int>(values.size()) < count && in >> v;) values.push_back(v);
+  return values;
+}
+
 // A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame
-// of x and y alone in three dimensions spans the domain's depth.
+// of no positive width takes the domain's extent, as an empty zoom does. A frame or a zoom of x
+// and y alone in three dimensions spans the domain's depth, and a netCDF export keeps to its frame
+// too.
 TEST(RunExports, AFramedTableCoversItsFrame) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -474,34 +500,49 @@ TEST(RunExports, AFramedTableCoversItsFrame) {
           "SELECT regrid = off\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) = 0\nBOUNDARIES\n"
           " REGION 1\n  START (0, 0) VALUE(u) = x + 2*y\n"
           "  LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
-          "PLOTS\n TABLE(u) FRAME(0.5, 0.25, 1, 0.5) POINTS=(3, 3) FILE 'framed.tbl'\nEND\n",
+          "PLOTS\n TABLE(u) FRAME(0.5, 0.25, 1, 0.5) POINTS=(3, 3) FILE 'framed.tbl'\n"
+          " TABLE(u) FRAME(1.5, 0.25, -1, 0.5) POINTS=(3, 3) FILE 'backward.tbl'\nEND\n",
           "");
+  // A frame of no positive width gives way to the whole domain.
+  const std::string backward = read_file(folder / "plate_output/backward.tbl");
+  EXPECT_NE(backward.find(" X 3\n   0.0000000000   1.0000000000   2.0000000000\n"),
+            std::string::npos)
+      << backward;
   const std::string plate = read_file(folder / "plate_output/framed.tbl");
   EXPECT_NE(plate.find(" X 3\n   0.5000000000   1.0000000000   1.5000000000\n"), std::string::npos)
       << plate;
   EXPECT_NE(plate.find(" Y 3\n   0.2500000000   0.5000000000   0.7500000000\n"), std::string::npos)
       << plate;
-  const auto data = plate.find(" DATA { u }\n");
-  ASSERT_NE(data, std::string::npos) << plate;
-  std::istringstream values(plate.substr(data + 12));
-  for (double y : {0.25, 0.5, 0.75})
-    for (double x : {0.5, 1.0, 1.5}) {
-      double u = 0;
-      values >> u;
-      EXPECT_NEAR(u, x + 2 * y, 1e-9) << x << " " << y;
-    }
+  const std::vector<double> u = data_of(plate, 9);
+  ASSERT_EQ(u.size(), 9u) << plate;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(u[3 * j + i], 0.5 * (i + 1) + 0.5 * (j + 1), 1e-9);
 
   run_for(folder, "box",
           "COORDINATES cartesian3\nSELECT regrid = off  ngrid = 5\nVARIABLES u\nEQUATIONS\n"
           " u: div(grad(u)) = 0\nEXTRUSION z = 0, 2\nBOUNDARIES\n"
           " SURFACE 1 VALUE(u) = 0\n SURFACE 2 VALUE(u) = 2\n REGION 1\n"
           "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
-          "PLOTS\n TABLE(u) FRAME(0, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'framed.tbl'\nEND\n",
+          "PLOTS\n TABLE(u) FRAME(0, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'framed.tbl'\n"
+          " TABLE(u) ZOOM(0, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'zoomed.tbl'\n"
+          " CDF(u) FRAME(0.25, 0, 0.5, 0.5) POINTS=(2, 2, 3) FILE 'framed.cdf'\nEND\n",
           "");
-  const std::string box = read_file(folder / "box_output/framed.tbl");
-  EXPECT_NE(box.find(" X 2\n   0.0000000000   0.5000000000\n"), std::string::npos) << box;
-  EXPECT_NE(box.find(" Z 3\n   0.0000000000   1.0000000000   2.0000000000\n"), std::string::npos)
-      << box;
+  // A window of x and y alone, framed or zoomed, spans the depth, where u = z.
+  for (const char* name : {"box_output/framed.tbl", "box_output/zoomed.tbl"}) {
+    const std::string box = read_file(folder / name);
+    EXPECT_NE(box.find(" X 2\n   0.0000000000   0.5000000000\n"), std::string::npos) << box;
+    EXPECT_NE(box.find(" Z 3\n   0.0000000000   1.0000000000   2.0000000000\n"), std::string::npos)
+        << box;
+    const std::vector<double> u = data_of(box, 12);
+    ASSERT_EQ(u.size(), 12u) << box;
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(u[k], k / 4, 1e-9) << name << " " << k;
+  }
+  // The frame holds for netCDF exports as it does for tables.
+  const std::string dump = output_of("ncdump " + folder / "box_output/framed.cdf" + " 2>&1");
+  EXPECT_NE(dump.find(" X = 0.25, 0.75 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" Y = 0, 0.5 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" Z = 0, 1, 2 ;"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("u:valid_range = 0., 2. ;"), std::string::npos) << dump;
 }
 
 // A slab whose right side moves out at 1/2 is 1.1 long at t = 0.2: its table spans that length,
@@ -760,16 +801,6 @@ TEST(RunPeriodic, ImagesAcrossTheEndsOfAPeriodicColumnReadTheSameValue) {
     // u is about 2 and the cubic basis sums a few terms: some units of 1e-16 each.
     EXPECT_LT(std::abs(reported(result, label)), 1e-14) << points[k].x << ", " << points[k].y;
   }
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 // A staged run adds one netCDF record per stage to one file, and writes a VTK file per stage;

@@ -97,6 +97,8 @@ TEST_F(ProblemData, RefusesBadSelectors) {
   EXPECT_TRUE(refused([&] { flag("PAINTED", true, SelectMode::initial); }, "Undefined SELECTOR"));
   EXPECT_TRUE(refused([&] { flag("PRECONDITION"); }, "Undefined SELECTOR"));
   EXPECT_TRUE(refused([&] { number("ORDER", 4); }, "Illegal Polynomial Order"));
+  for (const char* name : {"GROW2", "GROFAC", "GROW3"})
+    EXPECT_TRUE(refused([&] { number(name, -1); }, std::string(name) + " must not be negative"));
   EXPECT_TRUE(refused([&] { number("STAGES", 3); }, "STAGE count conflicts"));
   EXPECT_TRUE(refused([&] { select_debug(p, "MATRIX", 1, {}); }, "BAD DEBUG FLAG"));
   define("ORDER", 2.5);
