@@ -26,7 +26,11 @@ function(quorvex_library name)
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                   ${PROJECT_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    # Each test program has a home of its own, so that the settings of whoever runs the tests
+    # change nothing in them.
+    set(home ${PROJECT_BINARY_DIR}/tests/home/${name})
+    file(MAKE_DIRECTORY ${home})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT HOME=${home})
   endif()
 endfunction()
 
