@@ -775,6 +775,10 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     }
     bool filled = first == GrowthEnd::filled;
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
+    // Each repair leaves a line in the debug file: the regrowths below, the restart where the first
+    // front is left open.
+    if (filled && centred)
+      context.job.debug_print("Region %d: centre nodes closed the front\n", shell.region);
     for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
       peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
       const CompartmentShell hole = cavity(mesh, shell, cells);

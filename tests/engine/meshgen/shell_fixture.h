@@ -211,9 +211,11 @@ inline Topology topology(const CompMesh& mesh, const CompartmentShell& shell) {
 }
 
 /// `euler` is 1 for a ball, 0 for a solid ring.
-inline FillResult expect_filled(Fixture& f, double volume, const char* name, int euler = 1) {
+/// Fills the fixture's shell, in `context` when it is given, and checks the cells.
+inline FillResult expect_filled(Fixture& f, double volume, const char* name, int euler = 1,
+                                const MeshingContext* context = nullptr) {
   const Vector<DPoint3> before = f.mesh.POS;
-  const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
+  const FillResult result = fill_compartment(context ? *context : f.context, f.mesh, f.shell);
   EXPECT_TRUE(result) << name;
   if (!result) return result;
   for (int n = 1; n <= before.size(); ++n) EXPECT_EQ(f.mesh.POS[n], before[n]) << name << " " << n;

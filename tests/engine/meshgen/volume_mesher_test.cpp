@@ -765,6 +765,20 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
               rungs[2], rungs[3], rungs[4]);
 }
 
+/// A job whose debug file can be read back.
+struct LoggedJob : JobState {
+  testing_support::CapturedFile file;
+  LoggedJob() { debug_file_ = file; }
+  int lines(const std::string& line) const {
+    const std::string text = file.text();
+    int count = 0;
+    for (size_t at = text.find(line + "\n"); at != std::string::npos;
+         at = text.find(line + "\n", at + 1))
+      count += at == 0 || text[at - 1] == '\n';
+    return count;
+  }
+};
+
 TEST(VolumeMesher, ATwistedPrismWithNoTetrahedraOfItsOwnCloses) {
   // A triangular prism whose top is turned by 30 degrees, each side split along the diagonal that
   // folds inwards: no four of its corners make a cell inside it, so it needs an inner node.
@@ -810,11 +824,14 @@ TEST(VolumeMesher, ATwistedPrismWithNoTetrahedraOfItsOwnCloses) {
                   cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
               6;
   EXPECT_GT(volume, 0);
-  const FillResult result = expect_filled(f, volume, "twisted");
+  LoggedJob job;
+  const MeshingContext context{job, f.controls};
+  const FillResult result = expect_filled(f, volume, "twisted", 1, &context);
   EXPECT_GT(f.mesh.live_cells(), 0);
-  std::printf("twisted prism: closure %d, %d nodes\n", static_cast<int>(result.closure),
-              f.mesh.nodes());
   EXPECT_GT(f.mesh.nodes(), 6);
+  // The first rung of the repairs, which says so in the debug file.
+  EXPECT_EQ(result.closure, Closure::centre_node);
+  EXPECT_EQ(job.lines("Region 1: centre nodes closed the front"), 1);
 }
 
 TEST(VolumeMesher, TwoCompartmentsSharingAWallConform) {
@@ -881,20 +898,6 @@ TEST(VolumeMesher, AShellThatCannotBeClosedFailsAndLeavesTheMeshAlone) {
 struct PictureDrawing : MeshPictures {
   FDrawing picture;
   FDrawing* drawing() override { return &picture; }
-};
-
-/// A job whose debug file can be read back.
-struct LoggedJob : JobState {
-  testing_support::CapturedFile file;
-  LoggedJob() { debug_file_ = file; }
-  int lines(const std::string& line) const {
-    const std::string text = file.text();
-    int count = 0;
-    for (size_t at = text.find(line + "\n"); at != std::string::npos;
-         at = text.find(line + "\n", at + 1))
-      count += at == 0 || text[at - 1] == '\n';
-    return count;
-  }
 };
 
 /// Pictures go to one drawing; from the second held on, each runs `act` as it is held.
