@@ -125,11 +125,11 @@ struct LayeredMeshing {
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.
 /// The plan gets at most 8 times its points, and one more where the last cut halves a periodic
-/// pair. A plan that reaches that limit is refined again from the start, worst first: each time
+/// pair. A plan that reaches that limit, or stays within it but leaves segments longer than 4
+/// sizes whose cuts would leave slivers, is refined again from the start, worst first: each time
 /// the triangle whose lifted segments exceed 1.5 sizes by the largest factor, so that the points
-/// are spread over all that is too long. So is a plan that stays within the limit but leaves
-/// segments longer than 4 sizes, whose cuts would leave slivers; that refinement ends at the
-/// first worst triangle that it cannot cut, since the cuts about it would only thin the plan.
+/// are spread over all that is too long. That refinement ends at the limit or at the first worst
+/// triangle that it cannot cut, since the cuts about it would only thin the plan.
 void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of

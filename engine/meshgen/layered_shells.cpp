@@ -577,7 +577,6 @@ constexpr double kThinnest = 0.1;
 /// The order in which `refine_plan` takes the triangles.
 enum class PlanOrder {
   stack,
-  worst_first,
   /// Worst first, ending where the worst triangle left cannot be cut.
   worst_until_stuck,
 };
@@ -852,7 +851,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       if (blocked(cut)) {
         // No cut elsewhere shortens what is longest now, and cuts about it only thin the plan
         // into strips of slivers.
-        if (order == PlanOrder::worst_until_stuck) break;
+        if (worst_first) break;
         continue;
       }
     }
@@ -898,10 +897,12 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
   // Where a stack has cut on about triangles whose cuts would leave slivers, as across a steep
   // ramp that runs aslant the plan, it leaves them far too long in strips of thin triangles,
   // small on the surfaces that are flat there and needles on the ramp, on which no front closes.
-  // Worst first, the refinement ends before it cuts about a triangle that it cannot cut.
+  // Worst first, the points go where the lifted segments are longest against their sizes, and the
+  // refinement ends before it cuts about a triangle that it cannot cut, also where the points run
+  // out: about a step too steep for them, cuts past that point thin the plan beside the step into
+  // strips of slivers, on which the front fails where it closed without them.
   plan = unrefined;
-  refine_plan(plan, extrusion,
-              end == PlanEnd::capped ? PlanOrder::worst_first : PlanOrder::worst_until_stuck);
+  refine_plan(plan, extrusion, PlanOrder::worst_until_stuck);
 }
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

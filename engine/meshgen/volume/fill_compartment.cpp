@@ -760,6 +760,17 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   if (open_sides)
     context.job.debug_print("Shell of region %d is open along %d sides\n", shell.region,
                             open_sides);
+  // A front may end without faces of its own yet leave faces of its cells that no cell or shell
+  // triangle meets; the nodes of those are then open, as about the holes of a front left open.
+  const auto closes = [&](const std::vector<int>& cells, std::vector<int>& open) {
+    const CompartmentShell left = cavity(mesh, shell, cells);
+    if (left.faces.empty()) return true;
+    context.job.debug_print("Front of region %d ended with %d faces unmatched\n", shell.region,
+                            static_cast<int>(left.faces.size()));
+    for (const ShellFace& face : left.faces)
+      open.insert(open.end(), face.nodes.begin(), face.nodes.end());
+    return false;
+  };
   for (int round = 0; round < 2 && !open_sides && result.closure == Closure::failed; ++round) {
     if (round) rollback();
     std::vector<int> cells, open;
@@ -773,7 +784,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
       continue;
     }
-    bool filled = first == GrowthEnd::filled;
+    bool filled = first == GrowthEnd::filled && closes(cells, open);
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     // Each repair leaves a line in the debug file: the regrowths below, the restart where the first
     // front is left open.
@@ -786,7 +797,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       const GrowthEnd regrown =
           grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
                true, progress, cells, open, centred);
-      filled = regrown == GrowthEnd::filled;
+      filled = regrown == GrowthEnd::filled && closes(cells, open);
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
                               static_cast<int>(hole.faces.size()),
                               filled                         ? "closed it"

@@ -597,18 +597,32 @@ TEST(ExtrudedMesh, TheSizesAboutTheTipOfAConeFollowItsCurvature) {
 }
 
 TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAreLongest) {
-  // The upper layer thins out to nothing across a ramp 0.01 wide that rises 1, which needs more
-  // plan points than the refinement may add. Taken depth first, they all went to the side y = 0,
-  // and on the side y = 1 a segment across the whole ramp stayed five sizes long: the front and
-  // every repair failed on the needles over it.
-  const MeshedDomain step(extruded("", "", "EXTRUSION z = 0, 1, MAX(1, 2 - 100*MAX(0, 0.05 - x))",
-                                   "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO "
-                                   "(0, 1) TO CLOSE"));
-  const auto [volume, shell] =
-      cells_and_shell(step, [](const Face& face) { return face.sheet_top == 3; });
-  EXPECT_NEAR(volume, shell, 1e-12 * shell);
-  EXPECT_NEAR(volume, 1.955, 2e-3);
-  EXPECT_EQ(step.euler(), 1);
+  // The upper layer thins out to nothing across a ramp 1/slope wide that rises 1, which needs
+  // more plan points than the refinement may add. Taken depth first, they all went to the side
+  // y = 0, and on the side y = 1 a segment across the whole ramp stayed five sizes long: the front
+  // and every repair failed on the needles over it. Worst first to the last point, at slope 200
+  // they were spent on strips of slivers beside the ramp, where the front failed too. At slope
+  // 400 on a coarse plan the front of the flat layer below ended with faces of its cells that
+  // nothing met, and was then given up instead of repaired.
+  // The lifted plan cuts the two bends of the ramp, the more so on a coarse plan.
+  const struct {
+    const char* controls;
+    int slope;
+    double tolerance;
+  } steps[] = {{"", 100, 2e-3}, {"", 200, 2e-3}, {"ngrid = 3", 400, 6e-3}};
+  for (const auto& [controls, slope, tolerance] : steps) {
+    SCOPED_TRACE(slope);
+    const MeshedDomain step(
+        extruded(controls, "",
+                 "EXTRUSION z = 0, 1, MAX(1, 2 - " + std::to_string(slope) + "*MAX(0, 0.05 - x))",
+                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
+    const auto [volume, shell] =
+        cells_and_shell(step, [](const Face& face) { return face.sheet_top == 3; });
+    EXPECT_NEAR(volume, shell, 1e-12 * shell);
+    // A unit layer, and above it 0.95 at full height and half the ramp's width.
+    EXPECT_NEAR(volume, 1.95 + 0.5 / slope, tolerance);
+    EXPECT_EQ(step.euler(), 1);
+  }
 }
 
 TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
