@@ -20,6 +20,11 @@ inline DRect3 box_around(const DPoint3& p, double reach = 0) {
 inline DRect3 padded(const DRect3& b, double pad) {
   return {b.xmin - pad, b.ymin - pad, b.zmin - pad, b.xmax + pad, b.ymax + pad, b.zmax + pad};
 }
+/// The least box that holds both.
+inline DRect3 merged(const DRect3& a, const DRect3& b) {
+  return {std::min(a.xmin, b.xmin), std::min(a.ymin, b.ymin), std::min(a.zmin, b.zmin),
+          std::max(a.xmax, b.xmax), std::max(a.ymax, b.ymax), std::max(a.zmax, b.zmax)};
+}
 inline double largest_extent(const DRect3& b) {
   return std::max({b.xmax - b.xmin, b.ymax - b.ymin, b.zmax - b.zmin, 0.0});
 }

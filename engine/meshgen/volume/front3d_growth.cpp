@@ -143,23 +143,14 @@ bool NodeFront3D::valid_taco(int A, int m, int o, int B) {
   };
   // A point in the ellipsoid lies within l/2 of its centre.
   const DRect3 around = query_box(middle, l / 2);
-  DRect3 all = around;
-  for (const DRect3& box : {first.box, second.box})
-    all = {std::min(all.xmin, box.xmin), std::min(all.ymin, box.ymin),
-           std::min(all.zmin, box.zmin), std::max(all.xmax, box.xmax),
-           std::max(all.ymax, box.ymax), std::max(all.zmax, box.zmax)};
-  return !face_tree_.any_of(all, [&](int f) {
+  return !face_tree_.any_of(merged(merged(around, first.box), second.box), [&](int f) {
     const bool in_first = face_tree_.meets(f, first.box),
                in_second = face_tree_.meets(f, second.box), in_around = face_tree_.meets(f, around);
-    const auto& n = faces_[f].n;
-    for (int k = 0; k < 3; ++k) {
-      const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
-      if (p == q || !within(near, p)) continue;
-      if ((in_first && crosses(first, p, q)) || (in_second && crosses(second, p, q)) ||
-          (in_around && enters(p, q)))
-        return true;
-    }
-    return false;
+    return any_side_of(f, [&](int p, int q) {
+      return within(near, p) &&
+             ((in_first && crosses(first, p, q)) || (in_second && crosses(second, p, q)) ||
+              (in_around && enters(p, q)));
+    });
   });
 }
 

@@ -666,8 +666,11 @@ void NodeFront3D::build_boxes() {
     context_.job.debug_print("BORDERBOX TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
   }
   node_grid_ = BoxGrid(low, high, d);
-  for (size_t n = 1; n < nodes_.size(); ++n)
+  // The new grid holds no node yet, whatever box an earlier grid gave it.
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    nodes_[n].box = -1;
     if (nodes_[n].live) place_node(static_cast<int>(n));
+  }
   face_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
   hit_tree_ = LooseOctree({low.x, low.y, low.z, high.x, high.y, high.z});
   face_tree_built_ = true;
@@ -879,11 +882,6 @@ bool NodeFront3D::crosses(const TriangleCut& cut, int p, int q) const {
          CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), P(cut.c), x, 0.1);
 }
 
-bool NodeFront3D::cut_cell(const Neighbourhood& near, int a, int b, int c) {
-  const TriangleCut cut = triangle_cut(a, b, c);
-  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
-}
-
 NodeFront3D::PointCut NodeFront3D::point_cut(int a, int b, const DPoint3& X) const {
   PointCut cut;
   cut.plane = PlaneRecord(P(a), P(b), X);
@@ -915,29 +913,16 @@ bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
          CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), cut.x, x, 0.01);
 }
 
-bool NodeFront3D::cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& X) {
-  PointCut cut = point_cut(a, b, X);
-  cut.near = near;
-  return any_side(cut.box, near, [&](int p, int q) { return crosses(cut, p, q); });
-}
-
 bool NodeFront3D::any_point_cut() const {
   if (point_cuts_.empty()) return false;
   DRect3 all = point_cuts_.front().box;
-  for (const PointCut& cut : point_cuts_)
-    all = {std::min(all.xmin, cut.box.xmin), std::min(all.ymin, cut.box.ymin),
-           std::min(all.zmin, cut.box.zmin), std::max(all.xmax, cut.box.xmax),
-           std::max(all.ymax, cut.box.ymax), std::max(all.zmax, cut.box.zmax)};
+  for (const PointCut& cut : point_cuts_) all = merged(all, cut.box);
   // Each triangle takes the faces that meet its own box, as its own search would.
   return face_tree_.any_of(all, [&](int f) {
-    const auto& n = faces_[f].n;
-    for (const PointCut& cut : point_cuts_) {
-      if (!face_tree_.meets(f, cut.box)) continue;
-      for (int k = 0; k < 3; ++k) {
-        const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
-        if (p != q && within(cut.near, p) && crosses(cut, p, q)) return true;
-      }
-    }
+    for (const PointCut& cut : point_cuts_)
+      if (face_tree_.meets(f, cut.box) &&
+          any_side_of(f, [&](int p, int q) { return within(cut.near, p) && crosses(cut, p, q); }))
+        return true;
     return false;
   });
 }

@@ -300,10 +300,16 @@ class NodeFront3D : private TurnablePicture {
   /// point at which a crossing test may meet one of its sides; and into `hit_tree_` with a box
   /// that holds every point at which a ray may hit it.
   void index_face(int face);
-  /// Whether `test`(p, q), p < q, holds for a side of a live face that meets the box and whose
-  /// end p lies in the neighbourhood; stops at the first. A side may come twice.
+  /// Whether `test`(p, q), p < q, holds for a side of the face; stops at the first.
   template <class Test>
-  bool any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const;
+  bool any_side_of(int face, const Test& test) const {
+    const auto& n = faces_[face].n;
+    for (int k = 0; k < 3; ++k) {
+      const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
+      if (p != q && test(p, q)) return true;
+    }
+    return false;
+  }
   /// Sets the node's advance direction from its faces and ring, and notes what the rest of its
   /// vertex data depends on; `vertex_of` works that out when it is read. Most vertex data is
   /// replaced before anything reads it, and the walk is the costly part: the size at about 20
@@ -319,9 +325,8 @@ class NodeFront3D : private TurnablePicture {
   double find_hits(int node);
   /// Whether such a face lies within `gap` of the point, the point's projection falling on it.
   bool close_face(int node, const DPoint3& point, double gap);
-  bool cut_cell(const Neighbourhood& near, int a, int b, int c);
-  /// What `cut_cell` tests for the triangle of front nodes a, b and c: the box in which a
-  /// crossing lies, and what `crosses` reads.
+  /// The crossing test of the triangle of front nodes a, b and c: the box in which a crossing
+  /// lies, and what `crosses` reads.
   struct TriangleCut {
     DRect3 box;
     PlaneRecord plane;
@@ -331,11 +336,11 @@ class NodeFront3D : private TurnablePicture {
     int ta, tb, tc;
   };
   TriangleCut triangle_cut(int a, int b, int c) const;
-  /// Whether the side (p, q) of a live face crosses the triangle, as `cut_cell` counts it.
+  /// Whether the side (p, q) of a live face, drawn a tenth longer at either end, crosses the
+  /// triangle, neither end standing for a corner's target.
   bool crosses(const TriangleCut& cut, int p, int q) const;
-  bool cut_cellp(const Neighbourhood& near, int a, int b, const DPoint3& x);
-  /// What `cut_cellp` tests for the triangle of front nodes a, b and a point, with the
-  /// neighbourhood of a and b: the box in which a crossing lies, and what `crosses` reads.
+  /// The crossing test of the triangle of front nodes a, b and a point, with the neighbourhood
+  /// of a and b: the box in which a crossing lies, and what `crosses` reads.
   struct PointCut {
     DRect3 box;
     PlaneRecord plane;
@@ -346,9 +351,12 @@ class NodeFront3D : private TurnablePicture {
     Neighbourhood near;
   };
   PointCut point_cut(int a, int b, const DPoint3& x) const;
+  /// Whether the side (p, q) of a live face, neither end standing for a corner's target, passes
+  /// through the triangle.
   bool crosses(const PointCut& cut, int p, int q) const;
-  /// Whether a front edge crosses any of the triangles of `point_cuts_`, each as `cut_cellp`
-  /// finds it: one walk of the face tree for all of them.
+  /// Whether a side of a live face that meets a triangle's box, its end p in the triangle's
+  /// neighbourhood, crosses any of the triangles of `point_cuts_`: one walk of the face tree
+  /// for all of them.
   bool any_point_cut() const;
   std::vector<PointCut> point_cuts_;
 
@@ -490,18 +498,6 @@ class NodeFront3D : private TurnablePicture {
   int close_rejects_ = 0;
   long long hit_searches_ = 0, hit_candidates_ = 0;
 };
-
-template <class Test>
-bool NodeFront3D::any_side(const DRect3& box, const Neighbourhood& near, const Test& test) const {
-  return face_tree_.any_of(box, [&](int f) {
-    const auto& n = faces_[f].n;
-    for (int k = 0; k < 3; ++k) {
-      const auto [p, q] = std::minmax(n[k], n[(k + 1) % 3]);
-      if (p != q && within(near, p) && test(p, q)) return true;
-    }
-    return false;
-  });
-}
 
 /// 6 sqrt(2) V / (RMS leg length)^3: 1 for a regular tetrahedron, negative when inverted.
 inline double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, const DPoint3& d) {

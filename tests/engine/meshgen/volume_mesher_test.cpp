@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -151,6 +152,37 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   EXPECT_FALSE(open.growfront3(nullptr));
   EXPECT_GT(open.live_faces(), 0);
   EXPECT_EQ(open.faces_lost(), 0);
+}
+
+TEST(VolumeMesher, PreparingAgainBeforeGrowthChangesNothing) {
+  // Growth buckets the nodes anew; a node that kept its box number from the earlier grid must
+  // still be found by the searches of the new one.
+  const auto grown = [](const std::function<void(Fixture&)>& shape, bool prepared) {
+    Fixture f;
+    f.controls.sheetlinks = true;
+    shape(f);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    if (prepared) front.prepare();
+    const testing_support::CapturedLog quiet;
+    front.growfront3(nullptr);
+    std::vector<std::array<int, 4>> cells;
+    for (int cell : front.cells()) {
+      const auto& c = f.mesh.NODIX[cell];
+      cells.push_back({c[1], c[2], c[3], c[4]});
+    }
+    return std::pair{cells, std::vector<DPoint3>(&f.mesh.POS[1], &f.mesh.POS[1] + f.mesh.nodes())};
+  };
+  const std::function<void(Fixture&)> shapes[] = {
+      [](Fixture& f) { f.cube(6); },
+      [](Fixture& f) { f.prism(wedge(10, 8.23 * std::numbers::pi / 180), 0.76, 3, 0.1); },
+  };
+  for (int k = 0; k < 2; ++k) {
+    const auto once = grown(shapes[k], false), twice = grown(shapes[k], true);
+    EXPECT_GT(once.first.size(), 10u) << k;
+    // The same cells on the same nodes, bit for bit.
+    EXPECT_TRUE(once == twice) << k;
+  }
 }
 
 TEST(VolumeMesher, ImprovingTheCellsKeepsToCellLimit) {
