@@ -247,6 +247,10 @@ void init_eigen(PDEData& problem) {
         if (mesh.node_live(node))
           values[mesh.NODECOF[node]] = start_value(problem, mode, mesh.POS[node]);
     }
+    // A mode may lie in the global variables alone: they start from values of their own too.
+    DVector& globals = problem.eigen_sets[mode].global_values;
+    for (int g = 1; g <= globals.size(); ++g)
+      globals[g] = problem.controls.triginit ? 1 : start_value(problem, mode, {});
   }
   problem.current_mode = 0;
 }
