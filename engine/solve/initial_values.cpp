@@ -287,8 +287,11 @@ void initial_val(PDEData& problem, SolveHooks& hooks, double t0) {
   fit::attach(problem);
   const bool imported = hooks.import_solution();
   const Controls& controls = problem.controls;
+  // A later stage goes on from the last one's solution; but each pass of a search through time
+  // is a run of its own, which starts again from the initial values.
+  const bool search_in_time = problem.time_dependent && problem.optimization.requested;
   if (!imported && problem.stage > 1 && !controls.stagegrid && !controls.reinitialize &&
-      !problem.staged_time)
+      !problem.staged_time && !search_in_time)
     return;
   problem.set_current_time(t0);
   if (imported) return;
