@@ -2,6 +2,7 @@
 #include "engine/analysis/algebra.h"
 #include "engine/analysis/segregation.h"
 #include "engine/analysis/steps.h"
+#include "engine/expr/tree_walks.h"
 
 namespace quorvex::analysis {
 namespace {
@@ -60,6 +61,14 @@ void build(PDEData& problem, EquationKind kind, const char* title) {
     ProblemContext context{problem};
     Tree terms = resolve(context, equation.raw_equation, false);
     Modifier::find_fits(context, problem.formulas.main_fits, terms);
+    if (problem.eigen_mode()) {
+      // The eigenvalue terms join the mass side of the problem, as a field equation's do: the
+      // matrix holds the rest alone.
+      auto [eigen_terms, others] = Modifier::segregate_eigenvalue(std::move(terms));
+      terms = std::move(others);
+      if (eigen_terms) trees::unit_eigenvalue(eigen_terms);
+      equation.eigen_galerkin_global = finish(context, std::move(eigen_terms));
+    }
     auto [time, space] = Modifier::segregate_torder(context, std::move(terms));
     equation.time_dependent |= time != nullptr;
     equation.space_galerkin_global = finish(context, std::move(space));

@@ -1,5 +1,7 @@
 // The right-hand side: the source minus the weak form, with the conditions.
 
+#include <optional>
+
 #include "baselib/runtime/trace.h"
 #include "engine/assembly/boundary_walk.h"
 #include "engine/assembly/cell_loop.h"
@@ -98,11 +100,28 @@ struct SetLoads {
   }
 };
 
-/// What follows the cells and the conditions: the ties, the rigid unknowns, the reduction and the
-/// scaling.
+/// The eigenvalue terms of the global equations, at eigenvalue 1, which are their part of the
+/// source as a field equation's eigenvalue terms are part of its own.
+void add_global_sources(Assembly& assembly, const SolutionSet& set) {
+  PDEData& problem = assembly.problem;
+  MasterMatrix& master = assembly.master;
+  std::optional<EvaluatorLease> evaluator;
+  for (int g = 1; g <= master.nG; ++g) {
+    const int number = problem.equation_of(problem.nvars + g);
+    if (number == 0) continue;
+    const Tree& source = problem.formulas.equations[number].eigen_galerkin_global;
+    if (!source) continue;
+    if (!evaluator) evaluator.emplace(source_of(problem), problem.mesh, &set, 0.0);
+    master.rhs[master.global_index(g)] -= (*evaluator)->eval_in_context(source);
+  }
+}
+
+/// What follows the cells and the conditions: the global equations' sources, the ties, the rigid
+/// unknowns, the reduction and the scaling.
 void complete(Assembly& assembly, const SolutionSet& set, bool reduce, bool scale) {
   PDEData& problem = assembly.problem;
   MasterMatrix& master = assembly.master;
+  add_global_sources(assembly, set);
   tie_rhs(assembly, set);
   for_each_rigid(assembly, [&](int variable, int coefficient, int row) {
     master.rhs[row] = 0;

@@ -45,6 +45,7 @@ struct EquationForms {
   // Global equations and constraints: scalars. The residual is the sum of the first two.
   Tree space_galerkin_global;
   Tree time_galerkin_global;
+  Tree eigen_galerkin_global;  ///< in an eigenvalue problem the eigenvalue terms, at eigenvalue 1
   TreeVector global_space_jacobian;  ///< [variable number - number of field variables]
   TreeVector global_time_jacobian;   ///< the same
 

@@ -176,6 +176,13 @@ int ParseTable::readsymbol(int position) {
   return static_cast<int>(value.token);
 }
 
+int ParseTable::resume_symbol(int to, int from, int symbol) {
+  // A reduction ahead of the name that follows a coordinate's values lowers the stack: the name's
+  // value goes down with its token.
+  if (to != from) values_[to] = std::move(values_[from]);
+  return symbol;
+}
+
 void ParseTable::rpterror(int, int, std::span<const std::uint16_t>) {
   table_error("Illegal Symbol");
 }

@@ -57,6 +57,7 @@ class ParseTable : private Parser {
   };
 
   int readsymbol(int position) override;
+  int resume_symbol(int to, int from, int symbol) override;
   void rpterror(int state, int symbol, std::span<const std::uint16_t> expected) override;
   void action(int number, int first, int last) override;
   void grow_stack(int capacity) override { values_.resize(capacity + 1); }

@@ -247,6 +247,10 @@ void init_eigen(PDEData& problem) {
         if (mesh.node_live(node))
           values[mesh.NODECOF[node]] = start_value(problem, mode, mesh.POS[node]);
     }
+    // A mode may lie in the global variables alone: they start from values of their own too.
+    DVector& globals = problem.eigen_sets[mode].global_values;
+    for (int g = 1; g <= globals.size(); ++g)
+      globals[g] = problem.controls.triginit ? 1 : start_value(problem, mode, {});
   }
   problem.current_mode = 0;
 }
@@ -283,8 +287,11 @@ void initial_val(PDEData& problem, SolveHooks& hooks, double t0) {
   fit::attach(problem);
   const bool imported = hooks.import_solution();
   const Controls& controls = problem.controls;
+  // A later stage goes on from the last one's solution; but each pass of a search through time
+  // is a run of its own, which starts again from the initial values.
+  const bool search_in_time = problem.time_dependent && problem.optimization.requested;
   if (!imported && problem.stage > 1 && !controls.stagegrid && !controls.reinitialize &&
-      !problem.staged_time)
+      !problem.staged_time && !search_in_time)
     return;
   problem.set_current_time(t0);
   if (imported) return;

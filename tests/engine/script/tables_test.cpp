@@ -53,6 +53,22 @@ TEST(Tables, FilesFillGridsWithTheFirstIndexFastest) {
   EXPECT_EQ(two.grid->at(1, 2), 4);
   EXPECT_NEAR(parsed->value_of("B"), (2.5 + 5.5) / 2, 1e-15);
 
+  // Three coordinates: x fastest, then y, then z.
+  script.folder.write("three.tbl", "x 2 0 1 y 2 0 1 z 2 0 1 data 0 1 10 11 100 101 110 111");
+  ParsedScript solid{"COORDINATES cartesian3 VARIABLES u DEFINITIONS three = TABLE('" +
+                     script.folder.path() + "/three.tbl')"};
+  ASSERT_EQ(solid.error, "");
+  const TableRecord& three = table_of(solid, "THREE");
+  ASSERT_EQ(three.dimension, 3);
+  EXPECT_EQ(three.codes[0], 1);
+  EXPECT_EQ(three.codes[1], 2);
+  EXPECT_EQ(three.codes[2], 3);
+  EXPECT_EQ(three.grid->at(2, 1, 1), 1);
+  EXPECT_EQ(three.grid->at(1, 2, 1), 10);
+  EXPECT_EQ(three.grid->at(1, 1, 2), 100);
+  EXPECT_EQ(three.grid->at(2, 2, 2), 111);
+  EXPECT_NEAR(three.grid->value({0.2, 0.5, 0.6}), 65.2, 1e-12);
+
   // A short block leaves zeros.
   parsed = script.parse("two = TABLE('@/short.tbl')",
                         {{"short.tbl", "x 3 0 1 2 y 2 0 1 data 1 2 3 4 5"}});

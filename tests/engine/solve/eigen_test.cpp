@@ -56,5 +56,24 @@ TEST(Eigen, SquareMembraneHasItsExactModes) {
   EXPECT_FALSE(run.job.failed());
 }
 
+// A global variable whose equation holds the eigenvalue brings its own mode, lambda = 30/2, among
+// those of the field, which are (n pi)^2 + (m pi)^2 with u held on x = 0 and x = 1 alone.
+TEST(Eigen, GlobalEquationTakesItsEigenvalueTermsToTheMassSide) {
+  SquareProblem run{
+      "variables u global variables g definitions zero = 0 equations "
+      "u: del2(u) + lambda*u = 0 g: 30*g = lambda*2*g",
+      8, [](PDEData& problem) {
+        problem.controls.modes = 3;
+        problem.controls.regrid = false;
+      }};
+  run.hold(1, "ZERO", false).start();
+  eigensol::do_eigen(run.problem, run);
+  ASSERT_GE(run.problem.eigenvalues.size(), 3);
+  EXPECT_NEAR(run.problem.eigenvalues[1] / (pi * pi), 1, 2e-3);
+  EXPECT_NEAR(run.problem.eigenvalues[2], 15, 1e-6);
+  EXPECT_NEAR(run.problem.eigenvalues[3] / (2 * pi * pi), 1, 2e-3);
+  EXPECT_FALSE(run.job.failed());
+}
+
 }  // namespace
 }  // namespace quorvex

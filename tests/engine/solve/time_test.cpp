@@ -115,6 +115,24 @@ double decay_error(int torder, double dt) {
   return std::abs(decay.report("RESULT") / std::exp(-1.0) - 1);
 }
 
+// A search runs the problem once for every set it tries; a later stage of a plain run goes on
+// from where the last one ended, but each pass of a search through time starts again.
+TEST(TimeRun, EachPassOfASearchStartsFromTheInitialValues) {
+  for (const bool search : {false, true}) {
+    TimeProblem decay{
+        "variables u global variables g definitions result = g "
+        "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g",
+        1, 2};
+    decay.problem.controls.stages = 268435455;
+    decay.problem.optimization.requested = search;
+    decay.run();
+    decay.problem.stage = 2;
+    decay.run();
+    EXPECT_TRUE(decay.finished);
+    EXPECT_NEAR(decay.report("RESULT"), std::exp(search ? -1.0 : -2.0), 2e-3) << search;
+  }
+}
+
 TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
   const struct {
     int torder;
