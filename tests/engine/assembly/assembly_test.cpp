@@ -148,6 +148,8 @@ TEST_F(Assembling, RandomNumbersInTheEquationsFollowTheSeedOnAPool) {
   p.equation(1, p.laplacian(u) + call(Op::randomf, 1));
   for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
   p.prepare();
+  // The rows of value conditions take the equation scales that the matrix sets.
+  coupling::build_matrix(p.assembly, p.data.solution(), 0);
   const auto residual_seeded = [&](ServiceThreadVector* pool) {
     p.job.pool = pool;
     p.job.random.seed(7);
