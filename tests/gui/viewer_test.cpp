@@ -512,8 +512,9 @@ PLOTS
   ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT EPS
 END
 )");
-  const std::string command = std::string("cd '") + folder.path() + "' && '" + QUORVEX_BIN_DIR +
-                              "/quorvex-batch' heat.pde > batch.txt 2>&1";
+  // With HOME in the folder, no settings of this machine decide where the output goes.
+  const std::string command = std::string("cd '") + folder.path() + "' && HOME='" + folder.path() +
+                              "' '" + QUORVEX_BIN_DIR + "/quorvex-batch' heat.pde > batch.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << folder.read("batch.txt");
   const std::string plots = folder / "heat_output/heat.pg7";
   const std::string whole = folder.read("heat_output/heat.pg7");
