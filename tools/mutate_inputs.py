@@ -8,16 +8,17 @@ Inputs that crash or hang are kept in the output folder with the program's outpu
   tools/mutate_inputs.py BUILD/bin/quorvex-batch --kinds script table transfer settings \
       --count 200 --seed 1 --keep /tmp/mutants -j 3
 
-Kinds: script (the examples), table (a TABLE file read by a script), transfer (a TRANSFER and a
-restart file written by one script and read by another), settings (the user's preference file),
-dxf and plot (a drawing and plot files, read by read_input beside quorvex-batch), obj (a surface
-mesh imported by a three-dimensional script and filled with tetrahedra), objopen (a surface mesh
-opened as the window program opens one: read_input writes the script for it, which then runs),
-window (the window program itself, quorvex-gui beside quorvex-batch, on a virtual display: the
-settings with every chapter it reads, and a script opened in its editor and run), viewer (plot
-files opened in the window program's viewer on a display of its own: each waits until the program
-has drawn the file and gone idle, steps through a few frames, and is then closed from its menu;
-a program that never goes idle, or does not close, hangs).
+Kinds: script (the examples, and a file that one includes), table (a TABLE file read by a script),
+transfer (TRANSFER files, plane and layered, a restart file written by one script and read by
+another, and the mesh that a run saves and the second run of its script imports), settings (the
+user's preference file), dxf and plot (a drawing and plot files, read by read_input beside
+quorvex-batch), obj (a surface mesh imported by a three-dimensional script and filled with
+tetrahedra), objopen (a surface mesh opened as the window program opens one: read_input writes the
+script for it, which then runs), window (the window program itself, quorvex-gui beside
+quorvex-batch, on a virtual display: the settings with every chapter it reads, and a script opened
+in its editor and run), viewer (plot files opened in the window program's viewer on a display of
+its own: each waits until the program has drawn the file and gone idle, steps through a few frames,
+and is then closed from its menu; a program that never goes idle, or does not close, hangs).
 """
 import argparse
 import os
@@ -47,7 +48,8 @@ CAUGHT = re.compile(rb"Quorvex Catches|AddressSanitizer|LeakSanitizer|runtime er
 NUMBER = re.compile(rb"[-+]?\d+(\.\d*)?([eE][-+]?\d+)?")
 TOKEN = re.compile(rb"[A-Za-z_]\w*|[-+]?\d+(\.\d*)?([eE][-+]?\d+)?|[^\s\w]")
 ODD_NUMBERS = [b"0", b"-1", b"1e308", b"-1e308", b"1e-308", b"nan", b"inf", b"2147483648",
-               b"-2147483649", b"99999999999999999999", b"0.0", b"1e400", b"3"]
+               b"-2147483649", b"99999999999999999999", b"0.0", b"1e400", b"3", b"-0", b"4e-320",
+               b"65536", b"-2147483648", b"9223372036854775808"]
 
 
 # ----------------------------------------------------------------------------- mutations
@@ -87,6 +89,29 @@ def edit_number(data: bytes, rng: random.Random) -> bytes:
     return data
 
 
+def move_line(data: bytes, rng: random.Random) -> bytes:
+    """Copies or moves a line elsewhere in the file: a section, a record or a statement out of
+    its place."""
+    lines = data.splitlines(keepends=True)
+    if len(lines) < 2:
+        return data
+    line = lines[rng.randrange(len(lines))]
+    if rng.random() < 0.5:
+        lines.remove(line)
+    lines.insert(rng.randrange(len(lines) + 1), line)
+    return b"".join(lines)
+
+
+def drop_span(data: bytes, rng: random.Random) -> bytes:
+    """Removes a run of a few tokens, and what lies between them."""
+    spans = [m.span() for m in TOKEN.finditer(data)]
+    if not spans:
+        return data
+    first = rng.randrange(len(spans))
+    last = min(len(spans) - 1, first + rng.randint(0, 3))
+    return data[:spans[first][0]] + data[spans[last][1]:]
+
+
 def duplicate_line(data: bytes, rng: random.Random) -> bytes:
     lines = data.splitlines(keepends=True)
     if not lines:
@@ -98,7 +123,8 @@ def duplicate_line(data: bytes, rng: random.Random) -> bytes:
     return b"".join(lines)
 
 
-MUTATIONS = [flip_bytes, truncate, swap_tokens, edit_number, duplicate_line]
+MUTATIONS = [flip_bytes, truncate, swap_tokens, edit_number, duplicate_line, move_line,
+             drop_span]
 
 
 def mutate(data: bytes, rng: random.Random) -> bytes:
@@ -166,12 +192,22 @@ PLOT_SEEDS = [("exchange", "field_write.pde"), ("plots", "histories.pde"),
               ("time", "cooling_rod.pde")]
 
 
+# Scripts run twice, the second run importing the mesh that the first saved.
+SAVED_MESH_SEEDS = [("steady", "poisson_square.pde"), ("steady", "annular_pipe.pde"),
+                    ("solid", "box.pde"), ("solid", "layers.pde")]
+
+
+def comments(script: Path, keyword: str):
+    """The values of a script's comments "! keyword value"."""
+    return re.findall(rf"^! *{keyword} +(.*\S)", script.read_text(errors="replace"), re.M)
+
+
 def cases(kind: str):
     if kind == "script":
         for pde in sorted(EXAMPLES.glob("*/*.pde")):
-            if "after" in pde.read_text(errors="replace")[:400]:
-                continue
-            yield Case(kind, pde.parent, pde.name, pde.name)
+            # A script that reads what another writes runs after it, as its comments say.
+            yield Case(kind, pde.parent, pde.name, pde.name, before=comments(pde, "after"))
+        yield Case(kind, EXAMPLES / "language", "expressions.pde", "expressions.inc")
     elif kind == "table":
         yield Case(kind, EXAMPLES / "language", "tables.pde", "tables.tbl")
         yield Case(kind, EXAMPLES / "exchange", "table_read.pde", "field_write_output/field.tbl",
@@ -183,6 +219,14 @@ def cases(kind: str):
                    before=["field_write.pde"], extra={"mesh_read.pde": MESH_READ})
         yield Case(kind, EXAMPLES / "exchange", "restart_second.pde",
                    "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
+        yield Case(kind, EXAMPLES / "exchange", "layers_reuse.pde",
+                   "layers_write_output/layers.xfr", before=["layers_write.pde"])
+        # The mesh that a first run saves and the second run of the same script imports: plane,
+        # curved, extruded and layered.
+        for folder, script in SAVED_MESH_SEEDS:
+            stem = script[:-4]
+            yield Case(kind, EXAMPLES / folder, script, f"{stem}_output/{stem}_initialmesh.xfr",
+                       before=[script])
     elif kind == "dxf":
         yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf", reader="dxf")
     elif kind == "obj":
