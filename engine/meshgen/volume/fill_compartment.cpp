@@ -762,7 +762,10 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
                             open_sides);
   // A front may end without faces of its own yet leave faces of its cells that no cell or shell
   // triangle meets; the nodes of those are then open, as about the holes of a front left open.
-  const auto closes = [&](const std::vector<int>& cells, std::vector<int>& open) {
+  // Cells that `seal` passes have none, and are not searched again for them.
+  const auto closes = [&](const std::vector<int>& cells, std::vector<int>& open, bool& sealed) {
+    sealed = seal(mesh, shell, cells, volume).ok;
+    if (sealed) return true;
     const CompartmentShell left = cavity(mesh, shell, cells);
     if (left.faces.empty()) return true;
     context.job.debug_print("Front of region %d ended with %d faces unmatched\n", shell.region,
@@ -784,7 +787,8 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
       continue;
     }
-    bool filled = first == GrowthEnd::filled && closes(cells, open);
+    bool sealed = false;
+    bool filled = first == GrowthEnd::filled && closes(cells, open, sealed);
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     // Each repair leaves a line in the debug file: the regrowths below, the restart where the first
     // front is left open.
@@ -797,7 +801,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       const GrowthEnd regrown =
           grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
                true, progress, cells, open, centred);
-      filled = regrown == GrowthEnd::filled && closes(cells, open);
+      filled = regrown == GrowthEnd::filled && closes(cells, open, sealed);
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
                               static_cast<int>(hole.faces.size()),
                               filled                         ? "closed it"
@@ -812,7 +816,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     }
     // What follows a repair is part of it.
     const bool finished = guarded_attempt(context, closure >= Closure::regrown, [&] {
-      if (!seal(mesh, shell, cells, volume).ok) {
+      if (!sealed && !seal(mesh, shell, cells, volume).ok) {
         context.job.debug_print("Cells of region %d do not fill their shell\n", shell.region);
         return false;
       }

@@ -1,5 +1,6 @@
 // Growing the three-dimensional front: tacos, node advance, repairs and the centre node.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -213,6 +214,30 @@ int NodeFront3D::split_edge(int A, int B) {
         return 0;
     around.push_back(cell);
   }
+  // The cells on the leg must form one fan between the two faces: where the front touches itself
+  // there, another copy of A or B holds a face of those cells on the leg too, which would stay
+  // whole in the front over cells cut in two and later close against a cell with nothing between.
+  const auto corners_of = [&](int f) {
+    std::array<int, 3> c{nodes_[faces_[f].n[0]].target, nodes_[faces_[f].n[1]].target,
+                         nodes_[faces_[f].n[2]].target};
+    std::ranges::sort(c);
+    return c;
+  };
+  std::vector<std::array<int, 3>> ends;
+  for (int cell : around)
+    for (int x : mesh_.NODIX[cell]) {
+      if (x == ta || x == tb) continue;
+      std::array<int, 3> c{ta, tb, x};
+      std::ranges::sort(c);
+      if (const auto seen = std::ranges::find(ends, c); seen != ends.end())
+        ends.erase(seen);
+      else
+        ends.push_back(c);
+    }
+  std::ranges::sort(ends);
+  std::array<std::array<int, 3>, 2> link{corners_of(F1), corners_of(F2)};
+  std::ranges::sort(link);
+  if (!std::ranges::equal(ends, link)) return 0;
   // Cutting a link is a refinement that the front can do without.
   if (mesh_.live_cells() + static_cast<long long>(around.size()) > context_.controls.cell_limit)
     return 0;

@@ -596,14 +596,24 @@ TEST(ExtrudedMesh, TheSizesAboutTheTipOfAConeFollowItsCurvature) {
   EXPECT_GT(near_tip, 20);
 }
 
+/// Points a job's debug file at a stream, as the job thread does when it opens the file.
+void write_debug_to(JobState& job, std::FILE* file) {
+  struct Opened : JobState {
+    static std::FILE* JobState::*member() { return &Opened::debug_file_; }
+  };
+  job.*Opened::member() = file;
+}
+
 TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAreLongest) {
   // The upper layer thins out to nothing across a ramp 1/slope wide that rises 1, which needs
   // more plan points than the refinement may add. Taken depth first, they all went to the side
   // y = 0, and on the side y = 1 a segment across the whole ramp stayed five sizes long: the front
   // and every repair failed on the needles over it. Worst first to the last point, at slope 200
   // they were spent on strips of slivers beside the ramp, where the front failed too. At slope
-  // 400 on a coarse plan the front of the flat layer below ended with faces of its cells that
-  // nothing met, and was then given up instead of repaired.
+  // 400 on a coarse plan the front of the flat layer below touched itself along a link that it
+  // then cut: a face of the other copy of the link stayed whole over the halved cells, and later
+  // closed against a new cell with an empty space between. That front ended with faces of its
+  // cells that nothing met.
   // The lifted plan cuts the two bends of the ramp, the more so on a coarse plan.
   const struct {
     const char* controls;
@@ -612,16 +622,19 @@ TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAre
   } steps[] = {{"", 100, 2e-3}, {"", 200, 2e-3}, {"ngrid = 3", 400, 6e-3}};
   for (const auto& [controls, slope, tolerance] : steps) {
     SCOPED_TRACE(slope);
+    const testing_support::CapturedFile debug;
     const MeshedDomain step(
         extruded(controls, "",
                  "EXTRUSION z = 0, 1, MAX(1, 2 - " + std::to_string(slope) + "*MAX(0, 0.05 - x))",
-                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
+                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+        [&](PDEData& problem) { write_debug_to(problem.job, debug); });
     const auto [volume, shell] =
         cells_and_shell(step, [](const Face& face) { return face.sheet_top == 3; });
     EXPECT_NEAR(volume, shell, 1e-12 * shell);
     // A unit layer, and above it 0.95 at full height and half the ramp's width.
     EXPECT_NEAR(volume, 1.95 + 0.5 / slope, tolerance);
     EXPECT_EQ(step.euler(), 1);
+    EXPECT_FALSE(debug.contains("faces unmatched")) << debug.text();
   }
 }
 

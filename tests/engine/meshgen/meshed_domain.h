@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,7 +19,9 @@ namespace quorvex {
 
 /// A script's domain, meshed as a job would mesh it, at order 1.
 struct MeshedDomain : ParsedScript {
-  explicit MeshedDomain(const std::string& text) : ParsedScript(text) {
+  /// `prepare` may preset the problem, or its job, before the parse.
+  explicit MeshedDomain(const std::string& text, const std::function<void(PDEData&)>& prepare = {})
+      : ParsedScript(text, "test.pde", prepare) {
     EXPECT_TRUE(error.empty()) << error << text;
     control::apply_selects(problem);
     control::order_selection(problem);
