@@ -3,17 +3,17 @@
 ! Its history is kept at two points, one of which the slab reaches only at t = 0.5.
 ! Exact: div((1 + u^2) grad(u)) = -(1 + u^2) u + 2 u c^2 with c = exp(-t) cos(x), so the source
 ! is u^3 - 2 u c^2. At t = 1 the slab is 1.5 long, and u(0.5) = exp(-1) sin(0.5) = 0.176370,
-! u(1.25) = exp(-1) sin(1.25) = 0.349087; at t = 0.5, u(0.5) = 0.290786 and the new end, at
-! x = 1.25, exp(-1/2) sin(1.25) = 0.575604. The history at x = 1.25 ends at 0.349087 too.
+! u(1.25) = exp(-1) sin(1.25) = 0.349112; at t = 0.5, u(0.5) = 0.290786 and the new end, at
+! x = 1.25, exp(-1/2) sin(1.25) = 0.575588. The history at x = 1.25 ends at 0.349112 too.
 ! expect area[1] = 0.625 +- 1e-6
 ! expect area[2] = 0.75 +- 1e-6
 ! expect near[1] = 0.290786 +- 3e-4
 ! expect near[2] = 0.176370 +- 2e-4
-! expect new_part[1] = 0.575604 +- 3e-4
-! expect new_part[2] = 0.349087 +- 3e-4
+! expect new_part[1] = 0.575588 +- 3e-4
+! expect new_part[2] = 0.349112 +- 3e-4
 ! expect error = 0 +- 2e-4
 ! expect a = 0.176370 +- 2e-4
-! expect b = 0.349087 +- 3e-4
+! expect b = 0.349112 +- 3e-4
 
 TITLE 'Nonlinear growing slab'
 VARIABLES
