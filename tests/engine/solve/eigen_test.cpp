@@ -70,7 +70,9 @@ TEST(Eigen, GlobalEquationTakesItsEigenvalueTermsToTheMassSide) {
   eigensol::do_eigen(run.problem, run);
   ASSERT_GE(run.problem.eigenvalues.size(), 3);
   EXPECT_NEAR(run.problem.eigenvalues[1] / (pi * pi), 1, 2e-3);
-  EXPECT_NEAR(run.problem.eigenvalues[2], 15, 1e-6);
+  // That mode is exact on any mesh. What is left is the subspace iteration's, which ends once the
+  // eigenvalues change by less than a tenth of XERRLIM and starts from random vectors: some 1e-7.
+  EXPECT_NEAR(run.problem.eigenvalues[2] / 15, 1, 1e-5);
   EXPECT_NEAR(run.problem.eigenvalues[3] / (2 * pi * pi), 1, 2e-3);
   EXPECT_FALSE(run.job.failed());
 }
