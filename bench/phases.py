@@ -8,6 +8,7 @@ time of a run that only meshes (and writes its mesh), less that of a run on a me
 Plotting and file writing run on the refined mesh. A phase under 5 ms at either size shows "~".
 """
 import argparse
+import os
 import re
 import statistics
 import subprocess
@@ -74,12 +75,18 @@ def run(program, text, threads):
     with tempfile.TemporaryDirectory() as folder:
         script = Path(folder) / "phases.pde"
         script.write_text(text)
+        # A home of its own, so that the settings of whoever runs it cannot move the run's files.
+        home = Path(folder) / "home"
+        home.mkdir()
         start = time.monotonic()
         subprocess.run([program, "-S", f"-T{threads}", script.name], cwd=folder, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       env=dict(os.environ, HOME=str(home)), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wall = time.monotonic() - start
         output = Path(folder) / "phases_output"
         debug = "".join(p.read_text(errors="replace") for p in output.glob("*debug*.txt"))
+        if not debug:
+            sys.exit(f"the run left no debug file in {output}")
         log = "".join(p.read_text(errors="replace") for p in output.glob("*_log.txt"))
         return wall, debug, log
 
