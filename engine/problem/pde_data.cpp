@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "baselib/linalg/column_matrix.h"
+#include "baselib/vectors/thread_threshold.h"
 #include "engine/host/launch_options.h"
 #include "engine/host/settings.h"
 
@@ -14,6 +15,7 @@ PDEData::PDEData(JobState& owner, int stage_number) : job(owner), stage(stage_nu
     order_in_force = controls.order = settings.default_order;
   controls.automesh = settings.autoloadmesh && !launch_options().no_automesh;
   thread_threshold = 100;
+  vector_thread_threshold = kShortestThreadedLength;
   program_controls.frontcompress = true;
   program_controls.excluderange = 0.5;
   mesh.interrupt_test = [this] { tick(); };

@@ -8,6 +8,7 @@
 #include "baselib/linalg/sparse_cg.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/vectors/random.h"
+#include "baselib/vectors/thread_threshold.h"
 #include "engine/problem/pde_data.h"
 #include "graphics/plot_style.h"
 
@@ -214,7 +215,7 @@ const Selector kNumbers[] = {
        i.problem.job.random.seed(i.n());
        ranf_seed(i.n());
      }},
-    {"MINTHREAD", [](const Item& i) { thread_threshold = i.n(); }},
+    {"MINTHREAD", [](const Item& i) { thread_threshold = vector_thread_threshold = i.n(); }},
     {"SPLITNEST", [](const Item& i) { program_controls.splitnest = i.n(); }},
     {"EXCLUDERANGE", [](const Item& i) { program_controls.excluderange = i.x; }},
     {"NODELIMIT", [](const Item& i) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "baselib/linalg/column_matrix.h"
 #include "baselib/runtime/debug_levels.h"
+#include "baselib/vectors/thread_threshold.h"
 #include "engine/problem/run_setup.h"
 #include "engine/problem/status.h"
 #include "engine/problem/variable_set.h"
@@ -88,6 +90,17 @@ TEST_F(ProblemData, SelectorsConvertAndCombineTheirValues) {
   EXPECT_EQ(std::tuple(c.debug.grid3, debug_level(DebugTopic::showvertex)), std::tuple(3, 300));
   select_debug(p, "GRID", 0, {});
   select_debug(p, "SHOWVERTEX", 0, {});
+}
+
+// The shortest loops that go to the worker pool are process-wide; each run starts from the
+// defaults.
+TEST_F(ProblemData, MinthreadSetsTheThreadedLengthsUntilTheNextRun) {
+  number("MINTHREAD", 2000);
+  EXPECT_EQ(std::tuple(thread_threshold.load(), vector_thread_threshold.load()),
+            std::tuple(2000, 2000));
+  PDEData next{job};
+  EXPECT_EQ(std::tuple(thread_threshold.load(), vector_thread_threshold.load()),
+            std::tuple(100, kShortestThreadedLength));
 }
 
 TEST_F(ProblemData, RefusesBadSelectors) {
