@@ -1,4 +1,5 @@
 // The weak forms of the field equations, with their upwind and moving-mesh terms.
+#include "baselib/runtime/date_time.h"
 #include "engine/analysis/algebra.h"
 #include "engine/analysis/galerkin.h"
 #include "engine/analysis/segregation.h"
@@ -275,7 +276,12 @@ void build_equations(PDEData& problem) {
     }
     for (int c : compartments(problem, true)) {
       if (source_of(problem).variable_exists(equation.variable, c)) {
+        const std::uint32_t start = elapsed_ms(0);
         FieldEquation(problem, equation, c).build();
+        if (timing_flag)
+          std::fprintf(thread_context().out,
+                       "Timing: Analyze FIELD EQUATION %d in REGION %d = %u ms\n", equation.number,
+                       c, elapsed_ms(start));
       } else {
         for (TreeVector* list : {&equation.source, &equation.galerkin, &equation.time_galerkin})
           (*list)[c] = trees::new_real(0);
