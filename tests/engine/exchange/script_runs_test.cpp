@@ -488,6 +488,41 @@ std::vector<double> data_of(const std::string& table, int count) {
   return values;
 }
 
+// A formatted history at two points names each column in its header by the function and the
+// point whose values the rows hold: x names the point, and 2*u is twice the u of that point.
+TEST(RunExports, FormattedHistoryHeaderNamesTheColumnsItWrites) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "rod",
+          "SELECT regrid = off  ngrid = 4\nVARIABLES u (threshold = 0.1)\nEQUATIONS\n"
+          " u: div(grad(u)) = dt(u)\nINITIAL VALUES\n u = 0\nBOUNDARIES\n REGION 1\n"
+          "  START (0, 0) VALUE(u) = 1 LINE TO (1, 0) NATURAL(u) = 0 LINE TO (1, 1) TO (0, 1)"
+          " TO CLOSE\nTIME 0 TO 0.05\nPLOTS\n FOR t = 0.05\nHISTORIES\n"
+          " HISTORY(u, 2*u, x) AT (0.25, 0.25) (0.75, 0.5) EXPORT FORMAT '#t#R #i#E'"
+          " FILE 'h.txt'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "rod_output/h.txt");
+  const auto echo = text.find("<Time>");
+  ASSERT_NE(echo, std::string::npos) << text;
+  std::vector<std::string> names;
+  std::istringstream header(text.substr(echo, text.find('\n', echo) - echo));
+  for (std::string name; header >> name;) names.push_back(name);
+  const std::vector<std::string> expected = {
+      "<Time>",          "<u(0.25,0.25)>", "<u(0.75,0.5)>", "<2*u(0.25,0.25)>",
+      "<2*u(0.75,0.5)>", "<x(0.25,0.25)>", "<x(0.75,0.5)>"};
+  ASSERT_EQ(names, expected) << text;
+  std::istringstream data(text.substr(text.find("}\n", echo) + 2));
+  int rows = 0;
+  for (double t, u1, u2, w1, w2, x1, x2; data >> t >> u1 >> u2 >> w1 >> w2 >> x1 >> x2; ++rows) {
+    EXPECT_NEAR(w1, 2 * u1, 1e-9) << "at t = " << t;
+    EXPECT_NEAR(w2, 2 * u2, 1e-9) << "at t = " << t;
+    EXPECT_NEAR(x1, 0.25, 1e-9);
+    EXPECT_NEAR(x2, 0.75, 1e-9);
+  }
+  EXPECT_GT(rows, 3) << text;
+}
+
 // A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame
 // of no positive width takes the domain's extent, as an empty zoom does. A frame or a zoom of x
 // and y alone in three dimensions spans the domain's depth, and a netCDF export keeps to its frame
