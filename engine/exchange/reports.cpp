@@ -157,14 +157,16 @@ void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, 
                      const DPoint3Vector* at_points) {
   const int functions = std::max(plot.functionlabels.size(), 1);
   const int points = std::max(plot.attrees.size(), 1);
-  const int per_point = functions * (components ? 2 : 1);
-  const int count = points * per_point;
+  const int per_function = points * (components ? 2 : 1);
+  const int count = functions * per_function;
   std::string line;
+  // The values of a row come function by function, each at every AT point in turn, as a history
+  // writes them; two components of one function are neighbours.
   const auto name_of = [&](int index) {
     if (index < 1 || index > count) illegal_index(plot);
-    const int within = (index - 1) % per_point;
-    const int point = (index - 1) / per_point + 1;
-    const int function = (components ? within / 2 : within) + 1;
+    const int function = (index - 1) / per_function + 1;
+    const int within = (index - 1) % per_function;
+    const int point = (components ? within / 2 : within) + 1;
     line += "<";
     if (function <= plot.functionlabels.size()) line += plot.functionlabels[function].str();
     if (!plot.attrees.empty()) {

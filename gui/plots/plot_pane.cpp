@@ -26,11 +26,13 @@ constexpr char kMenuLockOwner[] = "plotpane::plotmenu";
 /// The owner label of the plot lock while one turn of a picture holds it.
 constexpr char kTurnLockOwner[] = "plotpane::rotate_once";
 
-std::string extension_of(PictureFormat format) {
-  return format == PictureFormat::eps ? ".eps" : bitmap_extension(format);
-}
-
 }  // namespace
+
+std::string export_dialog_extension(PictureFormat format) {
+  if (format == PictureFormat::eps) return ".eps";
+  if (format == PictureFormat::jpeg) return ".jpg";
+  return bitmap_extension(format);
+}
 
 PaneServices& pane_services() {
   static PaneServices services;
@@ -124,7 +126,7 @@ bool PlotPane::set_exportname(std::string dir, std::string& name, PictureFormat 
     name = "NoName";
   }
   name = default_export_name(name, export_number());
-  const std::string extension = extension_of(format);
+  const std::string extension = export_dialog_extension(format);
   wxFileDialog dialog(this, "Create Graphic Export File", to_wx(dir), to_wx(name),
                       to_wx("*" + extension), wxFD_SAVE);
   if (dialog.ShowModal() != wxID_OK) return false;

@@ -121,6 +121,9 @@ class PlotPane : public PlotWindow, public quorvex::PlotPane {
 
 /// The default export name of a plot: the script's base name and the plot number.
 std::string default_export_name(const std::string& base, int plot_number);
+/// The extension that the file dialog of an export offers and filters on. For JPEG it is ".jpg",
+/// the usual spelling, although the file is written with ".jpeg".
+std::string export_dialog_extension(PictureFormat format);
 /// A chosen path without the extension that the writers append: cut when the extension starts
 /// within the path's last five characters.
 std::string strip_export_extension(const std::string& path, const std::string& extension);

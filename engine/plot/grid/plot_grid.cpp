@@ -58,6 +58,10 @@ bool PlotGrid::validate_plot_mesh(Evaluator& evaluator, const Plot* plot) {
   pmesh.reset();
   base.pvalid = false;
   CompMesh& mesh = problem.mesh;
+  // A plane through a plane problem has no extent of its own: its box would be a line, and a plot
+  // grid refined to the size of that box would never end.
+  if (base.oncutplane && mesh.dimension == 2)
+    Parse_Error(base.gridloc, "This Plot Form is not supported in 2D");
   if (plot) {
     const bool mode = plot->modenum > 0 && problem.eigen_sets.has(plot->modenum);
     evaluator.set_state(mode ? &problem.eigen_sets[plot->modenum] : &problem.solution(),

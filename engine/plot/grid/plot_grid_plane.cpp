@@ -75,6 +75,8 @@ double triangle_area(const PlotMesh& mesh, int cell) {
 
 void refine_2d_plotmesh(PlotMesh& mesh, double h, const PDEData& problem) {
   TraceScope trace{"plotbase2d::refine_2d_plotmesh"};
+  // A window of no area asks for no size; every pass would split every cell.
+  if (!(h > 0)) return;
   const double limit = h * h / 2;
   for (int pass = 1; pass <= 10; ++pass) {
     int splits = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -486,6 +488,85 @@ std::vector<double> data_of(const std::string& table, int count) {
   std::istringstream in(table.substr(data + 12));
   for (double v; static_cast<int>(values.size()) < count && in >> v;) values.push_back(v);
   return values;
+}
+
+/// Runs quorvex-batch on `name` in the folder as `run_batch` does, without a shell between, and
+/// returns the most memory it held, in kilobytes; -1 when it did not end normally.
+long peak_memory_of_run(const ScratchFolder& folder, const std::string& name) {
+  const std::string program = std::string(QUORVEX_BIN_DIR) + "/quorvex-batch";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    setenv("HOME", folder.path().c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    execl(program.c_str(), "quorvex-batch", "-S", "-T1", name.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
+  return usage.ru_maxrss;
+}
+
+// A plot window of no area, or a cut plane through a plane problem, whose box is a line, gives the
+// plot grid no size to refine to: the run ends in a few megabytes, with the script error for the
+// cut plane, instead of splitting every cell ten times over.
+TEST(RunPictures, AWindowOfNoAreaRefinesNothing) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const std::string head =
+      "SELECT regrid = off  ngrid = 4\nVARIABLES u\nEQUATIONS\n u: div(grad(u)) + 4 = 0\n"
+      "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1)"
+      " TO CLOSE\nPLOTS\n";
+  folder.write("flat.pde", head + " CONTOUR(u) FRAME(0, 0.5, 1, 0)\nEND\n");
+  const long flat = peak_memory_of_run(folder, "flat.pde");
+  EXPECT_GT(flat, 0);
+  EXPECT_LT(flat, 200000) << "kilobytes";
+  EXPECT_NE(read_file(folder / "flat_output/flat_log.txt").find("--DONE--"), std::string::npos);
+
+  folder.write("cut.pde", head + " CONTOUR(u) ON x = 0.5\nEND\n");
+  const int status = run_batch(folder, "cut.pde", "> cut.txt 2>&1");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(
+      read_file(folder / "cut.txt").find("Line 9 Col 2:\nThis Plot Form is not supported in 2D"),
+      std::string::npos)
+      << read_file(folder / "cut.txt");
+}
+
+// A formatted history at two points names each column in its header by the function and the
+// point whose values the rows hold: x names the point, and 2*u is twice the u of that point.
+TEST(RunExports, FormattedHistoryHeaderNamesTheColumnsItWrites) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  run_for(folder, "rod",
+          "SELECT regrid = off  ngrid = 4\nVARIABLES u (threshold = 0.1)\nEQUATIONS\n"
+          " u: div(grad(u)) = dt(u)\nINITIAL VALUES\n u = 0\nBOUNDARIES\n REGION 1\n"
+          "  START (0, 0) VALUE(u) = 1 LINE TO (1, 0) NATURAL(u) = 0 LINE TO (1, 1) TO (0, 1)"
+          " TO CLOSE\nTIME 0 TO 0.05\nPLOTS\n FOR t = 0.05\nHISTORIES\n"
+          " HISTORY(u, 2*u, x) AT (0.25, 0.25) (0.75, 0.5) EXPORT FORMAT '#t#R #i#E'"
+          " FILE 'h.txt'\nEND\n",
+          "");
+  const std::string text = read_file(folder / "rod_output/h.txt");
+  const auto echo = text.find("<Time>");
+  ASSERT_NE(echo, std::string::npos) << text;
+  std::vector<std::string> names;
+  std::istringstream header(text.substr(echo, text.find('\n', echo) - echo));
+  for (std::string name; header >> name;) names.push_back(name);
+  const std::vector<std::string> expected = {
+      "<Time>",          "<u(0.25,0.25)>", "<u(0.75,0.5)>", "<2*u(0.25,0.25)>",
+      "<2*u(0.75,0.5)>", "<x(0.25,0.25)>", "<x(0.75,0.5)>"};
+  ASSERT_EQ(names, expected) << text;
+  std::istringstream data(text.substr(text.find("}\n", echo) + 2));
+  int rows = 0;
+  for (double t, u1, u2, w1, w2, x1, x2; data >> t >> u1 >> u2 >> w1 >> w2 >> x1 >> x2; ++rows) {
+    EXPECT_NEAR(w1, 2 * u1, 1e-9) << "at t = " << t;
+    EXPECT_NEAR(w2, 2 * u2, 1e-9) << "at t = " << t;
+    EXPECT_NEAR(x1, 0.25, 1e-9);
+    EXPECT_NEAR(x2, 0.75, 1e-9);
+  }
+  EXPECT_GT(rows, 3) << text;
 }
 
 // A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame

@@ -40,9 +40,18 @@ TEST(ExportNames, DefaultNamesAndTheExtensionTheWritersAppend) {
                {"x.eps", ".eps", "x"}};
   for (const auto& c : cases)
     EXPECT_EQ(strip_export_extension(c.chosen, c.extension), c.name) << c.chosen;
-  // The question about replacing a file names the one written, not the one chosen.
-  EXPECT_EQ(export_file_name(strip_export_extension("plot.jpg", ".jpeg"), PictureFormat::jpeg),
-            "plot.jpg.jpeg");
+  // The question about replacing a file names the one written, not the one chosen. A JPEG
+  // chosen as ".jpg", the extension the dialog offers, is written once with ".jpeg".
+  const auto written = [](const char* chosen, PictureFormat format) {
+    return export_file_name(strip_export_extension(chosen, export_dialog_extension(format)),
+                            format);
+  };
+  EXPECT_EQ(export_dialog_extension(PictureFormat::jpeg), ".jpg");
+  EXPECT_EQ(written("plot.jpg", PictureFormat::jpeg), "plot.jpeg");
+  EXPECT_EQ(written("plot", PictureFormat::jpeg), "plot.jpeg");
+  EXPECT_EQ(written("plot.jpeg", PictureFormat::jpeg), "plot.jpeg");
+  EXPECT_EQ(written("plot.png", PictureFormat::png), "plot.png");
+  EXPECT_EQ(written("plot.tiff", PictureFormat::tiff), "plot.tiff");
   EXPECT_EQ(export_file_name(strip_export_extension("plot.eps", ".eps"), PictureFormat::eps),
             "plot.eps");
 }
