@@ -63,7 +63,9 @@ int set_range(PlotWork& plot, ValueRange& range, int n) {
     // A field that is zero everywhere still needs a span to draw in.
     lower = -1, upper = 1, n = 2;
   }
-  if (value_log(plot.request))
+  // Values that are nowhere positive have no log scale: the drawing falls back to a linear one
+  // over their own range, which a bound taken from a negative maximum would turn inside out.
+  if (value_log(plot.request) && upper > 0)
     lower = std::max(lower, upper / std::pow(10.0, plot.request.loglimit));
   range.lower = lower;
   range.upper = upper;

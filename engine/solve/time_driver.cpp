@@ -383,7 +383,7 @@ class Driver {
 
   bool halt() {
     for (const PlotTimeRecord& record : problem_.plot_times) {
-      if (record.monitor) continue;
+      if (record.monitor || problem_.optimization.requested) continue;
       run_.hooks.show_plots(record.plots, false);
       run_.hooks.do_exports(record.exports);
     }
@@ -476,6 +476,7 @@ void showplots(TimeRun& run, int cycle, bool monitors_only, double at, double dt
   const double saved = run.t(3);
   run.t(3) = at;
   const bool everything = run.stopped_above(stop_solver);
+  const bool searching = problem.optimization.requested;
   bool drawn = false;
   for (PlotTimeRecord& record : problem.plot_times) {
     if (monitors_only) {
@@ -488,8 +489,11 @@ void showplots(TimeRun& run, int cycle, bool monitors_only, double at, double dt
                                               : index <= record.times.size() &&
                                                     at + 0.01 * dt > record.times[index]);
     if (!due) continue;
-    run.hooks.show_plots(record.plots, record.monitor);
-    if (!record.monitor) run.hooks.do_exports(record.exports);
+    // A search draws its plots and writes its exports once, for the best set, when it ends.
+    if (record.monitor || !searching) {
+      run.hooks.show_plots(record.plots, record.monitor);
+      if (!record.monitor) run.hooks.do_exports(record.exports);
+    }
     if (by_cycles) {
       record.next_cycle += record.cycle_interval;
     } else {

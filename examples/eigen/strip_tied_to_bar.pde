@@ -8,17 +8,21 @@
 ! moves w = kappa/(kappa - m lambda) times the end of the strip, 1.153988 and -6.446754 times it.
 ! Between them and the next such mode (30.175261) lies one that leaves the bar at rest:
 ! u = sin(s x) cos(pi y), whose pull on the bar cancels along its side, with tan(s) = -s/kappa,
-! lambda = s^2 + pi^2 = 16.476723. The modes' shapes are found less closely than their
-! eigenvalues: the bar's share of that mode comes out at about a thousandth of its greatest value.
+! lambda = s^2 + pi^2 = 16.476723.
+! The iteration ends once the eigenvalues change by less than a tenth of XERRLIM from one pass
+! to the next, and a shape settles only as the square root of its eigenvalue: at the default
+! limit the bar's share of the third mode is left at up to a thousandth of the mode's greatest
+! value, depending on the random start. A smaller XERRLIM, which this mesh already meets, takes
+! the passes on until the shapes are as close as the mesh allows.
 ! expect lambda[1] = 1.067520 +- 1e-4
-! expect lambda[2] = 9.240935 +- 1e-3
-! expect lambda[3] = 16.476723 +- 2e-3
-! expect ratio[1] = 1.153988 +- 1e-3
-! expect ratio[2] = -6.446754 +- 3e-2
-! expect bar[3] = 0 +- 3e-3
+! expect lambda[2] = 9.240935 +- 1e-4
+! expect lambda[3] = 16.476723 +- 1e-4
+! expect ratio[1] = 1.153988 +- 1e-4
+! expect ratio[2] = -6.446754 +- 2e-4
+! expect bar[3] = 0 +- 5e-4
 
 TITLE 'Strip tied to a bar'
-SELECT modes = 3
+SELECT modes = 3 xerrlim = 1e-5
 VARIABLES u
 GLOBAL VARIABLES w
 DEFINITIONS

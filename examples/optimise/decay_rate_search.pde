@@ -4,7 +4,8 @@
 ! Exact: no species leaves the slab and the uneven part integrates to zero, so its amount is
 ! exp(-k t): half at t = 1 for k = ln(2) = 0.693147. The start's cosine decays besides with
 ! exp(-pi^2 t), so the end x = 0 then holds (1 + exp(-pi^2))/2 = 0.500026.
-! expect rate = 0.693147 +- 2e-3
+! The plots and the report are made once, for the best rate, when the search ends.
+! expect rate[1] = 0.693147 +- 2e-3
 ! expect left = 0.5 +- 2e-3
 ! expect edge = 0.500026 +- 2e-3
 

@@ -4,7 +4,8 @@
 ! Exact: div((1 + u^2) grad(u)) = -(1 + u^2) u + 2 u c^2 with c = exp(-t) cos(x), so the source
 ! is u^3 - 2 u c^2. At t = 1 the slab is 1.5 long, and u(0.5) = exp(-1) sin(0.5) = 0.176370,
 ! u(1.25) = exp(-1) sin(1.25) = 0.349112; at t = 0.5, u(0.5) = 0.290786 and the new end, at
-! x = 1.25, exp(-1/2) sin(1.25) = 0.575588. The history at x = 1.25 ends at 0.349112 too.
+! x = 1.25, exp(-1/2) sin(1.25) = 0.575588. The history at x = 1.25 ends at 0.349112 too; until
+! the slab gets there the point lies in no cell, and what a history records there is 0.
 ! expect area[1] = 0.625 +- 1e-6
 ! expect area[2] = 0.75 +- 1e-6
 ! expect near[1] = 0.290786 +- 3e-4
@@ -13,6 +14,7 @@
 ! expect new_part[2] = 0.349112 +- 3e-4
 ! expect error = 0 +- 2e-4
 ! expect a = 0.176370 +- 2e-4
+! expect b[1] = 0 +- 1e-12
 ! expect b = 0.349112 +- 3e-4
 
 TITLE 'Nonlinear growing slab'

@@ -55,6 +55,11 @@ TEST_F(Kinds, TheRangeRule) {
   ValueRange range{1e300, -1e300, 1e-9, 1};
   plot::set_range(plot, range, 15);
   EXPECT_NEAR(range.lower, 1e-3, 1e-15);
+  // Nowhere positive: the range stays the data's, for the linear drawing that takes over.
+  range = ValueRange{1e300, -1e300, -0.5, -0.4};
+  plot::set_range(plot, range, 15);
+  EXPECT_DOUBLE_EQ(range.lower, -0.5);
+  EXPECT_DOUBLE_EQ(range.upper, -0.4);
 }
 
 TEST_F(Kinds, ALogAxisThatCannotApplyFallsBack) {

@@ -242,6 +242,33 @@ TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
   EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
 }
 
+// A search draws its plots once, for the best set, after its last pass; its monitors still show
+// how each pass goes.
+TEST(TimeSchedule, ASearchDrawsNoPlotsWhileItRuns) {
+  struct Exported : ScheduledProblem {
+    using ScheduledProblem::ScheduledProblem;
+    void show_plots(const NVector& plots, bool monitors) override {
+      ScheduledProblem::show_plots(plots, monitors);
+      if (monitors && !plots.empty()) ++monitors_drawn;
+    }
+    void do_exports(const NVector&) override { ++exports_written; }
+    int monitors_drawn = 0, exports_written = 0;
+  };
+  for (const bool search : {false, true}) {
+    Exported heat{kHeat +
+                      " time 0 to 0.2 monitors for t = 0.1 contour(u) "
+                      "plots for t = 0.1, 0.2 summary report(u)",
+                  0.2};
+    heat.problem.optimization.requested = search;
+    heat.hold(1, "ZERO", false);
+    heat.run();
+    EXPECT_TRUE(heat.finished) << search;
+    EXPECT_EQ(heat.plot_times.size(), search ? 0u : 2u) << search;
+    EXPECT_EQ(heat.exports_written, search ? 0 : 2) << search;
+    EXPECT_GE(heat.monitors_drawn, 1) << search;
+  }
+}
+
 TEST(TimeSchedule, AStopRequestEndsTheCycles) {
   struct Stopped : ScheduledProblem {
     using ScheduledProblem::ScheduledProblem;
