@@ -28,7 +28,10 @@ struct SolverSettings : SolverControls {
 /// Used by the job thread alone; it hands work to the job's pool itself.
 class MasterMatrix : public Unknowns {
  public:
-  explicit MasterMatrix(JobState& job) : job_(job) { system.job = &job; }
+  /// Takes the SELECT FALLBACK in force: another job's script may change it meanwhile.
+  explicit MasterMatrix(JobState& job) : job_(job), fallback_(program_controls.fallback) {
+    system.job = &job;
+  }
 
   SolverSettings settings;
   BStringVector names;  ///< by variable number, for the dumps
@@ -42,7 +45,6 @@ class MasterMatrix : public Unknowns {
   // Of the last solve. A direct one takes no iterations.
   std::string label;
   int iterations = 0;
-  int failures = 0;  ///< solves so far that FALLBACK let pass with a mere approximation
 
   /// Takes a numbering and sizes the system. With `same_mesh`, an unchanged numbering keeps the
   /// pattern of the matrix, which makes the next assembly cheaper.
@@ -144,6 +146,7 @@ class MasterMatrix : public Unknowns {
                    std::string_view selector) const;
 
   JobState& job_;
+  const bool fallback_;
   DVector2 dense_rows_;         ///< those of globals and constraints, unscaled; empty when all zero
   SparseMatrix ib_, bb_;        ///< the columns of the eliminated unknowns
   SparseMatrix antisymmetric_;  ///< what SYMMETRIZE took away

@@ -3,6 +3,7 @@
 #include "engine/assembly/lapack.h"
 
 #include "baselib/runtime/date_time.h"
+#include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/trace.h"
 #include "engine/assembly/master_matrix.h"
 #include "engine/host/front_end.h"
@@ -131,15 +132,21 @@ bool MasterMatrix::solve_iterative() {
     return converged;
   };
   if (iterate(settings.iteration_limit)) return true;
-  if (!program_controls.fallback || solver_.result == SparseCGResult::iteration_limit) return false;
+  if (!fallback_ || solver_.result == SparseCGResult::iteration_limit) return false;
 
   if (solver_.method == SparseCGMethod::lanczos || solver_.method == SparseCGMethod::lanczos2) {
     settings.method = static_cast<int>(SparseCGMethod::vandenberg);
     solver_.set_method(SparseCGMethod::vandenberg);
     if (iterate(4 * settings.iteration_limit)) return true;
   }
-  ++failures;
   solver_.ApplyPrecon(u, rhs);
+  // The caller takes this for a solution, so the run must say that it is none.
+  const char* const line =
+      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n";
+  print_to(thread_context().out, "%s", line);
+  job_.log.log_report(line);
+  ++job_.fallback_solves;
+  job_.mark_failed();
   return true;
 }
 

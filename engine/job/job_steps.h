@@ -50,6 +50,9 @@ class JobSteps {
   bool user_wants_next_stage();
   Command enter_next_stage();
   void finish_run();
+  /// Every solve that SELECT FALLBACK let pass was reported where it happened; the end of the run
+  /// counts them, so that no result looks sound that is not.
+  void warn_of_fallback_solves();
   void eig_write();
 
   PDEData& problem_;

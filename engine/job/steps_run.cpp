@@ -149,6 +149,7 @@ void JobSteps::finish_run() {
   pipeline_.close_exports();
   if (job_.plot_stream.is_open()) job_.plot_stream.closeput();
   pdedata::do_status(problem_);
+  warn_of_fallback_solves();
 
   const std::string line = "--DONE-- " + control::time_stamp();
   problem_.log_report(line + "\n");
@@ -156,6 +157,18 @@ void JobSteps::finish_run() {
   job_.view.idle_progress();
   if (controls_.notify_done && !job_.batch.is_slave && !launch_options().exit_when_done)
     front_end().okdlg("", "DONE\nClick to continue");
+}
+
+void JobSteps::warn_of_fallback_solves() {
+  const int solves = job_.fallback_solves;
+  if (solves == 0) return;
+  const std::string warning = format_text(
+      "Results rest on %d unconverged solve%s (SELECT FALLBACK)", solves, solves == 1 ? "" : "s");
+  problem_.log_report("***** " + warning + "\n");
+  if (job_.unattended())
+    job_.view.show_warning(job_.files.name, warning);
+  else
+    front_end().warningdlg(job_.files.name, warning);
 }
 
 void JobSteps::do_optimize() {

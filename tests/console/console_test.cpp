@@ -139,6 +139,33 @@ END
   EXPECT_NE(folder.read("slab_output/result.txt").find("nothing=  0.000000"), std::string::npos);
 }
 
+// The sources do not balance and no value is fixed, so no solution exists: every solve breaks
+// down, and FALLBACK hands on an approximation in its place.
+TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
+  folder.write("float.pde", R"(TITLE 'float'
+SELECT regrid = off  ngrid = 6  FALLBACK
+VARIABLES u
+EQUATIONS
+  div(grad(u)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) NATURAL(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+END
+)");
+  for (const std::string silent : {"-S ", ""}) {
+    EXPECT_EQ(program(silent + "float"), 1) << shown;
+    const std::string log = folder.read("float_output/float_log.txt");
+    const int solves = occurrences(
+        log, "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n");
+    ASSERT_GT(solves, 1) << log;
+    const std::string warning =
+        "Results rest on " + std::to_string(solves) + " unconverged solves (SELECT FALLBACK)";
+    EXPECT_EQ(occurrences(log, "| ***** " + warning + "\n"), 1) << log;
+    EXPECT_EQ(occurrences(shown, "Warning: float: " + warning + "\n"), 1) << shown;
+  }
+}
+
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   folder.write("heat.pde", "");
   EXPECT_EQ(program("-E -NI -T4 heat"), 0);

@@ -4,9 +4,12 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <thread>
 
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/worker_pool.h"
 #include "baselib/vectors/dd_vector.h"
+#include "baselib/vectors/kernels.h"
 #include "baselib/vectors/random.h"
 #include "baselib/vectors/string_vector.h"
 #include "baselib/vectors/vectors.h"
@@ -121,6 +124,26 @@ TEST(Kernels, GiveTheExactResultOnAnyPool) {
       EXPECT_EQ(step, 2 * std::sqrt(squares));
     }
   }
+}
+
+// The shortest length that goes to the pool is the one in force when the operation starts.
+TEST(Kernels, GoToThePoolFromTheThresholdOn) {
+  ServiceThreadVector pool(2);
+  const int in_force = vector_thread_threshold;
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const auto& [threshold, pooled] :
+       {std::pair{kShortestThreadedLength, false}, {1000, true}, {1001, false}, {2, true}}) {
+    vector_thread_threshold = threshold;
+    const int depth = thread_context().trace.depth();
+    std::atomic<bool> seen_pool = false;
+    run_kernel(&pool, 1000, "threshold", [&](int, int, int) {
+      // The caller marks its part of a call of the pool on its trace.
+      if (std::this_thread::get_id() != caller || thread_context().trace.depth() != depth)
+        seen_pool = true;
+    });
+    EXPECT_EQ(seen_pool, pooled) << threshold;
+  }
+  vector_thread_threshold = in_force;
 }
 
 // Whichever thread runs a worker's range, its partial sum lands in that worker's slot and the
