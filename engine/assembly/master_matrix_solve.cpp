@@ -182,7 +182,10 @@ bool MasterMatrix::can_solve_each(int count) {
     prepare_solver();
     return solver_.solves_together();
   }
-  if (kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget) return false;
+  if (kLaneBytes * static_cast<double>(system.entry_count()) * workers +
+          kLockstepBytes * nT * count >
+      kLanesBudget)
+    return false;
   if (std::exchange(lanes_changed_, false)) build_lanes();
   return lanes_usable_;
 }
@@ -239,11 +242,15 @@ std::vector<MasterMatrix::SideSolve> MasterMatrix::solve_each(std::span<const DV
     prepare_solver();
     solve_group(solver_, job_.pool, 0, count);
   } else {
-    // One at a time: pairs in lockstep on fewer workers were measured slower, since the product's
-    // extended sums, not the memory, bound its speed.
-    job_.pool->sequential_service(count, "MasterMatrix::solve_each", [&](int i, int, int worker) {
-      solve_group(*lanes_[worker - 1], nullptr, i - 1, i);
-    });
+    // In groups of as many as it takes to give every worker at most one: the product's sums run
+    // on vector instructions across a group's lanes, and a lone lane's are slower than one
+    // solve's own. A lane's bits do not depend on its group.
+    const int size = (count + workers - 1) / workers;
+    job_.pool->sequential_service((count + size - 1) / size, "MasterMatrix::solve_each",
+                                  [&](int group, int, int worker) {
+                                    solve_group(*lanes_[worker - 1], nullptr, (group - 1) * size,
+                                                std::min(count, group * size));
+                                  });
   }
   // In the order of the right-hand sides, as one solver would have written them.
   for (const std::string& line : finals) std::fputs(line.c_str(), thread_context().out);

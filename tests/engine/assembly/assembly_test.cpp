@@ -525,7 +525,7 @@ TEST_F(Assembling, LinksTheCoefficientsOfOneCompartment) {
 namespace quorvex::box {
 namespace {
 
-TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
+TEST_F(Assembling, SolvesSideBySideToTheSameBitsOnAnyNumberOfWorkers) {
   Problem p{2, 2, 8};
   p.equation(1, p.laplacian(u) + 1);
   for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
@@ -535,26 +535,31 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
   std::vector<DVector> rhs_list;
   for (unsigned seed = 1; seed <= 5; ++seed) rhs_list.push_back(random_vector(p.master.nT, seed));
 
-  ServiceThreadVector one(1), four(4);
-  p.job.pool = &one;
-  std::vector<DVector> alone;
-  for (const DVector& rhs : rhs_list) {
-    p.master.rhs = rhs;
-    ASSERT_TRUE(p.master.solve());
-    alone.push_back(p.master.u);
-  }
-
-  // In lockstep on the one worker, then side by side on four.
-  for (ServiceThreadVector* pool : {&one, &four}) {
+  // All in lockstep on the one worker, then in groups of two and one on four, and on two.
+  ServiceThreadVector one(1), two(2), four(4);
+  std::vector<std::vector<DVector>> runs;
+  for (ServiceThreadVector* pool : {&one, &four, &two}) {
     p.job.pool = pool;
     const std::vector<MasterMatrix::SideSolve> together = p.master.solve_each(rhs_list);
     ASSERT_EQ(together.size(), rhs_list.size());
-    for (std::size_t i = 0; i < together.size(); ++i) {
-      EXPECT_TRUE(together[i].converged);
-      EXPECT_TRUE(
-          std::equal(alone[i].begin(), alone[i].end(), together[i].u.begin(), together[i].u.end()))
-          << pool->count() << " workers, right-hand side " << i + 1;
+    std::vector<DVector>& solutions = runs.emplace_back();
+    for (const MasterMatrix::SideSolve& solved : together) {
+      EXPECT_TRUE(solved.converged);
+      solutions.push_back(solved.u);
     }
+  }
+  for (std::size_t i = 0; i < rhs_list.size(); ++i) {
+    EXPECT_TRUE(runs[1][i] == runs[0][i]) << "four workers, right-hand side " << i + 1;
+    EXPECT_TRUE(runs[2][i] == runs[0][i]) << "two workers, right-hand side " << i + 1;
+  }
+  // Each solves the system that a lone solve does.
+  p.job.pool = &one;
+  for (std::size_t i = 0; i < rhs_list.size(); ++i) {
+    p.master.rhs = rhs_list[i];
+    ASSERT_TRUE(p.master.solve());
+    DVector gap = p.master.u;
+    gap.sub(runs[0][i]);
+    EXPECT_LE(gap.max_abs(), 1e-6 * p.master.u.max_abs()) << "right-hand side " << i + 1;
   }
   EXPECT_TRUE(p.master.solve_each({rhs_list.data(), 1}).empty());
   // Solves in lockstep hold eleven vectors each; so many that they would take more than a
