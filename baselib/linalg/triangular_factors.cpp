@@ -311,7 +311,7 @@ void back_lanes(const PackedMatrix& u, const double* scale, const double* b, dou
 template <class Kernel>
 void with_lane_count(int lanes, const Kernel& kernel) {
   dispatch_lanes(lanes,
-                 [&]<int N>() { on_wide_vectors([&] { kernel.template operator()<N>(); }); });
+                 [&]<int N>() { on_fused_vectors([&] { kernel.template operator()<N>(); }); });
 }
 
 // One row of each substitution on one vector, with the operations of the lanes' loops above.

@@ -49,10 +49,10 @@ void on_wide_vectors(const Kernel& kernel) {
     kernel();
 }
 
-/// Calls kernel() compiled for the widest vectors at hand that have fused multiply-adds, for
-/// kernels that write their fused operations out as `std::fma`. Those give the same bits on every
-/// processor, and nothing else is fused; where the instruction is missing, `std::fma` is a slower
-/// call with the same result.
+/// Calls kernel() compiled for the widest vectors at hand, with fused multiply-adds where they are.
+/// Only what a kernel writes out as `std::fma` is fused, since the build lets the compiler fuse
+/// nothing by itself; so a kernel gives the same bits as with `on_wide_vectors`, on any processor.
+/// Where the instruction is missing, `std::fma` is a slower call with the same result.
 template <class Kernel>
 void on_fused_vectors(const Kernel& kernel) {
   switch (fused_vector_level()) {
