@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "baselib/runtime/errors.h"
@@ -11,7 +12,8 @@ namespace quorvex {
 
 /// Entry i of every lane lies next to that of the others, so that one pass over a matrix or a
 /// factor serves all the lanes and reads each row's neighbours once. Rows count from 1, lanes
-/// from 0. A kernel on lanes gives each lane the bits that it gives the lone vector.
+/// from 0. A kernel on lanes gives each lane the same bits whatever lanes are beside it; the
+/// substitutions give it the bits of the lone vector too, the product those of its own sums.
 struct LaneBlock {
   /// The most lanes that a kernel takes at once.
   static constexpr int kMaxLanes = 16;
@@ -59,5 +61,16 @@ struct LaneBlock {
     if (count < 1 || count > kMaxLanes) index_error_in(count, kMaxLanes, "LaneBlock");
   }
 };
+
+/// Calls kernel.template operator()<N>() with N = lanes, from 1 to `LaneBlock::kMaxLanes`, so that
+/// the kernel knows the count when it is compiled and keeps its lanes' sums in registers. Any other
+/// count calls nothing.
+template <class Kernel>
+void dispatch_lanes(int lanes, const Kernel& kernel) {
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((lanes == N + 1 && (kernel.template operator()<N + 1>(), true)) || ...);
+  }
+  (std::make_integer_sequence<int, LaneBlock::kMaxLanes>{});
+}
 
 }  // namespace quorvex

@@ -1,7 +1,9 @@
 #include "baselib/linalg/packed_matrix.h"
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/wide_vectors.h"
 #include "baselib/runtime/worker_pool.h"
+#include "baselib/vectors/product_sum.h"
 
 namespace quorvex {
 namespace {
@@ -9,29 +11,33 @@ namespace {
 /// Below this a product takes less time than calling the pool.
 constexpr int kEntriesWorthThreads = 30000;
 
-/// The entries k..end - 1 of a row times `N` neighbouring lanes of x (entry i of lane l at
-/// in[i * lanes + l]); the lone product is one lane of one. Each lane keeps two extended sums,
-/// because an extended addition takes several cycles to give its result, and few lanes go at a
-/// time, so that the sums stay in registers.
+/// The entries k..end - 1 of a row times x, in extended sums rounded once: two of them, because
+/// an extended addition takes several cycles to give its result.
+[[gnu::always_inline]] inline double row_times(const int* column, const double* value,
+                                               std::ptrdiff_t k, std::ptrdiff_t end,
+                                               const double* x) {
+  long double even = 0, odd = 0;
+  for (; k + 1 < end; k += 2) {
+    even += static_cast<long double>(value[k]) * x[column[k]];
+    odd += static_cast<long double>(value[k + 1]) * x[column[k + 1]];
+  }
+  if (k < end) even += static_cast<long double>(value[k]) * x[column[k]];
+  return static_cast<double>(even + odd);
+}
+
+/// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
+/// a `ProductSum` over the row in order: the lanes' sums run side by side on vector instructions,
+/// which extended sums cannot use, and a lane's bits do not depend on the lanes beside it.
 template <int N>
 [[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
                                             std::ptrdiff_t k, std::ptrdiff_t end, const double* in,
-                                            std::ptrdiff_t lanes, double* out) {
-  long double even[N] = {}, odd[N] = {};
-  for (; k + 1 < end; k += 2) {
-    const long double a = value[k], b = value[k + 1];
-    const double *u = in + column[k] * lanes, *v = in + column[k + 1] * lanes;
-    for (int l = 0; l < N; ++l) {
-      even[l] += a * u[l];
-      odd[l] += b * v[l];
-    }
+                                            double* out) {
+  double high[N] = {}, low[N] = {};
+  for (; k < end; ++k) {
+    const double a = value[k], *u = in + column[k] * N;
+    for (int l = 0; l < N; ++l) ProductSum::add_product(high[l], low[l], a, u[l]);
   }
-  if (k < end) {
-    const long double a = value[k];
-    const double* u = in + column[k] * lanes;
-    for (int l = 0; l < N; ++l) even[l] += a * u[l];
-  }
-  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(even[l] + odd[l]);
+  for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
 }
 
 }  // namespace
@@ -101,7 +107,7 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
                          in = x.data, out = y.data](int first, int last) {
     for (int i = first; i <= last; ++i)
-      lane_row<1>(column, value, start[i], start[i + 1], in, 1, out + i);
+      out[i] = row_times(column, value, start[i], start[i + 1], in);
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len >= kEntriesWorthThreads);
@@ -109,19 +115,17 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
 
 void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool) const {
   if (x.rows != cols) length_error(x.rows, cols, "PackedMatrix::mv");
+  if (x.lanes < 1 || x.lanes > LaneBlock::kMaxLanes)
+    index_error_in(x.lanes, LaneBlock::kMaxLanes, "LaneBlock");
   y.shape(rows, x.lanes);
   const auto multiply = [&, start = starts.data, column = columns.data, value = values.data](
                             int first, int last) {
-    const std::ptrdiff_t lanes = x.lanes;
-    for (int i = first; i <= last; ++i) {
-      // The row stays in the nearest cache while its lanes pass over it.
-      double* out = y.row(i);
-      std::ptrdiff_t l = 0;
-      for (; l + 1 < lanes; l += 2)
-        lane_row<2>(column, value, start[i], start[i + 1], x.row(0) + l, lanes, out + l);
-      if (l < lanes)
-        lane_row<1>(column, value, start[i], start[i + 1], x.row(0) + l, lanes, out + l);
-    }
+    on_fused_vectors([&] {
+      dispatch_lanes(x.lanes, [&]<int N>() {
+        for (int i = first; i <= last; ++i)
+          lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
+      });
+    });
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);

@@ -80,7 +80,8 @@ struct PackedMatrix {
 
   /// y = A x with sums in extended precision, to the same bits with any pool.
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool = nullptr) const;
-  /// The same product for every lane.
+  /// The same product for every lane, each lane's rows summed as a `ProductSum`: a lane can
+  /// differ in its last bit from the lone product, never with the lanes beside it.
   void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool = nullptr) const;
 
  private:

@@ -378,7 +378,7 @@ bool SparseCG::cg(DVector& x, const DVector& b) {
   DVector* const xs[] = {&x};
   const DVector* const bs[] = {&b};
   SparseCGOutcome outcome;
-  solve_all(xs, bs, {&outcome, 1});
+  solve_all(xs, bs, {&outcome, 1}, false);
   return result == Result::converged;
 }
 
@@ -398,7 +398,7 @@ std::vector<SparseCGOutcome> SparseCG::cg_each(std::span<DVector> x, std::span<c
     bs.push_back(&b[i]);
   }
   std::vector<SparseCGOutcome> outcomes(x.size());
-  if (!outcomes.empty()) solve_all(xs, bs, outcomes);
+  if (!outcomes.empty()) solve_all(xs, bs, outcomes, true);
   return outcomes;
 }
 
@@ -411,7 +411,7 @@ void SparseCG::take(const SparseCGOutcome& outcome) {
 }
 
 void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* const> bs,
-                         std::span<SparseCGOutcome> outcomes) {
+                         std::span<SparseCGOutcome> outcomes, bool each) {
   const SparseMatrix& a = matrix();
   const bool unchanged = std::exchange(matrix_unchanged_, false) && storage_->packed_valid;
   const auto finish = [&] { take(outcomes.back()); };
@@ -505,7 +505,8 @@ void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* 
         lane.method = KrylovMethod::create(method, precon, system);
         lane.run.emplace(*this, *lane.method, progress, window, lane.unit, lane.outcome);
       }
-      if (lanes.size() == 1) {
+      if (lanes.size() == 1 &&
+          !(each && KrylovMethod::shares_products(method, storage_->preconditioner))) {
         lanes[0].run->solve();
         lanes[0].x.mulc(lanes[0].unit);
       } else {

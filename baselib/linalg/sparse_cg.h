@@ -146,8 +146,11 @@ class SparseCG {
   /// Whether `cg_each` shares the passes over the matrix and the preconditioner between its
   /// solves, which the method and the preconditioner decide; resolves them as `cg` would.
   bool solves_together();
-  /// Solves A x[i] = b[i] for each i, each as `cg` would to the bit, the solves in lockstep where
-  /// `solves_together`. The members that describe the last solve describe the last of these.
+  /// Solves A x[i] = b[i] for each i, the solves in lockstep where `solves_together`, and each to
+  /// the bits of `cg_each` of it alone, whatever the others are. In lockstep the products sum as
+  /// `ProductSum`s, a little more exactly than the extended sums of `cg`, so that a solve can end
+  /// in other last bits than `cg`'s; otherwise each is solved as `cg` would to the bit. The members
+  /// that describe the last solve describe the last of these.
   /// When one right-hand side does not fit the matrix, none is solved and every outcome says so.
   std::vector<SparseCGOutcome> cg_each(std::span<DVector> x, std::span<const DVector> b);
   /// The next `cg` may take the matrix as the last one saw it, which saves copying it: for an
@@ -166,8 +169,9 @@ class SparseCG {
   class Run;
 
   const SparseMatrix& matrix() const;
+  /// `each`: as `cg_each`, in lockstep even for one right-hand side where the method can.
   void solve_all(std::span<DVector* const> x, std::span<const DVector* const> b,
-                 std::span<SparseCGOutcome> outcomes);
+                 std::span<SparseCGOutcome> outcomes, bool each);
   void take(const SparseCGOutcome& outcome);
   DVectorPool& work_pool();
   void prepare();

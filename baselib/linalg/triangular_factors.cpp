@@ -310,11 +310,8 @@ void back_lanes(const PackedMatrix& u, const double* scale, const double* b, dou
 /// refuses more, and a block of no lanes holds nothing.
 template <class Kernel>
 void with_lane_count(int lanes, const Kernel& kernel) {
-  [&]<int... N>(std::integer_sequence<int, N...>) {
-    ((lanes == N + 1 && (on_wide_vectors([&] { kernel.template operator()<N + 1>(); }), true)) ||
-     ...);
-  }
-  (std::make_integer_sequence<int, LaneBlock::kMaxLanes>{});
+  dispatch_lanes(lanes,
+                 [&]<int N>() { on_fused_vectors([&] { kernel.template operator()<N>(); }); });
 }
 
 // One row of each substitution on one vector, with the operations of the lanes' loops above.

@@ -1,4 +1,4 @@
-// Kernels compiled a second time for the 256-bit vector instructions of newer processors.
+// Kernels compiled a second time for the vector instructions of newer processors.
 #pragma once
 
 namespace quorvex {
@@ -9,9 +9,28 @@ inline bool has_wide_vectors() {
   return wide;
 }
 
+/// The instructions that `on_fused_vectors` compiles for: 2 for 512-bit vectors with fused
+/// multiply-adds, 1 for 256-bit ones, 0 for neither.
+inline int fused_vector_level() {
+  static const int level = !__builtin_cpu_supports("fma")      ? 0
+                           : __builtin_cpu_supports("avx512f") ? 2
+                           : __builtin_cpu_supports("avx2")    ? 1
+                                                               : 0;
+  return level;
+}
+
 namespace wide_vectors_detail {
 template <class Kernel>
 [[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void run(const Kernel& kernel) {
+  kernel();
+}
+template <class Kernel>
+[[gnu::target("avx2,fma"), gnu::flatten, gnu::noinline]] void run_fused(const Kernel& kernel) {
+  kernel();
+}
+template <class Kernel>
+[[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=512"), gnu::flatten, gnu::noinline]] void
+run_fused_512(const Kernel& kernel) {
   kernel();
 }
 }  // namespace wide_vectors_detail
@@ -28,6 +47,19 @@ void on_wide_vectors(const Kernel& kernel) {
     wide_vectors_detail::run(kernel);
   else
     kernel();
+}
+
+/// Calls kernel() compiled for the widest vectors at hand, with fused multiply-adds where they are.
+/// Only what a kernel writes out as `std::fma` is fused, since the build lets the compiler fuse
+/// nothing by itself; so a kernel gives the same bits as with `on_wide_vectors`, on any processor.
+/// Where the instruction is missing, `std::fma` is a slower call with the same result.
+template <class Kernel>
+void on_fused_vectors(const Kernel& kernel) {
+  switch (fused_vector_level()) {
+    case 2: return wide_vectors_detail::run_fused_512(kernel);
+    case 1: return wide_vectors_detail::run_fused(kernel);
+    default: return kernel();
+  }
 }
 
 }  // namespace quorvex

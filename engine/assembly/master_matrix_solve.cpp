@@ -189,8 +189,12 @@ bool MasterMatrix::can_solve_each(int count) {
     prepare_solver();
     return solver_.solves_together();
   }
-  if (kLaneBytes * static_cast<double>(system.entry_count()) * workers > kLanesBudget) return false;
-  if (std::exchange(lanes_changed_, false)) build_lanes();
+  if (kLaneBytes * static_cast<double>(system.entry_count()) * workers +
+          kLockstepBytes * nT * count >
+      kLanesBudget)
+    return false;
+  // A pool of more workers than the lanes were built for needs a solver for each.
+  if (std::exchange(lanes_changed_, false) || std::ssize(lanes_) < workers) build_lanes();
   return lanes_usable_;
 }
 
@@ -217,14 +221,15 @@ std::vector<MasterMatrix::SideSolve> MasterMatrix::solve_each(std::span<const DV
   std::vector<SparseCGOutcome> outcomes(count);
   std::vector<std::string> finals(count);
   // A group of right-hand sides runs in lockstep on one solver, or one by one where the method
-  // cannot share its passes.
+  // cannot share its passes. A group of one is solved alone: the lone product's extended sums are
+  // faster on one vector than the lanes' sums, though they can end in other last bits.
   const auto solve_group = [&](SparseCG& solver, ServiceThreadVector* pool, int first, int last) {
     set_limits(solver, k_start(), settings.iteration_limit);
     solver.set_thread_pool(pool);
     solver.print_final = false;
     const std::uint32_t start = elapsed_ms(0);
     const auto span = [&](auto& all) { return std::span(all).subspan(first, last - first); };
-    if (solver.solves_together()) {
+    if (last - first > 1 && solver.solves_together()) {
       std::ranges::copy(solver.cg_each(span(solutions), span(rhs_list)), outcomes.begin() + first);
     } else {
       for (int i = first; i < last; ++i) {
@@ -246,11 +251,15 @@ std::vector<MasterMatrix::SideSolve> MasterMatrix::solve_each(std::span<const DV
     prepare_solver();
     solve_group(solver_, job_.pool, 0, count);
   } else {
-    // One at a time: pairs in lockstep on fewer workers were measured slower, since the product's
-    // extended sums, not the memory, bound its speed.
-    job_.pool->sequential_service(count, "MasterMatrix::solve_each", [&](int i, int, int worker) {
-      solve_group(*lanes_[worker - 1], nullptr, i - 1, i);
-    });
+    // In groups of as many as it takes to give every worker at most one: the product's sums run
+    // on vector instructions across a group's lanes, so that a group of two costs less than two
+    // solves one after the other.
+    const int size = (count + workers - 1) / workers;
+    job_.pool->sequential_service((count + size - 1) / size, "MasterMatrix::solve_each",
+                                  [&](int group, int, int worker) {
+                                    solve_group(*lanes_[worker - 1], nullptr, (group - 1) * size,
+                                                std::min(count, group * size));
+                                  });
   }
   // In the order of the right-hand sides, as one solver would have written them.
   for (const std::string& line : finals) std::fputs(line.c_str(), thread_context().out);

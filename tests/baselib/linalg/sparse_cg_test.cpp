@@ -379,7 +379,7 @@ TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
   }
 }
 
-TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingAlone) {
+TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingEachAlone) {
   // A diagonal whose products are not exact in double, so that the extended sums show.
   SparseMatrix a = grid_laplacian(24);
   for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
@@ -403,12 +403,16 @@ TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingAlone) {
     ServiceThreadVector pool(c.workers);
     solver.set_thread_pool(&pool);
     configure(a, c.method, c.precon);
-    std::vector<DVector> alone(rhs.size()), side(rhs.size());
+    std::vector<DVector> alone(rhs.size()), side(rhs.size()), single(1);
     std::vector<SparseCGOutcome> expected;
     for (std::size_t i = 0; i < rhs.size(); ++i) {
-      solver.cg(alone[i], rhs[i]);
-      expected.push_back(
-          {solver.result, solver.iterations, solver.r0_norm, solver.r_norm, solver.x_norm});
+      expected.push_back(solver.cg_each(single, {&rhs[i], 1}).front());
+      alone[i] = single.front();
+      // Where the solves go in lockstep their products are summed otherwise than in `cg`.
+      DVector lone;
+      solver.cg(lone, rhs[i]);
+      EXPECT_TRUE(lone == alone[i] || (c.together && relative_error(lone, alone[i]) <= 1e-9))
+          << solver.label << " right-hand side " << i;
     }
     EXPECT_EQ(solver.solves_together(), c.together) << solver.label;
     const std::vector<SparseCGOutcome> outcomes = solver.cg_each(side, rhs);
@@ -638,6 +642,48 @@ TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
     fresh.mv(y_fresh, x);
     EXPECT_EQ(y_packed, y_fresh);
   }
+}
+
+TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreBeside) {
+  // Row 1 sums 1, 1, 2^-70, -1 and -1, whose 2^-70 no 64-bit significand holds beside the ones;
+  // row 2 has products that round in double. x holds those terms, and a random tail.
+  const double tiny = 0x1p-70;
+  SparseMatrix a = sparse_of({{1, 1, 1, 1, 1, 0}, {0.1, 0.3, 0.7, 1.1, 1.3, 1.7}});
+  PackedMatrix packed;
+  packed.pack(a);
+  DVector lone(6);
+  lone.random_fill(-1, 1);
+  std::vector<DVector> xs(LaneBlock::kMaxLanes, lone);
+  for (std::size_t l = 0; l < xs.size(); ++l) {
+    xs[l][1] = xs[l][2] = 1.0 + static_cast<double>(l);
+    xs[l][3] = tiny;
+    xs[l][4] = xs[l][5] = -1.0 - static_cast<double>(l);
+  }
+  std::vector<const DVector*> from;
+  for (const DVector& x : xs) from.push_back(&x);
+  std::vector<DVector> first(xs.size());
+  for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+    // The lanes start at each place, so that every lane meets every neighbour count.
+    for (int offset = 0; offset + count <= LaneBlock::kMaxLanes; offset += count) {
+      LaneBlock x, y;
+      x.gather({from.data() + offset, static_cast<std::size_t>(count)});
+      packed.mv(y, x);
+      for (int l = 0; l < count; ++l) {
+        const int lane = offset + l;
+        SCOPED_TRACE(std::to_string(count) + " lanes, lane " + std::to_string(lane));
+        EXPECT_EQ(y.row(1)[l], tiny);
+        if (first[lane].empty()) first[lane] = DVector{y.row(1)[l], y.row(2)[l]};
+        EXPECT_EQ(y.row(2)[l], first[lane][2]);
+        DVector single;
+        a.mv(single, xs[lane]);
+        EXPECT_NEAR(y.row(2)[l], single[2], 1e-15 * std::abs(single[2]));
+      }
+    }
+  }
+  // The lone product sums in the extended format, which drops the small term.
+  DVector y;
+  packed.mv(y, xs[0]);
+  EXPECT_EQ(y[1], 0);
 }
 
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {

@@ -525,7 +525,7 @@ TEST_F(Assembling, LinksTheCoefficientsOfOneCompartment) {
 namespace quorvex::box {
 namespace {
 
-TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
+TEST_F(Assembling, SolvesSideBySideToTheBitsOfTheirGroups) {
   Problem p{2, 2, 8};
   p.equation(1, p.laplacian(u) + 1);
   for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
@@ -535,7 +535,7 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
   std::vector<DVector> rhs_list;
   for (unsigned seed = 1; seed <= 5; ++seed) rhs_list.push_back(random_vector(p.master.nT, seed));
 
-  ServiceThreadVector one(1), four(4);
+  ServiceThreadVector one(1), two(2), four(4);
   p.job.pool = &one;
   std::vector<DVector> alone;
   for (const DVector& rhs : rhs_list) {
@@ -543,18 +543,28 @@ TEST_F(Assembling, SolvesSideBySideToTheBitsOfSolvingAlone) {
     ASSERT_TRUE(p.master.solve());
     alone.push_back(p.master.u);
   }
-
-  // In lockstep on the one worker, then side by side on four.
-  for (ServiceThreadVector* pool : {&one, &four}) {
+  // All five in lockstep on the one worker, in groups of three and two on two workers, and of
+  // two, two and one on four.
+  std::vector<std::vector<DVector>> runs;
+  for (ServiceThreadVector* pool : {&one, &two, &four}) {
     p.job.pool = pool;
     const std::vector<MasterMatrix::SideSolve> together = p.master.solve_each(rhs_list);
     ASSERT_EQ(together.size(), rhs_list.size());
-    for (std::size_t i = 0; i < together.size(); ++i) {
-      EXPECT_TRUE(together[i].converged);
-      EXPECT_TRUE(
-          std::equal(alone[i].begin(), alone[i].end(), together[i].u.begin(), together[i].u.end()))
-          << pool->count() << " workers, right-hand side " << i + 1;
+    std::vector<DVector>& solutions = runs.emplace_back();
+    for (const MasterMatrix::SideSolve& solved : together) {
+      EXPECT_TRUE(solved.converged);
+      solutions.push_back(solved.u);
     }
+  }
+  for (std::size_t i = 0; i < rhs_list.size(); ++i) {
+    SCOPED_TRACE("right-hand side " + std::to_string(i + 1));
+    // A lane's bits do not depend on the lanes beside it, and a group of one is a lone solve.
+    EXPECT_TRUE(runs[1][i] == runs[0][i]);
+    EXPECT_TRUE(runs[2][i] == (i < 4 ? runs[0][i] : alone[i]));
+    // Lanes sum their products otherwise than a lone solve, to the same system.
+    DVector gap = alone[i];
+    gap.sub(runs[0][i]);
+    EXPECT_LE(gap.max_abs(), 1e-6 * alone[i].max_abs());
   }
   EXPECT_TRUE(p.master.solve_each({rhs_list.data(), 1}).empty());
   // Solves in lockstep hold eleven vectors each; so many that they would take more than a
