@@ -1,4 +1,6 @@
 // Sums over the rule points of a cell, side or leg: integrals, residual vectors and Jacobians.
+#include <array>
+
 #include "baselib/runtime/debug_log.h"
 #include "engine/expr/evaluator_scopes.h"
 
@@ -32,6 +34,61 @@ void add_outer_product(DMatrix& matrix, double factor, const BasisArray& rows,
     line += matrix.cols;
   }
 }
+
+/// Outer products waiting to be added to a matrix together.
+class OuterProducts {
+ public:
+  explicit OuterProducts(DMatrix& matrix) : matrix_(matrix) {}
+
+  /// matrix(i, j) += factor * rows[i] * columns[j], now or at the next `flush`.
+  void add(double factor, const BasisArray& rows, const BasisArray& columns) {
+    if (count_ == kMost || (count_ > 0 && rows.size() != terms_[0].rows.size())) flush();
+    terms_[count_++] = {factor, rows, columns};
+  }
+
+  /// Adds the waiting products. Each entry takes them in the order they came, one sum after
+  /// another, as separate passes over the matrix would; one pass reads and writes it once.
+  void flush() {
+    switch (count_) {
+      case 0: break;
+      case 1: add_all<1>(); break;
+      case 2: add_all<2>(); break;
+      case 3: add_all<3>(); break;
+      default: add_all<kMost>(); break;
+    }
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kMost = 4;
+  struct Term {
+    double factor = 0;
+    BasisArray rows, columns;
+  };
+
+  template <int N>
+  void add_all() {
+    const int height = terms_[0].rows.size(), width = terms_[0].columns.size();
+    double* __restrict line = matrix_.begin();
+    for (int i = 0; i < height; ++i, line += matrix_.cols) {
+      double left[N];
+      const double* __restrict right[N];
+      for (int k = 0; k < N; ++k) {
+        left[k] = terms_[k].factor * terms_[k].rows.begin()[i];
+        right[k] = terms_[k].columns.begin();
+      }
+      for (int j = 0; j < width; ++j) {
+        double entry = line[j];
+        for (int k = 0; k < N; ++k) entry += left[k] * right[k][j];
+        line[j] = entry;
+      }
+    }
+  }
+
+  DMatrix& matrix_;
+  std::array<Term, kMost> terms_;
+  int count_ = 0;
+};
 
 void store(DVector& out, const BasisArray& values) {
   out.assign_from_array(values.begin(), values.size());
@@ -94,6 +151,14 @@ void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {
 
 double Evaluator::cell_integral(TreeRef tree, bool weighted) {
   double sum = 0;
+  if (const FormProgram* form = tree && tree->forms ? tree->forms->value.get() : nullptr) {
+    begin_program_pass(*form);
+    const ScalarProgram program = form->whole();
+    for_each_point(cell_points, tree, [&](Locator& point) {
+      sum += run(*form, program) * (weighted ? point.weight : 1);
+    });
+    return sum;
+  }
   for_each_point(cell_points, tree,
                  [&](Locator& point) { sum += eval_scalar(tree) * (weighted ? point.weight : 1); });
   return sum;
@@ -195,13 +260,20 @@ void Evaluator::volume_matrix(DMatrix& out, TreeRef tree, int columns) {
   };
   if (const FormProgram* form = tree->forms ? tree->forms->jacobian.get() : nullptr) {
     begin_program_pass(*form);
+    OuterProducts products{out};
     for_each_point(cell_points, tree, [&](Locator& point) {
       for (const FormProgram::Term& term : form->terms) {
         if (term.use == FormProgram::Use::skip) continue;
         BasisArray trial;
         program_trial(trial, *form, term);
-        add(*term.node, term.sign * point.weight, trial);
+        if (trial.size() != columns) {
+          add(*term.node, 0, trial);
+          continue;
+        }
+        // The arrays are copied: a later term's evaluation may place the point again.
+        products.add(term.sign * point.weight, test_values(*term.node), trial);
       }
+      products.flush();
     });
     return;
   }
