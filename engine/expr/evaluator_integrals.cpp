@@ -40,10 +40,24 @@ class OuterProducts {
  public:
   explicit OuterProducts(DMatrix& matrix) : matrix_(matrix) {}
 
-  /// matrix(i, j) += factor * rows[i] * columns[j], now or at the next `flush`.
-  void add(double factor, const BasisArray& rows, const BasisArray& columns) {
-    if (count_ == kMost || (count_ > 0 && rows.size() != terms_[0].rows.size())) flush();
-    terms_[count_++] = {factor, rows, columns};
+  /// Where the columns of the next product are to be written: an empty array.
+  BasisArray& next_columns() {
+    if (count_ == kMost) flush();
+    terms_[count_].columns.clear();
+    return terms_[count_].columns;
+  }
+
+  /// matrix(i, j) += factor * rows[i] * columns[j] with the columns just written, now or at the
+  /// next `flush`. The rows are copied.
+  void add_next(double factor, const BasisArray& rows) {
+    if (count_ > 0 && rows.size() != terms_[0].rows.size()) {
+      const int waiting = count_;
+      flush();
+      terms_[0].columns = terms_[waiting].columns;
+    }
+    Term& term = terms_[count_++];
+    term.factor = factor;
+    term.rows = rows;
   }
 
   /// Adds the waiting products. Each entry takes them in the order they came, one sum after
@@ -264,14 +278,14 @@ void Evaluator::volume_matrix(DMatrix& out, TreeRef tree, int columns) {
     for_each_point(cell_points, tree, [&](Locator& point) {
       for (const FormProgram::Term& term : form->terms) {
         if (term.use == FormProgram::Use::skip) continue;
-        BasisArray trial;
+        BasisArray& trial = products.next_columns();
         program_trial(trial, *form, term);
         if (trial.size() != columns) {
           add(*term.node, 0, trial);
           continue;
         }
-        // The arrays are copied: a later term's evaluation may place the point again.
-        products.add(term.sign * point.weight, test_values(*term.node), trial);
+        // The test functions are copied: a later term's evaluation may place the point again.
+        products.add_next(term.sign * point.weight, test_values(*term.node));
       }
       products.flush();
     });
