@@ -1,4 +1,6 @@
 // Sums over the rule points of a cell, side or leg: integrals, residual vectors and Jacobians.
+#include <array>
+
 #include "baselib/runtime/debug_log.h"
 #include "engine/expr/evaluator_scopes.h"
 
@@ -32,6 +34,75 @@ void add_outer_product(DMatrix& matrix, double factor, const BasisArray& rows,
     line += matrix.cols;
   }
 }
+
+/// Outer products waiting to be added to a matrix together.
+class OuterProducts {
+ public:
+  explicit OuterProducts(DMatrix& matrix) : matrix_(matrix) {}
+
+  /// Where the columns of the next product are to be written: an empty array.
+  BasisArray& next_columns() {
+    if (count_ == kMost) flush();
+    terms_[count_].columns.clear();
+    return terms_[count_].columns;
+  }
+
+  /// matrix(i, j) += factor * rows[i] * columns[j] with the columns just written, now or at the
+  /// next `flush`. The rows are copied.
+  void add_next(double factor, const BasisArray& rows) {
+    if (count_ > 0 && rows.size() != terms_[0].rows.size()) {
+      const int waiting = count_;
+      flush();
+      terms_[0].columns = terms_[waiting].columns;
+    }
+    Term& term = terms_[count_++];
+    term.factor = factor;
+    term.rows = rows;
+  }
+
+  /// Adds the waiting products. Each entry takes them in the order they came, one sum after
+  /// another, as separate passes over the matrix would; one pass reads and writes it once.
+  void flush() {
+    switch (count_) {
+      case 0: break;
+      case 1: add_all<1>(); break;
+      case 2: add_all<2>(); break;
+      case 3: add_all<3>(); break;
+      default: add_all<kMost>(); break;
+    }
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kMost = 4;
+  struct Term {
+    double factor = 0;
+    BasisArray rows, columns;
+  };
+
+  template <int N>
+  void add_all() {
+    const int height = terms_[0].rows.size(), width = terms_[0].columns.size();
+    double* __restrict line = matrix_.begin();
+    for (int i = 0; i < height; ++i, line += matrix_.cols) {
+      double left[N];
+      const double* __restrict right[N];
+      for (int k = 0; k < N; ++k) {
+        left[k] = terms_[k].factor * terms_[k].rows.begin()[i];
+        right[k] = terms_[k].columns.begin();
+      }
+      for (int j = 0; j < width; ++j) {
+        double entry = line[j];
+        for (int k = 0; k < N; ++k) entry += left[k] * right[k][j];
+        line[j] = entry;
+      }
+    }
+  }
+
+  DMatrix& matrix_;
+  std::array<Term, kMost> terms_;
+  int count_ = 0;
+};
 
 void store(DVector& out, const BasisArray& values) {
   out.assign_from_array(values.begin(), values.size());
@@ -94,6 +165,14 @@ void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {
 
 double Evaluator::cell_integral(TreeRef tree, bool weighted) {
   double sum = 0;
+  if (const FormProgram* form = tree && tree->forms ? tree->forms->value.get() : nullptr) {
+    begin_program_pass(*form);
+    const ScalarProgram program = form->whole();
+    for_each_point(cell_points, tree, [&](Locator& point) {
+      sum += run(*form, program) * (weighted ? point.weight : 1);
+    });
+    return sum;
+  }
   for_each_point(cell_points, tree,
                  [&](Locator& point) { sum += eval_scalar(tree) * (weighted ? point.weight : 1); });
   return sum;
@@ -195,13 +274,20 @@ void Evaluator::volume_matrix(DMatrix& out, TreeRef tree, int columns) {
   };
   if (const FormProgram* form = tree->forms ? tree->forms->jacobian.get() : nullptr) {
     begin_program_pass(*form);
+    OuterProducts products{out};
     for_each_point(cell_points, tree, [&](Locator& point) {
       for (const FormProgram::Term& term : form->terms) {
         if (term.use == FormProgram::Use::skip) continue;
-        BasisArray trial;
+        BasisArray& trial = products.next_columns();
         program_trial(trial, *form, term);
-        add(*term.node, term.sign * point.weight, trial);
+        if (trial.size() != columns) {
+          add(*term.node, 0, trial);
+          continue;
+        }
+        // The test functions are copied: a later term's evaluation may place the point again.
+        products.add_next(term.sign * point.weight, test_values(*term.node));
       }
+      products.flush();
     });
     return;
   }

@@ -40,6 +40,13 @@ std::unique_ptr<FormProgram> FormProgram::jacobian(const TreeNode& tree) {
   return form;
 }
 
+std::unique_ptr<FormProgram> FormProgram::value(const TreeNode& tree) {
+  auto form = std::make_unique<FormProgram>();
+  ScalarProgram program;
+  if (!form->compile(&tree, program)) return nullptr;
+  return form;
+}
+
 /// Follows the walk over a signed sum: the signs multiply down, one factor of ±1 a level.
 bool FormProgram::add_terms(const TreeNode& node, double sign, bool jacobian) {
   const auto walk = [&](int n, double factor) {
@@ -182,7 +189,8 @@ void trees::compile_forms(TreeNode& root) {
   auto forms = std::make_shared<CompiledForms>();
   forms->residual = FormProgram::residual(root);
   forms->jacobian = FormProgram::jacobian(root);
-  root.forms = forms->residual || forms->jacobian ? std::move(forms) : nullptr;
+  if (root.valueclass == ValueClass::Scalar) forms->value = FormProgram::value(root);
+  root.forms = forms->residual || forms->jacobian || forms->value ? std::move(forms) : nullptr;
 }
 
 }  // namespace quorvex

@@ -94,6 +94,11 @@ struct FormProgram {
   /// The form of a cell Jacobian: what `Evaluator::volume_matrix` sums. Null when some term is
   /// none of `integral`, `bintegral` or a constant.
   static std::unique_ptr<FormProgram> jacobian(const TreeNode& tree);
+  /// A scalar tree as one program over all of `steps`, with no terms: what `Evaluator::scalar`
+  /// gives at a point. Null when the program would need too deep a stack.
+  static std::unique_ptr<FormProgram> value(const TreeNode& tree);
+  /// The program of `value`.
+  ScalarProgram whole() const { return {0, static_cast<int>(steps.size())}; }
 
  private:
   bool add_terms(const TreeNode& node, double sign, bool jacobian);
@@ -105,6 +110,8 @@ struct FormProgram {
 /// What the cell loops may run in place of walking a root.
 struct CompiledForms {
   std::unique_ptr<FormProgram> residual, jacobian;
+  /// The tree's value, for integrals of it over the rule points of a cell.
+  std::unique_ptr<FormProgram> value;
 };
 
 namespace trees {

@@ -202,6 +202,48 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
   }
 }
 
+TEST_F(CellIntegrals, CompiledIntegrandsGiveTheWalksBitsAndErrors) {
+  load(2, skew_cell(2));
+  const F misfit = call(square, u() - call(sinop, 3.1 * x()) * call(sinop, 2.7 * y()));
+  const F shared_power = call(expop, u() * v()) * call(expop, u() * v()) / (1 + y() * y());
+  const F branch = when(call(gtrop, x(), 0.3), leaf(vardot, 1) * u(1), v(2) - u());
+  const F nested = x() * weak(u()) - call(Op::sqrt, v() * v() + 2);
+  for (const F& form : {misfit, shared_power, branch, nested, u()}) {
+    F integrand = shared(form);
+    ASSERT_TRUE(integrand->forms && integrand->forms->value) << listing(integrand.tree);
+    for (bool weighted : {true, false}) {
+      const auto integrate = [&] { return ev.cell_integral(integrand.tree, weighted); };
+      const double compiled = integrate();
+      EXPECT_EQ(compiled, walked(integrand, integrate)) << listing(integrand.tree);
+    }
+  }
+  F fault = shared(u() / (x() - x()));
+  EXPECT_REPORTS(ev.cell_integral(fault.tree, true), "Divide by Zero");
+  const TreeNode* compiled_node = ev.current_node;
+  EXPECT_REPORTS(walked(fault, [&] { return ev.cell_integral(fault.tree, true); }),
+                 "Divide by Zero");
+  EXPECT_EQ(compiled_node, ev.current_node);
+}
+
+TEST_F(CellIntegrals, ManyJacobianTermsAddUpAsTheWalkAddsThem) {
+  // More terms at a point than are added to the matrix in one pass.
+  for (int dimension : {2, 3}) {
+    load(2, skew_cell(dimension));
+    F sum = weak(u(1), 1);
+    for (int k = 2; k <= 7; ++k) sum = sum + weak(k * x() * u(k % dimension + 1), k % 3 + 1);
+    sum = sum - weak(call(expop, u()) * u(2));
+    F jacobian = shared(derivative(sum, -1));
+    ASSERT_TRUE(jacobian->forms && jacobian->forms->jacobian) << listing(jacobian.tree);
+    const auto matrix = [&] {
+      DMatrix out;
+      ev.cell_jacobian(out, jacobian.tree);
+      return out;
+    };
+    const DMatrix square = matrix();
+    EXPECT_TRUE(std::ranges::equal(square, walked(jacobian, matrix))) << listing(jacobian.tree);
+  }
+}
+
 TEST_F(CellIntegrals, CompiledRatesAreThoseOfTheCurrentSolution) {
   load(2, skew_cell(2));
   // Rates under coefficients that vary from point to point, and their gradient.
