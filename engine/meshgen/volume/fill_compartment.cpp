@@ -230,94 +230,128 @@ double cell_quality(const CompMesh& mesh, int cell) {
 /// Legs that a repair has removed, which no later repair may make again.
 using LegSet = std::set<std::pair<int, int>>;
 
-/// Replaces a set of cells by the cone from a node over their outer faces that do not hold it,
-/// when that keeps the volume, makes every cell positive, keeps every node but `vanishing`, makes
-/// no leg that a cell outside has or that `removed` lists, and gives a least quality above
-/// `floor`, or 5% above the present one when `floor` is negative. Returns whether it did.
-bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
-            std::vector<int>& cells, double floor = -1, int vanishing = 0,
-            const LegSet* removed = nullptr) {
-  double volume = 0, before = 1e300;
-  for (int cell : set) before = std::min(before, cell_quality(mesh, cell));
-  const double least = floor < 0 ? 1.05 * before : floor;
-  // A cavity has a few dozen faces: a list searched through is quicker than a table. Repairs are
-  // tried very often, so the list keeps its storage.
+/// A set of cells to be replaced, with what a cone over it is checked against.
+struct Cavity {
+  std::vector<int> set;
+  std::vector<std::pair<FaceKey, int>> outer;  ///< faces of one cell of the set, with their tags
+  std::vector<int> nodes;                      ///< of the set, sorted, each once
+  double volume = 0, least = 1e300;            ///< of the set
+  bool sealed = false;  ///< a tagged face lies inside, and the set may not be replaced
+};
+
+/// The cavity of a set of cells. A cavity has a few dozen faces: a list searched through is
+/// quicker than a table.
+void make_cavity(const CompMesh& mesh, const std::vector<int>& set, Cavity& cavity) {
+  cavity.set = set;
+  cavity.outer.clear();
+  cavity.nodes.clear();
+  cavity.volume = 0;
+  cavity.least = 1e300;
+  cavity.sealed = false;
   thread_local std::vector<std::pair<FaceKey, int>> faces;
   faces.clear();
-  const auto holds = [](const FaceKey& key) {
-    return std::ranges::any_of(faces, [&](const auto& f) { return f.first == key; });
-  };
   for (int cell : set) {
-    volume += mesh.straight_measure(cell);
+    cavity.volume += mesh.straight_measure(cell);
+    cavity.least = std::min(cavity.least, cell_quality(mesh, cell));
+    const auto& n = mesh.NODIX[cell];
     for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
-      const auto& n = mesh.NODIX[cell];
       faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), mesh.FACETAGS[cell][k]});
+      cavity.nodes.push_back(n[k]);
     }
   }
-  struct Part {
-    Row<4> corners;
-    int tag;
-  };
-  std::vector<Part> parts;
-  std::vector<int> old_nodes, new_nodes;
-  double made = 0, after = 1e300;
+  std::ranges::sort(cavity.nodes);
+  cavity.nodes.erase(std::unique(cavity.nodes.begin(), cavity.nodes.end()), cavity.nodes.end());
   for (const auto& [key, tag] : faces) {
-    old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
-    if (holds(reverse(key))) {
-      if (tag) return false;  // a tagged face would vanish inside
-      continue;
-    }
+    const FaceKey back = reverse(key);
+    if (std::ranges::none_of(faces, [&](const auto& f) { return f.first == back; }))
+      cavity.outer.push_back({key, tag});
+    else if (tag)
+      cavity.sealed = true;
+  }
+}
+
+/// The least quality of the cone from the apex over the cavity's outer faces that do not hold
+/// it, or -1 when that cone would not do: when it is not above `floor`, or a cell is not positive,
+/// the volume changes, a node but `vanishing` would be lost, or a leg from the apex to a node that
+/// is no neighbour of it inside the cavity is one that a cell outside has or that `removed`
+/// lists. The apex may be a node that no cell holds yet.
+double cone_quality(const CompMesh& mesh, const Cavity& cavity, int apex, double floor,
+                    int vanishing = 0, const LegSet* removed = nullptr) {
+  if (cavity.sealed) return -1;
+  double made = 0, after = 1e300;
+  thread_local std::vector<int> kept;
+  kept.clear();
+  kept.push_back(apex);
+  const DPoint3& o = mesh.POS[apex];
+  for (const auto& [key, tag] : cavity.outer) {
     if (key.a == apex || key.b == apex || key.c == apex) continue;
-    const Row<4> corners{{key.a, key.c, key.b, apex}};
-    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b],
-                  &o = mesh.POS[apex];
+    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b];
     const double v = CoreMesh3d::tet_volume(p, q, r, o);
-    if (!(v > 0)) return false;
+    if (!(v > 0)) return -1;
     made += v;
     after = std::min(after, tet_quality(p, q, r, o));
-    if (!(after > least)) return false;
-    parts.push_back({corners, tag});
-    new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
+    if (!(after > floor)) return -1;
+    kept.insert(kept.end(), {key.a, key.b, key.c});
   }
-  if (!(after > least) || std::fabs(made - volume) > 1e-12 * volume) return false;
-  std::sort(new_nodes.begin(), new_nodes.end());
-  for (int x : old_nodes)
-    if (x != vanishing && !std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+  if (!(after > floor) || std::fabs(made - cavity.volume) > 1e-12 * cavity.volume) return -1;
+  std::ranges::sort(kept);
+  for (int x : cavity.nodes)
+    if (x != vanishing && !std::binary_search(kept.begin(), kept.end(), x)) return -1;
   // Every leg from the apex must be new to the cells outside the set, or already in it.
-  for (const Part& part : parts)
-    for (int k = 1; k <= 3; ++k) {
-      const int x = part.corners[k];
+  for (const auto& [key, tag] : cavity.outer) {
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    for (int x : {key.a, key.b, key.c}) {
+      if (removed && removed->contains(std::minmax(x, apex))) return -1;
       bool inside = false;
-      for (int cell : set)
+      for (int cell : cavity.set)
         inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
-      if (removed && removed->contains(std::minmax(x, apex))) return false;
       if (inside) continue;
       for (int cell : mesh.NODECELLS[apex])
-        if (mesh.node_position(cell, x)) return false;
+        if (mesh.node_position(cell, x)) return -1;
     }
-  for (int cell : set) {
+  }
+  return after;
+}
+
+/// Replaces the cavity's cells by the cone from the apex. Each new face that is an outer face of
+/// the set keeps its tag: the face opposite the apex, and those through the apex too, where the
+/// cavity ends at a shell triangle that holds it. A wall inside the compartment has cells on both
+/// sides, and only its tags keep a later cavity from taking in both and the wall with them.
+void fill_cone(CompMesh& mesh, const Cavity& cavity, int apex, int region,
+               std::vector<int>& cells) {
+  for (int cell : cavity.set) {
     mesh.measure_so_far -= mesh.straight_measure(cell);
     mesh.clear_cell(cell);
   }
-  // Each new face that is an outer face of the set keeps its tag: the face opposite the apex,
-  // and those through the apex too, where the cavity ends at a shell triangle that holds it. A
-  // wall inside the compartment has cells on both sides, and only its tags keep a later cavity
-  // from taking in both and the wall with them.
-  for (const Part& part : parts) {
-    const auto& c = part.corners;
-    const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
+  for (const auto& [key, tag] : cavity.outer) {
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    const int cell = mesh.new_cell3(key.a, key.c, key.b, apex, region);
     mesh.FACETAGS[cell] = {};
-    mesh.FACETAGS[cell][4] = part.tag;
+    mesh.FACETAGS[cell][4] = tag;
     for (int k = 1; k <= 3; ++k) {
       const auto& f = kFaceCorners[k];
       const auto& n = mesh.NODIX[cell];
-      const FaceKey key = face_key(n[f[0]], n[f[1]], n[f[2]]);
-      const auto outer = std::ranges::find_if(faces, [&](const auto& g) { return g.first == key; });
-      if (outer != faces.end() && !holds(reverse(key))) mesh.FACETAGS[cell][k] = outer->second;
+      const FaceKey face = face_key(n[f[0]], n[f[1]], n[f[2]]);
+      const auto outer =
+          std::ranges::find_if(cavity.outer, [&](const auto& g) { return g.first == face; });
+      if (outer != cavity.outer.end()) mesh.FACETAGS[cell][k] = outer->second;
     }
     cells.push_back(cell);
   }
+}
+
+/// Replaces a set of cells by the cone from a node over their outer faces that do not hold it,
+/// when `cone_quality` allows it with a least quality above `floor`, or 5% above the present one
+/// when `floor` is negative. Returns whether it did.
+bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
+            std::vector<int>& cells, double floor = -1, int vanishing = 0,
+            const LegSet* removed = nullptr) {
+  thread_local Cavity cavity;
+  make_cavity(mesh, set, cavity);
+  const double least = floor < 0 ? 1.05 * cavity.least : floor;
+  if (cone_quality(mesh, cavity, apex, least, vanishing, removed) < 0) return false;
+  fill_cone(mesh, cavity, apex, region, cells);
   return true;
 }
 
