@@ -427,44 +427,141 @@ bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<i
   return true;
 }
 
-/// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
-/// three, and three cells around a leg become two. The mesh keeps to `cell_limit` cells.
-int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cell_limit) {
+/// The live cells at u that also hold v, or all of them when v is 0.
+void cells_at(const CompMesh& mesh, int u, int v, std::vector<int>& ring) {
+  // Whether a cell holds v cannot be foretold, so it is tested without a branch. A dead cell has
+  // no corners and so holds no v; the few cells kept are then tested for life.
+  const LVector& around = mesh.NODECELLS[u];
+  ring.resize(around.size());
+  std::size_t kept = 0;
+  for (int cell : around) {
+    const Row<4>& c = mesh.NODIX[cell];
+    ring[kept] = cell;
+    kept += (v == 0) | (c[1] == v) | (c[2] == v) | (c[3] == v) | (c[4] == v);
+  }
+  ring.resize(kept);
+  std::erase_if(ring, [&](int cell) { return !mesh.cell_live(cell); });
+}
+
+/// The corners of the cells other than u and v, each once.
+std::vector<int>& other_corners(const CompMesh& mesh, const std::vector<int>& set, int u, int v,
+                                std::vector<int>& list) {
+  list.clear();
+  for (int cell : set)
+    for (int x : mesh.NODIX[cell])
+      if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
+  return list;
+}
+
+/// The number of cells that a cone from the apex over the cavity would make.
+long long cone_cells(const Cavity& cavity, int apex) {
+  return std::ranges::count_if(cavity.outer, [&](const auto& f) {
+    return f.first.a != apex && f.first.b != apex && f.first.c != apex;
+  });
+}
+
+/// Repairs the cells whose quality is below 0.15, worst first. Of the cones that remove one of
+/// its legs (from a node of the leg's ring), flip one of its faces (two cells become three) or
+/// remove one of its inner nodes (from a neighbour), the one with the best least quality is made,
+/// when that is 5% above the least quality of the cells it replaces. Failing those, one of its
+/// legs is split at a new node that moves from the leg's midpoint towards the mean of its
+/// neighbours while that raises the least quality, on the same terms. No repair makes a leg that
+/// `removed` lists or takes the mesh past `cell_limit` cells. Returns the number of repairs.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const LegSet& removed,
+                    int cell_limit) {
   std::vector<std::pair<double, int>> flat;
   for (int cell : cells)
     if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
   std::sort(flat.begin(), flat.end());
+  Cavity trial, best;
+  std::vector<int> set, around;
+  int best_apex = 0, best_vanishing = 0;
+  double best_quality = -1;
+  const auto consider = [&](int apex, int vanishing) {
+    const double floor = std::max(1.05 * trial.least, best_quality);
+    const double after = cone_quality(mesh, trial, apex, floor, vanishing, &removed);
+    if (after < 0 ||
+        mesh.live_cells() - static_cast<long long>(trial.set.size()) + cone_cells(trial, apex) >
+            cell_limit)
+      return false;
+    best_quality = after;
+    best = trial;
+    best_apex = apex;
+    best_vanishing = vanishing;
+    return true;
+  };
+  int spare = 0;  // a node for splitting, made once and used when a split is made
   int repairs = 0;
   for (const auto& [q, cell] : flat) {
     if (!mesh.cell_live(cell)) continue;
     const Row<4> n = mesh.NODIX[cell];
-    bool done = false;
-    for (int k = 1; k <= 4 && !done && mesh.live_cells() < cell_limit; ++k) {
+    best_quality = -1;
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      cells_at(mesh, u, v, set);
+      make_cavity(mesh, set, trial);
+      for (int w : other_corners(mesh, set, u, v, around)) consider(w, 0);
+    }
+    for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
       for (int other : mesh.NODECELLS[n[c[0]]]) {
         if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
             !mesh.node_position(other, n[c[2]]))
           continue;
-        done = refill(mesh, {cell, other}, n[k], region, cells);
+        make_cavity(mesh, {cell, other}, trial);
+        consider(n[k], 0);
         break;
       }
     }
-    for (int leg = 1; leg <= 6 && !done; ++leg) {
-      const auto [u, v] = mesh.leg_nodes3(cell, leg);
-      std::vector<int> ring;
-      for (int other : mesh.NODECELLS[u])
-        if (mesh.cell_live(other) && mesh.node_position(other, v)) ring.push_back(other);
-      if (ring.size() != 3) continue;
-      std::map<int, int> seen;
-      for (int other : ring)
-        for (int x : mesh.NODIX[other])
-          if (x != u && x != v) ++seen[x];
-      if (seen.size() != 3) continue;
-      for (const auto& [w, count] : seen)
-        if (!done && count == 2) done = refill(mesh, ring, w, region, cells);
+    for (int x : n) {
+      if (mesh.NODEKIND[x] != NodeKind::interior || mesh.NBDID[x] != region) continue;
+      cells_at(mesh, x, 0, set);
+      make_cavity(mesh, set, trial);
+      for (int w : other_corners(mesh, set, x, 0, around)) consider(w, x);
     }
-    repairs += done;
+    if (best_quality < 0 && mesh.live_cells() < cell_limit) {
+      if (!spare) spare = mesh.new_node(mesh.POS[n[1]], region);
+      DPoint3 best_place{};
+      double best_scale = 0;
+      for (int leg = 1; leg <= 6; ++leg) {
+        const auto [u, v] = mesh.leg_nodes3(cell, leg);
+        cells_at(mesh, u, v, set);
+        make_cavity(mesh, set, trial);
+        DPoint3 mean{};
+        for (int x : trial.nodes) mean = mean + mesh.POS[x];
+        mean = mean / static_cast<double>(trial.nodes.size());
+        DPoint3 place = (mesh.POS[u] + mesh.POS[v]) * 0.5;
+        mesh.POS[spare] = place;
+        double now = cone_quality(mesh, trial, spare, 0, 0, &removed);
+        if (now < 0) continue;
+        for (int step = 0; step < 8; ++step) {
+          bool moved = false;
+          for (double w : {1.0, 0.5}) {
+            mesh.POS[spare] = (1 - w) * place + w * mean;
+            const double after = cone_quality(mesh, trial, spare, now * 1.001, 0, &removed);
+            if (after < 0) continue;
+            place = mesh.POS[spare], now = after, moved = true;
+            break;
+          }
+          if (!moved) break;
+        }
+        mesh.POS[spare] = place;
+        if (consider(spare, 0))
+          best_place = place, best_scale = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
+      }
+      if (best_quality >= 0) {
+        mesh.POS[spare] = best_place;
+        if (!mesh.POS2.empty()) mesh.POS2[spare] = best_place;
+        mesh.SCALE[spare] = best_scale;
+      }
+    }
+    if (best_quality < 0) continue;
+    fill_cone(mesh, best, best_apex, region, cells);
+    if (best_vanishing) mesh.kill_node(best_vanishing);
+    if (best_apex == spare) spare = 0;
+    ++repairs;
   }
+  if (spare) mesh.kill_node(spare);
   std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
   return repairs;
 }
@@ -515,27 +612,12 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
-  // Whether a cell holds v cannot be foretold, so it is tested without a branch. A dead cell has
-  // no corners and so holds no v; the few cells kept are then tested for life.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
-    const LVector& around = mesh.NODECELLS[u];
-    ring.resize(around.size());
-    std::size_t kept = 0;
-    for (int cell : around) {
-      const Row<4>& c = mesh.NODIX[cell];
-      ring[kept] = cell;
-      kept += (v == 0) | (c[1] == v) | (c[2] == v) | (c[3] == v) | (c[4] == v);
-    }
-    ring.resize(kept);
-    std::erase_if(ring, [&](int cell) { return !mesh.cell_live(cell); });
+    quorvex::cells_at(mesh, u, v, ring);
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {
-    list.clear();
-    for (int cell : set)
-      for (int x : mesh.NODIX[cell])
-        if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
-    return list;
+    return other_corners(mesh, set, u, v, list);
   };
   std::vector<int> ring, star, around;
   int repairs = 0;
@@ -674,7 +756,7 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
         mesh.SCALE[node] = sizes.size_at(mesh.POS[node]);
     removed.clear();
     const int limit = context.controls.cell_limit;
-    const int flat = scan_flat_cells(mesh, shell.region, cells, limit);
+    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit);
     const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
     context.job.tick();
     if (flat + reworked == 0) break;
