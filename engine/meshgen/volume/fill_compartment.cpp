@@ -239,8 +239,7 @@ struct Cavity {
   bool sealed = false;  ///< a tagged face lies inside, and the set may not be replaced
 };
 
-/// The cavity of a set of cells. A cavity has a few dozen faces: a list searched through is
-/// quicker than a table.
+/// The cavity of a set of cells.
 void make_cavity(const CompMesh& mesh, const std::vector<int>& set, Cavity& cavity) {
   cavity.set = set;
   cavity.outer.clear();
@@ -262,9 +261,12 @@ void make_cavity(const CompMesh& mesh, const std::vector<int>& set, Cavity& cavi
   }
   std::ranges::sort(cavity.nodes);
   cavity.nodes.erase(std::unique(cavity.nodes.begin(), cavity.nodes.end()), cavity.nodes.end());
+  thread_local std::vector<FaceKey> sorted;
+  sorted.clear();
+  for (const auto& face : faces) sorted.push_back(face.first);
+  std::ranges::sort(sorted, SortedFaces::less);
   for (const auto& [key, tag] : faces) {
-    const FaceKey back = reverse(key);
-    if (std::ranges::none_of(faces, [&](const auto& f) { return f.first == back; }))
+    if (!std::ranges::binary_search(sorted, reverse(key), SortedFaces::less))
       cavity.outer.push_back({key, tag});
     else if (tag)
       cavity.sealed = true;
