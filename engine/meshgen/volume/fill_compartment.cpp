@@ -475,19 +475,22 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
   for (int cell : cells)
     if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
   std::sort(flat.begin(), flat.end());
-  Cavity trial, best;
+  // The cavities of a cell's legs serve the removals and the splits.
+  std::array<Cavity, 6> leg_cavities;
+  Cavity other_cavity, best;
+  const Cavity* trial = &other_cavity;
   std::vector<int> set, around;
   int best_apex = 0, best_vanishing = 0;
   double best_quality = -1;
   const auto consider = [&](int apex, int vanishing) {
-    const double floor = std::max(1.05 * trial.least, best_quality);
-    const double after = cone_quality(mesh, trial, apex, floor, vanishing, &removed);
+    const double floor = std::max(1.05 * trial->least, best_quality);
+    const double after = cone_quality(mesh, *trial, apex, floor, vanishing, &removed);
     if (after < 0 ||
-        mesh.live_cells() - static_cast<long long>(trial.set.size()) + cone_cells(trial, apex) >
+        mesh.live_cells() - static_cast<long long>(trial->set.size()) + cone_cells(*trial, apex) >
             cell_limit)
       return false;
     best_quality = after;
-    best = trial;
+    best = *trial;
     best_apex = apex;
     best_vanishing = vanishing;
     return true;
@@ -501,7 +504,8 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
       cells_at(mesh, u, v, set);
-      make_cavity(mesh, set, trial);
+      make_cavity(mesh, set, leg_cavities[leg - 1]);
+      trial = &leg_cavities[leg - 1];
       for (int w : other_corners(mesh, set, u, v, around)) consider(w, 0);
     }
     for (int k = 1; k <= 4; ++k) {
@@ -510,7 +514,8 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
         if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
             !mesh.node_position(other, n[c[2]]))
           continue;
-        make_cavity(mesh, {cell, other}, trial);
+        make_cavity(mesh, {cell, other}, other_cavity);
+        trial = &other_cavity;
         consider(n[k], 0);
         break;
       }
@@ -518,7 +523,8 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
     for (int x : n) {
       if (mesh.NODEKIND[x] != NodeKind::interior || mesh.NBDID[x] != region) continue;
       cells_at(mesh, x, 0, set);
-      make_cavity(mesh, set, trial);
+      make_cavity(mesh, set, other_cavity);
+      trial = &other_cavity;
       for (int w : other_corners(mesh, set, x, 0, around)) consider(w, x);
     }
     if (best_quality < 0 && mesh.live_cells() < cell_limit) {
@@ -527,20 +533,19 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
       double best_scale = 0;
       for (int leg = 1; leg <= 6; ++leg) {
         const auto [u, v] = mesh.leg_nodes3(cell, leg);
-        cells_at(mesh, u, v, set);
-        make_cavity(mesh, set, trial);
+        trial = &leg_cavities[leg - 1];
         DPoint3 mean{};
-        for (int x : trial.nodes) mean = mean + mesh.POS[x];
-        mean = mean / static_cast<double>(trial.nodes.size());
+        for (int x : trial->nodes) mean = mean + mesh.POS[x];
+        mean = mean / static_cast<double>(trial->nodes.size());
         DPoint3 place = (mesh.POS[u] + mesh.POS[v]) * 0.5;
         mesh.POS[spare] = place;
-        double now = cone_quality(mesh, trial, spare, 0, 0, &removed);
+        double now = cone_quality(mesh, *trial, spare, 0, 0, &removed);
         if (now < 0) continue;
         for (int step = 0; step < 8; ++step) {
           bool moved = false;
           for (double w : {1.0, 0.5}) {
             mesh.POS[spare] = (1 - w) * place + w * mean;
-            const double after = cone_quality(mesh, trial, spare, now * 1.001, 0, &removed);
+            const double after = cone_quality(mesh, *trial, spare, now * 1.001, 0, &removed);
             if (after < 0) continue;
             place = mesh.POS[spare], now = after, moved = true;
             break;
