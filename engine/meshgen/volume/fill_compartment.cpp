@@ -230,94 +230,130 @@ double cell_quality(const CompMesh& mesh, int cell) {
 /// Legs that a repair has removed, which no later repair may make again.
 using LegSet = std::set<std::pair<int, int>>;
 
-/// Replaces a set of cells by the cone from a node over their outer faces that do not hold it,
-/// when that keeps the volume, makes every cell positive, keeps every node but `vanishing`, makes
-/// no leg that a cell outside has or that `removed` lists, and gives a least quality above
-/// `floor`, or 5% above the present one when `floor` is negative. Returns whether it did.
-bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
-            std::vector<int>& cells, double floor = -1, int vanishing = 0,
-            const LegSet* removed = nullptr) {
-  double volume = 0, before = 1e300;
-  for (int cell : set) before = std::min(before, cell_quality(mesh, cell));
-  const double least = floor < 0 ? 1.05 * before : floor;
-  // A cavity has a few dozen faces: a list searched through is quicker than a table. Repairs are
-  // tried very often, so the list keeps its storage.
+/// A set of cells to be replaced, with what a cone over it is checked against.
+struct Cavity {
+  std::vector<int> set;
+  std::vector<std::pair<FaceKey, int>> outer;  ///< faces of one cell of the set, with their tags
+  std::vector<int> nodes;                      ///< of the set, sorted, each once
+  double volume = 0, least = 1e300;            ///< of the set
+  bool sealed = false;  ///< a tagged face lies inside, and the set may not be replaced
+};
+
+/// The cavity of a set of cells.
+void make_cavity(const CompMesh& mesh, const std::vector<int>& set, Cavity& cavity) {
+  cavity.set = set;
+  cavity.outer.clear();
+  cavity.nodes.clear();
+  cavity.volume = 0;
+  cavity.least = 1e300;
+  cavity.sealed = false;
   thread_local std::vector<std::pair<FaceKey, int>> faces;
   faces.clear();
-  const auto holds = [](const FaceKey& key) {
-    return std::ranges::any_of(faces, [&](const auto& f) { return f.first == key; });
-  };
   for (int cell : set) {
-    volume += mesh.straight_measure(cell);
+    cavity.volume += mesh.straight_measure(cell);
+    cavity.least = std::min(cavity.least, cell_quality(mesh, cell));
+    const auto& n = mesh.NODIX[cell];
     for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
-      const auto& n = mesh.NODIX[cell];
       faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), mesh.FACETAGS[cell][k]});
+      cavity.nodes.push_back(n[k]);
     }
   }
-  struct Part {
-    Row<4> corners;
-    int tag;
-  };
-  std::vector<Part> parts;
-  std::vector<int> old_nodes, new_nodes;
-  double made = 0, after = 1e300;
+  std::ranges::sort(cavity.nodes);
+  cavity.nodes.erase(std::unique(cavity.nodes.begin(), cavity.nodes.end()), cavity.nodes.end());
+  thread_local std::vector<FaceKey> sorted;
+  sorted.clear();
+  for (const auto& face : faces) sorted.push_back(face.first);
+  std::ranges::sort(sorted, SortedFaces::less);
   for (const auto& [key, tag] : faces) {
-    old_nodes.insert(old_nodes.end(), {key.a, key.b, key.c});
-    if (holds(reverse(key))) {
-      if (tag) return false;  // a tagged face would vanish inside
-      continue;
-    }
+    if (!std::ranges::binary_search(sorted, reverse(key), SortedFaces::less))
+      cavity.outer.push_back({key, tag});
+    else if (tag)
+      cavity.sealed = true;
+  }
+}
+
+/// The least quality of the cone from the apex over the cavity's outer faces that do not hold
+/// it, or -1 when that cone would not do: when it is not above `floor`, or a cell is not positive,
+/// the volume changes, a node but `vanishing` would be lost, or a leg from the apex to a node that
+/// is no neighbour of it inside the cavity is one that a cell outside has or that `removed`
+/// lists. The apex may be a node that no cell holds yet.
+double cone_quality(const CompMesh& mesh, const Cavity& cavity, int apex, double floor,
+                    int vanishing = 0, const LegSet* removed = nullptr) {
+  if (cavity.sealed) return -1;
+  double made = 0, after = 1e300;
+  thread_local std::vector<int> kept;
+  kept.clear();
+  kept.push_back(apex);
+  const DPoint3& o = mesh.POS[apex];
+  for (const auto& [key, tag] : cavity.outer) {
     if (key.a == apex || key.b == apex || key.c == apex) continue;
-    const Row<4> corners{{key.a, key.c, key.b, apex}};
-    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b],
-                  &o = mesh.POS[apex];
+    const DPoint3 &p = mesh.POS[key.a], &q = mesh.POS[key.c], &r = mesh.POS[key.b];
     const double v = CoreMesh3d::tet_volume(p, q, r, o);
-    if (!(v > 0)) return false;
+    if (!(v > 0)) return -1;
     made += v;
     after = std::min(after, tet_quality(p, q, r, o));
-    if (!(after > least)) return false;
-    parts.push_back({corners, tag});
-    new_nodes.insert(new_nodes.end(), {key.a, key.b, key.c, apex});
+    if (!(after > floor)) return -1;
+    kept.insert(kept.end(), {key.a, key.b, key.c});
   }
-  if (!(after > least) || std::fabs(made - volume) > 1e-12 * volume) return false;
-  std::sort(new_nodes.begin(), new_nodes.end());
-  for (int x : old_nodes)
-    if (x != vanishing && !std::binary_search(new_nodes.begin(), new_nodes.end(), x)) return false;
+  if (!(after > floor) || std::fabs(made - cavity.volume) > 1e-12 * cavity.volume) return -1;
+  std::ranges::sort(kept);
+  for (int x : cavity.nodes)
+    if (x != vanishing && !std::binary_search(kept.begin(), kept.end(), x)) return -1;
   // Every leg from the apex must be new to the cells outside the set, or already in it.
-  for (const Part& part : parts)
-    for (int k = 1; k <= 3; ++k) {
-      const int x = part.corners[k];
+  for (const auto& [key, tag] : cavity.outer) {
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    for (int x : {key.a, key.b, key.c}) {
+      if (removed && removed->contains(std::minmax(x, apex))) return -1;
       bool inside = false;
-      for (int cell : set)
+      for (int cell : cavity.set)
         inside = inside || (mesh.node_position(cell, x) && mesh.node_position(cell, apex));
-      if (removed && removed->contains(std::minmax(x, apex))) return false;
       if (inside) continue;
       for (int cell : mesh.NODECELLS[apex])
-        if (mesh.node_position(cell, x)) return false;
+        if (mesh.node_position(cell, x)) return -1;
     }
-  for (int cell : set) {
+  }
+  return after;
+}
+
+/// Replaces the cavity's cells by the cone from the apex. Each new face that is an outer face of
+/// the set keeps its tag: the face opposite the apex, and those through the apex too, where the
+/// cavity ends at a shell triangle that holds it. A wall inside the compartment has cells on both
+/// sides, and only its tags keep a later cavity from taking in both and the wall with them.
+void fill_cone(CompMesh& mesh, const Cavity& cavity, int apex, int region,
+               std::vector<int>& cells) {
+  for (int cell : cavity.set) {
     mesh.measure_so_far -= mesh.straight_measure(cell);
     mesh.clear_cell(cell);
   }
-  // Each new face that is an outer face of the set keeps its tag: the face opposite the apex,
-  // and those through the apex too, where the cavity ends at a shell triangle that holds it. A
-  // wall inside the compartment has cells on both sides, and only its tags keep a later cavity
-  // from taking in both and the wall with them.
-  for (const Part& part : parts) {
-    const auto& c = part.corners;
-    const int cell = mesh.new_cell3(c[1], c[2], c[3], c[4], region);
+  for (const auto& [key, tag] : cavity.outer) {
+    if (key.a == apex || key.b == apex || key.c == apex) continue;
+    const int cell = mesh.new_cell3(key.a, key.c, key.b, apex, region);
     mesh.FACETAGS[cell] = {};
-    mesh.FACETAGS[cell][4] = part.tag;
+    mesh.FACETAGS[cell][4] = tag;
     for (int k = 1; k <= 3; ++k) {
       const auto& f = kFaceCorners[k];
       const auto& n = mesh.NODIX[cell];
-      const FaceKey key = face_key(n[f[0]], n[f[1]], n[f[2]]);
-      const auto outer = std::ranges::find_if(faces, [&](const auto& g) { return g.first == key; });
-      if (outer != faces.end() && !holds(reverse(key))) mesh.FACETAGS[cell][k] = outer->second;
+      const FaceKey face = face_key(n[f[0]], n[f[1]], n[f[2]]);
+      const auto outer =
+          std::ranges::find_if(cavity.outer, [&](const auto& g) { return g.first == face; });
+      if (outer != cavity.outer.end()) mesh.FACETAGS[cell][k] = outer->second;
     }
     cells.push_back(cell);
   }
+}
+
+/// Replaces a set of cells by the cone from a node over their outer faces that do not hold it,
+/// when `cone_quality` allows it with a least quality above `floor`, or 5% above the present one
+/// when `floor` is negative. Returns whether it did.
+bool refill(CompMesh& mesh, const std::vector<int>& set, int apex, int region,
+            std::vector<int>& cells, double floor = -1, int vanishing = 0,
+            const LegSet* removed = nullptr) {
+  thread_local Cavity cavity;
+  make_cavity(mesh, set, cavity);
+  const double least = floor < 0 ? 1.05 * cavity.least : floor;
+  if (cone_quality(mesh, cavity, apex, least, vanishing, removed) < 0) return false;
+  fill_cone(mesh, cavity, apex, region, cells);
   return true;
 }
 
@@ -393,44 +429,146 @@ bool insert_pending(CompMesh& mesh, const CompartmentShell& shell, std::vector<i
   return true;
 }
 
-/// Flips about the cells whose quality is below 0.15, worst first: two cells on a face become
-/// three, and three cells around a leg become two. The mesh keeps to `cell_limit` cells.
-int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, int cell_limit) {
+/// The live cells at u that also hold v, or all of them when v is 0.
+void cells_at(const CompMesh& mesh, int u, int v, std::vector<int>& ring) {
+  // Whether a cell holds v cannot be foretold, so it is tested without a branch. A dead cell has
+  // no corners and so holds no v; the few cells kept are then tested for life.
+  const LVector& around = mesh.NODECELLS[u];
+  ring.resize(around.size());
+  std::size_t kept = 0;
+  for (int cell : around) {
+    const Row<4>& c = mesh.NODIX[cell];
+    ring[kept] = cell;
+    kept += (v == 0) | (c[1] == v) | (c[2] == v) | (c[3] == v) | (c[4] == v);
+  }
+  ring.resize(kept);
+  std::erase_if(ring, [&](int cell) { return !mesh.cell_live(cell); });
+}
+
+/// The corners of the cells other than u and v, each once.
+std::vector<int>& other_corners(const CompMesh& mesh, const std::vector<int>& set, int u, int v,
+                                std::vector<int>& list) {
+  list.clear();
+  for (int cell : set)
+    for (int x : mesh.NODIX[cell])
+      if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
+  return list;
+}
+
+/// The number of cells that a cone from the apex over the cavity would make.
+long long cone_cells(const Cavity& cavity, int apex) {
+  return std::ranges::count_if(cavity.outer, [&](const auto& f) {
+    return f.first.a != apex && f.first.b != apex && f.first.c != apex;
+  });
+}
+
+/// Repairs the cells whose quality is below 0.15, worst first. Of the cones that remove one of
+/// its legs (from a node of the leg's ring), flip one of its faces (two cells become three) or
+/// remove one of its inner nodes (from a neighbour), the one with the best least quality is made,
+/// when that is 5% above the least quality of the cells it replaces. Failing those, one of its
+/// legs is split at a new node that moves from the leg's midpoint towards the mean of its
+/// neighbours while that raises the least quality, on the same terms. No repair makes a leg that
+/// `removed` lists or takes the mesh past `cell_limit` cells. Returns the number of repairs.
+int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const LegSet& removed,
+                    int cell_limit) {
   std::vector<std::pair<double, int>> flat;
   for (int cell : cells)
     if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
   std::sort(flat.begin(), flat.end());
+  // The cavities of a cell's legs serve the removals and the splits.
+  std::array<Cavity, 6> leg_cavities;
+  Cavity other_cavity, best;
+  const Cavity* trial = &other_cavity;
+  std::vector<int> set, around;
+  int best_apex = 0, best_vanishing = 0;
+  double best_quality = -1;
+  const auto consider = [&](int apex, int vanishing) {
+    const double floor = std::max(1.05 * trial->least, best_quality);
+    const double after = cone_quality(mesh, *trial, apex, floor, vanishing, &removed);
+    if (after < 0 ||
+        mesh.live_cells() - static_cast<long long>(trial->set.size()) + cone_cells(*trial, apex) >
+            cell_limit)
+      return false;
+    best_quality = after;
+    best = *trial;
+    best_apex = apex;
+    best_vanishing = vanishing;
+    return true;
+  };
+  int spare = 0;  // a node for splitting, made once and used when a split is made
   int repairs = 0;
   for (const auto& [q, cell] : flat) {
     if (!mesh.cell_live(cell)) continue;
     const Row<4> n = mesh.NODIX[cell];
-    bool done = false;
-    for (int k = 1; k <= 4 && !done && mesh.live_cells() < cell_limit; ++k) {
+    best_quality = -1;
+    for (int leg = 1; leg <= 6; ++leg) {
+      const auto [u, v] = mesh.leg_nodes3(cell, leg);
+      cells_at(mesh, u, v, set);
+      make_cavity(mesh, set, leg_cavities[leg - 1]);
+      trial = &leg_cavities[leg - 1];
+      for (int w : other_corners(mesh, set, u, v, around)) consider(w, 0);
+    }
+    for (int k = 1; k <= 4; ++k) {
       const auto& c = kFaceCorners[k];
       for (int other : mesh.NODECELLS[n[c[0]]]) {
         if (other == cell || !mesh.cell_live(other) || !mesh.node_position(other, n[c[1]]) ||
             !mesh.node_position(other, n[c[2]]))
           continue;
-        done = refill(mesh, {cell, other}, n[k], region, cells);
+        make_cavity(mesh, {cell, other}, other_cavity);
+        trial = &other_cavity;
+        consider(n[k], 0);
         break;
       }
     }
-    for (int leg = 1; leg <= 6 && !done; ++leg) {
-      const auto [u, v] = mesh.leg_nodes3(cell, leg);
-      std::vector<int> ring;
-      for (int other : mesh.NODECELLS[u])
-        if (mesh.cell_live(other) && mesh.node_position(other, v)) ring.push_back(other);
-      if (ring.size() != 3) continue;
-      std::map<int, int> seen;
-      for (int other : ring)
-        for (int x : mesh.NODIX[other])
-          if (x != u && x != v) ++seen[x];
-      if (seen.size() != 3) continue;
-      for (const auto& [w, count] : seen)
-        if (!done && count == 2) done = refill(mesh, ring, w, region, cells);
+    for (int x : n) {
+      if (mesh.NODEKIND[x] != NodeKind::interior || mesh.NBDID[x] != region) continue;
+      cells_at(mesh, x, 0, set);
+      make_cavity(mesh, set, other_cavity);
+      trial = &other_cavity;
+      for (int w : other_corners(mesh, set, x, 0, around)) consider(w, x);
     }
-    repairs += done;
+    if (best_quality < 0 && mesh.live_cells() < cell_limit) {
+      if (!spare) spare = mesh.new_node(mesh.POS[n[1]], region);
+      DPoint3 best_place{};
+      double best_scale = 0;
+      for (int leg = 1; leg <= 6; ++leg) {
+        const auto [u, v] = mesh.leg_nodes3(cell, leg);
+        trial = &leg_cavities[leg - 1];
+        DPoint3 mean{};
+        for (int x : trial->nodes) mean = mean + mesh.POS[x];
+        mean = mean / static_cast<double>(trial->nodes.size());
+        DPoint3 place = (mesh.POS[u] + mesh.POS[v]) * 0.5;
+        mesh.POS[spare] = place;
+        double now = cone_quality(mesh, *trial, spare, 0, 0, &removed);
+        if (now < 0) continue;
+        for (int step = 0; step < 8; ++step) {
+          bool moved = false;
+          for (double w : {1.0, 0.5}) {
+            mesh.POS[spare] = (1 - w) * place + w * mean;
+            const double after = cone_quality(mesh, *trial, spare, now * 1.001, 0, &removed);
+            if (after < 0) continue;
+            place = mesh.POS[spare], now = after, moved = true;
+            break;
+          }
+          if (!moved) break;
+        }
+        mesh.POS[spare] = place;
+        if (consider(spare, 0))
+          best_place = place, best_scale = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
+      }
+      if (best_quality >= 0) {
+        mesh.POS[spare] = best_place;
+        if (!mesh.POS2.empty()) mesh.POS2[spare] = best_place;
+        mesh.SCALE[spare] = best_scale;
+      }
+    }
+    if (best_quality < 0) continue;
+    fill_cone(mesh, best, best_apex, region, cells);
+    if (best_vanishing) mesh.kill_node(best_vanishing);
+    if (best_apex == spare) spare = 0;
+    ++repairs;
   }
+  if (spare) mesh.kill_node(spare);
   std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });
   return repairs;
 }
@@ -481,27 +619,12 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     legs.push_back({std::bit_cast<double>(x),
                     {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
   // The lists below keep their storage from one leg to the next.
-  // Whether a cell holds v cannot be foretold, so it is tested without a branch. A dead cell has
-  // no corners and so holds no v; the few cells kept are then tested for life.
   const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
-    const LVector& around = mesh.NODECELLS[u];
-    ring.resize(around.size());
-    std::size_t kept = 0;
-    for (int cell : around) {
-      const Row<4>& c = mesh.NODIX[cell];
-      ring[kept] = cell;
-      kept += (v == 0) | (c[1] == v) | (c[2] == v) | (c[3] == v) | (c[4] == v);
-    }
-    ring.resize(kept);
-    std::erase_if(ring, [&](int cell) { return !mesh.cell_live(cell); });
+    quorvex::cells_at(mesh, u, v, ring);
   };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {
-    list.clear();
-    for (int cell : set)
-      for (int x : mesh.NODIX[cell])
-        if (x != u && x != v && std::ranges::find(list, x) == list.end()) list.push_back(x);
-    return list;
+    return other_corners(mesh, set, u, v, list);
   };
   std::vector<int> ring, star, around;
   int repairs = 0;
@@ -640,7 +763,7 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
         mesh.SCALE[node] = sizes.size_at(mesh.POS[node]);
     removed.clear();
     const int limit = context.controls.cell_limit;
-    const int flat = scan_flat_cells(mesh, shell.region, cells, limit);
+    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit);
     const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
     context.job.tick();
     if (flat + reworked == 0) break;

@@ -593,6 +593,39 @@ TEST(VolumeMesher, ImprovementRaisesTheQualityAndKeepsTheShell) {
   EXPECT_GT(result[2].mean_quality, result[1].mean_quality);
 }
 
+TEST(VolumeMesher, ImprovementLiftsTheWorstCellOfEachShape) {
+  // About each flat cell the repairs weigh every leg removal, face flip and node removal, and
+  // failing those split one of its legs: no cell of a cube, graded or not, or of an L-shaped prism
+  // stays below a tenth of the regular one. Beside the 5-degree edge of the wedge the shell's own
+  // triangles meet at that angle, and no cell there can be much rounder than the angle.
+  struct Case {
+    const char* name;
+    double least, mean;
+  };
+  const Case cases[] = {
+      {"cube", 0.1, 0.6}, {"graded cube", 0.1, 0.6}, {"L-shape", 0.1, 0.6}, {"wedge", 0.05, 0.2}};
+  const double angle = 5 * std::numbers::pi / 180;
+  for (const Case& c : cases) {
+    Fixture f;
+    double volume = 1;
+    if (c.name == std::string("cube")) {
+      f.cube(8);
+    } else if (c.name == std::string("graded cube")) {
+      f.cube(6);
+      f.shell.max_spacing = 1;
+    } else if (c.name == std::string("L-shape")) {
+      f.prism(squares(2, 2, 4, [](int i, int j) { return i == 0 || j == 0; }), 1, 4, 0.25);
+      volume = 3;
+    } else {
+      f.prism(wedge(8, angle), 0.5, 4, 0.125);
+      volume = std::tan(angle) / 2 * 0.5;
+    }
+    const FillResult result = expect_filled(f, volume, c.name);
+    EXPECT_GE(result.least_quality, c.least) << c.name;
+    EXPECT_GE(result.mean_quality, c.mean) << c.name;
+  }
+}
+
 TEST(VolumeMesher, ImprovedInnerNodesHaveTheSizeOfWhereTheyAre) {
   // Sizes grow inwards from the fine shell at GROW3, up to nothing less than the cube: the repairs
   // judge a leg by the sizes at its ends, so a node that relaxation moved must not keep the size
