@@ -114,8 +114,8 @@ struct LayeredMeshing {
   /// where a wall stands on it.
   std::map<std::pair<int, int>, std::vector<int>> verticals;
   /// The tag of the face over each plan triangle on each surface, triangle_faces[s - 1][t], the
-  /// triangles being those of the surface's sheet; 0 where the surface bounds no cells there. A face covers the patches that meet across plan
-  /// edges that are no edges of its surface.
+  /// triangles being those of the surface's sheet; 0 where the surface bounds no cells there. A
+  /// face covers the patches that meet across plan edges that are no edges of its surface.
   std::vector<std::vector<int>> triangle_faces;
 };
 

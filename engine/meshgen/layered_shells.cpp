@@ -319,9 +319,12 @@ class ShellBuilder {
   /// bounds nothing.
   void add_surface_faces(int layer) {
     const bool shared = sheet_of_[layer - 1] == sheet_of_[layer];
-    for (int s : {layer, layer + 1}) {
-      const Sheet& own = sheet(s);
-      for (std::size_t t = 0; t < own.triangles.size(); ++t) {
+    const Sheet &lower = sheet(layer), &upper = sheet(layer + 1);
+    // The two sheets' triangles alternate, as those of one shared sheet do.
+    for (std::size_t t = 0; t < std::max(lower.triangles.size(), upper.triangles.size()); ++t)
+      for (int s : {layer, layer + 1}) {
+        const Sheet& own = s == layer ? lower : upper;
+        if (t >= own.triangles.size() || (shared && s == layer + 1)) continue;
         const int patch = own.patch[t];
         const int number = compartment(layer, patch);
         const auto& tri = own.triangles[t];
@@ -335,21 +338,19 @@ class ShellBuilder {
           for (int k = 0; k < 3; ++k) curve_surface_leg(on, patch, tri[k], tri[(k + 1) % 3]);
         }
         if (shared || s == layer) {
-          const int lower = surface_face(layer, t);
+          const int face = surface_face(layer, t);
           into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
-                                lower,
+                                face,
                                 SheetSide::lower});
         }
         if (shared || s == layer + 1) {
-          const int upper = surface_face(layer + 1, t);
+          const int face = surface_face(layer + 1, t);
           into.faces.push_back(
               {{node(layer + 1, tri[0]), node(layer + 1, tri[2]), node(layer + 1, tri[1])},
-               upper,
+               face,
                SheetSide::upper});
         }
       }
-      if (shared) break;
-    }
   }
 
   /// The plan point halfway along a segment, on its edge when that is curved.
@@ -605,7 +606,17 @@ class ShellBuilder {
   std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment) {
     const std::vector<int> low = chain(sheet(layer), segment);
     const std::vector<int> high = chain(sheet(layer + 1), segment);
-    if (low.size() == 2 && high.size() == 2) return wall_strip(layer, segment);
+    if (low == high) {
+      // Chains that match are zipped between the vertical lines at their points.
+      std::vector<std::array<int, 3>> strip;
+      for (std::size_t k = 0; k + 1 < low.size(); ++k) {
+        const std::vector<std::array<int, 3>> piece =
+            wall_strip(layer, {low[k], low[k + 1], segment.left_patch, segment.right_patch,
+                               segment.left_triangle, segment.right_triangle});
+        strip.insert(strip.end(), piece.begin(), piece.end());
+      }
+      return strip;
+    }
     const std::vector<int> a = vertical(layer, segment.a);
     const std::vector<int> b = vertical(layer, segment.b);
     const auto arc = [this](const std::vector<int>& points) {
@@ -634,7 +645,7 @@ class ShellBuilder {
         const double next_low = i + 1 < lower.size() ? u_low[i + 1] : INFINITY;
         const double next_high = j + 1 < upper.size() ? u_high[j + 1] : INFINITY;
         if (next_low < next_high || (next_low == next_high && lower[i] < upper[j])) {
-          if (lower[i] != lower[i + 1]) strip.push_back({lower[i], lower[i + 1], upper[j]});
+          strip.push_back({lower[i], lower[i + 1], upper[j]});
           ++i;
         } else {
           strip.push_back({lower[i], upper[j + 1], upper[j]});

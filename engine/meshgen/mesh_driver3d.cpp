@@ -706,12 +706,14 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
 /// thins to nothing anywhere, where one is aligned, and at the ends of a periodic extrusion; the
 /// plan stays whole where they all stay together, or where plan edges are periodic.
 void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
-                  const ExtrusionView& view, const DomainSpec& plan) {
+                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables) {
   if (view.periodic_ends || plan.ALIGN_MESH) return;
   for (const edge& e : plan.edges)
     if (e.map) return;
   const int surfaces = view.surfaces;
   std::vector<int> group(surfaces, 0);
+  // A layer thinner than the plan's cells somewhere is aligned too: the lifts of two surfaces
+  // divided unlike could cross there.
   const auto tied = [&](int layer) {
     for (const Region& region : plan.regions)
       if (peek(region.layers, layer).aligned) return true;
@@ -719,10 +721,17 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
       for (int p : refined.triangles[t]) {
         const DPoint3& at = refined.points[p];
         const int patch = refined.patch[t];
-        if (std::abs(view.height(layer + 1, patch, at) - view.height(layer, patch, at)) <= view.tz)
+        if (!(view.height(layer + 1, patch, at) - view.height(layer, patch, at) >
+              std::max(view.tz, refined.scale[p])))
           return true;
       }
-    return false;
+    bool thin = false;
+    for_each_sample(plan, [&](const PlanSample& at) {
+      const double t = sampled_height(tables, layer + 1, at, plan.size()) -
+                       sampled_height(tables, layer, at, plan.size());
+      if (std::isfinite(t) && t <= view.tz) thin = true;
+    });
+    return thin;
   };
   for (int layer = 1; layer < surfaces; ++layer)
     group[layer] = tied(layer) ? group[layer - 1] : group[layer - 1] + 1;
@@ -916,7 +925,13 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   check_periodic_surfaces(plan, tables, plan.size());
-  split_sheets(base, triangulation, view, plan);
+  const PlanTriangulation whole = triangulation;
+  const DomainHeader unsplit = *layered;
+  const double unsplit_tz = view.tz;
+  // A transferred mesh is read against the faces of the one plan.
+  const bool may_import =
+      transfers.named_by_script || (transfers.saved && problem.controls.automesh);
+  if (!may_import) split_sheets(base, triangulation, view, plan, tables);
   // The sheets' own points, too, may reach beyond the heights sampled.
   for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
     DRect3 reach = layered->bounds.box();
@@ -955,8 +970,6 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   // with them, so they are found first from the shells alone.
   CompMesh scratch(layered.get());
   scratch.set_basis(3, 1, 1);
-  const bool may_import =
-      transfers.named_by_script || (transfers.saved && problem.controls.automesh);
   bool imported = false;
   if (may_import) {
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
@@ -978,7 +991,25 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (!imported) {
     // The shells come out the same in the target, so a domain filled above stays valid.
     meshed = LayeredMeshing{};
-    if (!mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
+    bool filled = false;
+    if (!triangulation.surface_sheet.empty()) {
+      // Surfaces divided each for its own cells make shells that a front may not fill where one
+      // plan for all did: then they are divided on one plan, as a whole.
+      MeshingContext trial = meshing.context;
+      trial.trial = true;
+      filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+      if (!filled) {
+        meshing.context.job.debug_print("Meshing again with one plan for all surfaces\n");
+        mesh.clear_mesh();
+        meshed = LayeredMeshing{};
+        inner_nodes.clear();
+        triangulation = whole;
+        static_cast<DomainHeader&>(*layered) = unsplit;
+        view.tz = joint_view.tz = unsplit_tz;
+      }
+    }
+    if (!filled &&
+        !mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);

@@ -18,6 +18,7 @@ SizeControls MeshingContext::size_controls(double growth, int feature_induction)
 
 void MeshingContext::report_failure(const std::string& message) const {
   job.debug_print("%s\n", message.c_str());
+  if (trial) return;
   job.mark_failed();
   job.pause_quit(message, true);
   job.raise_stop_level(stop_grids);
