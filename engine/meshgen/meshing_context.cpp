@@ -17,8 +17,11 @@ SizeControls MeshingContext::size_controls(double growth, int feature_induction)
 }
 
 void MeshingContext::report_failure(const std::string& message) const {
+  if (trial) {
+    job.debug_print("A trial mesh could not be built; the caller meshes another way\n");
+    return;
+  }
   job.debug_print("%s\n", message.c_str());
-  if (trial) return;
   job.mark_failed();
   job.pause_quit(message, true);
   job.raise_stop_level(stop_grids);
