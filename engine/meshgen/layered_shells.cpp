@@ -54,6 +54,8 @@ class ShellBuilder {
     std::vector<int> patch;
     std::vector<Segment> segments;
     std::map<std::pair<int, int>, int> segment_index;  ///< by its ends, the lower first
+    /// The neighbours of each point along the plan edges, by segments on them.
+    std::map<int, std::vector<int>> along_edges;
   };
 
   /// Where the plan could not be divided as finely as a steep surface needs, its triangles are
@@ -115,6 +117,10 @@ class ShellBuilder {
         }
         sheet.segment_index[std::minmax(a, b)] = static_cast<int>(sheet.segments.size());
         sheet.segments.push_back({a, b, sheet.patch[t], 0, static_cast<int>(t), -1});
+        if (plan_.edge_of && plan_.edge_of(a, b)) {
+          sheet.along_edges[a].push_back(b);
+          sheet.along_edges[b].push_back(a);
+        }
       }
     }
   }
@@ -580,9 +586,10 @@ class ShellBuilder {
     int previous = -1, at = segment.a;
     while (at != segment.b) {
       int next = -1;
-      for (const Segment& s : own.segments) {
-        const int other = s.a == at ? s.b : s.b == at ? s.a : -1;
-        if (other < 0 || other == previous || plan_.edge_of(at, other) != edge) continue;
+      const auto neighbours = own.along_edges.find(at);
+      if (neighbours == own.along_edges.end()) Parse_Error_unlocated("Mesh Generation Failed");
+      for (const int other : neighbours->second) {
+        if (other == previous || plan_.edge_of(at, other) != edge) continue;
         if (other != segment.b && other < plan_.base_points) continue;
         if (previous < 0) {
           const DPoint3& q = plan_.points[other];
