@@ -30,7 +30,7 @@ struct EdgePiece {
 /// periodic extrusion.
 struct Seam {
   int low, a, b, high;
-  int left, right;  ///< its two plan triangles
+  int left, right;  ///< its two plan triangles, of the sheet of its surfaces
   auto operator<=>(const Seam&) const = default;
 };
 
@@ -65,7 +65,7 @@ class JointBuilder {
     // Faces of one surface and with the same sides meet across a plan edge that is no edge of
     // that surface: (plan edge, face on its left, face on its right).
     std::set<std::tuple<int, int, int>> meeting;
-    for (const auto& [number, points] : on_edge_) {
+    for (const auto& [number, points] : on_edge_.front()) {
       const edge& e = plan_.edges[number];
       if (!e.left_patch || !e.right_patch || e.left_patch == e.right_patch) continue;
       for (const auto& [key, a] : at) {
@@ -126,34 +126,62 @@ class JointBuilder {
 
  private:
   int node(int surface, int point) const { return meshed_.surface_nodes[surface - 1][point]; }
-  bool pinched(int layer, int point) const { return node(layer, point) == node(layer + 1, point); }
+  bool pinched(int layer, int point) const {
+    return sheet_of(layer) == sheet_of(layer + 1) && node(layer, point) == node(layer + 1, point);
+  }
 
-  /// The points of the plan on each plan edge and at each plan joint, and the patches that have
-  /// thickness in each layer somewhere.
+  /// The triangulation that a surface shares with those of its sheet.
+  int sheet_of(int surface) const {
+    return triangulation_.surface_sheet.empty() ? 0 : triangulation_.surface_sheet[surface - 1];
+  }
+  int sheets() const {
+    return triangulation_.surface_sheet.empty()
+               ? 1
+               : static_cast<int>(triangulation_.sheet_triangles.size());
+  }
+  const std::vector<std::array<int, 3>>& triangles(int sheet) const {
+    return triangulation_.surface_sheet.empty() ? triangulation_.triangles
+                                                : triangulation_.sheet_triangles[sheet];
+  }
+  const std::vector<int>& patches(int sheet) const {
+    return triangulation_.surface_sheet.empty() ? triangulation_.patch
+                                                : triangulation_.sheet_patch[sheet];
+  }
+
+  /// The points of each sheet on each plan edge, the points at the plan joints, and the patches
+  /// that have thickness in each layer somewhere.
   void index_plan() {
     for (std::size_t p = 0; p < triangulation_.joint.size(); ++p)
       if (const int j = triangulation_.joint[p]) joint_point_[j] = static_cast<int>(p);
-    for (std::size_t t = 0; t < triangulation_.triangles.size(); ++t) {
-      const std::array<int, 3>& corners = triangulation_.triangles[t];
-      for (int k = 0; k < 3; ++k) {
-        const int a = corners[k], b = corners[(k + 1) % 3];
-        if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0) {
-          on_edge_[e].insert({a, b});
-          on_edge_segments_[e].emplace_back(a, b);
-        } else {
-          inner_segments_[std::minmax(a, b)].push_back(static_cast<int>(t));
+    on_edge_.resize(sheets());
+    on_edge_segments_.resize(sheets());
+    inner_segments_.resize(sheets());
+    inner_points_.resize(sheets());
+    for (int sheet = 0; sheet < sheets(); ++sheet) {
+      const std::vector<std::array<int, 3>>& own = triangles(sheet);
+      for (std::size_t t = 0; t < own.size(); ++t) {
+        const std::array<int, 3>& corners = own[t];
+        for (int k = 0; k < 3; ++k) {
+          const int a = corners[k], b = corners[(k + 1) % 3];
+          if (const int e = triangulation_.edge_of ? triangulation_.edge_of(a, b) : 0) {
+            on_edge_[sheet][e].insert({a, b});
+            on_edge_segments_[sheet][e].emplace_back(a, b);
+          } else {
+            inner_segments_[sheet][std::minmax(a, b)].push_back(static_cast<int>(t));
+          }
+          inner_points_[sheet][a].push_back(static_cast<int>(t));
         }
-        inner_points_[a].push_back(static_cast<int>(t));
+        for (int layer = 1; layer < surfaces_; ++layer)
+          if ((sheet_of(layer) == sheet || sheet_of(layer + 1) == sheet) &&
+              std::ranges::any_of(corners, [&](int p) { return !pinched(layer, p); }))
+            thick_.insert({layer, patches(sheet)[t]});
       }
-      for (int layer = 1; layer < surfaces_; ++layer)
-        if (std::ranges::any_of(corners, [&](int p) { return !pinched(layer, p); }))
-          thick_.insert({layer, triangulation_.patch[t]});
+      for (const auto& [e, points] : on_edge_[sheet])
+        for (int p : points) inner_points_[sheet].erase(p);
     }
     for (std::size_t k = 0; k < meshed_.faces.size(); ++k)
       if (meshed_.faces[k].shape == FaceShape::sidewall && meshed_.faces[k].base)
         walls_.insert({meshed_.faces[k].level, meshed_.faces[k].base});
-    for (const auto& [e, points] : on_edge_)
-      for (int p : points) inner_points_.erase(p);
   }
 
   int owner(int surface, int patch) const {
@@ -190,32 +218,34 @@ class JointBuilder {
   /// one patch, so only the thinning of a layer inside it, or its image across a periodic
   /// extrusion, divides the faces there.
   void find_seams() {
-    for (const auto& [ends, triangles] : inner_segments_) {
-      if (triangles.size() != 2) continue;
-      const auto [a, b] = ends;
-      for (int low = 1; low <= surfaces_;) {
-        int high = low;
-        while (high < surfaces_ && pinched(high, a) && pinched(high, b)) ++high;
-        if (faces_about(low, high, triangles).size() > 1)
-          seams_.push_back({low, a, b, high, triangles[0], triangles[1]});
-        low = high + 1;
+    for (int sheet = 0; sheet < sheets(); ++sheet)
+      for (const auto& [ends, triangles] : inner_segments_[sheet]) {
+        if (triangles.size() != 2) continue;
+        const auto [a, b] = ends;
+        for (int low = 1; low <= surfaces_;) {
+          int high = low;
+          while (high < surfaces_ && pinched(high, a) && pinched(high, b)) ++high;
+          if (sheet_of(low) == sheet && faces_about(low, high, triangles).size() > 1)
+            seams_.push_back({low, a, b, high, triangles[0], triangles[1]});
+          low = high + 1;
+        }
       }
-    }
     std::ranges::sort(seams_);
     // A point inside a patch where faces of coinciding surfaces touch, and no seam ends, is a
     // joint of no edge: where a layer vanishes at a single point.
     std::set<std::pair<int, int>> ends;
     for (const Seam& seam : seams_) ends.insert({{seam.low, seam.a}, {seam.low, seam.b}});
-    for (const auto& [p, triangles] : inner_points_)
-      for (int low = 1; low <= surfaces_;) {
-        int high = low;
-        while (high < surfaces_ && pinched(high, p)) ++high;
-        if (high > low && !ends.contains({low, p})) {
-          std::set<int> faces = faces_about(low, high, triangles);
-          if (faces.size() > 1) lone_points_[{low, p}] = std::move(faces);
+    for (int sheet = 0; sheet < sheets(); ++sheet)
+      for (const auto& [p, triangles] : inner_points_[sheet])
+        for (int low = 1; low <= surfaces_;) {
+          int high = low;
+          while (high < surfaces_ && pinched(high, p)) ++high;
+          if (sheet_of(low) == sheet && high > low && !ends.contains({low, p})) {
+            std::set<int> faces = faces_about(low, high, triangles);
+            if (faces.size() > 1) lone_points_[{low, p}] = std::move(faces);
+          }
+          low = high + 1;
         }
-        low = high + 1;
-      }
   }
 
   /// The faces of the surfaces low to high over some plan triangles.
@@ -254,21 +284,26 @@ class JointBuilder {
     std::map<int, std::set<int>> seam_ends;  // plan point -> the shell nodes where seams end
     for (const Seam& seam : seams_)
       for (int p : {seam.a, seam.b}) seam_ends[p].insert(node(seam.low, p));
-    const auto piece_of = [this](EdgePiece piece) {
-      const auto [at, added] = piece_index_.try_emplace({piece.edge, piece.from, piece.to},
+    const auto piece_of = [this](EdgePiece piece, int sheet) {
+      const auto [at, added] = piece_index_.try_emplace({piece.edge, piece.from, piece.to, sheet},
                                                         static_cast<int>(pieces_.size()));
       if (added) pieces_.push_back(std::move(piece));
       return at->second;
     };
-    for (const auto& [number, points] : on_edge_) {
+    for (const auto& [number, any] : on_edge_.front()) {
       const edge& e = plan_.edges[number];
-      std::vector<std::pair<double, int>> along;
-      std::map<int, std::vector<int>> neighbours;  // plan point -> its neighbours along the edge
-      for (const auto& [a, b] : on_edge_segments_[number]) {
-        neighbours[a].push_back(b);
-        neighbours[b].push_back(a);
-      }
+      std::vector<std::vector<std::pair<double, int>>> along_sheet(sheets());
+      std::vector<std::map<int, std::vector<int>>> neighbours_sheet(sheets());
+      for (int sheet = 0; sheet < sheets(); ++sheet)
+        for (const auto& [a, b] : on_edge_segments_[sheet][number]) {
+          neighbours_sheet[sheet][a].push_back(b);
+          neighbours_sheet[sheet][b].push_back(a);
+        }
       for (int s = 1; s <= surfaces_; ++s) {
+        const int sheet = sheet_of(s);
+        const std::set<int>& points = on_edge_[sheet][number];
+        std::vector<std::pair<double, int>>& along = along_sheet[sheet];
+        std::map<int, std::vector<int>>& neighbours = neighbours_sheet[sheet];
         const auto is_cut = [&](int p) {
           if (!triangulation_.joint.empty() && triangulation_.joint[p]) return false;
           const auto found = seam_ends.find(p);
@@ -277,7 +312,7 @@ class JointBuilder {
         };
         std::vector<int>& pieces = edge_pieces_[{number, s}];
         if (std::ranges::none_of(points, is_cut)) {
-          pieces.push_back(piece_of({number, points, -1, -1, 0, e.length}));
+          pieces.push_back(piece_of({number, points, -1, -1, 0, e.length}, sheet));
         } else {
           if (along.empty()) {
             for (int p : points) along.emplace_back(e.locate(triangulation_.points[p]), p);
@@ -289,14 +324,14 @@ class JointBuilder {
             if (!is_cut(p)) continue;
             piece.to = p;
             piece.end = at;
-            pieces.push_back(piece_of(piece));
+            pieces.push_back(piece_of(piece, sheet));
             piece = EdgePiece{number, {p}, p, -1, at, 0};
           }
           piece.end = e.length;
-          pieces.push_back(piece_of(piece));
+          pieces.push_back(piece_of(piece, sheet));
         }
         for (int k : pieces)
-          for (const auto& [a, b] : on_edge_segments_[number])
+          for (const auto& [a, b] : on_edge_segments_[sheet][number])
             if (pieces_[k].points.contains(a) && pieces_[k].points.contains(b))
               segment_piece_[{std::minmax(a, b), s}] = k;
       }
@@ -530,7 +565,7 @@ class JointBuilder {
       made.length = made.curve.length();
       made.joint1 = joint_at_point(seam.a, seam.low);
       made.joint2 = joint_at_point(seam.b, seam.low);
-      made.left_patch = made.right_patch = triangulation_.patch[seam.left];
+      made.left_patch = made.right_patch = patches(sheet_of(seam.low))[seam.left];
       made.sheet = seam.low;
       made.sheet_top = seam.high;
       if (a.z != 0 || b.z != 0) {
@@ -555,26 +590,27 @@ class JointBuilder {
     // Each stack of coinciding surfaces over a plan triangle is a triangle of one face; the
     // pieces of plan edges that such triangles touch, by face key.
     std::map<std::tuple<int, int, int, int>, std::pair<int, std::set<int>>> touched;
-    for (std::size_t t = 0; t < triangulation_.triangles.size(); ++t) {
-      const std::array<int, 3>& tri = triangulation_.triangles[t];
-      const int patch = triangulation_.patch[t];
-      const auto coincide = [&](int s) {
-        return std::ranges::all_of(tri, [&](int p) { return pinched(s, p); });
-      };
-      for (int level = 1; level <= surfaces_; ++level) {
-        if (level > 1 && coincide(level - 1)) continue;
-        int top = level;
-        while (top < surfaces_ && coincide(top)) ++top;
-        const int f = face_over(level, static_cast<int>(t));
-        if (!f) continue;
-        auto& [face, pieces] = touched[{level, patch, top, meshed_.faces[f - 1].mate}];
-        face = f;
-        for (int k = 0; k < 3; ++k) {
-          const auto found = segment_piece_.find({std::minmax(tri[k], tri[(k + 1) % 3]), level});
-          if (found != segment_piece_.end()) pieces.insert(found->second);
+    for (int sheet = 0; sheet < sheets(); ++sheet)
+      for (std::size_t t = 0; t < triangles(sheet).size(); ++t) {
+        const std::array<int, 3>& tri = triangles(sheet)[t];
+        const int patch = patches(sheet)[t];
+        const auto coincide = [&](int s) {
+          return std::ranges::all_of(tri, [&](int p) { return pinched(s, p); });
+        };
+        for (int level = 1; level <= surfaces_; ++level) {
+          if (sheet_of(level) != sheet || (level > 1 && coincide(level - 1))) continue;
+          int top = level;
+          while (top < surfaces_ && coincide(top)) ++top;
+          const int f = face_over(level, static_cast<int>(t));
+          if (!f) continue;
+          auto& [face, pieces] = touched[{level, patch, top, meshed_.faces[f - 1].mate}];
+          face = f;
+          for (int k = 0; k < 3; ++k) {
+            const auto found = segment_piece_.find({std::minmax(tri[k], tri[(k + 1) % 3]), level});
+            if (found != segment_piece_.end()) pieces.insert(found->second);
+          }
         }
       }
-    }
     for (const auto& [key, touching] : touched)
       for (int piece : touching.second) add(touching.first, surface_edge_, piece, std::get<0>(key));
     for (std::size_t k = 0; k < seams_.size(); ++k) {
@@ -670,19 +706,22 @@ class JointBuilder {
   const LayeredJointView& view_;
   const CompMesh& shells_;
   int surfaces_;
-  std::map<int, int> joint_point_;        ///< plan joint -> plan point
-  std::map<int, std::set<int>> on_edge_;  ///< plan edge -> its plan points
-  std::map<int, std::vector<std::pair<int, int>>> on_edge_segments_;  ///< plan edge -> segments
-  /// Plan segments on no plan edge -> their triangles.
-  std::map<std::pair<int, int>, std::vector<int>> inner_segments_;
-  std::vector<Seam> seams_;                       ///< in order
-  std::map<int, std::vector<int>> inner_points_;  ///< plan points on no plan edge -> triangles
+  std::map<int, int> joint_point_;  ///< plan joint -> plan point
+  /// Per sheet, each plan edge -> its plan points, and -> its segments.
+  std::vector<std::map<int, std::set<int>>> on_edge_;
+  std::vector<std::map<int, std::vector<std::pair<int, int>>>> on_edge_segments_;
+  /// Per sheet, plan segments on no plan edge -> their triangles.
+  std::vector<std::map<std::pair<int, int>, std::vector<int>>> inner_segments_;
+  std::vector<Seam> seams_;  ///< in order
+  /// Per sheet, plan points on no plan edge -> triangles.
+  std::vector<std::map<int, std::vector<int>>> inner_points_;
   /// (lowest surface, plan point) -> the faces that touch there, of the lone joints to make.
   std::map<std::pair<int, int>, std::set<int>> lone_points_;
-  std::map<int, std::set<int>> lone_joints_;              ///< joint -> the faces that touch there
-  std::vector<int> seam_edges_;                           ///< the edge of each seam
-  std::vector<EdgePiece> pieces_;                         ///< of the plan edges, in order
-  std::map<std::tuple<int, int, int>, int> piece_index_;  ///< (plan edge, from, to) -> piece
+  std::map<int, std::set<int>> lone_joints_;  ///< joint -> the faces that touch there
+  std::vector<int> seam_edges_;               ///< the edge of each seam
+  std::vector<EdgePiece> pieces_;             ///< of the plan edges, in order
+  /// (plan edge, from, to, sheet) -> piece
+  std::map<std::tuple<int, int, int, int>, int> piece_index_;
   /// (plan edge, surface) -> its pieces on that surface, in order.
   std::map<std::pair<int, int>, std::vector<int>> edge_pieces_;
   /// (plan segment, surface) -> its piece on that surface.

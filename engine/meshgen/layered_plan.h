@@ -1,6 +1,7 @@
 // The plan triangulation and the extrusion from which the compartments of an extruded domain
-// are meshed: every surface copies the one triangulation, sidewalls stand on the plan segments
-// between compartments, and each compartment's closed shell is filled with tetrahedra.
+// are meshed: each surface copies a triangulation of the plan that it shares with the surfaces
+// that it must match, sidewalls stand on the plan segments between compartments, and each
+// compartment's closed shell is filled with tetrahedra.
 #pragma once
 
 #include <array>
@@ -24,6 +25,13 @@ struct PlanTriangulation {
   std::vector<int> joint;          ///< the plan joint at each point, 0 elsewhere; may be empty
   std::vector<std::array<int, 3>> triangles;
   std::vector<int> patch;  ///< per triangle its plan region, from 1
+  /// Where the surfaces do not all share these triangles: the sheet of each surface, from 1,
+  /// and the triangles and patches of each sheet, over the same points. Each sheet refines the
+  /// base plan, whose `triangles` these are then, and whose points are the first `base_points`.
+  std::vector<int> surface_sheet;
+  std::vector<std::vector<std::array<int, 3>>> sheet_triangles;
+  std::vector<std::vector<int>> sheet_patch;
+  int base_points = 0;
   /// The plan edge under the segment between two points; 0 when there is none.
   std::function<int(int a, int b)> edge_of;
   /// The point of a curved plan edge halfway between two of its points; unset or null where the
@@ -98,15 +106,16 @@ struct LayeredMeshing {
   /// The legs of the shells that follow a curved edge or surface, as pairs of end nodes, and the
   /// point of the boundary halfway along each.
   LVector curved_leg_ends;
-  /// The target node of each plan point on each surface, as the shells gave them.
+  /// The target node of each plan point on each surface, as the shells gave them; 0 at a point
+  /// that is not one of the surface's sheet.
   std::vector<std::vector<int>> surface_nodes;
   std::vector<DPoint3> curved_leg_points;
   /// The nodes of the vertical line at a plan point through a layer, bottom up, by (layer, point),
   /// where a wall stands on it.
   std::map<std::pair<int, int>, std::vector<int>> verticals;
-  /// The tag of the face over each plan triangle on each surface, triangle_faces[s - 1][t]; 0
-  /// where the surface bounds no cells there. A face covers the patches that meet across plan
-  /// edges that are no edges of its surface.
+  /// The tag of the face over each plan triangle on each surface, triangle_faces[s - 1][t], the
+  /// triangles being those of the surface's sheet; 0 where the surface bounds no cells there. A
+  /// face covers the patches that meet across plan edges that are no edges of its surface.
   std::vector<std::vector<int>> triangle_faces;
 };
 

@@ -9,6 +9,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
+#include "engine/meshgen/node_front2d.h"
 
 namespace quorvex {
 namespace {
@@ -19,13 +20,13 @@ constexpr double kFarTooLong = 4;
 
 class ShellBuilder {
  public:
-  ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target)
-      : plan_(plan), extrusion_(extrusion), target_(target) {}
+  ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
+               const MeshingContext* context)
+      : plan_(plan), extrusion_(extrusion), target_(target), context_(context) {}
 
   LayeredShells build() {
     orient_triangles();
     find_size_caps();
-    find_segments();
     find_preimages();
     lift_surfaces();
     for (int layer = 1; layer < extrusion_.surfaces; ++layer) {
@@ -46,6 +47,15 @@ class ShellBuilder {
     int a, b;  ///< a plan triangle runs from a to b, counter-clockwise
     int left_patch, right_patch;
     int left_triangle, right_triangle;  ///< -1 for none
+  };
+  /// A triangulation of the plan that a group of surfaces shares.
+  struct Sheet {
+    std::vector<std::array<int, 3>> triangles;
+    std::vector<int> patch;
+    std::vector<Segment> segments;
+    std::map<std::pair<int, int>, int> segment_index;  ///< by its ends, the lower first
+    /// The neighbours of each point along the plan edges, by segments on them.
+    std::map<int, std::vector<int>> along_edges;
   };
 
   /// Where the plan could not be divided as finely as a steep surface needs, its triangles are
@@ -68,30 +78,54 @@ class ShellBuilder {
     for (const auto& [node, leg] : longest) target_.SCALE[node] = leg / 2;
   }
 
+  /// The triangles of each sheet, counter-clockwise, and each plan segment of a sheet once, with
+  /// the patches on its two sides. The base plan's segments are a sheet of their own when the
+  /// surfaces do not all share one, since the walls between two sheets stand on them.
   void orient_triangles() {
-    triangles_ = plan_.triangles;
-    for (auto& t : triangles_) {
-      const DPoint3 &p = plan_.points[t[0]], &q = plan_.points[t[1]], &r = plan_.points[t[2]];
-      if ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) < 0) std::swap(t[1], t[2]);
+    const auto add_sheet = [this](const std::vector<std::array<int, 3>>& triangles,
+                                  const std::vector<int>& patch) {
+      Sheet& sheet = sheets_.emplace_back();
+      sheet.triangles = triangles;
+      sheet.patch = patch;
+      for (auto& t : sheet.triangles) {
+        const DPoint3 &p = plan_.points[t[0]], &q = plan_.points[t[1]], &r = plan_.points[t[2]];
+        if ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) < 0) std::swap(t[1], t[2]);
+      }
+      find_segments(sheet);
+    };
+    if (plan_.surface_sheet.empty()) {
+      add_sheet(plan_.triangles, plan_.patch);
+      sheet_of_.assign(extrusion_.surfaces, 0);
+      return;
     }
+    for (std::size_t k = 0; k < plan_.sheet_triangles.size(); ++k)
+      add_sheet(plan_.sheet_triangles[k], plan_.sheet_patch[k]);
+    sheet_of_ = plan_.surface_sheet;
+    base_sheet_ = static_cast<int>(sheets_.size());
+    add_sheet(plan_.triangles, plan_.patch);
   }
 
-  /// Each plan segment once, with the patches on its two sides.
-  void find_segments() {
-    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+  void find_segments(Sheet& sheet) {
+    for (std::size_t t = 0; t < sheet.triangles.size(); ++t) {
       for (int k = 0; k < 3; ++k) {
-        const int a = triangles_[t][k], b = triangles_[t][(k + 1) % 3];
-        const auto found = segment_index_.find(std::minmax(a, b));
-        if (found != segment_index_.end()) {
-          segments_[found->second].right_patch = plan_.patch[t];
-          segments_[found->second].right_triangle = static_cast<int>(t);
+        const int a = sheet.triangles[t][k], b = sheet.triangles[t][(k + 1) % 3];
+        const auto found = sheet.segment_index.find(std::minmax(a, b));
+        if (found != sheet.segment_index.end()) {
+          sheet.segments[found->second].right_patch = sheet.patch[t];
+          sheet.segments[found->second].right_triangle = static_cast<int>(t);
           continue;
         }
-        segment_index_[std::minmax(a, b)] = static_cast<int>(segments_.size());
-        segments_.push_back({a, b, plan_.patch[t], 0, static_cast<int>(t), -1});
+        sheet.segment_index[std::minmax(a, b)] = static_cast<int>(sheet.segments.size());
+        sheet.segments.push_back({a, b, sheet.patch[t], 0, static_cast<int>(t), -1});
+        if (plan_.edge_of && plan_.edge_of(a, b)) {
+          sheet.along_edges[a].push_back(b);
+          sheet.along_edges[b].push_back(a);
+        }
       }
     }
   }
+
+  const Sheet& sheet(int surface) const { return sheets_[sheet_of_[surface - 1]]; }
 
   /// Each point of a periodic image edge and the point of its partner that maps onto it. A point
   /// where two image edges meet has a partner on each.
@@ -100,7 +134,7 @@ class ShellBuilder {
     for (std::size_t p = 0; p < model_.size(); ++p) model_[p] = static_cast<int>(p);
     if (!extrusion_.preimage || !plan_.edge_of) return;
     std::map<int, std::vector<int>> on_edge;
-    for (const Segment& segment : segments_)
+    for (const Segment& segment : sheets_.front().segments)
       if (const int e = plan_.edge_of(segment.a, segment.b))
         on_edge[e].insert(on_edge[e].end(), {segment.a, segment.b});
     // Mapped points coincide to rounding; a millionth of the plan's extent holds at any scale.
@@ -142,25 +176,34 @@ class ShellBuilder {
     const int points = static_cast<int>(plan_.points.size());
     point_patch_.assign(points, 0);
     std::vector<std::pair<int, int>> borders;  // (point, another patch at it)
-    for (std::size_t t = 0; t < triangles_.size(); ++t)
-      for (int p : triangles_[t]) {
-        if (!point_patch_[p])
-          point_patch_[p] = plan_.patch[t];
-        else if (point_patch_[p] != plan_.patch[t])
-          borders.emplace_back(p, plan_.patch[t]);
-      }
+    for (const Sheet& sheet : sheets_)
+      for (std::size_t t = 0; t < sheet.triangles.size(); ++t)
+        for (int p : sheet.triangles[t]) {
+          if (!point_patch_[p])
+            point_patch_[p] = sheet.patch[t];
+          else if (point_patch_[p] != sheet.patch[t])
+            borders.emplace_back(p, sheet.patch[t]);
+        }
+    // The points of each surface: those of its sheet's triangles.
+    std::vector<std::vector<bool>> on_sheet(sheets_.size(), std::vector<bool>(points, false));
+    for (std::size_t k = 0; k < sheets_.size(); ++k)
+      for (const auto& t : sheets_[k].triangles)
+        for (int p : t) on_sheet[k][p] = true;
     heights_.assign(extrusion_.surfaces, std::vector<double>(points));
     result_.surface_nodes.assign(extrusion_.surfaces, std::vector<int>(points, 0));
-    result_.triangle_faces.assign(extrusion_.surfaces, std::vector<int>(triangles_.size(), 0));
+    result_.triangle_faces.resize(extrusion_.surfaces);
     for (int s = 1; s <= extrusion_.surfaces; ++s) {
+      result_.triangle_faces[s - 1].assign(sheet(s).triangles.size(), 0);
+      const std::vector<bool>& own = on_sheet[sheet_of_[s - 1]];
       for (int p = 0; p < points; ++p) {
-        if (!point_patch_[p]) continue;
+        if (!point_patch_[p] || !own[p]) continue;
         double z = height(s, p);
         if (!std::isfinite(z))
           Parse_Error_unlocated(format_text("Surface %d cannot be evaluated at (%g,%g)", s,
                                             plan_.points[p].x, plan_.points[p].y));
         heights_[s - 1][p] = z;
-        if (s > 1 && std::abs(z - heights_[s - 2][p]) <= extrusion_.tz) {
+        if (s > 1 && sheet_of_[s - 2] == sheet_of_[s - 1] &&
+            std::abs(z - heights_[s - 2][p]) <= extrusion_.tz) {
           const int shared = result_.surface_nodes[s - 2][p];
           result_.surface_nodes[s - 1][p] = shared;
           // The ends of a periodic extrusion are images of each other exactly, so a node that the
@@ -178,6 +221,7 @@ class ShellBuilder {
       }
       // Vertical steps in a surface are not supported.
       for (const auto& [p, patch] : borders) {
+        if (!own[p]) continue;
         const double z = extrusion_.height(s, patch, plan_.points[p]);
         if (!(std::abs(z - height(s, p)) <= 10 * extrusion_.tz))
           Parse_Error_unlocated(format_text("Surface %d is discontinuous at (%g,%g)", s,
@@ -199,7 +243,9 @@ class ShellBuilder {
   }
 
   int node(int surface, int point) const { return result_.surface_nodes[surface - 1][point]; }
-  bool pinched(int layer, int point) const { return node(layer, point) == node(layer + 1, point); }
+  bool pinched(int layer, int point) const {
+    return sheet_of_[layer - 1] == sheet_of_[layer] && node(layer, point) == node(layer + 1, point);
+  }
 
   int compartment(int layer, int patch) const {
     return patch ? extrusion_.compartment(layer, patch) : 0;
@@ -208,12 +254,26 @@ class ShellBuilder {
   /// Where a layer has cells its thickness may not be negative. Whether it vanishes only along
   /// paths the driver has judged from its samples of the surfaces.
   void check_thickness(int layer) {
-    for (std::size_t t = 0; t < triangles_.size(); ++t) {
-      if (!compartment(layer, plan_.patch[t])) continue;
-      for (int p : triangles_[t])
-        if (heights_[layer][p] < heights_[layer - 1][p] - extrusion_.tz)
-          Parse_Error_unlocated(format_text("Surfaces %d and %d are crossed at (%g,%g)", layer,
-                                            layer + 1, plan_.points[p].x, plan_.points[p].y));
+    for (int s : {layer, layer + 1}) {
+      const Sheet& own = sheet(s);
+      const bool shared = sheet_of_[layer - 1] == sheet_of_[layer];
+      for (std::size_t t = 0; t < own.triangles.size(); ++t) {
+        const int patch = own.patch[t];
+        if (!compartment(layer, patch)) continue;
+        for (int p : own.triangles[t]) {
+          // Across two sheets the other surface is met at this sheet's points.
+          const double low = shared || s == layer
+                                 ? heights_[layer - 1][p]
+                                 : extrusion_.height(layer, patch, plan_.points[p]);
+          const double high = shared || s == layer + 1
+                                  ? heights_[layer][p]
+                                  : extrusion_.height(layer + 1, patch, plan_.points[p]);
+          if (high < low - extrusion_.tz)
+            Parse_Error_unlocated(format_text("Surfaces %d and %d are crossed at (%g,%g)", layer,
+                                              layer + 1, plan_.points[p].x, plan_.points[p].y));
+        }
+      }
+      if (shared) break;
     }
   }
 
@@ -248,8 +308,8 @@ class ShellBuilder {
   /// The tag of the face of surface s over a plan triangle, which it shares with the surfaces
   /// that coincide with s there.
   int surface_face(int s, std::size_t t) {
-    const std::array<int, 3>& tri = triangles_[t];
-    LayeredFace face{FaceShape::surface, lowest_surface(s, tri), plan_.patch[t],
+    const std::array<int, 3>& tri = sheet(s).triangles[t];
+    LayeredFace face{FaceShape::surface, lowest_surface(s, tri), sheet(s).patch[t],
                      highest_surface(s, tri)};
     if (extrusion_.periodic_ends && face.level == 1)
       face.mate = lowest_surface(extrusion_.surfaces, tri);
@@ -260,31 +320,43 @@ class ShellBuilder {
     return tag;
   }
 
+  /// The triangles of the surfaces of a layer over the patches where it has cells. Two surfaces
+  /// that share a sheet meet triangle for triangle, and a triangle pinched at all its corners
+  /// bounds nothing.
   void add_surface_faces(int layer) {
-    for (std::size_t t = 0; t < triangles_.size(); ++t) {
-      const int patch = plan_.patch[t];
-      const int number = compartment(layer, patch);
-      const auto& tri = triangles_[t];
-      if (!number) continue;
-      if (std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) {
-        thin_.insert(number);
-        continue;
+    const bool shared = sheet_of_[layer - 1] == sheet_of_[layer];
+    const Sheet &lower = sheet(layer), &upper = sheet(layer + 1);
+    // The two sheets' triangles alternate, as those of one shared sheet do.
+    for (std::size_t t = 0; t < std::max(lower.triangles.size(), upper.triangles.size()); ++t)
+      for (int s : {layer, layer + 1}) {
+        const Sheet& own = s == layer ? lower : upper;
+        if (t >= own.triangles.size() || (shared && s == layer + 1)) continue;
+        const int patch = own.patch[t];
+        const int number = compartment(layer, patch);
+        const auto& tri = own.triangles[t];
+        if (!number) continue;
+        if (shared && std::ranges::all_of(tri, [&](int p) { return pinched(layer, p); })) {
+          thin_.insert(number);
+          continue;
+        }
+        CompartmentShell& into = shell(number, layer);
+        for (int on : shared ? std::vector{layer, layer + 1} : std::vector{s}) {
+          for (int k = 0; k < 3; ++k) curve_surface_leg(on, patch, tri[k], tri[(k + 1) % 3]);
+        }
+        if (shared || s == layer) {
+          const int face = surface_face(layer, t);
+          into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
+                                face,
+                                SheetSide::lower});
+        }
+        if (shared || s == layer + 1) {
+          const int face = surface_face(layer + 1, t);
+          into.faces.push_back(
+              {{node(layer + 1, tri[0]), node(layer + 1, tri[2]), node(layer + 1, tri[1])},
+               face,
+               SheetSide::upper});
+        }
       }
-      CompartmentShell& into = shell(number, layer);
-      for (int k = 0; k < 3; ++k) {
-        curve_surface_leg(layer, patch, tri[k], tri[(k + 1) % 3]);
-        curve_surface_leg(layer + 1, patch, tri[k], tri[(k + 1) % 3]);
-      }
-      const int lower = surface_face(layer, t);
-      const int upper = surface_face(layer + 1, t);
-      into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
-                            lower,
-                            SheetSide::lower});
-      into.faces.push_back(
-          {{node(layer + 1, tri[0]), node(layer + 1, tri[2]), node(layer + 1, tri[1])},
-           upper,
-           SheetSide::upper});
-    }
   }
 
   /// The plan point halfway along a segment, on its edge when that is curved.
@@ -323,13 +395,14 @@ class ShellBuilder {
 
   /// The mean unit normal of the two triangles of a surface at an inner plan segment.
   std::optional<DPoint3> mean_normal(int surface, int a, int b) const {
-    const auto found = segment_index_.find(std::minmax(a, b));
-    if (found == segment_index_.end()) return std::nullopt;
-    const Segment& segment = segments_[found->second];
+    const Sheet& own = sheet(surface);
+    const auto found = own.segment_index.find(std::minmax(a, b));
+    if (found == own.segment_index.end()) return std::nullopt;
+    const Segment& segment = own.segments[found->second];
     DPoint3 sum{};
     for (int t : {segment.left_triangle, segment.right_triangle}) {
       if (t < 0) return std::nullopt;
-      const std::array<int, 3>& c = triangles_[t];
+      const std::array<int, 3>& c = own.triangles[t];
       const DPoint3& p = target_.POS[node(surface, c[0])];
       const DPoint3 n =
           cross(target_.POS[node(surface, c[1])] - p, target_.POS[node(surface, c[2])] - p);
@@ -352,14 +425,17 @@ class ShellBuilder {
   /// mesh controls of the regions beside it.
   void find_size_caps() {
     std::map<int, double> largest;
-    for (std::size_t t = 0; t < triangles_.size(); ++t)
-      for (int p : triangles_[t]) {
-        double& in_patch = largest[plan_.patch[t]];
-        in_patch = std::max(in_patch, plan_.scale[p]);
-      }
+    for (const Sheet& sheet : sheets_)
+      for (std::size_t t = 0; t < sheet.triangles.size(); ++t)
+        for (int p : sheet.triangles[t]) {
+          double& in_patch = largest[sheet.patch[t]];
+          in_patch = std::max(in_patch, plan_.scale[p]);
+        }
     size_cap_.assign(plan_.points.size(), INFINITY);
-    for (std::size_t t = 0; t < triangles_.size(); ++t)
-      for (int p : triangles_[t]) size_cap_[p] = std::min(size_cap_[p], largest[plan_.patch[t]]);
+    for (const Sheet& sheet : sheets_)
+      for (std::size_t t = 0; t < sheet.triangles.size(); ++t)
+        for (int p : sheet.triangles[t])
+          size_cap_[p] = std::min(size_cap_[p], largest[sheet.patch[t]]);
   }
 
   /// How a vertical line is divided: evenly into `steps`, or at the given fractions of its rise.
@@ -487,12 +563,168 @@ class ShellBuilder {
   /// The sidewalls of a layer: where the compartments on the two sides of a segment differ, and
   /// along a FEATURE inside one. Images of periodic edges come last.
   void add_walls(int layer) {
+    const bool shared = sheet_of_[layer - 1] == sheet_of_[layer];
+    const Sheet& under = shared ? sheet(layer) : sheets_[base_sheet_];
     for (bool images : {false, true})
-      for (const Segment& segment : segments_) {
+      for (const Segment& segment : under.segments) {
         const int edge = plan_.edge_of ? plan_.edge_of(segment.a, segment.b) : 0;
         const bool image = preimage(edge, segment.a) >= 0 && preimage(edge, segment.b) >= 0;
         if (image == images) add_wall(layer, segment);
       }
+  }
+
+  /// The points of a sheet on a segment of the base plan, from its end a to its end b: those that
+  /// the sheet's refinement added along the plan edge under it.
+  std::vector<int> chain(const Sheet& own, const Segment& segment) const {
+    std::vector<int> points{segment.a};
+    if (own.segment_index.contains(std::minmax(segment.a, segment.b))) {
+      points.push_back(segment.b);
+      return points;
+    }
+    const int edge = plan_.edge_of(segment.a, segment.b);
+    const DPoint3 &from = plan_.points[segment.a], &to = plan_.points[segment.b];
+    int previous = -1, at = segment.a;
+    while (at != segment.b) {
+      int next = -1;
+      const auto neighbours = own.along_edges.find(at);
+      if (neighbours == own.along_edges.end()) Parse_Error_unlocated("Mesh Generation Failed");
+      for (const int other : neighbours->second) {
+        if (other == previous || plan_.edge_of(at, other) != edge) continue;
+        if (other != segment.b && other < plan_.base_points) continue;
+        if (previous < 0) {
+          const DPoint3& q = plan_.points[other];
+          if ((q.x - from.x) * (to.x - from.x) + (q.y - from.y) * (to.y - from.y) <= 0) continue;
+        }
+        next = other;
+        break;
+      }
+      if (next < 0) Parse_Error_unlocated("Mesh Generation Failed");
+      previous = at;
+      at = next;
+      points.push_back(at);
+    }
+    return points;
+  }
+
+  /// The triangles of the wall on a segment of the base plan whose chains on the two surfaces of
+  /// the layer differ, facing right of a -> b. It is meshed unrolled, in the plane of plan arc
+  /// length and height, which keeps lengths: a low wall is zipped, advancing the chain whose next
+  /// node has the smaller arc length; any other is filled by the plane front.
+  std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment) {
+    const std::vector<int> low = chain(sheet(layer), segment);
+    const std::vector<int> high = chain(sheet(layer + 1), segment);
+    if (low == high) {
+      // Chains that match are zipped between the vertical lines at their points.
+      std::vector<std::array<int, 3>> strip;
+      for (std::size_t k = 0; k + 1 < low.size(); ++k) {
+        const std::vector<std::array<int, 3>> piece =
+            wall_strip(layer, {low[k], low[k + 1], segment.left_patch, segment.right_patch,
+                               segment.left_triangle, segment.right_triangle});
+        strip.insert(strip.end(), piece.begin(), piece.end());
+      }
+      return strip;
+    }
+    const std::vector<int> a = vertical(layer, segment.a);
+    const std::vector<int> b = vertical(layer, segment.b);
+    const auto arc = [this](const std::vector<int>& points) {
+      std::vector<double> along{0};
+      for (std::size_t k = 1; k < points.size(); ++k) {
+        const DPoint3 &p = plan_.points[points[k - 1]], &q = plan_.points[points[k]];
+        along.push_back(along.back() + std::hypot(q.x - p.x, q.y - p.y));
+      }
+      return along;
+    };
+    const std::vector<double> u_low = arc(low);
+    std::vector<double> u_high = arc(high);
+    for (double& u : u_high) u *= u_low.back() / u_high.back();
+    std::vector<int> lower, upper;
+    for (int p : low) lower.push_back(node(layer, p));
+    for (int p : high) upper.push_back(node(layer + 1, p));
+    std::vector<std::array<int, 3>> strip;
+    const double rise = std::max(target_.POS[a.back()].z - target_.POS[a.front()].z,
+                                 target_.POS[b.back()].z - target_.POS[b.front()].z);
+    double size = INFINITY;
+    for (int n : lower) size = std::min(size, target_.SCALE[n]);
+    for (int n : upper) size = std::min(size, target_.SCALE[n]);
+    if (a.size() <= 2 && b.size() <= 2 && rise <= 1.5 * size) {
+      std::size_t i = 0, j = 0;
+      while (i + 1 < lower.size() || j + 1 < upper.size()) {
+        const double next_low = i + 1 < lower.size() ? u_low[i + 1] : INFINITY;
+        const double next_high = j + 1 < upper.size() ? u_high[j + 1] : INFINITY;
+        if (next_low < next_high || (next_low == next_high && lower[i] < upper[j])) {
+          strip.push_back({lower[i], lower[i + 1], upper[j]});
+          ++i;
+        } else {
+          strip.push_back({lower[i], upper[j + 1], upper[j]});
+          ++j;
+        }
+      }
+      return strip;
+    }
+    if (!context_) Parse_Error_unlocated("Mesh Generation Failed");
+    // The loop counter-clockwise in (arc length, z): the lower chain, up the line at b, the upper
+    // chain back, and down the line at a.
+    CompMesh plane;
+    plane.set_basis(2, 1, 1);
+    std::vector<int> loop_target;
+    LVector loop;
+    double largest = 0;
+    const auto add = [&](int target, double u) {
+      const int n = plane.new_node({u, target_.POS[target].z, 0}, 1);
+      plane.NODEKIND[n] = NodeKind::edge;
+      plane.SCALE[n] = target_.SCALE[target];
+      largest = std::max(largest, target_.SCALE[target]);
+      loop.push(n);
+      loop_target.push_back(target);
+    };
+    const double length = u_low.back();
+    for (std::size_t k = 0; k < lower.size(); ++k) add(lower[k], u_low[k]);
+    for (std::size_t k = 1; k + 1 < b.size(); ++k) add(b[k], length);
+    for (std::size_t k = upper.size(); k-- > 0;) add(upper[k], u_high[k]);
+    for (std::size_t k = a.size() - 1; k-- > 1;) add(a[k], 0);
+    LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]));
+    spacing.set_boundary(plane, loop);
+    NodeFront2D front(*context_, plane, 1, spacing);
+    for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
+    if (!front.growfront2("wall")) Parse_Error_unlocated("Mesh Generation Failed");
+    std::vector<int> to_target(plane.nodes() + 1, 0);
+    for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
+    // Inner nodes go back onto the plan curve at their arc length along the lower chain; on a
+    // curved edge by halving the stretch of the chain that holds them.
+    const int edge = plan_.edge_of(segment.a, segment.b);
+    const auto place = [&](double u) {
+      std::size_t k = 1;
+      while (k + 1 < u_low.size() && u_low[k] < u) ++k;
+      DPoint3 p = plan_.points[low[k - 1]], q = plan_.points[low[k]];
+      const double step = u_low[k] - u_low[k - 1];
+      const double t = step > 0 ? std::clamp((u - u_low[k - 1]) / step, 0.0, 1.0) : 0;
+      double from = 0, to = 1;
+      for (int halvings = 0; halvings < 40 && plan_.halfway; ++halvings) {
+        const std::optional<DPoint3> middle = plan_.halfway(edge, p, q);
+        if (!middle) break;
+        const double half = (from + to) / 2;
+        if (t < half) {
+          q = *middle;
+          to = half;
+        } else {
+          p = *middle;
+          from = half;
+        }
+      }
+      return p + (q - p) * (to > from ? (t - from) / (to - from) : 0);
+    };
+    for (int n = 1; n <= plane.nodes(); ++n) {
+      if (!plane.node_live(n) || to_target[n]) continue;
+      const DPoint3 at = place(plane.POS[n].x);
+      to_target[n] = add_node({at.x, at.y, plane.POS[n].y}, plane.SCALE[n], NodeKind::face);
+    }
+    for (int cell = 1; cell <= plane.cells(); ++cell) {
+      if (!plane.cell_live(cell)) continue;
+      std::array<int, 3> corners{};
+      for (int k = 1; k <= 3; ++k) corners[k - 1] = to_target[plane.NODIX[cell][k]];
+      strip.push_back(corners);
+    }
+    return strip;
   }
 
   void add_wall(int layer, const Segment& segment) {
@@ -503,10 +735,24 @@ class ShellBuilder {
         !(left && edge && extrusion_.feature_wall && extrusion_.feature_wall(layer, edge)))
       return;
     // A segment pinched at both ends has no wall, and an edge pinched all along has no face.
-    const std::vector<std::array<int, 3>> strip = wall_strip(layer, segment);
+    const bool zipped = sheet_of_[layer - 1] == sheet_of_[layer];
+    const std::vector<std::array<int, 3>> strip =
+        zipped ? wall_strip(layer, segment) : wall_panel(layer, segment);
     if (strip.empty()) return;
     const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
-    if (const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b)) {
+    if (!zipped && edge && plan_.halfway) {
+      // Every leg of the wall that is not vertical bends onto the plan edge.
+      for (const auto& t : strip)
+        for (int k = 0; k < 3; ++k) {
+          const DPoint3 &p = target_.POS[t[k]], &q = target_.POS[t[(k + 1) % 3]];
+          if (std::hypot(p.x - q.x, p.y - q.y) <= 0) continue;
+          if (const std::optional<DPoint3> halfway = plan_.halfway(edge, p, q)) {
+            const DPoint3 chord = (p + q) * 0.5;
+            result_.curved_legs.try_emplace(std::minmax(t[k], t[(k + 1) % 3]),
+                                            DPoint3{halfway->x, halfway->y, chord.z});
+          }
+        }
+    } else if (const std::optional<DPoint3> halfway = curved_halfway(segment.a, segment.b)) {
       // The legs that cross from one end's line to the other's bend onto the plan edge.
       const std::vector<int>& a = vertical(layer, segment.a);
       const auto on_a = [&a](int node) { return std::ranges::find(a, node) != a.end(); };
@@ -532,9 +778,10 @@ class ShellBuilder {
   const PlanTriangulation& plan_;
   const ExtrusionView& extrusion_;
   CompMesh& target_;
-  std::vector<std::array<int, 3>> triangles_;
-  std::vector<Segment> segments_;
-  std::map<std::pair<int, int>, int> segment_index_;  ///< by its ends, the lower first
+  const MeshingContext* context_;  ///< for walls meshed by the plane front; may be null
+  std::vector<Sheet> sheets_;
+  std::vector<int> sheet_of_;  ///< per surface, from 1
+  int base_sheet_ = 0;         ///< the sheet of the base plan's segments, on which walls stand
   std::vector<int> point_patch_;
   std::vector<std::vector<double>> heights_;
   std::map<std::pair<int, int>, std::vector<int>> verticals_;
@@ -555,8 +802,8 @@ class ShellBuilder {
 }  // namespace
 
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
-                                   CompMesh& target) {
-  return ShellBuilder(plan, extrusion, target).build();
+                                   CompMesh& target, const MeshingContext* context) {
+  return ShellBuilder(plan, extrusion, target, context).build();
 }
 
 namespace {
@@ -908,7 +1155,7 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
                  LayeredMeshing& result) {
-  LayeredShells shells = build_layered_shells(plan, extrusion, target);
+  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context);
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
   result.triangle_faces = shells.triangle_faces;

@@ -1,6 +1,7 @@
 // The closed shells of the compartments of an extruded domain. Sidewalls are divided vertically by
 // the cell size at their foot, growing away from a foot much finer than the plan's cells there;
-// surfaces that coincide share their nodes.
+// surfaces that coincide share their nodes. A wall between two surfaces of different sheets is
+// meshed between their chains along it, unrolled into the plane of plan arc length and height.
 #pragma once
 
 #include <array>
@@ -16,9 +17,10 @@ namespace quorvex {
 struct LayeredShells {
   std::vector<CompartmentShell> shells;  ///< in order of compartment number
   std::vector<LayeredFace> faces;        ///< tag t is faces[t - 1]
-  /// The target node of each plan point on each surface: surface_nodes[s - 1][point].
+  /// The target node of each plan point on each surface: surface_nodes[s - 1][point]; 0 at a
+  /// point that is not one of the surface's sheet.
   std::vector<std::vector<int>> surface_nodes;
-  /// The tag of the face over each plan triangle on each surface: triangle_faces[s - 1][t], 0
+  /// The tag of the face over each triangle of a surface's sheet: triangle_faces[s - 1][t], 0
   /// where there is none.
   std::vector<std::vector<int>> triangle_faces;
   int walls = 0;  ///< sidewall triangles, counted once
@@ -39,6 +41,6 @@ struct LayeredShells {
 /// longest leg as its size. A layer of negative thickness where it has cells is the script error
 /// "are crossed".
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
-                                   CompMesh& target);
+                                   CompMesh& target, const MeshingContext* context = nullptr);
 
 }  // namespace quorvex

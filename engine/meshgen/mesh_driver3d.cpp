@@ -701,6 +701,106 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
   }
 }
 
+/// Gives each group of surfaces that need not share triangles its own refinement of the base
+/// plan, driven by its own surfaces' sizes. Surfaces stay together where a layer between them
+/// thins to nothing anywhere, where one is aligned, and at the ends of a periodic extrusion; the
+/// plan stays whole where they all stay together, or where plan edges are periodic.
+void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
+                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables) {
+  if (view.periodic_ends || plan.ALIGN_MESH) return;
+  for (const edge& e : plan.edges)
+    if (e.map) return;
+  const int surfaces = view.surfaces;
+  std::vector<int> group(surfaces, 0);
+  // A layer thinner than the plan's cells somewhere is aligned too: the lifts of two surfaces
+  // divided unlike could cross there.
+  const auto tied = [&](int layer) {
+    for (const Region& region : plan.regions)
+      if (peek(region.layers, layer).aligned) return true;
+    for (std::size_t t = 0; t < refined.triangles.size(); ++t)
+      for (int p : refined.triangles[t]) {
+        const DPoint3& at = refined.points[p];
+        const int patch = refined.patch[t];
+        if (!(view.height(layer + 1, patch, at) - view.height(layer, patch, at) >
+              std::max(view.tz, refined.scale[p])))
+          return true;
+      }
+    bool thin = false;
+    for_each_sample(plan, [&](const PlanSample& at) {
+      const double t = sampled_height(tables, layer + 1, at, plan.size()) -
+                       sampled_height(tables, layer, at, plan.size());
+      if (std::isfinite(t) && t <= view.tz) thin = true;
+    });
+    return thin;
+  };
+  for (int layer = 1; layer < surfaces; ++layer)
+    group[layer] = tied(layer) ? group[layer - 1] : group[layer - 1] + 1;
+  const int groups = group.back() + 1;
+  if (groups == 1) return;
+  PlanTriangulation merged = base;
+  merged.base_points = static_cast<int>(base.points.size());
+  std::vector<PlanTriangulation> own(groups, base);
+  std::vector<int> offset(groups);
+  for (int g = 0; g < groups; ++g) {
+    ExtrusionView masked = view;
+    masked.height = [&view, &group, g](int s, int patch, const DPoint3& at) {
+      return group[s - 1] == g ? view.height(s, patch, at) : NAN;
+    };
+    refine_steep_plan(own[g], masked);
+    offset[g] = static_cast<int>(merged.points.size()) - merged.base_points;
+    for (std::size_t p = base.points.size(); p < own[g].points.size(); ++p) {
+      merged.points.push_back(own[g].points[p]);
+      merged.scale.push_back(own[g].scale[p]);
+      if (!merged.kind.empty()) merged.kind.push_back(own[g].kind[p]);
+      if (!merged.joint.empty()) merged.joint.push_back(own[g].joint[p]);
+    }
+  }
+  // Where every group refines the plan as all the surfaces together do, it stays whole.
+  if (std::ranges::all_of(own, [&refined](const PlanTriangulation& sheet) {
+        return sheet.triangles == refined.triangles && sheet.points.size() == refined.points.size();
+      }))
+    return;
+  const int n = merged.base_points;
+  const auto global = [n, offset](int g, int p) { return p < n ? p : p + offset[g]; };
+  for (int g = 0; g < groups; ++g) {
+    auto& triangles = merged.sheet_triangles.emplace_back();
+    for (auto t : own[g].triangles) {
+      for (int& p : t) p = global(g, p);
+      triangles.push_back(t);
+    }
+    merged.sheet_patch.push_back(own[g].patch);
+  }
+  // Across the layers between sheets no point may lie on both surfaces.
+  for (int layer = 1; layer < surfaces; ++layer) {
+    if (group[layer] == group[layer - 1]) continue;
+    for (int g : {group[layer - 1], group[layer]})
+      for (std::size_t t = 0; t < merged.sheet_triangles[g].size(); ++t)
+        for (int p : merged.sheet_triangles[g][t]) {
+          const DPoint3& at = merged.points[p];
+          const int patch = merged.sheet_patch[g][t];
+          if (!(std::abs(view.height(layer + 1, patch, at) - view.height(layer, patch, at)) >
+                view.tz))
+            return;
+        }
+  }
+  merged.surface_sheet = group;
+  // A segment between two base points is one of the base plan's, which its sheets may have cut.
+  merged.edge_of = [own = std::move(own), offset, n, whole = base.edge_of](int a, int b) {
+    if (a < n && b < n) return whole ? whole(a, b) : 0;
+    for (std::size_t g = 0; g < own.size(); ++g) {
+      const auto local = [&](int p) { return p < n ? p : p - offset[g]; };
+      const int la = local(a), lb = local(b);
+      const int size = static_cast<int>(own[g].points.size());
+      if (la < 0 || lb < 0 || la >= size || lb >= size) continue;
+      if (a >= n && la < n) continue;
+      if (b >= n && lb < n) continue;
+      if (const int e = own[g].edge_of(la, lb)) return e;
+    }
+    return 0;
+  };
+  refined = std::move(merged);
+}
+
 }  // namespace
 
 void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers) {
@@ -805,6 +905,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     };
   };
   meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
+  const PlanTriangulation base = triangulation;
   refine_steep_plan(triangulation, view);
   // The nodes of the refined plan may reach a little beyond the heights sampled.
   DRect3 box = layered->bounds.box();
@@ -824,6 +925,28 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   check_periodic_surfaces(plan, tables, plan.size());
+  const PlanTriangulation whole = triangulation;
+  const DomainHeader unsplit = *layered;
+  const double unsplit_tz = view.tz;
+  // A transferred mesh is read against the faces of the one plan.
+  const bool may_import =
+      transfers.named_by_script || (transfers.saved && problem.controls.automesh);
+  if (!may_import) split_sheets(base, triangulation, view, plan, tables);
+  // The sheets' own points, too, may reach beyond the heights sampled.
+  for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
+    DRect3 reach = layered->bounds.box();
+    for (std::size_t t = 0; t < triangulation.sheet_triangles[k].size(); ++t)
+      for (int p : triangulation.sheet_triangles[k][t])
+        for (int s = 1; s <= tables.surfaces(); ++s) {
+          if (triangulation.surface_sheet[s - 1] != static_cast<int>(k)) continue;
+          const int patch = triangulation.sheet_patch[k][t];
+          const DPoint3& at = triangulation.points[p];
+          const double z = tables.height(s, patch, at);
+          if (std::isfinite(z)) reach.extend({at.x, at.y, z});
+        }
+    layered->grow_bounds(reach);
+    view.tz = layered->merge_box.z;
+  }
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
   LayeredJointView joint_view;
@@ -847,8 +970,6 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   // with them, so they are found first from the shells alone.
   CompMesh scratch(layered.get());
   scratch.set_basis(3, 1, 1);
-  const bool may_import =
-      transfers.named_by_script || (transfers.saved && problem.controls.automesh);
   bool imported = false;
   if (may_import) {
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
@@ -870,7 +991,25 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (!imported) {
     // The shells come out the same in the target, so a domain filled above stays valid.
     meshed = LayeredMeshing{};
-    if (!mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
+    bool filled = false;
+    if (!triangulation.surface_sheet.empty()) {
+      // Surfaces divided each for its own cells make shells that a front may not fill where one
+      // plan for all did: then they are divided on one plan, as a whole.
+      MeshingContext trial = meshing.context;
+      trial.trial = true;
+      filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+      if (!filled) {
+        meshing.context.job.debug_print("Meshing again with one plan for all surfaces\n");
+        mesh.clear_mesh();
+        meshed = LayeredMeshing{};
+        inner_nodes.clear();
+        triangulation = whole;
+        static_cast<DomainHeader&>(*layered) = unsplit;
+        view.tz = joint_view.tz = unsplit_tz;
+      }
+    }
+    if (!filled &&
+        !mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);

@@ -58,6 +58,9 @@ struct MeshingContext {
   /// The value of one of the script's mesh controls at a point of a compartment; always positive.
   std::function<double(int control, int region, const DPoint3& point)> spacing{};
   std::function<bool(int control)> spacing_varies{};
+  /// A failure is only noted in the debug file, without its message, since the caller then
+  /// meshes another way.
+  bool trial = false;
 
   /// The controls of the size field, with this growth of size by distance.
   SizeControls size_controls(double growth, int feature_induction) const;

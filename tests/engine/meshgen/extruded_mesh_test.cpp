@@ -908,6 +908,41 @@ BOUNDARIES
   EXPECT_LT(steep, 3 * flat) << flat;
 }
 
+TEST(ExtrudedMesh, AFlatBottomKeepsItsOwnTrianglesUnderASteepTop) {
+  // The top rises 1 across a band 0.01 wide; the bottom is flat. Each surface is divided for its
+  // own sizes, so the bottom has the nodes of a flat slab of the same extent, and the walls
+  // between its chains and the top's finer ones are meshed to close the shell.
+  struct Counts {
+    int bottom = 0, top = 0;
+  };
+  const auto count = [](const std::string& top, double (*height)(double x), double exact) {
+    const MeshedDomain slab(
+        extruded("", "", "EXTRUSION z = 0, " + top,
+                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"));
+    const auto [volume, shell] =
+        cells_and_shell(slab, [](const Face& face) { return face.sheet_top == 2; });
+    EXPECT_NEAR(volume, shell, 1e-12 * shell) << top;
+    EXPECT_NEAR(volume, exact, 2e-3) << top;
+    EXPECT_EQ(slab.euler(), 1) << top;
+    const CompMesh& mesh = slab.problem.mesh;
+    Counts counts;
+    for (int n = 1; n <= mesh.nodes(); ++n) {
+      if (!mesh.node_live(n) || mesh.NODEKIND[n] == NodeKind::interior) continue;
+      counts.bottom += mesh.POS[n].z == 0;
+      counts.top += std::abs(mesh.POS[n].z - height(mesh.POS[n].x)) < 1e-9;
+    }
+    return counts;
+  };
+  // 1 up to x = 0.04, 2 from x = 0.05 on.
+  const Counts steep = count(
+      "MAX(1, 2 - 100*MAX(0, 0.05 - x))",
+      [](double x) { return std::max(1.0, 2 - 100 * std::max(0.0, 0.05 - x)); }, 1.955);
+  const Counts flat = count(
+      "2", [](double) { return 2.0; }, 2);
+  EXPECT_EQ(steep.bottom, flat.bottom);
+  EXPECT_GT(steep.top, 2 * steep.bottom);
+}
+
 TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
   // The steep plan is refined from inside, by chains of cuts that reach the two sides of a
   // periodic edge at different places; both sides must still get the same points, so that every
