@@ -72,7 +72,7 @@ class Drawing {
   // Files. These use the display chains, so the picture must have been published.
   void writeplot(bfilio& stream, int slot);
   void readplot(bfilio& stream, int slot, bool show);
-  /// Writes name + ".eps"; other formats need a pane.
+  /// Writes an EPS picture under `eps_file_name(name)`; other formats need a pane.
   virtual void exportplot(const std::string& name, PictureFormat format, int width, int pen_width);
 
   // Windows and frames.

@@ -8,6 +8,23 @@
 namespace quorvex {
 namespace {
 
+/// The width of number text, at least `least`, that tells apart values `spacing` apart whose
+/// magnitude reaches `largest`.
+int digits_to_tell_apart(double largest, double spacing, int least) {
+  if (!(spacing > 0 && largest > 0)) return least;
+  return std::max(least,
+                  static_cast<int>(std::min(17.0, std::log10(largest / spacing) + 2.999999)));
+}
+
+/// Enough digits to tell neighbouring levels apart.
+int legend_digits(const DVector& levels, double largest) {
+  const int n = levels.size();
+  if (n < 2) return 4;
+  const double spacing = std::min(
+      {(levels[n] - levels[1]) / (n - 1), levels[2] - levels[1], levels[n] - levels[n - 1]});
+  return digits_to_tell_apart(largest, spacing, 4);
+}
+
 /// Draws the ticks and labels of one axis. Positions are (along, across) it.
 class AxisPainter {
  public:
@@ -25,8 +42,13 @@ class AxisPainter {
     if (scaled)
       drawing_.text(at(high_.x, low_.y - (vertical_ ? 3 : 2) * character_.y),
                     format_text("e%d", range.exponent));
+    // Six digits, or more where the ticks lie closer than six digits can tell, as on the
+    // narrow range drawn for a constant.
+    const double unit = scaled ? range.mantissa : step;
+    const int digits =
+        digits_to_tell_apart(unit * std::max(std::abs(range.first), std::abs(range.last)), unit, 6);
     for (int k = range.first; k <= range.last; ++k) {
-      const std::string number = real_text(6, true, false, (scaled ? range.mantissa : step) * k);
+      const std::string number = real_text(digits, true, false, unit * k);
       label(step * k, number.substr(number.find_first_not_of(' ')));
     }
     for (int k = range.first - 1; k <= range.last; ++k)
@@ -74,16 +96,6 @@ class AxisPainter {
   bool vertical_;
   DPoint low_, high_, character_;
 };
-
-/// Enough digits to tell neighbouring levels apart.
-int legend_digits(const DVector& levels, double largest) {
-  const int n = levels.size();
-  if (n < 2) return 4;
-  const double spacing = std::min(
-      {(levels[n] - levels[1]) / (n - 1), levels[2] - levels[1], levels[n] - levels[n - 1]});
-  if (!(spacing > 0 && largest > 0)) return 4;
-  return std::max(4, static_cast<int>(std::min(17.0, std::log10(largest / spacing) + 2.999999)));
-}
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "graphics/eps.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <memory>
+#include <string_view>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
@@ -238,9 +240,18 @@ class EpsReplay {
 
 }  // namespace
 
+std::string eps_file_name(const std::string& name) {
+  static constexpr std::string_view kExtension = ".eps";
+  const bool has_it =
+      name.size() >= kExtension.size() &&
+      std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return has_it ? name : name + std::string(kExtension);
+}
+
 void exporteps(const std::string& name, PageList& page, int width, int height, int pen_width) {
   TraceScope trace{"PlayList::exporteps"};
-  const std::string path = name + ".eps";
+  const std::string path = eps_file_name(name);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
   if (!file) throw RTException("Cannot create " + path, sys_err);
 

@@ -14,10 +14,16 @@ namespace quorvex {
 
 Command JobSteps::do_runjob() {
   TraceScope trace{"control::do_runjob"};
-  if (controls_.stagegrid && !problem_.staged_time && problem_.stage > 1)
-    problem_.history_store.restore_histories(problem_, 1);
-  if (problem_.staged_time && problem_.stage > 1)
-    problem_.history_store.continue_merged_files(problem_, problem_.stage);
+  if (problem_.time_dependent && problem_.optimization.requested) {
+    // Each pass of a search through time is a run of its own from the start, and so are its
+    // histories: those drawn at the end are the best set's alone.
+    problem_.clear_histories();
+  } else {
+    if (controls_.stagegrid && !problem_.staged_time && problem_.stage > 1)
+      problem_.history_store.restore_histories(problem_, 1);
+    if (problem_.staged_time && problem_.stage > 1)
+      problem_.history_store.continue_merged_files(problem_, problem_.stage);
+  }
   problem_.mesh.set_materials();
 
   const int order_before = problem_.order_in_force;

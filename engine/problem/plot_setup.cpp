@@ -65,6 +65,17 @@ void PlotSetup::assign_panes(bool eigenvalue_problem, bool hardmonitor) {
   }
 }
 
+void PlotSetup::clear_histories() {
+  history_times = DVector{};
+  for (Plot& plot : plots) {
+    if (plot.kind != PlotKind::historyplot) continue;
+    for (DVector2& function : plot.histvalues)
+      for (DVector& series : function) series = DVector{};
+    plot.histintegrals.fill(0);
+    plot.histvsvalues = DVector{};
+  }
+}
+
 void HistoryStore::save_histories(const PlotSetup& setup, int row) {
   if (setup.plots.empty()) return;
   Row& saved = rows_[row] = {.times = setup.history_times};

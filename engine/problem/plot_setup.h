@@ -44,6 +44,8 @@ struct PlotSetup {
 
   /// Numbers the panes, and the slots in the plot file, which monitors get only if `hardmonitor`.
   void assign_panes(bool eigenvalue_problem, bool hardmonitor);
+  /// Empties every HISTORY series, keeping its shape, for a run that starts again at its start.
+  void clear_histories();
 };
 
 /// The HISTORY series and frame counts of earlier stages, for a job that parses every stage anew.

@@ -11,6 +11,7 @@
 #include "baselib/runtime/errors.h"
 #include "engine/host/job_state.h"
 #include "engine/host/launch_options.h"
+#include "graphics/eps.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/rotate_controls.h"
 #include "gui/plots/wplaylist.h"
@@ -50,7 +51,7 @@ std::string strip_export_extension(const std::string& path, const std::string& e
 }
 
 std::string export_file_name(const std::string& name, PictureFormat format) {
-  return format == PictureFormat::eps ? name + ".eps" : bitmap_file_name(name, format);
+  return format == PictureFormat::eps ? eps_file_name(name) : bitmap_file_name(name, format);
 }
 
 PlotPane::PlotPane(wxWindow* parent, int pane, const std::string& name, int list_version)

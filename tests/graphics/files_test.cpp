@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
+#include "graphics/eps.h"
 #include "graphics/play_list.h"
 #include "graphics/plot_file.h"
 #include "tests/graphics/pictures.h"
@@ -133,6 +134,39 @@ TEST(Eps, GhostscriptRendersEveryKindOfPicture) {
   show(surface, solid, 60, 247);
   EXPECT_NE(rendered_text(folder, solid).find("1.8"), std::string::npos);
   EXPECT_THROW(solid.exportplot(folder / "none/p", PictureFormat::eps, 800, 1), RTException);
+}
+
+// A name that already ends in the extension is the file's name; any other name gets it.
+TEST(Eps, AGivenExtensionIsNotAddedAgain) {
+  const ScratchFolder folder;
+  FDrawing drawing;
+  draw_painted_contours(drawing, "a");
+  const std::pair<const char*, const char*> kNames[] = {{"plain", "plain.eps"},
+                                                        {"given.eps", "given.eps"},
+                                                        {"upper.EPS", "upper.EPS"},
+                                                        {"inner.eps_01", "inner.eps_01.eps"}};
+  for (const auto& [name, written] : kNames) {
+    EXPECT_EQ(eps_file_name(name), written) << name;
+    drawing.exportplot(folder / name, PictureFormat::eps, 200, 1);
+    EXPECT_EQ(folder.read(written).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u) << name;
+  }
+  EXPECT_FALSE(folder.has("given.eps.eps"));
+  EXPECT_FALSE(folder.has("upper.EPS.eps"));
+  EXPECT_EQ(eps_file_name("eps"), "eps.eps");
+}
+
+// Ticks ten parts in a million apart, as on the narrow range drawn for a constant, are each
+// labelled with their own value: plainly on x, and with a common exponent on y.
+TEST(Eps, TickLabelsTellNeighbouringTicksApart) {
+  const ScratchFolder folder;
+  FDrawing drawing;
+  drawing.select_list(GridList);
+  drawing.frame_axes({0.99995, 99995, 1.00005, 100005}, {}, false, "x", "y");
+  drawing.swap_redraw();
+  const std::string text = rendered_text(folder, drawing);
+  for (const char* label :
+       {"0.99996", "0.99998", "1.00002", "1.00004", "9.9996", "9.9998", "10.0002", "10.0004", "e4"})
+    EXPECT_NE(text.find(label), std::string::npos) << label << " in\n" << text;
 }
 
 /// Counts the pixels of a colour in the picture as Ghostscript renders it.

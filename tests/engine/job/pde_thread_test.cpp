@@ -210,6 +210,39 @@ TEST_F(Job, TheReportsOfASearchAreThoseOfTheBestSetFound) {
   EXPECT_FALSE(user.failed);
 }
 
+// Each pass of a search through time runs from the start: the histories drawn at the end hold the
+// best set's run alone, not every trial's one after another.
+TEST_F(Job, TheHistoriesOfASearchThroughTimeAreThoseOfTheBestRun) {
+  std::vector<std::vector<double>> plotted;
+  script.at["parse"] = [](PDEData& p) {
+    OptimizerSetup& search = p.optimization;
+    search.requested = p.time_dependent = true;
+    p.controls.stages = 268435455;
+    search.parameter_ids = {p.formulas.parameters.new_param("W", IdKind::parameter)};
+    p.formulas.parameters.define_param(1, 0, 0, trees::new_real(9));
+    Plot& history = p.plots[p.plots.push()];
+    history.kind = PlotKind::historyplot;
+    history.histvalues.create(1);
+    history.histvalues[1].create(1);
+  };
+  script.at["evolve"] = [](PDEData& p) {
+    const double w = p.formulas.parameters[1].definition->value;
+    for (double t : {0.0, 0.5, 1.0}) {
+      p.history_times.push(t);
+      p.plots[1].histvalues[1][1].push(w * t);
+    }
+  };
+  script.at["plot"] = [&](PDEData& p) {
+    plotted = {std::vector<double>(p.history_times.begin(), p.history_times.end()),
+               std::vector<double>(p.plots[1].histvalues[1][1].begin(),
+                                   p.plots[1].histvalues[1][1].end())};
+  };
+  script.best = 2;
+  run();
+  EXPECT_EQ(plotted, (std::vector<std::vector<double>>{{0, 0.5, 1}, {0, 1, 2}}));
+  EXPECT_FALSE(user.failed);
+}
+
 TEST_F(Job, ThePlotFileCountsMonitorsOnlyWhenTheyAreKept) {
   for (const bool hardmonitor : {false, true}) {
     script.at["parse"] = [=](PDEData& p) {
