@@ -491,11 +491,13 @@ std::vector<double> data_of(const std::string& table, int count) {
 }
 
 /// Runs quorvex-batch on `name` in the folder as `run_batch` does, without a shell between, and
-/// returns the most memory it held, in kilobytes; -1 when it did not end normally.
-long peak_memory_of_run(const ScratchFolder& folder, const std::string& name) {
+/// returns the most memory it held, in kilobytes; -1 when it did not end normally, as when it ran
+/// for longer than `seconds`.
+long peak_memory_of_run(const ScratchFolder& folder, const std::string& name, int seconds = 120) {
   const std::string program = std::string(QUORVEX_BIN_DIR) + "/quorvex-batch";
   const pid_t child = fork();
   if (child == 0) {
+    alarm(seconds);
     if (chdir(folder.path().c_str()) != 0) _exit(127);
     setenv("HOME", folder.path().c_str(), 1);
     std::freopen("/dev/null", "w", stdout);
@@ -524,6 +526,19 @@ TEST(RunPictures, AWindowOfNoAreaRefinesNothing) {
   EXPECT_GT(flat, 0);
   EXPECT_LT(flat, 200000) << "kilobytes";
   EXPECT_NE(read_file(folder / "flat_output/flat_log.txt").find("--DONE--"), std::string::npos);
+
+  // In three dimensions a zoomed section grows its window until it meets enough cells; a window
+  // of no width and no height grows all the same, and the run ends.
+  folder.write(
+      "point.pde",
+      "SELECT regrid = off  ngrid = 4\nCOORDINATES cartesian3\nVARIABLES u\nEQUATIONS\n"
+      " u: div(grad(u)) = 0\nEXTRUSION\n SURFACE 'bottom' z = 0\n SURFACE 'top' z = 1\n"
+      "BOUNDARIES\n SURFACE 'bottom' VALUE(u) = 0\n SURFACE 'top' VALUE(u) = 1\n REGION 1\n"
+      "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+      " CONTOUR(u) ON z = 0.5 ZOOM(0.37, 0.2, 0, 0)\n"
+      " CONTOUR(u) ON x = 0.5 ZOOM(0.3, 0.3, 0, 0.4)\nEND\n");
+  EXPECT_GT(peak_memory_of_run(folder, "point.pde", 60), 0) << "the run did not end";
+  EXPECT_NE(read_file(folder / "point_output/point_log.txt").find("--DONE--"), std::string::npos);
 
   folder.write("cut.pde", head + " CONTOUR(u) ON x = 0.5\nEND\n");
   const int status = run_batch(folder, "cut.pde", "> cut.txt 2>&1");
