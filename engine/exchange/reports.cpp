@@ -155,18 +155,24 @@ std::string header_text(const PDEData& problem, const Plot& plot) {
 
 void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, int components,
                      const DPoint3Vector* at_points) {
-  const int functions = std::max(plot.functionlabels.size(), 1);
-  const int points = std::max(plot.attrees.size(), 1);
-  const int per_function = points * (components ? 2 : 1);
-  const int count = functions * per_function;
-  std::string line;
   // The values of a row come function by function, each at every AT point in turn, as a history
-  // writes them; two components of one function are neighbours.
+  // writes them; two components of one function are neighbours. In an eigenvalue problem the
+  // modes of a history take the place of its functions (with AT points) or of its points.
+  const int modes = std::max(problem.controls.modes, 1);
+  const bool mode_rows = plot.modehistory == ModeHistory::functions;
+  const bool mode_columns = plot.modehistory == ModeHistory::points;
+  const int rows = mode_rows ? modes : std::max(plot.functionlabels.size(), 1);
+  const int columns = mode_columns ? modes : std::max(plot.attrees.size(), 1);
+  const int per_row = columns * (components ? 2 : 1);
+  const int count = rows * per_row;
+  std::string line;
   const auto name_of = [&](int index) {
     if (index < 1 || index > count) illegal_index(plot);
-    const int function = (index - 1) / per_function + 1;
-    const int within = (index - 1) % per_function;
-    const int point = (components ? within / 2 : within) + 1;
+    const int row = (index - 1) / per_row + 1;
+    const int within = (index - 1) % per_row;
+    const int column = (components ? within / 2 : within) + 1;
+    const int function = mode_rows ? 1 : row;
+    const int point = mode_columns ? 1 : column;
     line += "<";
     if (function <= plot.functionlabels.size()) line += plot.functionlabels[function].str();
     if (!plot.attrees.empty()) {
@@ -180,6 +186,7 @@ void print_prototype(const PDEData& problem, const Plot& plot, std::FILE* file, 
       }
       line += ")";
     }
+    if (mode_rows || mode_columns) line += format_text("_mode%d", mode_rows ? row : column);
     line += "> ";
   };
   walk_format(

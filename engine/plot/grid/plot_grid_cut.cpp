@@ -150,6 +150,18 @@ bool holds(const DRect& window, const DRect& box) {
          window.ymax >= box.ymax;
 }
 
+/// Widens a zoomed window about its centre by half its width on the left and on the right and by
+/// half its height below and above. A side of no length starts from a thousandth of that side of
+/// the whole projected mesh, or a window of no area would never grow. False when it cannot grow.
+bool grow_window(DRect& window, const DRect& whole) {
+  const double width = window.xmax - window.xmin, height = window.ymax - window.ymin;
+  const double w = width > 0 ? width : (whole.xmax - whole.xmin) / 1000;
+  const double h = height > 0 ? height : (whole.ymax - whole.ymin) / 1000;
+  if (!(w > 0 && h > 0)) return false;
+  window = {window.xmin - w / 2, window.ymin - h / 2, window.xmax + w / 2, window.ymax + h / 2};
+  return true;
+}
+
 /// Keeps the cells of the copied mesh that the plane meets within the window, which grows as the
 /// selection's does, and drops what no kept cell uses.
 void trim_3d_plotmesh(PlotGrid& grid, PlotMesh& mesh, const SectionTest& test) {
@@ -169,8 +181,7 @@ void trim_3d_plotmesh(PlotGrid& grid, PlotMesh& mesh, const SectionTest& test) {
       kept += keep[cell];
     }
     if (!grid.base.zoomed || kept >= least || holds(window, whole)) break;
-    const double w = window.xmax - window.xmin, h = window.ymax - window.ymin;
-    window = {window.xmin - w / 2, window.ymin - h / 2, window.xmax + w / 2, window.ymax + h / 2};
+    if (!grow_window(window, whole)) break;
   }
   for (int cell = 1; cell <= mesh.cells(); ++cell)
     if (mesh.cell_live(cell) && !keep[cell]) mesh.delete_cell(cell);
@@ -278,8 +289,7 @@ void cut_3d_cells(PlotGrid& grid, Evaluator& evaluator, const Plot* plot) {
       if (above && below && inside) chosen.push(cell);
     }
     if (!base.zoomed || chosen.size() >= least || holds(window, whole)) break;
-    const double w = window.xmax - window.xmin, h = window.ymax - window.ymin;
-    window = {window.xmin - w / 2, window.ymin - h / 2, window.xmax + w / 2, window.ymax + h / 2};
+    if (!grow_window(window, whole)) break;
   }
 
   auto flat = std::make_unique<PlotMesh>(2, mesh.domain);

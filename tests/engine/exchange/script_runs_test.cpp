@@ -491,11 +491,13 @@ std::vector<double> data_of(const std::string& table, int count) {
 }
 
 /// Runs quorvex-batch on `name` in the folder as `run_batch` does, without a shell between, and
-/// returns the most memory it held, in kilobytes; -1 when it did not end normally.
-long peak_memory_of_run(const ScratchFolder& folder, const std::string& name) {
+/// returns the most memory it held, in kilobytes; -1 when it did not end normally, as when it ran
+/// for longer than `seconds`.
+long peak_memory_of_run(const ScratchFolder& folder, const std::string& name, int seconds = 120) {
   const std::string program = std::string(QUORVEX_BIN_DIR) + "/quorvex-batch";
   const pid_t child = fork();
   if (child == 0) {
+    alarm(seconds);
     if (chdir(folder.path().c_str()) != 0) _exit(127);
     setenv("HOME", folder.path().c_str(), 1);
     std::freopen("/dev/null", "w", stdout);
@@ -524,6 +526,19 @@ TEST(RunPictures, AWindowOfNoAreaRefinesNothing) {
   EXPECT_GT(flat, 0);
   EXPECT_LT(flat, 200000) << "kilobytes";
   EXPECT_NE(read_file(folder / "flat_output/flat_log.txt").find("--DONE--"), std::string::npos);
+
+  // In three dimensions a zoomed section grows its window until it meets enough cells; a window
+  // of no width and no height grows all the same, and the run ends.
+  folder.write(
+      "point.pde",
+      "SELECT regrid = off  ngrid = 4\nCOORDINATES cartesian3\nVARIABLES u\nEQUATIONS\n"
+      " u: div(grad(u)) = 0\nEXTRUSION\n SURFACE 'bottom' z = 0\n SURFACE 'top' z = 1\n"
+      "BOUNDARIES\n SURFACE 'bottom' VALUE(u) = 0\n SURFACE 'top' VALUE(u) = 1\n REGION 1\n"
+      "  START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+      " CONTOUR(u) ON z = 0.5 ZOOM(0.37, 0.2, 0, 0)\n"
+      " CONTOUR(u) ON x = 0.5 ZOOM(0.3, 0.3, 0, 0.4)\nEND\n");
+  EXPECT_GT(peak_memory_of_run(folder, "point.pde", 60), 0) << "the run did not end";
+  EXPECT_NE(read_file(folder / "point_output/point_log.txt").find("--DONE--"), std::string::npos);
 
   folder.write("cut.pde", head + " CONTOUR(u) ON x = 0.5\nEND\n");
   const int status = run_batch(folder, "cut.pde", "> cut.txt 2>&1");
@@ -567,6 +582,48 @@ TEST(RunExports, FormattedHistoryHeaderNamesTheColumnsItWrites) {
     EXPECT_NEAR(x2, 0.75, 1e-9);
   }
   EXPECT_GT(rows, 3) << text;
+
+  // In an eigenvalue problem the modes of a history without AT points are its columns, and those
+  // of a history at AT points its rows: every value of a row is named, mode by mode.
+  run_for(folder, "drum",
+          "SELECT regrid = off  ngrid = 4  modes = 2  stages = 2\nVARIABLES u\n"
+          "DEFINITIONS\n w = STAGED(1.1, 1.25)\nEQUATIONS\n u: div(grad(u)) + lambda*u = 0\n"
+          "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = 0 LINE TO (w, 0) TO (w, 1) TO (0, 1)"
+          " TO CLOSE\nHISTORIES\n"
+          " HISTORY(LAMBDA, 2*LAMBDA) EXPORT FORMAT '#t#R #i#E' FILE 'lambda.txt'\n"
+          " HISTORY(u^2) AT (0.3, 0.5) (0.6, 0.5) EXPORT FORMAT '#t#R #i#E' FILE 'at.txt'\nEND\n",
+          "");
+  const auto columns = [](const std::string& file) {
+    std::vector<std::string> names;
+    const auto at = file.find("<Time>");
+    std::istringstream line(file.substr(at, file.find('\n', at) - at));
+    for (std::string name; line >> name;) names.push_back(name);
+    std::vector<double> first_row;
+    std::istringstream row(file.substr(file.find("}\n", at) + 2));
+    std::string values;
+    std::getline(row, values);
+    std::istringstream numbers(values);
+    for (double v; numbers >> v;) first_row.push_back(v);
+    return std::pair{names, first_row};
+  };
+  const std::string lambda = read_file(folder / "drum_output/lambda.txt");
+  ASSERT_NE(lambda.find("<Time>"), std::string::npos) << lambda;
+  const auto [lambda_names, lambdas] = columns(lambda);
+  EXPECT_EQ(lambda_names, (std::vector<std::string>{"<Time>", "<LAMBDA_mode1>", "<LAMBDA_mode2>",
+                                                    "<2*LAMBDA_mode1>", "<2*LAMBDA_mode2>"}))
+      << lambda;
+  ASSERT_EQ(lambdas.size(), 5u) << lambda;
+  EXPECT_LT(lambdas[1], lambdas[2]);
+  EXPECT_NEAR(lambdas[3], 2 * lambdas[1], 1e-6 * lambdas[1]);
+  EXPECT_NEAR(lambdas[4], 2 * lambdas[2], 1e-6 * lambdas[2]);
+  const std::string at = read_file(folder / "drum_output/at.txt");
+  ASSERT_NE(at.find("<Time>"), std::string::npos) << at;
+  const auto [at_names, at_values] = columns(at);
+  EXPECT_EQ(at_names,
+            (std::vector<std::string>{"<Time>", "<u^2(0.3,0.5)_mode1>", "<u^2(0.6,0.5)_mode1>",
+                                      "<u^2(0.3,0.5)_mode2>", "<u^2(0.6,0.5)_mode2>"}))
+      << at;
+  EXPECT_EQ(at_values.size(), at_names.size()) << at;
 }
 
 // A TABLE keeps to its FRAME as a picture does: u = x + 2y is exact on the frame's grid. A frame
