@@ -56,6 +56,8 @@ class FieldEquation {
   /// The equation times the metric's Jacobian, so that it is integrated over plain coordinates.
   Tree weighted_terms() {
     Tree terms = resolve(context_, equation_.raw_equation, false);
+    if (Modifier::dimension_cut_loses_terms(context_, terms, problem_.dimension))
+      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
