@@ -56,6 +56,8 @@ class FieldEquation {
   /// The equation times the metric's Jacobian, so that it is integrated over plain coordinates.
   Tree weighted_terms() {
     Tree terms = resolve(context_, equation_.raw_equation, false);
+    if (Modifier::dimension_cut_loses_terms(context_, terms, problem_.dimension))
+      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
@@ -275,18 +277,19 @@ void build_equations(PDEData& problem) {
       for (TreeVector& row : *table) row.resize(problem.var_count());
     }
     for (int c : compartments(problem, true)) {
+      const std::uint32_t start = elapsed_ms(0);
       if (source_of(problem).variable_exists(equation.variable, c)) {
-        const std::uint32_t start = elapsed_ms(0);
         FieldEquation(problem, equation, c).build();
-        if (timing_flag)
-          std::fprintf(thread_context().out,
-                       "Timing: Analyze FIELD EQUATION %d in REGION %d = %u ms\n", equation.number,
-                       c, elapsed_ms(start));
       } else {
         for (TreeVector* list : {&equation.source, &equation.galerkin, &equation.time_galerkin})
           (*list)[c] = trees::new_real(0);
       }
       record_sizes(equation, c);
+      // Also where the variable is inactive, whose equation there is the constant zero.
+      if (timing_flag)
+        std::fprintf(thread_context().out,
+                     "Timing: Analyze FIELD EQUATION %d in REGION %d = %u ms\n", equation.number, c,
+                     elapsed_ms(start));
     }
     for (TreeVector* list : lists) share(problem, *list);
     for (TreeVector2* table : tables) share(problem, *table);

@@ -67,6 +67,9 @@ void check_vectors(TreeRef tree);
 
 /// In two dimensions a vector that stands where a scalar belongs becomes its third component.
 Tree dimensionalize(Tree tree, int dimension);
+/// Whether that would drop a first or second component that is not zero: a vector term written
+/// in a scalar equation, rather than one that points out of the plane.
+bool dimension_cut_loses_terms(ProblemContext& context, TreeRef tree, int dimension);
 /// REAL or IMAG of an explicit complex pair at the root becomes that part.
 Tree complex_branch(Tree tree);
 /// Turns each coordinate that a variable moves into that variable.

@@ -184,7 +184,27 @@ Tree cut_to_scalar(Tree tree) {
   return tree;
 }
 
+/// Whether a vector that the cut reduces to its third component has another that is not zero.
+bool loses_in_plane_part(ProblemContext& context, const TreeNode* tree) {
+  if (!tree) return false;
+  if (tree->op == Op::vector && tree->nleaf == 3) {
+    for (int i = 1; i <= 2; ++i) {
+      const Tree part = treesimp::simplify(context, cut_to_scalar(trees::copy_tree(tree->leaf(i))));
+      if (part && !(part->is_constant() && part->value == 0)) return true;
+    }
+    return false;
+  }
+  if (tree->group == OpGroup::vectorop || tree->op == Op::function) return false;
+  for (const Tree& leaf : tree->leaves())
+    if (loses_in_plane_part(context, leaf.get())) return true;
+  return false;
+}
+
 }  // namespace
+
+bool dimension_cut_loses_terms(ProblemContext& context, TreeRef tree, int dimension) {
+  return dimension == 2 && loses_in_plane_part(context, tree.get());
+}
 
 Tree expand_operator(ProblemContext& context, Tree node) {
   const bool gives_vector = node->op == Op::grad || node->op == Op::vcurl ||

@@ -79,10 +79,12 @@ struct Item {
   void font_bit(int bit) const { c.font_style = on() ? c.font_style | bit : c.font_style & ~bit; }
 };
 
-/// A deferred selector is also the only kind that INITIAL SELECT takes. Batch slaves inherit the
+/// A deferred selector is also the only kind that INITIAL SELECT takes, unless it is marked
+/// analysed: that one is read when the equations are analysed, before any solve, so a value for the
+/// initial equations alone could never take effect and is refused. Batch slaves inherit the
 /// members of those marked so. Those marked not negative are the mesh growths: below zero the
 /// cell size shrinks away from every feature, and the division of the boundary never ends.
-enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4, kNotNegative = 8 };
+enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4, kNotNegative = 8, kAnalysed = 16 };
 constexpr unsigned kBoth = kDeferred | kBatch;
 
 constexpr int kSpectrum = static_cast<int>(ColourMode::spectrum);
@@ -228,7 +230,7 @@ const Selector kFlags[] = {
     {"DENSE", &C::dense, kDeferred},               {"NONLINEAR", &C::nonlinear, kDeferred},
     {"NONSYMMETRIC", &C::nonsymmetric, kDeferred}, {"RENORMALIZE", &C::renormalize, kDeferred},
     {"SYMMETRIZE", &C::symmetrize, kDeferred},     {"NRUPFIT", &C::nrupfit, kBoth},
-    {"REMATRIX", &C::rematrix, kBoth},             {"UPWIND", &C::upwind, kBoth},
+    {"REMATRIX", &C::rematrix, kBoth},             {"UPWIND", &C::upwind, kBoth | kAnalysed},
     {"DIRECT", &C::direct, kBoth, true},           {"LAPACK", &C::direct, kBoth, true},
     {"NOPRECON", &C::precondition, kBoth, kNone},  {"DIPRECON", &C::precondition, kBoth, kDInv},
     {"ATAPRECON", &C::precondition, kBoth, kAtA},  {"BIPRECON", &C::precondition, kBoth, kBInv},
@@ -318,7 +320,7 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
   for (const Selector& selector : table) {
     if (selector.name != name) continue;
     const bool deferred = selector.marks & kDeferred;
-    if (item.mode == SelectMode::initial && !deferred) return false;
+    if (item.mode == SelectMode::initial && (!deferred || selector.marks & kAnalysed)) return false;
     const double value = selector.choice >= 0         ? selector.choice
                          : selector.marks & kOpposite ? !item.on()
                                                       : item.x;

@@ -354,7 +354,8 @@ void ParseTable::smooth(double sx, double sy) {
       if (sx == 0) return;
       smoothed =
           relax(data, [&](std::vector<double>& u) { return relax1d(u, grid.X, grid, sx * sx); });
-      parser_.problem.job.log.print("SMOOTHED TABLE %d INTEGRAL=%g DATA INTEGRAL=%g\n", number,
+      // The first figure is the point count plus one, the form log readers know: not the number.
+      parser_.problem.job.log.print("SMOOTHED TABLE %d INTEGRAL=%g DATA INTEGRAL=%g\n", nx + 1,
                                     trapezoid(grid.X, smoothed), trapezoid(grid.X, data));
     }
     for (int j = 1; j <= ny; ++j)

@@ -15,6 +15,11 @@ struct TimingOn {
 
 TEST(Listings, TimingNamesEveryFieldEquationInEveryCompartment) {
   AnalysedScript script{"variables u v equations u: div(grad(u)) + v = 0  v: v = 1", 2};
+  // v is inactive in the second region: its equation there is zero, and still has its line.
+  Vector<BVector>& exists = script.problem.domain->var_in_region;
+  exists.create(2);
+  exists[1] = BVector{1, 1};
+  exists[2] = BVector{1, 0};
   CapturedLog captured;
   {
     TimingOn timing;

@@ -195,10 +195,21 @@ TEST(WeakForm, WhatCannotBeSolvedIsRefused) {
       {"del2(u) = time_integral(val(u, 0, 0))", "Implicit dependences of variables"},
       {"del2(u) = integral(grad(u))", "Argument must be scalar"},
       {"del2(u) = integral(1, 'nowhere')", "Can't Find Region nowhere"},
-      {"div(k*grad(u)) + u = 0", "Expression Evaluator has encountered\nan ILLEGAL OPERATOR"}};
+      {"div(k*grad(u)) + u = 0", "Expression Evaluator has encountered\nan ILLEGAL OPERATOR"},
+      // In the plane only a vector's third component may stand for a scalar.
+      {"del2(u) + vector(1, 2) = 0", "A Scalar Value is required."},
+      {"del2(u) + vector(0, x, 3) = 0", "A Scalar Value is required."}};
   for (const auto& [equation, message] : cases) {
     AnalysedScript script{"variables u definitions k equations " + equation};
     EXPECT_EQ(script.analyse().substr(0, message.size()), message) << equation;
+  }
+}
+
+TEST(WeakForm, InThePlaneAVectorOutOfItStandsForItsThirdComponent) {
+  for (const char* equation :
+       {"curl(curl(u)) + vector(0, 0, 1) = 0", "curl((1 + x^2)*curl(u)) = vector(0, 0, y)"}) {
+    AnalysedScript script{std::string("variables u equations ") + equation};
+    EXPECT_EQ(script.analyse(), "") << equation;
   }
 }
 

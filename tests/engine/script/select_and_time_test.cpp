@@ -100,6 +100,8 @@ TEST(Select, FaultsAreReportedAtTheName) {
       {"SELECT `precondition on", "Undefined SELECTOR"},
       {"INITIAL SELECT `ngrid = 5", "Undefined Selector: NGRID\n"},
       {"INITIAL SELECT `notips", "Undefined SELECTOR"},
+      // Upwinding is settled when the equations are analysed, before the initial ones are solved.
+      {"INITIAL SELECT direct `upwind off", "Undefined SELECTOR"},
       {"SELECT debug(grid, `matrix)", "BAD DEBUG FLAG"},
       {"SELECT `nodelimit = 10", "NODELIMIT has been replaced by CELL_LIMIT"},
       {"VARIABLES u SELECT order = `u", "A Constant value is required"},

@@ -1,5 +1,6 @@
 // TABLE files, their modifiers, and TABULATE.
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "tests/engine/script/parsed_script.h"
@@ -22,8 +23,14 @@ struct TableScript {
     std::string text = definitions;
     for (std::size_t at; (at = text.find("@/")) != std::string::npos;)
       text.replace(at, 1, folder.path());
-    return std::make_unique<ParsedScript>("VARIABLES u DEFINITIONS " + text);
+    auto parsed = std::make_unique<ParsedScript>(
+        "VARIABLES u DEFINITIONS " + text, "test.pde",
+        [&](PDEData& problem) { problem.job.log.open(folder / "run.log"); });
+    parsed->problem.job.log.flush();
+    return parsed;
   }
+  /// The job log of the last parse.
+  std::string log() const { return folder.read("run.log"); }
 };
 
 const TableRecord& table_of(ParsedScript& parsed, const std::string& name) {
@@ -200,6 +207,20 @@ TEST(Tables, SmoothingSolvesTheSmoothingEquationInEveryTable) {
   // Linear data have no second difference.
   const GridTable& lin = *table_of(*parsed, "LIN").grid;
   for (int i = 1; i <= 4; ++i) EXPECT_NEAR(lin.at(i), 1 + 2 * lin.X[i], 1e-12);
+  // The log names a smoothed table by its point count plus one. The trapezoid rule is exact for
+  // the line; the sine's integral shrinks by the factor above, up to the rule's error.
+  const std::string log = script.log();
+  EXPECT_NE(log.find("SMOOTHED TABLE 5 INTEGRAL=20 DATA INTEGRAL=20\n"), log.npos) << log;
+  const std::string sine = "SMOOTHED TABLE 102 INTEGRAL=";
+  const std::size_t first = log.find(sine), second = log.find(sine, first + 1);
+  ASSERT_NE(second, log.npos) << log;
+  for (std::size_t at : {first, second}) {
+    double smoothed = 0, data = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + at + sine.size(), "%lf DATA INTEGRAL=%lf", &smoothed, &data), 2);
+    EXPECT_NEAR(data, 2 / std::numbers::pi, 1e-4);
+    EXPECT_NEAR(smoothed, data * expected, 1e-4);
+  }
 
   // Two dimensions, smoothed along y only: the first and last rows keep their data.
   parsed = script.parse("t = SMOOTH(0, 0.5) TABLE('@/two.tbl')",
