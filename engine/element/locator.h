@@ -102,7 +102,7 @@ struct Locator : LocalCoord, CellMap {
   /// Global derivatives of the functions of `basis`; zeros along a direction the cell lacks.
   void first_derivatives(BasisArray& out, const Basis& basis, int direction) const;
   /// Second derivatives of the solution basis; `code` is 4·a + b for directions a, b in any order.
-  /// Higher derivatives leave out the curvature of the map.
+  /// In a curved cell they and the third derivatives include the curvature of the map.
   void second_derivatives(BasisArray& out, int code) const;
 
   // A field at the point, given its coefficients in the element's local order.
@@ -122,6 +122,11 @@ struct Locator : LocalCoord, CellMap {
  private:
   /// How the local coordinates change along a global direction.
   LocalDirection local_rates(int direction) const;
+  /// True when the geometric map has terms beyond the vertices.
+  bool map_curved() const;
+  /// Second and third derivatives of the position along global directions; zero when straight.
+  DPoint3 map_second(int a, int b) const;
+  DPoint3 map_third(int a, int b, int c) const;
 };
 
 }  // namespace quorvex

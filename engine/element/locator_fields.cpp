@@ -1,5 +1,7 @@
 // Basis functions and interpolated fields at a Locator's point.
 
+#include <algorithm>
+
 #include "engine/element/element.h"
 
 namespace quorvex {
@@ -8,6 +10,19 @@ namespace {
 double combine(const BasisArray& functions, ListView<double> coefs) {
   double sum = 0;
   for (int i = 1; i <= functions.size(); ++i) sum += functions[i] * coefs[i];
+  return sum;
+}
+
+double component(const DPoint3& p, int direction) {
+  return direction == 1 ? p.x : direction == 2 ? p.y : p.z;
+}
+
+/// The sum of the map's terms beyond the vertices, whose basis derivatives are `derivs`.
+DPoint3 map_terms(const Element& element, const Basis& map, const BasisArray& derivs) {
+  DPoint3 sum{};
+  const int count = std::min(map.Ndof, element.XDOF);
+  for (int i = map.Dim + 2; i <= count; ++i)
+    sum += DPoint3{element.X[i], element.Y[i], element.Z[i]} * derivs[i];
   return sum;
 }
 
@@ -45,8 +60,45 @@ void Locator::eval_extra_basis(const Basis& basis) {
   first_derivatives(extra_grad_z, basis, 3);
 }
 
+bool Locator::map_curved() const {
+  const Basis& map = element->map_basis();
+  return std::min(map.Ndof, element->XDOF) > map.Dim + 1;
+}
+
+DPoint3 Locator::map_second(int a, int b) const {
+  const Basis& map = element->map_basis();
+  BasisArray derivs;
+  basis_second(derivs, map, *this, local_rates(a), local_rates(b));
+  return map_terms(*element, map, derivs);
+}
+
+DPoint3 Locator::map_third(int a, int b, int c) const {
+  const Basis& map = element->map_basis();
+  BasisArray derivs;
+  basis_third(derivs, map, *this, local_rates(a), local_rates(b), local_rates(c));
+  return map_terms(*element, map, derivs);
+}
+
+// With x(ξ) the map and u = û∘ξ, differentiating x(ξ(x)) = x gives
+//   u,ab  = û·ξ,a ξ,b − u,m x_m,ab
+//   u,abc = û·ξ,a ξ,b ξ,c − u,mc x_m,ab − u,mb x_m,ac − u,ma x_m,bc − u,m x_m,abc
+// where x_m,ab are the map's derivatives along global directions and the first terms are the
+// basis derivatives taken with the coordinate gradients held fixed. Without the map's terms a
+// second derivative near a curved wall is off by about the gradient over the wall's radius, and
+// a third derivative grows as the cells shrink.
+
 void Locator::second_derivatives(BasisArray& out, int code) const {
-  basis_second(out, *element->basis, *this, local_rates(code / 4), local_rates(code % 4));
+  const int a = code / 4, b = code % 4;
+  basis_second(out, *element->basis, *this, local_rates(a), local_rates(b));
+  if (!map_curved()) return;
+  const DPoint3 bend = map_second(a, b);
+  BasisArray slopes;
+  for (int m = 1; m <= element->NDIM; ++m) {
+    const double x_ab = component(bend, m);
+    if (x_ab == 0) continue;
+    first_derivatives(slopes, *element->basis, m);
+    for (int i = 1; i <= out.size(); ++i) out[i] -= slopes[i] * x_ab;
+  }
 }
 
 double Locator::interpolate(ListView<double> coefs) {
@@ -77,10 +129,20 @@ double Locator::second_derivative_value(ListView<double> coefs, int code) const 
 double Locator::third_derivative_value(ListView<double> coefs, int code) const {
   constexpr int kXXX = 21;
   if (element->NDIM == 1) code = kXXX;
+  const int a = code / 16, b = code / 4 % 4, c = code % 4;
   BasisArray functions;
-  basis_third(functions, *element->basis, *this, local_rates(code / 16), local_rates(code / 4 % 4),
-              local_rates(code % 4));
-  return combine(functions, coefs);
+  basis_third(functions, *element->basis, *this, local_rates(a), local_rates(b), local_rates(c));
+  double value = combine(functions, coefs);
+  if (!map_curved() || std::min({a, b, c}) < 1 || std::max({a, b, c}) > element->NDIM) return value;
+  const DPoint3 x_ab = map_second(a, b), x_ac = map_second(a, c), x_bc = map_second(b, c);
+  const DPoint3 x_abc = map_third(a, b, c);
+  for (int m = 1; m <= element->NDIM; ++m) {
+    const auto second = [&](int d) { return second_derivative_value(coefs, 4 * m + d); };
+    first_derivatives(functions, *element->basis, m);
+    value -= second(c) * component(x_ab, m) + second(b) * component(x_ac, m) +
+             second(a) * component(x_bc, m) + combine(functions, coefs) * component(x_abc, m);
+  }
+  return value;
 }
 
 double Locator::derivative(int a, int b, int c, ListView<double> coefs) {

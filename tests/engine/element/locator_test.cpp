@@ -42,6 +42,47 @@ TEST(Locator, LocalizeInvertsTheMap) {
     }
 }
 
+TEST(Locator, HigherDerivativesOfACurvedCellAreThoseOfTheFieldInSpace) {
+  // Differences of the first derivatives, which the coordinate gradients give exactly, are the
+  // independent truth: the field is the interpolant seen through the curved map.
+  for (int dim = 2; dim <= 3; ++dim)
+    for (int order = 2; order <= 3; ++order) {
+      SCOPED_TRACE(testing::Message() << dim << "D, order " << order);
+      Element element;
+      load_single_cell(element, order, skew_cell(dim), some_bulges(dim));
+      Element probe = element;
+      DVector coefs;
+      for (int i = 1; i <= element.NCOF; ++i) coefs.push(std::sin(1.7 * i) + 0.3 * i);
+      const auto slope = [&](const DPoint3& p, int direction) {
+        probe.locator.localize(p);
+        return probe.locator.first_derivative(coefs, direction);
+      };
+      const auto along = [](int direction, double h) {
+        return DPoint3{direction == 1 ? h : 0, direction == 2 ? h : 0, direction == 3 ? h : 0};
+      };
+      Locator& at = element.locator;
+      at.move_to(centroid_points[dim]);
+      const DPoint3 p = at.point;
+      for (int a = 1; a <= dim; ++a)
+        for (int b = a; b <= dim; ++b) {
+          constexpr double h2 = 1e-5;
+          const double second =
+              (slope(p + along(a, h2), b) - slope(p - along(a, h2), b)) / (2 * h2);
+          EXPECT_NEAR(at.derivative(a, b, 0, coefs), second, 1e-5 * (1 + std::abs(second)))
+              << a << b;
+          for (int c = b; c <= dim; ++c) {
+            constexpr double h3 = 1e-3;
+            const DPoint3 da = along(a, h3), db = along(b, h3);
+            const double third = (slope(p + da + db, c) - slope(p + da - db, c) -
+                                  slope(p - da + db, c) + slope(p - da - db, c)) /
+                                 (4 * h3 * h3);
+            EXPECT_NEAR(at.derivative(a, b, c, coefs), third, 1e-4 * (1 + std::abs(third)))
+                << a << b << c;
+          }
+        }
+    }
+}
+
 TEST(Locator, CollapsedCellsContainNothing) {
   Element element;
   load_single_cell(element, 1, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}});
