@@ -164,17 +164,13 @@ void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {
 }
 
 double Evaluator::cell_integral(TreeRef tree, bool weighted) {
+  const FormProgram* form = tree && tree->forms ? tree->forms->value.get() : nullptr;
+  if (form) begin_program_pass(*form);
   double sum = 0;
-  if (const FormProgram* form = tree && tree->forms ? tree->forms->value.get() : nullptr) {
-    begin_program_pass(*form);
-    const ScalarProgram program = form->whole();
-    for_each_point(cell_points, tree, [&](Locator& point) {
-      sum += run(*form, program) * (weighted ? point.weight : 1);
-    });
-    return sum;
-  }
-  for_each_point(cell_points, tree,
-                 [&](Locator& point) { sum += eval_scalar(tree) * (weighted ? point.weight : 1); });
+  for_each_point(cell_points, tree, [&](Locator& point) {
+    const double value = form ? run(*form, form->whole()) : eval_scalar(tree);
+    sum += value * (weighted ? point.weight : 1);
+  });
   return sum;
 }
 

@@ -1,4 +1,5 @@
-// A weak form flattened into a list of terms, each with its coefficient as a short program.
+// A weak form flattened into a list of terms, each with its coefficient as a short program; a
+// finished scalar tree flattened whole, for its integral over a cell.
 //
 // The cell loops evaluate the same finished tree at every rule point of every cell. Walking the
 // tree costs a dispatch per node and a walk over the signed sum for every point; the program does

@@ -376,6 +376,16 @@ TEST_F(CellIntegrals, CompiledFormsMatchTheWalkForEveryOperator) {
     // Only a program too deep for its stack is left to the walk.
     const bool deep = std::string_view(name).ends_with("past the stack");
     EXPECT_EQ(residual->forms && residual->forms->residual, !deep) << name;
+
+    // The integrand on its own, as the volume integrals of records take it.
+    F whole = shared(integrand);
+    ASSERT_EQ(whole->forms && whole->forms->value, !deep) << name;
+    const auto integral = [&] { return ev.cell_integral(whole.tree, true); };
+    ev.flags = 0;
+    const double compiled = integral();
+    const unsigned integral_flags = std::exchange(ev.flags, 0);
+    EXPECT_EQ(compiled, walked(whole, integral)) << name;
+    EXPECT_EQ(integral_flags, ev.flags) << name;
   }
 }
 
