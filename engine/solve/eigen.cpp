@@ -289,10 +289,15 @@ class Subspace {
       for (int l = 1; l <= p(); ++l) x.addw(q(l, j), y_[l]);
       x.mul(master.column_factors);
       if (controls_.renormalize) {
-        double largest = 0;
-        for (int k = 1; k <= master.nM; ++k)
+        // Scaled by its nodal values; a mesh whose nodes are all held has none free, and a mode
+        // left at the iteration's size would look converged to the error estimate.
+        double largest = 0, any = 0;
+        for (int k = 1; k <= master.nM; ++k) {
+          any = std::max(any, std::abs(x[k]));
           if (problem_.mesh.COFKIND[master.coefficient_list[k]].level() <= 1)
             largest = std::max(largest, std::abs(x[k]));
+        }
+        if (largest == 0) largest = any;
         if (largest > 0) x.mulc(problem_.nvars / largest);
       }
       master.scatter_unknowns(set(j).values, set(j).global_values, constraints_, x);

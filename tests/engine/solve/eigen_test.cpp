@@ -56,6 +56,21 @@ TEST(Eigen, SquareMembraneHasItsExactModes) {
   EXPECT_FALSE(run.job.failed());
 }
 
+// Two cells whose corners all lie on the held walls leave only the higher functions free. Their
+// first mode, far from 2 pi^2, must not be measured as converged, or the mesh is never refined.
+TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
+  SquareProblem run{"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0", 1,
+                    [](PDEData& problem) {
+                      problem.controls.modes = 1;
+                      problem.controls.regrid = false;
+                    }};
+  run.hold(1, "ZERO", true).start();
+  eigensol::do_eigen(run.problem, run);
+  ASSERT_GE(run.problem.eigenvalues.size(), 1);
+  EXPECT_GT(std::abs(run.problem.eigenvalues[1] / (2 * pi * pi) - 1), 1e-2);
+  EXPECT_GT(run.problem.max_error, 10 * run.problem.controls.errlim);
+}
+
 // A global variable whose equation holds the eigenvalue brings its own mode, lambda = 30/2, among
 // those of the field, which are (n pi)^2 + (m pi)^2 with u held on x = 0 and x = 1 alone.
 TEST(Eigen, GlobalEquationTakesItsEigenvalueTermsToTheMassSide) {
