@@ -11,33 +11,43 @@ namespace {
 /// Below this a product takes less time than calling the pool.
 constexpr int kEntriesWorthThreads = 30000;
 
-/// The entries k..end - 1 of a row times x, in extended sums rounded once: two of them, because
-/// an extended addition takes several cycles to give its result.
+/// The entries k..end - 1 of a row times x (entry i at x[i * stride]), in extended sums rounded
+/// once: two of them, because an extended addition takes several cycles to give its result.
 [[gnu::always_inline]] inline double row_times(const int* column, const double* value,
                                                std::ptrdiff_t k, std::ptrdiff_t end,
-                                               const double* x) {
+                                               const double* x, std::ptrdiff_t stride) {
   long double even = 0, odd = 0;
   for (; k + 1 < end; k += 2) {
-    even += static_cast<long double>(value[k]) * x[column[k]];
-    odd += static_cast<long double>(value[k + 1]) * x[column[k + 1]];
+    even += static_cast<long double>(value[k]) * x[column[k] * stride];
+    odd += static_cast<long double>(value[k + 1]) * x[column[k + 1] * stride];
   }
-  if (k < end) even += static_cast<long double>(value[k]) * x[column[k]];
+  if (k < end) even += static_cast<long double>(value[k]) * x[column[k] * stride];
   return static_cast<double>(even + odd);
 }
 
 /// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
-/// a `ProductSum` over the row in order: the lanes' sums run side by side on vector instructions,
-/// which extended sums cannot use, and a lane's bits do not depend on the lanes beside it.
+/// split into a double and its error (`product_sum_add`) over the row in order: the lanes' sums run
+/// side by side on vector instructions, which extended sums cannot use, and a lane's bits do not
+/// depend on the lanes beside it. A lane whose total is not finite is summed again as the lone
+/// product sums, whose range keeps a product or a partial sum beyond 1e308, and an infinite term
+/// infinite.
 template <int N>
 [[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
-                                            std::ptrdiff_t k, std::ptrdiff_t end, const double* in,
-                                            double* out) {
+                                            std::ptrdiff_t first, std::ptrdiff_t end,
+                                            const double* in, double* out) {
   double high[N] = {}, low[N] = {};
-  for (; k < end; ++k) {
+  for (std::ptrdiff_t k = first; k < end; ++k) {
     const double a = value[k], *u = in + column[k] * N;
-    for (int l = 0; l < N; ++l) ProductSum::add_product(high[l], low[l], a, u[l]);
+    for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
   }
-  for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
+  bool finite = true;
+  for (int l = 0; l < N; ++l) {
+    out[l] = high[l] + low[l];
+    finite &= std::isfinite(out[l]);
+  }
+  if (!finite) [[unlikely]]
+    for (int l = 0; l < N; ++l)
+      if (!std::isfinite(out[l])) out[l] = row_times(column, value, first, end, in + l, N);
 }
 
 }  // namespace
@@ -107,7 +117,7 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
                          in = x.data, out = y.data](int first, int last) {
     for (int i = first; i <= last; ++i)
-      out[i] = row_times(column, value, start[i], start[i + 1], in);
+      out[i] = row_times(column, value, start[i], start[i + 1], in, 1);
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len >= kEntriesWorthThreads);
