@@ -28,9 +28,7 @@ constexpr int kEntriesWorthThreads = 30000;
 /// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
 /// split into a double and its error (`product_sum_add`) over the row in order: the lanes' sums run
 /// side by side on vector instructions, which extended sums cannot use, and a lane's bits do not
-/// depend on the lanes beside it. A lane whose total is not finite is summed again as the lone
-/// product sums, whose range keeps a product or a partial sum beyond 1e308, and an infinite term
-/// infinite.
+/// depend on the lanes beside it.
 template <int N>
 [[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
                                             std::ptrdiff_t first, std::ptrdiff_t end,
@@ -40,14 +38,7 @@ template <int N>
     const double a = value[k], *u = in + column[k] * N;
     for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
   }
-  bool finite = true;
-  for (int l = 0; l < N; ++l) {
-    out[l] = high[l] + low[l];
-    finite &= std::isfinite(out[l]);
-  }
-  if (!finite) [[unlikely]]
-    for (int l = 0; l < N; ++l)
-      if (!std::isfinite(out[l])) out[l] = row_times(column, value, first, end, in + l, N);
+  for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
 }
 
 }  // namespace
@@ -136,6 +127,16 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
           lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
       });
     });
+    // A lane's sum turns NaN at an infinite term and beyond the range of a double, where the
+    // extended sums of the lone product keep what they can. Checked in a pass of its own: a test
+    // in the lanes' loop keeps their sums off vector instructions.
+    const std::ptrdiff_t lanes = x.lanes;
+    for (int i = first; i <= last; ++i) {
+      double* out = y.row(i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l)
+        if (!std::isfinite(out[l])) [[unlikely]]
+          out[l] = row_times(column, value, start[i], start[i + 1], x.row(0) + l, lanes);
+    }
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);
