@@ -1,5 +1,8 @@
 #include "baselib/linalg/packed_matrix.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/wide_vectors.h"
 #include "baselib/runtime/worker_pool.h"
@@ -39,6 +42,16 @@ template <int N>
     for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
   }
   for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
+}
+
+/// Whether v[0..n - 1] holds an infinity or a NaN, whose exponent bits are all ones: a test on
+/// integers, which runs on vector instructions.
+[[gnu::always_inline]] inline bool any_not_finite(const double* v, std::ptrdiff_t n) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  std::uint64_t found = 0;
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    found |= (std::bit_cast<std::uint64_t>(v[i]) & kExponent) == kExponent;
+  return found != 0;
 }
 
 }  // namespace
@@ -121,16 +134,20 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
   y.shape(rows, x.lanes);
   const auto multiply = [&, start = starts.data, column = columns.data, value = values.data](
                             int first, int last) {
+    const std::ptrdiff_t lanes = x.lanes;
+    bool out_of_range = false;
     on_fused_vectors([&] {
       dispatch_lanes(x.lanes, [&]<int N>() {
         for (int i = first; i <= last; ++i)
           lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
       });
+      out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
     });
     // A lane's sum turns NaN at an infinite term and beyond the range of a double, where the
     // extended sums of the lone product keep what they can. Checked in a pass of its own: a test
     // in the lanes' loop keeps their sums off vector instructions.
-    const std::ptrdiff_t lanes = x.lanes;
+    if (!out_of_range) [[likely]]
+      return;
     for (int i = first; i <= last; ++i) {
       double* out = y.row(i);
       for (std::ptrdiff_t l = 0; l < lanes; ++l)
