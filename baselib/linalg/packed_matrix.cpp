@@ -1,5 +1,8 @@
 #include "baselib/linalg/packed_matrix.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/wide_vectors.h"
 #include "baselib/runtime/worker_pool.h"
@@ -11,33 +14,44 @@ namespace {
 /// Below this a product takes less time than calling the pool.
 constexpr int kEntriesWorthThreads = 30000;
 
-/// The entries k..end - 1 of a row times x, in extended sums rounded once: two of them, because
-/// an extended addition takes several cycles to give its result.
+/// The entries k..end - 1 of a row times x (entry i at x[i * stride]), in extended sums rounded
+/// once: two of them, because an extended addition takes several cycles to give its result.
 [[gnu::always_inline]] inline double row_times(const int* column, const double* value,
                                                std::ptrdiff_t k, std::ptrdiff_t end,
-                                               const double* x) {
+                                               const double* x, std::ptrdiff_t stride) {
   long double even = 0, odd = 0;
   for (; k + 1 < end; k += 2) {
-    even += static_cast<long double>(value[k]) * x[column[k]];
-    odd += static_cast<long double>(value[k + 1]) * x[column[k + 1]];
+    even += static_cast<long double>(value[k]) * x[column[k] * stride];
+    odd += static_cast<long double>(value[k + 1]) * x[column[k + 1] * stride];
   }
-  if (k < end) even += static_cast<long double>(value[k]) * x[column[k]];
+  if (k < end) even += static_cast<long double>(value[k]) * x[column[k] * stride];
   return static_cast<double>(even + odd);
 }
 
 /// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
-/// a `ProductSum` over the row in order: the lanes' sums run side by side on vector instructions,
-/// which extended sums cannot use, and a lane's bits do not depend on the lanes beside it.
+/// split into a double and its error (`product_sum_add`) over the row in order: the lanes' sums run
+/// side by side on vector instructions, which extended sums cannot use, and a lane's bits do not
+/// depend on the lanes beside it.
 template <int N>
 [[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
-                                            std::ptrdiff_t k, std::ptrdiff_t end, const double* in,
-                                            double* out) {
+                                            std::ptrdiff_t first, std::ptrdiff_t end,
+                                            const double* in, double* out) {
   double high[N] = {}, low[N] = {};
-  for (; k < end; ++k) {
+  for (std::ptrdiff_t k = first; k < end; ++k) {
     const double a = value[k], *u = in + column[k] * N;
-    for (int l = 0; l < N; ++l) ProductSum::add_product(high[l], low[l], a, u[l]);
+    for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
   }
   for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
+}
+
+/// Whether v[0..n - 1] holds an infinity or a NaN, whose exponent bits are all ones: a test on
+/// integers, which runs on vector instructions.
+[[gnu::always_inline]] inline bool any_not_finite(const double* v, std::ptrdiff_t n) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  std::uint64_t found = 0;
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    found |= (std::bit_cast<std::uint64_t>(v[i]) & kExponent) == kExponent;
+  return found != 0;
 }
 
 }  // namespace
@@ -107,7 +121,7 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
                          in = x.data, out = y.data](int first, int last) {
     for (int i = first; i <= last; ++i)
-      out[i] = row_times(column, value, start[i], start[i + 1], in);
+      out[i] = row_times(column, value, start[i], start[i + 1], in, 1);
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len >= kEntriesWorthThreads);
@@ -120,12 +134,26 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
   y.shape(rows, x.lanes);
   const auto multiply = [&, start = starts.data, column = columns.data, value = values.data](
                             int first, int last) {
+    const std::ptrdiff_t lanes = x.lanes;
+    bool out_of_range = false;
     on_fused_vectors([&] {
       dispatch_lanes(x.lanes, [&]<int N>() {
         for (int i = first; i <= last; ++i)
           lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
       });
+      out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
     });
+    // A lane's sum turns NaN at an infinite term and beyond the range of a double, where the
+    // extended sums of the lone product keep what they can. Checked in a pass of its own: a test
+    // in the lanes' loop keeps their sums off vector instructions.
+    if (!out_of_range) [[likely]]
+      return;
+    for (int i = first; i <= last; ++i) {
+      double* out = y.row(i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l)
+        if (!std::isfinite(out[l])) [[unlikely]]
+          out[l] = row_times(column, value, start[i], start[i + 1], x.row(0) + l, lanes);
+    }
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len * static_cast<std::int64_t>(x.lanes) >= kEntriesWorthThreads);

@@ -80,8 +80,10 @@ struct PackedMatrix {
 
   /// y = A x with sums in extended precision, to the same bits with any pool.
   void mv(DVector& y, const DVector& x, ServiceThreadVector* pool = nullptr) const;
-  /// The same product for every lane, each lane's rows summed as a `ProductSum`: a lane can
-  /// differ in its last bit from the lone product, never with the lanes beside it.
+  /// The same product for every lane, each lane's rows summed as a double and its error
+  /// (`product_sum_add`): a lane can differ in its last bit from the lone product, never with the
+  /// lanes beside it. A row beyond the range of a double, or with an infinite or NaN term, gives
+  /// what the lone product gives.
   void mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* pool = nullptr) const;
 
  private:

@@ -148,10 +148,10 @@ class SparseCG {
   bool solves_together();
   /// Solves A x[i] = b[i] for each i, the solves in lockstep where `solves_together`, and each to
   /// the bits of `cg_each` of it alone, whatever the others are. In lockstep the products sum as
-  /// `ProductSum`s, a little more exactly than the extended sums of `cg`, so that a solve can end
-  /// in other last bits than `cg`'s; otherwise each is solved as `cg` would to the bit. The members
-  /// that describe the last solve describe the last of these.
-  /// When one right-hand side does not fit the matrix, none is solved and every outcome says so.
+  /// a double and its error, a little more exactly than the extended sums of `cg`, so that a solve
+  /// can end in other last bits than `cg`'s; otherwise each is solved as `cg` would to the bit. The
+  /// members that describe the last solve describe the last of these. When one right-hand side does
+  /// not fit the matrix, none is solved and every outcome says so.
   std::vector<SparseCGOutcome> cg_each(std::span<DVector> x, std::span<const DVector> b);
   /// The next `cg` may take the matrix as the last one saw it, which saves copying it: for an
   /// owner that knows that no value has changed since.

@@ -1,6 +1,9 @@
 // Kernels compiled a second time for the vector instructions of newer processors.
 #pragma once
 
+#include <algorithm>
+#include <utility>
+
 namespace quorvex {
 
 /// Whether this processor has the instructions that `on_wide_vectors` compiles for.
@@ -9,15 +12,34 @@ inline bool has_wide_vectors() {
   return wide;
 }
 
-/// The instructions that `on_fused_vectors` compiles for: 2 for 512-bit vectors with fused
-/// multiply-adds, 1 for 256-bit ones, 0 for neither.
-inline int fused_vector_level() {
-  static const int level = !__builtin_cpu_supports("fma")      ? 0
-                           : __builtin_cpu_supports("avx512f") ? 2
-                           : __builtin_cpu_supports("avx2")    ? 1
-                                                               : 0;
+namespace wide_vectors_detail {
+inline int& fused_level() {
+  static int level = !__builtin_cpu_supports("fma")                                            ? 0
+                     : __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2
+                     : __builtin_cpu_supports("avx2")                                          ? 1
+                                                                                               : 0;
   return level;
 }
+}  // namespace wide_vectors_detail
+
+/// The instructions that `on_fused_vectors` compiles for: 2 for 512-bit vectors with fused
+/// multiply-adds, 1 for 256-bit ones, 0 for neither.
+inline int fused_vector_level() { return wide_vectors_detail::fused_level(); }
+
+/// Keeps `on_fused_vectors` at most at `level` while it lives, so that the copies of a kernel can
+/// be compared on one processor. Not to be made while kernels run.
+class FusedVectorLimit {
+ public:
+  explicit FusedVectorLimit(int level)
+      : before_(std::exchange(wide_vectors_detail::fused_level(),
+                              std::min(level, wide_vectors_detail::fused_level()))) {}
+  ~FusedVectorLimit() { wide_vectors_detail::fused_level() = before_; }
+  FusedVectorLimit(const FusedVectorLimit&) = delete;
+  FusedVectorLimit& operator=(const FusedVectorLimit&) = delete;
+
+ private:
+  int before_;
+};
 
 namespace wide_vectors_detail {
 template <class Kernel>

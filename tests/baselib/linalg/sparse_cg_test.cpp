@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "baselib/linalg/triangular_factors.h"
+#include "baselib/runtime/wide_vectors.h"
 #include "baselib/runtime/worker_pool.h"
 #include "baselib/vectors/random.h"
 #include "tests/support/captured_log.h"
@@ -684,6 +688,76 @@ TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreB
   DVector y;
   packed.mv(y, xs[0]);
   EXPECT_EQ(y[1], 0);
+}
+
+TEST(PackedMatrix, LanesBeyondTheRangeOfADoubleGiveWhatTheLoneProductGives) {
+  // Each x takes row 1 beyond the range of a double on its way to a finite sum, or meets an
+  // infinite or NaN term; row 3 holds an infinite entry. The last x is ordinary beside them.
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const SparseMatrix a = sparse_of({{1e200, 1e200, 1}, {1, 1, 1}, {inf, 1, 1}});
+  PackedMatrix packed;
+  packed.pack(a);
+  struct Case {
+    DVector x;
+    DVector expected;
+  };
+  const std::vector<Case> cases = {
+      {{2e108, -1.5e108, 0}, {5e307, 5e107, inf}},     // products beyond 1e308
+      {{1e108, 1e108, -1e308}, {1e308, -1e308, inf}},  // a partial sum beyond 1e308
+      {{inf, 0.5, 1}, {inf, inf, inf}},
+      {{-inf, 0.5, 1}, {-inf, -inf, -inf}},
+      {{nan, 1, 1}, {nan, nan, nan}},
+      {{0.1, 0.3, 0.7}, {}},
+  };
+  const auto near = [](double u, double v) {
+    return u == v || (std::isnan(u) && std::isnan(v)) || std::abs(u - v) <= 1e-12 * std::abs(v);
+  };
+  std::vector<const DVector*> from;
+  for (int l = 0; l < LaneBlock::kMaxLanes; ++l) from.push_back(&cases[l % cases.size()].x);
+  for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+    LaneBlock x, y;
+    x.gather({from.data(), static_cast<std::size_t>(count)});
+    packed.mv(y, x);
+    for (int l = 0; l < count; ++l) {
+      const Case& c = cases[l % cases.size()];
+      DVector lone;
+      packed.mv(lone, c.x);
+      for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(std::to_string(count) + " lanes, lane " + std::to_string(l) + ", row " +
+                     std::to_string(i));
+        if (!c.expected.empty()) {
+          EXPECT_TRUE(near(lone[i], c.expected[i])) << lone[i];
+          EXPECT_TRUE(std::bit_cast<std::uint64_t>(y.row(i)[l]) ==
+                          std::bit_cast<std::uint64_t>(lone[i]) ||
+                      (std::isnan(lone[i]) && std::isnan(y.row(i)[l])))
+              << y.row(i)[l];
+        } else {
+          EXPECT_EQ(std::isfinite(y.row(i)[l]), i < 3) << y.row(i)[l];
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SparseSolver, SolvesInLockstepToTheSameBitsOnEveryInstructionSet) {
+  // The lane product and substitutions run compiled for 512-bit or 256-bit vectors with fused
+  // multiply-adds, or plain: a multiply-add fused where the source has none would change bits.
+  SparseMatrix a = grid_laplacian(16);
+  for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
+  std::vector<DVector> rhs(5, DVector(16 * 16));
+  for (DVector& b : rhs) b.random_fill(-1, 1);
+  configure(a, orthomin, Precon::ilu);
+  ASSERT_TRUE(solver.solves_together());
+  std::vector<DVector> widest(rhs.size());
+  solver.cg_each(widest, rhs);
+  for (int level = fused_vector_level() - 1; level >= 0; --level) {
+    FusedVectorLimit limit(level);
+    ASSERT_EQ(fused_vector_level(), level);
+    std::vector<DVector> x(rhs.size());
+    solver.cg_each(x, rhs);
+    for (std::size_t i = 0; i < rhs.size(); ++i)
+      EXPECT_TRUE(x[i] == widest[i]) << "level " << level << ", right-hand side " << i;
+  }
 }
 
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
