@@ -56,10 +56,10 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
   }
 
   // The mode of variable v over part p is 1 / column factor on the unknowns that are its values
-  // and 0 elsewhere, the bubbles of higher orders included; it is free when the matrix takes it to
-  // zero, row by row and column by column. The column test finds the matching mode of the
-  // transpose, along which the right-hand side must vanish: the rows are scaled as the columns are
-  // unscaled.
+  // and 0 elsewhere, on the weights of the higher-order functions too; it is free when the matrix
+  // takes it to zero, row by row and column by column. The column test finds the matching mode of
+  // the transpose, along which the right-hand side must vanish: the rows are scaled as the columns
+  // are unscaled.
   const auto slot = [&](int part, int v) {
     return static_cast<std::size_t>(part) * variables + v - 1;
   };
