@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "baselib/runtime/trace.h"
+#include "engine/assembly/free_modes.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/measure.h"
@@ -204,6 +205,17 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   residual::build_residual(run.assembly, solution, true, true, problem.current_time());
   DVector scaled_for = run.get_range(solution);
   problem.test_interrupt();
+  // The solver would return the rounding of the matrix divided into the unbalanced source, and
+  // judge it converged.
+  std::vector<char> is_value(master.nM + 1, 0);
+  for (int k = 1; k <= master.nM; ++k) {
+    const LayoutEntry kind = problem.mesh.COFKIND[master.coefficient_list[k]];
+    is_value[k] = kind.kind() == EntityKind::node && kind.level() == 1;
+  }
+  if (has_unbalanced_free_mode(master, is_value))
+    Fatal_Error(
+        "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
+        "not balance.");
 
   bool converged = false;
   for (int step = 1;; ++step) {

@@ -139,17 +139,17 @@ END
   EXPECT_NE(folder.read("slab_output/result.txt").find("nothing=  0.000000"), std::string::npos);
 }
 
-// The sources do not balance and no value is fixed, so no solution exists: every solve breaks
-// down, and FALLBACK hands on an approximation in its place.
+// A divergence limit below 1 gives up every solve at its first test, and FALLBACK hands on an
+// approximation in its place.
 TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
   folder.write("float.pde", R"(TITLE 'float'
-SELECT regrid = off  ngrid = 6  FALLBACK
+SELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 0.5
 VARIABLES u
 EQUATIONS
   div(grad(u)) + 4 = 0
 BOUNDARIES
   REGION 1
-    START (0, 0) NATURAL(u) = 0
+    START (0, 0) VALUE(u) = 0
     LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
 END
 )");
@@ -164,6 +164,29 @@ END
     EXPECT_EQ(occurrences(log, "| ***** " + warning + "\n"), 1) << log;
     EXPECT_EQ(occurrences(shown, "Warning: float: " + warning + "\n"), 1) << shown;
   }
+}
+
+// The second square touches the first nowhere, so its level is free, and a source that does not
+// balance leaves it without a solution; a value held on it, or a balanced source, gives one.
+TEST_F(Console, ADisjointRegionWithoutAHeldValueNeedsBalancedSources) {
+  const auto script = [](const std::string& source, const std::string& condition) {
+    return "TITLE 'apart'\nSELECT regrid = off\nVARIABLES u\nEQUATIONS\n  div(grad(u)) + " +
+           source +
+           " = 0\nBOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0\n"
+           "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  REGION 2\n    START (2, 0) " +
+           condition + "\n    LINE TO (3, 0) TO (3, 1) TO (2, 1) TO CLOSE\nEND\n";
+  };
+  folder.write("apart.pde", script("1", "NATURAL(u) = 0"));
+  EXPECT_EQ(program("-S apart"), 1) << shown;
+  EXPECT_EQ(occurrences(folder.read("apart_output/apart_log.txt"),
+                        "Solver Failed to Converge!\nA variable that no condition fixes has "
+                        "sources that do not balance.\n"),
+            1)
+      << folder.read("apart_output/apart_log.txt");
+  folder.write("apart.pde", script("1", "VALUE(u) = 0"));
+  EXPECT_EQ(program("-S apart"), 0) << shown;
+  folder.write("apart.pde", script("cos(pi*x)", "NATURAL(u) = 0"));
+  EXPECT_EQ(program("-S apart"), 0) << shown;
 }
 
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {

@@ -1,5 +1,6 @@
 #include "engine/solve/measure.h"
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/captured_log.h"
 
 namespace quorvex {
 namespace {
@@ -143,6 +144,32 @@ TEST(Steady, AConstraintFixesTheLevel) {
                     8};
   EXPECT_NEAR(run.solve().report("CORNER"), 3, 1e-4);
   EXPECT_FALSE(run.job.failed());
+}
+
+TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
+  // Insulated on every side: a source that does not integrate to zero has no solution, while a
+  // balanced one, or a reaction that holds the level, has one.
+  const std::string fails = "equations del2(u) + 1 + x = 0";
+  for (const std::string equation : {fails, std::string{"equations del2(u) + pi^2*cos(pi*x) = 0"},
+                                     std::string{"equations del2(u) - u + 1 = 0"}}) {
+    SquareProblem run{
+        "variables u definitions drop = val(u, 0, 0.5) - val(u, 1, 0.5) "
+        "level = val(u, 0.5, 0.5) " +
+            equation,
+        8};
+    if (equation == fails) {
+      const RTException fault = testing_support::raised_by([&] { run.solve(); });
+      EXPECT_NE(fault.message.find("Solver Failed to Converge!"), std::string::npos)
+          << fault.message;
+      continue;
+    }
+    run.solve();
+    EXPECT_FALSE(run.job.failed()) << equation;
+    if (equation.find("cos") != std::string::npos)
+      EXPECT_NEAR(run.report("DROP"), 2, 1e-3);
+    else
+      EXPECT_NEAR(run.report("LEVEL"), 1, 1e-4);
+  }
 }
 
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {

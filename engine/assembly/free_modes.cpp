@@ -1,0 +1,119 @@
+#include "engine/assembly/free_modes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "baselib/runtime/trace.h"
+#include "engine/assembly/master_matrix.h"
+
+namespace quorvex {
+namespace {
+
+/// The share of a row's entries that their sum may keep and still count as vanishing: rounding
+/// of the assembly, well below the least weight that a reaction or a boundary term gives a row.
+constexpr double kVanishingRowSum = 1e-9;
+/// The share of the right-hand side's size along a free mode that still counts as balanced:
+/// quadrature leaves some of an exactly balanced source, an unbalanced one leaves most of it.
+constexpr double kBalancedShare = 1e-4;
+
+/// The parts of the unknowns that the matrix's entries join, as a representative for each.
+class Parts {
+ public:
+  explicit Parts(int count) : parent_(count + 1) { std::iota(parent_.begin(), parent_.end(), 0); }
+  int find(int k) {
+    while (parent_[k] != k) k = parent_[k] = parent_[parent_[k]];
+    return k;
+  }
+  void join(int a, int b) { parent_[find(a)] = find(b); }
+
+ private:
+  std::vector<int> parent_;
+};
+
+}  // namespace
+
+bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
+  const int n = master.nT, fields = master.nM;
+  if (fields == 0) return false;
+  int variables = 0;
+  if (std::ssize(is_value) <= fields) return false;
+  for (int k = 1; k <= fields; ++k) variables = std::max<int>(variables, master.variable_list[k]);
+  if (variables <= 0) return false;
+  // The variable whose value the unknown is, or 0.
+  const auto value_of = [&](int k) {
+    return k <= fields && is_value[k] ? master.variable_list[k] : 0;
+  };
+
+  Parts parts(n);
+  for (int i = 1; i <= n; ++i) {
+    const LDVector& row = master.system.row(i);
+    for (int k = 1; k <= row.len; ++k)
+      if (row.values[k] != 0) parts.join(i, row.keys[k]);
+  }
+
+  // The mode of variable v over part p is 1 / column factor on the unknowns that are its values
+  // and 0 elsewhere, on the weights of the higher-order functions too; it is free when the matrix
+  // takes it to zero, row by row and column by column. The column test finds the matching mode of
+  // the transpose, along which the right-hand side must vanish: the rows are scaled as the columns
+  // are unscaled.
+  const auto slot = [&](int part, int v) {
+    return static_cast<std::size_t>(part) * variables + v - 1;
+  };
+  const std::size_t slots = static_cast<std::size_t>(n + 1) * variables;
+  std::vector<char> held(slots, 0), present(slots, 0);
+  const auto column = [&](int j) {
+    const double c = j <= master.column_factors.len ? master.column_factors[j] : 1;
+    return c != 0 ? c : 1;
+  };
+  const auto row_factor = [&](int i) {
+    const double r = i <= master.row_factors.len ? master.row_factors[i] : 1;
+    return r != 0 ? r : 1;
+  };
+  std::vector<double> sum(variables + 1);
+  std::vector<double> column_sum(static_cast<std::size_t>(n + 1)), column_size(column_sum.size());
+  for (int i = 1; i <= n; ++i) {
+    const int part = parts.find(i);
+    std::fill(sum.begin(), sum.end(), 0.0);
+    double row_size = 0;
+    const LDVector& row = master.system.row(i);
+    const int vi = value_of(i);
+    if (vi > 0) present[slot(part, vi)] = 1;
+    for (int k = 1; k <= row.len; ++k) {
+      const int j = row.keys[k];
+      const double a = row.values[k];
+      row_size += std::abs(a / column(j));
+      if (const int vj = value_of(j); vj > 0) sum[vj] += a / column(j);
+      if (vi > 0) column_sum[j] += a / row_factor(i);
+      column_size[j] += std::abs(a / row_factor(i));
+    }
+    for (int v = 1; v <= variables; ++v)
+      if (!(std::abs(sum[v]) <= kVanishingRowSum * row_size)) held[slot(part, v)] = 1;
+  }
+  // A column's sum is over the rows of every variable; the modes of single variables are told
+  // apart only where the part has one variable, which is the case to judge.
+  std::vector<char> transposed_free(slots, 1);
+  for (int j = 1; j <= n; ++j)
+    if (!(std::abs(column_sum[j]) <= kVanishingRowSum * column_size[j]))
+      for (int v = 1; v <= variables; ++v) transposed_free[slot(parts.find(j), v)] = 0;
+
+  std::vector<double> along(slots, 0), magnitude(slots, 0);
+  for (int i = 1; i <= fields; ++i) {
+    const int v = value_of(i);
+    if (v <= 0) continue;
+    const std::size_t s = slot(parts.find(i), v);
+    const double b = master.rhs[i] / row_factor(i);
+    along[s] += b;
+    magnitude[s] += std::abs(b);
+  }
+  for (std::size_t s = 0; s < slots; ++s)
+    if (present[s] && !held[s] && transposed_free[s] && magnitude[s] > 0 &&
+        std::abs(along[s]) > kBalancedShare * magnitude[s])
+      return true;
+  return false;
+}
+
+}  // namespace quorvex
