@@ -818,13 +818,19 @@ TEST(VolumeMesher, GeneratedModelsAllClose) {
                         cross(f.mesh.POS[face.nodes[1]], f.mesh.POS[face.nodes[2]])) /
                     6;
     }
+    const Vector<DPoint3> shell_nodes = f.mesh.POS;
     const FillResult result = fill_compartment(f.context, f.mesh, f.shell);
     ++rungs[static_cast<int>(result.closure)];
     EXPECT_TRUE(result) << "model " << model;
     if (!result) continue;
+    // After the repairs and the relaxation: the volume, every shell triangle with its tag and
+    // every shell node where it was, and no cell that is not positive.
     const Topology t = topology(f.mesh, f.shell);
     EXPECT_NEAR(t.volume, volume, 1e-12 * std::max(1.0, volume)) << model;
     EXPECT_TRUE(t.faces_paired && t.tags_right && t.euler == 1) << model;
+    EXPECT_GT(t.least_volume, 0) << model;
+    for (int n = 1; n <= shell_nodes.size(); ++n)
+      EXPECT_EQ(f.mesh.POS[n], shell_nodes[n]) << model << " " << n;
   }
   std::printf("failed %d  front %d  centre node %d  regrown %d  restarted %d\n", rungs[0], rungs[1],
               rungs[2], rungs[3], rungs[4]);
