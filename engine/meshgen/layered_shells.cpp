@@ -574,7 +574,8 @@ class ShellBuilder {
   }
 
   /// The points of a sheet on a segment of the base plan, from its end a to its end b: those that
-  /// the sheet's refinement added along the plan edge under it.
+  /// the sheet's refinement added along the plan edge under it. Empty when they cannot be followed
+  /// from a to b.
   std::vector<int> chain(const Sheet& own, const Segment& segment) const {
     std::vector<int> points{segment.a};
     if (own.segment_index.contains(std::minmax(segment.a, segment.b))) {
@@ -587,7 +588,7 @@ class ShellBuilder {
     while (at != segment.b) {
       int next = -1;
       const auto neighbours = own.along_edges.find(at);
-      if (neighbours == own.along_edges.end()) Parse_Error_unlocated("Mesh Generation Failed");
+      if (neighbours == own.along_edges.end()) return {};
       for (const int other : neighbours->second) {
         if (other == previous || plan_.edge_of(at, other) != edge) continue;
         if (other != segment.b && other < plan_.base_points) continue;
@@ -598,7 +599,7 @@ class ShellBuilder {
         next = other;
         break;
       }
-      if (next < 0) Parse_Error_unlocated("Mesh Generation Failed");
+      if (next < 0) return {};
       previous = at;
       at = next;
       points.push_back(at);
@@ -613,6 +614,10 @@ class ShellBuilder {
   std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment) {
     const std::vector<int> low = chain(sheet(layer), segment);
     const std::vector<int> high = chain(sheet(layer + 1), segment);
+    if (low.empty() || high.empty()) {
+      result_.unfinished = true;
+      return {};
+    }
     if (low == high) {
       // Chains that match are zipped between the vertical lines at their points.
       std::vector<std::array<int, 3>> strip;
@@ -641,8 +646,11 @@ class ShellBuilder {
     for (int p : low) lower.push_back(node(layer, p));
     for (int p : high) upper.push_back(node(layer + 1, p));
     std::vector<std::array<int, 3>> strip;
-    const double rise = std::max(target_.POS[a.back()].z - target_.POS[a.front()].z,
-                                 target_.POS[b.back()].z - target_.POS[b.front()].z);
+    // Low means low all along, not only at the ends: the upper chain may crest between them.
+    double top = -INFINITY, bottom = INFINITY;
+    for (int n : lower) bottom = std::min(bottom, target_.POS[n].z);
+    for (int n : upper) top = std::max(top, target_.POS[n].z);
+    const double rise = top - bottom;
     double size = INFINITY;
     for (int n : lower) size = std::min(size, target_.SCALE[n]);
     for (int n : upper) size = std::min(size, target_.SCALE[n]);
@@ -661,7 +669,10 @@ class ShellBuilder {
       }
       return strip;
     }
-    if (!context_) Parse_Error_unlocated("Mesh Generation Failed");
+    if (!context_) {
+      result_.unfinished = true;
+      return {};
+    }
     // The loop counter-clockwise in (arc length, z): the lower chain, up the line at b, the upper
     // chain back, and down the line at a.
     CompMesh plane;
@@ -686,7 +697,10 @@ class ShellBuilder {
     spacing.set_boundary(plane, loop);
     NodeFront2D front(*context_, plane, 1, spacing);
     for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
-    if (!front.growfront2("wall")) Parse_Error_unlocated("Mesh Generation Failed");
+    if (!front.growfront2("wall")) {
+      result_.unfinished = true;
+      return {};
+    }
     std::vector<int> to_target(plane.nodes() + 1, 0);
     for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     // Inner nodes go back onto the plan curve at their arc length along the lower chain; on a
@@ -1156,6 +1170,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
                  LayeredMeshing& result) {
   LayeredShells shells = build_layered_shells(plan, extrusion, target, &context);
+  if (shells.unfinished) return false;
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
   result.triangle_faces = shells.triangle_faces;
