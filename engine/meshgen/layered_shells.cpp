@@ -693,27 +693,17 @@ class ShellBuilder {
     for (std::size_t k = 1; k + 1 < b.size(); ++k) add(b[k], length);
     for (std::size_t k = upper.size(); k-- > 0;) add(upper[k], u_high[k]);
     for (std::size_t k = a.size() - 1; k-- > 1;) add(a[k], 0);
-    LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]));
-    spacing.set_boundary(plane, loop);
-    NodeFront2D front(*context_, plane, 1, spacing);
-    for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
-    if (!front.growfront2("wall")) {
-      result_.unfinished = true;
-      return {};
-    }
-    std::vector<int> to_target(plane.nodes() + 1, 0);
-    for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
-    // Inner nodes go back onto the plan curve at their arc length along the lower chain; on a
-    // curved edge by halving the stretch of the chain that holds them.
+    // A point of the unrolled wall goes back onto the plan curve at its arc length along the lower
+    // chain; on a curved edge by halving the stretch of the chain that holds it.
     const int edge = plan_.edge_of(segment.a, segment.b);
-    const auto place = [&](double u) {
+    const auto place = [&](double u, int depth) {
       std::size_t k = 1;
       while (k + 1 < u_low.size() && u_low[k] < u) ++k;
       DPoint3 p = plan_.points[low[k - 1]], q = plan_.points[low[k]];
       const double step = u_low[k] - u_low[k - 1];
       const double t = step > 0 ? std::clamp((u - u_low[k - 1]) / step, 0.0, 1.0) : 0;
       double from = 0, to = 1;
-      for (int halvings = 0; halvings < 40 && plan_.halfway; ++halvings) {
+      for (int halvings = 0; halvings < depth && plan_.halfway; ++halvings) {
         const std::optional<DPoint3> middle = plan_.halfway(edge, p, q);
         if (!middle) break;
         const double half = (from + to) / 2;
@@ -727,9 +717,31 @@ class ShellBuilder {
       }
       return p + (q - p) * (to > from ? (t - from) / (to - from) : 0);
     };
+    // The mesh controls of the compartments on the two sides, taken where the working point of
+    // the plane stands in space; a chord of the plan edge places it closely enough for them.
+    ScalarField controls;
+    if (extrusion_.size_bound)
+      controls = [&](const DPoint3& working) {
+        const DPoint3 p = place(working.x, 0);
+        const DPoint3 at{p.x, p.y, working.y};
+        double least = INFINITY;
+        for (int patch : {segment.left_patch, segment.right_patch})
+          if (patch) least = std::min(least, extrusion_.size_bound(patch, at));
+        return least;
+      };
+    LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]), controls);
+    spacing.set_boundary(plane, loop);
+    NodeFront2D front(*context_, plane, 1, spacing);
+    for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
+    if (!front.growfront2("wall")) {
+      result_.unfinished = true;
+      return {};
+    }
+    std::vector<int> to_target(plane.nodes() + 1, 0);
+    for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {
       if (!plane.node_live(n) || to_target[n]) continue;
-      const DPoint3 at = place(plane.POS[n].x);
+      const DPoint3 at = place(plane.POS[n].x, 40);
       to_target[n] = add_node({at.x, at.y, plane.POS[n].y}, plane.SCALE[n], NodeKind::face);
     }
     for (int cell = 1; cell <= plane.cells(); ++cell) {

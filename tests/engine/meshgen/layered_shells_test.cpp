@@ -716,13 +716,16 @@ TEST(LayeredShells, AWallBetweenUnlikeChainsIsZippedWhenLowAndFilledWhenTall) {
     double wall_area;
     std::array<double, 2> volumes;  ///< of the compartments over patches 1 and 2
     bool zipped;
+    double control = 0;  ///< a mesh control of both compartments, or none
   };
   // The tall wall is the pentagon (0,0) (1,0) (1,0.4) (0.5,1.4) (0,0.4) in (y, z); each
   // compartment has the unit square's 0.4 plus a third of the crest's rise times the area of the
   // top's triangles at the crest, 0.5 on the left and 1 on the right.
+  int uncontrolled = 0;  // the tall wall's triangles without the control
   for (const Case& c :
-       {Case{0.4, 0.4, {0.4, 0.4}, true}, Case{1.4, 0.9, {0.4 + 1.0 / 6, 0.4 + 1.0 / 3}, false}}) {
-    SCOPED_TRACE(c.crest);
+       {Case{0.4, 0.4, {0.4, 0.4}, true}, Case{1.4, 0.9, {0.4 + 1.0 / 6, 0.4 + 1.0 / 3}, false},
+        Case{1.4, 0.9, {0.4 + 1.0 / 6, 0.4 + 1.0 / 3}, false, 0.15}}) {
+    SCOPED_TRACE(testing::Message() << c.crest << " " << c.control);
     const PlanTriangulation plan = two_sheet_plan();
     ExtrusionView layer;
     layer.height = [&c](int s, int, const DPoint3& at) {
@@ -730,6 +733,7 @@ TEST(LayeredShells, AWallBetweenUnlikeChainsIsZippedWhenLowAndFilledWhenTall) {
       return at.x == 1 && at.y == 0.5 ? c.crest : 0.4;
     };
     layer.compartment = [](int, int patch) { return patch; };
+    if (c.control) layer.size_bound = [&c](int, const DPoint3&) { return c.control; };
     JobState job;
     Controls controls;
     MeshingContext context{job, controls};
@@ -758,8 +762,13 @@ TEST(LayeredShells, AWallBetweenUnlikeChainsIsZippedWhenLowAndFilledWhenTall) {
       if (c.zipped) {
         EXPECT_EQ(triangles, 3);
         EXPECT_EQ(nodes.size(), 5u);
-      } else {
+      } else if (!c.control) {
         EXPECT_GT(nodes.size(), 5u);
+        uncontrolled = triangles;
+      } else {
+        // The control of its compartments sizes the wall's cells inside, though its chains stay
+        // as coarse as the surfaces.
+        EXPECT_GT(triangles, 3 * uncontrolled);
       }
     }
     VolumeTarget mesh;
