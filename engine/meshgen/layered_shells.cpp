@@ -574,7 +574,8 @@ class ShellBuilder {
   }
 
   /// The points of a sheet on a segment of the base plan, from its end a to its end b: those that
-  /// the sheet's refinement added along the plan edge under it.
+  /// the sheet's refinement added along the plan edge under it. Empty when they cannot be followed
+  /// from a to b.
   std::vector<int> chain(const Sheet& own, const Segment& segment) const {
     std::vector<int> points{segment.a};
     if (own.segment_index.contains(std::minmax(segment.a, segment.b))) {
@@ -587,7 +588,7 @@ class ShellBuilder {
     while (at != segment.b) {
       int next = -1;
       const auto neighbours = own.along_edges.find(at);
-      if (neighbours == own.along_edges.end()) Parse_Error_unlocated("Mesh Generation Failed");
+      if (neighbours == own.along_edges.end()) return {};
       for (const int other : neighbours->second) {
         if (other == previous || plan_.edge_of(at, other) != edge) continue;
         if (other != segment.b && other < plan_.base_points) continue;
@@ -598,7 +599,7 @@ class ShellBuilder {
         next = other;
         break;
       }
-      if (next < 0) Parse_Error_unlocated("Mesh Generation Failed");
+      if (next < 0) return {};
       previous = at;
       at = next;
       points.push_back(at);
@@ -613,6 +614,10 @@ class ShellBuilder {
   std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment) {
     const std::vector<int> low = chain(sheet(layer), segment);
     const std::vector<int> high = chain(sheet(layer + 1), segment);
+    if (low.empty() || high.empty()) {
+      result_.unfinished = true;
+      return {};
+    }
     if (low == high) {
       // Chains that match are zipped between the vertical lines at their points.
       std::vector<std::array<int, 3>> strip;
@@ -641,8 +646,11 @@ class ShellBuilder {
     for (int p : low) lower.push_back(node(layer, p));
     for (int p : high) upper.push_back(node(layer + 1, p));
     std::vector<std::array<int, 3>> strip;
-    const double rise = std::max(target_.POS[a.back()].z - target_.POS[a.front()].z,
-                                 target_.POS[b.back()].z - target_.POS[b.front()].z);
+    // Low means low all along, not only at the ends: the upper chain may crest between them.
+    double top = -INFINITY, bottom = INFINITY;
+    for (int n : lower) bottom = std::min(bottom, target_.POS[n].z);
+    for (int n : upper) top = std::max(top, target_.POS[n].z);
+    const double rise = top - bottom;
     double size = INFINITY;
     for (int n : lower) size = std::min(size, target_.SCALE[n]);
     for (int n : upper) size = std::min(size, target_.SCALE[n]);
@@ -661,7 +669,10 @@ class ShellBuilder {
       }
       return strip;
     }
-    if (!context_) Parse_Error_unlocated("Mesh Generation Failed");
+    if (!context_) {
+      result_.unfinished = true;
+      return {};
+    }
     // The loop counter-clockwise in (arc length, z): the lower chain, up the line at b, the upper
     // chain back, and down the line at a.
     CompMesh plane;
@@ -682,24 +693,17 @@ class ShellBuilder {
     for (std::size_t k = 1; k + 1 < b.size(); ++k) add(b[k], length);
     for (std::size_t k = upper.size(); k-- > 0;) add(upper[k], u_high[k]);
     for (std::size_t k = a.size() - 1; k-- > 1;) add(a[k], 0);
-    LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]));
-    spacing.set_boundary(plane, loop);
-    NodeFront2D front(*context_, plane, 1, spacing);
-    for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
-    if (!front.growfront2("wall")) Parse_Error_unlocated("Mesh Generation Failed");
-    std::vector<int> to_target(plane.nodes() + 1, 0);
-    for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
-    // Inner nodes go back onto the plan curve at their arc length along the lower chain; on a
-    // curved edge by halving the stretch of the chain that holds them.
+    // A point of the unrolled wall goes back onto the plan curve at its arc length along the lower
+    // chain; on a curved edge by halving the stretch of the chain that holds it.
     const int edge = plan_.edge_of(segment.a, segment.b);
-    const auto place = [&](double u) {
+    const auto place = [&](double u, int depth) {
       std::size_t k = 1;
       while (k + 1 < u_low.size() && u_low[k] < u) ++k;
       DPoint3 p = plan_.points[low[k - 1]], q = plan_.points[low[k]];
       const double step = u_low[k] - u_low[k - 1];
       const double t = step > 0 ? std::clamp((u - u_low[k - 1]) / step, 0.0, 1.0) : 0;
       double from = 0, to = 1;
-      for (int halvings = 0; halvings < 40 && plan_.halfway; ++halvings) {
+      for (int halvings = 0; halvings < depth && plan_.halfway; ++halvings) {
         const std::optional<DPoint3> middle = plan_.halfway(edge, p, q);
         if (!middle) break;
         const double half = (from + to) / 2;
@@ -713,9 +717,31 @@ class ShellBuilder {
       }
       return p + (q - p) * (to > from ? (t - from) / (to - from) : 0);
     };
+    // The mesh controls of the compartments on the two sides, taken where the working point of
+    // the plane stands in space; a chord of the plan edge places it closely enough for them.
+    ScalarField controls;
+    if (extrusion_.size_bound)
+      controls = [&](const DPoint3& working) {
+        const DPoint3 p = place(working.x, 0);
+        const DPoint3 at{p.x, p.y, working.y};
+        double least = INFINITY;
+        for (int patch : {segment.left_patch, segment.right_patch})
+          if (patch) least = std::min(least, extrusion_.size_bound(patch, at));
+        return least;
+      };
+    LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]), controls);
+    spacing.set_boundary(plane, loop);
+    NodeFront2D front(*context_, plane, 1, spacing);
+    for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
+    if (!front.growfront2("wall")) {
+      result_.unfinished = true;
+      return {};
+    }
+    std::vector<int> to_target(plane.nodes() + 1, 0);
+    for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {
       if (!plane.node_live(n) || to_target[n]) continue;
-      const DPoint3 at = place(plane.POS[n].x);
+      const DPoint3 at = place(plane.POS[n].x, 40);
       to_target[n] = add_node({at.x, at.y, plane.POS[n].y}, plane.SCALE[n], NodeKind::face);
     }
     for (int cell = 1; cell <= plane.cells(); ++cell) {
@@ -1156,6 +1182,7 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
                  LayeredMeshing& result) {
   LayeredShells shells = build_layered_shells(plan, extrusion, target, &context);
+  if (shells.unfinished) return false;
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
   result.triangle_faces = shells.triangle_faces;

@@ -24,6 +24,9 @@ struct LayeredShells {
   /// where there is none.
   std::vector<std::vector<int>> triangle_faces;
   int walls = 0;  ///< sidewall triangles, counted once
+  /// A wall between two sheets that the plane front could not fill, or whose chains could not be
+  /// followed along its plan edge: the shells are not closed.
+  bool unfinished = false;
   /// The tags of the walls that stand along a FEATURE inside one compartment, which lies on both
   /// their sides.
   std::vector<int> twin_walls;

@@ -7,6 +7,7 @@
 
 #include "baselib/geometry/segments.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
@@ -997,9 +998,18 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       // plan for all did: then they are divided on one plan, as a whole.
       MeshingContext trial = meshing.context;
       trial.trial = true;
-      filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+      try {
+        filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+      } catch (const RTException& error) {
+        // An internal error ends only the trial; a script error, a stop or an interrupt passes.
+        if (!error.fault) throw;
+        thread_context().error = RTException();
+        meshing.context.job.debug_print("The trial mesh ended by an internal error:\n%s\n",
+                                        error.message.c_str());
+      }
       if (!filled) {
-        meshing.context.job.debug_print("Meshing again with one plan for all surfaces\n");
+        meshing.context.job.debug_print(
+            "The surfaces' own plans could not be filled: meshing again with one plan for all\n");
         mesh.clear_mesh();
         meshed = LayeredMeshing{};
         inner_nodes.clear();

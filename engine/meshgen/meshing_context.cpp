@@ -17,10 +17,7 @@ SizeControls MeshingContext::size_controls(double growth, int feature_induction)
 }
 
 void MeshingContext::report_failure(const std::string& message) const {
-  if (trial) {
-    job.debug_print("A trial mesh could not be built; the caller meshes another way\n");
-    return;
-  }
+  if (trial) return;
   job.debug_print("%s\n", message.c_str());
   job.mark_failed();
   job.pause_quit(message, true);

@@ -58,8 +58,8 @@ struct MeshingContext {
   /// The value of one of the script's mesh controls at a point of a compartment; always positive.
   std::function<double(int control, int region, const DPoint3& point)> spacing{};
   std::function<bool(int control)> spacing_varies{};
-  /// A failure is only noted in the debug file, without its message, since the caller then
-  /// meshes another way.
+  /// A failure is not reported, since the caller then meshes another way and notes that in the
+  /// debug file.
   bool trial = false;
 
   /// The controls of the size field, with this growth of size by distance.

@@ -676,3 +676,121 @@ TEST(LayeredShells, FilledLayersConformAndHaveTheirExactVolumes) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+/// Two unit squares side by side, patches 1 and 2, with a wall between them on x = 1. The top
+/// surface has its own sheet, which adds the point (1, 0.5) on the wall's plan edge; the bottom
+/// keeps the base plan. The wall's chains therefore differ: two nodes below, three above.
+PlanTriangulation two_sheet_plan() {
+  PlanTriangulation plan;
+  plan.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {1, 0.5, 0}};
+  plan.scale.assign(plan.points.size(), 0.5);
+  plan.triangles = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
+  plan.patch = {1, 1, 2, 2};
+  plan.base_points = 6;
+  plan.surface_sheet = {0, 1};
+  plan.sheet_triangles = {plan.triangles,
+                          {{0, 1, 6}, {0, 6, 4}, {0, 4, 3}, {1, 2, 6}, {2, 5, 6}, {6, 5, 4}}};
+  plan.sheet_patch = {plan.patch, {1, 1, 1, 2, 2, 2}};
+  std::vector<DPoint3> points = plan.points;
+  plan.edge_of = [points](int a, int b) {
+    const DPoint3 &p = points[a], &q = points[b];
+    if (p.y == 0 && q.y == 0) return 1;
+    if (p.x == 2 && q.x == 2) return 2;
+    if (p.y == 1 && q.y == 1) return 3;
+    if (p.x == 0 && q.x == 0) return 4;
+    if (p.x == 1 && q.x == 1) return 5;
+    return 0;
+  };
+  return plan;
+}
+
+/// A wall between unlike chains: low, it is zipped into one triangle per chain step; with a crest
+/// far above its ends it is filled by the plane front instead. Either way both compartments' shells
+/// close on the one wall mesh, the wall has its area, and the layers fill with their volumes.
+TEST(LayeredShells, AWallBetweenUnlikeChainsIsZippedWhenLowAndFilledWhenTall) {
+  struct Case {
+    double crest;  ///< the top's height at (1, 0.5); 0.4 at every other point
+    double wall_area;
+    std::array<double, 2> volumes;  ///< of the compartments over patches 1 and 2
+    bool zipped;
+    double control = 0;  ///< a mesh control of both compartments, or none
+  };
+  // The tall wall is the pentagon (0,0) (1,0) (1,0.4) (0.5,1.4) (0,0.4) in (y, z); each
+  // compartment has the unit square's 0.4 plus a third of the crest's rise times the area of the
+  // top's triangles at the crest, 0.5 on the left and 1 on the right.
+  int uncontrolled = 0;  // the tall wall's triangles without the control
+  for (const Case& c :
+       {Case{0.4, 0.4, {0.4, 0.4}, true}, Case{1.4, 0.9, {0.4 + 1.0 / 6, 0.4 + 1.0 / 3}, false},
+        Case{1.4, 0.9, {0.4 + 1.0 / 6, 0.4 + 1.0 / 3}, false, 0.15}}) {
+    SCOPED_TRACE(testing::Message() << c.crest << " " << c.control);
+    const PlanTriangulation plan = two_sheet_plan();
+    ExtrusionView layer;
+    layer.height = [&c](int s, int, const DPoint3& at) {
+      if (s == 1) return 0.0;
+      return at.x == 1 && at.y == 0.5 ? c.crest : 0.4;
+    };
+    layer.compartment = [](int, int patch) { return patch; };
+    if (c.control) layer.size_bound = [&c](int, const DPoint3&) { return c.control; };
+    JobState job;
+    Controls controls;
+    MeshingContext context{job, controls};
+    {
+      VolumeTarget mesh;
+      const LayeredShells shells = build_layered_shells(plan, layer, mesh, &context);
+      ASSERT_EQ(shells.shells.size(), 2u);
+      for (std::size_t k = 0; k < 2; ++k) {
+        expect_closed(shells.shells[k]);
+        EXPECT_NEAR(shell_volume(mesh, shells.shells[k]), c.volumes[k], 1e-12);
+      }
+      // The wall: the triangles of the first shell whose corners all stand on x = 1.
+      double area = 0;
+      int triangles = 0;
+      std::set<int> nodes;
+      for (const ShellFace& face : shells.shells[0].faces) {
+        if (!std::ranges::all_of(face.nodes, [&](int n) { return mesh.POS[n].x == 1; })) continue;
+        const DPoint3& p = mesh.POS[face.nodes[0]];
+        area += norm(cross(mesh.POS[face.nodes[1]] - p, mesh.POS[face.nodes[2]] - p)) / 2;
+        ++triangles;
+        nodes.insert(face.nodes.begin(), face.nodes.end());
+      }
+      EXPECT_NEAR(area, c.wall_area, 1e-12);
+      // Zipped, the wall has only its chains' five nodes and a triangle per step along them; a
+      // crest three sizes above the ends gets nodes inside.
+      if (c.zipped) {
+        EXPECT_EQ(triangles, 3);
+        EXPECT_EQ(nodes.size(), 5u);
+      } else if (!c.control) {
+        EXPECT_GT(nodes.size(), 5u);
+        uncontrolled = triangles;
+      } else {
+        // The control of its compartments sizes the wall's cells inside, though its chains stay
+        // as coarse as the surfaces.
+        EXPECT_GT(triangles, 3 * uncontrolled);
+      }
+    }
+    VolumeTarget mesh;
+    mesh.set_basis(3, 1, 1);
+    mesh.face_tags_on = true;
+    LayeredMeshing meshed;
+    ASSERT_TRUE(mesh_layers(context, plan, layer, 0.5, true, mesh, meshed));
+    std::map<int, double> volumes;
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell)) continue;
+      const Row<4>& n = mesh.NODIX[cell];
+      const DPoint3& a = mesh.POS[n[1]];
+      const double volume =
+          dot(mesh.POS[n[2]] - a, cross(mesh.POS[n[3]] - a, mesh.POS[n[4]] - a)) / 6;
+      EXPECT_GT(volume, 0);
+      volumes[mesh.CELLREG[cell]] += volume;
+    }
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_NEAR(volumes[1], c.volumes[0], 1e-12);
+    EXPECT_NEAR(volumes[2], c.volumes[1], 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
