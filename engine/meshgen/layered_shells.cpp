@@ -1216,6 +1216,9 @@ bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
   for (CompartmentShell& shell : shells.shells) {
     shell.max_spacing = max_spacing;
     if (extrusion.prepare_shell) extrusion.prepare_shell(shell, target);
+    const int regions = std::max(extrusion.regions, 1);
+    context.job.debug_print("MESH GENERATION LAYER %d REGION %d\n",
+                            (shell.region - 1) / regions + 1, (shell.region - 1) % regions + 1);
     if (!fill_compartment(context, target, shell)) return false;
   }
   return true;

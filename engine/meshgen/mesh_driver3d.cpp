@@ -6,6 +6,7 @@
 #include <set>
 
 #include "baselib/geometry/segments.h"
+#include "baselib/runtime/date_time.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
@@ -806,6 +807,7 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
 
 void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers) {
   TraceScope trace{"mesher3d::grid3d"};
+  const std::uint32_t started = elapsed_ms(0);
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
   plan.phoney_sheets();
@@ -1070,8 +1072,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   }
   problem.layered_domain = std::move(layered);
   problem.domain = problem.layered_domain.get();
-  mesh.check_mesh("GRID3D", kCheckAll);
-  if (problem.job.domain_review) problem.job.pause_quit("Final Mesh", true);
+  mesh.check_mesh("GRID_3D", kCheckAll);
+  if (problem.controls.debug.grid3 || problem.job.domain_review)
+    problem.job.pause_quit("COMPLETED 3D MESH", true);
+  problem.job.debug_print("\n3D MESH GENERATION TIME %d MS\n",
+                          static_cast<int>(elapsed_ms(started)));
+  problem.job.tick();
 }
 
 }  // namespace quorvex

@@ -189,6 +189,27 @@ TEST_F(Console, ADisjointRegionWithoutAHeldValueNeedsBalancedSources) {
   EXPECT_EQ(program("-S apart"), 0) << shown;
 }
 
+// The error limit cannot be met within the cell limit: the run ends normally, and says so.
+TEST_F(Console, ARefinementStoppedByTheCellLimitEndsWithAWarning) {
+  folder.write("limit.pde", R"(TITLE 'limit'
+SELECT ngrid = 4  errlim = 1e-6  cell_limit = 150
+VARIABLES u
+EQUATIONS
+  div(grad(u)) + 100*exp(-100*((x - 0.3)^2 + (y - 0.3)^2)) = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+END
+)");
+  EXPECT_EQ(program("-S limit"), 0) << shown;
+  const std::string log = folder.read("limit_output/limit_log.txt");
+  EXPECT_EQ(occurrences(log, "| ***** Cells>Limit (150): "), 1) << log;
+  EXPECT_EQ(occurrences(log, " cells exceed ERRLIM\n"), 1) << log;
+  EXPECT_EQ(occurrences(shown, "Warning: limit: Cells>Limit (150): "), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "--DONE--"), 1) << shown;
+}
+
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   folder.write("heat.pde", "");
   EXPECT_EQ(program("-E -NI -T4 heat"), 0);

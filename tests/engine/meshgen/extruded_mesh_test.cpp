@@ -24,8 +24,7 @@
 namespace quorvex {
 namespace {
 
-TEST(ExtrudedMesh, TwoLayersOfTwoRegionsGiveFourCompartments) {
-  const MeshedDomain slab(R"(TITLE 'slab'
+constexpr const char* kSlab = R"(TITLE 'slab'
 COORDINATES cartesian3
 SELECT ngrid = 4
 VARIABLES u
@@ -36,7 +35,10 @@ BOUNDARIES
   REGION 1
     START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE
   REGION 2
-    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE)");
+    START (1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE)";
+
+TEST(ExtrudedMesh, TwoLayersOfTwoRegionsGiveFourCompartments) {
+  const MeshedDomain slab(kSlab);
   // Compartments are numbered (layer - 1) * 2 + region.
   const std::map<int, double> volumes = slab.volumes();
   const std::map<int, double> expected{{1, 0.5}, {2, 0.5}, {3, 1}, {4, 1}};
@@ -636,6 +638,22 @@ TEST(ExtrudedMesh, AStepThatTheRefinementCannotFollowSpendsItsPointsWhereLegsAre
     EXPECT_EQ(step.euler(), 1);
     EXPECT_FALSE(debug.contains("faces unmatched")) << debug.text();
   }
+}
+
+TEST(ExtrudedMesh, TheDebugFileNamesEachCompartmentAsItIsFilledAndTheTimeTaken) {
+  const testing_support::CapturedFile debug;
+  const MeshedDomain slab(kSlab, [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  const std::string text = debug.text();
+  std::size_t last = 0;
+  for (const char* line :
+       {"MESH GENERATION LAYER 1 REGION 1\n", "MESH GENERATION LAYER 1 REGION 2\n",
+        "MESH GENERATION LAYER 2 REGION 1\n", "MESH GENERATION LAYER 2 REGION 2\n",
+        "\n3D MESH GENERATION TIME "}) {
+    const std::size_t at = text.find(line, last);
+    ASSERT_NE(at, std::string::npos) << line << text;
+    last = at;
+  }
+  EXPECT_TRUE(text.substr(last).ends_with(" MS\n")) << text;
 }
 
 TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
