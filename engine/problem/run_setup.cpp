@@ -130,9 +130,10 @@ void sizes(PDEData& problem) {
   // The projected pencil is a dense p x p pair: refuse a subspace it cannot hold before the
   // sets are made and any vector is solved.
   if (subspace * subspace > INT32_MAX)
-    Fatal_Error(format_text("MODES = %d needs a subspace of %lld vectors,\nmore than the "
-                            "eigenvalue solver can hold.\nAsk for fewer MODES.",
-                            c.modes, static_cast<long long>(subspace)));
+    Fatal_Error(
+        format_text("MODES = %d needs a subspace of %lld vectors,\nmore than the "
+                    "eigenvalue solver can hold.\nAsk for fewer MODES.",
+                    c.modes, static_cast<long long>(subspace)));
   problem.subspace_size = static_cast<int>(subspace);
   problem.eigenvalues.resize(problem.subspace_size);
   while (problem.eigen_sets.size() < problem.subspace_size) {
