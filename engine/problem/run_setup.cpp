@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "baselib/runtime/date_time.h"
@@ -123,8 +124,17 @@ void sizes(PDEData& problem) {
     problem.solution_sets[level].create(problem.nvars, problem.nglobals, problem.time_dependent);
   if (problem.time_dependent || !problem.eigen_mode()) return;
 
-  problem.subspace_size =
-      c.subspace == 0 ? std::min(2 * c.modes, c.modes + 8) : std::max(c.subspace, c.modes);
+  const std::int64_t modes = c.modes;
+  const std::int64_t subspace =
+      c.subspace == 0 ? std::min(2 * modes, modes + 8) : std::max<std::int64_t>(c.subspace, modes);
+  // The projected pencil is a dense p x p pair: refuse a subspace it cannot hold before the
+  // sets are made and any vector is solved.
+  if (subspace * subspace > INT32_MAX)
+    Fatal_Error(
+        format_text("MODES = %d needs a subspace of %lld vectors,\nmore than the "
+                    "eigenvalue solver can hold.\nAsk for fewer MODES.",
+                    c.modes, static_cast<long long>(subspace)));
+  problem.subspace_size = static_cast<int>(subspace);
   problem.eigenvalues.resize(problem.subspace_size);
   while (problem.eigen_sets.size() < problem.subspace_size) {
     problem.eigen_sets.push();

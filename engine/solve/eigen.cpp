@@ -79,6 +79,12 @@ class Subspace {
     loading::map_master(run_.assembly);
     MasterMatrix& master = run_.assembly.master;
     const int unknowns = master.nT;
+    // Vectors beyond the system's size can only be dependent, and the reduced pencil singular.
+    if (p() > unknowns)
+      Fatal_Error(
+          format_text("MODES = %d needs a subspace of %d vectors,\nbut the system has "
+                      "only %d unknowns.\nAsk for fewer MODES.",
+                      controls_.modes, p(), unknowns));
     limit_ =
         controls_.iterate >= 1 ? controls_.iterate : static_cast<int>(std::sqrt(unknowns)) + 2000;
     master.set_iteration_limit(static_cast<int>(std::sqrt(unknowns)) + 1000,
