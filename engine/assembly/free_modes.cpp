@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <vector>
@@ -12,9 +13,10 @@
 namespace quorvex {
 namespace {
 
-/// The share of a row's entries that their sum may keep and still count as vanishing: rounding
-/// of the assembly, well below the least weight that a reaction or a boundary term gives a row.
-constexpr double kVanishingRowSum = 1e-9;
+/// A row's sum counts as vanishing while it is within this many roundings of each of its entries:
+/// the assembly's cancellation leaves a few hundredths of one, while a reaction as weak as 1e-10
+/// of the diffusion on an ordinary mesh leaves several, and the solver still finds its level.
+constexpr double kRoundingsPerEntry = 1;
 /// The share of the right-hand side's size along a free mode that still counts as balanced:
 /// quadrature leaves some of an exactly balanced source, an unbalanced one leaves most of it.
 constexpr double kBalancedShare = 1e-4;
@@ -73,8 +75,13 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
     const double r = i <= master.row_factors.len ? master.row_factors[i] : 1;
     return r != 0 ? r : 1;
   };
+  const auto vanishes = [](double total, double size, int entries) {
+    return std::abs(total) <=
+           kRoundingsPerEntry * entries * std::numeric_limits<double>::epsilon() * size;
+  };
   std::vector<double> sum(variables + 1);
   std::vector<double> column_sum(static_cast<std::size_t>(n + 1)), column_size(column_sum.size());
+  std::vector<int> column_entries(column_sum.size());
   for (int i = 1; i <= n; ++i) {
     const int part = parts.find(i);
     std::fill(sum.begin(), sum.end(), 0.0);
@@ -89,15 +96,16 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
       if (const int vj = value_of(j); vj > 0) sum[vj] += a / column(j);
       if (vi > 0) column_sum[j] += a / row_factor(i);
       column_size[j] += std::abs(a / row_factor(i));
+      ++column_entries[j];
     }
     for (int v = 1; v <= variables; ++v)
-      if (!(std::abs(sum[v]) <= kVanishingRowSum * row_size)) held[slot(part, v)] = 1;
+      if (!vanishes(sum[v], row_size, row.len)) held[slot(part, v)] = 1;
   }
   // A column's sum is over the rows of every variable; the modes of single variables are told
   // apart only where the part has one variable, which is the case to judge.
   std::vector<char> transposed_free(slots, 1);
   for (int j = 1; j <= n; ++j)
-    if (!(std::abs(column_sum[j]) <= kVanishingRowSum * column_size[j]))
+    if (!vanishes(column_sum[j], column_size[j], column_entries[j]))
       for (int v = 1; v <= variables; ++v) transposed_free[slot(parts.find(j), v)] = 0;
 
   std::vector<double> along(slots, 0), magnitude(slots, 0);
