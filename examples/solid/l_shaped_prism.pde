@@ -2,9 +2,11 @@
 ! on all its faces; sections at mid-height and across one arm show the modes.
 ! Exact: the modes are those of the L-shaped membrane times sin(pi z), so lambda is the
 ! membrane's, 9.6397238 and 15.197252, plus pi^2. The first, singular along the re-entrant
-! edge, comes out about 7e-3 high on the mesh that the default error limit gives.
+! edge, comes out about 7e-3 high on the mesh that the default error limit gives. The second
+! comes out 3e-4 to 1e-3 high, and up to 3e-3 when the random start of the eigenvalue passes
+! leads the refinement to a coarser mesh: about 1e-4 of lambda, well within the error limit.
 ! expect lambda[1] = 19.509328 +- 0.02
-! expect lambda[2] = 25.066856 +- 2e-3
+! expect lambda[2] = 25.066856 +- 5e-3
 
 TITLE 'L-shaped prism'
 COORDINATES cartesian3
