@@ -187,7 +187,14 @@ class Subspace {
       results[i - 1] = master.rhs;
       after(i);
     }
-    if (mass_ == MassMatrix::untried) try_mass_matrix(results);
+    if (mass_ == MassMatrix::untried) {
+      // The matrix costs a cell evaluation per coefficient of the cell and variable, and saves
+      // p of them twice a pass: it is built only where it costs at most one pass.
+      if (problem_.mesh.basis->Ndof * problem_.nvars <= 2 * p())
+        try_mass_matrix(results);
+      else
+        mass_ = MassMatrix::unusable;
+    }
     return results;
   }
 
