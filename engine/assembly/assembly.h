@@ -138,6 +138,14 @@ std::vector<DVector> cell_residuals(Assembly& assembly, std::span<const Solution
 SparseMatrix cell_source_matrix(Assembly& assembly, const SolutionSet& shape, double time);
 /// The set's field values in one column, variable after variable, as `cell_source_matrix` reads.
 DVector flat_values(const SolutionSet& set);
+/// Whether `matrix`, from `cell_source_matrix`, gives each set's `cells` (its `cell_residuals`) to
+/// 1e-10 of their largest entry, and the cells' part of the first set with every other value
+/// negated too: sets all of one sign, as the random starts of an eigenvalue run are, cannot tell
+/// a linear source from one such as abs(u). Rounding leaves some 1e-16 of the largest entry; a
+/// source that is not linear misses by far more.
+bool source_matrix_agrees(Assembly& assembly, const SparseMatrix& matrix,
+                          std::span<const SolutionSet* const> sets, std::span<const DVector> cells,
+                          double time);
 
 /// What `build_residual` does after the cells, given their part of the set's right-hand side.
 void finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells, bool reduce,

@@ -1,6 +1,7 @@
 // The right-hand side: the source minus the weak form, with the conditions.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "baselib/runtime/trace.h"
@@ -260,6 +261,34 @@ DVector residual::flat_values(const SolutionSet& set) {
   for (int v = 1; v <= set.values.length(); ++v)
     std::copy(set.values[v].begin(), set.values[v].end(), flat.begin() + offsets[v]);
   return flat;
+}
+
+bool residual::source_matrix_agrees(Assembly& assembly, const SparseMatrix& matrix,
+                                    std::span<const SolutionSet* const> sets,
+                                    std::span<const DVector> cells, double time) {
+  ServiceThreadVector* pool = assembly.problem.job.pool;
+  DVector product;
+  const auto agrees = [&](const SolutionSet& set, const DVector& expected) {
+    matrix.mv(product, flat_values(set), pool);
+    if (product.size() != expected.size()) return false;
+    double largest = 0, difference = 0;
+    for (int k = 1; k <= expected.size(); ++k) {
+      largest = std::max(largest, std::abs(expected[k]));
+      difference = std::max(difference, std::abs(expected[k] - product[k]));
+    }
+    return difference <= 1e-10 * largest;
+  };
+  for (std::size_t s = 0; s < sets.size(); ++s)
+    if (!agrees(*sets[s], cells[s])) return false;
+  if (sets.empty()) return true;
+  // Of the sizes of the set's own values, so that it meets no bound of a function that the
+  // solve itself would not.
+  SolutionSet mixed;
+  mixed.values = sets[0]->values;
+  for (DVector& values : mixed.values)
+    for (int k = 1; k <= values.size(); k += 2) values[k] = -values[k];
+  const SolutionSet* const mixed_set[] = {&mixed};
+  return agrees(mixed, cell_residuals(assembly, mixed_set, time).front());
 }
 
 void residual::finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells,

@@ -131,28 +131,14 @@ class Subspace {
     return cells;
   }
 
-  /// Builds the matrix of the cells' sources and keeps it where it gives the residual's M x of
-  /// every set, `by_residual`, to rounding; a source that is not linear in the fields does not.
-  void try_mass_matrix(const std::vector<DVector>& by_residual) {
-    MasterMatrix& master = run_.assembly.master;
-    mass_ = MassMatrix::unusable;
+  /// Builds the matrix of the cells' sources and keeps it where it gives the cells' part of M x
+  /// of the sets, `cells`, to rounding; a source that is not linear in the fields does not.
+  void try_mass_matrix(std::span<const SolutionSet* const> sets, std::span<const DVector> cells) {
     cell_mass_ = residual::cell_source_matrix(run_.assembly, set(1), 0);
-    const std::vector<DVector> cells = cell_mass_products();
-    bool agree = true;
-    for (int i = 1; i <= p() && agree; ++i) {
-      residual::finish_residual(run_.assembly, set(i), cells[i - 1], true, true);
-      const DVector& expected = by_residual[i - 1];
-      double largest = 0, difference = 0;
-      for (int k = 1; k <= expected.size(); ++k) {
-        largest = std::max(largest, std::abs(expected[k]));
-        difference = std::max(difference, std::abs(expected[k] - master.rhs[k]));
-      }
-      agree = !master.boundary_failed() && difference <= kMassAgreement * largest;
-    }
-    if (agree)
-      mass_ = MassMatrix::usable;
-    else
-      cell_mass_ = SparseMatrix{};
+    mass_ = residual::source_matrix_agrees(run_.assembly, cell_mass_, sets, cells, 0)
+                ? MassMatrix::usable
+                : MassMatrix::unusable;
+    if (mass_ == MassMatrix::unusable) cell_mass_ = SparseMatrix{};
   }
 
   /// `mass_times` of every set in turn, with `before(i)` ahead of it and `after(i)` once the
@@ -191,7 +177,7 @@ class Subspace {
       // The matrix costs a cell evaluation per coefficient of the cell and variable, and saves
       // p of them twice a pass: it is built only where it costs at most one pass.
       if (problem_.mesh.basis->Ndof * problem_.nvars <= 2 * p())
-        try_mass_matrix(results);
+        try_mass_matrix(sets, cells);
       else
         mass_ = MassMatrix::unusable;
     }
@@ -394,8 +380,6 @@ class Subspace {
   /// Whether M x comes from `cell_mass_`: untried on a new mesh until the first sweep over all
   /// the sets compares it with the residual.
   enum class MassMatrix { untried, usable, unusable };
-  /// Of the largest entry of M x: beyond rounding, which leaves some 1e-15 of it.
-  static constexpr double kMassAgreement = 1e-10;
 
   SolveRun run_;
   PDEData& problem_;

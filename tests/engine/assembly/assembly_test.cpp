@@ -694,5 +694,43 @@ TEST_F(Assembling, CellSourceMatrixGivesTheCellsRightHandSidesOfLinearSources) {
   }
 }
 
+// Sets of one sign, as the random starts of an eigenvalue run are, give a source such as abs(u)
+// the values of a linear one on linear cells: the check must not take its matrix for the cells'.
+TEST_F(Assembling, CellSourceMatrixIsCheckedBeyondSetsOfOneSign) {
+  const Term lambda = leaf(Op::lambda, 0);
+  struct Case {
+    const char* name;
+    Term source;  ///< times the eigenvalue
+    bool linear;
+  };
+  const Case cases[] = {
+      {"linear", (1 + x * y) * u, true},
+      {"abs", call(Op::abs, u), false},
+      {"cut off at zero", binary(Op::maxop, u, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p{2, 1, 6};
+    p.data.controls.modes = 2;
+    p.equation(1, p.laplacian(u) + lambda * c.source);
+    for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+    p.prepare();
+    p.assembly.assemble_space_galerkin = false;
+    coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+    ASSERT_TRUE(residual::sets_share_cells(p.assembly));
+
+    std::vector<const SolutionSet*> sets;
+    for (int s = 1; s <= 2; ++s) {
+      SolutionSet& set = p.data.eigen_sets[s];
+      set.values[1] = random_vector(p.data.mesh.coefficients(), 5 * s);
+      for (double& value : set.values[1]) value += 0.5;
+      sets.push_back(&set);
+    }
+    const std::vector<DVector> cells = residual::cell_residuals(p.assembly, sets, 0);
+    const SparseMatrix matrix = residual::cell_source_matrix(p.assembly, *sets[0], 0);
+    EXPECT_EQ(residual::source_matrix_agrees(p.assembly, matrix, sets, cells, 0), c.linear);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::box
