@@ -635,10 +635,25 @@ TEST_F(Assembling, SetsSharingTheirCellsGetTheRightHandSidesOfEachAlone) {
   }
 }
 
+/// An eigenvalue problem with `sources` times the eigenvalue in the equations of the fields in
+/// turn, the first held on the walls, set up as an eigenvalue run assembles it.
+void pose_eigen_sources(Problem& p, int modes, std::initializer_list<Term> sources) {
+  const Term lambda = leaf(Op::lambda, 0);
+  p.data.controls.modes = modes;
+  int field = 0;
+  for (const Term& source : sources) {
+    ++field;
+    p.equation(field, p.laplacian(leaf(Op::varble, field)) + lambda * source);
+  }
+  for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+  p.prepare();
+  p.assembly.assemble_space_galerkin = false;
+  coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+}
+
 // Each column is the cells' answer to one coefficient, so the matrix gives the cells' right-hand
 // side of any set to rounding while the source is linear in the fields, and fails to beyond it.
 TEST_F(Assembling, CellSourceMatrixGivesTheCellsRightHandSidesOfLinearSources) {
-  const Term lambda = leaf(Op::lambda, 0);
   struct Case {
     const char* name;
     Term source;  ///< of the first field, times the eigenvalue
@@ -652,13 +667,7 @@ TEST_F(Assembling, CellSourceMatrixGivesTheCellsRightHandSidesOfLinearSources) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Problem p{2, 2, 6, 2};
-    p.data.controls.modes = 3;
-    p.equation(1, p.laplacian(u) + lambda * c.source);
-    p.equation(2, p.laplacian(v) + lambda * v);
-    for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
-    p.prepare();
-    p.assembly.assemble_space_galerkin = false;
-    coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+    pose_eigen_sources(p, 3, {c.source, v});
     ASSERT_TRUE(residual::sets_share_cells(p.assembly));
 
     std::vector<const SolutionSet*> sets;
@@ -697,7 +706,6 @@ TEST_F(Assembling, CellSourceMatrixGivesTheCellsRightHandSidesOfLinearSources) {
 // Sets of one sign, as the random starts of an eigenvalue run are, give a source such as abs(u)
 // the values of a linear one on linear cells: the check must not take its matrix for the cells'.
 TEST_F(Assembling, CellSourceMatrixIsCheckedBeyondSetsOfOneSign) {
-  const Term lambda = leaf(Op::lambda, 0);
   struct Case {
     const char* name;
     Term source;  ///< times the eigenvalue
@@ -711,12 +719,7 @@ TEST_F(Assembling, CellSourceMatrixIsCheckedBeyondSetsOfOneSign) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Problem p{2, 1, 6};
-    p.data.controls.modes = 2;
-    p.equation(1, p.laplacian(u) + lambda * c.source);
-    for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
-    p.prepare();
-    p.assembly.assemble_space_galerkin = false;
-    coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+    pose_eigen_sources(p, 2, {c.source});
     ASSERT_TRUE(residual::sets_share_cells(p.assembly));
 
     std::vector<const SolutionSet*> sets;
