@@ -1,4 +1,6 @@
 // The weak forms of the field equations, with their upwind and moving-mesh terms.
+#include <algorithm>
+
 #include "baselib/runtime/date_time.h"
 #include "engine/analysis/algebra.h"
 #include "engine/analysis/galerkin.h"
@@ -21,6 +23,41 @@ void replace_rates(Tree& tree, bool inside_derivatives, const Replace& replace) 
   } else if (inside_derivatives || tree->op != Op::deriv) {
     for (Tree& leaf : tree->leaves()) replace_rates(leaf, inside_derivatives, replace);
   }
+}
+
+/// Whether every node above a variable in the tree is a sum, a product, a quotient, a derivative or
+/// a weak form's integral, and every variable is one of the set's. The derivatives of such a tree
+/// by the variables show all of its dependence on them.
+bool arithmetic_in_variables(ProblemContext& context, TreeRef tree, const NVector& variables) {
+  if (!tree) return true;
+  switch (tree->op) {
+    case Op::varble: return variables.find(tree->index) != 0;
+    case Op::addop:
+    case Op::subop:
+    case Op::negateop:
+    case Op::mulop:
+    case Op::divop:
+    case Op::deriv:
+    case Op::integral:
+      return std::all_of(tree->leaves().begin(), tree->leaves().end(), [&](const Tree& leaf) {
+        return arithmetic_in_variables(context, leaf, variables);
+      });
+    default: {
+      std::vector<int> used;
+      Modifier::find_variables(context, used, tree);
+      return used.empty();
+    }
+  }
+}
+
+/// Sets every variable of the tree to zero.
+void zero_variables(Tree& tree) {
+  if (!tree) return;
+  if (tree->op == Op::varble) {
+    tree = trees::new_real(0);
+    return;
+  }
+  for (Tree& leaf : tree->leaves()) zero_variables(leaf);
 }
 
 /// One equation in one compartment.
@@ -122,11 +159,29 @@ class FieldEquation {
   void build_source(Tree known_terms, Tree eigen_terms) {
     Tree source =
         integral(Op::integral, negation(std::move(known_terms)), upwinded_ ? SumWate : BaseWate);
+    // The source of an eigenvalue run is M u only if all of it is linear in the variables.
+    if (source) equation_.linear_eigen_terms = false;
     if (eigen_terms) {
       trees::unit_eigenvalue(eigen_terms);
-      accumulate(source, volume_form(galerkinize(std::move(eigen_terms))), true);
+      Tree at_zero = copy(eigen_terms);
+      zero_variables(at_zero);
+      if (!is_zero(finish(context_, std::move(at_zero)))) equation_.linear_eigen_terms = false;
+      Tree form = volume_form(galerkinize(std::move(eigen_terms)));
+      if (!linear_in_variables(form)) equation_.linear_eigen_terms = false;
+      accumulate(source, std::move(form), true);
     }
     equation_.source.reach(c_) = or_zero(std::move(source));
+  }
+
+  /// Whether the tree, with no part free of the variables, is linear in them: no dependence that
+  /// its derivatives hide, and derivatives by the set's variables that do not depend on any.
+  bool linear_in_variables(TreeRef form) {
+    const NVector& variables = solved_with(problem_, equation_);
+    if (has_hidden_dependence(context_, form, variables, true)) return false;
+    if (!arithmetic_in_variables(context_, form, variables)) return false;
+    for (int u : variables)
+      if (depends_on_variables(jacobian(context_, form, u))) return false;
+    return true;
   }
 
   void build_space(WeakForm form) {
@@ -265,6 +320,7 @@ void build_equations(PDEData& problem) {
   for (EquationRecord& equation : formulas.equations) {
     if (equation.kind != EquationKind::field) continue;
     equation.pointwise = problem.controls.pointeqs;
+    equation.linear_eigen_terms = true;
     equation.sizes.resize(regions + 1);
     const auto lists = {&equation.source,           &equation.galerkin,
                         &equation.surface_galerkin, &equation.time_galerkin,

@@ -131,6 +131,17 @@ class Subspace {
     return cells;
   }
 
+  /// Whether the analysis has proven the eigenvalue terms of every active equation linear in the
+  /// variables, and no global equation or constraint has any. A numeric check alone cannot tell
+  /// a source such as min(u, 2) from u while the vectors stay below the bend.
+  bool sources_linear() const {
+    for (int number : problem_.active_eqs)
+      if (!problem_.formulas.equations[number].linear_eigen_terms) return false;
+    for (const EquationRecord& equation : problem_.formulas.equations)
+      if (equation.kind != EquationKind::field && equation.eigen_galerkin_global) return false;
+    return true;
+  }
+
   /// Builds the matrix of the cells' sources and keeps it where it gives the cells' part of M x
   /// of the sets, `cells`, to rounding; a source that is not linear in the fields does not.
   void try_mass_matrix(std::span<const SolutionSet* const> sets, std::span<const DVector> cells) {
@@ -176,7 +187,7 @@ class Subspace {
     if (mass_ == MassMatrix::untried) {
       // The matrix costs a cell evaluation per coefficient of the cell and variable, and saves
       // p of them twice a pass: it is built only where it costs at most one pass.
-      if (problem_.mesh.basis->Ndof * problem_.nvars <= 2 * p())
+      if (sources_linear() && problem_.mesh.basis->Ndof * problem_.nvars <= 2 * p())
         try_mass_matrix(sets, cells);
       else
         mass_ = MassMatrix::unusable;
