@@ -1,6 +1,4 @@
 // The weak forms of the field equations, with their upwind and moving-mesh terms.
-#include <algorithm>
-
 #include "baselib/runtime/date_time.h"
 #include "engine/analysis/algebra.h"
 #include "engine/analysis/galerkin.h"
@@ -25,39 +23,38 @@ void replace_rates(Tree& tree, bool inside_derivatives, const Replace& replace) 
   }
 }
 
-/// Whether every node above a variable in the tree is a sum, a product, a quotient, a derivative or
-/// a weak form's integral, and every variable is one of the set's. The derivatives of such a tree
-/// by the variables show all of its dependence on them.
-bool arithmetic_in_variables(ProblemContext& context, TreeRef tree, const NVector& variables) {
-  if (!tree) return true;
+/// How a tree depends on the set's variables, as far as its form shows.
+enum class Dependence { none, linear, other };
+
+/// `linear` only where the tree is a linear function of the set's variables and their derivatives
+/// with no part free of them: above each variable stand only sums of such terms, products with
+/// and quotients by terms free of the variables, derivatives and a weak form's integrals.
+Dependence dependence_on(ProblemContext& context, TreeRef tree, const NVector& variables) {
+  if (!tree) return Dependence::none;
+  const auto of = [&](int n) { return dependence_on(context, tree->leaf(n), variables); };
   switch (tree->op) {
-    case Op::varble: return variables.find(tree->index) != 0;
-    case Op::addop:
-    case Op::subop:
+    case Op::varble:
+      return variables.find(tree->index) != 0 ? Dependence::linear : Dependence::other;
     case Op::negateop:
-    case Op::mulop:
-    case Op::divop:
     case Op::deriv:
-    case Op::integral:
-      return std::all_of(tree->leaves().begin(), tree->leaves().end(), [&](const Tree& leaf) {
-        return arithmetic_in_variables(context, leaf, variables);
-      });
+    case Op::integral: return of(1);
+    case Op::addop:
+    case Op::subop: {
+      const Dependence left = of(1);
+      return left == of(2) ? left : Dependence::other;
+    }
+    case Op::mulop: {
+      const Dependence left = of(1), right = of(2);
+      if (left == Dependence::none) return right;
+      return right == Dependence::none ? left : Dependence::other;
+    }
+    case Op::divop: return of(2) == Dependence::none ? of(1) : Dependence::other;
     default: {
       std::vector<int> used;
       Modifier::find_variables(context, used, tree);
-      return used.empty();
+      return used.empty() ? Dependence::none : Dependence::other;
     }
   }
-}
-
-/// Sets every variable of the tree to zero.
-void zero_variables(Tree& tree) {
-  if (!tree) return;
-  if (tree->op == Op::varble) {
-    tree = trees::new_real(0);
-    return;
-  }
-  for (Tree& leaf : tree->leaves()) zero_variables(leaf);
 }
 
 /// One equation in one compartment.
@@ -163,25 +160,12 @@ class FieldEquation {
     if (source) equation_.linear_eigen_terms = false;
     if (eigen_terms) {
       trees::unit_eigenvalue(eigen_terms);
-      Tree at_zero = copy(eigen_terms);
-      zero_variables(at_zero);
-      if (!is_zero(finish(context_, std::move(at_zero)))) equation_.linear_eigen_terms = false;
       Tree form = volume_form(galerkinize(std::move(eigen_terms)));
-      if (!linear_in_variables(form)) equation_.linear_eigen_terms = false;
+      if (dependence_on(context_, form, solved_with(problem_, equation_)) != Dependence::linear)
+        equation_.linear_eigen_terms = false;
       accumulate(source, std::move(form), true);
     }
     equation_.source.reach(c_) = or_zero(std::move(source));
-  }
-
-  /// Whether the tree, with no part free of the variables, is linear in them: no dependence that
-  /// its derivatives hide, and derivatives by the set's variables that do not depend on any.
-  bool linear_in_variables(TreeRef form) {
-    const NVector& variables = solved_with(problem_, equation_);
-    if (has_hidden_dependence(context_, form, variables, true)) return false;
-    if (!arithmetic_in_variables(context_, form, variables)) return false;
-    for (int u : variables)
-      if (depends_on_variables(jacobian(context_, form, u))) return false;
-    return true;
   }
 
   void build_space(WeakForm form) {

@@ -169,6 +169,7 @@ TEST(WeakForm, EigenvalueTermsAreLinearOnlyWhereTheyHoldNothingElse) {
       {"ev*u", true},
       {"ev*(1 + x*y)*u", true},
       {"ev*(2*u - y*dx(u))/(1 + x)", true},
+      {"ev*round(3*x)*u", true},  // a coefficient that cannot be differentiated
       {"ev*abs(u)", false},
       {"ev*max(u, 0)", false},
       {"ev*min(u, 2)", false},
