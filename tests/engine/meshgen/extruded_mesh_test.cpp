@@ -268,14 +268,16 @@ Prisms prisms_on(const CompMesh& mesh, double z, double (*height)(const DPoint3&
 TEST(ExtrudedMesh, ALayerThatVanishesAtAPointOrOnANarrowStripStillMeshes) {
   // The layer's rim is no path in either, but it has no thickness at fewer than a tenth of the
   // samples: one at the centre, none in a strip a tenth wide. The cells fill the prisms over the
-  // bottom's triangles, whose tops run linearly between the heights at their corners.
+  // bottom's triangles, whose tops run linearly between the heights at their corners. Only
+  // triangles wholly where the layer has no thickness carry none, and those lie in the strip.
   const struct {
     const char* top;
     double (*height)(const DPoint3&);
+    double pinched;  ///< the area where the layer has no thickness
   } cases[] = {
       {"(x - 0.5)^2 + (y - 0.5)^2",
-       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }},
-      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }},
+       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }, 0},
+      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }, 0.1},
   };
   for (const auto& c : cases) {
     const MeshedDomain layer(R"(TITLE 'thin'
@@ -291,7 +293,8 @@ BOUNDARIES
     const Prisms bottom = prisms_on(layer.problem.mesh, 0, c.height);
     double total = 0;
     for (const auto& [region, volume] : layer.volumes()) total += volume;
-    EXPECT_NEAR(bottom.base, 1, 1e-12) << c.top;
+    EXPECT_LE(bottom.base, 1 + 1e-12) << c.top;
+    EXPECT_GE(bottom.base, 1 - c.pinched - 1e-12) << c.top;
     EXPECT_NEAR(total, bottom.volume, 1e-12) << c.top;
   }
 }
