@@ -37,6 +37,9 @@ struct PlanTriangulation {
   /// The point of a curved plan edge halfway between two of its points; unset or null where the
   /// edge is straight.
   std::function<std::optional<DPoint3>(int edge, const DPoint3& a, const DPoint3& b)> halfway;
+  /// The plan edge of that number, along whose arc length the walls on it are unrolled; may be
+  /// unset, and then they are unrolled along the chords between their points.
+  std::function<const edge*(int edge)> plan_edge;
 };
 
 /// What the shell builder asks of the extrusion. Surfaces are numbered 1 to `surfaces` bottom up;

@@ -631,13 +631,25 @@ class ShellBuilder {
     }
     const std::vector<int> a = vertical(layer, segment.a);
     const std::vector<int> b = vertical(layer, segment.b);
-    const auto arc = [this](const std::vector<int>& points) {
-      std::vector<double> along{0};
+    // The wall is unrolled along the arc length of its plan edge from a, and its points go back
+    // onto the edge at their arc length (`move_dist`), so that the unrolled lengths are those on
+    // the wall. No plan edge returns to its own joint: the layout gives such a curve a second one.
+    const int on_edge = plan_.edge_of(segment.a, segment.b);
+    const edge* along = on_edge && plan_.plan_edge ? plan_.plan_edge(on_edge) : nullptr;
+    const auto step_along = [&](const DPoint3& p, const DPoint3& q) {
+      return along->locate(q) - along->locate(p);
+    };
+    const double start = along ? along->locate(plan_.points[segment.a]) : 0;
+    const double sense =
+        along && step_along(plan_.points[segment.a], plan_.points[segment.b]) < 0 ? -1 : 1;
+    const auto arc = [&](const std::vector<int>& points) {
+      std::vector<double> u{0};
       for (std::size_t k = 1; k < points.size(); ++k) {
         const DPoint3 &p = plan_.points[points[k - 1]], &q = plan_.points[points[k]];
-        along.push_back(along.back() + std::hypot(q.x - p.x, q.y - p.y));
+        u.push_back(u.back() +
+                    (along ? sense * step_along(p, q) : std::hypot(q.x - p.x, q.y - p.y)));
       }
-      return along;
+      return u;
     };
     const std::vector<double> u_low = arc(low);
     std::vector<double> u_high = arc(high);
@@ -693,36 +705,26 @@ class ShellBuilder {
     for (std::size_t k = 1; k + 1 < b.size(); ++k) add(b[k], length);
     for (std::size_t k = upper.size(); k-- > 0;) add(upper[k], u_high[k]);
     for (std::size_t k = a.size() - 1; k-- > 1;) add(a[k], 0);
-    // A point of the unrolled wall goes back onto the plan curve at its arc length along the lower
-    // chain; on a curved edge by halving the stretch of the chain that holds it.
-    const int edge = plan_.edge_of(segment.a, segment.b);
-    const auto place = [&](double u, int depth) {
+    // Without the plan edge, a point of the unrolled wall goes back onto the chord of the lower
+    // chain that holds its arc length.
+    const auto place = [&](double u) {
+      if (along) {
+        const DPoint3 p = along->move_dist(start + sense * u);
+        return DPoint3{p.x, p.y, 0};
+      }
       std::size_t k = 1;
       while (k + 1 < u_low.size() && u_low[k] < u) ++k;
-      DPoint3 p = plan_.points[low[k - 1]], q = plan_.points[low[k]];
+      const DPoint3 p = plan_.points[low[k - 1]], q = plan_.points[low[k]];
       const double step = u_low[k] - u_low[k - 1];
       const double t = step > 0 ? std::clamp((u - u_low[k - 1]) / step, 0.0, 1.0) : 0;
-      double from = 0, to = 1;
-      for (int halvings = 0; halvings < depth && plan_.halfway; ++halvings) {
-        const std::optional<DPoint3> middle = plan_.halfway(edge, p, q);
-        if (!middle) break;
-        const double half = (from + to) / 2;
-        if (t < half) {
-          q = *middle;
-          to = half;
-        } else {
-          p = *middle;
-          from = half;
-        }
-      }
-      return p + (q - p) * (to > from ? (t - from) / (to - from) : 0);
+      return p + (q - p) * t;
     };
     // The mesh controls of the compartments on the two sides, taken where the working point of
-    // the plane stands in space; a chord of the plan edge places it closely enough for them.
+    // the plane stands in space.
     ScalarField controls;
     if (extrusion_.size_bound)
       controls = [&](const DPoint3& working) {
-        const DPoint3 p = place(working.x, 0);
+        const DPoint3 p = place(working.x);
         const DPoint3 at{p.x, p.y, working.y};
         double least = INFINITY;
         for (int patch : {segment.left_patch, segment.right_patch})
@@ -741,7 +743,7 @@ class ShellBuilder {
     for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {
       if (!plane.node_live(n) || to_target[n]) continue;
-      const DPoint3 at = place(plane.POS[n].x, 40);
+      const DPoint3 at = place(plane.POS[n].x);
       to_target[n] = add_node({at.x, at.y, plane.POS[n].y}, plane.SCALE[n], NodeKind::face);
     }
     for (int cell = 1; cell <= plane.cells(); ++cell) {

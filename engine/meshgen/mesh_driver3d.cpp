@@ -4,6 +4,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "baselib/geometry/segments.h"
 #include "baselib/runtime/date_time.h"
@@ -268,6 +269,68 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   }
 }
 
+/// The bound on cell size along the plan's edges that the layers beside them set: at most ASPECT
+/// times a layer's thickness there, but no less than a tenth of the largest cell. A cell much
+/// wider than its layer is thick is a sliver. It does not hold where the layer is pinched all
+/// along the edge, nor over a patch where the layer is aligned (ALIGN_MESH, a periodic
+/// extrusion, or a layer thin and even there: everywhere under half the largest cell and under
+/// twice its least thickness, samples on its border included), since the front fills such a
+/// layer with sheet links between matching triangles.
+std::function<double(const edge&, const DPoint3&)> thin_layer_bound(const DomainSpec& plan,
+                                                                    ExtrusionTables& tables,
+                                                                    double aspect, double tz) {
+  const double length = plan.size(), floor = 0.1 * plan.max_spacing;
+  struct Spread {
+    double least = INFINITY, most = -INFINITY;
+  };
+  struct Pinch {
+    int thin = 0, all = 0;
+  };
+  std::map<std::pair<int, int>, Spread> spread;      // by (layer, patch)
+  std::map<std::tuple<int, int, int>, Pinch> pinch;  // by (layer, edge, patch)
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for_each_sample(plan, [&](const PlanSample& at) {
+      if (!tables.compartment(layer, at.patch)) return;
+      const double t =
+          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
+      if (!std::isfinite(t)) return;
+      Spread& over = spread[{layer, at.patch}];
+      over.least = std::min(over.least, t);
+      over.most = std::max(over.most, t);
+      if (!at.edge) return;
+      Pinch& along = pinch[{layer, at.edge, at.patch}];
+      ++along.all;
+      along.thin += t <= tz;
+    });
+  const auto aligned = [&](int layer, int patch) {
+    if (plan.ALIGN_MESH || plan.extrusion_sign) return true;
+    if (const int owner = tables.owner(layer, patch);
+        owner && peek(plan.regions[owner].layers, layer).aligned)
+      return true;
+    const Spread& over = spread[{layer, patch}];
+    return over.most < plan.max_spacing / 2 && over.most < 2 * over.least;
+  };
+  // Per plan edge, the layers and patches beside it whose thickness bounds its sizes.
+  std::map<const edge*, std::vector<std::pair<int, int>>> beside;
+  for (const auto& [key, along] : pinch) {
+    const auto [layer, e, patch] = key;
+    if (along.thin == along.all || aligned(layer, patch)) continue;
+    beside[&plan.edges[e]].emplace_back(layer, patch);
+  }
+  if (beside.empty() || !(aspect > 0)) return {};
+  return [&tables, beside = std::move(beside), aspect, floor, tz](const edge& e,
+                                                                  const DPoint3& point) {
+    double size = INFINITY;
+    const auto found = beside.find(&e);
+    if (found == beside.end()) return size;
+    for (const auto& [layer, patch] : found->second) {
+      const double t = tables.height(layer + 1, patch, point) - tables.height(layer, patch, point);
+      if (std::isfinite(t) && t > tz) size = std::min(size, std::max(aspect * t, floor));
+    }
+    return size;
+  };
+}
+
 /// A periodic plan edge maps its walls onto those of its image only when every surface that
 /// bounds cells beside either edge meets the image edge where the map takes it. Judged at the
 /// edge's samples, with the tolerance by which the mesh's images are matched; a surface that
@@ -348,7 +411,7 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 /// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
 /// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh,
+                                   CompMesh& plan_mesh, double tz,
                                    std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
@@ -511,6 +574,7 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;
+  sizes.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   plan.build_features(sizes);
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
@@ -549,6 +613,7 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     if (!on.curved()) return std::nullopt;
     return on.move_dist((on.locate(a) + on.locate(b)) / 2);
   };
+  triangulation.plan_edge = [&plan](int e) { return &plan.edges[e]; };
   return triangulation;
 }
 
@@ -838,8 +903,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   }
   plan.set_scales(meshing.domain_context.NGRID, layered->size());
 
-  const std::vector<InnerPoint> inner_points =
-      find_inner_points(plan, tables, std::max(layered->merge_box.z, 1e-9 * layered->size()));
+  const double tz = std::max(layered->merge_box.z, 1e-9 * layered->size());
+  const std::vector<InnerPoint> inner_points = find_inner_points(plan, tables, tz);
   PlanTriangulation triangulation;
   ExtrusionView view;
   {
@@ -852,7 +917,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, tz, view.size_bound);
   }
 
   view.surfaces = tables.surfaces();
