@@ -150,6 +150,59 @@ double nlupdate(SolveRun& run, const DVector& direction, double f0, bool first_s
   return now.merit;
 }
 
+/// The unknowns that are values of a field at a mesh node, which the free-level test moves.
+std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& master) {
+  std::vector<char> is_value(master.nM + 1, 0);
+  for (int k = 1; k <= master.nM; ++k) {
+    const LayoutEntry kind = problem.mesh.COFKIND[master.coefficient_list[k]];
+    is_value[k] = kind.kind() == EntityKind::node && kind.level() == 1;
+  }
+  return is_value;
+}
+
+[[noreturn]] void refuse_free_level() {
+  Fatal_Error(
+      "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
+      "not balance.");
+}
+
+/// The Newton system at the current solution: the matrix, and the residual reduced and scaled.
+/// Returns the merit.
+double build_newton_system(SolveRun& run) {
+  coupling::build_matrix(run.assembly, run.problem.solution(), run.problem.current_time());
+  const double f0 = residual_merit(run);
+  run.assembly.master.solve_boundary();
+  run.assembly.master.scale_rhs();
+  return f0;
+}
+
+/// Whether the level of a variable is free at the start and at every level, against sources that
+/// do not balance: then no Newton step can meet the residual. A level that only the start leaves
+/// free, by a reaction or a diffusion that vanishes there, is held once the values move; so when
+/// the system at the start has such a mode, it is judged again with every value raised by its
+/// variable's scale, and then built again as it was.
+bool level_stays_free(SolveRun& run) {
+  PDEData& problem = run.problem;
+  MasterMatrix& master = run.assembly.master;
+  const std::vector<char> is_value = value_unknowns(problem, master);
+  if (!has_unbalanced_free_mode(master, is_value)) return false;
+  SolutionSet& solution = problem.solution();
+  const DVector2 start = solution.values;
+  for (int k = 1; k <= master.nM; ++k) {
+    if (!is_value[k]) continue;
+    const int v = master.variable_list[k];
+    solution.values[v][master.coefficient_list[k]] += scale_of(problem, v);
+  }
+  loading::close_ties(run.assembly, solution.values);
+  fit::solution_changed(problem);
+  build_newton_system(run);
+  const bool free = has_unbalanced_free_mode(master, is_value);
+  solution.values = start;
+  fit::solution_changed(problem);
+  if (!free) build_newton_system(run);
+  return free;
+}
+
 }  // namespace
 
 double convergence(const SolveRun& run, const DVector& increment) {
@@ -207,15 +260,7 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   problem.test_interrupt();
   // The solver would return the rounding of the matrix divided into the unbalanced source, and
   // judge it converged.
-  std::vector<char> is_value(master.nM + 1, 0);
-  for (int k = 1; k <= master.nM; ++k) {
-    const LayoutEntry kind = problem.mesh.COFKIND[master.coefficient_list[k]];
-    is_value[k] = kind.kind() == EntityKind::node && kind.level() == 1;
-  }
-  if (has_unbalanced_free_mode(master, is_value))
-    Fatal_Error(
-        "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
-        "not balance.");
+  if (has_unbalanced_free_mode(master, value_unknowns(problem, master))) refuse_free_level();
 
   bool converged = false;
   for (int step = 1;; ++step) {
@@ -264,10 +309,8 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     // Far from the solution an exact direction is wasted.
     const bool loosen = step > 1 && controls.degradecg > 0;
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
-    coupling::build_matrix(run.assembly, problem.solution(), problem.current_time());
-    const double f0 = residual_merit(run);
-    master.solve_boundary();
-    master.scale_rhs();
+    const double f0 = build_newton_system(run);
+    if (step == 1 && level_stays_free(run)) refuse_free_level();
     solved = run.solve(set.number);
     master.unscale_solution();
     const DVector direction = master.u;

@@ -173,6 +173,31 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   }
 }
 
+TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
+  // The same with a conductivity that grows with u, from the start u = 0: Newton's steps would
+  // push the level up without end. A reaction holds the level; one whose slope vanishes at the
+  // start, u^2, holds it once u moves, so that run is not refused, though from a start that
+  // singular its Newton steps may still find no root.
+  const std::string fails = "equations div((1 + u^2)*grad(u)) + 1 = 0";
+  const std::string held_later = "equations del2(u) + u^2 - 1 = 0";
+  for (const std::string& equation :
+       {fails, held_later, std::string{"equations div((1 + u^2)*grad(u)) - u + 1 = 0"}}) {
+    SquareProblem run{"variables u definitions level = val(u, 0.5, 0.5) " + equation, 8};
+    if (equation == fails) {
+      const RTException fault = testing_support::raised_by([&] { run.solve(); });
+      EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
+                std::string::npos)
+          << fault.message;
+    } else if (equation == held_later) {
+      EXPECT_NO_THROW(run.solve());
+    } else {
+      run.solve();
+      EXPECT_FALSE(run.job.failed()) << equation;
+      EXPECT_NEAR(run.report("LEVEL"), 1, 1e-4) << equation;
+    }
+  }
+}
+
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
   SquareProblem run{R"(variables u v w definitions result = val(w, 0.3, 0.3)
       equations start_iteration u: u = 1 + v/2 then v: v = u end_iteration finally w: w = u + v)"};
