@@ -59,8 +59,7 @@ class JobView {
   // The page.
   virtual void edit_mode(EditMode) {}
   virtual void active_tab(bool /*running*/) {}
-  /// Whether the job runs a BATCH list, which the Stop Batch command can then end.
-  virtual void enable_stop_batch(bool /*running*/) {}
+  virtual void enable_stop_batch() {}
   virtual void hide() {}
   /// Returns whether somebody can now edit the script; if not, the job closes.
   virtual bool show_parse_error(const TextLoc& /*where*/, Text /*message*/) { return false; }

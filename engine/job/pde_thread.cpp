@@ -302,7 +302,6 @@ Command PDEThread::run_batch_entry() {
   TraceScope trace{"PDEThread::run:pdebatchrun"};
   if (launch_options().parse_only) batch.delay = 0;
   if (batch.entries.empty() || batch.terminate || stop_batch) {
-    view.enable_stop_batch(false);
     if (launch_options().exit_when_done) return Command::close;
     front_end().okdlg("", "Batch Done.");
     view.edit_mode(EditMode::editor);
@@ -311,7 +310,7 @@ Command PDEThread::run_batch_entry() {
   const std::string entry = batch.entries.front();
   batch.entries.erase(batch.entries.begin());
   if (front_end().start_batch_entry(entry, *this)) {
-    view.enable_stop_batch(true);
+    view.enable_stop_batch();
     slave_gone_.wait("PDEThread::run:pdebatchrun");
     task_list().synchronize();
   } else {

@@ -392,8 +392,7 @@ void MainWindow::build_menus() {
   import_menu->Append(import_obj, "&OBJ 3d");
   file->Insert(11, wxID_ANY, "&Import", import_menu);
   bar->Append(file, "&File");
-  controls_menu_ = make_menu(kControlsMenu);
-  bar->Append(controls_menu_, "&Controls");
+  bar->Append(make_menu(kControlsMenu), "&Controls");
   bar->Append(make_menu(kViewMenu), "&View");
   stop_menu_ = make_menu(kStopMenu);
   bar->Append(stop_menu_, "&Stop");
@@ -403,15 +402,6 @@ void MainWindow::build_menus() {
   SetMenuBar(bar);
   stop_popup_ = make_menu(kStopMenu);
   rebuild_recent_menu();
-  update_stop_batch();
-}
-
-void MainWindow::update_stop_batch() {
-  const PageStack* pages = notebook();
-  bool running = false;
-  for (size_t i = 0; pages && i < pages->GetPageCount(); ++i)
-    running |= static_cast<const PageItem*>(pages->GetPage(i))->runs_batch;
-  controls_menu_->Enable(stop_batch_id, running);
 }
 
 wxMenu* MainWindow::build_edit_menu() { return make_menu(kEditMenu); }

@@ -31,8 +31,6 @@ class MainWindow : public wxFrame {
   void set_button_state(int mask);
   /// A new Edit menu, as the menu bar has it.
   static wxMenu* build_edit_menu();
-  /// Stop Batch applies while a page's job runs a BATCH list.
-  void update_stop_batch();
   /// Makes `path` the newest recent file.
   void update_recent_menu(const std::string& path);
   /// The last step of the program: the window goes and the event loop ends.
@@ -58,7 +56,6 @@ class MainWindow : public wxFrame {
   void release_stop_lock();
 
   wxMenu* recent_menu_ = nullptr;
-  wxMenu* controls_menu_ = nullptr;
   wxMenu* stop_menu_ = nullptr;
   wxMenu* stop_popup_ = nullptr;
   wxMenu* edit_menu_ = nullptr;

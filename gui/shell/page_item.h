@@ -75,8 +75,7 @@ class PageItem : public wxPanel, public JobView {
   int mask = 0;
   int mode = 0;
   bool closing = false;
-  bool hidden = false;      ///< hidden while its job closes
-  bool runs_batch = false;  ///< while its job runs a BATCH list; main thread
+  bool hidden = false;  ///< hidden while its job closes
 
   std::unique_ptr<PDEThread> job;
   EditPage* editor = nullptr;
@@ -88,7 +87,6 @@ class PageItem : public wxPanel, public JobView {
   // What the job thread shows.
   void edit_mode(EditMode mode) override;
   void active_tab(bool running) override;
-  void enable_stop_batch(bool running) override;
   bool show_parse_error(const TextLoc& where, Text message) override;
   void show_run_error(Text caption, Text message, bool attended) override;
   void show_warning(Text caption, Text message) override;

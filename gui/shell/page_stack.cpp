@@ -21,7 +21,6 @@
 #include "gui/plots/rotate_controls.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
-#include "gui/shell/main_thread.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
@@ -156,13 +155,6 @@ void PageItem::edit_mode(EditMode new_mode) {
 void PageItem::active_tab(bool running) {
   note_job_thread();
   coded_on_main(TaskCode::activetab, TaskArgs{.i1 = running, .p1 = this});
-}
-
-void PageItem::enable_stop_batch(bool running) {
-  on_main_thread(TaskCode::setbutton, [this, running] {
-    runs_batch = running;
-    if (MainWindow* window = main_window()) window->update_stop_batch();
-  });
 }
 
 bool PageItem::show_parse_error(const TextLoc& where, Text message) {
@@ -481,7 +473,6 @@ void PageStack::close_job(PageItem* page) {
   (void)master;  // the job's destructor lets its batch master go on
   DeletePage(index);
   apply_selected_mask();
-  if (MainWindow* window = main_window()) window->update_stop_batch();
   for (auto entry = reopen_.begin(); entry != reopen_.end(); ++entry) {
     if (entry->first != page) continue;
     const std::string path = entry->second;
