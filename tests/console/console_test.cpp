@@ -227,6 +227,33 @@ END
   }
 }
 
+// Sixteen unknowns cannot carry 108 independent vectors, and 50008 vectors make a reduced
+// pencil past any dense matrix: both stop before the first solve, where three modes run.
+TEST_F(Console, AskingForMoreModesThanTheSystemCanCarryStopsBeforeAnySolve) {
+  const auto run = [&](int modes) {
+    folder.write("many.pde",
+                 "TITLE 'many'\nSELECT regrid = off  ngrid = 1  modes = " + std::to_string(modes) +
+                     "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) + lambda*u = 0\n"
+                     "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0\n"
+                     "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+    return program("-S many");
+  };
+  const std::pair<int, std::string> refused[] = {
+      {50000,
+       "MODES = 50000 needs a subspace of 50008 vectors,\nmore than the eigenvalue solver "
+       "can hold.\n"},
+      {100,
+       "MODES = 100 needs a subspace of 108 vectors,\nbut the system has only 16 unknowns.\n"}};
+  for (const auto& [modes, message] : refused) {
+    EXPECT_EQ(run(modes), 1) << modes << shown;
+    const std::string log = folder.read("many_output/many_log.txt");
+    EXPECT_EQ(occurrences(log, message), 1) << log;
+    EXPECT_EQ(occurrences(log, " Pass "), 0) << log;
+  }
+  EXPECT_EQ(run(3), 0) << shown;
+  EXPECT_GT(occurrences(folder.read("many_output/many_log.txt"), " Pass "), 0);
+}
+
 TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   folder.write("heat.pde", "");
   EXPECT_EQ(program("-E -NI -T4 heat"), 0);
