@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace quorvex {
 
@@ -15,5 +16,13 @@ class MasterMatrix;
 /// `is_value[k]` tells whether field unknown k is a value of its variable (rather than the weight
 /// of a higher-order function), for k = 1..nM.
 bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value);
+/// The same test by variable: entry v tells whether field variable v has such a mode.
+std::vector<char> unbalanced_free_variables(const MasterMatrix& master,
+                                            std::span<const char> is_value);
+/// By variable, whether over some part the transpose takes its constant to zero, whatever the
+/// rows do: no change of the unknowns then moves the sum of that part's residuals, to first order,
+/// so a source that does not balance there stays unbalanced.
+std::vector<char> variables_with_fixed_total(const MasterMatrix& master,
+                                             std::span<const char> is_value);
 
 }  // namespace quorvex
