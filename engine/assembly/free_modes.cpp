@@ -38,7 +38,7 @@ class Parts {
 /// What the system says of the constant of each field variable over each part of the unknowns.
 struct ConstantModes {
   int variables = 0;
-  std::vector<int> part_of;  ///< the representative of each unknown's part
+  std::vector<int> part_of;  ///< the first unknown of each unknown's part
   /// By part and variable: the variable has values there; some row moves when they are raised;
   /// the transpose takes the constant to zero; the right-hand side along it, and its size.
   std::vector<char> present, held, transposed_free;
@@ -46,10 +46,21 @@ struct ConstantModes {
   std::size_t slot(int part, int v) const {
     return static_cast<std::size_t>(part) * variables + v - 1;
   }
-  int variable_of(std::size_t slot) const { return static_cast<int>(slot % variables) + 1; }
-  bool unbalanced(std::size_t s) const {
-    return present[s] && !held[s] && transposed_free[s] && magnitude[s] > 0 &&
-           std::abs(along[s]) > kBalancedShare * magnitude[s];
+  LevelMode mode_of(std::size_t slot) const {
+    return {static_cast<int>(slot / variables), static_cast<int>(slot % variables) + 1};
+  }
+  bool fixed_total(std::size_t s) const { return present[s] && transposed_free[s]; }
+  bool unbalanced_total(std::size_t s) const {
+    return fixed_total(s) && magnitude[s] > 0 && std::abs(along[s]) > kBalancedShare * magnitude[s];
+  }
+  bool unbalanced(std::size_t s) const { return !held[s] && unbalanced_total(s); }
+  /// The modes that `keep` takes, in order.
+  template <class Keep>
+  std::vector<LevelMode> modes(Keep keep) const {
+    std::vector<LevelMode> result;
+    for (std::size_t s = 0; s < present.size(); ++s)
+      if ((this->*keep)(s)) result.push_back(mode_of(s));
+    return result;
   }
 };
 
@@ -72,8 +83,11 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     for (int k = 1; k <= row.len; ++k)
       if (row.values[k] != 0) parts.join(i, row.keys[k]);
   }
-  modes.part_of.resize(static_cast<std::size_t>(n + 1));
-  for (int i = 1; i <= n; ++i) modes.part_of[i] = parts.find(i);
+  // Named by their first unknowns, the parts are the same in every system of the same pattern.
+  std::vector<int> first(static_cast<std::size_t>(n + 1), 0);
+  for (int i = n; i >= 1; --i) first[parts.find(i)] = i;
+  modes.part_of.resize(first.size());
+  for (int i = 1; i <= n; ++i) modes.part_of[i] = first[parts.find(i)];
 
   // The mode of variable v over part p is 1 / column factor on the unknowns that are its values
   // and 0 elsewhere, on the weights of the higher-order functions too; it is free when the matrix
@@ -142,30 +156,19 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
 
 bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
   TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
-  const ConstantModes modes = constant_modes(master, is_value);
-  for (std::size_t s = 0; s < modes.present.size(); ++s)
-    if (modes.unbalanced(s)) return true;
-  return false;
+  return !constant_modes(master, is_value).modes(&ConstantModes::unbalanced).empty();
 }
 
-std::vector<char> unbalanced_free_variables(const MasterMatrix& master,
-                                            std::span<const char> is_value) {
-  TraceScope trace{"MasterMatrix::unbalanced_free_variables"};
-  const ConstantModes modes = constant_modes(master, is_value);
-  std::vector<char> result(modes.variables + 1, 0);
-  for (std::size_t s = 0; s < modes.present.size(); ++s)
-    if (modes.unbalanced(s)) result[modes.variable_of(s)] = 1;
-  return result;
+std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
+                                         std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::fixed_total_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::fixed_total);
 }
 
-std::vector<char> variables_with_fixed_total(const MasterMatrix& master,
-                                             std::span<const char> is_value) {
-  TraceScope trace{"MasterMatrix::variables_with_fixed_total"};
-  const ConstantModes modes = constant_modes(master, is_value);
-  std::vector<char> result(modes.variables + 1, 0);
-  for (std::size_t s = 0; s < modes.present.size(); ++s)
-    if (modes.present[s] && modes.transposed_free[s]) result[modes.variable_of(s)] = 1;
-  return result;
+std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
+                                              std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::unbalanced_total_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::unbalanced_total);
 }
 
 }  // namespace quorvex

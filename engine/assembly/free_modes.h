@@ -1,6 +1,7 @@
 // Constant modes that nothing in the system holds.
 #pragma once
 
+#include <compare>
 #include <span>
 #include <vector>
 
@@ -16,13 +17,19 @@ class MasterMatrix;
 /// `is_value[k]` tells whether field unknown k is a value of its variable (rather than the weight
 /// of a higher-order function), for k = 1..nM.
 bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value);
-/// The same test by variable: entry v tells whether field variable v has such a mode.
-std::vector<char> unbalanced_free_variables(const MasterMatrix& master,
-                                            std::span<const char> is_value);
-/// By variable, whether over some part the transpose takes its constant to zero, whatever the
-/// rows do: no change of the unknowns then moves the sum of that part's residuals, to first order,
-/// so a source that does not balance there stays unbalanced.
-std::vector<char> variables_with_fixed_total(const MasterMatrix& master,
-                                             std::span<const char> is_value);
+
+/// A field variable's constant over one part of the unknowns, the part named by its first unknown.
+struct LevelMode {
+  int first_unknown = 0, variable = 0;
+  auto operator<=>(const LevelMode&) const = default;
+};
+
+/// The modes, in order, whose constant the transpose takes to zero whatever the rows do: no change
+/// of the unknowns then moves the sum of the part's residuals, to first order.
+std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
+                                         std::span<const char> is_value);
+/// Those of them along which the right-hand side has a share that does not balance.
+std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
+                                              std::span<const char> is_value);
 
 }  // namespace quorvex

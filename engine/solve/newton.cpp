@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -176,51 +177,19 @@ double build_newton_system(SolveRun& run) {
   return f0;
 }
 
-/// The variables whose level is free, against sources that do not balance, both at the start and
-/// with every value raised by its variable's scale. A level that only the start leaves free, by a
-/// reaction or a diffusion that vanishes there, is held once the values move. Leaves the system
-/// built at the start.
-std::vector<char> levels_free_near_start(SolveRun& run) {
-  PDEData& problem = run.problem;
-  MasterMatrix& master = run.assembly.master;
-  const std::vector<char> is_value = value_unknowns(problem, master);
-  std::vector<char> unbalanced = unbalanced_free_variables(master, is_value);
-  if (std::ranges::find(unbalanced, 1) == unbalanced.end()) return {};
-  SolutionSet& solution = problem.solution();
-  const DVector2 start = solution.values;
-  // Building the system measures the values, and the steps must not see the probe's scales.
-  const VariableVector measured = problem.variables;
-  for (int k = 1; k <= master.nM; ++k) {
-    if (!is_value[k]) continue;
-    const int v = master.variable_list[k];
-    solution.values[v][master.coefficient_list[k]] += scale_of(problem, v);
-  }
-  loading::close_ties(run.assembly, solution.values);
-  fit::solution_changed(problem);
-  build_newton_system(run);
-  const std::vector<char> raised = unbalanced_free_variables(master, is_value);
-  for (std::size_t v = 0; v < unbalanced.size(); ++v)
-    unbalanced[v] = unbalanced[v] && v < raised.size() && raised[v];
-  solution.values = start;
-  problem.variables = measured;
-  fit::solution_changed(problem);
-  build_newton_system(run);
-  return unbalanced;
-}
-
-/// Whether a variable whose level was free near the start, against sources that do not balance,
-/// ends with a total that the solution cannot change: then the steps met no residual, though they
-/// may have stopped moving. A reaction or condition that starts beyond the start's reach holds the
-/// level by the end.
-bool level_stayed_free(SolveRun& run, const std::vector<char>& free_near_start) {
-  if (std::ranges::find(free_near_start, 1) == free_near_start.end()) return false;
+/// Whether the steps have met no residual: a variable's total over a part, which no change of the
+/// solution moved at the start though its sources did not balance, still stays where it is. A
+/// reaction or condition that vanishes near the start, or sets in only beyond it, holds the total
+/// by the end of a run that finds its solution.
+bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_at_start) {
+  if (unbalanced_at_start.empty()) return false;
   MasterMatrix& master = run.assembly.master;
   build_newton_system(run);
-  const std::vector<char> fixed =
-      variables_with_fixed_total(master, value_unknowns(run.problem, master));
-  for (std::size_t v = 0; v < free_near_start.size() && v < fixed.size(); ++v)
-    if (free_near_start[v] && fixed[v]) return true;
-  return false;
+  std::vector<LevelMode> still;
+  std::ranges::set_intersection(unbalanced_at_start,
+                                fixed_total_modes(master, value_unknowns(run.problem, master)),
+                                std::back_inserter(still));
+  return !still.empty();
 }
 
 }  // namespace
@@ -326,14 +295,15 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   double error = 0;
   // Newton's steps from a level that nothing fixes would push it without end, or stop where the
   // rounding of the matrix meets the unbalanced source.
-  std::vector<char> free_near_start;
+  std::vector<LevelMode> unbalanced_at_start;
   for (int step = 1; step <= limit; ++step) {
     steps.begin(step);
     // Far from the solution an exact direction is wasted.
     const bool loosen = step > 1 && controls.degradecg > 0;
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
     const double f0 = build_newton_system(run);
-    if (step == 1) free_near_start = levels_free_near_start(run);
+    if (step == 1)
+      unbalanced_at_start = unbalanced_total_modes(master, value_unknowns(problem, master));
     solved = run.solve(set.number);
     master.unscale_solution();
     const DVector direction = master.u;
@@ -349,7 +319,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
       break;
   }
-  if (level_stayed_free(run, free_near_start)) refuse_free_level();
+  if (level_stayed_free(run, unbalanced_at_start)) refuse_free_level();
   return solved && error <= controls.xerrlim;
 }
 

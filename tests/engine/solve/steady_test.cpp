@@ -174,11 +174,11 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
 }
 
 TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
-  // The same with a conductivity that grows with u, from the start u = 0: Newton's steps would
-  // push the level up without end. A reaction holds the level; so does one whose slope vanishes at
-  // the start, u^2, once u moves, and a sink that sets in only above u = 2, once the steps reach
-  // it, though it holds nothing near the start. From a start as singular as that of u^2, Newton's
-  // steps may still find no root.
+  // The same with a conductivity that grows with u: Newton's steps would push the level up
+  // without end, or stop where rounding meets the source. A reaction holds the level; so does one
+  // whose slope vanishes at the start, u^2, once u moves, and a sink that sets in only above u = 2
+  // once the steps reach it, though it holds nothing near the start. From a start as singular as
+  // that of u^2, Newton's steps may still find no root.
   const std::string fails = "equations div((1 + u^2)*grad(u)) + 1 = 0";
   const std::string held_later = "equations del2(u) + u^2 - 1 = 0";
   // A balanced source leaves the level free: the potential w = u + u^3/3 of the flux falls by 2
@@ -196,12 +196,13 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   const auto square = [](const std::string& definitions_and_equation) {
     return "variables u definitions level = val(u, 0.5, 0.5) " + definitions_and_equation;
   };
-  {
-    SquareProblem run{square(fails), 8};
+  // From a start that is not level, the first system holds the level, though nothing does.
+  for (const std::string& start : {std::string{}, std::string{"initial values u = 3 + x "}}) {
+    SquareProblem run{square(start + fails), 8};
     const RTException fault = testing_support::raised_by([&] { run.solve(); });
     EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
               std::string::npos)
-        << fault.message;
+        << start << fault.message;
   }
   {
     SquareProblem run{square(held_later), 8};
