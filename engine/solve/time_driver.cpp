@@ -433,6 +433,7 @@ class Driver {
     }
     int changes = CompRefine::count_splits(mesh, split, merge_below);
     if (changes > 0) changes = run_.refine(merge && controls_.cellmerge, split, merge_below);
+    if (changes <= 0) run_.check_cell_limit();
     if (changes <= 0 && moved <= 0) {
       if (controls_.moving) run_.hooks.redraw_status();
       return;
