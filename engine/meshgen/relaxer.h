@@ -61,7 +61,9 @@ class Relaxer {
   std::vector<DPoint3> ring_;
   /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
   std::vector<double> columns_;
-  /// Per wall the node's height over it, relative to its target, then the barrier of that height.
+  /// Per wall, each a column: its normal's coordinates, offset, target and the target's square,
+  /// the node's height over it relative to the target, the barrier of that height, and the
+  /// wall's parts of the energy's slope and curvature.
   std::vector<double> barriers_;
   /// Per node, the stamp of the last listing that met it.
   std::vector<unsigned> seen_;
