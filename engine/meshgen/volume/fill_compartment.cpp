@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -63,7 +64,11 @@ struct SortedFaces {
   /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
   /// else the value of its last entry.
   void settle(bool count) {
-    std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
+    // Counts do not depend on the order of equal faces; the last value does.
+    if (count)
+      std::ranges::sort(faces, less, &std::pair<FaceKey, int>::first);
+    else
+      std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       if (kept && faces[kept - 1].first == faces[i].first) {
@@ -626,6 +631,16 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
                           std::vector<int>& list) -> std::vector<int>& {
     return other_corners(mesh, set, u, v, list);
   };
+  // No node moves while the legs are reworked, and new cells take new numbers, so the quality of a
+  // cell, once worked out, holds to the end.
+  std::vector<double> qualities(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+  const auto quality = [&](int cell) {
+    if (static_cast<std::size_t>(cell) >= qualities.size())
+      qualities.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+    double& q = qualities[cell];
+    if (std::isnan(q)) q = cell_quality(mesh, cell);
+    return q;
+  };
   std::vector<int> ring, star, around;
   int repairs = 0;
   for (const auto& [x, ends] : legs) {
@@ -635,7 +650,7 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     if (ring.empty()) continue;  // gone with an earlier repair
     if (x > ratio) {
       double before = 1e300;
-      for (int cell : ring) before = std::min(before, cell_quality(mesh, cell));
+      for (int cell : ring) before = std::min(before, quality(cell));
       // The cone from w has the cells (u, a, b, w) and (v, a, b, w) for each cell (u, v, a, b)
       // of the ring that w is no corner of: a quick look before the full test.
       const auto promising = [&](int w) {
@@ -677,7 +692,7 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
       others(star, end, 0, around);
       std::ranges::stable_partition(around, [&](int w) { return w == other; });
       double before = 1e300;
-      for (int cell : star) before = std::min(before, cell_quality(mesh, cell));
+      for (int cell : star) before = std::min(before, quality(cell));
       // The cone from w stands on the faces of the star opposite `end` that w is no corner of.
       const auto promising = [&](int w) {
         for (int cell : star) {
