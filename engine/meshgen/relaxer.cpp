@@ -68,11 +68,9 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
     walls_.push_back(wall);
   }
   for (int other : facing.ring) ring_.push_back(mesh.POS[other]);
-  // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
-  const int others = static_cast<int>(ring_.size()) - Dimension;
-  if (others <= 0) return;
-  // The walls side by side, so that their sums advance together; each still takes the ring in
-  // order, and each height is the same dot product less the offset.
+  // The walls side by side, so that the sums over the ring advance together and the descent
+  // works out what each wall gives wall beside wall; each height is the same dot product less
+  // the offset.
   const std::size_t n = walls_.size();
   columns_.assign(5 * n, 0.0);
   double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
@@ -82,7 +80,11 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
     nz[j] = walls_[j].normal.z;
     offset[j] = walls_[j].offset;
   }
-  // Four walls at a time keep their sums in registers while the ring passes.
+  // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
+  const int others = static_cast<int>(ring_.size()) - Dimension;
+  if (others <= 0) return;
+  // Four walls at a time keep their sums in registers while the ring passes; each still takes
+  // the ring in order.
   const auto height = [&](std::size_t j, const DPoint3& p) {
     return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
   };
@@ -123,21 +125,16 @@ void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
   gather_walls<Dimension>(mesh, facing);
   const double tolerance = 0.001 * facing.mean_target;
   DPoint3 point = mesh.POS[node];
-  // The walls as columns, so that what each wall gives is worked out wall beside wall; only the
-  // sums over the walls run one wall after another, in the order of the walls.
+  // What each wall gives is worked out wall beside wall; only the sums over the walls run one
+  // wall after another, in the order of the walls.
   const std::size_t n = walls_.size();
-  barriers_.resize(10 * n);
-  double *nx = barriers_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *target = offset + n;
-  double *square = target + n, *heights = square + n, *barriers = heights + n;
-  double *slope = barriers + n, *curvature = slope + n;
+  const double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n;
+  barriers_.resize(6 * n);
+  double *target = barriers_.data(), *square = target + n, *heights = square + n;
+  double *barriers = heights + n, *slope = barriers + n, *curvature = slope + n;
   for (std::size_t j = 0; j < n; ++j) {
-    const Wall& wall = walls_[j];
-    nx[j] = wall.normal.x;
-    ny[j] = wall.normal.y;
-    nz[j] = wall.normal.z;
-    offset[j] = wall.offset;
-    target[j] = wall.target;
-    square[j] = wall.target * wall.target;
+    target[j] = walls_[j].target;
+    square[j] = target[j] * target[j];
   }
   const double c = this->c, minus_c = -c, c2 = c * c, k2 = 2 * k;
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
