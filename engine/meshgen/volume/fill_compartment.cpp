@@ -723,10 +723,10 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     std::span<const int> apexes{tries.data() + leg.first, leg.count};
     if (changed[u] || (!longer && changed[inner_end(u, v)])) {
       fresh.clear();
-      if (!weigh(x, u, v, before, fresh)) continue;
+      if (!weigh(x, u, v, before, fresh)) continue;  // gone with an earlier repair
       apexes = fresh;
     } else if (!leg.open) {
-      continue;  // gone with an earlier repair
+      continue;  // no cell held the leg when it was weighed
     }
     if (longer) {
       if (apexes.empty() && !(x > 4)) continue;
