@@ -1,5 +1,6 @@
 // The mesh driver of extruded domains: the plan is triangulated once, every surface and sidewall
 // is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/expr/tree_walks.h"
 #include "engine/meshgen/boundary_nodes.h"
 #include "engine/meshgen/layered_joints.h"
 #include "engine/meshgen/layered_plan.h"
@@ -462,9 +464,27 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     return control == kCurvatureBound || meshing.context.spacing_varies(control);
   };
   const double step = 1e-4 * plan.size();
-  context.spacing = [&meshing, &tables, &plan, bend, step](int control, int region,
-                                                           const DPoint3& point) {
+  // Where every surface is a constant height, the differences of heights all vanish and no
+  // radius of curvature is finite: the bound is nowhere.
+  const bool level = std::ranges::all_of(plan.sheets, [](const Sheet& sheet) {
+    return !trees::find_node(sheet.function.get(), [](const TreeNode& node) {
+      switch (node.op) {
+        case Op::realzero:
+        case Op::realval:
+        case Op::zcoordop:
+        case Op::negateop:
+        case Op::addop:
+        case Op::subop:
+        case Op::mulop:
+        case Op::divop: return false;
+        default: return true;
+      }
+    });
+  });
+  context.spacing = [&meshing, &tables, &plan, bend, step, level](int control, int region,
+                                                                  const DPoint3& point) {
     if (control == kCurvatureBound) {
+      if (level) return 1e300;
       // The curvature is measured 0.05 hmax inside the patch, since the rim of a dome is no
       // guide: at a point on or near a plan edge, inside each patch beside it, straight away
       // from the edge as far as eight directions tell.
