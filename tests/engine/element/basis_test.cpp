@@ -61,8 +61,6 @@ TEST(Basis, KeepsTheConventionsThatStoredCoefficientsRelyOn) {
   EXPECT_EQ(basis_record(BasisId::tet20v6).alternate[8].P, 2.0 / 3);
 }
 
-// A field whose coefficients belong to sets of nodes is the same however the corners are listed,
-// which is what makes it continuous between cells.
 TEST(Basis, GradientsAlongSeveralDirectionsHaveTheBitsOfOneAtATime) {
   using enum BasisId;
   std::mt19937 random(5);
@@ -94,6 +92,8 @@ TEST(Basis, GradientsAlongSeveralDirectionsHaveTheBitsOfOneAtATime) {
   }
 }
 
+// A field whose coefficients belong to sets of nodes is the same however the corners are listed,
+// which is what makes it continuous between cells.
 TEST(Basis, CubicFieldsDoNotDependOnTheCornerOrder) {
   std::mt19937 random{1};
   std::uniform_real_distribution<double> any{-1, 1};
