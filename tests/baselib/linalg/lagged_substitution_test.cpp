@@ -3,41 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 
-#include "baselib/linalg/triangular_factors.h"
 #include "tests/support/model_matrices.h"
 
 namespace quorvex {
 namespace {
 
+using testing_support::chained_matrix;
 using testing_support::tridiagonal;
-
-/// Diagonally dominant and symmetric, laid out as the unknowns of quadratic elements are: the
-/// first `vertices` rows form a chain, and each later row couples to the one before it and to
-/// five rows among the first. Nearly every row needs the one before, so the triangles have about
-/// as many fronts as rows; most entries lie far from the diagonal.
-SparseMatrix chained_matrix(int rows, int vertices) {
-  std::mt19937 random(23);
-  std::uniform_real_distribution<double> value(-1, 1);
-  std::uniform_int_distribution<int> vertex(1, vertices);
-  SparseMatrix a(rows, rows);
-  for (int i = 2; i <= rows; ++i) {
-    const double v = value(random);
-    a.set(i, i - 1, v);
-    a.set(i - 1, i, v);
-    for (int link = 0; i > vertices && link < 5; ++link) {
-      const int j = vertex(random);
-      const double w = value(random);
-      a.set(i, j, w);
-      a.set(j, i, w);
-    }
-  }
-  for (int i = 1; i <= a.rows; ++i) a.set(i, i, 1.1 * a.row(i).sum_abs() + 0.1);
-  return a;
-}
 
 /// Rows in blocks of 5000 that couple only to the block before: five fronts, each of a block.
 SparseMatrix blocked_matrix() {
@@ -81,7 +56,7 @@ TEST(LaggedSubstitution, GivesTheBitsOfThePlainSubstitution) {
   const struct {
     const char* name;
     SparseMatrix a;
-  } cases[] = {{"many fronts", chained_matrix(40000, 10000)}, {"few fronts", blocked_matrix()}};
+  } cases[] = {{"many fronts", chained_matrix(24000, 6000)}, {"few fronts", blocked_matrix()}};
   for (const auto& c : cases) {
     PackedMatrix lower, upper;
     lower.pack(c.a, [](int i, int j, double) { return j < i; });
@@ -126,39 +101,6 @@ TEST(LaggedSubstitution, IsNotPlannedWhereNothingLiesFarFromTheDiagonal) {
     lagged.plan(lower, false, 8);
     EXPECT_FALSE(lagged.worth_threads(&pool)) << a.rows;
     EXPECT_EQ(lagged.share(), 1);
-  }
-}
-
-TEST(LaggedSubstitution, FactorsSolveToTheSameBitsOnAnyPool) {
-  const SparseMatrix a = chained_matrix(40000, 10000);
-  const struct {
-    const char* name;
-    std::function<bool(TriangularFactors&)> factorise;
-  } cases[] = {{"cholesky", [&](TriangularFactors& f) { return f.cholesky(a, 0); }},
-               {"ilu", [&](TriangularFactors& f) { return f.ilu(a); }},
-               {"sgs", [&](TriangularFactors& f) { return f.sgs(a); }}};
-  DVector b(a.rows);
-  b.random_fill(-1, 1);
-  for (const auto& c : cases) {
-    TriangularFactors factors;
-    ASSERT_TRUE(c.factorise(factors)) << c.name;
-    DVector forward, back, both;
-    factors.forward_solve(forward, b);
-    factors.back_solve(back, b);
-    factors.solve(both, b);
-    for (int workers : {1, 4, 8}) {
-      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
-      ServiceThreadVector pool(workers);
-      factors.plan_threads(workers);
-      DVector y;
-      factors.forward_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, forward));
-      factors.back_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, back));
-      y = b;
-      factors.solve(y, y, &pool);
-      EXPECT_TRUE(same_bits(y, both));
-    }
   }
 }
 

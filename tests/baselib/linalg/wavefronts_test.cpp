@@ -18,6 +18,7 @@
 namespace quorvex {
 namespace {
 
+using testing_support::chained_matrix;
 using testing_support::tridiagonal;
 
 /// A diagonally dominant matrix whose rows come in blocks of 8000 that couple only to the block
@@ -45,43 +46,48 @@ bool same_bits(const DVector& x, const DVector& y) {
 }
 
 TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
-  const SparseMatrix symmetric = blocked_matrix(3, 0), general = blocked_matrix(3, 0.3);
-  const struct {
-    const char* name;
-    const SparseMatrix& a;
-    std::function<bool(TriangularFactors&)> factorise;
-  } cases[] = {
-      {"cholesky", symmetric, [&](TriangularFactors& f) { return f.cholesky(symmetric, 0); }},
-      {"ilu", general, [&](TriangularFactors& f) { return f.ilu(general); }},
-      {"sgs", general, [&](TriangularFactors& f) { return f.sgs(general); }}};
-  DVector b(symmetric.rows);
-  b.random_fill(-1, 1);
+  // Fronts wide enough to share, and a chain of rows whose entries lie mostly far from the
+  // diagonal, which the workers share by lag.
+  const SparseMatrix blocked = blocked_matrix(3, 0), unsymmetric = blocked_matrix(3, 0.3);
+  const SparseMatrix chained = chained_matrix(24000, 6000);
+  for (const auto& [symmetric, general] :
+       {std::pair{&blocked, &unsymmetric}, std::pair{&chained, &chained}}) {
+    const struct {
+      const char* name;
+      std::function<bool(TriangularFactors&)> factorise;
+    } cases[] = {{"cholesky", [&](TriangularFactors& f) { return f.cholesky(*symmetric, 0); }},
+                 {"ilu", [&](TriangularFactors& f) { return f.ilu(*general); }},
+                 {"sgs", [&](TriangularFactors& f) { return f.sgs(*general); }}};
+    DVector b(symmetric->rows);
+    b.random_fill(-1, 1);
 
-  for (const auto& c : cases) {
-    TriangularFactors factors;
-    ASSERT_TRUE(c.factorise(factors)) << c.name;
-    DVector forward, back, both;
-    factors.forward_solve(forward, b);
-    factors.back_solve(back, b);
-    factors.solve(both, b);
-    for (int workers : {1, 2, 7, 8}) {
-      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
-      ServiceThreadVector pool(workers);
-      factors.plan_threads(workers);
-      DVector y;
-      factors.forward_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, forward));
-      factors.back_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, back));
-      y = b;
-      factors.solve(y, y, &pool);
-      EXPECT_TRUE(same_bits(y, both));
+    for (const auto& c : cases) {
+      TriangularFactors factors;
+      ASSERT_TRUE(c.factorise(factors)) << c.name;
+      DVector forward, back, both;
+      factors.forward_solve(forward, b);
+      factors.back_solve(back, b);
+      factors.solve(both, b);
+      for (int workers : {1, 2, 7, 8}) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(b.len) + " rows on " +
+                     std::to_string(workers) + " workers");
+        ServiceThreadVector pool(workers);
+        factors.plan_threads(workers);
+        DVector y;
+        factors.forward_solve(y, b, &pool);
+        EXPECT_TRUE(same_bits(y, forward));
+        factors.back_solve(y, b, &pool);
+        EXPECT_TRUE(same_bits(y, back));
+        y = b;
+        factors.solve(y, y, &pool);
+        EXPECT_TRUE(same_bits(y, both));
+      }
     }
   }
 
   // The factors share their pattern with the matrix, whose fronts are wide enough to share.
   PackedMatrix lower;
-  lower.pack(general, [](int i, int j, double) { return j < i; });
+  lower.pack(unsymmetric, [](int i, int j, double) { return j < i; });
   Wavefronts fronts;
   fronts.plan(lower, false, 8);
   ServiceThreadVector pool(8);
