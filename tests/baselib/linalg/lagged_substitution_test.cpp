@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "tests/support/model_matrices.h"
@@ -11,27 +10,9 @@
 namespace quorvex {
 namespace {
 
+using testing_support::blocked_matrix;
 using testing_support::chained_matrix;
 using testing_support::tridiagonal;
-
-/// Rows in blocks of 5000 that couple only to the block before: five fronts, each of a block.
-SparseMatrix blocked_matrix() {
-  constexpr int kBlock = 5000, kBlocks = 5;
-  std::mt19937 random(17);
-  std::uniform_real_distribution<double> value(-1, 1);
-  std::uniform_int_distribution<int> offset(0, kBlock - 1);
-  SparseMatrix a(kBlocks * kBlock, kBlocks * kBlock);
-  for (int i = kBlock + 1; i <= a.rows; ++i) {
-    for (int link = 0; link < 4; ++link) {
-      const int j = (i - 1) / kBlock * kBlock - kBlock + 1 + offset(random);
-      const double v = value(random);
-      a.set(i, j, v);
-      a.set(j, i, v);
-    }
-  }
-  for (int i = 1; i <= a.rows; ++i) a.set(i, i, 1.1 * a.row(i).sum_abs() + 0.1);
-  return a;
-}
 
 bool same_bits(const DVector& x, const DVector& y) {
   return x.len == y.len && std::memcmp(x.data + 1, y.data + 1, sizeof(double) * x.len) == 0;
@@ -56,7 +37,8 @@ TEST(LaggedSubstitution, GivesTheBitsOfThePlainSubstitution) {
   const struct {
     const char* name;
     SparseMatrix a;
-  } cases[] = {{"many fronts", chained_matrix(24000, 6000)}, {"few fronts", blocked_matrix()}};
+  } cases[] = {{"many fronts", chained_matrix(24000, 6000)},
+               {"few fronts", blocked_matrix(5, 5000)}};
   for (const auto& c : cases) {
     PackedMatrix lower, upper;
     lower.pack(c.a, [](int i, int j, double) { return j < i; });
@@ -92,15 +74,22 @@ TEST(LaggedSubstitution, GivesTheBitsOfThePlainSubstitution) {
   }
 }
 
-TEST(LaggedSubstitution, IsNotPlannedWhereNothingLiesFarFromTheDiagonal) {
-  ServiceThreadVector pool(8);
-  for (const SparseMatrix& a : {tridiagonal(40000, -1, 2, -1), chained_matrix(4000, 1000)}) {
+TEST(LaggedSubstitution, IsNotPlannedWhereSharingCannotPay) {
+  const struct {
+    const char* name;
+    SparseMatrix a;
+    int workers;
+  } cases[] = {{"nothing far from the diagonal", tridiagonal(40000, -1, 2, -1), 8},
+               {"too few rows", chained_matrix(4000, 1000), 8},
+               {"one worker", chained_matrix(24000, 6000), 1}};
+  for (const auto& c : cases) {
     PackedMatrix lower;
-    lower.pack(a, [](int i, int j, double) { return j < i; });
+    lower.pack(c.a, [](int i, int j, double) { return j < i; });
     LaggedSubstitution lagged;
-    lagged.plan(lower, false, 8);
-    EXPECT_FALSE(lagged.worth_threads(&pool)) << a.rows;
-    EXPECT_EQ(lagged.share(), 1);
+    lagged.plan(lower, false, c.workers);
+    ServiceThreadVector pool(c.workers);
+    EXPECT_FALSE(lagged.worth_threads(&pool)) << c.name;
+    EXPECT_EQ(lagged.share(), 1) << c.name;
   }
 }
 
