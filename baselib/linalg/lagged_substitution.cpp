@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,6 +29,9 @@ constexpr int kLeastLag = 1024;
 constexpr int kChunksPerLag = 8;
 /// The share of the serial time below which the threads are used.
 constexpr double kWorthwhileShare = 0.7;
+/// The other workers that take part can do this many times their share while the first does its
+/// own, so that a late one does not hold it up.
+constexpr double kHelperMargin = 2;
 
 /// Waits until ready() holds; false when another worker fails meanwhile.
 template <class Ready>
@@ -46,7 +50,7 @@ void LaggedSubstitution::clear() {
   split_.clear();
   late_ = PackedMatrix{};
   ready_.reset();
-  rows_ = lag_ = chunk_ = chunks_ = workers_ = 0;
+  rows_ = lag_ = chunk_ = chunks_ = workers_ = helpers_ = 0;
   worth_threads_ = false;
   share_ = 1;
 }
@@ -72,12 +76,17 @@ void LaggedSubstitution::plan(const PackedMatrix& triangle, bool upward, int wor
     for (std::size_t b = std::bit_width(static_cast<unsigned>(lag)); b < at_distance.size(); ++b)
       early += at_distance[b];
     const int chunk = lag / kChunksPerLag;
-    const double first = n + entries - early, others = (n + early) / (workers - 1);
-    const double cost = std::max(first, others) + kChunkCost * n / chunk + kCallCost;
+    const double first = n + entries - early, shared = n + early;
+    // No more helpers than it takes to keep ahead of the first worker: the rest would only wait,
+    // and on a loaded machine take cores from the workers that have work.
+    const int helpers =
+        static_cast<int>(std::min<double>(workers - 1, std::ceil(kHelperMargin * shared / first)));
+    const double cost = std::max(first, shared / helpers) + kChunkCost * n / chunk + kCallCost;
     if (cost < best) {
       best = cost;
       lag_ = lag;
       chunk_ = chunk;
+      helpers_ = helpers;
     }
   }
   worth_threads_ = lag_ > 0;
@@ -213,6 +222,7 @@ void LaggedSubstitution::solve(ServiceThreadVector& pool, const char* job_name,
       }
       return;
     }
+    if (worker > helpers_ + 1) return;
     for (;;) {
       const int c = static_cast<int>(next_chunk_.value.fetch_add(1, std::memory_order_relaxed));
       if (c >= chunks_) return;

@@ -22,7 +22,8 @@ namespace quorvex {
 class LaggedSubstitution {
  public:
   /// Plans for a pool of `workers`; `upward` for an upper triangle, which is solved from its end.
-  /// The plan holds a copy of the entries left to the first worker.
+  /// The plan holds a copy of the entries left to the first worker, and takes no more of the
+  /// others than it needs to keep ahead of it.
   void plan(const PackedMatrix& triangle, bool upward, int workers);
   /// Forgets the plan, as for a triangle that has changed.
   void clear();
@@ -62,6 +63,7 @@ class LaggedSubstitution {
   int chunk_ = 0;  ///< Rows handed out at once, and found before the first worker tells of them.
   int chunks_ = 0;
   int workers_ = 0;
+  int helpers_ = 0;  ///< The workers after the first that take part.
   bool upward_ = false;
   bool worth_threads_ = false;
   double share_ = 1;
