@@ -676,6 +676,27 @@ TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
   EXPECT_EQ(ramp.euler(), 1);
 }
 
+TEST(ExtrudedMesh, ARampTooSteepForHalvedPlansMeshesOnPlansCutAtItsRims) {
+  // A ramp of slope 200 that winds across the plan: halving the segments across it, worst first,
+  // stopped at a triangle whose every cut would leave a sliver, with segments up to six sizes
+  // long, and the front failed on the surfaces' own plans and on one plan for all. Cut where the
+  // lift bends, the plan puts its points on the ramp's two rims.
+  const testing_support::CapturedFile debug;
+  const MeshedDomain ramp(
+      extruded("ngrid = 10", "",
+               "EXTRUSION z = 0, MAX(1, 2 - 200*MAX(0, 0.05 - (y - 0.02 - 0.02*SIN(2*PI*x))))",
+               "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+      [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  EXPECT_TRUE(debug.contains("plans cut where the surfaces bend")) << debug.text();
+  const auto [volume, shell] =
+      cells_and_shell(ramp, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // 1.93 + 0.5 / 200 for the exact top; the plan's chords pass above the ramp's lower rim, and
+  // the plan is as coarse there as it was left.
+  EXPECT_NEAR(volume, 1.9325, 1e-2);
+  EXPECT_EQ(ramp.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
