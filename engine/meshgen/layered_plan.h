@@ -122,10 +122,10 @@ struct LayeredMeshing {
   std::vector<std::vector<int>> triangle_faces;
 };
 
-/// How `refine_steep_plan` cuts a segment once it refines worst first. With `bends` it cuts where
-/// the lift onto the segment's steepest surface departs furthest from the chord, when that is
-/// far enough from its ends and leaves no triangle thin both in plan and on the surfaces, and
-/// else halves it. Across a band far narrower than the plan's cells, where a surface rises
+/// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and
+/// cuts where the lift onto the segment's steepest surface departs furthest from the chord, when
+/// that is far enough from its ends and leaves no triangle thin both in plan and on the surfaces,
+/// and else halves it. Across a band far narrower than the plan's cells, where a surface rises
 /// steeply, the points then go onto the band's two rims, where its triangles are thin in plan but
 /// not on the surface.
 enum class SteepCuts { halves, bends };
@@ -150,7 +150,7 @@ enum class SteepCuts { halves, bends };
 /// the triangle whose lifted segments exceed 1.5 sizes by the largest factor, so that the points
 /// are spread over all that is too long. That refinement ends at the limit or at the first worst
 /// triangle that it cannot cut, since the cuts about it would only thin the plan. Returns whether
-/// it refined worst first, where `SteepCuts::bends` gives another plan.
+/// it added points, so that `SteepCuts::bends` may give another plan.
 bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion,
                        SteepCuts cuts = SteepCuts::halves);
 

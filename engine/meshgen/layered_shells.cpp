@@ -1247,12 +1247,17 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
 }  // namespace
 
 bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, SteepCuts cuts) {
+  const PlanTriangulation unrefined = plan;
+  const auto refined = [&] { return plan.points.size() > unrefined.points.size(); };
+  if (cuts == SteepCuts::bends) {
+    refine_plan(plan, extrusion, PlanOrder::on_bends);
+    return refined();
+  }
   // A stack takes the triangles of a region one after another. Where the points run out, as
   // about the tip of a cone, whose curvature asks for ever smaller sizes, it has spent them on the
   // region it met first and left the rest as long as it found them.
-  const PlanTriangulation unrefined = plan;
   const PlanEnd end = refine_plan(plan, extrusion, PlanOrder::stack);
-  if (end == PlanEnd::refined) return false;
+  if (end == PlanEnd::refined) return refined();
   // Where a stack has cut on about triangles whose cuts would leave slivers, as across a steep
   // ramp that runs aslant the plan, it leaves them far too long in strips of thin triangles,
   // small on the surfaces that are flat there and needles on the ramp, on which no front closes.
@@ -1261,9 +1266,8 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
   // out: about a step too steep for them, cuts past that point thin the plan beside the step into
   // strips of slivers, on which the front fails where it closed without them.
   plan = unrefined;
-  refine_plan(plan, extrusion,
-              cuts == SteepCuts::bends ? PlanOrder::on_bends : PlanOrder::worst_until_stuck);
-  return true;
+  refine_plan(plan, extrusion, PlanOrder::worst_until_stuck);
+  return refined();
 }
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

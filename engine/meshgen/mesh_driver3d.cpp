@@ -975,8 +975,9 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   };
   meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   const PlanTriangulation base = triangulation;
-  // Where halving leaves the plan far too long about a steep band, cuts on the band's rims give
-  // another plan, which is tried when the first cannot be filled.
+  // Where the plan is refined for steep surfaces, cuts where they bend give another plan, which is
+  // tried when the first cannot be filled: about a band too steep for halved triangles its points
+  // go onto the band's rims.
   const bool on_bends_too = refine_steep_plan(triangulation, view);
   // The nodes of the refined plan may reach a little beyond the heights sampled.
   const auto reach_plan = [&] {
