@@ -1130,7 +1130,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
         bend = k;
       }
     }
-    if (!(most >= longest / 20) || 2 * bend == kSteps) return std::nullopt;
+    if (!bend || !(most >= longest / 20) || 2 * bend == kSteps) return std::nullopt;
     return p + (q - p) * (bend / double(kSteps));
   };
   const auto blocked = [&](const Segment& cut) {
