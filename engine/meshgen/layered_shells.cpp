@@ -633,14 +633,11 @@ class ShellBuilder {
     const std::vector<int> b = vertical(layer, segment.b);
     // The wall is unrolled along the arc length of its plan edge from a, and its points go back
     // onto the edge at their arc length (`move_dist`), so that the unrolled lengths are those on
-    // the wall. On a closed edge the arc length is taken round from a by the shorter way.
+    // the wall. No plan edge returns to its own joint: the layout gives such a curve a second one.
     const int on_edge = plan_.edge_of(segment.a, segment.b);
     const edge* along = on_edge && plan_.plan_edge ? plan_.plan_edge(on_edge) : nullptr;
-    const bool closed = along && along->joint1 == along->joint2;
     const auto step_along = [&](const DPoint3& p, const DPoint3& q) {
-      double step = along->locate(q) - along->locate(p);
-      if (closed) step -= along->length * std::round(step / along->length);
-      return step;
+      return along->locate(q) - along->locate(p);
     };
     const double start = along ? along->locate(plan_.points[segment.a]) : 0;
     const double sense =
@@ -712,9 +709,7 @@ class ShellBuilder {
     // chain that holds its arc length.
     const auto place = [&](double u) {
       if (along) {
-        double s = start + sense * u;
-        if (closed) s -= along->length * std::floor(s / along->length);
-        const DPoint3 p = along->move_dist(s);
+        const DPoint3 p = along->move_dist(start + sense * u);
         return DPoint3{p.x, p.y, 0};
       }
       std::size_t k = 1;
