@@ -1127,7 +1127,6 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
                                     meshed)
                       : trial_fill();
       if (filled || last) break;
-      start_again();
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
