@@ -26,6 +26,17 @@ void replace_rates(Tree& tree, bool inside_derivatives, const Replace& replace) 
 /// How a tree depends on the set's variables, as far as its form shows.
 enum class Dependence { none, linear, other };
 
+/// Whether the tree reads the solution in any form: the variables that `find_variables` lists,
+/// and also a power component, an old value or an error estimate, which it does not.
+bool reads_solution(ProblemContext& context, TreeRef tree) {
+  std::vector<int> used;
+  Modifier::find_variables(context, used, tree);
+  if (!used.empty()) return true;
+  for (Op op : {Op::varpower, Op::oldvarble, Op::spacerror, Op::timerror})
+    if (Modifier::find_op(context, tree, op)) return true;
+  return false;
+}
+
 /// `linear` only where the tree is a linear function of the set's variables and their derivatives
 /// with no part free of them: above each variable stand only sums of such terms, products with
 /// and quotients by terms free of the variables, derivatives and a weak form's integrals.
@@ -49,11 +60,7 @@ Dependence dependence_on(ProblemContext& context, TreeRef tree, const NVector& v
       return right == Dependence::none ? left : Dependence::other;
     }
     case Op::divop: return of(2) == Dependence::none ? of(1) : Dependence::other;
-    default: {
-      std::vector<int> used;
-      Modifier::find_variables(context, used, tree);
-      return used.empty() ? Dependence::none : Dependence::other;
-    }
+    default: return reads_solution(context, tree) ? Dependence::other : Dependence::none;
   }
 }
 

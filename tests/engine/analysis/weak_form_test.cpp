@@ -182,6 +182,10 @@ TEST(WeakForm, EigenvalueTermsAreLinearOnlyWhereTheyHoldNothingElse) {
       {"ev*passive(u^2)", false},
       {"ev*save(u)*u", false},
       {"ev*g*u", false},
+      {"ev*u*dx(u)", false},
+      {"ev*(dx(u)*dx(u) + dy(u)*dy(u))", false},
+      {"ev*(u + diff(x*u, u))", false},  // the derivative by the variable leaves x
+      {"ev*u*u%1", false},               // a power component is a part of u
   };
   for (const auto& [term, linear] : cases) {
     AnalysedScript script{
