@@ -35,16 +35,43 @@ class Parts {
   std::vector<int> parent_;
 };
 
-}  // namespace
-
-bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
-  TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
-  const int n = master.nT, fields = master.nM;
-  if (fields == 0) return false;
+/// What the system says of the constant of each field variable over each part of the unknowns.
+struct ConstantModes {
   int variables = 0;
-  if (std::ssize(is_value) <= fields) return false;
+  std::vector<int> part_of;  ///< the first unknown of each unknown's part
+  /// By part and variable: the variable has values there; some row moves when they are raised;
+  /// the transpose takes the constant to zero; the right-hand side along it, and its size.
+  std::vector<char> present, held, transposed_free;
+  std::vector<double> along, magnitude;
+  std::size_t slot(int part, int v) const {
+    return static_cast<std::size_t>(part) * variables + v - 1;
+  }
+  LevelMode mode_of(std::size_t slot) const {
+    return {static_cast<int>(slot / variables), static_cast<int>(slot % variables) + 1};
+  }
+  bool fixed_total(std::size_t s) const { return present[s] && transposed_free[s]; }
+  bool unbalanced_total(std::size_t s) const {
+    return fixed_total(s) && magnitude[s] > 0 && std::abs(along[s]) > kBalancedShare * magnitude[s];
+  }
+  bool unbalanced(std::size_t s) const { return !held[s] && unbalanced_total(s); }
+  /// The modes that `keep` takes, in order.
+  template <class Keep>
+  std::vector<LevelMode> modes(Keep keep) const {
+    std::vector<LevelMode> result;
+    for (std::size_t s = 0; s < present.size(); ++s)
+      if ((this->*keep)(s)) result.push_back(mode_of(s));
+    return result;
+  }
+};
+
+ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> is_value) {
+  ConstantModes modes;
+  const int n = master.nT, fields = master.nM;
+  if (fields == 0 || std::ssize(is_value) <= fields) return modes;
+  int variables = 0;
   for (int k = 1; k <= fields; ++k) variables = std::max<int>(variables, master.variable_list[k]);
-  if (variables <= 0) return false;
+  if (variables <= 0) return modes;
+  modes.variables = variables;
   // The variable whose value the unknown is, or 0.
   const auto value_of = [&](int k) {
     return k <= fields && is_value[k] ? master.variable_list[k] : 0;
@@ -56,17 +83,20 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
     for (int k = 1; k <= row.len; ++k)
       if (row.values[k] != 0) parts.join(i, row.keys[k]);
   }
+  // Named by their first unknowns, the parts are the same in every system of the same pattern.
+  std::vector<int> first(static_cast<std::size_t>(n + 1), 0);
+  for (int i = n; i >= 1; --i) first[parts.find(i)] = i;
+  modes.part_of.resize(first.size());
+  for (int i = 1; i <= n; ++i) modes.part_of[i] = first[parts.find(i)];
 
   // The mode of variable v over part p is 1 / column factor on the unknowns that are its values
   // and 0 elsewhere, on the weights of the higher-order functions too; it is free when the matrix
   // takes it to zero, row by row and column by column. The column test finds the matching mode of
   // the transpose, along which the right-hand side must vanish: the rows are scaled as the columns
   // are unscaled.
-  const auto slot = [&](int part, int v) {
-    return static_cast<std::size_t>(part) * variables + v - 1;
-  };
   const std::size_t slots = static_cast<std::size_t>(n + 1) * variables;
-  std::vector<char> held(slots, 0), present(slots, 0);
+  modes.held.assign(slots, 0);
+  modes.present.assign(slots, 0);
   const auto column = [&](int j) {
     const double c = j <= master.column_factors.len ? master.column_factors[j] : 1;
     return c != 0 ? c : 1;
@@ -83,12 +113,12 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
   std::vector<double> column_sum(static_cast<std::size_t>(n + 1)), column_size(column_sum.size());
   std::vector<int> column_entries(column_sum.size());
   for (int i = 1; i <= n; ++i) {
-    const int part = parts.find(i);
+    const int part = modes.part_of[i];
     std::fill(sum.begin(), sum.end(), 0.0);
     double row_size = 0;
     const LDVector& row = master.system.row(i);
     const int vi = value_of(i);
-    if (vi > 0) present[slot(part, vi)] = 1;
+    if (vi > 0) modes.present[modes.slot(part, vi)] = 1;
     for (int k = 1; k <= row.len; ++k) {
       const int j = row.keys[k];
       const double a = row.values[k];
@@ -99,29 +129,46 @@ bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> 
       ++column_entries[j];
     }
     for (int v = 1; v <= variables; ++v)
-      if (!vanishes(sum[v], row_size, row.len)) held[slot(part, v)] = 1;
+      if (!vanishes(sum[v], row_size, row.len)) modes.held[modes.slot(part, v)] = 1;
   }
   // A column's sum is over the rows of every variable; the modes of single variables are told
   // apart only where the part has one variable, which is the case to judge.
-  std::vector<char> transposed_free(slots, 1);
+  modes.transposed_free.assign(slots, 1);
   for (int j = 1; j <= n; ++j)
     if (!vanishes(column_sum[j], column_size[j], column_entries[j]))
-      for (int v = 1; v <= variables; ++v) transposed_free[slot(parts.find(j), v)] = 0;
+      for (int v = 1; v <= variables; ++v)
+        modes.transposed_free[modes.slot(modes.part_of[j], v)] = 0;
 
-  std::vector<double> along(slots, 0), magnitude(slots, 0);
+  modes.along.assign(slots, 0);
+  modes.magnitude.assign(slots, 0);
   for (int i = 1; i <= fields; ++i) {
     const int v = value_of(i);
     if (v <= 0) continue;
-    const std::size_t s = slot(parts.find(i), v);
+    const std::size_t s = modes.slot(modes.part_of[i], v);
     const double b = master.rhs[i] / row_factor(i);
-    along[s] += b;
-    magnitude[s] += std::abs(b);
+    modes.along[s] += b;
+    modes.magnitude[s] += std::abs(b);
   }
-  for (std::size_t s = 0; s < slots; ++s)
-    if (present[s] && !held[s] && transposed_free[s] && magnitude[s] > 0 &&
-        std::abs(along[s]) > kBalancedShare * magnitude[s])
-      return true;
-  return false;
+  return modes;
+}
+
+}  // namespace
+
+bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
+  return !constant_modes(master, is_value).modes(&ConstantModes::unbalanced).empty();
+}
+
+std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
+                                         std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::fixed_total_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::fixed_total);
+}
+
+std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
+                                              std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::unbalanced_total_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::unbalanced_total);
 }
 
 }  // namespace quorvex

@@ -1,7 +1,9 @@
 // Constant modes that nothing in the system holds.
 #pragma once
 
+#include <compare>
 #include <span>
+#include <vector>
 
 namespace quorvex {
 
@@ -15,5 +17,19 @@ class MasterMatrix;
 /// `is_value[k]` tells whether field unknown k is a value of its variable (rather than the weight
 /// of a higher-order function), for k = 1..nM.
 bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value);
+
+/// A field variable's constant over one part of the unknowns, the part named by its first unknown.
+struct LevelMode {
+  int first_unknown = 0, variable = 0;
+  auto operator<=>(const LevelMode&) const = default;
+};
+
+/// The modes, in order, whose constant the transpose takes to zero whatever the rows do: no change
+/// of the unknowns then moves the sum of the part's residuals, to first order.
+std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
+                                         std::span<const char> is_value);
+/// Those of them along which the right-hand side has a share that does not balance.
+std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
+                                              std::span<const char> is_value);
 
 }  // namespace quorvex

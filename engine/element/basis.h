@@ -102,6 +102,10 @@ void basis_values(BasisArray& out, const Basis& basis, const LocalCoord& at);
 /// Their first, second and third derivatives along the given directions.
 void basis_gradients(BasisArray& out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection& a);
+/// The same along `count` directions at once, 1 to 3, into out[0] to out[count - 1]: the bits of
+/// one direction at a time, for less than the cost of those calls.
+void basis_gradients(BasisArray* const* out, const Basis& basis, const LocalCoord& at,
+                     const LocalDirection* directions, int count);
 void basis_second(BasisArray& out, const Basis& basis, const LocalCoord& at,
                   const LocalDirection& a, const LocalDirection& b);
 void basis_third(BasisArray& out, const Basis& basis, const LocalCoord& at, const LocalDirection& a,

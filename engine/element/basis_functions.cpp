@@ -2,6 +2,8 @@
 // straight-line code for the derivatives, which is cheaper than a table of local derivatives
 // followed by a product with the inverse Jacobian.
 
+#include <array>
+
 #include "baselib/runtime/errors.h"
 #include "engine/element/basis.h"
 
@@ -30,6 +32,38 @@ template <class T>
   return {a.value - b.value, a.slope - b.slope};
 }
 
+/// A value and its derivatives along N directions at once. Each derivative takes the same steps as
+/// a `Dual` of its own direction, so it has the same bits.
+template <int N>
+struct Slopes {
+  double value;
+  std::array<double, N> slope;
+};
+template <int N>
+[[gnu::always_inline]] inline Slopes<N> operator*(const Slopes<N>& a, const Slopes<N>& b) {
+  Slopes<N> c{a.value * b.value, {}};
+  for (int i = 0; i < N; ++i) c.slope[i] = a.value * b.slope[i] + a.slope[i] * b.value;
+  return c;
+}
+template <int N>
+[[gnu::always_inline]] inline Slopes<N> operator*(double a, const Slopes<N>& b) {
+  Slopes<N> c{a * b.value, {}};
+  for (int i = 0; i < N; ++i) c.slope[i] = a * b.slope[i];
+  return c;
+}
+template <int N>
+[[gnu::always_inline]] inline Slopes<N> operator+(const Slopes<N>& a, const Slopes<N>& b) {
+  Slopes<N> c{a.value + b.value, {}};
+  for (int i = 0; i < N; ++i) c.slope[i] = a.slope[i] + b.slope[i];
+  return c;
+}
+template <int N>
+[[gnu::always_inline]] inline Slopes<N> operator-(const Slopes<N>& a, const Slopes<N>& b) {
+  Slopes<N> c{a.value - b.value, {}};
+  for (int i = 0; i < N; ++i) c.slope[i] = a.slope[i] - b.slope[i];
+  return c;
+}
+
 double highest_derivative(double x) { return x; }
 template <class T>
 double highest_derivative(const Dual<T>& x) {
@@ -39,14 +73,14 @@ double highest_derivative(const Dual<T>& x) {
 constexpr double kForwardEdges[] = {0,           kEdgeFactor, kEdgeFactor, kEdgeFactor,
                                     kEdgeFactor, kEdgeFactor, kEdgeFactor};
 
-/// `seed(coordinate, k)` makes the number that stands for local coordinate k = 0..3.
-template <class Seed>
-void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed seed) {
+/// `seed(coordinate, k)` makes the number that stands for local coordinate k = 0..3;
+/// `store(i, f)` takes function i (from 0) in that number type.
+template <class Seed, class Store>
+void evaluate_each(const Basis& basis, const LocalCoord& at, Seed seed, Store store) {
   const auto P = seed(at.P, 0), Q = seed(at.Q, 1), R = seed(at.R, 2), S = seed(at.S, 3);
   const double* e = at.edge_factors ? at.edge_factors : kForwardEdges;
-  out.resize_for_overwrite(basis.Ndof);
-  double* next = out.begin();
-  const auto put = [&next](const auto&... f) { ((*next++ = highest_derivative(f)), ...); };
+  int next = 0;
+  const auto put = [&](const auto&... f) { (store(next++, f), ...); };
   const auto odd = [](double factor, const auto& from, const auto& to) {
     return factor * (from * to * (to - from));
   };
@@ -100,6 +134,34 @@ void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed se
   }
 }
 
+template <class Seed>
+void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed seed) {
+  out.resize_for_overwrite(basis.Ndof);
+  double* values = out.begin();
+  evaluate_each(basis, at, seed,
+                [values](int i, const auto& f) { values[i] = highest_derivative(f); });
+}
+
+template <int N>
+void gradients_along(BasisArray* const* out, const Basis& basis, const LocalCoord& at,
+                     const LocalDirection* directions) {
+  std::array<double*, N> slopes;
+  for (int d = 0; d < N; ++d) {
+    out[d]->resize_for_overwrite(basis.Ndof);
+    slopes[d] = out[d]->begin();
+  }
+  evaluate_each(
+      basis, at,
+      [directions](double x, int k) {
+        Slopes<N> seed{x, {}};
+        for (int d = 0; d < N; ++d) seed.slope[d] = directions[d][k];
+        return seed;
+      },
+      [&slopes](int i, const Slopes<N>& f) {
+        for (int d = 0; d < N; ++d) slopes[d][i] = f.slope[d];
+      });
+}
+
 using Dual1 = Dual<double>;
 using Dual2 = Dual<Dual1>;
 
@@ -112,6 +174,16 @@ void basis_values(BasisArray& out, const Basis& basis, const LocalCoord& at) {
 void basis_gradients(BasisArray& out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection& a) {
   evaluate(out, basis, at, [&](double x, int k) { return Dual1{x, a[k]}; });
+}
+
+void basis_gradients(BasisArray* const* out, const Basis& basis, const LocalCoord& at,
+                     const LocalDirection* directions, int count) {
+  switch (count) {
+    case 1: return gradients_along<1>(out, basis, at, directions);
+    case 2: return gradients_along<2>(out, basis, at, directions);
+    case 3: return gradients_along<3>(out, basis, at, directions);
+    default: Exec_Error("ILLEGAL GRADIENT COUNT");
+  }
 }
 
 void basis_second(BasisArray& out, const Basis& basis, const LocalCoord& at,

@@ -46,9 +46,12 @@ void Locator::first_derivatives(BasisArray& out, const Basis& basis, int directi
 
 void Locator::global_gradients() {
   if (!basis_valid) eval_basis();
-  first_derivatives(grad_x, *element->basis, 1);
-  first_derivatives(grad_y, *element->basis, 2);
-  first_derivatives(grad_z, *element->basis, 3);
+  const Basis& basis = *element->basis;
+  BasisArray* const out[3] = {&grad_x, &grad_y, &grad_z};
+  const LocalDirection rates[3] = {local_rates(1), local_rates(2), local_rates(3)};
+  const int along = std::clamp(element->NDIM, 0, 3);
+  if (along > 0) basis_gradients(out, basis, *this, rates, along);
+  for (int d = along; d < 3; ++d) out[d]->assign(basis.Ndof, 0);
   gradients_valid = true;
 }
 

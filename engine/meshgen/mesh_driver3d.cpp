@@ -1,9 +1,11 @@
 // The mesh driver of extruded domains: the plan is triangulated once, every surface and sidewall
 // is built on that triangulation, and each compartment's closed shell is filled with tetrahedra.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "baselib/geometry/segments.h"
 #include "baselib/runtime/date_time.h"
@@ -12,6 +14,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
+#include "engine/expr/tree_walks.h"
 #include "engine/meshgen/boundary_nodes.h"
 #include "engine/meshgen/layered_joints.h"
 #include "engine/meshgen/layered_plan.h"
@@ -268,6 +271,68 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   }
 }
 
+/// The bound on cell size along the plan's edges that the layers beside them set: at most ASPECT
+/// times a layer's thickness there, but no less than a tenth of the largest cell. A cell much
+/// wider than its layer is thick is a sliver. It does not hold where the layer is pinched all
+/// along the edge, nor over a patch where the layer is aligned (ALIGN_MESH, a periodic
+/// extrusion, or a layer thin and even there: everywhere under half the largest cell and under
+/// twice its least thickness, samples on its border included), since the front fills such a
+/// layer with sheet links between matching triangles.
+std::function<double(const edge&, const DPoint3&)> thin_layer_bound(const DomainSpec& plan,
+                                                                    ExtrusionTables& tables,
+                                                                    double aspect, double tz) {
+  const double length = plan.size(), floor = 0.1 * plan.max_spacing;
+  struct Spread {
+    double least = INFINITY, most = -INFINITY;
+  };
+  struct Pinch {
+    int thin = 0, all = 0;
+  };
+  std::map<std::pair<int, int>, Spread> spread;      // by (layer, patch)
+  std::map<std::tuple<int, int, int>, Pinch> pinch;  // by (layer, edge, patch)
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for_each_sample(plan, [&](const PlanSample& at) {
+      if (!tables.compartment(layer, at.patch)) return;
+      const double t =
+          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
+      if (!std::isfinite(t)) return;
+      Spread& over = spread[{layer, at.patch}];
+      over.least = std::min(over.least, t);
+      over.most = std::max(over.most, t);
+      if (!at.edge) return;
+      Pinch& along = pinch[{layer, at.edge, at.patch}];
+      ++along.all;
+      along.thin += t <= tz;
+    });
+  const auto aligned = [&](int layer, int patch) {
+    if (plan.ALIGN_MESH || plan.extrusion_sign) return true;
+    if (const int owner = tables.owner(layer, patch);
+        owner && peek(plan.regions[owner].layers, layer).aligned)
+      return true;
+    const Spread& over = spread[{layer, patch}];
+    return over.most < plan.max_spacing / 2 && over.most < 2 * over.least;
+  };
+  // Per plan edge, the layers and patches beside it whose thickness bounds its sizes.
+  std::map<const edge*, std::vector<std::pair<int, int>>> beside;
+  for (const auto& [key, along] : pinch) {
+    const auto [layer, e, patch] = key;
+    if (along.thin == along.all || aligned(layer, patch)) continue;
+    beside[&plan.edges[e]].emplace_back(layer, patch);
+  }
+  if (beside.empty() || !(aspect > 0)) return {};
+  return [&tables, beside = std::move(beside), aspect, floor, tz](const edge& e,
+                                                                  const DPoint3& point) {
+    double size = INFINITY;
+    const auto found = beside.find(&e);
+    if (found == beside.end()) return size;
+    for (const auto& [layer, patch] : found->second) {
+      const double t = tables.height(layer + 1, patch, point) - tables.height(layer, patch, point);
+      if (std::isfinite(t) && t > tz) size = std::min(size, std::max(aspect * t, floor));
+    }
+    return size;
+  };
+}
+
 /// A periodic plan edge maps its walls onto those of its image only when every surface that
 /// bounds cells beside either edge meets the image edge where the map takes it. Judged at the
 /// edge's samples, with the tolerance by which the mesh's images are matched; a surface that
@@ -348,7 +413,7 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 /// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
 /// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh,
+                                   CompMesh& plan_mesh, double tz,
                                    std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
@@ -399,9 +464,27 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     return control == kCurvatureBound || meshing.context.spacing_varies(control);
   };
   const double step = 1e-4 * plan.size();
-  context.spacing = [&meshing, &tables, &plan, bend, step](int control, int region,
-                                                           const DPoint3& point) {
+  // Where every surface is a constant height, the differences of heights all vanish and no
+  // radius of curvature is finite: the bound is nowhere.
+  const bool level = std::ranges::all_of(plan.sheets, [](const Sheet& sheet) {
+    return !trees::find_node(sheet.function.get(), [](const TreeNode& node) {
+      switch (node.op) {
+        case Op::realzero:
+        case Op::realval:
+        case Op::zcoordop:
+        case Op::negateop:
+        case Op::addop:
+        case Op::subop:
+        case Op::mulop:
+        case Op::divop: return false;
+        default: return true;
+      }
+    });
+  });
+  context.spacing = [&meshing, &tables, &plan, bend, step, level](int control, int region,
+                                                                  const DPoint3& point) {
     if (control == kCurvatureBound) {
+      if (level) return 1e300;
       // The curvature is measured 0.05 hmax inside the patch, since the rim of a dome is no
       // guide: at a point on or near a plan edge, inside each patch beside it, straight away
       // from the edge as far as eight directions tell.
@@ -511,6 +594,7 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;
+  sizes.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   plan.build_features(sizes);
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
@@ -549,6 +633,7 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
     if (!on.curved()) return std::nullopt;
     return on.move_dist((on.locate(a) + on.locate(b)) / 2);
   };
+  triangulation.plan_edge = [&plan](int e) { return &plan.edges[e]; };
   return triangulation;
 }
 
@@ -708,7 +793,8 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
 /// thins to nothing anywhere, where one is aligned, and at the ends of a periodic extrusion; the
 /// plan stays whole where they all stay together, or where plan edges are periodic.
 void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
-                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables) {
+                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables,
+                  SteepCuts cuts) {
   if (view.periodic_ends || plan.ALIGN_MESH) return;
   for (const edge& e : plan.edges)
     if (e.map) return;
@@ -748,7 +834,7 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
     masked.height = [&view, &group, g](int s, int patch, const DPoint3& at) {
       return group[s - 1] == g ? view.height(s, patch, at) : NAN;
     };
-    refine_steep_plan(own[g], masked);
+    refine_steep_plan(own[g], masked, cuts);
     offset[g] = static_cast<int>(merged.points.size()) - merged.base_points;
     for (std::size_t p = base.points.size(); p < own[g].points.size(); ++p) {
       merged.points.push_back(own[g].points[p]);
@@ -838,8 +924,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   }
   plan.set_scales(meshing.domain_context.NGRID, layered->size());
 
-  const std::vector<InnerPoint> inner_points =
-      find_inner_points(plan, tables, std::max(layered->merge_box.z, 1e-9 * layered->size()));
+  const double tz = std::max(layered->merge_box.z, 1e-9 * layered->size());
+  const std::vector<InnerPoint> inner_points = find_inner_points(plan, tables, tz);
   PlanTriangulation triangulation;
   ExtrusionView view;
   {
@@ -852,7 +938,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, tz, view.size_bound);
   }
 
   view.surfaces = tables.surfaces();
@@ -909,47 +995,56 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   };
   meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   const PlanTriangulation base = triangulation;
-  refine_steep_plan(triangulation, view);
+  // Where the plan is refined for steep surfaces, cuts where they bend give another plan, which is
+  // tried when the first cannot be filled: about a band too steep for halved triangles its points
+  // go onto the band's rims.
+  const bool on_bends_too = refine_steep_plan(triangulation, view);
   // The nodes of the refined plan may reach a little beyond the heights sampled.
-  DRect3 box = layered->bounds.box();
-  for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
-    for (int p : triangulation.triangles[t])
-      for (int s = 1; s <= tables.surfaces(); ++s) {
-        const int patch = triangulation.patch[t];
-        if (!(s > 1 && tables.compartment(s - 1, patch)) &&
-            !(s < tables.surfaces() && tables.compartment(s, patch)))
-          continue;
-        const DPoint3& at = triangulation.points[p];
-        const double z = tables.height(s, patch, at);
-        if (std::isfinite(z)) box.extend({at.x, at.y, z});
-      }
-  layered->grow_bounds(box);
-  view.tz = layered->merge_box.z;
+  const auto reach_plan = [&] {
+    DRect3 box = layered->bounds.box();
+    for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
+      for (int p : triangulation.triangles[t])
+        for (int s = 1; s <= tables.surfaces(); ++s) {
+          const int patch = triangulation.patch[t];
+          if (!(s > 1 && tables.compartment(s - 1, patch)) &&
+              !(s < tables.surfaces() && tables.compartment(s, patch)))
+            continue;
+          const DPoint3& at = triangulation.points[p];
+          const double z = tables.height(s, patch, at);
+          if (std::isfinite(z)) box.extend({at.x, at.y, z});
+        }
+    layered->grow_bounds(box);
+    view.tz = layered->merge_box.z;
+  };
+  reach_plan();
   view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   check_periodic_surfaces(plan, tables, plan.size());
-  const PlanTriangulation whole = triangulation;
-  const DomainHeader unsplit = *layered;
-  const double unsplit_tz = view.tz;
+  PlanTriangulation whole = triangulation;
+  DomainHeader unsplit = *layered;
+  double unsplit_tz = view.tz;
   // A transferred mesh is read against the faces of the one plan.
   const bool may_import =
       transfers.named_by_script || (transfers.saved && problem.controls.automesh);
-  if (!may_import) split_sheets(base, triangulation, view, plan, tables);
   // The sheets' own points, too, may reach beyond the heights sampled.
-  for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
-    DRect3 reach = layered->bounds.box();
-    for (std::size_t t = 0; t < triangulation.sheet_triangles[k].size(); ++t)
-      for (int p : triangulation.sheet_triangles[k][t])
-        for (int s = 1; s <= tables.surfaces(); ++s) {
-          if (triangulation.surface_sheet[s - 1] != static_cast<int>(k)) continue;
-          const int patch = triangulation.sheet_patch[k][t];
-          const DPoint3& at = triangulation.points[p];
-          const double z = tables.height(s, patch, at);
-          if (std::isfinite(z)) reach.extend({at.x, at.y, z});
-        }
-    layered->grow_bounds(reach);
-    view.tz = layered->merge_box.z;
-  }
+  const auto split_plan = [&](SteepCuts cuts) {
+    if (!may_import) split_sheets(base, triangulation, view, plan, tables, cuts);
+    for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
+      DRect3 reach = layered->bounds.box();
+      for (std::size_t t = 0; t < triangulation.sheet_triangles[k].size(); ++t)
+        for (int p : triangulation.sheet_triangles[k][t])
+          for (int s = 1; s <= tables.surfaces(); ++s) {
+            if (triangulation.surface_sheet[s - 1] != static_cast<int>(k)) continue;
+            const int patch = triangulation.sheet_patch[k][t];
+            const DPoint3& at = triangulation.points[p];
+            const double z = tables.height(s, patch, at);
+            if (std::isfinite(z)) reach.extend({at.x, at.y, z});
+          }
+      layered->grow_bounds(reach);
+      view.tz = layered->merge_box.z;
+    }
+  };
+  split_plan(SteepCuts::halves);
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
   LayeredJointView joint_view;
@@ -994,14 +1089,17 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (!imported) {
     // The shells come out the same in the target, so a domain filled above stays valid.
     meshed = LayeredMeshing{};
-    bool filled = false;
-    if (!triangulation.surface_sheet.empty()) {
-      // Surfaces divided each for its own cells make shells that a front may not fill where one
-      // plan for all did: then they are divided on one plan, as a whole.
+    const auto start_again = [&] {
+      mesh.clear_mesh();
+      meshed = LayeredMeshing{};
+      inner_nodes.clear();
+    };
+    // A trial that cannot fill its shells leaves its failure to the next.
+    const auto trial_fill = [&] {
       MeshingContext trial = meshing.context;
       trial.trial = true;
       try {
-        filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+        return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
       } catch (const RTException& error) {
         // An internal error ends only the trial; a script error, a stop or an interrupt passes.
         if (!error.fault) throw;
@@ -1009,20 +1107,48 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         meshing.context.job.debug_print("The trial mesh ended by an internal error:\n%s\n",
                                         error.message.c_str());
       }
-      if (!filled) {
+      return false;
+    };
+    bool filled = false;
+    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends}) {
+      const bool last = cuts == SteepCuts::bends || !on_bends_too;
+      if (cuts == SteepCuts::bends) {
         meshing.context.job.debug_print(
-            "The surfaces' own plans could not be filled: meshing again with one plan for all\n");
-        mesh.clear_mesh();
-        meshed = LayeredMeshing{};
-        inner_nodes.clear();
-        triangulation = whole;
+            "The halved plans could not be filled: meshing again on plans cut where the "
+            "surfaces bend\n");
+        start_again();
         static_cast<DomainHeader&>(*layered) = unsplit;
         view.tz = joint_view.tz = unsplit_tz;
+        triangulation = base;
+        refine_steep_plan(triangulation, view, SteepCuts::bends);
+        reach_plan();
+        whole = triangulation;
+        unsplit = *layered;
+        unsplit_tz = view.tz;
+        split_plan(cuts);
+        joint_view.tz = view.tz;
       }
+      if (!triangulation.surface_sheet.empty()) {
+        // Surfaces divided each for its own cells make shells that a front may not fill where
+        // one plan for all did: then they are divided on one plan, as a whole.
+        filled = trial_fill();
+        if (!filled) {
+          meshing.context.job.debug_print(
+              "The surfaces' own plans could not be filled: meshing again with one plan for "
+              "all\n");
+          start_again();
+          triangulation = whole;
+          static_cast<DomainHeader&>(*layered) = unsplit;
+          view.tz = joint_view.tz = unsplit_tz;
+        }
+      }
+      if (!filled)
+        filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
+                                    meshed)
+                      : trial_fill();
+      if (filled || last) break;
     }
-    if (!filled &&
-        !mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
-      Parse_Error_unlocated("Mesh Generation Failed");
+    if (!filled) Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);

@@ -68,11 +68,9 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
     walls_.push_back(wall);
   }
   for (int other : facing.ring) ring_.push_back(mesh.POS[other]);
-  // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
-  const int others = static_cast<int>(ring_.size()) - Dimension;
-  if (others <= 0) return;
-  // The walls side by side, so that their sums advance together; each still takes the ring in
-  // order, and each height is the same dot product less the offset.
+  // The walls side by side, so that the sums over the ring advance together and the descent
+  // works out what each wall gives wall beside wall; each height is the same dot product less
+  // the offset.
   const std::size_t n = walls_.size();
   columns_.assign(5 * n, 0.0);
   double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
@@ -82,7 +80,11 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
     nz[j] = walls_[j].normal.z;
     offset[j] = walls_[j].offset;
   }
-  // Four walls at a time keep their sums in registers while the ring passes.
+  // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
+  const int others = static_cast<int>(ring_.size()) - Dimension;
+  if (others <= 0) return;
+  // Four walls at a time keep their sums in registers while the ring passes; each still takes
+  // the ring in order.
   const auto height = [&](std::size_t j, const DPoint3& p) {
     return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
   };
@@ -123,24 +125,35 @@ void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
   gather_walls<Dimension>(mesh, facing);
   const double tolerance = 0.001 * facing.mean_target;
   DPoint3 point = mesh.POS[node];
-  const std::size_t n_walls = walls_.size();
-  barriers_.resize(2 * n_walls);
-  double *heights = barriers_.data(), *barriers = heights + n_walls;
+  // What each wall gives is worked out wall beside wall; only the sums over the walls run one
+  // wall after another, in the order of the walls.
+  const std::size_t n = walls_.size();
+  const double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n;
+  barriers_.resize(6 * n);
+  double *target = barriers_.data(), *square = target + n, *heights = square + n;
+  double *barriers = heights + n, *slope = barriers + n, *curvature = slope + n;
+  for (std::size_t j = 0; j < n; ++j) {
+    target[j] = walls_[j].target;
+    square[j] = target[j] * target[j];
+  }
+  const double c = this->c, minus_c = -c, c2 = c * c, k2 = 2 * k;
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
-    // The exponentials first, so that the sums below run without a call among them.
-    for (std::size_t j = 0; j < n_walls; ++j)
-      heights[j] = (dot(walls_[j].normal, point) - walls_[j].offset) / walls_[j].target;
-    for (std::size_t j = 0; j < n_walls; ++j) barriers[j] = std::exp(-c * heights[j]);
+    // The exponentials apart, so that the loops about them run without a call.
+    for (std::size_t j = 0; j < n; ++j)
+      heights[j] = (nx[j] * point.x + ny[j] * point.y + nz[j] * point.z - offset[j]) / target[j];
+    for (std::size_t j = 0; j < n; ++j) barriers[j] = std::exp(minus_c * heights[j]);
+    for (std::size_t j = 0; j < n; ++j) {
+      slope[j] = (k2 * heights[j] - c * barriers[j]) / target[j];
+      curvature[j] = (c2 * barriers[j] + k2) / square[j];
+    }
     DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
-    for (std::size_t j = 0; j < n_walls; ++j) {
-      const Wall& wall = walls_[j];
-      const DPoint3& n = wall.normal;
-      const double w = heights[j], barrier = barriers[j];
-      gradient += (2 * k * w - c * barrier) / wall.target * n;
-      const DPoint3 weighted = (c * c * barrier + 2 * k) / (wall.target * wall.target) * n;
-      hx += n.x * weighted;
-      hy += n.y * weighted;
-      hz += n.z * weighted;
+    for (std::size_t j = 0; j < n; ++j) {
+      const DPoint3 normal{nx[j], ny[j], nz[j]};
+      gradient += slope[j] * normal;
+      const DPoint3 weighted = curvature[j] * normal;
+      hx += normal.x * weighted;
+      hy += normal.y * weighted;
+      hz += normal.z * weighted;
     }
     const DPoint3 step = DPoint3{dot(gradient, cross(hy, hz)), dot(gradient, cross(hz, hx)),
                                  dot(gradient, cross(hx, hy))} /

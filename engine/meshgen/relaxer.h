@@ -49,7 +49,8 @@ class Relaxer {
   /// Moves the node to the minimum for the walls on the sides facing it.
   template <int Dimension>
   void descend(CompMesh& mesh, int node, const Facing& facing);
-  /// The walls at the present positions, with their targets cut down to the room.
+  /// The walls at the present positions, with their targets cut down to the room, and their
+  /// normals and offsets in `columns_`.
   template <int Dimension>
   void gather_walls(const CompMesh& mesh, const Facing& facing);
 
@@ -59,9 +60,12 @@ class Relaxer {
   std::vector<Wall> walls_;
   /// The positions of the ring's nodes.
   std::vector<DPoint3> ring_;
-  /// Per wall its normal's coordinates, its offset and its sum of squared heights, each a column.
+  /// Per wall its normal's coordinates, its offset and its sum of squared heights over the ring,
+  /// each a column.
   std::vector<double> columns_;
-  /// Per wall the node's height over it, relative to its target, then the barrier of that height.
+  /// Per wall, each a column: its target and the target's square, the node's height over it
+  /// relative to the target, the barrier of that height, and the wall's parts of the energy's
+  /// slope and curvature.
   std::vector<double> barriers_;
   /// Per node, the stamp of the last listing that met it.
   std::vector<unsigned> seen_;

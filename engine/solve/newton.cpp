@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -150,6 +151,47 @@ double nlupdate(SolveRun& run, const DVector& direction, double f0, bool first_s
   return now.merit;
 }
 
+/// The unknowns that are values of a field at a mesh node, which the free-level test moves.
+std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& master) {
+  std::vector<char> is_value(master.nM + 1, 0);
+  for (int k = 1; k <= master.nM; ++k) {
+    const LayoutEntry kind = problem.mesh.COFKIND[master.coefficient_list[k]];
+    is_value[k] = kind.kind() == EntityKind::node && kind.level() == 1;
+  }
+  return is_value;
+}
+
+[[noreturn]] void refuse_free_level() {
+  Fatal_Error(
+      "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
+      "not balance.");
+}
+
+/// The Newton system at the current solution: the matrix, and the residual reduced and scaled.
+/// Returns the merit.
+double build_newton_system(SolveRun& run) {
+  coupling::build_matrix(run.assembly, run.problem.solution(), run.problem.current_time());
+  const double f0 = residual_merit(run);
+  run.assembly.master.solve_boundary();
+  run.assembly.master.scale_rhs();
+  return f0;
+}
+
+/// Whether the steps have met no residual: a variable's total over a part, which no change of the
+/// solution moved at the start though its sources did not balance, still stays where it is. A
+/// reaction or condition that vanishes near the start, or sets in only beyond it, holds the total
+/// by the end of a run that finds its solution.
+bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_at_start) {
+  if (unbalanced_at_start.empty()) return false;
+  MasterMatrix& master = run.assembly.master;
+  build_newton_system(run);
+  std::vector<LevelMode> still;
+  std::ranges::set_intersection(unbalanced_at_start,
+                                fixed_total_modes(master, value_unknowns(run.problem, master)),
+                                std::back_inserter(still));
+  return !still.empty();
+}
+
 }  // namespace
 
 double convergence(const SolveRun& run, const DVector& increment) {
@@ -207,15 +249,7 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   problem.test_interrupt();
   // The solver would return the rounding of the matrix divided into the unbalanced source, and
   // judge it converged.
-  std::vector<char> is_value(master.nM + 1, 0);
-  for (int k = 1; k <= master.nM; ++k) {
-    const LayoutEntry kind = problem.mesh.COFKIND[master.coefficient_list[k]];
-    is_value[k] = kind.kind() == EntityKind::node && kind.level() == 1;
-  }
-  if (has_unbalanced_free_mode(master, is_value))
-    Fatal_Error(
-        "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
-        "not balance.");
+  if (has_unbalanced_free_mode(master, value_unknowns(problem, master))) refuse_free_level();
 
   bool converged = false;
   for (int step = 1;; ++step) {
@@ -259,15 +293,17 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   const int limit = std::max(controls.newton != 0 ? controls.newton : 40, 2);
   bool solved = true;
   double error = 0;
+  // Newton's steps from a level that nothing fixes would push it without end, or stop where the
+  // rounding of the matrix meets the unbalanced source.
+  std::vector<LevelMode> unbalanced_at_start;
   for (int step = 1; step <= limit; ++step) {
     steps.begin(step);
     // Far from the solution an exact direction is wasted.
     const bool loosen = step > 1 && controls.degradecg > 0;
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
-    coupling::build_matrix(run.assembly, problem.solution(), problem.current_time());
-    const double f0 = residual_merit(run);
-    master.solve_boundary();
-    master.scale_rhs();
+    const double f0 = build_newton_system(run);
+    if (step == 1)
+      unbalanced_at_start = unbalanced_total_modes(master, value_unknowns(problem, master));
     solved = run.solve(set.number);
     master.unscale_solution();
     const DVector direction = master.u;
@@ -283,6 +319,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
       break;
   }
+  if (level_stayed_free(run, unbalanced_at_start)) refuse_free_level();
   return solved && error <= controls.xerrlim;
 }
 

@@ -5,6 +5,7 @@
 
 #include "baselib/runtime/date_time.h"
 #include "engine/problem/status.h"
+#include "engine/refine/comp_refine.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/measure.h"
 
@@ -35,6 +36,18 @@ int SolveRun::refine(bool merge, double split_above, double merge_below) {
   problem.job.view.idle_progress();
   pdedata::do_status(problem);
   return changes;
+}
+
+void SolveRun::check_cell_limit() {
+  const Controls& controls = problem.controls;
+  if (cell_limit_told_ || problem.mesh.live_cells() < controls.cell_limit) return;
+  const int count = CompRefine::count_splits(problem.mesh, controls.xerrlim, 0);
+  if (count <= 0) return;
+  cell_limit_told_ = true;
+  const std::string warning =
+      format_text("Cells>Limit (%d): %d cells exceed ERRLIM", controls.cell_limit, count);
+  problem.log_report("***** " + warning + "\n");
+  problem.job.view.show_warning(problem.job.files.name, warning);
 }
 
 void SolveRun::solution_changed() {

@@ -22,6 +22,10 @@ class SolveRun : public AssemblyHooks {
   void show_monitors(bool always);
   /// Adapts the mesh to its `MEASURE`; returns the number of merges and splits.
   int refine(bool merge, double split_above, double merge_below);
+  /// After a refinement that changed nothing: when the cell limit is what stopped it, with cells
+  /// above XERRLIM left, says so in the log and to whoever watches, once in the driver's life. The
+  /// run goes on and ends normally, its error above the limit.
+  void check_cell_limit();
   /// Outdates the FIT records and plot grids that follow the solution.
   void solution_changed();
   /// Solves the assembled system into `master.u`, still scaled. A failure is noted under the set's
@@ -40,6 +44,7 @@ class SolveRun : public AssemblyHooks {
  private:
   std::uint32_t last_monitor_ms_;
   std::uint32_t longest_monitor_ms_ = 0;
+  bool cell_limit_told_ = false;
 };
 
 /// A real as the run log shows it.

@@ -197,13 +197,7 @@ int split_check(SolveRun& run) {
   const double merge_below = controls.xerrlim * (controls.mergerr < 0 ? 0.01 : controls.mergerr);
   const int changes = run.refine(controls.cellmerge, split_above, merge_below);
   if (timing_flag) problem.job.debug_print("Timing: Split_Check ms=%u\n", elapsed_ms(start));
-  // The run ends normally with its error above ERRLIM: say so beyond the status label.
-  if (changes <= 0 && mesh.live_cells() >= controls.cell_limit) {
-    const std::string warning =
-        format_text("Cells>Limit (%d): %d cells exceed ERRLIM", controls.cell_limit, count);
-    problem.log_report("***** " + warning + "\n");
-    problem.job.view.show_warning(problem.job.files.name, warning);
-  }
+  if (changes <= 0) run.check_cell_limit();
   return changes;
 }
 

@@ -256,7 +256,7 @@ class Driver {
       const double scale = record.scale > 0 ? record.scale : 1;
       const double error =
           std::abs(first_order.global_values[g] - run_.current.global_values[g]) / scale;
-      run_.max_error.keep_max('G', problem_.nvars + g, g, error, {});
+      run_.max_error.keep_max('G', problem_.nvars + g, g, error, [] { return DPoint3{}; });
       largest = std::max(largest, error);
       if (!std::isfinite(error)) return error;
     }
@@ -281,7 +281,7 @@ class Driver {
         const double square = evaluator->cell_integral_and_square(fields[v]).square;
         const double error = run_.steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
         run_.norms[v].add(cell, error);
-        run_.max_error.keep_max('C', v, cell, error, mesh.cell_point(cell));
+        run_.max_error.keep_max('C', v, cell, error, [&] { return mesh.cell_point(cell); });
       }
     }
     for (int v = 1; v <= problem_.nvars; ++v) {
@@ -433,6 +433,7 @@ class Driver {
     }
     int changes = CompRefine::count_splits(mesh, split, merge_below);
     if (changes > 0) changes = run_.refine(merge && controls_.cellmerge, split, merge_below);
+    if (changes <= 0) run_.check_cell_limit();
     if (changes <= 0 && moved <= 0) {
       if (controls_.moving) run_.hooks.redraw_status();
       return;

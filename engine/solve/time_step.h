@@ -64,8 +64,10 @@ struct MaxError {
   DPoint3 position{};
 
   void reset() { *this = {}; }
-  void keep_max(char of_kind, int of_variable, int at, double error, const DPoint3& where) {
-    if (error > value) *this = {of_kind, of_variable, at, error, where};
+  /// `where()` gives the position; it is asked for only when `error` is the largest so far.
+  template <class Where>
+  void keep_max(char of_kind, int of_variable, int at, double error, Where where) {
+    if (error > value) *this = {of_kind, of_variable, at, error, where()};
   }
 };
 

@@ -96,7 +96,7 @@ double TimeRun::check_dt() {
         if (!present[slot(cell, v)]) continue;
         const double error = errors[slot(cell, v)];
         norms[v].add(cell, error);
-        max_error.keep_max('C', v, cell, error, mesh.cell_point(cell));
+        max_error.keep_max('C', v, cell, error, [&] { return mesh.cell_point(cell); });
         if (!std::isfinite(error)) max_error.value = error;
       }
     }
@@ -112,7 +112,7 @@ double TimeRun::check_dt() {
     Variable& record = problem.variables[problem.nvars + g];
     const double scale = record.scale > 0 ? record.scale : 1;
     record.time_error = std::abs(estimate.global_values[g]) / scale;
-    max_error.keep_max('G', problem.nvars + g, g, record.time_error, {});
+    max_error.keep_max('G', problem.nvars + g, g, record.time_error, [] { return DPoint3{}; });
     global_squares += record.time_error * record.time_error;
   }
   double combined =

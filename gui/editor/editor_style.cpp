@@ -2,6 +2,8 @@
 
 #include <wx/settings.h>
 
+#include <mutex>
+
 #include "engine/host/settings.h"
 #include "graphics/palette.h"
 #include "gui/shell/text_convert.h"
@@ -11,6 +13,9 @@ namespace {
 
 /// Points; a larger size would not fit a line on any screen.
 constexpr int kLargestFontSize = 1000;
+
+std::mutex font_mutex;
+std::optional<EditorFont> chosen_font;
 
 wxColour named(const char* name) {
   const Rgb rgb = named_rgb(name);
@@ -43,8 +48,18 @@ wxFont default_editor_font() {
 }
 
 wxFont editor_font() {
-  const Settings settings = config::current();
-  return settings.editor_font ? to_font(*settings.editor_font) : default_editor_font();
+  const std::optional<EditorFont> font = editor_font_choice();
+  return font ? to_font(*font) : default_editor_font();
+}
+
+std::optional<EditorFont> editor_font_choice() {
+  const std::lock_guard lock{font_mutex};
+  return chosen_font;
+}
+
+void set_editor_font(const std::optional<EditorFont>& font) {
+  const std::lock_guard lock{font_mutex};
+  chosen_font = font;
 }
 
 wxFont to_font(const EditorFont& font) {

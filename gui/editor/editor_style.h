@@ -1,10 +1,12 @@
-// The font and colours that every editor shows, from the settings.
+// The font and colours that every editor shows: the colours from the settings, the font as the
+// settings reader and the preferences give it.
 #pragma once
 
 #include <wx/colour.h>
 #include <wx/font.h>
 
 #include <array>
+#include <optional>
 
 #include "engine/host/front_end.h"
 
@@ -18,8 +20,13 @@ EditorColours default_editor_colours();
 EditorColours editor_colours();
 /// The system font at normal weight, 10 points.
 wxFont default_editor_font();
-/// The custom font of the settings, or the default.
+/// The custom font of every editor, or the default. Main thread.
 wxFont editor_font();
+/// The custom font as chosen, which the settings file keeps though this machine may show another
+/// in its place; none for the default. Any thread.
+std::optional<EditorFont> editor_font_choice();
+/// Any thread; the editors take it when their styles are set again.
+void set_editor_font(const std::optional<EditorFont>& font);
 
 wxFont to_font(const EditorFont& font);
 EditorFont from_font(const wxFont& font);

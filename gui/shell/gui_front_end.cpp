@@ -4,6 +4,7 @@
 #include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
 #include "engine/job/pde_thread.h"
+#include "gui/editor/editor_style.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
@@ -59,5 +60,9 @@ void GuiFrontEnd::save_if_modified(Text path) {
   // The editor belongs to the main thread.
   coded_on_main(TaskCode::saveifmodified, TaskArgs{.p1 = const_cast<std::string*>(&path)});
 }
+
+std::optional<EditorFont> GuiFrontEnd::editor_font() { return editor_font_choice(); }
+
+void GuiFrontEnd::set_editor_font(const EditorFont& font) { gui::set_editor_font(font); }
 
 }  // namespace quorvex::gui

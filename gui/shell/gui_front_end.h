@@ -24,6 +24,8 @@ class GuiFrontEnd : public FrontEnd {
   bool any_failed() const { return failed_; }
   void exit_all() override;
   void save_if_modified(Text path) override;
+  std::optional<EditorFont> editor_font() override;
+  void set_editor_font(const EditorFont& font) override;
 
  private:
   std::atomic<bool> failed_ = false;

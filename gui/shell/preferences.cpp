@@ -308,6 +308,7 @@ void Preferences::apply() {
     else
       settings.editor_font.reset();
   });
+  set_editor_font(config::current().editor_font);
   if (PageStack* pages = notebook()) pages->refresh_editors();
   config::write_config();
   remembered_page = notebook_->GetSelection();

@@ -189,25 +189,42 @@ TEST_F(Console, ADisjointRegionWithoutAHeldValueNeedsBalancedSources) {
   EXPECT_EQ(program("-S apart"), 0) << shown;
 }
 
-// The error limit cannot be met within the cell limit: the run ends normally, and says so.
+// The error limit cannot be met within the cell limit: each kind of run ends normally, and says
+// so once, though a time run meets the limit again at every step.
 TEST_F(Console, ARefinementStoppedByTheCellLimitEndsWithAWarning) {
-  folder.write("limit.pde", R"(TITLE 'limit'
-SELECT ngrid = 4  errlim = 1e-6  cell_limit = 150
-VARIABLES u
-EQUATIONS
-  div(grad(u)) + 100*exp(-100*((x - 0.3)^2 + (y - 0.3)^2)) = 0
-BOUNDARIES
+  const std::string peak = "100*exp(-100*((x - 0.3)^2 + (y - 0.3)^2))";
+  const std::string square = R"(BOUNDARIES
   REGION 1
     START (0, 0) VALUE(u) = 0
     LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
 END
-)");
-  EXPECT_EQ(program("-S limit"), 0) << shown;
-  const std::string log = folder.read("limit_output/limit_log.txt");
-  EXPECT_EQ(occurrences(log, "| ***** Cells>Limit (150): "), 1) << log;
-  EXPECT_EQ(occurrences(log, " cells exceed ERRLIM\n"), 1) << log;
-  EXPECT_EQ(occurrences(shown, "Warning: limit: Cells>Limit (150): "), 1) << shown;
-  EXPECT_EQ(occurrences(shown, "--DONE--"), 1) << shown;
+)";
+  const std::pair<const char*, std::string> runs[] = {
+      {"steady",
+       "SELECT ngrid = 4  errlim = 1e-6  cell_limit = 150\nVARIABLES u\nEQUATIONS\n"
+       "  div(grad(u)) + " +
+           peak + " = 0\n"},
+      {"time",
+       "SELECT ngrid = 4  errlim = 1e-6  cell_limit = 150\nVARIABLES u(threshold = 0.1)\n"
+       "EQUATIONS\n  dt(u) = div(grad(u)) + " +
+           peak +
+           "\nINITIAL VALUES\n  u = 0\n"
+           "TIME 0 TO 0.05\n"},
+      {"modes",
+       "SELECT ngrid = 4  errlim = 1e-7  cell_limit = 150  modes = 2\nVARIABLES u\n"
+       "EQUATIONS\n  div((1 + " +
+           peak + ")*grad(u)) + lambda*u = 0\n"},
+  };
+  for (const auto& [name, body] : runs) {
+    folder.write(std::string(name) + ".pde", "TITLE 'limit'\n" + body + square);
+    EXPECT_EQ(program(std::string("-S ") + name), 0) << shown;
+    const std::string log = folder.read(std::string(name) + "_output/" + name + "_log.txt");
+    EXPECT_EQ(occurrences(log, "| ***** Cells>Limit (150): "), 1) << name << log;
+    EXPECT_EQ(occurrences(log, " cells exceed ERRLIM\n"), 1) << name << log;
+    EXPECT_EQ(occurrences(shown, std::string("Warning: ") + name + ": Cells>Limit (150): "), 1)
+        << shown;
+    EXPECT_EQ(occurrences(shown, "--DONE--"), 1) << shown;
+  }
 }
 
 // Sixteen unknowns cannot carry 108 independent vectors, and 50008 vectors make a reduced

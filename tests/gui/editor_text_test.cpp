@@ -12,9 +12,11 @@
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
 #include "gui/editor/script_colours.h"
+#include "gui/shell/gui_front_end.h"
 #include "gui/shell/preferences.h"
 #include "gui/shell/text_convert.h"
 #include "tests/gui/toolkit.h"
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex::gui {
 namespace {
@@ -188,6 +190,25 @@ TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
     EXPECT_EQ(chosen.GetFaceName(), face);
     break;
   }
+}
+
+// The settings reader hands the editors their font through the front end, and the writer takes
+// back the font that the editors have, which the preferences may have changed since.
+TEST(EditorFont, TheSettingsFileReachesTheEditorsThroughTheFrontEnd) {
+  NEED_TOOLKIT();
+  GuiFrontEnd windows;
+  const FrontEndScope installed{windows};
+  const std::optional<EditorFont> before = editor_font_choice();
+  const testing_support::ScratchFolder folder;
+  folder.write("quorvex7.ini", "[EDITFONT] 13 700 1 \"No Such Face\"\n");
+  config::read_config(folder.path() + "/");
+  EXPECT_EQ(editor_font_choice(), (EditorFont{13, 700, true, "No Such Face"}));
+  EXPECT_EQ(editor_font().GetPointSize(), 13);
+  set_editor_font(EditorFont{15, 400, false, ""});
+  config::write_config();
+  EXPECT_NE(folder.read("quorvex7.ini").find("[EDITFONT] 15 400 0 \"\"\n"), std::string::npos)
+      << folder.read("quorvex7.ini");
+  set_editor_font(before);
 }
 
 // Opening the preferences and applying them unchanged keeps the font the settings hold, though

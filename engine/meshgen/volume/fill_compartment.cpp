@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -63,7 +65,11 @@ struct SortedFaces {
   /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
   /// else the value of its last entry.
   void settle(bool count) {
-    std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
+    // Counts do not depend on the order of equal faces; the last value does.
+    if (count)
+      std::ranges::sort(faces, less, &std::pair<FaceKey, int>::first);
+    else
+      std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       if (kept && faces[kept - 1].first == faces[i].first) {
@@ -606,52 +612,126 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<Found> by_end(found.size());
   for (const Found& f : found) by_end[start[f.a]++] = f;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
-  for (const Found& f : by_end)
-    if (std::exchange(lower_end[f.b], f.a) != f.a)
-      keys.push_back(
-          {f.x, static_cast<std::uint64_t>(f.a) << 32 | static_cast<std::uint32_t>(f.b)});
-  // The worst first: the longest, then the shortest.
-  std::ranges::sort(keys, std::greater{});
-  std::vector<std::pair<double, std::pair<int, int>>> legs;
-  legs.reserve(keys.size());
-  for (const auto& [x, ends] : keys)
-    legs.push_back({std::bit_cast<double>(x),
-                    {static_cast<int>(ends >> 32), static_cast<int>(ends & 0xffffffffU)}});
-  // The lists below keep their storage from one leg to the next.
-  const auto cells_at = [&](int u, int v, std::vector<int>& ring) {
-    quorvex::cells_at(mesh, u, v, ring);
-  };
   const auto others = [&](const std::vector<int>& set, int u, int v,
                           std::vector<int>& list) -> std::vector<int>& {
     return other_corners(mesh, set, u, v, list);
   };
+  // No node moves while the legs are reworked, and new cells take new numbers, so the quality of a
+  // cell, once worked out, holds to the end.
+  std::vector<double> qualities(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+  const auto quality = [&](int cell) {
+    if (static_cast<std::size_t>(cell) >= qualities.size())
+      qualities.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+    double& q = qualities[cell];
+    if (std::isnan(q)) q = cell_quality(mesh, cell);
+    return q;
+  };
+  // The lists below keep their storage from one leg to the next.
   std::vector<int> ring, star, around;
-  int repairs = 0;
-  for (const auto& [x, ends] : legs) {
-    const auto [u, v] = ends;
-    if (!mesh.node_live(u) || !mesh.node_live(v)) continue;
-    cells_at(u, v, ring);
-    if (ring.empty()) continue;  // gone with an earlier repair
+  // The cone from w over the ring of a long leg u-v has the cells (u, a, b, w) and (v, a, b, w)
+  // for each cell (u, v, a, b) of the ring that w is no corner of; the cone from w over the star
+  // of a short leg's end stands on the faces of the star opposite the end that w is no corner of.
+  // Cells above the present least quality by 5% are a quick look before the full test.
+  const auto promising_long = [&](int u, int v, int w, double before) {
+    for (int cell : ring) {
+      const Row<4>& c = mesh.NODIX[cell];
+      if (c.find(w)) continue;
+      int ab[2], k = 0;
+      for (int y : c)
+        if (y != u && y != v && k < 2) ab[k++] = y;
+      for (int end : {u, v})
+        if (!(std::fabs(tet_quality(mesh.POS[end], mesh.POS[ab[0]], mesh.POS[ab[1]], mesh.POS[w])) >
+              1.05 * before))
+          return false;
+    }
+    return true;
+  };
+  const auto promising_short = [&](int end, int w, double before) {
+    for (int cell : star) {
+      const Row<4>& c = mesh.NODIX[cell];
+      if (c.find(w)) continue;
+      DPoint3 q[4];
+      for (int k = 1; k <= 4; ++k) q[k - 1] = c[k] == end ? mesh.POS[w] : mesh.POS[c[k]];
+      if (!(std::fabs(tet_quality(q[0], q[1], q[2], q[3])) > 1.05 * before)) return false;
+    }
+    return true;
+  };
+  const auto inner_end = [&](int u, int v) { return inner(u) ? u : v; };
+  // What a repair of the leg is weighed by: the least quality of the cells it would replace, and
+  // the apexes whose cones look promising, in the order in which they are tried. False when no
+  // cell is on the leg any more.
+  const auto weigh = [&](double x, int u, int v, double& before, std::vector<int>& apexes) {
+    quorvex::cells_at(mesh, u, v, ring);
+    if (ring.empty()) return false;
+    before = 1e300;
     if (x > ratio) {
-      double before = 1e300;
-      for (int cell : ring) before = std::min(before, cell_quality(mesh, cell));
-      // The cone from w has the cells (u, a, b, w) and (v, a, b, w) for each cell (u, v, a, b)
-      // of the ring that w is no corner of: a quick look before the full test.
-      const auto promising = [&](int w) {
-        for (int cell : ring) {
-          const Row<4>& c = mesh.NODIX[cell];
-          if (c.find(w)) continue;
-          int ab[2], k = 0;
-          for (int y : c)
-            if (y != u && y != v && k < 2) ab[k++] = y;
-          for (int end : {u, v})
-            if (!(std::fabs(tet_quality(mesh.POS[end], mesh.POS[ab[0]], mesh.POS[ab[1]],
-                                        mesh.POS[w])) > 1.05 * before))
-              return false;
-        }
-        return true;
-      };
+      for (int cell : ring) before = std::min(before, quality(cell));
+      for (int w : others(ring, u, v, around))
+        if (promising_long(u, v, w, before)) apexes.push_back(w);
+    } else if (x < 0.25 / ratio) {
+      const int end = inner_end(u, v), other = end == u ? v : u;
+      quorvex::cells_at(mesh, end, 0, star);
+      others(star, end, 0, around);
+      std::ranges::stable_partition(around, [&](int w) { return w == other; });
+      for (int cell : star) before = std::min(before, quality(cell));
+      for (int w : around)
+        if (promising_short(end, w, before)) apexes.push_back(w);
+    }
+    return true;
+  };
+  // Every leg is weighed first in the order of the nodes, where the cells of neighbouring nodes
+  // lie close together in memory; in the order of the legs they would be scattered, and most
+  // legs have nothing to try. A leg's weights stand until a repair changes the cells at its lower
+  // end, or at the end that a short leg would remove.
+  struct Leg {
+    double x, before = 0;
+    int u, v;
+    bool open = false;
+    std::size_t first = 0, count = 0;  ///< of its apexes in `tries`
+  };
+  std::vector<Leg> weighed;
+  std::vector<int> tries;
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::size_t>> keys;
+  for (const Found& f : by_end)
+    if (std::exchange(lower_end[f.b], f.a) != f.a) {
+      Leg leg{std::bit_cast<double>(f.x), 0, f.a, f.b};
+      leg.first = tries.size();
+      leg.open = weigh(leg.x, leg.u, leg.v, leg.before, tries);
+      leg.count = tries.size() - leg.first;
+      keys.push_back({f.x, static_cast<std::uint64_t>(f.a) << 32 | static_cast<std::uint32_t>(f.b),
+                      weighed.size()});
+      weighed.push_back(leg);
+    }
+  // The worst first: the longest, then the shortest. No two keys have the same ends.
+  std::ranges::sort(keys, std::greater{});
+  std::vector<char> changed(mesh.nodes() + 1, 0);
+  // A repair replaces the cells at a node and at its neighbours in them.
+  const auto mark_changed = [&](int node, const std::vector<int>& neighbours) {
+    for (int x : neighbours)
+      if (static_cast<std::size_t>(x) < changed.size()) changed[x] = 1;
+    changed[node] = 1;
+  };
+  std::vector<int> fresh;
+  int repairs = 0;
+  for (const auto& [bits, ends, index] : keys) {
+    const Leg& leg = weighed[index];
+    const double x = leg.x;
+    const int u = leg.u, v = leg.v;
+    if (!mesh.node_live(u) || !mesh.node_live(v)) continue;
+    const bool longer = x > ratio;
+    double before = leg.before;
+    std::span<const int> apexes{tries.data() + leg.first, leg.count};
+    if (changed[u] || (!longer && changed[inner_end(u, v)])) {
+      fresh.clear();
+      if (!weigh(x, u, v, before, fresh)) continue;  // gone with an earlier repair
+      apexes = fresh;
+    } else if (!leg.open) {
+      continue;  // no cell held the leg when it was weighed
+    }
+    if (longer) {
+      if (apexes.empty() && !(x > 4)) continue;
+      quorvex::cells_at(mesh, u, v, ring);
+      others(ring, u, v, around);
       // Removing the leg from a ring of more than four cells makes more cells than it takes.
       const auto room = [&](int apex) {
         return mesh.live_cells() - static_cast<long long>(ring.size()) +
@@ -659,39 +739,31 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
                cell_limit;
       };
       bool done = false;
-      for (int w : others(ring, u, v, around))
-        if (promising(w) && room(w) &&
-            (done = refill(mesh, ring, w, region, cells, -1, 0, &removed)))
-          break;
+      for (int w : apexes)
+        if (room(w) && (done = refill(mesh, ring, w, region, cells, -1, 0, &removed))) break;
       if (!done && x > 4 && room(0)) {
         const int middle = mesh.new_node((mesh.POS[u] + mesh.POS[v]) * 0.5, region);
         mesh.SCALE[middle] = (mesh.SCALE[u] + mesh.SCALE[v]) / 2;
         done = refill(mesh, ring, middle, region, cells, std::min(before, 0.3), 0, &removed);
         if (!done) mesh.kill_node(middle);
       }
-      if (done) removed.insert(ends), ++repairs;
+      if (done) {
+        removed.insert({u, v}), ++repairs;
+        mark_changed(u, around);
+        changed[v] = 1;
+      }
     } else if (x < 0.25 / ratio) {
-      const int end = inner(u) ? u : v, other = end == u ? v : u;
-      cells_at(end, 0, star);
-      bool done = false;
+      if (apexes.empty()) continue;
+      const int end = inner_end(u, v);
+      quorvex::cells_at(mesh, end, 0, star);
       others(star, end, 0, around);
-      std::ranges::stable_partition(around, [&](int w) { return w == other; });
-      double before = 1e300;
-      for (int cell : star) before = std::min(before, cell_quality(mesh, cell));
-      // The cone from w stands on the faces of the star opposite `end` that w is no corner of.
-      const auto promising = [&](int w) {
-        for (int cell : star) {
-          const Row<4>& c = mesh.NODIX[cell];
-          if (c.find(w)) continue;
-          DPoint3 q[4];
-          for (int k = 1; k <= 4; ++k) q[k - 1] = c[k] == end ? mesh.POS[w] : mesh.POS[c[k]];
-          if (!(std::fabs(tet_quality(q[0], q[1], q[2], q[3])) > 1.05 * before)) return false;
-        }
-        return true;
-      };
-      for (int w : around)
-        if (promising(w) && (done = refill(mesh, star, w, region, cells, -1, end, &removed))) break;
-      if (done) mesh.kill_node(end), ++repairs;
+      bool done = false;
+      for (int w : apexes)
+        if ((done = refill(mesh, star, w, region, cells, -1, end, &removed))) break;
+      if (done) {
+        mesh.kill_node(end), ++repairs;
+        mark_changed(end, around);
+      }
     }
   }
   std::erase_if(cells, [&](int cell) { return !mesh.cell_live(cell); });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -57,6 +59,37 @@ TEST(Basis, KeepsTheConventionsThatStoredCoefficientsRelyOn) {
   EXPECT_EQ(basis_record(BasisId::tri9v6).alternate[4].Q, 2.0 / 3);
   EXPECT_EQ(basis_record(BasisId::tet20v6).nodal[8].P, 1.0 / 3);
   EXPECT_EQ(basis_record(BasisId::tet20v6).alternate[8].P, 2.0 / 3);
+}
+
+TEST(Basis, GradientsAlongSeveralDirectionsHaveTheBitsOfOneAtATime) {
+  using enum BasisId;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> draw(-3, 3);
+  const std::array<double, 7> factors{
+      0, kEdgeFactor, -kEdgeFactor, kEdgeFactor, -kEdgeFactor, kEdgeFactor, -kEdgeFactor};
+  for (BasisId id : {line2, line3, line4, tri3, tri6, tri9, tri10, tet4, tet10, tet20, linerr,
+                     trierr, teterr, linerr2, trierr3, teterr4}) {
+    const Basis& basis = basis_record(id);
+    SCOPED_TRACE(basis.name);
+    const LocalCoord at{0.13, 0.29, 0.41, 0.17, factors.data()};
+    std::array<LocalDirection, 3> directions;
+    for (LocalDirection& direction : directions)
+      for (double& rate : direction) rate = draw(random);
+    for (int count = 1; count <= 3; ++count) {
+      BasisArray together[3];
+      BasisArray* const out[3] = {&together[0], &together[1], &together[2]};
+      basis_gradients(out, basis, at, directions.data(), count);
+      for (int d = 0; d < count; ++d) {
+        BasisArray alone;
+        basis_gradients(alone, basis, at, directions[d]);
+        ASSERT_EQ(together[d].size(), basis.Ndof);
+        for (int i = 1; i <= basis.Ndof; ++i)
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(together[d][i]),
+                    std::bit_cast<std::uint64_t>(alone[i]))
+              << "direction " << d << " function " << i;
+      }
+    }
+  }
 }
 
 // A field whose coefficients belong to sets of nodes is the same however the corners are listed,

@@ -268,14 +268,16 @@ Prisms prisms_on(const CompMesh& mesh, double z, double (*height)(const DPoint3&
 TEST(ExtrudedMesh, ALayerThatVanishesAtAPointOrOnANarrowStripStillMeshes) {
   // The layer's rim is no path in either, but it has no thickness at fewer than a tenth of the
   // samples: one at the centre, none in a strip a tenth wide. The cells fill the prisms over the
-  // bottom's triangles, whose tops run linearly between the heights at their corners.
+  // bottom's triangles, whose tops run linearly between the heights at their corners. Only
+  // triangles wholly where the layer has no thickness carry none, and those lie in the strip.
   const struct {
     const char* top;
     double (*height)(const DPoint3&);
+    double pinched;  ///< the area where the layer has no thickness
   } cases[] = {
       {"(x - 0.5)^2 + (y - 0.5)^2",
-       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }},
-      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }},
+       [](const DPoint3& p) { return (p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5); }, 0},
+      {"MAX(0, x - 0.1)", [](const DPoint3& p) { return std::max(0.0, p.x - 0.1); }, 0.1},
   };
   for (const auto& c : cases) {
     const MeshedDomain layer(R"(TITLE 'thin'
@@ -291,7 +293,8 @@ BOUNDARIES
     const Prisms bottom = prisms_on(layer.problem.mesh, 0, c.height);
     double total = 0;
     for (const auto& [region, volume] : layer.volumes()) total += volume;
-    EXPECT_NEAR(bottom.base, 1, 1e-12) << c.top;
+    EXPECT_LE(bottom.base, 1 + 1e-12) << c.top;
+    EXPECT_GE(bottom.base, 1 - c.pinched - 1e-12) << c.top;
     EXPECT_NEAR(total, bottom.volume, 1e-12) << c.top;
   }
 }
@@ -671,6 +674,43 @@ TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
   // the band and is 2 beyond it: 1.955 - c, whose mean is 1.935.
   EXPECT_NEAR(volume, 1.935, 2e-3);
   EXPECT_EQ(ramp.euler(), 1);
+}
+
+TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBend) {
+  // Ramps that wind across the plan. At slope 200, halving the segments across the ramp, worst
+  // first, stopped at a triangle whose every cut would leave a sliver, with segments up to six
+  // sizes long. At slope 100 with a bump on the upper side, the halved plan was short enough
+  // everywhere. On both, the front failed on the surfaces' own plans and on one plan for all. Cut
+  // where the lift bends, the plan puts its points on the ramp's two rims.
+  const auto ramp = [](int slope) {
+    return "MAX(1, 2 - " + std::to_string(slope) + "*MAX(0, 0.05 - (y - 0.02 - 0.02*SIN(2*PI*x))))";
+  };
+  const struct {
+    const char* controls;
+    std::string top;
+    double exact, tolerance;
+  } ramps[] = {
+      // 1.93 + 0.5 / slope; the plan's chords pass above the ramp's lower rim, and the plan is as
+      // coarse there as the refinement left it.
+      {"ngrid = 10", ramp(200), 1.9325, 1e-2},
+      // The bump adds 0.5 (pi / 40) erf(sqrt(10))^2.
+      {"ngrid = 6", ramp(100) + " + 0.5*EXP(-40*((x - 0.5)^2 + (y - 0.5)^2))",
+       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 1.5e-2},
+  };
+  for (const auto& [controls, top, exact, tolerance] : ramps) {
+    SCOPED_TRACE(top);
+    const testing_support::CapturedFile debug;
+    const MeshedDomain meshed(
+        extruded(controls, "", "EXTRUSION z = 0, " + top,
+                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+        [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+    EXPECT_TRUE(debug.contains("plans cut where the surfaces bend")) << debug.text();
+    const auto [volume, shell] =
+        cells_and_shell(meshed, [](const Face& face) { return face.sheet_top == 2; });
+    EXPECT_NEAR(volume, shell, 1e-12 * shell);
+    EXPECT_NEAR(volume, exact, tolerance);
+    EXPECT_EQ(meshed.euler(), 1);
+  }
 }
 
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
@@ -1377,6 +1417,88 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   }
   EXPECT_FALSE(lower.empty());
   EXPECT_EQ(lower, upper);
+}
+
+/// The least q of the cells of one compartment.
+double least_q_in(const CompMesh& mesh, int region) {
+  double least = 1e300;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell) || mesh.CELLREG[cell] != region) continue;
+    DPoint3 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = mesh.corner(cell, i + 1);
+    double squares = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) squares += dot(p[i] - p[j], p[i] - p[j]);
+    const double v = dot(p[1] - p[0], cross(p[2] - p[0], p[3] - p[0])) / 6;
+    least = std::min(least, 6 * std::sqrt(2.0) * v / std::pow(squares / 6, 1.5));
+  }
+  return least;
+}
+
+TEST(ExtrudedMesh, CellsBesideAnUnevenThinLayerAreNoWiderThanAspectTimesItsThickness) {
+  // The middle layer is 0.02 thick at x = 0 and 0.22 at x = 1, so it is neither pinched nor
+  // thin and even: along x = 0 its sides are at most ASPECT times 0.02. A huge ASPECT leaves
+  // them at the largest cell, and the layer's cells there are far flatter.
+  struct Outcome {
+    double longest = 0, least_q = 0;
+    int cells = 0;
+  };
+  const auto mesh_with = [](const std::string& select) {
+    const MeshedDomain box(extruded(select, "", "EXTRUSION z = 0, 0.5, 0.52 + 0.2*x, 1",
+                                    "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) "
+                                    "TO CLOSE"));
+    const CompMesh& mesh = box.problem.mesh;
+    // The sides along x = 0 on the layer's lower surface, from consecutive nodes by y.
+    std::vector<double> ys;
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      if (mesh.node_live(n) && mesh.POS[n].x == 0 && mesh.POS[n].z == 0.5)
+        ys.push_back(mesh.POS[n].y);
+    std::ranges::sort(ys);
+    Outcome outcome;
+    for (std::size_t k = 1; k < ys.size(); ++k)
+      outcome.longest = std::max(outcome.longest, ys[k] - ys[k - 1]);
+    outcome.least_q = least_q_in(mesh, 2);
+    outcome.cells = mesh.live_cells();
+    const std::map<int, double> volumes = box.volumes();
+    EXPECT_NEAR(volumes.at(2), 0.02 + 0.1, 1e-12) << select;
+    EXPECT_EQ(box.euler(), 1) << select;
+    return outcome;
+  };
+  const Outcome bounded = mesh_with("");
+  const Outcome unbounded = mesh_with("aspect = 1000");
+  std::printf(
+      "thin layer: longest side %.4f, least q %.4f, %d cells; without the bound %.4f, "
+      "%.4f, %d\n",
+      bounded.longest, bounded.least_q, bounded.cells, unbounded.longest, unbounded.least_q,
+      unbounded.cells);
+  EXPECT_LE(bounded.longest, 1.2 * 2 * 0.02);
+  EXPECT_GT(unbounded.longest, 2 * bounded.longest);
+  EXPECT_GT(bounded.least_q, unbounded.least_q);
+}
+
+TEST(ExtrudedMesh, AnUnrolledCylinderWallLiesOnItsPlanCurve) {
+  // The top rises steeply across the cylinder, so the top is divided finer than the flat bottom
+  // and the wall between their unlike chains is meshed unrolled. Its nodes go back onto the
+  // circle at their arc length.
+  const MeshedDomain tube(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2 + 1.5*TANH(8*x)",
+                                   "  REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
+  const CompMesh& mesh = tube.problem.mesh;
+  int inner = 0;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    if (!mesh.node_live(n) || mesh.NODEKIND[n] != NodeKind::face) continue;
+    const Face& face = tube.problem.domain->faces[mesh.NBDID[n]];
+    if (face.shape != FaceShape::sidewall) continue;
+    const DPoint3& p = mesh.POS[n];
+    if (p.z <= 0 || p.z >= 2 + 1.5 * std::tanh(8 * p.x)) continue;
+    ++inner;
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1, 1e-12) << p.x << " " << p.y << " " << p.z;
+  }
+  std::printf("unrolled wall: %d nodes off its chains\n", inner);
+  EXPECT_GT(inner, 0);
+  const std::map<int, double> volumes = tube.volumes();
+  // The volume of the cylinder under the top: the tanh term is odd in x.
+  EXPECT_NEAR(volumes.at(1), 2 * std::numbers::pi, 2e-2 * 2 * std::numbers::pi);
+  EXPECT_EQ(tube.euler(), 1);
 }
 
 }  // namespace

@@ -173,6 +173,50 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   }
 }
 
+TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
+  // The same with a conductivity that grows with u: Newton's steps would push the level up
+  // without end, or stop where rounding meets the source. A reaction holds the level; so does one
+  // whose slope vanishes at the start, u^2, once u moves, and a sink that sets in only above u = 2
+  // once the steps reach it, though it holds nothing near the start. From a start as singular as
+  // that of u^2, Newton's steps may still find no root.
+  const std::string fails = "equations div((1 + u^2)*grad(u)) + 1 = 0";
+  const std::string held_later = "equations del2(u) + u^2 - 1 = 0";
+  // A balanced source leaves the level free: the potential w = u + u^3/3 of the flux falls by 2
+  // across the square, whatever the level.
+  const struct {
+    std::string equation, report;
+    double value;
+  } solved[] = {
+      {"equations div((1 + u^2)*grad(u)) - u + 1 = 0", "LEVEL", 1},
+      {"sink = if u > 2 then 10*(u - 2) else 0 equations del2(u) + 1 - sink = 0", "LEVEL", 2.1},
+      {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
+       "equations div((1 + u^2)*grad(u)) + pi^2*cos(pi*x) = 0",
+       "FALL", 2},
+  };
+  const auto square = [](const std::string& definitions_and_equation) {
+    return "variables u definitions level = val(u, 0.5, 0.5) " + definitions_and_equation;
+  };
+  // From a start that is not level, the first system holds the level, though nothing does.
+  for (const std::string& start : {std::string{}, std::string{"initial values u = 3 + x "}}) {
+    SquareProblem run{square(start + fails), 8};
+    const RTException fault = testing_support::raised_by([&] { run.solve(); });
+    EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
+              std::string::npos)
+        << start << fault.message;
+  }
+  {
+    SquareProblem run{square(held_later), 8};
+    const std::string message = testing_support::raised_by([&] { run.solve(); }).message;
+    EXPECT_EQ(message.find("do not balance"), std::string::npos) << message;
+  }
+  for (const auto& [equation, report, value] : solved) {
+    SquareProblem run{square(equation), 8};
+    run.solve();
+    EXPECT_FALSE(run.job.failed()) << equation;
+    EXPECT_NEAR(run.report(report), value, 2e-3) << equation;
+  }
+}
+
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
   SquareProblem run{R"(variables u v w definitions result = val(w, 0.3, 0.3)
       equations start_iteration u: u = 1 + v/2 then v: v = u end_iteration finally w: w = u + v)"};
