@@ -35,17 +35,6 @@ int try_merge(CompMesh& mesh, int cell, double threshold) {
   }
 }
 
-/// Makes room in the mesh arrays for a pass that may split `candidates` cells, so that each array
-/// moves once in the pass rather than at every quarter of growth: once the mesh outgrows the cache,
-/// each move costs a trip to memory for every entity. The counts per split are those measured for
-/// a bisected leg, which a ring of about five tetrahedra shares, neighbours split first included.
-void make_room(CompMesh& mesh, int candidates, int cell_room) {
-  if (mesh.dimension != 3 || candidates == 0) return;
-  const int splits = std::min(candidates, cell_room / 5 + 1);
-  mesh.reserve(mesh.nodes() + splits, mesh.cells() + 5 * splits, mesh.sides() + 10 * splits,
-               mesh.legs() + 6 * splits);
-}
-
 }  // namespace
 
 int count_splits(const CompMesh& mesh, double split_threshold, double merge_threshold) {
@@ -102,7 +91,6 @@ int refine(CompMesh& mesh, int cell_limit, bool merge, double split_threshold,
     for (int i = n; i >= 1 && snapshot[order[i]] >= split_threshold; --i) ++candidates;
     observer.start_progress("Refine Mesh", candidates);
     const int step = candidates / 20 + 1;
-    make_room(mesh, candidates, std::max(cell_limit - live, 0));
 
     int pass_splits = 0, looked_at = 0;
     double last_measure = 0;
