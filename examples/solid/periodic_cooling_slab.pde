@@ -8,7 +8,9 @@
 ! integral of u stays 0. Walls insulated in place of the mapping would let the shifted stripes
 ! fade into flat ones, and the values on the walls would drift away from these.
 ! At the default ERRLIM each step may err by 2e-3 of the field's size, and the steps add up: the
-! run ends 2.6% low at t = 0.05.
+! run ends 2.2% low at t = 0.05. Quadratic cells meet that limit on a third of the unknowns that
+! cubic ones take, and a first step of 5e-4 spares the twenty steps by which the default first
+! step grows to that size, which a smooth start does not need.
 ! expect stripe[1] = 0.5590617 +- 5e-3
 ! expect stripe[2] = 0.1272075 +- 5e-3
 ! expect across[1] = 0.5590617 +- 5e-3
@@ -19,6 +21,7 @@
 
 TITLE 'Periodic slab cooling in stripes'
 COORDINATES cartesian3
+SELECT order = 2
 VARIABLES u(threshold = 0.1)
 DEFINITIONS
   decay = exp(-5*pi^2*t)
@@ -37,7 +40,7 @@ BOUNDARIES
     PERIODIC (x - 1, y) LINE TO (1, 1)
     NATURAL(u) = 0 LINE TO (0, 1)
     NOBC(u) LINE TO CLOSE
-TIME 0 TO 0.05
+TIME 0 TO 0.05 BY 5e-4
 PLOTS
   FOR t = 0.02, 0.05
   CONTOUR(u) ON z = 0.5
