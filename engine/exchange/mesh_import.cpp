@@ -487,9 +487,11 @@ bool transfer_written(PDEData& problem, const std::string& path, TransferWrite o
 
 std::optional<std::string> dump_initial_mesh(PDEData& problem) {
   const std::string path = problem.job.files.output_path("_initialmesh.xfr");
+  // The next run of the script may take this mesh over: to the bit, its numbers are those of a
+  // mesh it made itself.
   const TransferWrite outcome =
       write_transfer(path, leading_comment(problem, {}), transfer_header(problem), {}, problem.mesh,
-                     *problem.domain, {}, problem.job.pool);
+                     *problem.domain, {}, problem.job.pool, MeshDigits::exact);
   if (!transfer_written(problem, path, outcome)) return std::nullopt;
   return path;
 }

@@ -43,8 +43,8 @@ TransferHistories transfer_histories(const PDEData& problem);
 /// whether the file was written.
 bool transfer_written(PDEData& problem, const std::string& path, TransferWrite outcome);
 
-/// Writes the new mesh to the initial-mesh file, without fields. Returns the path, or nothing
-/// when the file was not written.
+/// Writes the new mesh to the initial-mesh file, without fields and with its positions to the
+/// bit. Returns the path, or nothing when the file was not written.
 std::optional<std::string> dump_initial_mesh(PDEData& problem);
 /// Writes the mesh with every variable to the restart file, once per eigenmode in an
 /// eigenvalue problem. Nothing is written without a mesh.

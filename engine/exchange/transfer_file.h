@@ -136,6 +136,11 @@ struct TransferRecord {
 /// name is left as it was, and errno tells why.
 enum class TransferWrite { written, not_opened, failed };
 
+/// How a transfer file writes the node positions and the bulges of curved cells: to 12
+/// significant digits like its other reals, or to the bit, for a mesh that a later run takes over
+/// as if it had made it itself.
+enum class MeshDigits { twelve, exact };
+
 /// Writes a version-7 file: to a temporary name first, then renamed, so that a stop leaves the
 /// earlier file whole. Live entities only, renumbered in order. The histories are written when
 /// they hold a sample. A file that cannot be opened or written is returned as such; other
@@ -145,7 +150,8 @@ TransferWrite write_transfer(const std::string& path, const std::string& leading
                              const TransferHeader& header, const std::vector<TransferField>& fields,
                              const CompMesh& mesh, const domain& geometry,
                              const TransferHistories& histories = {},
-                             ServiceThreadVector* pool = nullptr);
+                             ServiceThreadVector* pool = nullptr,
+                             MeshDigits digits = MeshDigits::twelve);
 
 /// Writes a version-6 file of a linear or quadratic solution: per material a block of coefficient
 /// positions and its cells. The fields give values at the positions, not coefficients.

@@ -18,6 +18,12 @@
 namespace quorvex {
 namespace {
 
+/// The text of "%.17g" of x into `digits`, which the formatting of the standard library gives
+/// several times faster; returns its end.
+char* exact_text(char (&digits)[32], double x) {
+  return std::to_chars(digits, std::end(digits), x, std::chars_format::general, 17).ptr;
+}
+
 /// Output through one buffer, and no string per number.
 class Out {
  public:
@@ -34,11 +40,9 @@ class Out {
     text(real_text(12, trim, true, x));
   }
   /// What a later run resumes from or compares exactly.
-  /// The text of "%.17g", which the formatting of the standard library gives several times faster.
   void exact(double x) {
     char digits[32];
-    const auto end = std::to_chars(digits, std::end(digits), x, std::chars_format::general, 17);
-    std::fwrite(digits, 1, end.ptr - digits, file_);
+    std::fwrite(digits, 1, exact_text(digits, x) - digits, file_);
   }
   void line() { std::fputc('\n', file_); }
   FILE* file() const { return file_; }
@@ -57,6 +61,13 @@ class LineText {
   void real(double x, bool trim = false) {
     if (std::abs(x) < 1e-300) x = 0;
     text_ += real_text(12, trim, true, x);
+  }
+  /// A real of the mesh's geometry: as `real` writes it, or to the bit after a blank.
+  void geometry(double x, MeshDigits digits, bool trim = false) {
+    if (digits == MeshDigits::twelve) return real(x, trim);
+    char exact[32];
+    text_ += ' ';
+    text_.append(exact, exact_text(exact, x));
   }
   void text(const char* s) { text_ += s; }
   void line() { text_ += '\n'; }
@@ -165,7 +176,7 @@ void write_domain(Out& out, const CompMesh& mesh, const domain& geometry, bool v
 }
 
 void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>& fields,
-                int materials, TimingLines& timing, ServiceThreadVector* pool) {
+                int materials, TimingLines& timing, ServiceThreadVector* pool, MeshDigits digits) {
   const Basis& basis = *mesh.basis;
   const int dimension = mesh.dimension;
   const bool curved = mesh.geometry_order() > 1;
@@ -186,7 +197,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
     if (!node_map[n]) return;
     text.integer(node_map[n]);
     for (int axis = 1; axis <= dimension; ++axis) {
-      text.real(mesh.POS[n][axis]);
+      text.geometry(mesh.POS[n][axis], digits);
       text.text(" ");
     }
     text.integer(mesh.NODEKIND[n]);
@@ -210,7 +221,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       if (dimension == 2 && curved) {
         const DPoint3 bulge = s <= mesh.BULGE.size() ? mesh.BULGE[s] : DPoint3{};
         for (double b : {bulge.x, bulge.y}) {
-          text.real(b, true);
+          text.geometry(b, digits, true);
           text.text(" ");
         }
       }
@@ -232,7 +243,7 @@ void write_mesh(Out& out, const CompMesh& mesh, const std::vector<TransferField>
       if (curved) {
         const DPoint3 bulge = l <= mesh.BULGE.size() ? mesh.BULGE[l] : DPoint3{};
         for (double b : {bulge.x, bulge.y, bulge.z}) {
-          text.real(b, true);
+          text.geometry(b, digits, true);
           text.text(" ");
         }
       }
@@ -541,7 +552,8 @@ std::string transfer_name(const std::string& name) {
 TransferWrite write_transfer(const std::string& path, const std::string& leading_comment,
                              const TransferHeader& header, const std::vector<TransferField>& fields,
                              const CompMesh& mesh, const domain& geometry,
-                             const TransferHistories& histories, ServiceThreadVector* pool) {
+                             const TransferHistories& histories, ServiceThreadVector* pool,
+                             MeshDigits digits) {
   TraceScope trace{"exporter::transfer_export"};
   return write_whole(path, [&](Out& out) {
     FILE* file = out.file();
@@ -575,7 +587,7 @@ TransferWrite write_transfer(const std::string& path, const std::string& leading
     TimingLines timing;
     write_domain(out, mesh, geometry, true);
     timing.lap("Domain Data");
-    write_mesh(out, mesh, fields, header.materials, timing, pool);
+    write_mesh(out, mesh, fields, header.materials, timing, pool, digits);
     write_histories(out, histories);
     out.text("0 ENDFILE\n");
     timing.total("Total Export");

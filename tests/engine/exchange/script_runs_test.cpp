@@ -45,7 +45,7 @@ constexpr const char* kArcScript =
 
 struct ScriptRun {
   int status = -1;
-  std::string result, log;
+  std::string result, log, restart;
 };
 
 /// Runs the script of the arc about (cx, cy) in the folder, as a user would a second time.
@@ -58,6 +58,7 @@ ScriptRun run_arc(const ScratchFolder& folder, const std::string& cx, const std:
   run.status = run_batch(folder, "arc.pde");
   run.result = read_file(folder / "arc_output/result.txt");
   run.log = read_file(folder / "arc_output/arc_log.txt");
+  run.restart = read_file(folder / "arc_output/arc_restart.xfr");
   return run;
 }
 
@@ -66,8 +67,14 @@ double reported(const std::string& result, const std::string& label) {
   return at == std::string::npos ? -1 : std::atof(result.c_str() + at + label.size() + 2);
 }
 
-// The second run of a script takes the mesh it saved; an edited arc between the same joints, or
-// a damaged saved mesh, makes it mesh the domain afresh.
+/// A transfer file from its mesh on, past the header that names the time of the run.
+std::string mesh_and_fields(const std::string& transfer) {
+  return transfer.substr(std::min(transfer.find(" NODES\n"), transfer.size()));
+}
+
+// The second run of a script takes the mesh it saved, to the bit, and so gives the numbers of the
+// first; an edited arc between the same joints, or a damaged saved mesh, makes it mesh the domain
+// afresh.
 TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
     GTEST_SKIP() << "the console program is not built";
@@ -84,6 +91,8 @@ TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   EXPECT_NE(second.log.find("Mesh Import Complete"), std::string::npos) << second.log;
   EXPECT_EQ(reported(second.result, "area"), area);
   EXPECT_EQ(reported(second.result, "u"), reported(first.result, "u"));
+  ASSERT_FALSE(mesh_and_fields(first.restart).empty());
+  EXPECT_EQ(mesh_and_fields(second.restart), mesh_and_fields(first.restart));
 
   // The arc now bulges beyond the chord the other way round: a half disk of radius 1/sqrt(2)
   // on the chord, and the triangle below it.
