@@ -379,6 +379,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   }
   mesh.mesh_bounds();
   mesh.build_enodelist();
+  mesh.order_jump_node_cells();
   if (geometry.maps.size() > 0) mesh.map_periodics();
   if (take_time && record.header.time) problem.controls.starttime = *record.header.time;
   if (record.header.deltat)
