@@ -368,7 +368,11 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   mesh.BULGEMIN = bulgemin;
   mesh.moving = mesh_moving;
   mesh.images_on = record.images;
-  mesh.joint_nodes = joint_nodes;
+  // A volume mesh, as generated, names no nodes of the domain's joints.
+  if (mesh.dimension < 3)
+    mesh.joint_nodes = joint_nodes;
+  else
+    mesh.joint_nodes.release();
   if (curved) {
     geometry.curved = true;
     problem.geometry_order = 2;
