@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <memory>
 #include <string_view>
@@ -105,7 +106,17 @@ class EpsReplay {
     std::vfprintf(file_, format, arguments);
     va_end(arguments);
   }
-  void put(LPoint p, const char* word) { put("%d %d %s", p.x, device_.height() - p.y, word); }
+  /// "x y word". A painted plot writes a few hundred thousand of these, so they are formatted
+  /// without the format parser.
+  void put(LPoint p, const char* word) {
+    char text[32];
+    char* end = std::to_chars(text, text + 12, p.x).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, end + 12, device_.height() - p.y).ptr;
+    *end++ = ' ';
+    std::fwrite(text, 1, end - text, file_);
+    std::fputs(word, file_);
+  }
 
   void flush() {
     if (stroke_pending_) {
@@ -128,7 +139,14 @@ class EpsReplay {
     flush();
     written_colour_ = index;
     const Rgb c = device_.colour(index);
-    put("%4.2f %4.2f %4.2f C\n", c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+    // Each share is written as "%4.2f" writes it: a share of at most one fills the width.
+    char text[32], *end = text;
+    for (const int share : {c.red, c.green, c.blue}) {
+      end = std::to_chars(end, text + sizeof text, share / 255.0, std::chars_format::fixed, 2).ptr;
+      *end++ = ' ';
+    }
+    std::fwrite(text, 1, end - text, file_);
+    std::fputs("C\n", file_);
   }
 
   int font_pixels() const {

@@ -1,6 +1,7 @@
 #include "baselib/linalg/krylov.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "baselib/runtime/errors.h"
@@ -50,6 +51,36 @@ class Orthomin final : public KrylovMethod {
     axpy(p, r, ratio(rho, rho_old), p);
   }
 
+ public:
+  /// `advance` of each, with their steps taken together. False, with nothing done, where they
+  /// cannot be.
+  static bool advance_each(std::span<KrylovMethod* const> methods) {
+    std::array<Orthomin*, LaneBlock::kMaxLanes> group;
+    std::array<const DVector*, LaneBlock::kMaxLanes> ps, qs;
+    std::array<double, LaneBlock::kMaxLanes> alphas, r2;
+    const std::size_t count = methods.size();
+    if (count < 2 || count > group.size()) return false;
+    for (std::size_t l = 0; l < count; ++l) {
+      group[l] = dynamic_cast<Orthomin*>(methods[l]);
+      if (!group[l]) return false;
+      ps[l] = &group[l]->p;
+      qs[l] = &group[l]->q;
+    }
+    // The dots are made before any vector moves, as each method's `advance` makes its own.
+    for (std::size_t l = 0; l < count; ++l)
+      alphas[l] = ratio(group[l]->rho, group[l]->dot(group[l]->p, group[l]->q));
+    if (!step_each(methods, {alphas.data(), count}, {ps.data(), count}, {qs.data(), count},
+                   {r2.data(), count}))
+      return false;
+    for (std::size_t l = 0; l < count; ++l) {
+      Orthomin& method = *group[l];
+      const double rho_old = std::exchange(method.rho, r2[l]);
+      method.axpy(method.p, method.r, ratio(method.rho, rho_old), method.p);
+    }
+    return true;
+  }
+
+ private:
   static double ratio(double u, double v) { return std::abs(v) > 1e-37f * std::abs(u) ? u / v : 1; }
   double measure(DVector& residual, DVector& scratch) override {
     m.first_half(scratch, residual);
@@ -439,7 +470,8 @@ void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, Lane
     }
     group.front()->lane_product(scratch, {operands.data(), group.size()},
                                 {images.data(), group.size()});
-    for (KrylovMethod* method : group) method->advance();
+    if (!Orthomin::advance_each(group))
+      for (KrylovMethod* method : group) method->advance();
   }
 }
 
@@ -481,6 +513,100 @@ double KrylovMethod::step(double alpha, const DVector& p, const DVector& q) {
   r_norm_ = std::sqrt(std::sqrt(total.r4 / window));
   x_norm_ = std::sqrt(std::sqrt(total.x4 / window));
   return static_cast<double>(total.r2);
+}
+
+namespace {
+
+/// One method's vectors in `step_each`.
+struct StepLane {
+  double alpha;
+  double *x, *r;
+  const double *p, *q;
+};
+
+/// `step`'s loop on `Lanes` methods at once, element by element, each with its own sums.
+template <int Lanes>
+void step_lanes(const StepLane* lanes, std::ptrdiff_t length, std::ptrdiff_t window,
+                long double* r2, double* r4, double* x4) {
+  // Copies that no store through the vectors can reach, so that they stay in registers.
+  double alpha[Lanes];
+  double *x[Lanes], *r[Lanes];
+  const double *p[Lanes], *q[Lanes];
+  for (int l = 0; l < Lanes; ++l) {
+    alpha[l] = lanes[l].alpha;
+    x[l] = lanes[l].x;
+    r[l] = lanes[l].r;
+    p[l] = lanes[l].p;
+    q[l] = lanes[l].q;
+  }
+  long double squares[Lanes] = {};
+  double r_fourths[Lanes] = {}, x_fourths[Lanes] = {};
+  const std::ptrdiff_t measured = std::min(window, length);
+  std::ptrdiff_t i = 1;
+  for (; i <= measured; ++i)
+    for (int l = 0; l < Lanes; ++l) {
+      const double xi = x[l][i] += alpha[l] * p[l][i], ri = r[l][i] -= alpha[l] * q[l][i];
+      const long double stored = ri;
+      squares[l] += stored * stored;
+      r_fourths[l] += (ri * ri) * (ri * ri);
+      x_fourths[l] += (xi * xi) * (xi * xi);
+    }
+  for (; i <= length; ++i)
+    for (int l = 0; l < Lanes; ++l) {
+      x[l][i] += alpha[l] * p[l][i];
+      const long double stored = r[l][i] -= alpha[l] * q[l][i];
+      squares[l] += stored * stored;
+    }
+  for (int l = 0; l < Lanes; ++l) {
+    r2[l] = squares[l];
+    r4[l] = r_fourths[l];
+    x4[l] = x_fourths[l];
+  }
+}
+
+}  // namespace
+
+bool KrylovMethod::step_each(std::span<KrylovMethod* const> methods, std::span<const double> alphas,
+                             std::span<const DVector* const> ps, std::span<const DVector* const> qs,
+                             std::span<double> r2) {
+  constexpr int kMaxLanes = LaneBlock::kMaxLanes;
+  const std::size_t count = methods.size();
+  if (count == 0 || count > kMaxLanes) return false;
+  const KrylovMethod& first = *methods.front();
+  for (const KrylovMethod* method : methods)
+    if (worker_count(method->threads) != 1 || method->x.len != first.x.len ||
+        method->window != first.window || !method->residual_)
+      return false;
+  std::array<StepLane, kMaxLanes> lanes;
+  for (std::size_t l = 0; l < count; ++l)
+    lanes[l] = {alphas[l], methods[l]->x.data, methods[l]->residual_->data, ps[l]->data,
+                qs[l]->data};
+  std::array<long double, kMaxLanes> squares;
+  std::array<double, kMaxLanes> r4, x4;
+  // Four at a time: the x87 stack holds the four running sums and what goes into them.
+  for (std::size_t l = 0; l < count;) {
+    const std::size_t lanes_now = std::min<std::size_t>(4, count - l);
+    const auto run = [&]<int Lanes>() {
+      step_lanes<Lanes>(&lanes[l], first.x.len, first.window, &squares[l], &r4[l], &x4[l]);
+    };
+    switch (lanes_now) {
+      case 4: run.template operator()<4>(); break;
+      case 3: run.template operator()<3>(); break;
+      case 2: run.template operator()<2>(); break;
+      default: run.template operator()<1>(); break;
+    }
+    l += lanes_now;
+  }
+  for (std::size_t l = 0; l < count; ++l) {
+    KrylovMethod& method = *methods[l];
+    // As `step` totals its one worker's sums.
+    const PowerSums total{PowerSums{}.r2 + squares[l], PowerSums{}.r4 + r4[l],
+                          PowerSums{}.x4 + x4[l]};
+    method.r_norm_ = std::sqrt(std::sqrt(total.r4 / method.window));
+    method.x_norm_ = std::sqrt(std::sqrt(total.x4 / method.window));
+    r2[l] = static_cast<double>(total.r2);
+  }
+  return true;
 }
 
 void KrylovMethod::axpy(DVector& out, const DVector& y, double c, const DVector& z) const {

@@ -78,6 +78,13 @@ class KrylovMethod : protected KrylovSystem {
   double begin_with_estimate();
   /// x += alpha p and r -= alpha q, measuring both in the same pass. Returns r'r.
   double step(double alpha, const DVector& p, const DVector& q);
+  /// `step` of each method with its own alpha, p and q, its r'r into `r2`. The methods' sums go
+  /// through their vectors together, so that no addition waits on the one before it in its own
+  /// sum, while each sum keeps its order: each method ends with the bits of its own `step`. False,
+  /// with nothing done, unless all run on one thread and share their length and window.
+  static bool step_each(std::span<KrylovMethod* const> methods, std::span<const double> alphas,
+                        std::span<const DVector* const> ps, std::span<const DVector* const> qs,
+                        std::span<double> r2);
   void init_shadow(DVector& shadow, const DVector& r) const;
 
   double norm(const DVector& v) const;

@@ -345,9 +345,18 @@ void shape_lanes(LaneBlock& y, const LaneBlock& b, int rows) {
 
 }  // namespace
 
+void TriangularFactors::Triangle::plan_threads(bool upward, int workers) {
+  fronts.plan(off_diagonal, upward, workers);
+  lagged.plan(off_diagonal, upward, workers);
+  if (fronts.share() <= lagged.share())
+    lagged.clear();
+  else
+    fronts.clear();
+}
+
 void TriangularFactors::plan_threads(int workers) {
-  lower_.fronts.plan(lower_.off_diagonal, false, workers);
-  upper_.fronts.plan(upper_.off_diagonal, true, workers);
+  lower_.plan_threads(false, workers);
+  upper_.plan_threads(true, workers);
 }
 
 void TriangularFactors::forward_solve(DVector& y, const DVector& b,
@@ -355,22 +364,28 @@ void TriangularFactors::forward_solve(DVector& y, const DVector& b,
   const PackedMatrix& l = lower_.off_diagonal;
   require_length(b, l.rows);
   y.resize(l.rows);
-  if (!lower_.fronts.worth_threads(pool))
-    return forward_lanes<1>(l, lower_.inverse_diagonal.data, b.data, y.data);
-  lower_.fronts.run(*pool, "TriangularFactors::forward_solve", [&](std::ptrdiff_t i) {
-    forward_row(l, lower_.inverse_diagonal.data, b.data, i, y.data);
-  });
+  const double* scale = lower_.inverse_diagonal.data;
+  if (lower_.fronts.worth_threads(pool))
+    lower_.fronts.run(*pool, "TriangularFactors::forward_solve",
+                      [&](std::ptrdiff_t i) { forward_row(l, scale, b.data, i, y.data); });
+  else if (lower_.lagged.worth_threads(pool))
+    lower_.lagged.solve(*pool, "TriangularFactors::forward_solve", l, scale, b.data, y.data);
+  else
+    forward_lanes<1>(l, scale, b.data, y.data);
 }
 
 void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {
   const PackedMatrix& u = upper_.off_diagonal;
   require_length(b, u.rows);
   y.resize(u.rows);
-  if (!upper_.fronts.worth_threads(pool))
-    return back_lanes<1>(u, upper_.inverse_diagonal.data, b.data, y.data);
-  upper_.fronts.run(*pool, "TriangularFactors::back_solve", [&](std::ptrdiff_t i) {
-    back_row(u, upper_.inverse_diagonal.data, b.data, i, y.data);
-  });
+  const double* scale = upper_.inverse_diagonal.data;
+  if (upper_.fronts.worth_threads(pool))
+    upper_.fronts.run(*pool, "TriangularFactors::back_solve",
+                      [&](std::ptrdiff_t i) { back_row(u, scale, b.data, i, y.data); });
+  else if (upper_.lagged.worth_threads(pool))
+    upper_.lagged.solve(*pool, "TriangularFactors::back_solve", u, scale, b.data, y.data);
+  else
+    back_lanes<1>(u, scale, b.data, y.data);
 }
 
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {

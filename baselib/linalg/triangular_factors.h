@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "baselib/linalg/lagged_substitution.h"
 #include "baselib/linalg/packed_matrix.h"
 #include "baselib/linalg/wavefronts.h"
 
@@ -58,9 +59,16 @@ class TriangularFactors {
   struct Triangle {
     PackedMatrix off_diagonal;
     DVector inverse_diagonal;
-    Wavefronts fronts;  ///< Empty until planned for a pool.
+    // Empty until planned for a pool; at most one of them is kept, the one expected to be faster.
+    Wavefronts fronts;
+    LaggedSubstitution lagged;
 
     void normalise() { off_diagonal.scale_rows(inverse_diagonal); }
+    void plan_threads(bool upward, int workers);
+    void forget_plans() {
+      fronts.clear();
+      lagged.clear();
+    }
   };
 
   /// The triangles' patterns as Cholesky's factorisation packs them, before normalising drops
@@ -73,8 +81,8 @@ class TriangularFactors {
   };
 
   void forget_plans() {
-    lower_.fronts.clear();
-    upper_.fronts.clear();
+    lower_.forget_plans();
+    upper_.forget_plans();
   }
   /// Puts the lower triangle of `a` into `lower_` on the kept pattern; false, with `lower_` to be
   /// packed anew, when `a` has another.

@@ -27,6 +27,7 @@ void Wavefronts::clear() {
   stages_.clear();
   workers_ = 0;
   worth_threads_ = false;
+  share_ = 1;
 }
 
 void Wavefronts::plan(const PackedMatrix& triangle, bool upward, int workers) {
@@ -69,6 +70,7 @@ void Wavefronts::plan(const PackedMatrix& triangle, bool upward, int workers) {
     stages_.clear();
     return;
   }
+  share_ = static_cast<double>(cost) / n;
 
   // Each front in increasing order.
   rows_.resize(n);

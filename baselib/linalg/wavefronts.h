@@ -28,6 +28,10 @@ class Wavefronts {
     return worth_threads_ && worker_count(pool) == workers_;
   }
 
+  /// The time that the planned substitution is expected to take, as a share of a plain one; 1 when
+  /// sharing does not pay.
+  double share() const { return share_; }
+
   /// Calls row(i) once for every row, on all the pool's workers, each row after the rows it needs.
   /// Needs `worth_threads(&pool)`. Should a row fail, the rest are left and the call throws.
   template <class Row>
@@ -46,6 +50,7 @@ class Wavefronts {
   std::vector<Stage> stages_;
   int workers_ = 0;
   bool worth_threads_ = false;
+  double share_ = 1;
 };
 
 template <class Row>

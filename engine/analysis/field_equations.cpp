@@ -23,6 +23,47 @@ void replace_rates(Tree& tree, bool inside_derivatives, const Replace& replace) 
   }
 }
 
+/// How a tree depends on the set's variables, as far as its form shows.
+enum class Dependence { none, linear, other };
+
+/// Whether the tree reads the solution in any form: the variables that `find_variables` lists,
+/// and also a power component, an old value or an error estimate, which it does not.
+bool reads_solution(ProblemContext& context, TreeRef tree) {
+  std::vector<int> used;
+  Modifier::find_variables(context, used, tree);
+  if (!used.empty()) return true;
+  for (Op op : {Op::varpower, Op::oldvarble, Op::spacerror, Op::timerror})
+    if (Modifier::find_op(context, tree, op)) return true;
+  return false;
+}
+
+/// `linear` only where the tree is a linear function of the set's variables and their derivatives
+/// with no part free of them: above each variable stand only sums of such terms, products with
+/// and quotients by terms free of the variables, derivatives and a weak form's integrals.
+Dependence dependence_on(ProblemContext& context, TreeRef tree, const NVector& variables) {
+  if (!tree) return Dependence::none;
+  const auto of = [&](int n) { return dependence_on(context, tree->leaf(n), variables); };
+  switch (tree->op) {
+    case Op::varble:
+      return variables.find(tree->index) != 0 ? Dependence::linear : Dependence::other;
+    case Op::negateop:
+    case Op::deriv:
+    case Op::integral: return of(1);
+    case Op::addop:
+    case Op::subop: {
+      const Dependence left = of(1);
+      return left == of(2) ? left : Dependence::other;
+    }
+    case Op::mulop: {
+      const Dependence left = of(1), right = of(2);
+      if (left == Dependence::none) return right;
+      return right == Dependence::none ? left : Dependence::other;
+    }
+    case Op::divop: return of(2) == Dependence::none ? of(1) : Dependence::other;
+    default: return reads_solution(context, tree) ? Dependence::other : Dependence::none;
+  }
+}
+
 /// One equation in one compartment.
 class FieldEquation {
  public:
@@ -122,9 +163,14 @@ class FieldEquation {
   void build_source(Tree known_terms, Tree eigen_terms) {
     Tree source =
         integral(Op::integral, negation(std::move(known_terms)), upwinded_ ? SumWate : BaseWate);
+    // The source of an eigenvalue run is M u only if all of it is linear in the variables.
+    if (source) equation_.linear_eigen_terms = false;
     if (eigen_terms) {
       trees::unit_eigenvalue(eigen_terms);
-      accumulate(source, volume_form(galerkinize(std::move(eigen_terms))), true);
+      Tree form = volume_form(galerkinize(std::move(eigen_terms)));
+      if (dependence_on(context_, form, solved_with(problem_, equation_)) != Dependence::linear)
+        equation_.linear_eigen_terms = false;
+      accumulate(source, std::move(form), true);
     }
     equation_.source.reach(c_) = or_zero(std::move(source));
   }
@@ -265,6 +311,7 @@ void build_equations(PDEData& problem) {
   for (EquationRecord& equation : formulas.equations) {
     if (equation.kind != EquationKind::field) continue;
     equation.pointwise = problem.controls.pointeqs;
+    equation.linear_eigen_terms = true;
     equation.sizes.resize(regions + 1);
     const auto lists = {&equation.source,           &equation.galerkin,
                         &equation.surface_galerkin, &equation.time_galerkin,

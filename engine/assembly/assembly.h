@@ -130,6 +130,23 @@ bool sets_share_cells(const Assembly& assembly);
 /// it would be alone; only where `sets_share_cells` allows it. `finish_residual` completes each.
 std::vector<DVector> cell_residuals(Assembly& assembly, std::span<const SolutionSet* const> sets,
                                     double time);
+/// The cells' part of the right-hand side as a matrix, for sources linear in the fields: times
+/// `flat_values` of a set it gives that set's `cell_residuals`, to rounding. Each column is the
+/// cells' response to one coefficient of one variable set to 1, so a source that is not linear
+/// gives a matrix that does not agree; comparing is for the caller. Only where `sets_share_cells`
+/// allows it. Its sums, like those of the cells, do not depend on the number of workers.
+SparseMatrix cell_source_matrix(Assembly& assembly, const SolutionSet& shape, double time);
+/// The set's field values in one column, variable after variable, as `cell_source_matrix` reads.
+DVector flat_values(const SolutionSet& set);
+/// Whether `matrix`, from `cell_source_matrix`, gives each set's `cells` (its `cell_residuals`) to
+/// 1e-10 of their largest entry, and the cells' part of the first set with every other value
+/// negated too: sets all of one sign, as the random starts of an eigenvalue run are, cannot tell
+/// a linear source from one such as abs(u). Rounding leaves some 1e-16 of the largest entry; a
+/// source that is not linear misses by far more.
+bool source_matrix_agrees(Assembly& assembly, const SparseMatrix& matrix,
+                          std::span<const SolutionSet* const> sets, std::span<const DVector> cells,
+                          double time);
+
 /// What `build_residual` does after the cells, given their part of the set's right-hand side.
 void finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells, bool reduce,
                      bool scale);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <type_traits>
 
 #include "baselib/runtime/recovery.h"
 #include "baselib/runtime/thread_context.h"
@@ -73,7 +74,8 @@ struct CellLoop {
 /// Evaluates the live cells on the job's pool, a round of batches at a time.
 ///
 /// `visit(evaluator, batch)` gets each cell loaded, with its rule points set up; the batch is its
-/// alone. `commit(batches)` runs on the calling thread after each round. Batches are fixed runs of
+/// alone. A `visit(evaluator, batch, worker)` also learns which worker, 1 to `worker_count`, runs
+/// it. `commit(batches)` runs on the calling thread after each round. Batches are fixed runs of
 /// cells and are committed in order, so no sum depends on the number of workers. Equations that
 /// draw random numbers are evaluated on the calling thread alone, cell after cell, so that a seed
 /// fixes what each cell draws.
@@ -109,7 +111,10 @@ void for_each_cell(PDEData& problem, const SolutionSet& set, double time, const 
             // The solution's coefficients are gathered when a term first asks for them.
             mesh.load_cell(evaluator->element, cell);
             evaluator->cell_quadrature();
-            visit(*evaluator, batches[b]);
+            if constexpr (std::is_invocable_v<const Visit&, Evaluator&, Batch&, int>)
+              visit(*evaluator, batches[b], worker);
+            else
+              visit(*evaluator, batches[b]);
           }
         }
       });

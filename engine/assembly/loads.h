@@ -71,6 +71,11 @@ class VectorLoads {
   void add_to(DVector& rhs) const {
     for (const auto& [row, value] : entries_) rhs[row] += value;
   }
+  /// Calls `visit(row, value)` for each entry, in the order in which they came.
+  template <class Visit>
+  void for_each(const Visit& visit) const {
+    for (const auto& [row, value] : entries_) visit(row, value);
+  }
 
  private:
   std::vector<std::pair<int, double>> entries_;

@@ -1,5 +1,7 @@
 // The right-hand side: the source minus the weak form, with the conditions.
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "baselib/runtime/trace.h"
@@ -100,6 +102,25 @@ struct SetLoads {
   }
 };
 
+/// One batch of cells' columns of the source matrix.
+struct SourceColumns {
+  struct Entry {
+    int row, column;
+    double value;
+  };
+  std::vector<Entry> entries;
+  VectorLoads loads;  ///< of one coefficient
+  void clear() { entries.clear(); }
+};
+
+/// Where each variable's values start in `flat_values`, less one; the last entry is the length.
+std::vector<int> value_offsets(const SolutionSet& set) {
+  const int variables = set.values.length();
+  std::vector<int> offsets(variables + 2, 0);
+  for (int v = 1; v <= variables; ++v) offsets[v + 1] = offsets[v] + set.values[v].size();
+  return offsets;
+}
+
 /// The eigenvalue terms of the global equations, at eigenvalue 1, which are their part of the
 /// source as a field equation's eigenvalue terms are part of its own.
 void add_global_sources(Assembly& assembly, const SolutionSet& set) {
@@ -189,6 +210,85 @@ std::vector<DVector> residual::cell_residuals(Assembly& assembly,
           for (std::size_t s = 0; s < count; ++s) batch.sets[s].add_to(sums[s]);
       });
   return sums;
+}
+
+SparseMatrix residual::cell_source_matrix(Assembly& assembly, const SolutionSet& shape,
+                                          double time) {
+  TraceScope trace{"residual::cell_source_matrix"};
+  if (!sets_share_cells(assembly)) Exec_Error("The sets' residuals cannot share their cells");
+  PDEData& problem = assembly.problem;
+  const std::vector<int> offsets = value_offsets(shape);
+  // Each worker raises one coefficient at a time in a set of its own that is otherwise zero.
+  std::vector<SolutionSet> probes(worker_count(problem.job.pool));
+  for (SolutionSet& probe : probes) {
+    probe.values = shape.values;
+    for (int v = 1; v <= probe.values.length(); ++v) probe.values[v].fill(0);
+  }
+  SparseMatrix matrix(assembly.master.rhs.size(), offsets.back());
+  const int dofs = problem.mesh.basis->Ndof;
+  const int per_cell = dofs * dofs * problem.active_vars.size() * shape.values.length();
+  for_each_cell<SourceColumns>(
+      problem, shape, time, {"Residual", "residualthread", "PARTIAL_RESIDUAL", per_cell},
+      [&](Evaluator& worker, SourceColumns& batch, int worker_number) {
+        SolutionSet& probe = probes[worker_number - 1];
+        const Element& element = worker.element;
+        for (int v = 1; v <= probe.values.length(); ++v) {
+          DVector& values = probe.values[v];
+          if (values.size() <= 1) continue;  // never gathered, so read by no term
+          for (int j = 1; j <= element.NCOF; ++j) {
+            const int coefficient = element.COF[j];
+            values[coefficient] = 1;
+            worker.set_state(&probe, time);
+            batch.loads.clear();
+            cell_residual(assembly, worker, batch.loads);
+            values[coefficient] = 0;
+            batch.loads.for_each([&](int row, double value) {
+              if (value != 0) batch.entries.push_back({row, offsets[v] + coefficient, value});
+            });
+          }
+        }
+      },
+      [&](std::span<const SourceColumns> batches) {
+        for (const SourceColumns& batch : batches)
+          for (const auto& [row, column, value] : batch.entries) matrix.add(row, column, value);
+      });
+  return matrix;
+}
+
+DVector residual::flat_values(const SolutionSet& set) {
+  const std::vector<int> offsets = value_offsets(set);
+  DVector flat(offsets.back());
+  for (int v = 1; v <= set.values.length(); ++v)
+    std::copy(set.values[v].begin(), set.values[v].end(), flat.begin() + offsets[v]);
+  return flat;
+}
+
+bool residual::source_matrix_agrees(Assembly& assembly, const SparseMatrix& matrix,
+                                    std::span<const SolutionSet* const> sets,
+                                    std::span<const DVector> cells, double time) {
+  ServiceThreadVector* pool = assembly.problem.job.pool;
+  DVector product;
+  const auto agrees = [&](const SolutionSet& set, const DVector& expected) {
+    matrix.mv(product, flat_values(set), pool);
+    if (product.size() != expected.size()) return false;
+    double largest = 0, difference = 0;
+    for (int k = 1; k <= expected.size(); ++k) {
+      largest = std::max(largest, std::abs(expected[k]));
+      difference = std::max(difference, std::abs(expected[k] - product[k]));
+    }
+    return difference <= 1e-10 * largest;
+  };
+  for (std::size_t s = 0; s < sets.size(); ++s)
+    if (!agrees(*sets[s], cells[s])) return false;
+  if (sets.empty()) return true;
+  // Of the sizes of the set's own values, so that it meets no bound of a function that the
+  // solve itself would not.
+  SolutionSet mixed;
+  mixed.values = sets[0]->values;
+  for (DVector& values : mixed.values)
+    for (int k = 1; k <= values.size(); k += 2) values[k] = -values[k];
+  const SolutionSet* const mixed_set[] = {&mixed};
+  return agrees(mixed, cell_residuals(assembly, mixed_set, time).front());
 }
 
 void residual::finish_residual(Assembly& assembly, const SolutionSet& set, const DVector& cells,

@@ -122,6 +122,14 @@ struct LayeredMeshing {
   std::vector<std::vector<int>> triangle_faces;
 };
 
+/// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and
+/// cuts where the lift onto the segment's steepest surface departs furthest from the chord, when
+/// that is far enough from its ends and leaves no triangle thin both in plan and on the surfaces,
+/// and else halves it. Across a band far narrower than the plan's cells, where a surface rises
+/// steeply, the points then go onto the band's two rims, where its triangles are thin in plan but
+/// not on the surface.
+enum class SteepCuts { halves, bends };
+
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
 /// wanted size in space. Segments on plan edges keep their edge, and their new points lie on it.
@@ -141,8 +149,10 @@ struct LayeredMeshing {
 /// sizes whose cuts would leave slivers, is refined again from the start, worst first: each time
 /// the triangle whose lifted segments exceed 1.5 sizes by the largest factor, so that the points
 /// are spread over all that is too long. That refinement ends at the limit or at the first worst
-/// triangle that it cannot cut, since the cuts about it would only thin the plan.
-void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion);
+/// triangle that it cannot cut, since the cuts about it would only thin the plan. Returns whether
+/// it added points, so that `SteepCuts::bends` may give another plan.
+bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion,
+                       SteepCuts cuts = SteepCuts::halves);
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
 /// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.

@@ -846,6 +846,12 @@ double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
   return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
 }
 
+/// The same of a triangle in space.
+double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+  const DPoint3 u = b - a, v = c - a, w = c - b;
+  return 2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w));
+}
+
 /// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
 
@@ -854,6 +860,8 @@ enum class PlanOrder {
   stack,
   /// Worst first, ending where the worst triangle left cannot be cut.
   worst_until_stuck,
+  /// The same, but a segment is cut where its lift bends most, when it may be cut there.
+  on_bends,
 };
 
 /// How a refinement of the plan ended.
@@ -911,12 +919,13 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     size = std::max(size, there);
     return size;
   };
-  const auto bisect = [&](int a, int b) {
+  // Cuts a segment at its middle, or at the point given on it.
+  const auto bisect = [&](int a, int b, const std::optional<DPoint3>& cut_at) {
     const Segment segment = key(a, b);
     const auto on_edge = edges.find(segment);
     const int edge = on_edge == edges.end() ? 0 : on_edge->second;
-    DPoint3 middle = (plan.points[a] + plan.points[b]) * 0.5;
-    if (edge && plan.halfway)
+    DPoint3 middle = cut_at.value_or((plan.points[a] + plan.points[b]) * 0.5);
+    if (edge && plan.halfway && !cut_at)
       if (const std::optional<DPoint3> curved = plan.halfway(edge, plan.points[a], plan.points[b]))
         middle = *curved;
     const int m = static_cast<int>(plan.points.size());
@@ -1048,24 +1057,94 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     });
     return most;
   };
-  // Whether halving a segment leaves a triangle thinner than kThinnest in plan.
-  const auto leaves_sliver = [&](const Segment& cut) {
+  // The least shape of a plan triangle lifted onto the surfaces that have heights over its
+  // patch; 0 where none has.
+  const auto lifted_shape = [&](int patch, const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+    double least = INFINITY;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      const double za = extrusion.height(s, patch, a), zb = extrusion.height(s, patch, b),
+                   zc = extrusion.height(s, patch, c);
+      if (std::isfinite(za + zb + zc))
+        least = std::min(least, space_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
+    }
+    return std::isfinite(least) ? least : 0;
+  };
+  // Whether cutting a segment leaves a triangle thinner than kThinnest: in plan when it is
+  // halved; when it is cut at a bend, both in plan and on the surfaces.
+  const auto leaves_sliver = [&](const Segment& cut, const std::optional<DPoint3>& cut_at) {
     double shape = 1;
-    const DPoint3 middle = (plan.points[cut.first] + plan.points[cut.second]) * 0.5;
+    const DPoint3 middle =
+        cut_at.value_or((plan.points[cut.first] + plan.points[cut.second]) * 0.5);
     for (const int u : at[cut]) {
       const std::array<int, 3>& c = plan.triangles[u];
       int k = 0;
       while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
       const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
                     &apex = plan.points[c[(k + 2) % 3]];
-      shape = std::min({shape, plan_shape(from, middle, apex), plan_shape(middle, to, apex)});
+      for (const auto& [p, q] : {std::pair{&from, &middle}, std::pair{&middle, &to}}) {
+        double own = plan_shape(*p, *q, apex);
+        if (cut_at) own = std::max(own, lifted_shape(plan.patch[u], *p, *q, apex));
+        shape = std::min(shape, own);
+      }
     }
     return shape < kThinnest;
   };
+  // The point of a segment where the lift onto the surface that lifts it longest departs
+  // furthest from its chord, at least a twentieth of the segment from either end; unset where
+  // that is less than a twentieth of the lift, or the segment follows a curved plan edge. Across
+  // a band where a surface rises far more steeply than the plan's triangles can follow, cuts
+  // there put the points on the two rims of the band, where the surface bends.
+  const auto bend_of = [&](const Segment& cut) -> std::optional<DPoint3> {
+    const DPoint3 &p = plan.points[cut.first], &q = plan.points[cut.second];
+    const auto on_edge = edges.find(cut);
+    if (on_edge != edges.end() && plan.halfway && plan.halfway(on_edge->second, p, q))
+      return std::nullopt;
+    const int patch = plan.patch[at[cut].front()];
+    constexpr int kSteps = 64;
+    const double step = std::hypot(q.x - p.x, q.y - p.y) / kSteps;
+    std::array<double, kSteps + 1> z{}, steepest{};
+    double longest = 0;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      double lift = 0;
+      for (int k = 0; k <= kSteps; ++k) {
+        z[k] = extrusion.height(s, patch, p + (q - p) * (k / double(kSteps)));
+        if (k) lift += std::hypot(step, z[k] - z[k - 1]);
+      }
+      if (std::isfinite(lift) && lift > longest) {
+        longest = lift;
+        steepest = z;
+      }
+    }
+    double most = 0;
+    int bend = 0;
+    for (int k = kSteps / 20 + 1; k < kSteps - kSteps / 20; ++k) {
+      const double off =
+          std::abs(steepest[k] - std::lerp(steepest[0], steepest[kSteps], k / double(kSteps)));
+      if (off > most) {
+        most = off;
+        bend = k;
+      }
+    }
+    if (!bend || !(most >= longest / 20) || 2 * bend == kSteps) return std::nullopt;
+    return p + (q - p) * (bend / double(kSteps));
+  };
   const auto blocked = [&](const Segment& cut) {
-    if (leaves_sliver(cut)) return true;
+    if (leaves_sliver(cut, std::nullopt)) return true;
     const auto mate = partner.find(cut);
-    return mate != partner.end() && leaves_sliver(key(mate->second.first, mate->second.second));
+    return mate != partner.end() &&
+           leaves_sliver(key(mate->second.first, mate->second.second), std::nullopt);
+  };
+  // Where to cut a segment: unset for its middle. False when neither cut may be made. A
+  // segment of a periodic pair is halved, as its partner is.
+  std::optional<DPoint3> cut_at;
+  const auto may_cut = [&](const Segment& cut) {
+    cut_at.reset();
+    if (order == PlanOrder::on_bends && !partner.contains(cut)) {
+      cut_at = bend_of(cut);
+      if (cut_at && !leaves_sliver(cut, cut_at)) return true;
+      cut_at.reset();
+    }
+    return !blocked(cut);
   };
   std::vector<int> queue;
   // The largest excess on top, of two equal ones the later triangle. An entry is stale when its
@@ -1116,14 +1195,14 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
     // halves of a chord rise above it and lift longer than the chord, so that cutting on there
     // thinned the triangles until their points coincided.
-    if (blocked(cut)) {
+    if (!may_cut(cut)) {
       // The triangle itself may still be cut across its longest segment, a shorter one of the
       // neighbour there; only when that too leaves a sliver does it stay as it is.
       if (at_end != t) {
         cut = longest_of(t).second;
         at_end = t;
       }
-      if (blocked(cut)) {
+      if (!may_cut(cut)) {
         // No cut elsewhere shortens what is longest now, and cuts about it only thin the plan
         // into strips of slivers.
         if (worst_first) break;
@@ -1131,13 +1210,13 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       }
     }
     const auto mate = partner.find(cut);
-    std::vector<int> touched = bisect(cut.first, cut.second);
+    std::vector<int> touched = bisect(cut.first, cut.second, cut_at);
     if (mate != partner.end()) {
       const auto [c, d] = mate->second;
       partner.erase(mate);
       partner.erase(key(c, d));
       const int m = static_cast<int>(plan.points.size()) - 1;
-      const std::vector<int> across = bisect(c, d);
+      const std::vector<int> across = bisect(c, d, std::nullopt);
       const int n = static_cast<int>(plan.points.size()) - 1;
       pair_up(cut.first, m, c, n);
       pair_up(m, cut.second, n, d);
@@ -1162,13 +1241,18 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
 
 }  // namespace
 
-void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) {
+bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, SteepCuts cuts) {
+  const PlanTriangulation unrefined = plan;
+  const auto refined = [&] { return plan.points.size() > unrefined.points.size(); };
+  if (cuts == SteepCuts::bends) {
+    refine_plan(plan, extrusion, PlanOrder::on_bends);
+    return refined();
+  }
   // A stack takes the triangles of a region one after another. Where the points run out, as
   // about the tip of a cone, whose curvature asks for ever smaller sizes, it has spent them on the
   // region it met first and left the rest as long as it found them.
-  const PlanTriangulation unrefined = plan;
   const PlanEnd end = refine_plan(plan, extrusion, PlanOrder::stack);
-  if (end == PlanEnd::refined) return;
+  if (end == PlanEnd::refined) return refined();
   // Where a stack has cut on about triangles whose cuts would leave slivers, as across a steep
   // ramp that runs aslant the plan, it leaves them far too long in strips of thin triangles,
   // small on the surfaces that are flat there and needles on the ramp, on which no front closes.
@@ -1178,6 +1262,7 @@ void refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion) 
   // strips of slivers, on which the front fails where it closed without them.
   plan = unrefined;
   refine_plan(plan, extrusion, PlanOrder::worst_until_stuck);
+  return refined();
 }
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,

@@ -793,7 +793,8 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
 /// thins to nothing anywhere, where one is aligned, and at the ends of a periodic extrusion; the
 /// plan stays whole where they all stay together, or where plan edges are periodic.
 void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
-                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables) {
+                  const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables,
+                  SteepCuts cuts) {
   if (view.periodic_ends || plan.ALIGN_MESH) return;
   for (const edge& e : plan.edges)
     if (e.map) return;
@@ -833,7 +834,7 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
     masked.height = [&view, &group, g](int s, int patch, const DPoint3& at) {
       return group[s - 1] == g ? view.height(s, patch, at) : NAN;
     };
-    refine_steep_plan(own[g], masked);
+    refine_steep_plan(own[g], masked, cuts);
     offset[g] = static_cast<int>(merged.points.size()) - merged.base_points;
     for (std::size_t p = base.points.size(); p < own[g].points.size(); ++p) {
       merged.points.push_back(own[g].points[p]);
@@ -994,47 +995,56 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   };
   meshing.context.pictures.domain_outline(plan, view.surfaces, view.height);
   const PlanTriangulation base = triangulation;
-  refine_steep_plan(triangulation, view);
+  // Where the plan is refined for steep surfaces, cuts where they bend give another plan, which is
+  // tried when the first cannot be filled: about a band too steep for halved triangles its points
+  // go onto the band's rims.
+  const bool on_bends_too = refine_steep_plan(triangulation, view);
   // The nodes of the refined plan may reach a little beyond the heights sampled.
-  DRect3 box = layered->bounds.box();
-  for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
-    for (int p : triangulation.triangles[t])
-      for (int s = 1; s <= tables.surfaces(); ++s) {
-        const int patch = triangulation.patch[t];
-        if (!(s > 1 && tables.compartment(s - 1, patch)) &&
-            !(s < tables.surfaces() && tables.compartment(s, patch)))
-          continue;
-        const DPoint3& at = triangulation.points[p];
-        const double z = tables.height(s, patch, at);
-        if (std::isfinite(z)) box.extend({at.x, at.y, z});
-      }
-  layered->grow_bounds(box);
-  view.tz = layered->merge_box.z;
+  const auto reach_plan = [&] {
+    DRect3 box = layered->bounds.box();
+    for (std::size_t t = 0; t < triangulation.triangles.size(); ++t)
+      for (int p : triangulation.triangles[t])
+        for (int s = 1; s <= tables.surfaces(); ++s) {
+          const int patch = triangulation.patch[t];
+          if (!(s > 1 && tables.compartment(s - 1, patch)) &&
+              !(s < tables.surfaces() && tables.compartment(s, patch)))
+            continue;
+          const DPoint3& at = triangulation.points[p];
+          const double z = tables.height(s, patch, at);
+          if (std::isfinite(z)) box.extend({at.x, at.y, z});
+        }
+    layered->grow_bounds(box);
+    view.tz = layered->merge_box.z;
+  };
+  reach_plan();
   view.periodic_ends = plan.extrusion_sign != 0;
   check_layer_thickness(plan, tables, plan.size(), view.tz);
   check_periodic_surfaces(plan, tables, plan.size());
-  const PlanTriangulation whole = triangulation;
-  const DomainHeader unsplit = *layered;
-  const double unsplit_tz = view.tz;
+  PlanTriangulation whole = triangulation;
+  DomainHeader unsplit = *layered;
+  double unsplit_tz = view.tz;
   // A transferred mesh is read against the faces of the one plan.
   const bool may_import =
       transfers.named_by_script || (transfers.saved && problem.controls.automesh);
-  if (!may_import) split_sheets(base, triangulation, view, plan, tables);
   // The sheets' own points, too, may reach beyond the heights sampled.
-  for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
-    DRect3 reach = layered->bounds.box();
-    for (std::size_t t = 0; t < triangulation.sheet_triangles[k].size(); ++t)
-      for (int p : triangulation.sheet_triangles[k][t])
-        for (int s = 1; s <= tables.surfaces(); ++s) {
-          if (triangulation.surface_sheet[s - 1] != static_cast<int>(k)) continue;
-          const int patch = triangulation.sheet_patch[k][t];
-          const DPoint3& at = triangulation.points[p];
-          const double z = tables.height(s, patch, at);
-          if (std::isfinite(z)) reach.extend({at.x, at.y, z});
-        }
-    layered->grow_bounds(reach);
-    view.tz = layered->merge_box.z;
-  }
+  const auto split_plan = [&](SteepCuts cuts) {
+    if (!may_import) split_sheets(base, triangulation, view, plan, tables, cuts);
+    for (std::size_t k = 0; k < triangulation.sheet_triangles.size(); ++k) {
+      DRect3 reach = layered->bounds.box();
+      for (std::size_t t = 0; t < triangulation.sheet_triangles[k].size(); ++t)
+        for (int p : triangulation.sheet_triangles[k][t])
+          for (int s = 1; s <= tables.surfaces(); ++s) {
+            if (triangulation.surface_sheet[s - 1] != static_cast<int>(k)) continue;
+            const int patch = triangulation.sheet_patch[k][t];
+            const DPoint3& at = triangulation.points[p];
+            const double z = tables.height(s, patch, at);
+            if (std::isfinite(z)) reach.extend({at.x, at.y, z});
+          }
+      layered->grow_bounds(reach);
+      view.tz = layered->merge_box.z;
+    }
+  };
+  split_plan(SteepCuts::halves);
   LayeredMeshing meshed;
   const double max_spacing = plan.max_spacing;
   LayeredJointView joint_view;
@@ -1079,14 +1089,17 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (!imported) {
     // The shells come out the same in the target, so a domain filled above stays valid.
     meshed = LayeredMeshing{};
-    bool filled = false;
-    if (!triangulation.surface_sheet.empty()) {
-      // Surfaces divided each for its own cells make shells that a front may not fill where one
-      // plan for all did: then they are divided on one plan, as a whole.
+    const auto start_again = [&] {
+      mesh.clear_mesh();
+      meshed = LayeredMeshing{};
+      inner_nodes.clear();
+    };
+    // A trial that cannot fill its shells leaves its failure to the next.
+    const auto trial_fill = [&] {
       MeshingContext trial = meshing.context;
       trial.trial = true;
       try {
-        filled = mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+        return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
       } catch (const RTException& error) {
         // An internal error ends only the trial; a script error, a stop or an interrupt passes.
         if (!error.fault) throw;
@@ -1094,20 +1107,48 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         meshing.context.job.debug_print("The trial mesh ended by an internal error:\n%s\n",
                                         error.message.c_str());
       }
-      if (!filled) {
+      return false;
+    };
+    bool filled = false;
+    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends}) {
+      const bool last = cuts == SteepCuts::bends || !on_bends_too;
+      if (cuts == SteepCuts::bends) {
         meshing.context.job.debug_print(
-            "The surfaces' own plans could not be filled: meshing again with one plan for all\n");
-        mesh.clear_mesh();
-        meshed = LayeredMeshing{};
-        inner_nodes.clear();
-        triangulation = whole;
+            "The halved plans could not be filled: meshing again on plans cut where the "
+            "surfaces bend\n");
+        start_again();
         static_cast<DomainHeader&>(*layered) = unsplit;
         view.tz = joint_view.tz = unsplit_tz;
+        triangulation = base;
+        refine_steep_plan(triangulation, view, SteepCuts::bends);
+        reach_plan();
+        whole = triangulation;
+        unsplit = *layered;
+        unsplit_tz = view.tz;
+        split_plan(cuts);
+        joint_view.tz = view.tz;
       }
+      if (!triangulation.surface_sheet.empty()) {
+        // Surfaces divided each for its own cells make shells that a front may not fill where
+        // one plan for all did: then they are divided on one plan, as a whole.
+        filled = trial_fill();
+        if (!filled) {
+          meshing.context.job.debug_print(
+              "The surfaces' own plans could not be filled: meshing again with one plan for "
+              "all\n");
+          start_again();
+          triangulation = whole;
+          static_cast<DomainHeader&>(*layered) = unsplit;
+          view.tz = joint_view.tz = unsplit_tz;
+        }
+      }
+      if (!filled)
+        filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
+                                    meshed)
+                      : trial_fill();
+      if (filled || last) break;
     }
-    if (!filled &&
-        !mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh, meshed))
-      Parse_Error_unlocated("Mesh Generation Failed");
+    if (!filled) Parse_Error_unlocated("Mesh Generation Failed");
     if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);

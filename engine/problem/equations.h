@@ -17,6 +17,9 @@ enum class EquationKind { field = 0, global = 1, constraint = 2 };
 /// lists with `find`: a slot that is null or beyond its list counts as zero, as does a `realzero`.
 struct EquationForms {
   bool nonlinear = false;
+  /// Of a field equation: its source, the eigenvalue terms at eigenvalue 1 in an eigenvalue run, is
+  /// linear in the set's variables, with no part free of them, as the analysis can prove.
+  bool linear_eigen_terms = false;
   bool pointwise = false;  ///< POINTEQS is on and there are no space derivatives
   bool upwinded = false;   ///< some compartment has an `upwind_velocity`
   /// The direction of the principal term, +1 or -1; 0 until the assembly has found it.

@@ -90,6 +90,8 @@ class Subspace {
     master.set_iteration_limit(static_cast<int>(std::sqrt(unknowns)) + 1000,
                                controls_.overshoot * controls_.xerrlim);
     problem_.current_mode = 0;
+    mass_ = MassMatrix::untried;
+    cell_mass_ = SparseMatrix{};
     if (!controls_.nonlinear) build_matrix(1);
     y_.assign(p() + 1, DVector{});
     constraints_.create(problem_.nconstraints);
@@ -105,8 +107,49 @@ class Subspace {
   const DVector& mass_times(int mode) {
     problem_.current_mode = mode;
     fit::solution_changed(problem_);
-    residual::build_residual(run_.assembly, set(mode), true, true, 0);
+    if (mass_ == MassMatrix::usable) {
+      DVector cells;
+      cell_mass_.mv(cells, residual::flat_values(set(mode)), problem_.job.pool);
+      residual::finish_residual(run_.assembly, set(mode), cells, true, true);
+    } else {
+      residual::build_residual(run_.assembly, set(mode), true, true, 0);
+    }
     return run_.assembly.master.rhs;
+  }
+
+  /// The cells' part of M x of every set at once, by the matrix of the cells' sources.
+  std::vector<DVector> cell_mass_products() {
+    std::vector<DVector> flat(p()), cells(p());
+    std::vector<DVector*> images;
+    std::vector<const DVector*> operands;
+    for (int i = 1; i <= p(); ++i) {
+      flat[i - 1] = residual::flat_values(set(i));
+      images.push_back(&cells[i - 1]);
+      operands.push_back(&flat[i - 1]);
+    }
+    cell_mass_.mv_each(images, operands, problem_.job.pool);
+    return cells;
+  }
+
+  /// Whether the analysis has proven the eigenvalue terms of every active equation linear in the
+  /// variables, and no global equation or constraint has any. A numeric check alone cannot tell
+  /// a source such as min(u, 2) from u while the vectors stay below the bend.
+  bool sources_linear() const {
+    for (int number : problem_.active_eqs)
+      if (!problem_.formulas.equations[number].linear_eigen_terms) return false;
+    for (const EquationRecord& equation : problem_.formulas.equations)
+      if (equation.kind != EquationKind::field && equation.eigen_galerkin_global) return false;
+    return true;
+  }
+
+  /// Builds the matrix of the cells' sources and keeps it where it gives the cells' part of M x
+  /// of the sets, `cells`, to rounding; a source that is not linear in the fields does not.
+  void try_mass_matrix(std::span<const SolutionSet* const> sets, std::span<const DVector> cells) {
+    cell_mass_ = residual::cell_source_matrix(run_.assembly, set(1), 0);
+    mass_ = residual::source_matrix_agrees(run_.assembly, cell_mass_, sets, cells, 0)
+                ? MassMatrix::usable
+                : MassMatrix::unusable;
+    if (mass_ == MassMatrix::unusable) cell_mass_ = SparseMatrix{};
   }
 
   /// `mass_times` of every set in turn, with `before(i)` ahead of it and `after(i)` once the
@@ -132,12 +175,22 @@ class Subspace {
       fit::solution_changed(problem_);
       sets[i - 1] = &set(i);
     }
-    std::vector<DVector> cells = residual::cell_residuals(run_.assembly, sets, 0);
+    const bool by_matrix = mass_ == MassMatrix::usable;
+    std::vector<DVector> cells =
+        by_matrix ? cell_mass_products() : residual::cell_residuals(run_.assembly, sets, 0);
     for (int i = 1; i <= p(); ++i) {
       problem_.current_mode = i;
       residual::finish_residual(run_.assembly, set(i), cells[i - 1], true, true);
       results[i - 1] = master.rhs;
       after(i);
+    }
+    if (mass_ == MassMatrix::untried) {
+      // The matrix costs a cell evaluation per coefficient of the cell and variable, and saves
+      // p of them twice a pass: it is built only where it costs at most one pass.
+      if (sources_linear() && problem_.mesh.basis->Ndof * problem_.nvars <= 2 * p())
+        try_mass_matrix(sets, cells);
+      else
+        mass_ = MassMatrix::unusable;
     }
     return results;
   }
@@ -335,6 +388,10 @@ class Subspace {
     problem_.current_mode = 0;
   }
 
+  /// Whether M x comes from `cell_mass_`: untried on a new mesh until the first sweep over all
+  /// the sets compares it with the residual.
+  enum class MassMatrix { untried, usable, unusable };
+
   SolveRun run_;
   PDEData& problem_;
   const Controls& controls_;
@@ -343,6 +400,8 @@ class Subspace {
   std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled
   DVector previous_;        ///< the eigenvalues of the last pass; 0 before the first
   DVector constraints_;
+  MassMatrix mass_ = MassMatrix::untried;
+  SparseMatrix cell_mass_;  ///< the cells' part of M, of the sets' values; of this mesh
 };
 
 }  // namespace

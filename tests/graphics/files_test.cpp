@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
@@ -134,6 +137,68 @@ TEST(Eps, GhostscriptRendersEveryKindOfPicture) {
   show(surface, solid, 60, 247);
   EXPECT_NE(rendered_text(folder, solid).find("1.8"), std::string::npos);
   EXPECT_THROW(solid.exportplot(folder / "none/p", PictureFormat::eps, 800, 1), RTException);
+}
+
+// The writer formats numbers itself; the file must read as printf's "%d %d" and "%4.2f" would
+// write them, for every colour of the palette and for points pushed past the page by clipping.
+TEST(Eps, WritesNumbersAsPrintfWould) {
+  const ScratchFolder folder;
+  const Palette& palette = Palette::of_version(kPlotVersion);
+  std::set<std::string> expected;
+  FDrawing drawing;
+  drawing.select_list(GridList);
+  drawing.set_window({0, 0, 1, 1}, false);
+  const int columns = 16;
+  for (int i = 0; i < palette.size(); ++i) {
+    const Rgb c = palette.get_rgb(i);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.2f %4.2f %4.2f C", c.red / 255.0, c.green / 255.0,
+                  c.blue / 255.0);
+    expected.insert(text);
+    const double x = double(i % columns) / columns, y = double(i / columns) / columns;
+    drawing.brushcolor(i);
+    drawing.rectfill({x, y, x + 0.5 / columns, y + 0.5 / columns});
+    drawing.pencolor(i);
+    drawing.line({x - 3, y}, {x + 4, y + 0.01});
+  }
+  drawing.swap_redraw();
+  drawing.exportplot(folder / "n", PictureFormat::eps, 997, 1);
+
+  std::istringstream file(folder.read("n.eps"));
+  std::set<std::string> written;
+  int numbers = 0;
+  const std::set<std::string> kEnds{"M", "L", "LS", "CF", "CS"};
+  for (std::string line; std::getline(file, line);) {
+    if (line.ends_with(" C")) {
+      written.insert(line);
+      continue;
+    }
+    // A path line is "x y" before each of M, L, LS and N, and ends in a path operator.
+    std::istringstream words(line);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+    if (tokens.empty() || !kEnds.contains(tokens.back()) || line.front() == ' ') continue;
+    std::string again;
+    int pending = 0;
+    for (const std::string& token : tokens) {
+      int value = 0, used = 0;
+      if (std::sscanf(token.c_str(), "%d%n", &value, &used) == 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", value);
+        again += text;
+        ++pending;
+        ++numbers;
+      } else {
+        EXPECT_EQ(pending, token == "CF" || token == "CS" ? 0 : 2) << line;
+        again += token;
+        pending = 0;
+      }
+      again += ' ';
+    }
+    again.pop_back();
+    EXPECT_EQ(again, line);
+  }
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(numbers, 12 * palette.size());
 }
 
 // A name that already ends in the extension is the file's name; any other name gets it.

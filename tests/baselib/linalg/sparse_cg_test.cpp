@@ -398,8 +398,10 @@ TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingEachAlone) {
     Precon precon;
     int workers;
     bool together;
+    int window = 0;  ///< of the norms, short of the whole
   } cases[] = {{orthomin, Precon::ilu, 1, true},
                {orthomin, Precon::none, 1, true},
+               {orthomin, Precon::ilu, 1, true, 24 * 24 / 2},
                {orthomin, Precon::ilu, 3, true},
                {orthomin, Precon::dinv, 1, false},
                {pcg, Precon::ilu, 1, false}};
@@ -407,6 +409,9 @@ TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingEachAlone) {
     ServiceThreadVector pool(c.workers);
     solver.set_thread_pool(&pool);
     configure(a, c.method, c.precon);
+    SparseCGLimits limits = solver.limits();
+    limits.window = c.window;
+    solver.set_limits(limits);
     std::vector<DVector> alone(rhs.size()), side(rhs.size()), single(1);
     std::vector<SparseCGOutcome> expected;
     for (std::size_t i = 0; i < rhs.size(); ++i) {

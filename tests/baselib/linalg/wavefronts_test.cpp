@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <thread>
 
 #include "baselib/linalg/triangular_factors.h"
@@ -18,70 +17,61 @@
 namespace quorvex {
 namespace {
 
+using testing_support::blocked_matrix;
+using testing_support::chained_matrix;
 using testing_support::tridiagonal;
 
-/// A diagonally dominant matrix whose rows come in blocks of 8000 that couple only to the block
-/// before, so that each block is a front of both triangles; `wind` makes it unsymmetric.
-SparseMatrix blocked_matrix(int blocks, double wind) {
-  constexpr int kBlock = 8000;
-  std::mt19937 random(17);
-  std::uniform_real_distribution<double> value(-1, 1);
-  std::uniform_int_distribution<int> offset(0, kBlock - 1);
-  SparseMatrix a(blocks * kBlock, blocks * kBlock);
-  for (int i = kBlock + 1; i <= a.rows; ++i) {
-    for (int link = 0; link < 4; ++link) {
-      const int j = (i - 1) / kBlock * kBlock - kBlock + 1 + offset(random);
-      const double v = value(random);
-      a.set(i, j, v);
-      a.set(j, i, v + wind * value(random));
-    }
-  }
-  for (int i = 1; i <= a.rows; ++i) a.set(i, i, 1.1 * a.row(i).sum_abs() + 0.1);
-  return a;
-}
+/// The rows of each front of the blocked matrices.
+constexpr int kFront = 8000;
 
 bool same_bits(const DVector& x, const DVector& y) {
   return x.len == y.len && std::memcmp(x.data + 1, y.data + 1, sizeof(double) * x.len) == 0;
 }
 
 TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
-  const SparseMatrix symmetric = blocked_matrix(3, 0), general = blocked_matrix(3, 0.3);
-  const struct {
-    const char* name;
-    const SparseMatrix& a;
-    std::function<bool(TriangularFactors&)> factorise;
-  } cases[] = {
-      {"cholesky", symmetric, [&](TriangularFactors& f) { return f.cholesky(symmetric, 0); }},
-      {"ilu", general, [&](TriangularFactors& f) { return f.ilu(general); }},
-      {"sgs", general, [&](TriangularFactors& f) { return f.sgs(general); }}};
-  DVector b(symmetric.rows);
-  b.random_fill(-1, 1);
+  // Fronts wide enough to share, and a chain of rows whose entries lie mostly far from the
+  // diagonal, which the workers share by lag.
+  const SparseMatrix blocked = blocked_matrix(3, kFront),
+                     unsymmetric = blocked_matrix(3, kFront, 0.3);
+  const SparseMatrix chained = chained_matrix(24000, 6000);
+  for (const auto& [symmetric, general] :
+       {std::pair{&blocked, &unsymmetric}, std::pair{&chained, &chained}}) {
+    const struct {
+      const char* name;
+      std::function<bool(TriangularFactors&)> factorise;
+    } cases[] = {{"cholesky", [&](TriangularFactors& f) { return f.cholesky(*symmetric, 0); }},
+                 {"ilu", [&](TriangularFactors& f) { return f.ilu(*general); }},
+                 {"sgs", [&](TriangularFactors& f) { return f.sgs(*general); }}};
+    DVector b(symmetric->rows);
+    b.random_fill(-1, 1);
 
-  for (const auto& c : cases) {
-    TriangularFactors factors;
-    ASSERT_TRUE(c.factorise(factors)) << c.name;
-    DVector forward, back, both;
-    factors.forward_solve(forward, b);
-    factors.back_solve(back, b);
-    factors.solve(both, b);
-    for (int workers : {1, 2, 7, 8}) {
-      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers) + " workers");
-      ServiceThreadVector pool(workers);
-      factors.plan_threads(workers);
-      DVector y;
-      factors.forward_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, forward));
-      factors.back_solve(y, b, &pool);
-      EXPECT_TRUE(same_bits(y, back));
-      y = b;
-      factors.solve(y, y, &pool);
-      EXPECT_TRUE(same_bits(y, both));
+    for (const auto& c : cases) {
+      TriangularFactors factors;
+      ASSERT_TRUE(c.factorise(factors)) << c.name;
+      DVector forward, back, both;
+      factors.forward_solve(forward, b);
+      factors.back_solve(back, b);
+      factors.solve(both, b);
+      for (int workers : {1, 2, 7, 8}) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(b.len) + " rows on " +
+                     std::to_string(workers) + " workers");
+        ServiceThreadVector pool(workers);
+        factors.plan_threads(workers);
+        DVector y;
+        factors.forward_solve(y, b, &pool);
+        EXPECT_TRUE(same_bits(y, forward));
+        factors.back_solve(y, b, &pool);
+        EXPECT_TRUE(same_bits(y, back));
+        y = b;
+        factors.solve(y, y, &pool);
+        EXPECT_TRUE(same_bits(y, both));
+      }
     }
   }
 
   // The factors share their pattern with the matrix, whose fronts are wide enough to share.
   PackedMatrix lower;
-  lower.pack(general, [](int i, int j, double) { return j < i; });
+  lower.pack(unsymmetric, [](int i, int j, double) { return j < i; });
   Wavefronts fronts;
   fronts.plan(lower, false, 8);
   ServiceThreadVector pool(8);
@@ -90,7 +80,7 @@ TEST(Wavefronts, SharedSubstitutionsGiveTheBitsOfTheSerialOnes) {
 
 TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
   PackedMatrix lower, upper;
-  const SparseMatrix a = blocked_matrix(3, 0);
+  const SparseMatrix a = blocked_matrix(3, kFront);
   lower.pack(a, [](int i, int j, double) { return j < i; });
   upper.pack(a, [](int i, int j, double) { return j > i; });
   // Seven workers split each front of 8000 rows unevenly.
@@ -127,7 +117,7 @@ TEST(Wavefronts, RunEveryRowOnceAfterTheRowsItNeedsOrNotAtAll) {
 
 TEST(Wavefronts, ARowThatFailsEndsTheCallWithItsError) {
   PackedMatrix lower;
-  lower.pack(blocked_matrix(3, 0), [](int i, int j, double) { return j < i; });
+  lower.pack(blocked_matrix(3, kFront), [](int i, int j, double) { return j < i; });
   ServiceThreadVector pool(8);
   Wavefronts fronts;
   fronts.plan(lower, false, 8);

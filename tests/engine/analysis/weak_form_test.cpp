@@ -162,6 +162,41 @@ TEST(WeakForm, TheEigenvalueTermsAloneMakeTheSource) {
   }
 }
 
+// The source of an eigenvalue run can be taken for M u only where the analysis proves it linear:
+// a source that bends beyond the values that a run happens to meet looks linear to any sample.
+TEST(WeakForm, EigenvalueTermsAreLinearOnlyWhereTheyHoldNothingElse) {
+  const std::pair<std::string, bool> cases[] = {
+      {"ev*u", true},
+      {"ev*(1 + x*y)*u", true},
+      {"ev*(2*u - y*dx(u))/(1 + x)", true},
+      {"ev*round(3*x)*u", true},  // a coefficient that cannot be differentiated
+      {"ev*abs(u)", false},
+      {"ev*max(u, 0)", false},
+      {"ev*min(u, 2)", false},
+      {"ev*u^2", false},
+      {"ev*(u + 0.1*u^3)", false},
+      {"ev*sqrt(u*u)", false},
+      {"ev*(u + 1)", false},
+      {"ev*dx(u + x)", false},
+      {"ev*u + x", false},
+      {"ev*passive(u^2)", false},
+      {"ev*save(u)*u", false},
+      {"ev*g*u", false},
+      {"ev*u*dx(u)", false},
+      {"ev*(dx(u)*dx(u) + dy(u)*dy(u))", false},
+      {"ev*(u + diff(x*u, u))", false},  // the derivative by the variable leaves x
+      {"ev*u*u%1", false},               // a power component is a part of u
+  };
+  for (const auto& [term, linear] : cases) {
+    AnalysedScript script{
+        "variables u global variables g definitions ev = 1 equations u: del2(u) + " + term +
+        " = 0 g: g = 1"};
+    script.parameter("EV").definition = trees::new_node(Op::lambda);
+    ASSERT_EQ(script.analyse(), "") << term;
+    EXPECT_EQ(script.equation().linear_eigen_terms, linear) << term;
+  }
+}
+
 TEST(WeakForm, AMovingMeshTakesOffItsOwnAdvection) {
   AnalysedScript script{R"(coordinates cartesian1 variables u xm = move(x)
       definitions rate = dt(u) eulerian_rate = 3*(dt(u) - dt(xm)*dx(u))

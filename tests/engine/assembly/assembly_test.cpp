@@ -635,5 +635,105 @@ TEST_F(Assembling, SetsSharingTheirCellsGetTheRightHandSidesOfEachAlone) {
   }
 }
 
+/// An eigenvalue problem with `sources` times the eigenvalue in the equations of the fields in
+/// turn, the first held on the walls, set up as an eigenvalue run assembles it.
+void pose_eigen_sources(Problem& p, int modes, std::initializer_list<Term> sources) {
+  const Term lambda = leaf(Op::lambda, 0);
+  p.data.controls.modes = modes;
+  int field = 0;
+  for (const Term& source : sources) {
+    ++field;
+    p.equation(field, p.laplacian(leaf(Op::varble, field)) + lambda * source);
+  }
+  for (int id = 1; id <= 4; ++id) p.condition(id, BcKind::value, 1, 0);
+  p.prepare();
+  p.assembly.assemble_space_galerkin = false;
+  coupling::build_matrix(p.assembly, p.data.eigen_sets[1], 0);
+}
+
+// Each column is the cells' answer to one coefficient, so the matrix gives the cells' right-hand
+// side of any set to rounding while the source is linear in the fields, and fails to beyond it.
+TEST_F(Assembling, CellSourceMatrixGivesTheCellsRightHandSidesOfLinearSources) {
+  struct Case {
+    const char* name;
+    Term source;  ///< of the first field, times the eigenvalue
+    bool linear;
+  };
+  const Case cases[] = {
+      {"fields and coordinates", (1 + x * y) * u + 2 * v, true},
+      {"a field's derivative", d(1, v) + binary(Op::powerop, x - 0.5, 3) * u, true},
+      {"a product of fields", u * u + v, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p{2, 2, 6, 2};
+    pose_eigen_sources(p, 3, {c.source, v});
+    ASSERT_TRUE(residual::sets_share_cells(p.assembly));
+
+    std::vector<const SolutionSet*> sets;
+    for (int s = 1; s <= 3; ++s) {
+      SolutionSet& set = p.data.eigen_sets[s];
+      for (int field = 1; field <= 2; ++field)
+        set.values[field] = random_vector(p.data.mesh.coefficients(), 20 * s + field);
+      sets.push_back(&set);
+    }
+    const std::vector<DVector> cells = residual::cell_residuals(p.assembly, sets, 0);
+    const SparseMatrix alone = residual::cell_source_matrix(p.assembly, *sets[0], 0);
+    ServiceThreadVector pool{4};
+    p.job.pool = &pool;
+    const SparseMatrix shared = residual::cell_source_matrix(p.assembly, *sets[0], 0);
+    p.job.pool = nullptr;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      DVector product, on_pool;
+      alone.mv(product, residual::flat_values(*sets[s]));
+      shared.mv(on_pool, residual::flat_values(*sets[s]));
+      EXPECT_TRUE(product == on_pool) << "set " << s + 1;
+      ASSERT_EQ(product.size(), cells[s].size());
+      double largest = 0, difference = 0;
+      for (int k = 1; k <= product.size(); ++k) {
+        largest = std::max(largest, std::abs(cells[s][k]));
+        difference = std::max(difference, std::abs(product[k] - cells[s][k]));
+      }
+      ASSERT_GT(largest, 0);
+      if (c.linear)
+        EXPECT_LT(difference, 1e-13 * largest) << "set " << s + 1;
+      else
+        EXPECT_GT(difference, 1e-3 * largest) << "set " << s + 1;
+    }
+  }
+}
+
+// Sets of one sign, as the random starts of an eigenvalue run are, give a source such as abs(u)
+// the values of a linear one on linear cells: the check must not take its matrix for the cells'.
+TEST_F(Assembling, CellSourceMatrixIsCheckedBeyondSetsOfOneSign) {
+  struct Case {
+    const char* name;
+    Term source;  ///< times the eigenvalue
+    bool linear;
+  };
+  const Case cases[] = {
+      {"linear", (1 + x * y) * u, true},
+      {"abs", call(Op::abs, u), false},
+      {"cut off at zero", binary(Op::maxop, u, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p{2, 1, 6};
+    pose_eigen_sources(p, 2, {c.source});
+    ASSERT_TRUE(residual::sets_share_cells(p.assembly));
+
+    std::vector<const SolutionSet*> sets;
+    for (int s = 1; s <= 2; ++s) {
+      SolutionSet& set = p.data.eigen_sets[s];
+      set.values[1] = random_vector(p.data.mesh.coefficients(), 5 * s);
+      for (double& value : set.values[1]) value += 0.5;
+      sets.push_back(&set);
+    }
+    const std::vector<DVector> cells = residual::cell_residuals(p.assembly, sets, 0);
+    const SparseMatrix matrix = residual::cell_source_matrix(p.assembly, *sets[0], 0);
+    EXPECT_EQ(residual::source_matrix_agrees(p.assembly, matrix, sets, cells, 0), c.linear);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::box

@@ -676,6 +676,43 @@ TEST(ExtrudedMesh, ARampAslantThePlanIsNotCutIntoStripsOfSlivers) {
   EXPECT_EQ(ramp.euler(), 1);
 }
 
+TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBend) {
+  // Ramps that wind across the plan. At slope 200, halving the segments across the ramp, worst
+  // first, stopped at a triangle whose every cut would leave a sliver, with segments up to six
+  // sizes long. At slope 100 with a bump on the upper side, the halved plan was short enough
+  // everywhere. On both, the front failed on the surfaces' own plans and on one plan for all. Cut
+  // where the lift bends, the plan puts its points on the ramp's two rims.
+  const auto ramp = [](int slope) {
+    return "MAX(1, 2 - " + std::to_string(slope) + "*MAX(0, 0.05 - (y - 0.02 - 0.02*SIN(2*PI*x))))";
+  };
+  const struct {
+    const char* controls;
+    std::string top;
+    double exact, tolerance;
+  } ramps[] = {
+      // 1.93 + 0.5 / slope; the plan's chords pass above the ramp's lower rim, and the plan is as
+      // coarse there as the refinement left it.
+      {"ngrid = 10", ramp(200), 1.9325, 1e-2},
+      // The bump adds 0.5 (pi / 40) erf(sqrt(10))^2.
+      {"ngrid = 6", ramp(100) + " + 0.5*EXP(-40*((x - 0.5)^2 + (y - 0.5)^2))",
+       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 1.5e-2},
+  };
+  for (const auto& [controls, top, exact, tolerance] : ramps) {
+    SCOPED_TRACE(top);
+    const testing_support::CapturedFile debug;
+    const MeshedDomain meshed(
+        extruded(controls, "", "EXTRUSION z = 0, " + top,
+                 "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+        [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+    EXPECT_TRUE(debug.contains("plans cut where the surfaces bend")) << debug.text();
+    const auto [volume, shell] =
+        cells_and_shell(meshed, [](const Face& face) { return face.sheet_top == 2; });
+    EXPECT_NEAR(volume, shell, 1e-12 * shell);
+    EXPECT_NEAR(volume, exact, tolerance);
+    EXPECT_EQ(meshed.euler(), 1);
+  }
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
