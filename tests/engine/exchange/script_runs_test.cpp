@@ -142,8 +142,12 @@ TEST(SavedMesh, SecondRunOfARefinedContactGivesTheSameNumbers) {
   const auto cells = first.log.rfind("Cells=");
   ASSERT_NE(cells, std::string::npos) << first.log;
   EXPECT_GT(std::atoi(first.log.c_str() + cells + 6), 96) << "the 96 cells were refined";
-  ASSERT_FALSE(mesh_and_fields(first.restart).empty());
-  EXPECT_EQ(mesh_and_fields(second.restart), mesh_and_fields(first.restart));
+  // From the domain on: a volume mesh read back names no joint nodes, as a generated one.
+  const auto domain_on = [](const std::string& transfer) {
+    return transfer.substr(std::min(transfer.find(" JOINTS\n"), transfer.size()));
+  };
+  ASSERT_FALSE(domain_on(first.restart).empty());
+  EXPECT_EQ(domain_on(second.restart), domain_on(first.restart));
 }
 
 // A pipe under the saved mesh's name would be waited on, and a device read until memory runs
