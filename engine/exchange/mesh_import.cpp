@@ -368,7 +368,11 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   mesh.BULGEMIN = bulgemin;
   mesh.moving = mesh_moving;
   mesh.images_on = record.images;
-  mesh.joint_nodes = joint_nodes;
+  // A volume mesh, as generated, names no nodes of the domain's joints.
+  if (mesh.dimension < 3)
+    mesh.joint_nodes = joint_nodes;
+  else
+    mesh.joint_nodes.release();
   if (curved) {
     geometry.curved = true;
     problem.geometry_order = 2;
@@ -379,6 +383,7 @@ bool importmesh(PDEData& problem, const TransferRecord& record, bool strict, boo
   }
   mesh.mesh_bounds();
   mesh.build_enodelist();
+  mesh.order_jump_node_cells();
   if (geometry.maps.size() > 0) mesh.map_periodics();
   if (take_time && record.header.time) problem.controls.starttime = *record.header.time;
   if (record.header.deltat)

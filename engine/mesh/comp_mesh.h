@@ -105,6 +105,11 @@ class CompMesh : public CoreMesh, public CompMeshData {
   void map_3d_periodics() { map_periodics(); }
   /// Opens the mesh along the boundaries that carry a jump condition. Needs the side lists.
   void split_jumps();
+  /// Lists the cells around each node of a jump side in the order that `split_jumps` leaves
+  /// them, given the cells in ascending order as a mesh read from a file has them. Refinement
+  /// visits the cells in that order, so a mesh read back is then refined as the one it was saved
+  /// from.
+  void order_jump_node_cells();
   /// Makes the reference nodes of image sides and legs correspond, adjusting the linked values.
   void align_image_refs();
   /// The nodes of the image side that correspond to `side_node_list(side)`.

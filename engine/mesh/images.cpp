@@ -1,4 +1,6 @@
 // Sides that are images of each other: across a periodic map, or across a jump.
+#include <algorithm>
+
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/comp_mesh.h"
@@ -51,17 +53,24 @@ void open_side(CompMesh& mesh, int side) {
   link_images(mesh, side, copy, SideFlag::jump);
 }
 
+/// Takes from `rest` its first cell and the cells linked to it across shared sides, in the order
+/// found: each cell's neighbours in the order of its sides.
+LVector take_linked_cells(const CompMesh& mesh, LVector& rest) {
+  LVector group{rest.pop_front()};
+  for (int i = 1; i <= group.size(); ++i)
+    for (int nabor : mesh.NABOR[group[i]])
+      if (const int at = rest.find(nabor)) {
+        group.push(nabor);
+        rest.remove_at(at);
+      }
+  return group;
+}
+
 /// Gives each group of linked cells around the node, after the first, a node of its own.
 void open_node(CompMesh& mesh, int node, LVector& originals) {
   LVector rest = mesh.NODECELLS[node];
   for (bool first = true; !rest.empty(); first = false) {
-    LVector group{rest.pop_front()};
-    for (int i = 1; i <= group.size(); ++i)
-      for (int nabor : mesh.NABOR[group[i]])
-        if (const int at = rest.find(nabor)) {
-          group.push(nabor);
-          rest.remove_at(at);
-        }
+    LVector group = take_linked_cells(mesh, rest);
     const int owner = first ? node : mesh.new_node(mesh.POS[node], mesh.NBDID[node]);
     if (!first) originals.push(node);
     mesh.NODEKIND[owner] = mesh.NODEKIND[node];
@@ -158,6 +167,23 @@ void CompMesh::split_jumps() {
     follow(LREFNODE[leg], leg_end_nodes(leg));
   align_image_refs();
   ++revision;
+}
+
+void CompMesh::order_jump_node_cells() {
+  std::vector<bool> done(nodes() + 1);
+  for (int side = 1; side <= sides(); ++side) {
+    if (!side_live(side) || !(SIDEFLAGS[side] & SideFlag::jump)) continue;
+    for (int node : side_node_list(side)) {
+      if (!node || done[node]) continue;
+      done[node] = true;
+      LVector rest = NODECELLS[node];
+      std::sort(rest.begin(), rest.end());
+      LVector ordered;
+      while (!rest.empty())
+        for (int cell : take_linked_cells(*this, rest)) ordered.push(cell);
+      NODECELLS[node] = std::move(ordered);
+    }
+  }
 }
 
 Row<3> CompMesh::image_nodes(int side) const {

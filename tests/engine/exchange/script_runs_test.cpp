@@ -48,18 +48,25 @@ struct ScriptRun {
   std::string result, log, restart;
 };
 
-/// Runs the script of the arc about (cx, cy) in the folder, as a user would a second time.
+/// Writes the script as `name`.pde in the folder and runs it there, as a user would a second time.
+ScriptRun run_script(const ScratchFolder& folder, const std::string& name,
+                     const std::string& script) {
+  folder.write(name + ".pde", script);
+  ScriptRun run;
+  run.status = run_batch(folder, name + ".pde");
+  const std::string output = folder / (name + "_output/");
+  run.result = read_file(output + "result.txt");
+  run.log = read_file(output + name + "_log.txt");
+  run.restart = read_file(output + name + "_restart.xfr");
+  return run;
+}
+
+/// Runs the script of the arc about (cx, cy) in the folder.
 ScriptRun run_arc(const ScratchFolder& folder, const std::string& cx, const std::string& cy) {
   std::string script = kArcScript;
   script.replace(script.find("CX"), 2, cx);
   script.replace(script.find("CY"), 2, cy);
-  folder.write("arc.pde", script);
-  ScriptRun run;
-  run.status = run_batch(folder, "arc.pde");
-  run.result = read_file(folder / "arc_output/result.txt");
-  run.log = read_file(folder / "arc_output/arc_log.txt");
-  run.restart = read_file(folder / "arc_output/arc_restart.xfr");
-  return run;
+  return run_script(folder, "arc", script);
 }
 
 double reported(const std::string& result, const std::string& label) {
@@ -107,6 +114,40 @@ TEST(SavedMesh, SecondRunImportsAndAnEditedArcRemeshes) {
   ASSERT_EQ(damaged.status, 0) << "an unreadable saved mesh is not the run's error";
   EXPECT_NE(damaged.log.find("Mesh Generation Complete"), std::string::npos);
   EXPECT_NEAR(reported(damaged.result, "area"), 0.5 + std::atan(1.0), 1e-4);
+}
+
+// Opening a contact gives the nodes on it lists of cells in the order of a walk around them, which
+// refinement follows; the saved mesh holds the cells in order, so the lists must be walked again
+// for the second run to refine the same cells into the same numbers.
+TEST(SavedMesh, SecondRunOfARefinedContactGivesTheSameNumbers) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  constexpr const char* kLayers =
+      "TITLE 'layers'\nCOORDINATES cartesian3\nSELECT ngrid = 4\nVARIABLES u(threshold = 0.01)\n"
+      "DEFINITIONS\n  k = 1\nINITIAL VALUES u = 0\nEQUATIONS\n  u: div(k*grad(u)) = dt(u)\n"
+      "EXTRUSION\n  SURFACE 'bottom' z = 0\n    LAYER 'lower'\n  SURFACE 'middle' z = 1\n"
+      "    LAYER 'upper'\n  SURFACE 'top' z = 2\nBOUNDARIES\n"
+      "  SURFACE 'bottom' VALUE(u) = URAMP(t, t - 0.1)\n"
+      "  SURFACE 'middle' CONTACT(u) = 2*JUMP(u)\n  SURFACE 'top' VALUE(u) = 0\n"
+      "  REGION 1\n    LAYER 'upper' k = 2\n"
+      "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "TIME 0 TO 0.002\nPLOTS\n  FOR t = 0.002\n  SUMMARY EXPORT FILE 'result.txt'\n"
+      "    REPORT VAL(u, 0.3, 0.6, 0.5) AS 'low'\nEND\n";
+  ScratchFolder folder;
+  const ScriptRun first = run_script(folder, "layers", kLayers);
+  ASSERT_EQ(first.status, 0) << first.log;
+  const ScriptRun second = run_script(folder, "layers", kLayers);
+  ASSERT_EQ(second.status, 0) << second.log;
+  EXPECT_NE(second.log.find("Mesh Import Complete"), std::string::npos) << second.log;
+  const auto cells = first.log.rfind("Cells=");
+  ASSERT_NE(cells, std::string::npos) << first.log;
+  EXPECT_GT(std::atoi(first.log.c_str() + cells + 6), 96) << "the 96 cells were refined";
+  // From the domain on: a volume mesh read back names no joint nodes, as a generated one.
+  const auto domain_on = [](const std::string& transfer) {
+    return transfer.substr(std::min(transfer.find(" JOINTS\n"), transfer.size()));
+  };
+  ASSERT_FALSE(domain_on(first.restart).empty());
+  EXPECT_EQ(domain_on(second.restart), domain_on(first.restart));
 }
 
 // A pipe under the saved mesh's name would be waited on, and a device read until memory runs
