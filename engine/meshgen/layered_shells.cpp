@@ -1041,6 +1041,12 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
             extrusion.height(s, plan.patch[t], q) - extrusion.height(s, plan.patch[t], p);
         const double length = std::isfinite(dz) ? std::hypot(flat, dz) : flat;
         if (check(length, 1.5 * std::min(size_on(s, a), size_on(s, b)))) return true;
+        // A layer's bound holds on its own surfaces only, and only where it is finer than the
+        // plan: there it is a most, not a size to grow from.
+        if (edge == edges.end() || !extrusion.edge_bound || !std::isfinite(dz)) continue;
+        const double most = std::min(extrusion.edge_bound(s, edge->second, p),
+                                     extrusion.edge_bound(s, edge->second, q));
+        if (most < size && check(length, most)) return true;
       }
     }
     return false;
