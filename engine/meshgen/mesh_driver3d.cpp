@@ -415,7 +415,7 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 /// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
 /// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh, double tz,
+                                   CompMesh& plan_mesh,
                                    std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
@@ -939,7 +939,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh, tz, view.size_bound);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
   }
 
   view.surfaces = tables.surfaces();
