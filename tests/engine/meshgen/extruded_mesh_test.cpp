@@ -1483,6 +1483,26 @@ TEST(ExtrudedMesh, CellsBesideAnUnevenThinLayerAreNoWiderThanAspectTimesItsThick
   EXPECT_EQ(bounded.bottom_longest, unbounded.bottom_longest);
 }
 
+TEST(ExtrudedMesh, APeriodicEdgeBesideAnUnevenThinLayerIsBoundedLikeAnyOther) {
+  // The middle layer is 0.02 thick along y = 0 and y = 1, which are periodic images, and up to
+  // 0.07 inside: along those edges its sides are at most ASPECT times 0.02.
+  const MeshedDomain box(extruded("", "", "EXTRUSION z = 0, 0.5, 0.52 + 0.2*x*y*(1 - y), 1",
+                                  "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) "
+                                  "PERIODIC (x, y - 1) LINE TO (0, 1) LINE TO CLOSE"));
+  const CompMesh& mesh = box.problem.mesh;
+  for (const double y : {0.0, 1.0}) {
+    std::vector<double> xs;
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      if (mesh.node_live(n) && mesh.POS[n].y == y && mesh.POS[n].z == 0.5)
+        xs.push_back(mesh.POS[n].x);
+    std::ranges::sort(xs);
+    ASSERT_GT(xs.size(), 1u);
+    for (std::size_t k = 1; k < xs.size(); ++k)
+      EXPECT_LE(xs[k] - xs[k - 1], 1.2 * 2 * 0.02) << "y = " << y << ", x = " << xs[k];
+  }
+  EXPECT_EQ(box.euler(), 1);
+}
+
 TEST(ExtrudedMesh, AnUnrolledCylinderWallLiesOnItsPlanCurve) {
   // The top rises steeply across the cylinder, so the top is divided finer than the flat bottom
   // and the wall between their unlike chains is meshed unrolled. Its nodes go back onto the
