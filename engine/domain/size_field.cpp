@@ -96,7 +96,6 @@ class BoundarySizes {
             owner.kind == RegionKind::featurereg)
           obey(owner.spacings);
     }
-    if (controls_.edge_bound) size = std::min(size, controls_.edge_bound(e, point));
     return size;
   }
 

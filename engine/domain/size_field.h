@@ -50,9 +50,6 @@ struct SizeControls {
   std::function<double(int control, int region, const DPoint3& point)> spacing;
   /// The least size that PROXIMITY sets, as a fraction of the largest cell.
   double least_proximity = 0.01;
-  /// A further bound on the size at a point of an edge, as the layers beside an edge of an
-  /// extrusion's plan set; unset for none.
-  std::function<double(const edge& e, const DPoint3& point)> edge_bound;
 };
 
 }  // namespace quorvex

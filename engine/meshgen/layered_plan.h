@@ -66,6 +66,10 @@ struct ExtrusionView {
   /// The least of the largest cell and the mesh controls at a plan point of a patch, the bound
   /// that the surfaces' curvature sets among them; may be unset.
   std::function<double(int patch, const DPoint3& point)> size_bound;
+  /// The most that a cell may measure along a plan edge on a surface of a layer beside the
+  /// edge, as its thickness there sets; infinite where no layer bounds it. Unlike the other
+  /// sizes it may be finer than the plan's own. May be unset.
+  std::function<double(int surface, int edge, const DPoint3& point)> edge_bound;
   /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
@@ -138,7 +142,9 @@ enum class SteepCuts { halves, bends };
 /// `surface_sizes`, the size at a point of a surface is the least of that field and `size_bound`
 /// there, but no less than the plan's `scale`; segments on plan edges too, for every point of an
 /// edge stands a vertical line of the walls, and an edge divided finer than the triangles beside
-/// it leaves needles between its close lines. A segment of a periodic edge or of its image
+/// it leaves needles between its close lines. A segment on a plan edge is also no longer on a
+/// surface than `edge_bound` there, wherever that surface has heights. A segment of a periodic edge
+/// or of its image
 /// (`preimage`) is judged by `scale` alone, which is the same on both, and is halved together with
 /// its partner, so that the two sides keep the same points and their walls stay images.
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a

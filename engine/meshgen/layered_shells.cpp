@@ -1028,19 +1028,34 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       // triangles beside it, and each of its points stands a vertical line of the walls, whose
       // strips between such close lines are needles.
       const auto edge = edges.find(key(a, b));
+      const DPoint3 &p = plan.points[a], &q = plan.points[b];
+      const double flat = std::hypot(q.x - p.x, q.y - p.y);
+      // A layer's bound holds on its own surfaces only, and only where it is finer than the
+      // plan: there it is a most, not a size to grow from. It holds on periodic edges too, whose
+      // segments are halved with their partners'.
+      const auto beyond_bound = [&](int s, double dz, double length) {
+        if (edge == edges.end() || !extrusion.edge_bound || !std::isfinite(dz)) return false;
+        const double most = std::min(extrusion.edge_bound(s, edge->second, p),
+                                     extrusion.edge_bound(s, edge->second, q));
+        return most < size && check(length, most);
+      };
       if (!on_surfaces || (edge != edges.end() && periodic.contains(edge->second))) {
         if (check(lifted(a, b, plan.patch[t]), 1.5 * size)) return true;
+        for (int s = 1; s <= extrusion.surfaces; ++s) {
+          const double dz =
+              extrusion.height(s, plan.patch[t], q) - extrusion.height(s, plan.patch[t], p);
+          if (beyond_bound(s, dz, std::hypot(flat, dz))) return true;
+        }
         continue;
       }
       // The plan keeps its own sizes, and the surfaces' sizes are no smaller.
-      const DPoint3 &p = plan.points[a], &q = plan.points[b];
-      const double flat = std::hypot(q.x - p.x, q.y - p.y);
       if (check(flat, 1.5 * size)) return true;
       for (int s = 1; s <= extrusion.surfaces; ++s) {
         const double dz =
             extrusion.height(s, plan.patch[t], q) - extrusion.height(s, plan.patch[t], p);
         const double length = std::isfinite(dz) ? std::hypot(flat, dz) : flat;
         if (check(length, 1.5 * std::min(size_on(s, a), size_on(s, b)))) return true;
+        if (beyond_bound(s, dz, length)) return true;
       }
     }
     return false;

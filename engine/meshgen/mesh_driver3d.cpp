@@ -271,16 +271,17 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   }
 }
 
-/// The bound on cell size along the plan's edges that the layers beside them set: at most ASPECT
-/// times a layer's thickness there, but no less than a tenth of the largest cell. A cell much
+/// The bound on cell size along the plan's edges that the layers beside them set on their own two
+/// surfaces: at most ASPECT times a layer's thickness there, but no less than a tenth of the
+/// largest cell. A cell much
 /// wider than its layer is thick is a sliver. It does not hold where the layer is pinched all
 /// along the edge, nor over a patch where the layer is aligned (ALIGN_MESH, a periodic
 /// extrusion, or a layer thin and even there: everywhere under half the largest cell and under
 /// twice its least thickness, samples on its border included), since the front fills such a
 /// layer with sheet links between matching triangles.
-std::function<double(const edge&, const DPoint3&)> thin_layer_bound(const DomainSpec& plan,
-                                                                    ExtrusionTables& tables,
-                                                                    double aspect, double tz) {
+std::function<double(int, int, const DPoint3&)> thin_layer_bound(const DomainSpec& plan,
+                                                                 ExtrusionTables& tables,
+                                                                 double aspect, double tz) {
   const double length = plan.size(), floor = 0.1 * plan.max_spacing;
   struct Spread {
     double least = INFINITY, most = -INFINITY;
@@ -313,19 +314,20 @@ std::function<double(const edge&, const DPoint3&)> thin_layer_bound(const Domain
     return over.most < plan.max_spacing / 2 && over.most < 2 * over.least;
   };
   // Per plan edge, the layers and patches beside it whose thickness bounds its sizes.
-  std::map<const edge*, std::vector<std::pair<int, int>>> beside;
+  std::map<int, std::vector<std::pair<int, int>>> beside;
   for (const auto& [key, along] : pinch) {
     const auto [layer, e, patch] = key;
     if (along.thin == along.all || aligned(layer, patch)) continue;
-    beside[&plan.edges[e]].emplace_back(layer, patch);
+    beside[e].emplace_back(layer, patch);
   }
   if (beside.empty() || !(aspect > 0)) return {};
-  return [&tables, beside = std::move(beside), aspect, floor, tz](const edge& e,
+  return [&tables, beside = std::move(beside), aspect, floor, tz](int surface, int e,
                                                                   const DPoint3& point) {
     double size = INFINITY;
-    const auto found = beside.find(&e);
+    const auto found = beside.find(e);
     if (found == beside.end()) return size;
     for (const auto& [layer, patch] : found->second) {
+      if (surface != layer && surface != layer + 1) continue;
       const double t = tables.height(layer + 1, patch, point) - tables.height(layer, patch, point);
       if (std::isfinite(t) && t > tz) size = std::min(size, std::max(aspect * t, floor));
     }
@@ -413,7 +415,7 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 /// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
 /// surfaces' curvature set at a point of a patch, without growth from the boundaries.
 PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tables,
-                                   CompMesh& plan_mesh, double tz,
+                                   CompMesh& plan_mesh,
                                    std::function<double(int, const DPoint3&)>& size_bound) {
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
@@ -594,7 +596,6 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;
-  sizes.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   plan.build_features(sizes);
   compmesh1d::joint_nodes(plan_mesh);
   compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
@@ -938,10 +939,13 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         for (const InnerPoint& point : points) plan.joints[point.joint].flags |= JointFlag::live;
       }
     } revive{plan, inner_points};
-    triangulation = triangulate_plan(meshing, tables, plan_mesh, tz, view.size_bound);
+    triangulation = triangulate_plan(meshing, tables, plan_mesh, view.size_bound);
   }
 
   view.surfaces = tables.surfaces();
+  // A thin layer bounds the cells along the plan's edges on its own two surfaces: where those have
+  // a plan of their own, the other surfaces keep theirs.
+  view.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
   view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;

@@ -1438,9 +1438,10 @@ double least_q_in(const CompMesh& mesh, int region) {
 TEST(ExtrudedMesh, CellsBesideAnUnevenThinLayerAreNoWiderThanAspectTimesItsThickness) {
   // The middle layer is 0.02 thick at x = 0 and 0.22 at x = 1, so it is neither pinched nor
   // thin and even: along x = 0 its sides are at most ASPECT times 0.02. A huge ASPECT leaves
-  // them at the largest cell, and the layer's cells there are far flatter.
+  // them at the largest cell, and the layer's cells there are far flatter. The bottom surface
+  // is no surface of that layer and keeps its cells.
   struct Outcome {
-    double longest = 0, least_q = 0;
+    double longest = 0, least_q = 0, bottom_longest = 0;
     int cells = 0;
   };
   const auto mesh_with = [](const std::string& select) {
@@ -1448,15 +1449,20 @@ TEST(ExtrudedMesh, CellsBesideAnUnevenThinLayerAreNoWiderThanAspectTimesItsThick
                                     "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) "
                                     "TO CLOSE"));
     const CompMesh& mesh = box.problem.mesh;
-    // The sides along x = 0 on the layer's lower surface, from consecutive nodes by y.
-    std::vector<double> ys;
-    for (int n = 1; n <= mesh.nodes(); ++n)
-      if (mesh.node_live(n) && mesh.POS[n].x == 0 && mesh.POS[n].z == 0.5)
-        ys.push_back(mesh.POS[n].y);
-    std::ranges::sort(ys);
+    // The longest side along x = 0 on a surface, from consecutive nodes by y.
+    const auto longest_at = [&mesh](double z) {
+      std::vector<double> ys;
+      for (int n = 1; n <= mesh.nodes(); ++n)
+        if (mesh.node_live(n) && mesh.POS[n].x == 0 && mesh.POS[n].z == z)
+          ys.push_back(mesh.POS[n].y);
+      std::ranges::sort(ys);
+      double longest = 0;
+      for (std::size_t k = 1; k < ys.size(); ++k) longest = std::max(longest, ys[k] - ys[k - 1]);
+      return longest;
+    };
     Outcome outcome;
-    for (std::size_t k = 1; k < ys.size(); ++k)
-      outcome.longest = std::max(outcome.longest, ys[k] - ys[k - 1]);
+    outcome.longest = longest_at(0.5);
+    outcome.bottom_longest = longest_at(0);
     outcome.least_q = least_q_in(mesh, 2);
     outcome.cells = mesh.live_cells();
     const std::map<int, double> volumes = box.volumes();
@@ -1474,6 +1480,27 @@ TEST(ExtrudedMesh, CellsBesideAnUnevenThinLayerAreNoWiderThanAspectTimesItsThick
   EXPECT_LE(bounded.longest, 1.2 * 2 * 0.02);
   EXPECT_GT(unbounded.longest, 2 * bounded.longest);
   EXPECT_GT(bounded.least_q, unbounded.least_q);
+  EXPECT_EQ(bounded.bottom_longest, unbounded.bottom_longest);
+}
+
+TEST(ExtrudedMesh, APeriodicEdgeBesideAnUnevenThinLayerIsBoundedLikeAnyOther) {
+  // The middle layer is 0.02 thick along y = 0 and y = 1, which are periodic images, and up to
+  // 0.07 inside: along those edges its sides are at most ASPECT times 0.02.
+  const MeshedDomain box(extruded("", "", "EXTRUSION z = 0, 0.5, 0.52 + 0.2*x*y*(1 - y), 1",
+                                  "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) "
+                                  "PERIODIC (x, y - 1) LINE TO (0, 1) LINE TO CLOSE"));
+  const CompMesh& mesh = box.problem.mesh;
+  for (const double y : {0.0, 1.0}) {
+    std::vector<double> xs;
+    for (int n = 1; n <= mesh.nodes(); ++n)
+      if (mesh.node_live(n) && mesh.POS[n].y == y && mesh.POS[n].z == 0.5)
+        xs.push_back(mesh.POS[n].x);
+    std::ranges::sort(xs);
+    ASSERT_GT(xs.size(), 1u);
+    for (std::size_t k = 1; k < xs.size(); ++k)
+      EXPECT_LE(xs[k] - xs[k - 1], 1.2 * 2 * 0.02) << "y = " << y << ", x = " << xs[k];
+  }
+  EXPECT_EQ(box.euler(), 1);
 }
 
 TEST(ExtrudedMesh, AnUnrolledCylinderWallLiesOnItsPlanCurve) {

@@ -231,15 +231,12 @@ TEST(ExtrudedMesh, TheLineWhereALayerBeginsToThinOutInsideARegionIsAnEdge) {
   } cases[] = {
       {"thinning top", "ngrid = 6", "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)", strip, {1, 2, 2}},
       // The line meets a plan edge inside the solid, along which surfaces 2 and 3 coincide on one
-      // stretch and not on the other: the edge is cut where they part. The cells beside the
-      // thinning layer are sized to its thickness, so whole triangles lie in the strip on both
-      // sides of the edge: each region has a face where surfaces 2 and 3 coincide and one where
-      // they part.
+      // stretch and not on the other: the edge is cut where they part.
       {"thinning top over two regions",
        "ngrid = 6",
        "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.2)",
        strip + "\n  REGION 2 START (0, 0.5) LINE TO (2, 0.5) TO (2, 1) TO (0, 1) TO CLOSE",
-       {2, 4, 4}},
+       {2, 2, 2}},
       {"oblique thinning top across a feature",
        "ngrid = 6",
        "EXTRUSION z = 0, 1, 1 + MAX(0, x - 0.02 - 0.2*y)",
