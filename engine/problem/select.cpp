@@ -98,6 +98,9 @@ struct Selector {
       : name(name), member(member), marks(marks), choice(choice) {}
   constexpr Selector(const char* name, Action action, unsigned marks = 0)
       : name(name), action(action), marks(marks) {}
+  /// A member whose value the action checks before it stores it.
+  constexpr Selector(const char* name, Member member, Action action, unsigned marks)
+      : name(name), member(member), action(action), marks(marks) {}
 
   std::string_view name;
   Member member{};
@@ -134,6 +137,12 @@ void stage_count(const Item& i) {
     Parse_Error(i.where, "STAGE count conflicts with earlier definition");
 }
 
+/// The backward differences of the time steps are of order 1 to 3.
+void time_order(const Item& i) {
+  if (i.n() < 1 || i.n() > 3) Parse_Error(i.where, "TORDER must be 1, 2 or 3");
+  i.c.torder = i.n();
+}
+
 void polynomial_order(const Item& i) {
   if (i.n() < 1 || i.n() > 3) Parse_Error(i.where, "Illegal Polynomial Order");
   i.c.order = i.n();
@@ -164,7 +173,7 @@ const Selector kNumbers[] = {
     {"GROW2", &C::grow2, kBatch | kNotNegative},  {"GROW3", &C::grow3, kBatch | kNotNegative},
     {"ITERATE", &C::iterate, kBatch},             {"LOGLIMIT", &C::loglimit, kBatch},
     {"NGRID", &C::ngrid, kBatch},                 {"OVERSHOOT", &C::overshoot, kBatch},
-    {"SURFACEGRID", &C::surfacegrid, kBatch},     {"TORDER", &C::torder, kBatch},
+    {"SURFACEGRID", &C::surfacegrid, kBatch},     {"TORDER", &C::torder, time_order, kBatch},
     {"UPFACTOR", &C::upfactor, kBatch},           {"VECTORGRID", &C::vectorgrid, kBatch},
 
     {"ARCBREAK", &C::arcbreak},                   {"AREAWEIGHT", &C::areaweight},

@@ -110,6 +110,8 @@ TEST_F(ProblemData, RefusesBadSelectors) {
   EXPECT_TRUE(refused([&] { flag("PAINTED", true, SelectMode::initial); }, "Undefined SELECTOR"));
   EXPECT_TRUE(refused([&] { flag("PRECONDITION"); }, "Undefined SELECTOR"));
   EXPECT_TRUE(refused([&] { number("ORDER", 4); }, "Illegal Polynomial Order"));
+  for (const double order : {0, 4})
+    EXPECT_TRUE(refused([&] { number("TORDER", order); }, "TORDER must be 1, 2 or 3"));
   for (const char* name : {"GROW2", "GROFAC", "GROW3"})
     EXPECT_TRUE(refused([&] { number(name, -1); }, std::string(name) + " must not be negative"));
   EXPECT_TRUE(refused([&] { number("STAGES", 3); }, "STAGE count conflicts"));
