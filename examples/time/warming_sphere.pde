@@ -3,8 +3,9 @@
 ! 1 and then 2. It starts in the slowest mode, so that the sphere warms in that mode alone.
 ! Exact: u = 1 - exp(-D pi^2 t) sin(pi r)/(pi r); the centre reaches 1/2 at t = ln 2/(D pi^2),
 ! 0.0702305 and 0.0351152; the run stops within one step after that, and the steps there are
-! about 0.01 long (half that in the second stage). The heat gained, per unit of solid angle, is (1 - exp(-D pi^2 t))/pi^2, and equals
-! the time integral of the flux through the surface (a sum over the steps).
+! about 0.01 long (half that in the second stage). The heat gained, per unit of solid angle, is
+! (1 - exp(-D pi^2 t))/pi^2, and equals the time integral of the flux through the surface (a sum
+! over the steps).
 ! expect time[1] = 0.0776 +- 0.0074
 ! expect time[2] = 0.0388 +- 0.0037
 ! expect centre_error[1] = 0 +- 1.5e-3
