@@ -123,8 +123,8 @@ void sizes(PDEData& problem) {
   apply_derived_defaults(problem);
   // The stepper only goes forward: a range that runs backwards would shrink its steps to nothing.
   if (problem.time_dependent && c.endtime < c.starttime)
-    Fatal_Error(format_text("The TIME range ends at %g, before it starts at %g.", c.endtime,
-                            c.starttime));
+    Fatal_Error(
+        format_text("The TIME range ends at %g, before it starts at %g.", c.endtime, c.starttime));
   problem.equation_count = problem.formulas.equations.count();
   problem.regrid_limit = c.gridlimit;
   problem.constraint_values.resize(problem.nconstraints);

@@ -171,8 +171,9 @@ TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwards) {
     problem.controls.starttime = 1;
     problem.controls.endtime = end;
     problem.last_plot_time = last_plot;
-    EXPECT_TRUE(refused([&] { control::sizes(problem); }, "The TIME range ends at 0.5, before it "
-                                                          "starts at 1."));
+    EXPECT_TRUE(refused([&] { control::sizes(problem); },
+                        "The TIME range ends at 0.5, before it "
+                        "starts at 1."));
   }
   PDEData problem{job};
   problem.time_dependent = true;
