@@ -156,10 +156,8 @@ Tree table_lookup(ParsePde& parser, Rhs v) {
 void valpoint(ParsePde& parser, Rhs v) {
   const bool named = v[5].token == ScriptToken::point_name;
   if (named) use_point(parser, v[5]);
-  // A missing coordinate would be taken as 0, and the value read far from the point meant. A table
-  // may have fewer coordinates than the domain, so LOOKUP keeps the short form.
-  if (v[1].text != "LOOKUP" && space_dimension(parser) == 3 && v[5].coordinates < 3)
-    v[5].fail("A point in three dimensions needs three coordinates");
+  // A table may have fewer coordinates than the domain, so LOOKUP keeps the short form.
+  if (v[1].text != "LOOKUP") require_height(parser, v[5]);
   if (v[1].text == "VAL")
     v[1].tree = value_at_point(parser, v);
   else if (v[1].text == "LOOKUP" && !named)
