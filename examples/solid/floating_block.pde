@@ -21,7 +21,7 @@
 
 TITLE 'Block on a cushion under staged weight'
 COORDINATES cartesian3
-SELECT stages = 2
+SELECT stages = 2  ngrid = 6   ! the exact displacement is quadratic: a coarse mesh holds it
 VARIABLES u, v, w
 DEFINITIONS
   young = 100
