@@ -109,6 +109,15 @@ PLOTS
   EXPECT_EQ(plot(11).title(), "u, 2*u");
 }
 
+// Field lines start in the plane of the plot, so their points take the plane's two coordinates,
+// where a history in three dimensions needs all three (see FaultsAreRefused).
+TEST(Plots, FieldLinesOfACutPlaneStartAtPointsOfThePlane) {
+  const ParsedScript parsed{
+      "COORDINATES cartesian3 VARIABLES u PLOTS CONTOUR FIELDMAP(u) AT (0.5, 0.5) ON z = 0.5"};
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(texts(parsed.problem.plots[1].atlabels), (std::vector<std::string>{"(0.5, 0.5)"}));
+}
+
 TEST(Plots, EqualGridsAreSharedButThoseOfExportsAreNot) {
   ParsedScript parsed{R"(VARIABLES u
 PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE(u))"};
