@@ -2,14 +2,15 @@
 ! is 1). The plate equation D del2(del2(w)) = q splits into two Poisson problems, since both w and
 ! its Laplacian m vanish on a simply supported edge: del2(m) = q, then del2(w) = m. THEN solves
 ! the second with the first already known, and FINALLY solves a last equation once at the end,
-! on the final mesh: here del2(e) = del2(w) - m, whose weak form makes e zero when w and m are the
-! final fields, since both sides are integrated by parts alike.
+! on the final mesh: here del2(e) = del2(w) - m + q, whose weak form makes e equal to m when w and
+! m are the final fields, since both sides are integrated by parts alike.
 ! Exact (the double sine series of the load): w = 0.004062353 at the centre and 0.002938178 at
 ! (0.25, 0.5); the volume under the plate is 0.001702511; m = -0.07367 at the centre.
 ! expect centre = 0.004062353 +- 2e-6
 ! expect quarter = 0.002938178 +- 2e-6
 ! expect volume = 0.001702511 +- 1e-6
 ! expect curvature = -0.07367 +- 1e-4
+! expect last = -0.07367 +- 1e-4
 ! expect check = 0 +- 1e-6
 
 TITLE 'Simply supported plate'
@@ -21,7 +22,7 @@ EQUATIONS
 THEN
   w: del2(w) = m
 FINALLY
-  e: del2(e) = del2(w) - m
+  e: del2(e) = del2(w) - m + q
 BOUNDARIES
   REGION 'plate'
     START (0, 0) VALUE(m) = 0 VALUE(w) = 0 VALUE(e) = 0
@@ -34,5 +35,6 @@ PLOTS
     REPORT VAL(w, 0.25, 0.5) AS 'quarter'
     REPORT INTEGRAL(w) AS 'volume'
     REPORT VAL(m, 0.5, 0.5) AS 'curvature'
-    REPORT GLOBALMAX(abs(e)) AS 'check'
+    REPORT VAL(e, 0.5, 0.5) AS 'last'
+    REPORT GLOBALMAX(abs(e - m)) AS 'check'
 END
