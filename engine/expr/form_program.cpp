@@ -114,6 +114,9 @@ bool FormProgram::compile(TreeRef tree, ScalarProgram& program) {
   program.begin = static_cast<int>(steps.size());
   depth = std::max(depth, emit(tree));
   program.end = static_cast<int>(steps.size());
+  steps_only =
+      steps_only && std::none_of(steps.begin() + program.begin, steps.end(),
+                                 [](const ScalarStep& step) { return step.code == Code::tree; });
   return depth <= kMaxDepth;
 }
 
