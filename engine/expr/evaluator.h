@@ -70,7 +70,10 @@ class Evaluator {
     if (mesh.basis && mesh.xbasis) element.set_basis(*mesh.basis, *mesh.xbasis);
   }
   /// Gathers the cell's coefficients of `solution` unless the element holds them already.
-  void load_element_values();
+  void load_element_values() {
+    if (solution && element.values_source != &solution->values)
+      element.gather_solution(solution->values);
+  }
 
   /// Opens the argument frame of a function (`kTableFunction` for a tabulation), and closes it.
   void push_arguments(int function, std::span<const double> arguments);
@@ -283,6 +286,8 @@ class Evaluator {
   /// `run`, with a program of one field step taken directly.
   double program_value(const FormProgram& form, const ScalarProgram& program);
   double cached_field(const TreeNode& node, FieldSlot& slot);
+  /// What a `field` step looks up at its first run in a cell.
+  void find_field(const TreeNode& node, FieldSlot& slot);
   void program_test_array(BasisArray& out, const FormProgram& form);
   /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
   /// entry's terms are summed in the same order, without a pass over an integrand array.
