@@ -488,9 +488,12 @@ DVector& KrylovMethod::borrow_zeros() {
 void KrylovMethod::begin(DVector& r) {
   residual_ = &r;
   whole_r0_norm_ = r.norm(kNormType);
-  // When only the constraint rows are loaded, the window holds nothing to measure progress by.
-  if (norm(r) <= 1e-12 * whole_r0_norm_) window = r.len;
   r_norm_ = norm(r);
+  // When only the constraint rows are loaded, the window holds nothing to measure progress by.
+  if (r_norm_ <= 1e-12 * whole_r0_norm_ && window != r.len) {
+    window = r.len;
+    r_norm_ = norm(r);
+  }
 }
 
 double KrylovMethod::step(double alpha, const DVector& p, const DVector& q) {
@@ -498,13 +501,19 @@ double KrylovMethod::step(double alpha, const DVector& p, const DVector& q) {
                           int first, int last, int worker) {
     long double r2 = 0;
     double r4 = 0, x4 = 0;
-    for (std::ptrdiff_t i = first, measured = window; i <= last; ++i) {
+    const std::ptrdiff_t measured = std::min<std::ptrdiff_t>(window, last);
+    std::ptrdiff_t i = first;
+    for (; i <= measured; ++i) {
       const double xi = xs[i] += alpha * ps[i], ri = rs[i] -= alpha * qs[i];
       const long double stored = rs[i];
       r2 += stored * stored;
-      if (i > measured) continue;
       r4 += (ri * ri) * (ri * ri);
       x4 += (xi * xi) * (xi * xi);
+    }
+    for (; i <= last; ++i) {
+      xs[i] += alpha * ps[i];
+      const long double stored = rs[i] -= alpha * qs[i];
+      r2 += stored * stored;
     }
     worker_sums_[worker - 1] = {r2, r4, x4};
   };

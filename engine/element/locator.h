@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "baselib/vectors/points.h"
 #include "engine/element/basis.h"
 
@@ -120,6 +122,10 @@ struct Locator : LocalCoord, CellMap {
   DPoint vertex_vector(ListView<DPoint> vectors) const;
 
  private:
+  /// For each direction, the length of the zeros that its gradient array holds, else 0. Only
+  /// `global_gradients` writes the arrays, so those beyond the dimension are filled only once.
+  std::array<int, 3> zero_lengths_{};
+
   /// How the local coordinates change along a global direction.
   LocalDirection local_rates(int direction) const;
   /// True when the geometric map has terms beyond the vertices.

@@ -1,6 +1,7 @@
 // Basis functions and interpolated fields at a Locator's point.
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/element/element.h"
 
@@ -51,7 +52,9 @@ void Locator::global_gradients() {
   const LocalDirection rates[3] = {local_rates(1), local_rates(2), local_rates(3)};
   const int along = std::clamp(element->NDIM, 0, 3);
   if (along > 0) basis_gradients(out, basis, *this, rates, along);
-  for (int d = along; d < 3; ++d) out[d]->assign(basis.Ndof, 0);
+  for (int d = 0; d < along; ++d) zero_lengths_[d] = 0;
+  for (int d = along; d < 3; ++d)
+    if (std::exchange(zero_lengths_[d], basis.Ndof) != basis.Ndof) out[d]->assign(basis.Ndof, 0);
   gradients_valid = true;
 }
 

@@ -70,11 +70,6 @@ void Evaluator::set_state(const SolutionSet* values, double at_time) {
   element.values_source = element.coefs_source = nullptr;
 }
 
-void Evaluator::load_element_values() {
-  if (solution && element.values_source != &solution->values)
-    element.gather_solution(solution->values);
-}
-
 void Evaluator::push_arguments(int function, std::span<const double> arguments) {
   Frame frame{function, static_cast<int>(arguments.size())};
   if (arguments.size() > frame.arguments.size()) Exec_Error("Illegal Argument Reference");

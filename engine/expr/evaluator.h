@@ -70,7 +70,10 @@ class Evaluator {
     if (mesh.basis && mesh.xbasis) element.set_basis(*mesh.basis, *mesh.xbasis);
   }
   /// Gathers the cell's coefficients of `solution` unless the element holds them already.
-  void load_element_values();
+  void load_element_values() {
+    if (solution && element.values_source != &solution->values)
+      element.gather_solution(solution->values);
+  }
 
   /// Opens the argument frame of a function (`kTableFunction` for a tabulation), and closes it.
   void push_arguments(int function, std::span<const double> arguments);
@@ -280,8 +283,15 @@ class Evaluator {
   /// Starts a pass over the rule points of one cell: field steps look up their rows afresh.
   void begin_program_pass(const FormProgram& form);
   double run(const FormProgram& form, const ScalarProgram& program);
+  /// `run`, with a program of one field step taken directly.
+  double program_value(const FormProgram& form, const ScalarProgram& program);
   double cached_field(const TreeNode& node, FieldSlot& slot);
+  /// What a `field` step looks up at its first run in a cell.
+  void find_field(const TreeNode& node, FieldSlot& slot);
   void program_test_array(BasisArray& out, const FormProgram& form);
+  /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
+  /// entry's terms are summed in the same order, without a pass over an integrand array.
+  void add_program_tests(BasisArray& out, double weight, const FormProgram& form);
   void program_trial(BasisArray& out, const FormProgram& form, const FormProgram::Term& term);
 
   const ExpressionSource* source_ = nullptr;
@@ -303,6 +313,13 @@ class Evaluator {
 
   std::vector<FieldSlot> field_slots_;
   std::uint64_t program_pass_ = 0;
+  /// The factor and test functions of each term at the current point, for `add_program_tests`.
+  struct TestPart {
+    double factor;
+    const double* tests;
+    int count;
+  };
+  std::vector<TestPart> test_parts_;
 
   std::unique_ptr<Element> transfer_element_;
   int loaded_transfer_ = 0;  ///< whose cell `transfer_element_` holds

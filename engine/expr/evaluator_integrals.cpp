@@ -223,6 +223,11 @@ void Evaluator::integrate_basis_array(BasisArray& out, TreeRef tree) {
   if (!tree || tree->op == realzero) return;
   if (const FormProgram* form = tree->forms ? tree->forms->residual.get() : nullptr) {
     begin_program_pass(*form);
+    if (form->steps_only) {
+      for_each_point(cell_points, tree,
+                     [&](Locator& point) { add_program_tests(out, point.weight, *form); });
+      return;
+    }
     for_each_point(cell_points, tree, [&](Locator& point) {
       BasisArray integrand;
       program_test_array(integrand, *form);

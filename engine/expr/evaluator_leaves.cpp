@@ -27,7 +27,7 @@ double entry_or_zero(const DVector& values, int n) {
   return n >= 1 && n <= values.size() ? values[n] : 0;
 }
 
-double local_value(Locator& at, ListView<double> coefs, const std::array<int, 3>& along) {
+inline double local_value(Locator& at, ListView<double> coefs, const std::array<int, 3>& along) {
   if (along[1] != 0) return at.derivative(along[0], along[1], along[2], coefs);
   if (along[0] == 0 && !at.basis_valid) at.eval_basis();
   const BasisArray& shapes = along[0] == 0 ? at.values : at.gradient(along[0]);
@@ -165,22 +165,26 @@ double Evaluator::field_value(const TreeNode& node, int variable, const Derivati
   return local_value(*current_point, element.values[variable], along.space);
 }
 
+// Out of line, so that the per-point path of `cached_field` stays short.
+[[gnu::noinline]] void Evaluator::find_field(const TreeNode& node, FieldSlot& slot) {
+  require_cell(node);
+  const SolutionSet& set = solution_set(node, solution);
+  slot.along = Derivatives(node);
+  if (node.op == vardot) ++slot.along.time;
+  if (slot.along.time > 1) eval_error(node, "Illegal Second Time Derivative");
+  slot.row = &field_row(node, slot.along.time ? set.dots : set.values, node.index);
+  slot.exists = source_->variable_exists(node.index, element.region);
+  slot.pass = program_pass_;
+  slot.node = &node;
+  slot.rates_gathered = false;
+}
+
 /// `field_value` with what holds for the whole cell looked up once, at the first point, in the
 /// same order, so the same errors arise at the same point.
 double Evaluator::cached_field(const TreeNode& node, FieldSlot& slot) {
   const int variable = node.index;
-  if (slot.pass != program_pass_ || slot.node != &node) {
-    require_cell(node);
-    const SolutionSet& set = solution_set(node, solution);
-    slot.along = Derivatives(node);
-    if (node.op == vardot) ++slot.along.time;
-    if (slot.along.time > 1) eval_error(node, "Illegal Second Time Derivative");
-    slot.row = &field_row(node, slot.along.time ? set.dots : set.values, variable);
-    slot.exists = source_->variable_exists(variable, element.region);
-    slot.pass = program_pass_;
-    slot.node = &node;
-    slot.rates_gathered = false;
-  }
+  if (slot.pass != program_pass_ || slot.node != &node) [[unlikely]]
+    find_field(node, slot);
   const bool active = current_point->side != 0 || current_point->corner != 0 || slot.exists;
   if (slot.row->size() <= 1 || !active) return 0;
   if (slot.along.time) {

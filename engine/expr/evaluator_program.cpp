@@ -1,13 +1,45 @@
 // Running compiled forms: the same values, in the same order, as walking their trees.
+#include <span>
+
 #include "engine/expr/evaluator_scopes.h"
 
 namespace quorvex {
 
 using Code = ScalarStep::Code;
 
+namespace {
+
+/// The test functions of a constant term, which adds its value to every entry: a value times 1 is
+/// the value itself.
+constexpr auto kOnes = [] {
+  std::array<double, kMaxBasisFunctions> ones{};
+  ones.fill(1);
+  return ones;
+}();
+
+/// entry[j] += weight * (0 + factor[0] tests[0][j] + factor[1] tests[1][j] + ...) for j < n, with
+/// the terms' count known, so that the entries go through together.
+template <int Terms, class Part>
+void add_weighted_sums(double* __restrict entry, const Part* parts, int n, double weight) {
+  double factor[Terms];
+  const double* __restrict tests[Terms];
+  for (int k = 0; k < Terms; ++k) {
+    factor[k] = parts[k].factor;
+    tests[k] = parts[k].tests;
+  }
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (int k = 0; k < Terms; ++k) sum += factor[k] * tests[k][j];
+    entry[j] += weight * sum;
+  }
+}
+
+}  // namespace
+
 void Evaluator::begin_program_pass(const FormProgram& form) {
   ++program_pass_;
   if (std::ssize(field_slots_) < form.field_slots) field_slots_.resize(form.field_slots);
+  if (test_parts_.size() < form.terms.size()) test_parts_.resize(form.terms.size());
 }
 
 double Evaluator::run(const FormProgram& form, const ScalarProgram& program) {
@@ -46,6 +78,51 @@ double Evaluator::run(const FormProgram& form, const ScalarProgram& program) {
   return stack[0];
 }
 
+double Evaluator::program_value(const FormProgram& form, const ScalarProgram& program) {
+  const ScalarStep& first = form.steps[program.begin];
+  const int length = program.end - program.begin;
+  if (first.code == Code::field) {
+    if (length == 1) return cached_field(*first.node, field_slots_[first.field_slot]);
+    if (length == 2 && form.steps[program.begin + 1].code == Code::negate)
+      return -cached_field(*first.node, field_slots_[first.field_slot]);
+  }
+  return run(form, program);
+}
+
+void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProgram& form) {
+  const int n = out.size();
+  const std::span<TestPart> parts{test_parts_.data(), form.terms.size()};
+  bool full = true;  // every term has a test function for every entry
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const FormProgram::Term& term = form.terms[k];
+    if (term.use == FormProgram::Use::constant) {
+      parts[k] = {term.sign * term.node->value, kOnes.data(), kMaxBasisFunctions};
+      continue;
+    }
+    const double factor = term.sign * program_value(form, term.coefficient);
+    const BasisArray& tests = test_values(*term.node);
+    parts[k] = {factor, tests.begin(), tests.size()};
+    full = full && tests.size() >= n;
+  }
+  // The integrand is the caller's own array, never one of the point's test functions.
+  double* __restrict entry = out.begin();
+  if (full) {
+    switch (parts.size()) {
+      case 1: return add_weighted_sums<1>(entry, parts.data(), n, weight);
+      case 2: return add_weighted_sums<2>(entry, parts.data(), n, weight);
+      case 3: return add_weighted_sums<3>(entry, parts.data(), n, weight);
+      case 4: return add_weighted_sums<4>(entry, parts.data(), n, weight);
+      default: break;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (const TestPart& part : parts)
+      if (j < part.count) sum += part.factor * part.tests[j];
+    entry[j] += weight * sum;
+  }
+}
+
 void Evaluator::program_test_array(BasisArray& out, const FormProgram& form) {
   out.assign(point_basis_count, 0);
   for (const FormProgram::Term& term : form.terms) {
@@ -54,7 +131,7 @@ void Evaluator::program_test_array(BasisArray& out, const FormProgram& form) {
       for (double& entry : out) entry += term.sign * value;
       continue;
     }
-    const double factor = term.sign * run(form, term.coefficient);
+    const double factor = term.sign * program_value(form, term.coefficient);
     const BasisArray& tests = test_values(*term.node);
     // The integrand is the caller's own array, never one of the point's test functions.
     double* __restrict entry = out.begin();

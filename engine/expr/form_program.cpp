@@ -16,6 +16,13 @@ bool folds(Code code) {
          code == Code::multiply || code == Code::square;
 }
 
+/// Whether the step hands a tree to the tree evaluator: an element of an ARRAY or MATRIX
+/// parameter is a tree of its own.
+bool walks_tree(const ScalarStep& step) {
+  return step.code == Code::tree || (step.code == Code::unary && step.node->op == arrayix) ||
+         (step.code == Code::binary && step.node->op == matrixix);
+}
+
 double fold(Code code, double a, double b) {
   switch (code) {
     case Code::negate: return -a;
@@ -114,6 +121,7 @@ bool FormProgram::compile(TreeRef tree, ScalarProgram& program) {
   program.begin = static_cast<int>(steps.size());
   depth = std::max(depth, emit(tree));
   program.end = static_cast<int>(steps.size());
+  steps_only = steps_only && std::none_of(steps.begin() + program.begin, steps.end(), walks_tree);
   return depth <= kMaxDepth;
 }
 

@@ -83,6 +83,9 @@ struct FormProgram {
   std::vector<Factor> factors;
   int field_slots = 0;  ///< `field` steps, each with its own cache entry
   int depth = 0;        ///< stack entries a program needs at most
+  /// No step hands a tree to the tree evaluator, so running a program places no point again and
+  /// leaves the point's test functions as they were.
+  bool steps_only = true;
 
   static constexpr int kMaxDepth = 24;
   /// Further field leaves are walked as trees.

@@ -186,6 +186,28 @@ TEST_F(SparseSolver, MeetsAConstraintThatIsTheOnlyLoad) {
   EXPECT_LT(relative_error(product(a, x), b), 1e-6);
 }
 
+TEST_F(SparseSolver, MeasuresTheSolutionOverItsWindowOnEveryWorker) {
+  // Long enough for the updates to be shared among workers; the window ends before, inside and at
+  // the end of their ranges.
+  const SparseMatrix a = grid_laplacian(180);
+  const int n = a.rows;
+  const DVector b = product(a, smooth_field(180));
+  for (int workers : {1, 3, 4})
+    for (int window : {n / 5, n / 3 + 7, n - 1}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers, window " << window);
+      ServiceThreadVector pool(workers);
+      solver.set_thread_pool(&pool);
+      configure(a, orthomin, Precon::none);
+      solver.set_limits({.tolerance = 1e-10, .max_iterations = 4000, .window = window});
+      EXPECT_TRUE(solver.cg(x, b));
+      EXPECT_LT(relative_error(product(a, x), b), 1e-5);
+      double fourths = 0;
+      for (int i = 1; i <= window; ++i) fourths += (x[i] * x[i]) * (x[i] * x[i]);
+      EXPECT_NEAR(solver.x_norm, std::sqrt(std::sqrt(fourths / window)), 1e-13 * solver.x_norm);
+      solver.set_thread_pool(nullptr);
+    }
+}
+
 TEST_F(SparseSolver, SeesValuesChangedUnderAKeptPreconditioner) {
   SparseMatrix a = grid_laplacian(8);
   solver.set_matrix(a);

@@ -194,6 +194,33 @@ TEST(RulePoints, GiveTheBasisOfEachCellWhenOneSetServesCellAfterCell) {
   }
 }
 
+TEST(RulePoints, GradientsAlongAMissingDirectionAreZeroWhenOneSetServesCellsOfEveryDimension) {
+  // A direction that one cell has and the next lacks must not keep the first cell's slopes; the
+  // order changes too, so that the length of the zeros has to follow the basis.
+  struct Cell {
+    int dim, order;
+  };
+  const Cell cells[] = {{2, 2}, {3, 2}, {2, 2}, {1, 2}, {2, 2}, {1, 3},
+                        {3, 1}, {1, 3}, {2, 3}, {2, 3}, {3, 3}, {1, 1}};
+  const Quadrature rules[] = {{0, 1}, {1, 5}, {2, 7}, {3, 5}};
+  RulePoints points;
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(testing::Message() << cell.dim << "D, order " << cell.order);
+    Element element;
+    load_single_cell(element, cell.order, skew_cell(cell.dim));
+    points.place_cell(element, rules[cell.dim]);
+    for (Locator& at : points)
+      for (int direction = 1; direction <= 3; ++direction) {
+        BasisArray expected;
+        at.first_derivatives(expected, *element.basis, direction);
+        const BasisArray& slopes = at.gradient(direction);
+        ASSERT_EQ(slopes.size(), element.basis->Ndof) << direction;
+        // Along a direction the cell lacks, `first_derivatives` gives zeros.
+        EXPECT_TRUE(std::ranges::equal(slopes, expected)) << direction;
+      }
+  }
+}
+
 TEST(RulePoints, LegWeightsAndTangentsAddUpToTheLeg) {
   Element element;
   load_single_cell(element, 2, skew_cell(3), some_bulges(3));

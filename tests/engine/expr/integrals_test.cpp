@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/engine/expr/formula.h"
 
@@ -164,11 +165,20 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
   // the basis functions.
   const F bratu = weak(u(1), 1) + weak(u(2), 2) - weak(6 * call(expop, u())) + 2.5;
   const F rates = weak(leaf(vardot, 1)) - weak(x() * u() / (1 + y() * y()), 2);
-  for (const F& form : {nonlinear_form(), bratu, rates}) {
+  std::vector<F> forms = {nonlinear_form(), bratu, rates};
+  // From one to five terms, of bare and negated fields and a constant: the sums at a point go
+  // through all entries at once where no term walks a tree, as in all of these.
+  F terms = weak(-u(1), 1);
+  forms.push_back(terms);
+  for (const F& term : {weak(u(2), 2), weak(-leaf(vardot, 1)), 1.5 + weak(x() * v(1), 1)})
+    forms.push_back(terms = terms - term);
+  int steps_only = 0;
+  for (const F& form : forms) {
     F residual = shared(form);
     F jacobian = shared(derivative(form, -1));
     ASSERT_TRUE(residual->forms && residual->forms->residual) << listing(residual.tree);
     ASSERT_TRUE(jacobian->forms && jacobian->forms->jacobian) << listing(jacobian.tree);
+    steps_only += residual->forms->residual->steps_only;
     const auto integrate = [&] {
       DVector out;
       ev.integrate_basis_array(out, residual.tree);
@@ -184,6 +194,7 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
     EXPECT_TRUE(std::ranges::equal(vector, walked(residual, integrate))) << listing(residual.tree);
     EXPECT_TRUE(std::ranges::equal(square, walked(jacobian, matrix))) << listing(jacobian.tree);
   }
+  EXPECT_EQ(steps_only, std::ssize(forms) - 1);  // the first has a branch, which is walked
 
   const std::pair<F, const char*> faults[] = {
       {weak(u() / (x() - x())), "Divide by Zero"},
