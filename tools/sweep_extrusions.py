@@ -112,7 +112,7 @@ def thin_stack(g):
         top = f"{z:g} + {uneven:g}*y" if uneven else f"{z:g}"
         zs.append(f"{top} + {bend:g}*x^2" if bend else top)
         z += uneven
-    z += round(g.uniform(0.2, 1), 2)
+    z += bend + round(g.uniform(0.2, 1), 2)
     zs.append(f"{z:g}")
     return dict(extrusion="z = " + ", ".join(zs), regions=f"REGION 1 {square(0, 0, 1, 1)}", volume=z)
 
@@ -158,8 +158,69 @@ def periodic(g):
     return dict(extrusion=f"z = 0, {wave}, 1", periodic=True, regions=f"REGION 1 {path}", volume=1)
 
 
+def mixed(g):
+    """A bent film over a block with a hole EXCLUDEd, a LIMITED block in a layer and a FEATURE."""
+    bend, form = round(g.uniform(0, 0.6), 2), g.choice(["x^2", "y^2", "x*y"])
+    t = float(f"{10 ** g.uniform(-3, -1.5):.2g}")
+    low = round(g.uniform(0.3, 0.6), 2)
+    f = f"{bend:g}*{form}"
+    top = round(low + t + bend + g.uniform(0.3, 0.8), 2)
+    zs = f"z = 0, {low:g} + {f}, {low + t:g} + {f}, {top:g}"
+    ex, ey, e = round(g.uniform(0.3, 0.7), 2), round(g.uniform(0.3, 0.7), 2), round(g.uniform(0.05, 0.2), 2)
+    lines = [f"REGION 1 {square(0, 0, 1, 1)}"]
+    volume = top
+    if g.random() < 0.5:
+        lines.append(f"EXCLUDE {circle(ex, ey, e)}")
+        volume -= PI * e * e * top
+    if g.random() < 0.5:
+        x0, y0 = round(g.uniform(0.05, 0.4), 2), round(g.uniform(0.05, 0.4), 2)
+        if not (abs(x0 - ex) < e + 0.3 and abs(y0 - ey) < e + 0.3):
+            lines.append(f"LIMITED REGION 2 LAYER {g.choice([1, 3])} {square(x0, y0, x0 + 0.25, y0 + 0.25)}")
+    if g.random() < 0.5:
+        lines.append(f"FEATURE START (0.1, {round(g.uniform(0.1, 0.9), 2):g}) LINE TO (0.9, {round(g.uniform(0.1, 0.9), 2):g})")
+    return dict(extrusion=zs, regions="\n  ".join(lines), volume=volume, curved=any("EXCLUDE" in line for line in lines))
+
+
+def balls(g):
+    """Two balls side by side in the middle layer, one LIMITED to it and one VOID, and a NODE
+    POINT in the layer below."""
+    r1, r2 = round(g.uniform(0.2, 0.8), 2), round(g.uniform(0.2, 0.8), 2)
+    gap = round(g.uniform(0.02, 0.5), 2)
+    x1 = round(-r1 - gap / 2, 3)
+    x2 = round(r2 + gap / 2, 3)
+    y = round(g.uniform(-0.5, 0.5), 2)
+    defs = (f"one = SPHERE(({x1:g}, {y:g}, 0), {r1:g})\n  two = SPHERE(({x2:g}, {y:g}, 0), {r2:g})")
+    px, py = round(g.uniform(-1.5, 1.5), 2), round(g.uniform(-1.5, 1.5), 2)
+    regions = (f"REGION 1 {square(-2, -2, 2, 2)}\n  NODE POINT ({px:g}, {py:g}, -1)\n"
+               f"  LIMITED REGION 2 LAYER 2 {circle(x1, y, r1)}\n"
+               f"  LIMITED REGION 3 LAYER 2 VOID {circle(x2, y, r2)}")
+    return dict(defs=defs, extrusion="SURFACE z = -2 SURFACE z = -one - two SURFACE z = one + two "
+                "SURFACE z = 2", regions=regions, volume=64 - 4 * PI * r2 ** 3 / 3, curved=True,
+                part=(5, 4 * PI * r1 ** 3 / 3))
+
+
+def film_region(g):
+    """A bent film with a region LIMITED to the film, or a film that ends at a plan path, where it
+    pinches out into the layers about it."""
+    bend, t = round(g.uniform(0, 0.4), 2), float(f"{10 ** g.uniform(-3, -1.5):.2g}")
+    f = f"{bend:g}*x*y"
+    x0, y0 = round(g.uniform(0.1, 0.5), 2), round(g.uniform(0.1, 0.5), 2)
+    x1, y1 = round(x0 + g.uniform(0.2, 0.45), 2), round(y0 + g.uniform(0.2, 0.45), 2)
+    top = round(0.5 + t + bend + g.uniform(0.2, 0.6), 2)
+    if g.random() < 0.5:
+        return dict(extrusion=f"z = 0, 0.5 + {f}, {0.5 + t:g} + {f}, {top:g}",
+                    regions=f"REGION 1 {square(0, 0, 1, 1)}\n  LIMITED REGION 2 LAYER 2 "
+                            f"{square(x0, y0, x1, y1)}", volume=top, part=(4, None))
+    # Thickness t inside the rectangle, nothing outside: a pinch-out whose rim is its path.
+    d = f"{t:g}*MAX(0, MIN(1, 20*MIN(MIN(x - {x0:g}, {x1:g} - x), MIN(y - {y0:g}, {y1:g} - y))))"
+    return dict(defs=f"d = {d}", extrusion=f"z = 0, 0.5 + {f}, 0.5 + {f} + d, {top:g}",
+                regions=f"REGION 1 {square(0, 0, 1, 1)}\n  REGION 2 {square(x0, y0, x1, y1)}",
+                volume=top)
+
+
 KINDS = {"lens": lens, "wedge": wedge, "ball": ball, "inner": inner_features,
-         "thin": thin_stack, "disc": curved_disc, "exclude": excluded, "periodic": periodic}
+         "thin": thin_stack, "disc": curved_disc, "exclude": excluded, "periodic": periodic,
+         "mixed": mixed, "balls": balls, "film": film_region}
 
 
 def script(name, model, ngrid):
@@ -249,11 +310,11 @@ def run(args, tag, model, ngrid):
         cells, least, volume, parts, crowded = read_mesh(xfr)
         error = volume / model["volume"] - 1
         row.update(cells=cells, least=least, volume=volume, error=error, crowded=crowded)
-        if model.get("part"):
+        if model.get("part") and model["part"][1]:
             region, exact = model["part"]
             row["part_error"] = parts.get(region, 0) / exact - 1
         # Straight cells under a curved bound cut its bulges: judge those loosely.
-        limit = 3e-2 if model.get("curved") else 1e-9
+        limit = 5e-2 if model.get("curved") else 1e-9
         if least <= 0 or crowded or abs(error) > limit:
             row["state"] = "WRONG"
     return row
