@@ -16,6 +16,7 @@ import os
 import random
 import re
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -323,8 +324,9 @@ def run(args, tag, model, ngrid):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
-    parser.add_argument("--out", default="/tmp/sweep_extrusions")
-    parser.add_argument("--home", default="/tmp/sweep_extrusions/home")
+    scratch = Path(tempfile.gettempdir()) / "sweep_extrusions"
+    parser.add_argument("--out", default=str(scratch))
+    parser.add_argument("--home", default=str(scratch / "home"))
     parser.add_argument("--limit", type=float, default=120)
     parser.add_argument("--seed", type=int, default=11)
     parser.add_argument("--count", type=int, default=10, help="models of each kind")
@@ -356,4 +358,5 @@ def main():
     print(" ".join(f"{k} {v}" for k, v in sorted(tally.items())))
 
 
-main()
+if __name__ == "__main__":
+    main()
