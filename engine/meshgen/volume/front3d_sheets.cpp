@@ -37,22 +37,29 @@ constexpr PrismFill kPrismFills[] = {
 int NodeFront3D::sheet_links() {
   for (int n = 1; n < static_cast<int>(nodes_.size()); ++n) vertex_data(n);
   // The face of the other sheet stacked on face i, found across a side of i that stands at a
-  // right angle to a wall or to a prism filled already; I is 0 when there is none.
+  // right angle to a wall or to a prism filled already; I is 0 when there is none. The two
+  // sheets' triangles stand on the same x and y, so on a tilted film the walls and the prisms'
+  // sides are upright rather than square to the sheet, and the gap is measured upwards.
   struct Stack {
     int k = 0, I = 0, j = 0;
   };
+  const double upright = std::sin(0.1);
   const auto stacked = [&](int i) {
     if (!faces_[i].live || faces_[i].sheet == SheetSide::none) return Stack{};
     const SheetSide other =
         faces_[i].sheet == SheetSide::lower ? SheetSide::upper : SheetSide::lower;
+    const double rise = std::fabs(faces_[i].plane.N.z);
+    if (!(rise > upright)) return Stack{};
     for (int k = 1; k <= 3; ++k) {
       const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
       const auto [m, side] = neighbour(i, k);
       if (!m) continue;
       const double angle = faces_[i].plane.dihedral_angle(faces_[m].plane, P(f) - P(g));
-      if (std::fabs(angle - std::numbers::pi / 2) > 0.1) continue;
+      if (std::fabs(angle - std::numbers::pi / 2) > 0.1 &&
+          !(std::fabs(faces_[m].plane.N.z) < upright && angle < std::numbers::pi))
+        continue;
       const int x = faces_[m].n[side - 1];
-      const double u = plane_distance(faces_[i].plane, P(x));
+      const double u = plane_distance(faces_[i].plane, P(x)) / rise;
       if (!(u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale))) continue;
       const double F = norm(P(f) - P(x)), G = norm(P(g) - P(x));
       for (int I : nodes_[x].faces) {

@@ -1419,6 +1419,24 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
   EXPECT_EQ(lower, upper);
 }
 
+TEST(ExtrudedMesh, AThinFilmOnABentSurfaceIsFilledPrismByPrism) {
+  // The film's sheets stand 0.0019 apart straight above each other on a surface that slopes up to
+  // 45 degrees, so its walls and the sides of its prisms are upright, not square to the sheets.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  for (const char* surfaces :
+       {"z = 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2", "z = 0, 0.37 + 0.6*y^2, 0.3719 + 0.6*y^2, 1.2",
+        "z = 0, 0.37 + 0.5*x*y, 0.3719 + 0.5*x*y, 1"}) {
+    const MeshedDomain film(
+        extruded("ngrid = 4", "", std::string("EXTRUSION ") + surfaces, square));
+    const std::map<int, double> volumes = film.volumes();
+    const int layer = volumes.contains(2) ? 2 : 1;
+    ASSERT_TRUE(volumes.contains(layer)) << surfaces;
+    // Prisms between a triangle and its copy straight above hold exactly the film.
+    EXPECT_NEAR(volumes.at(layer), 0.0019, 1e-12) << surfaces;
+    EXPECT_EQ(film.euler(), 1) << surfaces;
+  }
+}
+
 /// The least q of the cells of one compartment.
 double least_q_in(const CompMesh& mesh, int region) {
   double least = 1e300;
