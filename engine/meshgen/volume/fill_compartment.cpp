@@ -52,32 +52,61 @@ struct Sealed {
   double volume = 0;
 };
 
-/// Faces in order, to be looked up by halving.
+/// Faces in order, grouped by their first node, which is the least in a valid face. A lookup goes
+/// straight to the group of its first node, where a face has some twenty others at most.
 struct SortedFaces {
   std::vector<std::pair<FaceKey, int>> faces;  ///< with a count, or a tag
+  /// `faces` from `first[a]` to `first[a + 1]` are those whose first node is a.
+  std::vector<std::size_t> first;
   const std::pair<FaceKey, int>* find(const FaceKey& key) const {
-    const auto at = std::ranges::lower_bound(faces, key, less, &std::pair<FaceKey, int>::first);
-    return at != faces.end() && at->first == key ? &*at : nullptr;
+    if (key.a < 0 || static_cast<std::size_t>(key.a) + 1 >= first.size()) return nullptr;
+    const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(first[key.a]),
+               end = faces.begin() + static_cast<std::ptrdiff_t>(first[key.a + 1]);
+    const auto at = std::lower_bound(
+        begin, end, key, [](const auto& entry, const FaceKey& k) { return less(entry.first, k); });
+    return at != end && at->first == key ? &*at : nullptr;
   }
   static bool less(const FaceKey& x, const FaceKey& y) {
     return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
   }
   /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
-  /// else the value of its last entry.
+  /// else the value of its last entry. The order is that of one sort of all the faces: they are
+  /// dealt out by first node, keeping their order, and each group is sorted on its own, which
+  /// costs time in proportion to the faces and reads and writes far less memory.
   void settle(bool count) {
+    int most = 0;
+    for (const auto& [key, value] : faces) most = std::max(most, key.a);
+    first.assign(static_cast<std::size_t>(most) + 2, 0);
+    for (const auto& [key, value] : faces) ++first[key.a + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    thread_local std::vector<std::pair<FaceKey, int>> dealt;
+    dealt.resize(faces.size());
+    {
+      std::vector<std::size_t> next(first.begin(), first.end() - 1);
+      for (const auto& entry : faces) dealt[next[entry.first.a]++] = entry;
+    }
+    faces.swap(dealt);
     // Counts do not depend on the order of equal faces; the last value does.
-    if (count)
-      std::ranges::sort(faces, less, &std::pair<FaceKey, int>::first);
-    else
-      std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
-    std::size_t kept = 0;
+    for (std::size_t a = 0; a + 1 < first.size(); ++a) {
+      const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(first[a]),
+                 end = faces.begin() + static_cast<std::ptrdiff_t>(first[a + 1]);
+      if (count)
+        std::sort(begin, end, [](const auto& x, const auto& y) { return less(x.first, y.first); });
+      else
+        std::stable_sort(begin, end,
+                         [](const auto& x, const auto& y) { return less(x.first, y.first); });
+    }
+    std::size_t kept = 0, group = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
+      // Equal faces share a group; the group's start moves down to where its first face is kept.
+      while (group + 1 < first.size() && first[group] <= i) first[group++] = kept;
       if (kept && faces[kept - 1].first == faces[i].first) {
         faces[kept - 1].second = count ? faces[kept - 1].second + 1 : faces[i].second;
         continue;
       }
       faces[kept++] = {faces[i].first, count ? 1 : faces[i].second};
     }
+    while (group < first.size()) first[group++] = kept;
     faces.resize(kept);
   }
 };
