@@ -173,15 +173,27 @@ void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
   // Only positions change while the nodes move, so what faces each node is listed once, in the
   // order of the sweeps, and read from a few arrays.
   std::vector<int> moving;
-  std::vector<std::size_t> first_side{0}, first_ring{0};
-  std::vector<double> means;
-  sides_.clear();
-  targets_.clear();
-  ring_nodes_.clear();
+  std::size_t wall_count = 0;
   for (int node = 1; node <= mesh.nodes(); ++node) {
     if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
     if (region != 0 && mesh.NBDID[node] != region) continue;
     moving.push_back(node);
+    wall_count += mesh.NODECELLS[node].size();
+  }
+  // The lists are made at their full length at once. The ring of an inner node has no more nodes
+  // than it has walls.
+  std::vector<std::size_t> first_side{0}, first_ring{0};
+  std::vector<double> means;
+  first_side.reserve(moving.size() + 1);
+  first_ring.reserve(moving.size() + 1);
+  means.reserve(moving.size());
+  sides_.clear();
+  targets_.clear();
+  ring_nodes_.clear();
+  sides_.reserve(wall_count);
+  targets_.reserve(wall_count);
+  ring_nodes_.reserve(wall_count);
+  for (int node : moving) {
     means.push_back(list_facing<Dimension>(mesh, node));
     first_side.push_back(sides_.size());
     first_ring.push_back(ring_nodes_.size());

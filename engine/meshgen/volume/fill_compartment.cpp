@@ -240,15 +240,17 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
 /// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
 /// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
 /// quality, or the guarded smoothing alone.
-void relax_region(const MeshingContext& context, CompMesh& mesh, int region, int first_node,
-                  const std::vector<int>& cells, int sweeps) {
+void relax_region(const MeshingContext& context, CompMesh& mesh, Relaxer& relaxer, int region,
+                  int first_node, const std::vector<int>& cells, int sweeps) {
   if (context.controls.relax3 == RelaxKind::minimise) {
     LVector cell_list;
+    cell_list.reserve(static_cast<int>(cells.size()));
     for (int cell : cells) cell_list.push(cell);
     const double before = least_quality(mesh, cell_list);
     std::vector<DPoint3> kept;
+    kept.reserve(std::max(mesh.nodes() - first_node + 1, 0));
     for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
-    Relaxer{}.relax3(mesh, region, 0.01);
+    relaxer.relax3(mesh, region, 0.01);
     const double after = least_quality(mesh, cell_list);
     if (after > 0 && after >= 0.5 * before) return;
     for (int node = first_node; node <= mesh.nodes(); ++node)
@@ -623,7 +625,9 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     std::uint64_t x;
     int a, b;
   };
+  // Room for every leg of every cell, and for every leg kept below, is only claimed where used.
   std::vector<Found> found;
+  found.reserve(6 * cells.size());
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -721,6 +725,8 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
   std::vector<Leg> weighed;
   std::vector<int> tries;
   std::vector<std::tuple<std::uint64_t, std::uint64_t, std::size_t>> keys;
+  weighed.reserve(found.size());
+  keys.reserve(found.size());
   for (const Found& f : by_end)
     if (std::exchange(lower_end[f.b], f.a) != f.a) {
       Leg leg{std::bit_cast<double>(f.x), 0, f.a, f.b};
@@ -855,7 +861,9 @@ GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentS
 void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
              const NodeFront3D& sizes, int first_node, std::vector<int>& cells) {
   const std::uint32_t start = elapsed_ms(0);
-  relax_region(context, mesh, shell.region, first_node, cells, 10);
+  // One relaxer for all passes keeps the storage of its lists.
+  Relaxer relaxer;
+  relax_region(context, mesh, relaxer, shell.region, first_node, cells, 10);
   LegSet removed;
   for (int k = 0; k < 10; ++k) {
     for (int node = first_node; node <= mesh.nodes(); ++node)
@@ -868,7 +876,7 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
     const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
     context.job.tick();
     if (flat + reworked == 0) break;
-    relax_region(context, mesh, shell.region, first_node, cells, 2);
+    relax_region(context, mesh, relaxer, shell.region, first_node, cells, 2);
   }
   if (debug_level(DebugTopic::grid3))
     context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
