@@ -237,31 +237,53 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
   }
 }
 
+double cell_quality(const CompMesh& mesh, int cell) {
+  const auto& c = mesh.NODIX[cell];
+  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+}
+
+/// The qualities of cells, each worked out once while no node moves. A new cell takes a new
+/// number, so a quality once known holds until `forget` after nodes have moved.
+class Qualities {
+ public:
+  double operator()(const CompMesh& mesh, int cell) {
+    if (static_cast<std::size_t>(cell) >= known_.size())
+      known_.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+    double& q = known_[cell];
+    if (std::isnan(q)) q = cell_quality(mesh, cell);
+    return q;
+  }
+  /// As `least_quality`.
+  double least(const CompMesh& mesh, const std::vector<int>& cells) {
+    double least = 1e300;
+    for (int cell : cells) least = std::min(least, (*this)(mesh, cell));
+    return least;
+  }
+  void forget() { known_.clear(); }
+
+ private:
+  std::vector<double> known_;
+};
+
 /// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
 /// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
 /// quality, or the guarded smoothing alone.
 void relax_region(const MeshingContext& context, CompMesh& mesh, Relaxer& relaxer, int region,
-                  int first_node, const std::vector<int>& cells, int sweeps) {
+                  int first_node, const std::vector<int>& cells, int sweeps, Qualities& qualities) {
   if (context.controls.relax3 == RelaxKind::minimise) {
-    LVector cell_list;
-    cell_list.reserve(static_cast<int>(cells.size()));
-    for (int cell : cells) cell_list.push(cell);
-    const double before = least_quality(mesh, cell_list);
+    const double before = qualities.least(mesh, cells);
     std::vector<DPoint3> kept;
     kept.reserve(std::max(mesh.nodes() - first_node + 1, 0));
     for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
     relaxer.relax3(mesh, region, 0.01);
-    const double after = least_quality(mesh, cell_list);
+    qualities.forget();
+    const double after = qualities.least(mesh, cells);
     if (after > 0 && after >= 0.5 * before) return;
     for (int node = first_node; node <= mesh.nodes(); ++node)
       mesh.POS[node] = kept[node - first_node];
   }
   smooth(mesh, first_node, sweeps);
-}
-
-double cell_quality(const CompMesh& mesh, int cell) {
-  const auto& c = mesh.NODIX[cell];
-  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+  qualities.forget();
 }
 
 /// Legs that a repair has removed, which no later repair may make again.
@@ -507,10 +529,10 @@ long long cone_cells(const Cavity& cavity, int apex) {
 /// neighbours while that raises the least quality, on the same terms. No repair makes a leg that
 /// `removed` lists or takes the mesh past `cell_limit` cells. Returns the number of repairs.
 int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const LegSet& removed,
-                    int cell_limit) {
+                    int cell_limit, Qualities& qualities) {
   std::vector<std::pair<double, int>> flat;
   for (int cell : cells)
-    if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
+    if (const double q = qualities(mesh, cell); q < 0.15) flat.push_back({q, cell});
   std::sort(flat.begin(), flat.end());
   // The cavities of a cell's legs serve the removals and the splits.
   std::array<Cavity, 6> leg_cavities;
@@ -616,7 +638,7 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
 /// present value and 0.3. Below 0.25 / ratio its inner end is removed on the same terms as a leg.
 /// No repair takes the mesh past `cell_limit` cells. Returns the number of repairs.
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
-               int cell_limit) {
+               int cell_limit, Qualities& qualities) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
   // Each leg comes once from every cell on it, with the same x. Gathered by lower end, each is
   // kept once, and sorted as two words: x (whose bits order as its value does, x being positive)
@@ -649,16 +671,8 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
                           std::vector<int>& list) -> std::vector<int>& {
     return other_corners(mesh, set, u, v, list);
   };
-  // No node moves while the legs are reworked, and new cells take new numbers, so the quality of a
-  // cell, once worked out, holds to the end.
-  std::vector<double> qualities(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
-  const auto quality = [&](int cell) {
-    if (static_cast<std::size_t>(cell) >= qualities.size())
-      qualities.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
-    double& q = qualities[cell];
-    if (std::isnan(q)) q = cell_quality(mesh, cell);
-    return q;
-  };
+  // No node moves while the legs are reworked.
+  const auto quality = [&](int cell) { return qualities(mesh, cell); };
   // The lists below keep their storage from one leg to the next.
   std::vector<int> ring, star, around;
   // The cone from w over the ring of a long leg u-v has the cells (u, a, b, w) and (v, a, b, w)
@@ -861,9 +875,11 @@ GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentS
 void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
              const NodeFront3D& sizes, int first_node, std::vector<int>& cells) {
   const std::uint32_t start = elapsed_ms(0);
-  // One relaxer for all passes keeps the storage of its lists.
+  // One relaxer for all passes keeps the storage of its lists. The qualities of the cells found
+  // after a relaxation serve the repairs that follow it, and the next relaxation.
   Relaxer relaxer;
-  relax_region(context, mesh, relaxer, shell.region, first_node, cells, 10);
+  Qualities qualities;
+  relax_region(context, mesh, relaxer, shell.region, first_node, cells, 10, qualities);
   LegSet removed;
   for (int k = 0; k < 10; ++k) {
     for (int node = first_node; node <= mesh.nodes(); ++node)
@@ -872,11 +888,12 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
         mesh.SCALE[node] = sizes.size_at(mesh.POS[node]);
     removed.clear();
     const int limit = context.controls.cell_limit;
-    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit);
-    const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
+    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit, qualities);
+    const int reworked =
+        scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit, qualities);
     context.job.tick();
     if (flat + reworked == 0) break;
-    relax_region(context, mesh, relaxer, shell.region, first_node, cells, 2);
+    relax_region(context, mesh, relaxer, shell.region, first_node, cells, 2, qualities);
   }
   if (debug_level(DebugTopic::grid3))
     context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
