@@ -13,6 +13,12 @@ namespace {
 constexpr int kMostPasses = 20;
 constexpr int kMostIterations = 50;
 
+/// The coordinates of a point and a fourth that is not used, worked on together: each lane's
+/// sums and products are those of its coordinate alone.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+DPoint3 point_of(const Lanes& lanes) { return {lanes[0], lanes[1], lanes[2]}; }
+
 }  // namespace
 
 Relaxer::Relaxer(double stiffness) : c(1) {
@@ -146,15 +152,18 @@ void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
       slope[j] = (k2 * heights[j] - c * barriers[j]) / target[j];
       curvature[j] = (c2 * barriers[j] + k2) / square[j];
     }
-    DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
+    // The three coordinates of each sum advance side by side, each as its own sum would.
+    Lanes gradient_lanes{}, hx_lanes{}, hy_lanes{}, hz_lanes{0, 0, Dimension == 2 ? 1.0 : 0.0, 0};
     for (std::size_t j = 0; j < n; ++j) {
-      const DPoint3 normal{nx[j], ny[j], nz[j]};
-      gradient += slope[j] * normal;
-      const DPoint3 weighted = curvature[j] * normal;
-      hx += normal.x * weighted;
-      hy += normal.y * weighted;
-      hz += normal.z * weighted;
+      const Lanes normal{nx[j], ny[j], nz[j], 0};
+      gradient_lanes += normal * slope[j];
+      const Lanes weighted = normal * curvature[j];
+      hx_lanes += weighted * nx[j];
+      hy_lanes += weighted * ny[j];
+      hz_lanes += weighted * nz[j];
     }
+    const DPoint3 gradient = point_of(gradient_lanes), hx = point_of(hx_lanes),
+                  hy = point_of(hy_lanes), hz = point_of(hz_lanes);
     const DPoint3 step = DPoint3{dot(gradient, cross(hy, hz)), dot(gradient, cross(hz, hx)),
                                  dot(gradient, cross(hx, hy))} /
                          -dot(hx, cross(hy, hz));
