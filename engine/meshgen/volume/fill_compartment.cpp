@@ -79,8 +79,7 @@ struct SortedFaces {
     first.assign(static_cast<std::size_t>(most) + 2, 0);
     for (const auto& [key, value] : faces) ++first[key.a + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
-    thread_local std::vector<std::pair<FaceKey, int>> dealt;
-    dealt.resize(faces.size());
+    std::vector<std::pair<FaceKey, int>> dealt(faces.size());
     {
       std::vector<std::size_t> next(first.begin(), first.end() - 1);
       for (const auto& entry : faces) dealt[next[entry.first.a]++] = entry;
