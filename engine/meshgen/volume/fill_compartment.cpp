@@ -69,22 +69,26 @@ struct SortedFaces {
   static bool less(const FaceKey& x, const FaceKey& y) {
     return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
   }
-  /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
-  /// else the value of its last entry. The order is that of one sort of all the faces: they are
-  /// dealt out by first node, keeping their order, and each group is sorted on its own, which
-  /// costs time in proportion to the faces and reads and writes far less memory.
-  void settle(bool count) {
-    int most = 0;
-    for (const auto& [key, value] : faces) most = std::max(most, key.a);
-    first.assign(static_cast<std::size_t>(most) + 2, 0);
-    for (const auto& [key, value] : faces) ++first[key.a + 1];
+  /// Takes the faces that `each`(add) passes to add(key, value), which it must pass the same
+  /// twice, sorts them, and keeps one entry of each face: with the number of its entries when
+  /// `count`, else the value of its last entry. The order is that of one sort of all the faces:
+  /// they are dealt out by first node, keeping their order, and each group is sorted on its own,
+  /// which costs time in proportion to the faces and reads and writes far less memory.
+  template <class Each>
+  void settle(bool count, const Each& each) {
+    first.assign(1, 0);
+    std::size_t total = 0;
+    each([&](const FaceKey& key, int) {
+      if (static_cast<std::size_t>(key.a) + 2 > first.size()) first.resize(key.a + 2, 0);
+      ++first[key.a + 1];
+      ++total;
+    });
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<std::pair<FaceKey, int>> dealt(faces.size());
+    faces.resize(total);
     {
       std::vector<std::size_t> next(first.begin(), first.end() - 1);
-      for (const auto& entry : faces) dealt[next[entry.first.a]++] = entry;
+      each([&](const FaceKey& key, int value) { faces[next[key.a]++] = {key, value}; });
     }
-    faces.swap(dealt);
     // Counts do not depend on the order of equal faces; the last value does.
     for (std::size_t a = 0; a + 1 < first.size(); ++a) {
       const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(first[a]),
@@ -118,24 +122,24 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
   Sealed result;
   // The shell's triangles with their tags, and the cells' faces with how often each occurs.
   SortedFaces tags, outward;
-  tags.faces.reserve(shell.faces.size());
-  for (const ShellFace& f : shell.faces)
-    tags.faces.push_back({face_key(f.nodes[0], f.nodes[1], f.nodes[2]), f.tag});
-  tags.settle(false);
+  tags.settle(false, [&](const auto& add) {
+    for (const ShellFace& f : shell.faces) add(face_key(f.nodes[0], f.nodes[1], f.nodes[2]), f.tag);
+  });
   double largest = 0;
-  outward.faces.reserve(4 * cells.size());
   for (int cell : cells) {
     const double v = mesh.straight_measure(cell);
     if (!(v > 0)) return result;
     result.volume += v;
     largest = std::max(largest, v);
-    for (int k = 1; k <= 4; ++k) {
-      const auto& c = kFaceCorners[k];
-      const auto& n = mesh.NODIX[cell];
-      outward.faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), 0});
-    }
   }
-  outward.settle(true);
+  outward.settle(true, [&](const auto& add) {
+    for (int cell : cells)
+      for (int k = 1; k <= 4; ++k) {
+        const auto& c = kFaceCorners[k];
+        const auto& n = mesh.NODIX[cell];
+        add(face_key(n[c[0]], n[c[1]], n[c[2]]), 0);
+      }
+  });
   for (const auto& [key, count] : outward.faces) {
     if (count != 1) return result;
     const FaceKey back = reverse(key);
@@ -267,14 +271,14 @@ class Qualities {
 /// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
 /// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
 /// quality, or the guarded smoothing alone.
-void relax_region(const MeshingContext& context, CompMesh& mesh, Relaxer& relaxer, int region,
-                  int first_node, const std::vector<int>& cells, int sweeps, Qualities& qualities) {
+void relax_region(const MeshingContext& context, CompMesh& mesh, int region, int first_node,
+                  const std::vector<int>& cells, int sweeps, Qualities& qualities) {
   if (context.controls.relax3 == RelaxKind::minimise) {
     const double before = qualities.least(mesh, cells);
     std::vector<DPoint3> kept;
     kept.reserve(std::max(mesh.nodes() - first_node + 1, 0));
     for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
-    relaxer.relax3(mesh, region, 0.01);
+    Relaxer{}.relax3(mesh, region, 0.01);
     qualities.forget();
     const double after = qualities.least(mesh, cells);
     if (after > 0 && after >= 0.5 * before) return;
@@ -874,11 +878,10 @@ GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentS
 void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
              const NodeFront3D& sizes, int first_node, std::vector<int>& cells) {
   const std::uint32_t start = elapsed_ms(0);
-  // One relaxer for all passes keeps the storage of its lists. The qualities of the cells found
-  // after a relaxation serve the repairs that follow it, and the next relaxation.
-  Relaxer relaxer;
+  // The qualities of the cells found after a relaxation serve the repairs that follow it, and the
+  // next relaxation.
   Qualities qualities;
-  relax_region(context, mesh, relaxer, shell.region, first_node, cells, 10, qualities);
+  relax_region(context, mesh, shell.region, first_node, cells, 10, qualities);
   LegSet removed;
   for (int k = 0; k < 10; ++k) {
     for (int node = first_node; node <= mesh.nodes(); ++node)
@@ -892,7 +895,7 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
         scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit, qualities);
     context.job.tick();
     if (flat + reworked == 0) break;
-    relax_region(context, mesh, relaxer, shell.region, first_node, cells, 2, qualities);
+    relax_region(context, mesh, shell.region, first_node, cells, 2, qualities);
   }
   if (debug_level(DebugTopic::grid3))
     context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
