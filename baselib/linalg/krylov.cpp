@@ -40,9 +40,11 @@ class Orthomin final : public KrylovMethod {
   DVector& product_image() override { return q; }
   void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands,
                     std::span<DVector* const> images) override {
-    m.second_half(lanes[1], operands);
-    a.mv(lanes[2], lanes[1], threads);
-    m.first_half(lanes[0], lanes[2], images);
+    // The forward substitution works in place, so that it writes each row where it has just read
+    // it, and the lanes take two blocks of memory rather than three.
+    m.second_half(lanes[0], operands);
+    a.mv(lanes[1], lanes[0], threads);
+    m.first_half(lanes[1], lanes[1], images);
   }
   /// Given q = B p.
   void advance() override {

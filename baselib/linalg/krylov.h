@@ -48,8 +48,8 @@ class KrylovMethod : protected KrylovSystem {
   /// Whether an iteration of the method is one product with the preconditioned operator and then
   /// work on the solve's own vectors, so that solves of one system may share the product's passes.
   static bool shares_products(SparseCGMethod method, const Preconditioner& m);
-  /// Scratch for `iterate_together`, kept from one iteration to the next.
-  using LaneScratch = std::array<LaneBlock, 3>;
+  /// Scratch for `iterate_together`, which the caller keeps from one iteration to the next.
+  using LaneScratch = std::array<LaneBlock, 2>;
   /// An iteration of each method, of one system and all `shares_products`, with one pass over the
   /// matrix and the preconditioner for them all: each ends as its own `iterate` would leave it.
   static void iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch);

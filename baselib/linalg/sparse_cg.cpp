@@ -100,6 +100,9 @@ struct SparseCG::Storage {
   bool packed_valid = false;
   int packed_rows = 0;
   DVectorPool own_pool;
+  /// The blocks of solves in lockstep, kept from one set of solves to the next: fresh ones would
+  /// cost their pages' faults and zeroing each time.
+  KrylovMethod::LaneScratch lanes;
 };
 
 /// One solve: drives the method and judges it.
@@ -436,7 +439,6 @@ void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* 
       else
         lane.x.mulc(lane.unit);
     }
-    KrylovMethod::LaneScratch scratch;
     std::vector<KrylovMethod*> methods;
     while (!active.empty()) {
       methods.clear();
@@ -445,7 +447,7 @@ void SparseCG::solve_all(std::span<DVector* const> xs, std::span<const DVector* 
         methods.push_back(lane->method.get());
       }
       if (together)
-        KrylovMethod::iterate_together(methods, scratch);
+        KrylovMethod::iterate_together(methods, storage_->lanes);
       else
         for (KrylovMethod* each : methods) each->iterate();
       std::erase_if(active, [](Lane* lane) {

@@ -62,6 +62,12 @@ void check_select_override(PDEData& problem, const DefinitionValue& value_of) {
     return value > 0 ? value : c.errlim;
   };
   c.errlim = defined("ERRLIM").value_or(c.errlim_default);
+  // No error can meet a limit of zero or less: a steady run would stop on its first mesh as if
+  // it had, and a time run would shrink its steps until it halted.
+  if (!(c.errlim > 0)) {
+    const TreeNode* definition = magic_definition(problem, "ERRLIM");
+    Parse_Error(definition ? definition->location : TextLoc(), "ERRLIM must be above zero");
+  }
   c.xerrlim = limit("XERRLIM");
   c.terrlim = limit("TERRLIM");
 
@@ -115,6 +121,10 @@ void apply_derived_defaults(PDEData& problem) {
 void sizes(PDEData& problem) {
   const Controls& c = problem.controls;
   apply_derived_defaults(problem);
+  // The stepper only goes forward: a range that runs backwards would shrink its steps to nothing.
+  if (problem.time_dependent && c.endtime < c.starttime)
+    Fatal_Error(
+        format_text("The TIME range ends at %g, before it starts at %g.", c.endtime, c.starttime));
   problem.equation_count = problem.formulas.equations.count();
   problem.regrid_limit = c.gridlimit;
   problem.constraint_values.resize(problem.nconstraints);

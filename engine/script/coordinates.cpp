@@ -62,8 +62,11 @@ void set_timedep(ParsePde& parser, const TextLoc& span) {
 }
 
 void tcheck(const ParsePde& parser, const TextLoc& span) {
-  if (parser.problem.time_dependent && !parser.time_range_given)
-    span.Parse_Error("No Time Range Has been Specified");
+  if (!parser.problem.time_dependent) return;
+  if (!parser.time_range_given) span.Parse_Error("No Time Range Has been Specified");
+  // The eigenvalue driver would never run: the modes would be lost to a plain time run.
+  if (parser.problem.eigen_mode())
+    span.Parse_Error("An eigenvalue problem (SELECT MODES) cannot be time-dependent");
 }
 
 Tree coordinate_leaf(const ParsePde& parser, int coordinate, const TextLoc& span) {

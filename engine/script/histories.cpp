@@ -5,6 +5,7 @@
 #include "engine/script/constants.h"
 #include "engine/script/coordinates.h"
 #include "engine/script/plots.h"
+#include "engine/script/points.h"
 
 namespace quorvex::script {
 namespace {
@@ -106,6 +107,8 @@ void histarg2(ParsePde& parser, Rhs v) {
 void nextat(ParsePde& parser, Rhs v) {
   Plot& plot = current_plot(parser);
   ParseValue& point = v.last();
+  // The field-line starts of a contour lie in the plot's own plane; a history samples in space.
+  if (plot.kind == PlotKind::historyplot) require_height(parser, point);
   plot.atlabels.append(point.span.text());
   plot.atkinds.push(point.integer);
   plot.attrees.push(std::move(point.tree));

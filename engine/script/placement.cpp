@@ -6,6 +6,7 @@
 #include "engine/script/coordinates.h"
 #include "engine/script/expressions.h"
 #include "engine/script/plots.h"
+#include "engine/script/points.h"
 
 namespace quorvex::script {
 namespace {
@@ -107,6 +108,8 @@ void contourongrid(ParsePde& parser, Rhs v) {
 void fromto1d(ParsePde& parser, Rhs v) {
   PlotBase& grid = current_grid(parser);
   if (!grid.OnRegion.empty() || grid.onsurface > 0) v[2].fail(kExclusive);
+  require_height(parser, v[3]);
+  require_height(parser, v[5]);
   add_name(parser, clause_text(v[2], v[5]));
   grid.fromtree = v.take(3);
   grid.totree = v.take(5);

@@ -58,6 +58,11 @@ void const_point(ParsePde& parser, ParseValue& point) {
   }
 }
 
+void require_height(ParsePde& parser, const ParseValue& point) {
+  if (point.coordinates > 0 && point.coordinates < 3 && space_dimension(parser) == 3)
+    point.fail("A point in three dimensions needs three coordinates");
+}
+
 Bindings point_actions() {
   return {{Action::defpoint1, make_point<2, 1>},  {Action::defpoint, make_point<2, 2>},
           {Action::defpoint3, make_point<2, 3>},  {Action::barepoint1, make_point<1, 1>},

@@ -12,4 +12,8 @@ void use_point(ParsePde& parser, ParseValue& name);
 /// Evaluates the coordinates with `stageize`.
 void const_point(ParsePde& parser, ParseValue& point);
 
+/// Refuses a point of a three-dimensional domain written with two coordinates: the height would
+/// be taken as 0, far from the point meant. Paths, drawn in the plan, take two.
+void require_height(ParsePde& parser, const ParseValue& point);
+
 }  // namespace quorvex::script

@@ -68,6 +68,22 @@ class Driver {
   }
 
  private:
+  /// The run ends before a plot time beyond its range, whose plots would then be missing
+  /// without a word. Every stage runs the same range, so the first one tells.
+  void warn_of_late_plot_times() {
+    if (problem_.stage > 1) return;
+    double latest = -INFINITY;
+    for (const PlotTimeRecord& record : problem_.plot_times)
+      if (!record.monitor && !record.times.empty()) latest = std::max(latest, record.times.back());
+    const double span = std::abs(controls_.endtime - controls_.starttime);
+    if (!(latest > controls_.endtime + kReached * span)) return;
+    const std::string warning =
+        format_text("Plot time %g lies after the end of the TIME range (%g): nothing is drawn then",
+                    latest, controls_.endtime);
+    problem_.log_report("***** " + warning + "\n");
+    problem_.job.view.show_warning(problem_.job.files.name, warning);
+  }
+
   void begin() {
     double dt = controls_.deltat;
     if (!(dt > 0)) {
@@ -86,6 +102,7 @@ class Driver {
     std::sort(problem_.export_times.begin(), problem_.export_times.end());
     for (PlotTimeRecord& record : problem_.plot_times)
       std::sort(record.times.begin(), record.times.end());
+    warn_of_late_plot_times();
     if (problem_.halt_condition) {
       ProblemContext context{problem_};
       halt_tree_ = Modifier::value_tree(context, problem_.halt_condition);

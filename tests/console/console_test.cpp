@@ -227,6 +227,29 @@ END
   }
 }
 
+// A plot time after the end of the range is never reached: the run says so once, and a time at
+// the very end is no such time.
+TEST_F(Console, APlotTimeAfterTheEndOfTheRangeIsReported) {
+  const auto script = [](const std::string& times) {
+    return "TITLE 'late'\nSELECT ngrid = 4\nVARIABLES u\nINITIAL VALUES u = sin(pi*x)\n"
+           "EQUATIONS\n  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n"
+           "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+           "TIME 0 TO 0.1\nPLOTS\n  FOR t = " +
+           times + "\n  SUMMARY\n    REPORT VAL(u, 0.5, 0.5)\nEND\n";
+  };
+  for (const auto& [times, warned] : {std::pair{"0.05, 0.2", 1}, {"0.05, 0.1", 0}}) {
+    folder.write("late.pde", script(times));
+    EXPECT_EQ(program("-S late"), 0) << shown;
+    EXPECT_EQ(occurrences(shown,
+                          "Warning: late: Plot time 0.2 lies after the end of the TIME "
+                          "range (0.1): nothing is drawn then"),
+              warned)
+        << times << shown;
+    EXPECT_EQ(occurrences(folder.read("late_output/late_log.txt"), "| ***** Plot time "), warned)
+        << times;
+  }
+}
+
 // Sixteen unknowns cannot carry 108 independent vectors, and 50008 vectors make a reduced
 // pencil past any dense matrix: both stop before the first solve, where three modes run.
 TEST_F(Console, AskingForMoreModesThanTheSystemCanCarryStopsBeforeAnySolve) {

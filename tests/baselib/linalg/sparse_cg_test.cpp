@@ -765,6 +765,33 @@ TEST_F(SparseSolver, SolvesInLockstepToTheSameBitsOnEveryInstructionSet) {
   }
 }
 
+TEST_F(SparseSolver, SolvesInLockstepKeepNothingOfTheLastSet) {
+  // The lanes' blocks outlive a set of solves: a set of other lanes on a matrix of another size
+  // must come out as on a solver that never solved before.
+  const SparseMatrix wide = grid_laplacian(16), narrow = grid_laplacian(9);
+  std::vector<DVector> wide_rhs(7, DVector(16 * 16)), narrow_rhs(3, DVector(9 * 9));
+  for (DVector& b : wide_rhs) b.random_fill(-1, 1);
+  for (DVector& b : narrow_rhs) b.random_fill(-1, 1);
+  for (Precon precon : {Precon::ilu, Precon::none}) {
+    SparseCG fresh;
+    fresh.set_limits(solver.limits());
+    fresh.set_matrix(narrow);
+    fresh.set_method(orthomin);
+    fresh.set_preconditioner(precon, 0);
+    std::vector<DVector> expected(narrow_rhs.size()), x(wide_rhs.size()), again(narrow_rhs.size());
+    fresh.cg_each(expected, narrow_rhs);
+    configure(wide, orthomin, precon);
+    solver.cg_each(x, wide_rhs);
+    configure(narrow, orthomin, precon);
+    ASSERT_TRUE(solver.solves_together());
+    solver.cg_each(again, narrow_rhs);
+    for (std::size_t i = 0; i < narrow_rhs.size(); ++i) {
+      EXPECT_TRUE(again[i] == expected[i]) << solver.label << ", right-hand side " << i;
+      EXPECT_LT(relative_error(product(narrow, again[i]), narrow_rhs[i]), 1e-8) << solver.label;
+    }
+  }
+}
+
 TEST(TriangularFactors, DroppedFillStillFeedsItsColumn) {
   // Eliminating column 3 gives -1 at (2, 3), which is not stored but makes the last pivot 3.
   TriangularFactors factors;

@@ -120,6 +120,16 @@ TEST_F(ProblemData, RefusesBadSelectors) {
   EXPECT_TRUE(refused([&] { apply_overrides(); }, "Illegal Polynomial Order"));
 }
 
+TEST_F(ProblemData, RefusesAnErrorLimitThatNoErrorCanMeet) {
+  for (const double limit : {0.0, -0.01}) {
+    c.errlim_default = limit;
+    EXPECT_TRUE(refused([&] { apply_overrides(); }, "ERRLIM must be above zero")) << limit;
+  }
+  c.errlim_default = 0.002;
+  define("ERRLIM", -1e-3);
+  EXPECT_TRUE(refused([&] { apply_overrides(); }, "ERRLIM must be above zero"));
+}
+
 TEST_F(ProblemData, DefinitionsOverrideControlsAndOrdersFollow) {
   for (const auto& [name, value] : {std::pair{"ERRLIM", 1e-4},
                                     {"XERRLIM", -1},
@@ -151,6 +161,24 @@ TEST_F(ProblemData, SizesTheSubspaceAndLinksEveryMode) {
     EXPECT_EQ(problem.mesh.linked_values[size], &problem.eigen_sets[size].values[1]);
     EXPECT_EQ(problem.controls.overshoot, 1e-6);
   }
+}
+
+TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwards) {
+  // An end of 0 is no end: the latest plot time stands for it, and may still lie before the start.
+  for (const auto& [end, last_plot] : {std::pair{0.5, 0.0}, {0.0, 0.5}}) {
+    PDEData problem{job};
+    problem.time_dependent = true;
+    problem.controls.starttime = 1;
+    problem.controls.endtime = end;
+    problem.last_plot_time = last_plot;
+    EXPECT_TRUE(refused([&] { control::sizes(problem); },
+                        "The TIME range ends at 0.5, before it "
+                        "starts at 1."));
+  }
+  PDEData problem{job};
+  problem.time_dependent = true;
+  problem.controls.starttime = problem.controls.endtime = 1;
+  control::sizes(problem);
 }
 
 TEST_F(ProblemData, LaterEquationSetsReplaceEarlierOnes) {

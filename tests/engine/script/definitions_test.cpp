@@ -46,6 +46,7 @@ TEST(Definitions, ConstantsHaveTheirValues) {
 
 TEST(Definitions, FaultsAreRefused) {
   const std::string head = "VARIABLES u DEFINITIONS\n";
+  const std::string solid = "COORDINATES cartesian3 VARIABLES u DEFINITIONS\n";
   expect_refusals({
       {head + "a = 1  `a = 2", "Name has already been defined"},
       {head + "a = 1  `a(x) = 2", "Name has already been defined"},
@@ -81,6 +82,9 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "a = GLOBALMAX(u, 'a', 1`)", "ILLEGAL FUNCTION IN FCALL3si !"},
       {head + "f(a) = VAL(`a*u, 1, 2)", "Use EVAL here"},
       {head + "a = LOOKUP(`x, 1, 2)", "LOOKUP must reference a TABLE"},
+      {solid + "a = VAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
+      {solid + "a = EVAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
+      {solid + "p = POINT(1, 2)  a = VAL(u, `p)", "A point in three dimensions needs three"},
       {head + "p = POINT`(1)", "Geometry is not 1D"},
       {head + "a = ARRAY[3](`1, 2)", "Incompatible ARRAY Length (3 : 2)"},
       {head + "a = ARRAY[`-1]", "A Size cannot be negative"},

@@ -109,6 +109,15 @@ PLOTS
   EXPECT_EQ(plot(11).title(), "u, 2*u");
 }
 
+// Field lines start in the plane of the plot, so their points take the plane's two coordinates,
+// where a history in three dimensions needs all three (see FaultsAreRefused).
+TEST(Plots, FieldLinesOfACutPlaneStartAtPointsOfThePlane) {
+  const ParsedScript parsed{
+      "COORDINATES cartesian3 VARIABLES u PLOTS CONTOUR FIELDMAP(u) AT (0.5, 0.5) ON z = 0.5"};
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(texts(parsed.problem.plots[1].atlabels), (std::vector<std::string>{"(0.5, 0.5)"}));
+}
+
 TEST(Plots, EqualGridsAreSharedButThoseOfExportsAreNot) {
   ParsedScript parsed{R"(VARIABLES u
 PLOTS CONTOUR(u) CONTOUR(2*u) CONTOUR(u) ZOOM(0, 0, 1) SURFACE(u) TABLE(u) TABLE(u))"};
@@ -158,6 +167,8 @@ MONITORS ELEVATION(u) FROM (0, 0) TO (1, 0) GRID(x + u, y) ZOOM(0, 0, 1))",
 TEST(Plots, FaultsAreRefused) {
   const std::string u = "VARIABLES u v = VECTOR(a, b) DEFINITIONS xs = ARRAY(1, 2) PLOTS ";
   const std::string timed = "VARIABLES u EQUATIONS dt(u) = del2(u) PLOTS ";
+  const std::string solid = "COORDINATES cartesian3 VARIABLES u PLOTS ";
+  const std::string solid_timed = "COORDINATES cartesian3 VARIABLES u EQUATIONS dt(u) = del2(u) ";
   expect_refusals({
       {u + "CONTOUR(`VECTOR(u, 1, 2))", "Scalar or two-component Vector Argument Required"},
       {u + "`ELEVATION(u) AS 'no path'", "ELEVATION has no path specification"},
@@ -179,6 +190,10 @@ TEST(Plots, FaultsAreRefused) {
       {u + "CONTOUR(u) ON REGION `'core'", "Unknown REGION name."},
       {u + "CONTOUR(u) `ON LAYER 1", "Illegal PLOT Qualifier"},
       {u + "CONTOUR(u) ON `x*y = 1", "Planar Surface Required"},
+      {solid + "ELEVATION(u) FROM (0, 0, 0) TO `(1, 1)", "A point in three dimensions needs three"},
+      {solid + "ELEVATION(u) FROM `(0, 0) TO (1, 1, 1)", "A point in three dimensions needs three"},
+      {solid_timed + "HISTORIES HISTORY(u) AT (0, 0, 1) `(1, 1)",
+       "A point in three dimensions needs three coordinates"},
   });
 }
 

@@ -136,6 +136,8 @@ TEST(TimeSection, StoresTheRangeAndTheRules) {
       {"VARIABLES u EQUATIONS dt(u) = 0 TIME 0 TO 1 TIME `2 TO 3", "TIME RANGE DUPLICATION"},
       {"VARIABLES u EQUATIONS dt(u) = 0 TIME 0 TO `x", "A Constant value is required"},
       {"VARIABLES u EQUATIONS dt(u) = u `END", "No Time Range Has been Specified"},
+      {"SELECT modes = 2 VARIABLES u EQUATIONS dt(u) = del2(u) + lambda*u TIME 0 TO 1 `END",
+       "An eigenvalue problem (SELECT MODES) cannot be time-dependent"},
   });
 }
 
