@@ -53,7 +53,7 @@ struct Sealed {
 };
 
 /// Faces in order, grouped by their first node, which is the least in a valid face. A lookup goes
-/// straight to the group of its first node, where a face has some twenty others at most.
+/// straight to the group of its first node and halves only that.
 struct SortedFaces {
   std::vector<std::pair<FaceKey, int>> faces;  ///< with a count, or a tag
   /// `faces` from `first[a]` to `first[a + 1]` are those whose first node is a.
@@ -69,11 +69,12 @@ struct SortedFaces {
   static bool less(const FaceKey& x, const FaceKey& y) {
     return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
   }
-  /// Takes the faces that `each`(add) passes to add(key, value), which it must pass the same
-  /// twice, sorts them, and keeps one entry of each face: with the number of its entries when
-  /// `count`, else the value of its last entry. The order is that of one sort of all the faces:
-  /// they are dealt out by first node, keeping their order, and each group is sorted on its own,
-  /// which costs time in proportion to the faces and reads and writes far less memory.
+  /// Takes the faces that `each`(add) hands to add(key, value), called twice and handing over the
+  /// same faces in the same order both times, sorts them, and keeps one entry of each face: with
+  /// the number of its entries when `count`, else the value of its last entry. The order is that of
+  /// one sort of all the faces: they are dealt out by first node, keeping their order, and each
+  /// group is sorted on its own, which costs time in proportion to the faces and the nodes, and
+  /// reads and writes far less memory.
   template <class Each>
   void settle(bool count, const Each& each) {
     first.assign(1, 0);
