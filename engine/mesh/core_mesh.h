@@ -184,7 +184,12 @@ class CoreMesh : public MeshData {
     return sides_valid && SIDIX[cell][k] ? SBDID[SIDIX[cell][k]] : 0;
   }
   /// The nodes of side k, in the direction of the cell's boundary (`kFaceCorners` in 3D).
-  Row<3> side_nodes(int cell, int k) const;
+  Row<3> side_nodes(int cell, int k) const {
+    const Row<4>& row = NODIX[cell];
+    if (dimension == 1) return {row[3 - k]};
+    if (dimension == 2) return {row[next_corner(k)], row[prior_corner(k)]};
+    return {row[kFaceCorners[k][0]], row[kFaceCorners[k][1]], row[kFaceCorners[k][2]]};
+  }
   /// The same as the side's first cell sees them; zeros when it has none.
   Row<3> side_node_list(int side) const;
   /// The ends of side k of a triangle or leg k of a tetrahedron.

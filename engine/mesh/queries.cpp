@@ -12,13 +12,6 @@ int CoreMesh::facing_side(int cell, int k) const {
   return by_side ? by_side : nabor_position(-nabor, -cell);
 }
 
-Row<3> CoreMesh::side_nodes(int cell, int k) const {
-  const Row<4>& row = NODIX[cell];
-  if (dimension == 1) return {row[3 - k]};
-  if (dimension == 2) return {row[next_corner(k)], row[prior_corner(k)]};
-  return {row[kFaceCorners[k][0]], row[kFaceCorners[k][1]], row[kFaceCorners[k][2]]};
-}
-
 Row<3> CoreMesh::side_node_list(int side) const {
   const int cell = SIDECELLS[side][1], k = cell ? side_position(cell, side) : 0;
   return k ? side_nodes(cell, k) : Row<3>{};

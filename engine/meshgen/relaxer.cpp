@@ -13,6 +13,12 @@ namespace {
 constexpr int kMostPasses = 20;
 constexpr int kMostIterations = 50;
 
+/// The coordinates of a point and a fourth that is not used, worked on together: each lane's
+/// sums and products are those of its coordinate alone.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+DPoint3 point_of(const Lanes& lanes) { return {lanes[0], lanes[1], lanes[2]}; }
+
 }  // namespace
 
 Relaxer::Relaxer(double stiffness) : c(1) {
@@ -146,15 +152,18 @@ void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
       slope[j] = (k2 * heights[j] - c * barriers[j]) / target[j];
       curvature[j] = (c2 * barriers[j] + k2) / square[j];
     }
-    DPoint3 gradient, hx, hy, hz{0, 0, Dimension == 2 ? 1.0 : 0.0};
+    // The three coordinates of each sum advance side by side, each as its own sum would.
+    Lanes gradient_lanes{}, hx_lanes{}, hy_lanes{}, hz_lanes{0, 0, Dimension == 2 ? 1.0 : 0.0, 0};
     for (std::size_t j = 0; j < n; ++j) {
-      const DPoint3 normal{nx[j], ny[j], nz[j]};
-      gradient += slope[j] * normal;
-      const DPoint3 weighted = curvature[j] * normal;
-      hx += normal.x * weighted;
-      hy += normal.y * weighted;
-      hz += normal.z * weighted;
+      const Lanes normal{nx[j], ny[j], nz[j], 0};
+      gradient_lanes += normal * slope[j];
+      const Lanes weighted = normal * curvature[j];
+      hx_lanes += weighted * nx[j];
+      hy_lanes += weighted * ny[j];
+      hz_lanes += weighted * nz[j];
     }
+    const DPoint3 gradient = point_of(gradient_lanes), hx = point_of(hx_lanes),
+                  hy = point_of(hy_lanes), hz = point_of(hz_lanes);
     const DPoint3 step = DPoint3{dot(gradient, cross(hy, hz)), dot(gradient, cross(hz, hx)),
                                  dot(gradient, cross(hx, hy))} /
                          -dot(hx, cross(hy, hz));
@@ -173,15 +182,27 @@ void Relaxer::relax(CompMesh& mesh, int region, double tolerance) {
   // Only positions change while the nodes move, so what faces each node is listed once, in the
   // order of the sweeps, and read from a few arrays.
   std::vector<int> moving;
-  std::vector<std::size_t> first_side{0}, first_ring{0};
-  std::vector<double> means;
-  sides_.clear();
-  targets_.clear();
-  ring_nodes_.clear();
+  std::size_t wall_count = 0;
   for (int node = 1; node <= mesh.nodes(); ++node) {
     if (!mesh.node_live(node) || mesh.NODEKIND[node] != NodeKind::interior) continue;
     if (region != 0 && mesh.NBDID[node] != region) continue;
     moving.push_back(node);
+    wall_count += mesh.NODECELLS[node].size();
+  }
+  // The lists are made at their full length at once. The ring of an inner node has no more nodes
+  // than it has walls.
+  std::vector<std::size_t> first_side{0}, first_ring{0};
+  std::vector<double> means;
+  first_side.reserve(moving.size() + 1);
+  first_ring.reserve(moving.size() + 1);
+  means.reserve(moving.size());
+  sides_.clear();
+  targets_.clear();
+  ring_nodes_.clear();
+  sides_.reserve(wall_count);
+  targets_.reserve(wall_count);
+  ring_nodes_.reserve(wall_count);
+  for (int node : moving) {
     means.push_back(list_facing<Dimension>(mesh, node));
     first_side.push_back(sides_.size());
     first_ring.push_back(ring_nodes_.size());

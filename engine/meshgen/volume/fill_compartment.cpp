@@ -52,32 +52,65 @@ struct Sealed {
   double volume = 0;
 };
 
-/// Faces in order, to be looked up by halving.
+/// Faces in order, grouped by their first node, which is the least in a valid face. A lookup goes
+/// straight to the group of its first node and halves only that.
 struct SortedFaces {
   std::vector<std::pair<FaceKey, int>> faces;  ///< with a count, or a tag
+  /// `faces` from `first[a]` to `first[a + 1]` are those whose first node is a.
+  std::vector<std::size_t> first;
   const std::pair<FaceKey, int>* find(const FaceKey& key) const {
-    const auto at = std::ranges::lower_bound(faces, key, less, &std::pair<FaceKey, int>::first);
-    return at != faces.end() && at->first == key ? &*at : nullptr;
+    if (key.a < 0 || static_cast<std::size_t>(key.a) + 1 >= first.size()) return nullptr;
+    const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(first[key.a]),
+               end = faces.begin() + static_cast<std::ptrdiff_t>(first[key.a + 1]);
+    const auto at = std::lower_bound(
+        begin, end, key, [](const auto& entry, const FaceKey& k) { return less(entry.first, k); });
+    return at != end && at->first == key ? &*at : nullptr;
   }
   static bool less(const FaceKey& x, const FaceKey& y) {
     return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
   }
-  /// Sorts, and keeps one entry of each face: with the number of its entries when `count`,
-  /// else the value of its last entry.
-  void settle(bool count) {
+  /// Takes the faces that `each`(add) hands to add(key, value), called twice and handing over the
+  /// same faces in the same order both times, sorts them, and keeps one entry of each face: with
+  /// the number of its entries when `count`, else the value of its last entry. The order is that of
+  /// one sort of all the faces: they are dealt out by first node, keeping their order, and each
+  /// group is sorted on its own, which costs time in proportion to the faces and the nodes, and
+  /// reads and writes far less memory.
+  template <class Each>
+  void settle(bool count, const Each& each) {
+    first.assign(1, 0);
+    std::size_t total = 0;
+    each([&](const FaceKey& key, int) {
+      if (static_cast<std::size_t>(key.a) + 2 > first.size()) first.resize(key.a + 2, 0);
+      ++first[key.a + 1];
+      ++total;
+    });
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    faces.resize(total);
+    {
+      std::vector<std::size_t> next(first.begin(), first.end() - 1);
+      each([&](const FaceKey& key, int value) { faces[next[key.a]++] = {key, value}; });
+    }
     // Counts do not depend on the order of equal faces; the last value does.
-    if (count)
-      std::ranges::sort(faces, less, &std::pair<FaceKey, int>::first);
-    else
-      std::ranges::stable_sort(faces, less, &std::pair<FaceKey, int>::first);
-    std::size_t kept = 0;
+    for (std::size_t a = 0; a + 1 < first.size(); ++a) {
+      const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(first[a]),
+                 end = faces.begin() + static_cast<std::ptrdiff_t>(first[a + 1]);
+      if (count)
+        std::sort(begin, end, [](const auto& x, const auto& y) { return less(x.first, y.first); });
+      else
+        std::stable_sort(begin, end,
+                         [](const auto& x, const auto& y) { return less(x.first, y.first); });
+    }
+    std::size_t kept = 0, group = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
+      // Equal faces share a group; the group's start moves down to where its first face is kept.
+      while (group + 1 < first.size() && first[group] <= i) first[group++] = kept;
       if (kept && faces[kept - 1].first == faces[i].first) {
         faces[kept - 1].second = count ? faces[kept - 1].second + 1 : faces[i].second;
         continue;
       }
       faces[kept++] = {faces[i].first, count ? 1 : faces[i].second};
     }
+    while (group < first.size()) first[group++] = kept;
     faces.resize(kept);
   }
 };
@@ -90,24 +123,24 @@ Sealed seal(CompMesh& mesh, const CompartmentShell& shell, const std::vector<int
   Sealed result;
   // The shell's triangles with their tags, and the cells' faces with how often each occurs.
   SortedFaces tags, outward;
-  tags.faces.reserve(shell.faces.size());
-  for (const ShellFace& f : shell.faces)
-    tags.faces.push_back({face_key(f.nodes[0], f.nodes[1], f.nodes[2]), f.tag});
-  tags.settle(false);
+  tags.settle(false, [&](const auto& add) {
+    for (const ShellFace& f : shell.faces) add(face_key(f.nodes[0], f.nodes[1], f.nodes[2]), f.tag);
+  });
   double largest = 0;
-  outward.faces.reserve(4 * cells.size());
   for (int cell : cells) {
     const double v = mesh.straight_measure(cell);
     if (!(v > 0)) return result;
     result.volume += v;
     largest = std::max(largest, v);
-    for (int k = 1; k <= 4; ++k) {
-      const auto& c = kFaceCorners[k];
-      const auto& n = mesh.NODIX[cell];
-      outward.faces.push_back({face_key(n[c[0]], n[c[1]], n[c[2]]), 0});
-    }
   }
-  outward.settle(true);
+  outward.settle(true, [&](const auto& add) {
+    for (int cell : cells)
+      for (int k = 1; k <= 4; ++k) {
+        const auto& c = kFaceCorners[k];
+        const auto& n = mesh.NODIX[cell];
+        add(face_key(n[c[0]], n[c[1]], n[c[2]]), 0);
+      }
+  });
   for (const auto& [key, count] : outward.faces) {
     if (count != 1) return result;
     const FaceKey back = reverse(key);
@@ -208,29 +241,53 @@ void smooth(CompMesh& mesh, int first_node, int sweeps = 10) {
   }
 }
 
+double cell_quality(const CompMesh& mesh, int cell) {
+  const auto& c = mesh.NODIX[cell];
+  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+}
+
+/// The qualities of cells, each worked out once while no node moves. A new cell takes a new
+/// number, so a quality once known holds until `forget` after nodes have moved.
+class Qualities {
+ public:
+  double operator()(const CompMesh& mesh, int cell) {
+    if (static_cast<std::size_t>(cell) >= known_.size())
+      known_.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
+    double& q = known_[cell];
+    if (std::isnan(q)) q = cell_quality(mesh, cell);
+    return q;
+  }
+  /// As `least_quality`.
+  double least(const CompMesh& mesh, const std::vector<int>& cells) {
+    double least = 1e300;
+    for (int cell : cells) least = std::min(least, (*this)(mesh, cell));
+    return least;
+  }
+  void forget() { known_.clear(); }
+
+ private:
+  std::vector<double> known_;
+};
+
 /// Relaxes the nodes made for the compartment by the kind that RELAX3 selects: energy minimisation,
 /// undone for the guarded smoothing when it leaves a cell that is not positive or halves the least
 /// quality, or the guarded smoothing alone.
 void relax_region(const MeshingContext& context, CompMesh& mesh, int region, int first_node,
-                  const std::vector<int>& cells, int sweeps) {
+                  const std::vector<int>& cells, int sweeps, Qualities& qualities) {
   if (context.controls.relax3 == RelaxKind::minimise) {
-    LVector cell_list;
-    for (int cell : cells) cell_list.push(cell);
-    const double before = least_quality(mesh, cell_list);
+    const double before = qualities.least(mesh, cells);
     std::vector<DPoint3> kept;
+    kept.reserve(std::max(mesh.nodes() - first_node + 1, 0));
     for (int node = first_node; node <= mesh.nodes(); ++node) kept.push_back(mesh.POS[node]);
     Relaxer{}.relax3(mesh, region, 0.01);
-    const double after = least_quality(mesh, cell_list);
+    qualities.forget();
+    const double after = qualities.least(mesh, cells);
     if (after > 0 && after >= 0.5 * before) return;
     for (int node = first_node; node <= mesh.nodes(); ++node)
       mesh.POS[node] = kept[node - first_node];
   }
   smooth(mesh, first_node, sweeps);
-}
-
-double cell_quality(const CompMesh& mesh, int cell) {
-  const auto& c = mesh.NODIX[cell];
-  return tet_quality(mesh.POS[c[1]], mesh.POS[c[2]], mesh.POS[c[3]], mesh.POS[c[4]]);
+  qualities.forget();
 }
 
 /// Legs that a repair has removed, which no later repair may make again.
@@ -476,10 +533,10 @@ long long cone_cells(const Cavity& cavity, int apex) {
 /// neighbours while that raises the least quality, on the same terms. No repair makes a leg that
 /// `removed` lists or takes the mesh past `cell_limit` cells. Returns the number of repairs.
 int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const LegSet& removed,
-                    int cell_limit) {
+                    int cell_limit, Qualities& qualities) {
   std::vector<std::pair<double, int>> flat;
   for (int cell : cells)
-    if (const double q = cell_quality(mesh, cell); q < 0.15) flat.push_back({q, cell});
+    if (const double q = qualities(mesh, cell); q < 0.15) flat.push_back({q, cell});
   std::sort(flat.begin(), flat.end());
   // The cavities of a cell's legs serve the removals and the splits.
   std::array<Cavity, 6> leg_cavities;
@@ -585,7 +642,7 @@ int scan_flat_cells(CompMesh& mesh, int region, std::vector<int>& cells, const L
 /// present value and 0.3. Below 0.25 / ratio its inner end is removed on the same terms as a leg.
 /// No repair takes the mesh past `cell_limit` cells. Returns the number of repairs.
 int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells, LegSet& removed,
-               int cell_limit) {
+               int cell_limit, Qualities& qualities) {
   const auto inner = [&](int node) { return mesh.NODEKIND[node] == NodeKind::interior; };
   // Each leg comes once from every cell on it, with the same x. Gathered by lower end, each is
   // kept once, and sorted as two words: x (whose bits order as its value does, x being positive)
@@ -594,7 +651,9 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
     std::uint64_t x;
     int a, b;
   };
+  // Room for every leg of every cell, and for every leg kept below, is only claimed where used.
   std::vector<Found> found;
+  found.reserve(6 * cells.size());
   for (int cell : cells)
     for (int leg = 1; leg <= 6; ++leg) {
       const auto [u, v] = mesh.leg_nodes3(cell, leg);
@@ -616,16 +675,8 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
                           std::vector<int>& list) -> std::vector<int>& {
     return other_corners(mesh, set, u, v, list);
   };
-  // No node moves while the legs are reworked, and new cells take new numbers, so the quality of a
-  // cell, once worked out, holds to the end.
-  std::vector<double> qualities(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
-  const auto quality = [&](int cell) {
-    if (static_cast<std::size_t>(cell) >= qualities.size())
-      qualities.resize(mesh.cells() + 1, std::numeric_limits<double>::quiet_NaN());
-    double& q = qualities[cell];
-    if (std::isnan(q)) q = cell_quality(mesh, cell);
-    return q;
-  };
+  // No node moves while the legs are reworked.
+  const auto quality = [&](int cell) { return qualities(mesh, cell); };
   // The lists below keep their storage from one leg to the next.
   std::vector<int> ring, star, around;
   // The cone from w over the ring of a long leg u-v has the cells (u, a, b, w) and (v, a, b, w)
@@ -692,6 +743,8 @@ int scan_legs3(CompMesh& mesh, int region, double ratio, std::vector<int>& cells
   std::vector<Leg> weighed;
   std::vector<int> tries;
   std::vector<std::tuple<std::uint64_t, std::uint64_t, std::size_t>> keys;
+  weighed.reserve(found.size());
+  keys.reserve(found.size());
   for (const Found& f : by_end)
     if (std::exchange(lower_end[f.b], f.a) != f.a) {
       Leg leg{std::bit_cast<double>(f.x), 0, f.a, f.b};
@@ -826,7 +879,10 @@ GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentS
 void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
              const NodeFront3D& sizes, int first_node, std::vector<int>& cells) {
   const std::uint32_t start = elapsed_ms(0);
-  relax_region(context, mesh, shell.region, first_node, cells, 10);
+  // The qualities of the cells found after a relaxation serve the repairs that follow it, and the
+  // next relaxation.
+  Qualities qualities;
+  relax_region(context, mesh, shell.region, first_node, cells, 10, qualities);
   LegSet removed;
   for (int k = 0; k < 10; ++k) {
     for (int node = first_node; node <= mesh.nodes(); ++node)
@@ -835,11 +891,12 @@ void improve(const MeshingContext& context, CompMesh& mesh, const CompartmentShe
         mesh.SCALE[node] = sizes.size_at(mesh.POS[node]);
     removed.clear();
     const int limit = context.controls.cell_limit;
-    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit);
-    const int reworked = scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit);
+    const int flat = scan_flat_cells(mesh, shell.region, cells, removed, limit, qualities);
+    const int reworked =
+        scan_legs3(mesh, shell.region, 1.4 - 0.025 * k, cells, removed, limit, qualities);
     context.job.tick();
     if (flat + reworked == 0) break;
-    relax_region(context, mesh, shell.region, first_node, cells, 2);
+    relax_region(context, mesh, shell.region, first_node, cells, 2, qualities);
   }
   if (debug_level(DebugTopic::grid3))
     context.job.debug_print("RELAX_HOOKS3 TIME = %d MS\n", static_cast<int>(elapsed_ms(start)));
