@@ -862,7 +862,8 @@ enum class PlanOrder {
   worst_until_stuck,
   /// The same, but a segment is cut where its lift bends most, when it may be cut there; no cut
   /// leaves a triangle thinner on the surfaces than the one it divides, where that is a sliver,
-  /// and the triangles that cannot be cut are passed over rather than ending the refinement.
+  /// and the triangles that cannot be cut are passed over while the cuts elsewhere leave fewer
+  /// triangles too long.
   on_bends,
 };
 
@@ -1185,6 +1186,21 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
   };
   for (std::size_t t = 0; t < plan.triangles.size(); ++t) push(static_cast<int>(t));
+  // Past a triangle that cannot be cut, the cuts on bends go on in rounds, each of as many cuts as
+  // there were triangles too long when it began, while every round leaves fewer of them. About a
+  // steep band the plan then closes in on the band; where the surfaces ask for more than the cuts
+  // about stuck triangles can give, it would only grow, into shells that no front fills sooner.
+  std::vector<char> is_long;
+  std::size_t longs = 0, round_start = 0, round_left = 0;
+  const auto weigh = [&](int u) {
+    if (is_long.size() <= static_cast<std::size_t>(u)) is_long.resize(u + 1, 0);
+    const char now = too_long(u);
+    longs += now;
+    longs -= is_long[u];
+    is_long[u] = now;
+  };
+  if (order == PlanOrder::on_bends)
+    for (std::size_t t = 0; t < plan.triangles.size(); ++t) weigh(static_cast<int>(t));
   while (plan.points.size() < cap) {
     int t = -1;
     if (worst_first) {
@@ -1234,6 +1250,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
         // plan into strips of slivers. Cuts on bends that keep the triangles' shapes on the
         // surfaces go on elsewhere, and may yet open a way here.
         if (order == PlanOrder::worst_until_stuck) break;
+        if (!round_left) round_start = round_left = longs;
         continue;
       }
     }
@@ -1252,6 +1269,12 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     for (int u : touched) push(u);
     if (at_end != t) push(t);
+    if (order != PlanOrder::on_bends) continue;
+    for (int u : touched) weigh(u);
+    if (round_left && !--round_left) {
+      if (longs >= round_start) break;
+      round_start = round_left = longs;
+    }
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));
