@@ -131,7 +131,10 @@ struct LayeredMeshing {
 /// that is far enough from its ends and leaves no triangle thin both in plan and on the surfaces,
 /// and else halves it. Across a band far narrower than the plan's cells, where a surface rises
 /// steeply, the points then go onto the band's two rims, where its triangles are thin in plan but
-/// not on the surface.
+/// not on the surface. No cut, at a bend or halving, leaves a triangle thinner than 0.1 on the
+/// surfaces and thinner there than the one it divides, and a triangle that cannot be cut is passed
+/// over, for as long as each round of as many cuts as there are triangles too long leaves fewer of
+/// them.
 enum class SteepCuts { halves, bends };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size

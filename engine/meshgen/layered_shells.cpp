@@ -860,7 +860,10 @@ enum class PlanOrder {
   stack,
   /// Worst first, ending where the worst triangle left cannot be cut.
   worst_until_stuck,
-  /// The same, but a segment is cut where its lift bends most, when it may be cut there.
+  /// The same, but a segment is cut where its lift bends most, when it may be cut there; no cut
+  /// leaves a triangle thinner on the surfaces than the one it divides, where that is a sliver,
+  /// and the triangles that cannot be cut are passed over while the cuts elsewhere leave fewer
+  /// triangles too long.
   on_bends,
 };
 
@@ -1085,7 +1088,11 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     return std::isfinite(least) ? least : 0;
   };
   // Whether cutting a segment leaves a triangle thinner than kThinnest: in plan when it is
-  // halved; when it is cut at a bend, both in plan and on the surfaces.
+  // halved; when it is cut at a bend, both in plan and on the surfaces. On bends, a triangle
+  // thinner on the surfaces than the one it comes from, and thinner than kThinnest there, is a
+  // sliver too, however it is cut: a triangle small in plan that straddles a steep band stands
+  // on the surface as a needle, and halving such needles only makes more of them, on which the
+  // front fails.
   const auto leaves_sliver = [&](const Segment& cut, const std::optional<DPoint3>& cut_at) {
     double shape = 1;
     const DPoint3 middle =
@@ -1096,9 +1103,15 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
       const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
                     &apex = plan.points[c[(k + 2) % 3]];
+      const double before =
+          order == PlanOrder::on_bends ? lifted_shape(plan.patch[u], from, to, apex) : 0;
       for (const auto& [p, q] : {std::pair{&from, &middle}, std::pair{&middle, &to}}) {
         double own = plan_shape(*p, *q, apex);
-        if (cut_at) own = std::max(own, lifted_shape(plan.patch[u], *p, *q, apex));
+        if (cut_at || order == PlanOrder::on_bends) {
+          const double lifted = lifted_shape(plan.patch[u], *p, *q, apex);
+          if (lifted < std::min(kThinnest, before)) return true;
+          if (cut_at) own = std::max(own, lifted);
+        }
         shape = std::min(shape, own);
       }
     }
@@ -1173,6 +1186,21 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
   };
   for (std::size_t t = 0; t < plan.triangles.size(); ++t) push(static_cast<int>(t));
+  // Past a triangle that cannot be cut, the cuts on bends go on in rounds, each of as many cuts as
+  // there were triangles too long when it began, while every round leaves fewer of them. About a
+  // steep band the plan then closes in on the band; where the surfaces ask for more than the cuts
+  // about stuck triangles can give, it would only grow, into shells that no front fills sooner.
+  std::vector<char> is_long;
+  std::size_t longs = 0, round_start = 0, round_left = 0;
+  const auto weigh = [&](int u) {
+    if (is_long.size() <= static_cast<std::size_t>(u)) is_long.resize(u + 1, 0);
+    const char now = too_long(u);
+    longs += now;
+    longs -= is_long[u];
+    is_long[u] = now;
+  };
+  if (order == PlanOrder::on_bends)
+    for (std::size_t t = 0; t < plan.triangles.size(); ++t) weigh(static_cast<int>(t));
   while (plan.points.size() < cap) {
     int t = -1;
     if (worst_first) {
@@ -1218,9 +1246,11 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
         at_end = t;
       }
       if (!may_cut(cut)) {
-        // No cut elsewhere shortens what is longest now, and cuts about it only thin the plan
-        // into strips of slivers.
-        if (worst_first) break;
+        // No cut elsewhere shortens what is longest now, and halving about it only thins the
+        // plan into strips of slivers. Cuts on bends that keep the triangles' shapes on the
+        // surfaces go on elsewhere, and may yet open a way here.
+        if (order == PlanOrder::worst_until_stuck) break;
+        if (!round_left) round_start = round_left = longs;
         continue;
       }
     }
@@ -1239,6 +1269,12 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     for (int u : touched) push(u);
     if (at_end != t) push(t);
+    if (order != PlanOrder::on_bends) continue;
+    for (int u : touched) weigh(u);
+    if (round_left && !--round_left) {
+      if (longs >= round_start) break;
+      round_start = round_left = longs;
+    }
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));

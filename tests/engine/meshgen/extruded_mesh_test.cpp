@@ -681,7 +681,9 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
   // first, stopped at a triangle whose every cut would leave a sliver, with segments up to six
   // sizes long. At slope 100 with a bump on the upper side, the halved plan was short enough
   // everywhere. On both, the front failed on the surfaces' own plans and on one plan for all. Cut
-  // where the lift bends, the plan puts its points on the ramp's two rims.
+  // where the lift bends, the plan puts its points on the ramp's two rims, and goes on past the
+  // triangles it cannot cut there: stopping at the first left the volume under the ramp 7e-3 and
+  // 9e-3 too large.
   const auto ramp = [](int slope) {
     return "MAX(1, 2 - " + std::to_string(slope) + "*MAX(0, 0.05 - (y - 0.02 - 0.02*SIN(2*PI*x))))";
   };
@@ -690,12 +692,11 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
     std::string top;
     double exact, tolerance;
   } ramps[] = {
-      // 1.93 + 0.5 / slope; the plan's chords pass above the ramp's lower rim, and the plan is as
-      // coarse there as the refinement left it.
-      {"ngrid = 10", ramp(200), 1.9325, 1e-2},
+      // 1.93 + 0.5 / slope; the plan's chords pass above the ramp's lower rim.
+      {"ngrid = 10", ramp(200), 1.9325, 5e-3},
       // The bump adds 0.5 (pi / 40) erf(sqrt(10))^2.
       {"ngrid = 6", ramp(100) + " + 0.5*EXP(-40*((x - 0.5)^2 + (y - 0.5)^2))",
-       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 1.5e-2},
+       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 6e-3},
   };
   for (const auto& [controls, top, exact, tolerance] : ramps) {
     SCOPED_TRACE(top);

@@ -489,6 +489,22 @@ TEST(LayeredShells, SteepRefinementDividesBothSidesOfAPeriodicEdgeAlike) {
   }
 }
 
+TEST(LayeredShells, PlanCutOnBendsEndsWhenCutsPastStuckTrianglesStopShorteningIt) {
+  // The crest z = 1 + 5 exp(-20 (x - 1)^2) asks for more points along its flanks than cuts about
+  // the triangles that cannot be cut there can give. Going on past those triangles for as long as
+  // any other could be cut nearly quadrupled the plan, to 1619 points, without leaving fewer
+  // triangles too long.
+  PlanTriangulation plan = grid_plan(2, 2, 20, 20, [](double, double) { return 1; });
+  const auto crest = [](const DPoint3& p) { return 1 + 5 * std::exp(-20 * (p.x - 1) * (p.x - 1)); };
+  ExtrusionView steep;
+  steep.height = [&](int s, int, const DPoint3& p) { return s == 1 ? 0 : crest(p); };
+  steep.compartment = [](int, int) { return 1; };
+  const std::size_t before = plan.points.size();
+  refine_steep_plan(plan, steep, SteepCuts::bends);
+  EXPECT_GT(plan.points.size(), before);
+  EXPECT_LT(plan.points.size(), 2 * before);
+}
+
 TEST(LayeredShells, SteepRefinementDividesPlanEdgesBySurfaceSizesAndPeriodicOnesAlike) {
   // A ridge rising 4 for every 1 across the plan edges y = 0 and y = 1, with sizes of 0.4 on
   // the surfaces and of 0.1 in plan: lifted, every segment is shorter than 1.5 surface sizes, so
