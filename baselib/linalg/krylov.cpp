@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/vectors/random.h"
 
 namespace quorvex {
 namespace {
 
 constexpr int kNormType = 4;
+/// Seeds the shadow that stands in for a residual too sparse to copy. It is a numerical device,
+/// not a draw the script asked for, so it must not depend on the clock or on earlier draws.
+constexpr int kSparseShadowSeed = 1;
 /// Below this a pass over a vector takes less time than calling the pool.
 constexpr int kLengthWorthThreads = 30000;
 
@@ -649,12 +653,16 @@ void KrylovMethod::init_shadow(DVector& shadow, const DVector& r) const {
   // A nearly empty vector is soon orthogonal to the residual.
   const auto zeros = std::count(r.begin(), r.end(), 0.0);
   const bool too_sparse = zeros < r.len && zeros >= static_cast<int>(0.98 * r.len);
-  if (start_mode == SparseCGStart::ones)
+  if (start_mode == SparseCGStart::ones) {
     shadow.fill(1);
-  else if (start_mode == SparseCGStart::random || too_sparse)
+  } else if (start_mode == SparseCGStart::random) {
     shadow.random_fill(0, r_norm_);
-  else
+  } else if (too_sparse) {
+    RanTable generator{kSparseShadowSeed};
+    for (double& entry : shadow) entry = generator.next() * r_norm_;
+  } else {
     shadow = r;
+  }
 }
 
 double KrylovMethod::norm(const DVector& v) const { return v.norm(kNormType, window); }

@@ -208,6 +208,24 @@ TEST_F(SparseSolver, MeasuresTheSolutionOverItsWindowOnEveryWorker) {
     }
 }
 
+TEST_F(SparseSolver, APointLoadGivesTheSameBitsWhateverTheGeneratorHolds) {
+  // A right side of one nonzero is too sparse to serve as its own shadow; the stand-in must not
+  // come from the generator that the clock or the script's seed sets.
+  const SparseMatrix a = grid_laplacian(16, 0.1);
+  DVector b(a.rows);
+  b[40] = 1;
+  for (SparseCGMethod method : {lanczos, lanczos2, bicgstab}) {
+    configure(a, method, Precon::dinv);
+    DVector first;
+    for (int seed : {1, 2}) {
+      ranf_seed(seed);
+      ASSERT_TRUE(solver.cg(x, b)) << solver.label;
+      if (seed == 1) first = x;
+    }
+    for (int i = 1; i <= x.len; ++i) ASSERT_EQ(x[i], first[i]) << solver.label << " at " << i;
+  }
+}
+
 TEST_F(SparseSolver, SeesValuesChangedUnderAKeptPreconditioner) {
   SparseMatrix a = grid_laplacian(8);
   solver.set_matrix(a);
