@@ -20,7 +20,7 @@ from pathlib import Path
 from window.harness import failures, FRAMES, GUI, start_display
 from window.shell import (batch_list, edit_and_run, exit_in_file_questions, file_drops, help_page,
                           new_template, parse_error_in_include, preferences_restart, recent_files,
-                          two_questions, unwritable_folder)
+                          two_questions, unattended_opens, unwritable_folder)
 from window.editor import editor_font_and_colours, print_script, replace_dialog
 from window.jobs import (exit_while_paused, finish_items, finish_newton, status_panel,
                          stop_and_pause)
@@ -34,7 +34,7 @@ SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, u
              two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
              plot_file_viewer, plots_on_screen, movie_stop_key, editor_font_and_colours,
              finish_items, exit_while_paused, stop_movie, turn_while_meshing,
-             exit_in_file_questions, finish_newton)
+             exit_in_file_questions, finish_newton, unattended_opens)
 
 
 def stray_programs():

@@ -404,6 +404,36 @@ def help_page(env, work):
     session.exit("help")
 
 
+def unattended_opens(env, work):
+    """Under -S a drawing becomes a script, a surface a script that runs, and a text file opens;
+    each time the program then ends by itself, with no page left waiting for a user."""
+    # The unit cube, its sides in three groups.
+    block = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
+             "o block\ng side\nf 1 5 7 3\nf 2 4 8 6\nf 1 2 6 5\nf 3 7 8 4\n"
+             "g floor\nf 1 3 4 2\ng roof\nf 5 6 8 7\n")
+    for name in ("plate.dxf", "block.obj", "notes.txt"):
+        folder = work / Path(name).stem
+        folder.mkdir()
+        if name == "plate.dxf":
+            shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / name, folder)
+        else:
+            (folder / name).write_text(block if name == "block.obj" else "notes\n")
+        try:
+            run = subprocess.run(command(GUI, "-S", str(folder / name)), env=env,
+                                 timeout=scaled(120), capture_output=True, text=True,
+                                 errors="replace")
+        except subprocess.TimeoutExpired:
+            check(False, f"-S {name} ends by itself")
+            continue
+        check(run.returncode == 0, f"-S {name} ends by itself with status 0 (got {run.returncode})")
+        if name == "plate.dxf":
+            check("BOUNDARIES" in (folder / "plate.pde").read_text(errors="replace"),
+                  "-S plate.dxf writes the script for the drawing")
+        if name == "block.obj":
+            check(any((folder / "block_output").glob("*_log.txt")),
+                  "-S block.obj runs the script written for it")
+
+
 def edit_and_run(env, work):
     """The console program's answer; -S, and a user who edits, saves, runs and closes a script."""
     # The console program's answer.
