@@ -338,6 +338,13 @@ def stale_draft_trial(options, files, workroot):
     return faults
 
 
+def kill_moments(options, duration):
+    """(trial, moment) for each kill: one moment at random in each of equal slots of the run."""
+    spread = random.Random(options.seed)
+    return [(trial, duration * (trial + spread.random()) / options.kills)
+            for trial in range(options.kills)]
+
+
 def kill_trials(options, answers, files, settings, workroot):
     """Kills the writer at moments spread over an uninterrupted run; the faults found."""
     sandbox = Sandbox(workroot / "timing", options.program, options.time_limit)
@@ -346,9 +353,8 @@ def kill_trials(options, answers, files, settings, workroot):
     duration = time.monotonic() - began
     print(f"an uninterrupted writer takes {duration:.2f} s", flush=True)
 
-    faults, spread = [], random.Random(options.seed)
-    for trial in range(options.kills):
-        moment = duration * (trial + spread.random()) / options.kills
+    faults = []
+    for trial, moment in kill_moments(options, duration):
         folder = workroot / f"kill{trial}"
         sandbox = Sandbox(folder, options.program, options.time_limit)
         if trial % 2:  # half of the trials find the files of an earlier complete run in place
@@ -450,9 +456,8 @@ def window_trials(options, answers, workroot):
             return {text.replace(str(reference.folder), str(sandbox.folder)) for text in whole}
         print(f"an uninterrupted window run takes {duration:.2f} s", flush=True)
 
-        faults, spread = [], random.Random(options.seed)
-        for trial in range(options.kills):
-            moment = duration * (trial + spread.random()) / options.kills
+        faults = []
+        for trial, moment in kill_moments(options, duration):
             folder = workroot / f"window_kill{trial}"
             sandbox = WindowSandbox(folder, options.program, options.time_limit)
             sandbox.place_settings(WINDOW_SETTINGS)
