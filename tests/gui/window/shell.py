@@ -432,6 +432,16 @@ def unattended_opens(env, work):
         if name == "block.obj":
             check(any((folder / "block_output").glob("*_log.txt")),
                   "-S block.obj runs the script written for it")
+    # A script of the same name is kept: nobody was there to agree to replace it.
+    folder = work / "kept"
+    folder.mkdir()
+    shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / "plate.dxf", folder)
+    (folder / "plate.pde").write_text("mine\n")
+    run = subprocess.run(command(GUI, "-S", str(folder / "plate.dxf")), env=env,
+                         timeout=scaled(120), capture_output=True, text=True, errors="replace")
+    check(run.returncode == 1 and (folder / "plate.pde").read_text() == "mine\n",
+          f"-S plate.dxf keeps a script of the same name and ends with status 1 "
+          f"(got {run.returncode})")
 
 
 def edit_and_run(env, work):
