@@ -16,8 +16,8 @@ quorvex-batch), obj (a surface mesh imported by a three-dimensional script and f
 tetrahedra), objopen (a surface mesh opened as the window program opens one: read_input writes the
 script for it, which then runs), window (the window program itself, quorvex-gui beside
 quorvex-batch, on a virtual display: the settings with every chapter it reads, a script opened
-in its editor and run, a drawing and a surface that it converts to scripts and runs, and a table
-read into a text page), viewer (plot files opened in the window program's viewer on a display of
+in its editor and run, a drawing and a surface that it converts to scripts (the surface's then
+runs), and a table read into a text page), viewer (plot files opened in the window program's viewer on a display of
 its own: each waits until the program has drawn the file and gone idle, steps through a few frames,
 and is then closed from its menu; a program that never goes idle, or does not close, hangs).
 """
@@ -245,7 +245,7 @@ def cases(kind: str):
         for script in ("poisson_square.pde", "heating_wire.pde"):
             yield Case(kind, steady, script, script, program="quorvex-gui")
         # What the window program opens by itself: a drawing and a surface, converted to scripts
-        # that then run, and a file of any other kind, read into a text page.
+        # (the surface's then runs), and a file of any other kind, read into a text page.
         data = ROOT / "tests/engine/exchange/data"
         yield Case(kind, data, "plate.dxf", "plate.dxf", program="quorvex-gui")
         yield Case(kind, data, "block.obj", "block.obj", extra={"block.obj": BLOCK_OBJ},
