@@ -107,8 +107,9 @@ void Application::open_named_file() {
   const std::string& path = options.path;
   PageStack* pages = notebook();
   const std::string extension = upper_extension(path);
-  // Told to run what it opens and then end: a page that nothing runs must not keep it waiting.
-  const bool unattended = options.run_on_open && options.exit_when_done;
+  // Run with no window and told to end: a page that nothing runs must not keep it waiting. With
+  // the window (-Q, -X) the page stays for the user.
+  const bool unattended = options.silent && options.run_on_open && options.exit_when_done;
   if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
     const bool opened = open_routed(path, OpenRoute::drop);
     if (options.view_file || !unattended) return;

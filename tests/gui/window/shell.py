@@ -432,6 +432,15 @@ def unattended_opens(env, work):
         if name == "block.obj":
             check(any((folder / "block_output").glob("*_log.txt")),
                   "-S block.obj runs the script written for it")
+    # With the window, run and quit when done (-Q), a text page stays for the user.
+    process = subprocess.Popen(command(GUI, "-Q", str(work / "notes" / "notes.txt")), env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        process.wait(timeout=scaled(5))
+        check(False, "-Q notes.txt keeps its page open for the user")
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
     # A script of the same name is kept: nobody was there to agree to replace it.
     folder = work / "kept"
     folder.mkdir()
