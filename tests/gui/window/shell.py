@@ -437,10 +437,12 @@ def unattended_opens(env, work):
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         process.wait(timeout=scaled(5))
-        check(False, "-Q notes.txt keeps its page open for the user")
+        stayed = False
     except subprocess.TimeoutExpired:
+        stayed = True
         process.kill()
         process.wait()
+    check(stayed, "-Q notes.txt keeps its page open for the user")
     # A script of the same name is kept: nobody was there to agree to replace it.
     folder = work / "kept"
     folder.mkdir()
