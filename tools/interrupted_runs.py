@@ -16,6 +16,11 @@ kill   starts the writing run and sends SIGKILL at moments spread over it, then 
        the writer must remove, and other files of like names, which it must keep;
 cuts   puts complete files cut at chosen lengths (as a kill would leave a file written in place)
        where the reading scripts and the viewer's reader look for them;
+window kills the window program (quorvex-gui beside the program given, on a virtual display)
+       while it runs the writing script from a settings file with every chapter the window
+       program keeps (editor font and colours, window place, recent files), then checks that the
+       settings file is whole and that the next window run reads it, answers right and leaves no
+       draft; then cuts that settings file at chosen lengths for the window program to read;
 disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
        in a read-only one (a tmpfs remounted read-only), in a folder without write permission and
        over files protected from writing (as nobody when this is root); it skips what this
@@ -37,6 +42,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from virtual_display import start_display
 
 SKIPPED = 77
 
@@ -331,6 +338,13 @@ def stale_draft_trial(options, files, workroot):
     return faults
 
 
+def kill_moments(options, duration):
+    """(trial, moment) for each kill: one moment at random in each of equal slots of the run."""
+    spread = random.Random(options.seed)
+    return [(trial, duration * (trial + spread.random()) / options.kills)
+            for trial in range(options.kills)]
+
+
 def kill_trials(options, answers, files, settings, workroot):
     """Kills the writer at moments spread over an uninterrupted run; the faults found."""
     sandbox = Sandbox(workroot / "timing", options.program, options.time_limit)
@@ -339,9 +353,8 @@ def kill_trials(options, answers, files, settings, workroot):
     duration = time.monotonic() - began
     print(f"an uninterrupted writer takes {duration:.2f} s", flush=True)
 
-    faults, spread = [], random.Random(options.seed)
-    for trial in range(options.kills):
-        moment = duration * (trial + spread.random()) / options.kills
+    faults = []
+    for trial, moment in kill_moments(options, duration):
         folder = workroot / f"kill{trial}"
         sandbox = Sandbox(folder, options.program, options.time_limit)
         if trial % 2:  # half of the trials find the files of an earlier complete run in place
@@ -367,6 +380,120 @@ def kill_trials(options, answers, files, settings, workroot):
         if not found and not options.keep:
             shutil.rmtree(folder)
     return faults
+
+
+# ----------------------------------------------------------------------------- the window program
+
+# Every chapter that the window program keeps in the settings, with a full ring of recent files.
+WINDOW_SETTINGS = ("[CONSOLIDATE_OUTPUT] 0\n[EDITFONT] 12 400 1 \"Mono Sans\"\n[EDITCOLORS]\n"
+                   "  0 0 0\n  10 20 30\n  255 0 255\n  1 2 3\n[THREADS] 1\n"
+                   "[REMEMBERWINDOW] 1\n[WINDOW] 10 20 640 480\n[DIR] \"/tmp/some folder\"\n"
+                   "[AUTOLOADMESH] 0\n[AUTOTRANSFER] 0\n[RECENTFILES] 20\n"
+                   + "".join(f'"/home/u/job{k}.pde"\n' for k in range(20)))
+
+
+class WindowSandbox(Sandbox):
+    """A sandbox whose runs are the window program's, unattended on a display."""
+
+    display = None
+
+    def command(self, name):
+        return [str(Path(self.program).with_name("quorvex-gui")), "-S", "-T1", f"{name}.pde"]
+
+    def environment(self):
+        return dict(super().environment(), DISPLAY=self.display)
+
+    def place_settings(self, text):
+        self.settings.parent.mkdir(parents=True, exist_ok=True)
+        self.settings.write_text(text)
+
+
+def window_run_fault(sandbox, answers, complete):
+    """Runs the writer in the window program from the settings in place; what is wrong."""
+    status, shown, values = sandbox.run("writer")
+    found = [fault] if (fault := verdict("window writer", status, shown, values,
+                                         answers["writer"])) else []
+    if "Corrupt" in shown:
+        found.append("the window program finds the settings corrupt")
+    if fault := settings_fault(sandbox, complete):
+        found.append(fault)
+    found += [f"draft {name} is left after a complete window run" for name in drafts_left(sandbox)]
+    return found
+
+
+def window_trials(options, answers, workroot):
+    """Kills the window program at moments spread over its run, then cuts its settings file; the
+    faults found and whether the checks ran."""
+    gui = Path(options.program).with_name("quorvex-gui")
+    if not gui.exists() or not shutil.which("Xvfb"):
+        print("skip window: no quorvex-gui beside the program, or no Xvfb", flush=True)
+        return [], False
+    server, display = start_display("-noreset")
+    if server is None:
+        print("skip window: no virtual display could be started", flush=True)
+        return [], False
+    WindowSandbox.display = display
+    try:
+        reference = WindowSandbox(workroot / "window_reference", options.program,
+                                  options.time_limit)
+        reference.place_settings(WINDOW_SETTINGS)
+        began = time.monotonic()
+        status, shown, values = reference.run("writer")
+        duration = time.monotonic() - began
+        if fault := verdict("window writer", status, shown, values, answers["writer"]):
+            print(f"FAIL the uninterrupted window program: {fault}", flush=True)
+            return [fault], True
+        # The settings as placed, as a run writes them at its start (the console program's
+        # run writes the same), and as a whole window run leaves them, with its script at the
+        # head of the recent files: in the reference's folder, to be moved to each trial's.
+        whole = [WINDOW_SETTINGS, reference.settings.read_text()]
+        console = Sandbox(workroot / "window_console", options.program, options.time_limit)
+        WindowSandbox.place_settings(console, WINDOW_SETTINGS)
+        console.run("writer")
+        whole.append(console.settings.read_text())
+
+        def complete(sandbox):
+            return {text.replace(str(reference.folder), str(sandbox.folder)) for text in whole}
+        print(f"an uninterrupted window run takes {duration:.2f} s", flush=True)
+
+        faults = []
+        for trial, moment in kill_moments(options, duration):
+            folder = workroot / f"window_kill{trial}"
+            sandbox = WindowSandbox(folder, options.program, options.time_limit)
+            sandbox.place_settings(WINDOW_SETTINGS)
+            process = sandbox.start("writer")
+            time.sleep(moment)
+            process.send_signal(signal.SIGKILL)
+            process.communicate()
+            found = [fault] if (fault := settings_fault(sandbox, complete(sandbox))) else []
+            found += window_run_fault(sandbox, answers, complete(sandbox))
+            print(f"{'FAIL' if found else 'ok  '} window killed at {moment:.3f} s",
+                  *("\n  " + f for f in found), flush=True)
+            faults += found
+            if not found and not options.keep:
+                shutil.rmtree(folder)
+
+        # A cut settings file is read, or discarded with a message; the run goes on either way,
+        # and writes settings that the next run reads whole.
+        data = reference.settings.read_text()
+        for length in cut_lengths(len(data), options.cuts):
+            folder = workroot / f"window_cut{length}"
+            sandbox = WindowSandbox(folder, options.program, options.time_limit)
+            sandbox.place_settings(data[:length])
+            status, shown, values = sandbox.run("writer")
+            found = [fault] if (fault := verdict("window writer", status, shown, values,
+                                                 answers["writer"])) else []
+            written = sandbox.settings.read_text() if sandbox.settings.exists() else ""
+            found += window_run_fault(sandbox, answers, complete(sandbox) | {written})
+            print(f"{'FAIL' if found else 'ok  '} window settings cut to {length} of "
+                  f"{len(data)} bytes", *("\n  " + f for f in found), flush=True)
+            faults += [f"window settings cut to {length}: {f}" for f in found]
+            if not found and not options.keep:
+                shutil.rmtree(folder)
+        return faults, True
+    finally:
+        server.terminate()
+        server.wait()
 
 
 # ----------------------------------------------------------------------------- cuts
@@ -581,7 +708,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program", type=os.path.abspath, help="the quorvex-batch to run")
-    parser.add_argument("checks", nargs="+", choices=["kill", "cuts", "disk"])
+    parser.add_argument("checks", nargs="+", choices=["kill", "cuts", "window", "disk"])
     parser.add_argument("--kills", type=int, default=20, help="moments at which to kill")
     parser.add_argument("--seed", type=int, default=1, help="where in its slot each kill falls")
     parser.add_argument("--cuts", type=int, default=4, help="cuts spread over each file")
@@ -593,7 +720,7 @@ def main():
         workroot = options.keep or Path(temporary)
         workroot.mkdir(parents=True, exist_ok=True)
         faults, ran = [], 0
-        if {"kill", "cuts"} & set(options.checks):
+        if {"kill", "cuts", "window"} & set(options.checks):
             answers, files, settings = references(options.program, workroot / "reference",
                                                   options.time_limit)
             if "kill" in options.checks:
@@ -603,6 +730,10 @@ def main():
             if "cuts" in options.checks:
                 faults += cut_trials(options, answers, files, settings, workroot)
                 ran += 1
+            if "window" in options.checks:
+                found, window_ran = window_trials(options, answers, workroot)
+                faults += found
+                ran += window_ran
         if "disk" in options.checks:
             found, disk_ran = disk_trials(options, workroot)
             faults += found

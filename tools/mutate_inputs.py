@@ -15,8 +15,9 @@ user's preference file), dxf and plot (a drawing and plot files, read by read_in
 quorvex-batch), obj (a surface mesh imported by a three-dimensional script and filled with
 tetrahedra), objopen (a surface mesh opened as the window program opens one: read_input writes the
 script for it, which then runs), window (the window program itself, quorvex-gui beside
-quorvex-batch, on a virtual display: the settings with every chapter it reads, and a script opened
-in its editor and run), viewer (plot files opened in the window program's viewer on a display of
+quorvex-batch, on a virtual display: the settings with every chapter it reads, a script opened
+in its editor and run, a drawing and a surface that it converts to scripts (the surface's then
+runs), and a table read into a text page), viewer (plot files opened in the window program's viewer on a display of
 its own: each waits until the program has drawn the file and gone idle, steps through a few frames,
 and is then closed from its menu; a program that never goes idle, or does not close, hangs).
 """
@@ -243,6 +244,13 @@ def cases(kind: str):
                        program="quorvex-gui", switches=switches)
         for script in ("poisson_square.pde", "heating_wire.pde"):
             yield Case(kind, steady, script, script, program="quorvex-gui")
+        # What the window program opens by itself: a drawing and a surface, converted to scripts
+        # (the surface's then runs), and a file of any other kind, read into a text page.
+        data = ROOT / "tests/engine/exchange/data"
+        yield Case(kind, data, "plate.dxf", "plate.dxf", program="quorvex-gui")
+        yield Case(kind, data, "block.obj", "block.obj", extra={"block.obj": BLOCK_OBJ},
+                   program="quorvex-gui")
+        yield Case(kind, EXAMPLES / "language", "tables.tbl", "tables.tbl", program="quorvex-gui")
     elif kind in ("plot", "viewer"):
         for folder, script in PLOT_SEEDS:
             stem = script[:-4]

@@ -177,6 +177,43 @@ double build_newton_system(SolveRun& run) {
   return f0;
 }
 
+/// The modes whose sources do not balance on a level field: every field at the mean of its
+/// values, its higher-order weights zero. No flux flows there but for rounding, so a steep start
+/// cannot hide an imbalance among its fluxes of both signs. Leaves the solution as it was, and its
+/// Newton system's right-hand side, reduced and scaled.
+std::vector<LevelMode> unbalanced_on_a_level(SolveRun& run, const std::vector<char>& is_value) {
+  PDEData& problem = run.problem;
+  MasterMatrix& master = run.assembly.master;
+  SolutionSet& solution = problem.solution();
+  DVector now;
+  master.gather_unknowns(now, solution.values, solution.global_values, problem.constraint_values);
+  std::vector<double> mean(problem.var_count() + 1);
+  std::vector<int> count(mean.size());
+  for (int k = 1; k <= master.nM; ++k)
+    if (is_value[k]) {
+      mean[master.variable_list[k]] += now[k];
+      ++count[master.variable_list[k]];
+    }
+  const DVector2 values = solution.values;
+  for (int k = 1; k <= master.nM; ++k) {
+    const int v = master.variable_list[k];
+    solution.values[v][master.coefficient_list[k]] =
+        is_value[k] ? mean[v] / std::max(count[v], 1) : 0;
+  }
+  loading::close_ties(run.assembly, solution.values);
+  fit::solution_changed(problem);
+  residual_merit(run);
+  master.solve_boundary();
+  master.scale_rhs();
+  std::vector<LevelMode> unbalanced = unbalanced_total_modes(master, is_value);
+  solution.values = values;
+  fit::solution_changed(problem);
+  residual_merit(run);
+  master.solve_boundary();
+  master.scale_rhs();
+  return unbalanced;
+}
+
 /// Whether the steps have met no residual: a variable's total over a part, which no change of the
 /// solution moved at the start though its sources did not balance, still stays where it is. A
 /// reaction or condition that vanishes near the start, or sets in only beyond it, holds the total
@@ -190,6 +227,19 @@ bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_a
                                 fixed_total_modes(master, value_unknowns(run.problem, master)),
                                 std::back_inserter(still));
   return !still.empty();
+}
+
+/// The modes that nothing holds at the start whose sources do not balance, in the residual there
+/// or on a level field. Leaves the Newton system at the start as it was.
+std::vector<LevelMode> unbalanced_at_the_start(SolveRun& run) {
+  const MasterMatrix& master = run.assembly.master;
+  const std::vector<char> is_value = value_unknowns(run.problem, master);
+  std::vector<LevelMode> unbalanced = unbalanced_total_modes(master, is_value);
+  if (fixed_total_modes(master, is_value).empty()) return unbalanced;
+  const std::vector<LevelMode> on_a_level = unbalanced_on_a_level(run, is_value);
+  std::vector<LevelMode> either;
+  std::ranges::set_union(unbalanced, on_a_level, std::back_inserter(either));
+  return either;
 }
 
 }  // namespace
@@ -302,8 +352,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     const bool loosen = step > 1 && controls.degradecg > 0;
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
     const double f0 = build_newton_system(run);
-    if (step == 1)
-      unbalanced_at_start = unbalanced_total_modes(master, value_unknowns(problem, master));
+    if (step == 1) unbalanced_at_start = unbalanced_at_the_start(run);
     solved = run.solve(set.number);
     master.unscale_solution();
     const DVector direction = master.u;

@@ -107,8 +107,21 @@ void Application::open_named_file() {
   const std::string& path = options.path;
   PageStack* pages = notebook();
   const std::string extension = upper_extension(path);
+  // Run with no window and told to end: a page that nothing runs must not keep it waiting. With
+  // the window (-Q, -X) the page stays for the user.
+  const bool unattended = options.silent && options.run_on_open && options.exit_when_done;
   if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
-    open_routed(path, OpenRoute::drop);
+    const bool opened = open_routed(path, OpenRoute::drop);
+    if (options.view_file || !unattended) return;
+    // The script written for a surface runs as it is, as a named script would; the one written
+    // for a drawing is a template that a user completes.
+    PageItem* page = opened ? pages->selected_page() : nullptr;
+    if (extension == ".OBJ" && page && page->kind == PageKind::script) {
+      pages->run_job(page, false);
+      return;
+    }
+    if (!opened) front_end_.note_failure();
+    pages->exit_all();
     return;
   }
   if (options.open_script && upper_extension(path) == ".PDE") {
@@ -122,6 +135,7 @@ void Application::open_named_file() {
     if (options.run_on_open) pages->run_job(page, false);
   } else {
     pages->create_job(path, PageKind::text);
+    if (unattended) pages->exit_all();
   }
 }
 

@@ -209,6 +209,11 @@ bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answ
 }
 
 void continuedlg(wxWindow* parent, Text caption, Text message) {
+  // Unattended, nobody could answer a box nobody sees: the run goes on, and says why.
+  if (launch_options().no_dialogs) {
+    say_unboxed("Warning", caption, message);
+    return;
+  }
   if (ask(parent, caption, message, BoxStyle::question, false, {"Continue", "Edit", ""}) == 2)
     throw RTException::from_code(stop_quit);
 }
@@ -220,7 +225,8 @@ int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text lab
   return code == 1 || code == 2 ? code : 3;
 }
 
-void get_double(double& value, Text caption, Text prompt) {
+bool get_double(double& value, Text caption, Text prompt) {
+  if (launch_options().no_dialogs) return false;
   auto body = [&] {
     hide_about();
     char text[64];
@@ -243,6 +249,7 @@ void get_double(double& value, Text caption, Text prompt) {
     task_list().run(TaskCode::getdouble, TaskArgs{.p1 = &value,
                                                   .p2 = const_cast<std::string*>(&caption),
                                                   .p3 = const_cast<std::string*>(&prompt)});
+  return true;
 }
 
 void close_boxes_of(int thread_number) {

@@ -25,7 +25,7 @@ inline constexpr int kBoxClosed = 3;
 using Text = const std::string&;
 
 // A null parent stands for the main window; an empty caption for the product name. Under -S the
-// boxes answer at once, except `continuedlg` and `get_double`.
+// boxes answer at once with their default: nobody is there to answer them.
 
 /// Under -S, where no box is shown: "KIND: CAPTION: MESSAGE" on standard error.
 void say_unboxed(Text kind, Text caption, Text message);
@@ -37,12 +37,14 @@ void errordlg(wxWindow* parent, Text caption, Text message, bool centred_on_pare
 /// True when YES was pressed.
 bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answer,
                 BoxStyle style = BoxStyle::question, bool centred_on_parent = false);
-/// Throws `stop_quit` on Edit; any other answer, also a box closed, returns.
+/// Throws `stop_quit` on Edit; any other answer, also a box closed, returns. Under -S it says the
+/// message on the error stream and returns.
 void continuedlg(wxWindow* parent, Text caption, Text message);
 /// 1 or 2 for the first two buttons, 3 otherwise; 0 under -S.
 int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text label2, Text label3);
 /// Asks for a number until the text is one; closing the box leaves `value` unchanged. Any thread.
-void get_double(double& value, Text caption, Text prompt);
+/// False, and nothing asked, under -S.
+bool get_double(double& value, Text caption, Text prompt);
 
 /// Main-thread bodies that show an engine thread's box without waiting (p1 the request), and
 /// remove it once answered.

@@ -26,10 +26,15 @@ std::string upper(std::string text) {
   return text;
 }
 
-/// Asks before a converted script replaces one on disk. An open page of that script is closed
-/// without a question, and the new page opens once it has gone.
+/// Asks before a converted script replaces one on disk; under -S it keeps it. An open page of that
+/// script is closed without a question, and the new page opens once it has gone.
 bool may_replace(const std::string& target, OpenRoute route) {
   if (!std::filesystem::exists(target)) return true;
+  // Unattended, nobody can say yes: the script on disk may be the user's own work, so it stays.
+  if (launch_options().no_dialogs) {
+    say_unboxed("ERROR", "", "Target PDE file exists, not replaced: " + target);
+    return false;
+  }
   const std::string question = route == OpenRoute::drop
                                    ? "Target PDE file exists :\n" + target + "\nOverwrite?"
                                    : std::string("Target PDE file exists.  Overwrite?");

@@ -38,8 +38,7 @@ int GuiFrontEnd::yesnodlg(Text caption, Text message, Text label1, Text label2, 
 }
 
 bool GuiFrontEnd::get_double(double& value, Text caption, Text prompt) {
-  gui::get_double(value, caption, prompt);
-  return true;
+  return gui::get_double(value, caption, prompt);
 }
 
 bool GuiFrontEnd::start_batch_entry(Text path, JobState& master) {

@@ -4,6 +4,9 @@
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
+#include <utility>
+
+#include "engine/host/launch_options.h"
 #include "gui/shell/dialogs.h"
 #include "tests/gui/toolkit.h"
 
@@ -24,6 +27,7 @@ TEST(DialogWindow, AQuestionOutlivesThePageThatAsksIt) {
   wxWeakRef<wxPanel> page(new wxPanel(frame));
   frame->Show();
   bool box_survived = false;
+  const bool unattended = std::exchange(launch_options().no_dialogs, false);
   wxTheApp->CallAfter([&] {
     wxDialog* box = open_modal_box();
     ASSERT_NE(box, nullptr);
@@ -33,10 +37,33 @@ TEST(DialogWindow, AQuestionOutlivesThePageThatAsksIt) {
     if (kept) kept->EndModal(1);  // Continue
   });
   continuedlg(page, "Question", "Go on?");
+  launch_options().no_dialogs = unattended;
   EXPECT_FALSE(page);
   EXPECT_TRUE(box_survived);
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
+}
+
+// Unattended, nobody could answer: the questions that wait for a user take their default at once,
+// and no box is left open. Any box would be answered here, so a test that hung before passes.
+TEST(DialogWindow, UnattendedQuestionsTakeTheirDefault) {
+  NEED_TOOLKIT();
+  ASSERT_TRUE(launch_options().no_dialogs);
+  bool box_shown = false;
+  const auto close_any_box = [&] {
+    if (wxDialog* box = open_modal_box()) {
+      box_shown = true;
+      box->EndModal(wxID_CANCEL);
+    }
+  };
+  wxTheApp->CallAfter(close_any_box);
+  double value = 2.5;
+  EXPECT_FALSE(get_double(value, "Input", "A number:"));
+  EXPECT_EQ(value, 2.5);
+  wxTheApp->CallAfter(close_any_box);
+  EXPECT_NO_THROW(continuedlg(nullptr, "Warning", "Go on?"));
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(box_shown);
 }
 
 }  // namespace

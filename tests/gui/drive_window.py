@@ -17,10 +17,10 @@ import shutil
 import sys
 import tempfile
 from pathlib import Path
-from window.harness import failures, FRAMES, GUI, start_display
+from window.harness import check, failures, FRAMES, GUI, start_display
 from window.shell import (batch_list, edit_and_run, exit_in_file_questions, file_drops, help_page,
                           new_template, parse_error_in_include, preferences_restart, recent_files,
-                          two_questions, unwritable_folder)
+                          two_questions, unattended_opens, unwritable_folder)
 from window.editor import editor_font_and_colours, print_script, replace_dialog
 from window.jobs import (exit_while_paused, finish_items, finish_newton, status_panel,
                          stop_and_pause)
@@ -34,7 +34,7 @@ SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, u
              two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
              plot_file_viewer, plots_on_screen, movie_stop_key, editor_font_and_colours,
              finish_items, exit_while_paused, stop_movie, turn_while_meshing,
-             exit_in_file_questions, finish_newton)
+             exit_in_file_questions, finish_newton, unattended_opens)
 
 
 def stray_programs():
@@ -47,10 +47,26 @@ def stray_programs():
             continue
 
 
+def sanitizer_options(reports):
+    """The environment's sanitizer options, each also told to write its reports into `reports`:
+    a report from any run of either program, whatever the scenario checks, fails the test."""
+    options = {}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+        given = os.environ.get(name, "")
+        options[name] = (given + ":" if given else "") + f"log_path={reports / name[:4].lower()}"
+    return options
+
+
+def sanitizer_reports(reports):
+    return sorted(path for path in reports.iterdir() if path.stat().st_size > 0)
+
+
 def main():
     server, display = start_display()
     work = Path(tempfile.mkdtemp(prefix="quorvex-gui-"))
-    env = dict(os.environ, DISPLAY=display, HOME=str(work / "home"))
+    reports = work / "sanitizer-reports"
+    reports.mkdir()
+    env = dict(os.environ, DISPLAY=display, HOME=str(work / "home"), **sanitizer_options(reports))
     (work / "home").mkdir()
     only = os.environ.get("QUORVEX_ONLY", "")
     try:
@@ -73,6 +89,9 @@ def main():
                     os.kill(stray, 9)
                 if trial < 3:
                     del failures[before:]
+        for report in sanitizer_reports(reports):
+            check(False, f"no sanitizer report ({report.name}):\n"
+                  + report.read_text(errors="replace")[:4000])
     finally:
         server.terminate()
         server.wait()

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/solve/measure.h"
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/captured_log.h"
@@ -192,12 +194,23 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
       {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
        "equations div((1 + u^2)*grad(u)) + pi^2*cos(pi*x) = 0",
        "FALL", 2},
+      // The same from a steep start, and a balanced source that is not symmetric.
+      {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
+       "initial values u = 30*x equations div((1 + u^2)*grad(u)) + pi^2*cos(pi*x) = 0",
+       "FALL", 2},
+      {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
+       "initial values u = 30*x equations div((1 + u^2)*grad(u)) + exp(x) - exp(1) + 1 = 0",
+       "FALL", (std::exp(1.0) - 3) / 2},
   };
   const auto square = [](const std::string& definitions_and_equation) {
     return "variables u definitions level = val(u, 0.5, 0.5) " + definitions_and_equation;
   };
-  // From a start that is not level, the first system holds the level, though nothing does.
-  for (const std::string& start : {std::string{}, std::string{"initial values u = 3 + x "}}) {
+  // From a start that is not level, the first system holds the level, though nothing does. From
+  // a steep one, fluxes of both signs dwarf the source, and the steps ran the level off to
+  // -1.7e10, where they settled and reported success.
+  for (const std::string& start : {std::string{}, std::string{"initial values u = 3 + x "},
+                                   std::string{"initial values u = 30*x "},
+                                   std::string{"initial values u = 20*sin(6*pi*x) "}}) {
     SquareProblem run{square(start + fails), 8};
     const RTException fault = testing_support::raised_by([&] { run.solve(); });
     EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),

@@ -404,6 +404,57 @@ def help_page(env, work):
     session.exit("help")
 
 
+def unattended_opens(env, work):
+    """Under -S a drawing becomes a script, a surface a script that runs, and a text file opens;
+    each time the program then ends by itself, with no page left waiting for a user."""
+    # The unit cube, its sides in three groups.
+    block = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
+             "o block\ng side\nf 1 5 7 3\nf 2 4 8 6\nf 1 2 6 5\nf 3 7 8 4\n"
+             "g floor\nf 1 3 4 2\ng roof\nf 5 6 8 7\n")
+    for name in ("plate.dxf", "block.obj", "notes.txt"):
+        folder = work / Path(name).stem
+        folder.mkdir()
+        if name == "plate.dxf":
+            shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / name, folder)
+        else:
+            (folder / name).write_text(block if name == "block.obj" else "notes\n")
+        try:
+            run = subprocess.run(command(GUI, "-S", str(folder / name)), env=env,
+                                 timeout=scaled(120), capture_output=True, text=True,
+                                 errors="replace")
+        except subprocess.TimeoutExpired:
+            check(False, f"-S {name} ends by itself")
+            continue
+        check(run.returncode == 0, f"-S {name} ends by itself with status 0 (got {run.returncode})")
+        if name == "plate.dxf":
+            check("BOUNDARIES" in (folder / "plate.pde").read_text(errors="replace"),
+                  "-S plate.dxf writes the script for the drawing")
+        if name == "block.obj":
+            check(any((folder / "block_output").glob("*_log.txt")),
+                  "-S block.obj runs the script written for it")
+    # With the window, run and quit when done (-Q), a text page stays for the user.
+    process = subprocess.Popen(command(GUI, "-Q", str(work / "notes" / "notes.txt")), env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        process.wait(timeout=scaled(5))
+        stayed = False
+    except subprocess.TimeoutExpired:
+        stayed = True
+        process.kill()
+        process.wait()
+    check(stayed, "-Q notes.txt keeps its page open for the user")
+    # A script of the same name is kept: nobody was there to agree to replace it.
+    folder = work / "kept"
+    folder.mkdir()
+    shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / "plate.dxf", folder)
+    (folder / "plate.pde").write_text("mine\n")
+    run = subprocess.run(command(GUI, "-S", str(folder / "plate.dxf")), env=env,
+                         timeout=scaled(120), capture_output=True, text=True, errors="replace")
+    check(run.returncode == 1 and (folder / "plate.pde").read_text() == "mine\n",
+          f"-S plate.dxf keeps a script of the same name and ends with status 1 "
+          f"(got {run.returncode})")
+
+
 def edit_and_run(env, work):
     """The console program's answer; -S, and a user who edits, saves, runs and closes a script."""
     # The console program's answer.
