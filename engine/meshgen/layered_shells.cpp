@@ -410,12 +410,13 @@ class ShellBuilder {
   void curve_cross_legs(int layer, int a, int b) {
     const int la = node(layer, a), lb = node(layer, b);
     const int ua = node(layer + 1, a), ub = node(layer + 1, b);
+    // Where the layer is pinched at an end, the crossing legs are the surfaces' own.
+    if (la == ua || lb == ub) return;
     const DPoint3 bend = (bend_of(la, lb) + bend_of(ua, ub)) * 0.5;
     if (!(norm(bend) > 0)) return;
     for (const auto& [p, q] : {std::pair{la, ub}, std::pair{ua, lb}})
-      if (p != q)
-        result_.curved_legs.try_emplace(std::minmax(p, q),
-                                        (target_.POS[p] + target_.POS[q]) * 0.5 + bend);
+      result_.curved_legs.try_emplace(std::minmax(p, q),
+                                      (target_.POS[p] + target_.POS[q]) * 0.5 + bend);
   }
 
   /// The mean unit normal of the two triangles of a surface at an inner plan segment.
