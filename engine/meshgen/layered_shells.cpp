@@ -343,6 +343,8 @@ class ShellBuilder {
         for (int on : shared ? std::vector{layer, layer + 1} : std::vector{s}) {
           for (int k = 0; k < 3; ++k) curve_surface_leg(on, patch, tri[k], tri[(k + 1) % 3]);
         }
+        if (shared)
+          for (int k = 0; k < 3; ++k) curve_cross_legs(layer, tri[k], tri[(k + 1) % 3]);
         if (shared || s == layer) {
           const int face = surface_face(layer, t);
           into.faces.push_back({{node(layer, tri[0]), node(layer, tri[1]), node(layer, tri[2])},
@@ -391,6 +393,30 @@ class ShellBuilder {
     }
     if (point && norm(*point - chord) > 1e-9 * length)
       result_.curved_legs[std::minmax(na, nb)] = *point;
+  }
+
+  /// How far the leg between two nodes bends off its chord; nothing for a straight leg.
+  DPoint3 bend_of(int na, int nb) const {
+    const auto found = result_.curved_legs.find(std::minmax(na, nb));
+    if (found == result_.curved_legs.end()) return {};
+    return found->second - (target_.POS[na] + target_.POS[nb]) * 0.5;
+  }
+
+  /// The legs that cross a layer whose sheets meet triangle for triangle, from one end of a plan
+  /// segment on the lower surface to the other end on the upper, bend by the mean of the two
+  /// surface legs' bends. Where the layer is thinner than the surfaces' bend, a cell between
+  /// bent surface legs and straight crossing legs would fold, and the flattening of folded cells
+  /// would straighten the surface legs on one side of the layer only, leaving it far too thick.
+  void curve_cross_legs(int layer, int a, int b) {
+    const int la = node(layer, a), lb = node(layer, b);
+    const int ua = node(layer + 1, a), ub = node(layer + 1, b);
+    // Where the layer is pinched at an end, the crossing legs are the surfaces' own.
+    if (la == ua || lb == ub) return;
+    const DPoint3 bend = (bend_of(la, lb) + bend_of(ua, ub)) * 0.5;
+    if (!(norm(bend) > 0)) return;
+    for (const auto& [p, q] : {std::pair{la, ub}, std::pair{ua, lb}})
+      result_.curved_legs.try_emplace(std::minmax(p, q),
+                                      (target_.POS[p] + target_.POS[q]) * 0.5 + bend);
   }
 
   /// The mean unit normal of the two triangles of a surface at an inner plan segment.

@@ -160,7 +160,7 @@ struct TimeControls {
   bool fixdt = false;
   double starttime = 0;
   double endtime = 0;
-  bool endtime_given = false;  ///< by the selector ENDTIME
+  bool endtime_given = false;  ///< by the selector ENDTIME or the TIME range, even as 0
   int torder = 2;
   int tpower = 4;
   double tgrowth = 1.1220184543019633;

@@ -112,7 +112,7 @@ void apply_derived_defaults(PDEData& problem) {
   default_if(c.ngrid == 0, c.ngrid, kDefaultGrid[problem.dimension]);
   default_if(c.mergerr < 0, c.mergerr, 0.01);
   default_if(c.curvature < 0, c.curvature, c.gridarc);
-  default_if(c.endtime == 0, c.endtime, problem.last_plot_time);
+  default_if(c.endtime == 0 && !c.endtime_given, c.endtime, problem.last_plot_time);
   default_if(c.overshoot <= 0, c.overshoot,
              problem.eigen_mode() ? kEigenOvershoot : kSteadyOvershoot);
   default_if(c.degradecg < 0, c.degradecg, c.xerrlim);

@@ -210,6 +210,42 @@ TEST(SavedMesh, SecondExtrudedRunImports) {
   EXPECT_EQ(reported(second, "u"), reported(first, "u"));
 }
 
+// A film 0.0019 thick on a surface that bends more than that across a cell keeps its volume on
+// curved cells, and so do the layers above and below it: the legs across the film bend with its
+// sheets, and no cell of the film folds.
+TEST(CurvedCells, AThinFilmOnABentSurfaceKeepsItsVolume) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const struct {
+    const char *select, *bend, *top;
+    double below, above;  // exact: 0.37 + the bend's mean, and top - 0.3719 - the bend's mean
+  } cases[] = {{"", "0.5*x^2", "1", 0.37 + 1.0 / 6, 1 - 0.3719 - 1.0 / 6},
+               {"ngrid = 4", "0.6*y^2", "1.2", 0.37 + 0.2, 1.2 - 0.3719 - 0.2}};
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const std::string bend = c.bend;
+    const ScriptRun run = run_script(
+        folder, "film",
+        "TITLE 'film'\nCOORDINATES cartesian3\nSELECT regrid = off " + std::string(c.select) +
+            "\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION\n  SURFACE z = 0\n"
+            "    LAYER 'below'\n  SURFACE z = 0.37 + " +
+            bend +
+            "\n    LAYER 'film'\n"
+            "  SURFACE z = 0.3719 + " +
+            bend + "\n    LAYER 'above'\n  SURFACE z = " + c.top +
+            "\nBOUNDARIES\n  SURFACE 1 VALUE(u) = 1\n  SURFACE 4 VALUE(u) = 0\n  REGION 1\n"
+            "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+            "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n"
+            "    REPORT VOL_INTEGRAL(1, 'below') AS 'below'\n"
+            "    REPORT VOL_INTEGRAL(1, 'film') AS 'film'\n"
+            "    REPORT VOL_INTEGRAL(1, 'above') AS 'above'\nEND\n");
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_NEAR(reported(run.result, "film"), 0.0019, 1e-8) << c.bend;
+    EXPECT_NEAR(reported(run.result, "below"), c.below, 1e-4) << c.bend;
+    EXPECT_NEAR(reported(run.result, "above"), c.above, 1e-4) << c.bend;
+  }
+}
+
 // The saved mesh of an earlier time-dependent run brings no time step: a second run keeps the
 // script's fixed step, and so its step count and its answer.
 TEST(SavedMesh, SecondTimeDependentRunKeepsItsFixedStep) {

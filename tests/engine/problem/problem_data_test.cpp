@@ -164,16 +164,24 @@ TEST_F(ProblemData, SizesTheSubspaceAndLinksEveryMode) {
 }
 
 TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwards) {
-  // An end of 0 is no end: the latest plot time stands for it, and may still lie before the start.
-  for (const auto& [end, last_plot] : {std::pair{0.5, 0.0}, {0.0, 0.5}}) {
+  // A range without an end ends at the latest plot time, which may still lie before the start;
+  // an end written as 0 is an end, and a later plot time does not turn the range round.
+  const struct {
+    double end;
+    bool given;
+    double last_plot;
+    const char* message;
+  } cases[] = {{0.5, true, 0.0, "The TIME range ends at 0.5, before it starts at 1."},
+               {0.0, false, 0.5, "The TIME range ends at 0.5, before it starts at 1."},
+               {0.0, true, 2.0, "The TIME range ends at 0, before it starts at 1."}};
+  for (const auto& c : cases) {
     PDEData problem{job};
     problem.time_dependent = true;
     problem.controls.starttime = 1;
-    problem.controls.endtime = end;
-    problem.last_plot_time = last_plot;
-    EXPECT_TRUE(refused([&] { control::sizes(problem); },
-                        "The TIME range ends at 0.5, before it "
-                        "starts at 1."));
+    problem.controls.endtime = c.end;
+    problem.controls.endtime_given = c.given;
+    problem.last_plot_time = c.last_plot;
+    EXPECT_TRUE(refused([&] { control::sizes(problem); }, c.message)) << c.message;
   }
   PDEData problem{job};
   problem.time_dependent = true;
