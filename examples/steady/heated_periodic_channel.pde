@@ -12,8 +12,8 @@
 ! expect T_quarter = 0.3125 +- 1e-4
 ! expect mean_flow = 0.6666667 +- 1e-4
 ! expect heat_made = 10.666667 +- 2e-3
-! expect heat_out = 10.666667 +- 0.02
-! expect heat_top = 5.333333 +- 0.01
+! expect heat_out = 10.666667 +- 5e-3
+! expect heat_top = 5.333333 +- 3e-3
 ! expect pressure = 0 +- 1e-4
 
 TITLE 'Periodic channel with viscous heating'
