@@ -48,8 +48,7 @@ void PlotDriver::empty_domain(PlotWork& plot, bool drawn) {
   const std::string warning = format_text(
       "%s: the plot at line %d holds no part of the domain and is not drawn or exported",
       kEmptyDomain, request.plotloc.start_line);
-  problem.log_report("***** " + warning + "\n");
-  problem.job.view.show_warning(problem.job.files.name, warning);
+  problem.warn(warning);
 }
 
 void PlotDriver::boundary_starts(PlotWork& plot, int loop, int count, Evaluator& evaluator) {

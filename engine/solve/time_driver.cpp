@@ -80,8 +80,7 @@ class Driver {
     const std::string warning =
         format_text("Plot time %g lies after the end of the TIME range (%g): nothing is drawn then",
                     latest, controls_.endtime);
-    problem_.log_report("***** " + warning + "\n");
-    problem_.job.view.show_warning(problem_.job.files.name, warning);
+    problem_.warn(warning);
   }
 
   void begin() {
