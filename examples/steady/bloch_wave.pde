@@ -6,14 +6,14 @@
 ! u = e^(i beta x) (1 + e^(2 pi i x)/2), the top is insulated.
 ! Exact: w = g(beta, y) + e^(2 pi i x) g(beta + 2 pi, y)/2 with g(c, y) = cosh(q (1 - y))/cosh(q),
 ! q^2 = c^2 - kap2 - i sigma. So u = -1.5786957 - 0.0433721i at (0.3, 0.4) and
-! 1.2931784 + 0.8310532i at (0.8, 1), the integral of |u|^2 over the cell is 1.119839, and u at
+! 1.2931784 + 0.8310532i at (0.8, 1), the integral of |u|^2 over the cell is 1.1198433, and u at
 ! x = 1 is e^(i beta) times u at x = 0.
-! expect ur1 = -1.5786957 +- 2e-4
-! expect ui1 = -0.0433721 +- 2e-4
-! expect ur2 = 1.2931784 +- 2e-4
-! expect ui2 = 0.8310532 +- 2e-4
+! expect ur1 = -1.5786957 +- 1e-5
+! expect ui1 = -0.0433721 +- 1e-5
+! expect ur2 = 1.2931784 +- 1e-5
+! expect ui2 = 0.8310532 +- 1e-5
 ! expect bloch = 0 +- 1e-6
-! expect power = 1.119839 +- 1e-4
+! expect power = 1.1198433 +- 1e-5
 
 TITLE 'Bloch wave in a periodic cell'
 VARIABLES w = COMPLEX(wr, wi)
