@@ -40,6 +40,17 @@ void PlotDriver::error_picture(FDrawing& drawing, const char* text) {
   drawing.swap_redraw();
 }
 
+void PlotDriver::empty_domain(PlotWork& plot, bool drawn) {
+  if (drawn) error_picture(plot.drawing, kEmptyDomain);
+  Plot& request = plot.request.firstmode ? *plot.request.firstmode : plot.request;
+  if (request.monitor || request.empty_reported) return;
+  request.empty_reported = true;
+  const std::string warning = format_text(
+      "%s: the plot at line %d holds no part of the domain and is not drawn or exported",
+      kEmptyDomain, request.plotloc.start_line);
+  problem.warn(warning);
+}
+
 void PlotDriver::boundary_starts(PlotWork& plot, int loop, int count, Evaluator& evaluator) {
   TraceScope trace{"doplot::boundary_starts"};
   if (count <= 0) return;
@@ -250,7 +261,7 @@ void PlotDriver::do_plot(PlotWork& plot, bool numbered, Evaluator& evaluator, Ev
     case PlotKind::vectorplot: grid_kinds(plot, numbered, evaluator, second); break;
     case PlotKind::gridplot3: {
       if (!kinds_->grid3d_plot(plot, evaluator)) {
-        error_picture(plot.drawing, kEmptyDomain);
+        empty_domain(plot, true);
         break;
       }
       plot_labels(plot, true, evaluator);
@@ -301,7 +312,7 @@ void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
 
   if (request.kind == PlotKind::lineout || request.kind == PlotKind::gridplot1) {
     if (!kinds_->validate_1dplot_mesh(grid, evaluator)) {
-      if (request.kind == PlotKind::lineout && drawn) error_picture(plot.drawing, kEmptyDomain);
+      if (request.kind == PlotKind::lineout) empty_domain(plot, drawn);
       return;
     }
     if (request.kind == PlotKind::gridplot1) {
@@ -333,7 +344,7 @@ void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
   }
 
   if (!kinds_->validate_plot_mesh(grid, evaluator, &request)) {
-    if (drawn) error_picture(plot.drawing, kEmptyDomain);
+    empty_domain(plot, drawn);
     return;
   }
   const DRect zoom = record.zoombox.xy();

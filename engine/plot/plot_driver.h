@@ -123,6 +123,9 @@ class PlotDriver {
   /// The legend of a three-dimensional grid plot: its captions, then the line of its view.
   void view_legend(PlotWork& plot, const Viewpoint& view);
   void point_at_mode(int mode, Evaluator& first, Evaluator& second);
+  /// A plot whose path, cut or regions hold no part of the domain: the picture says so, and the
+  /// run log and the terminal say so once, since such a plot is not exported either.
+  void empty_domain(PlotWork& plot, bool drawn);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
   /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.
   void show_debug_mesh(const PlotGrid& grid, bool path);

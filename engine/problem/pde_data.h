@@ -64,6 +64,11 @@ struct PDEData : ProblemShape,
   void tick() const { job.tick(); }
   void test_interrupt() const { job.test_interrupt(); }
   void log_report(const std::string& text) const { job.log.log_report(text); }
+  /// A fault that the run goes on after: in the run log, and on the view of a run nobody watches.
+  void warn(const std::string& warning) const {
+    log_report("***** " + warning + "\n");
+    job.view.show_warning(job.files.name, warning);
+  }
   void log_elapsed_time(const std::string& text = {}) const { job.log.log_elapsed_time(text); }
   /// Raises the pending table error, if any, as a script error.
   void check_table_range() const;

@@ -46,8 +46,7 @@ void SolveRun::check_cell_limit() {
   cell_limit_told_ = true;
   const std::string warning =
       format_text("Cells>Limit (%d): %d cells exceed ERRLIM", controls.cell_limit, count);
-  problem.log_report("***** " + warning + "\n");
-  problem.job.view.show_warning(problem.job.files.name, warning);
+  problem.warn(warning);
 }
 
 void SolveRun::solution_changed() {

@@ -80,8 +80,7 @@ class Driver {
     const std::string warning =
         format_text("Plot time %g lies after the end of the TIME range (%g): nothing is drawn then",
                     latest, controls_.endtime);
-    problem_.log_report("***** " + warning + "\n");
-    problem_.job.view.show_warning(problem_.job.files.name, warning);
+    problem_.warn(warning);
   }
 
   void begin() {
@@ -122,19 +121,24 @@ class Driver {
     advance_time_integrals(problem_, run_.current, run_.t(2), run_.t(2));
     sample_time_extremes(problem_, run_.current, run_.t(2));
     if (!problem_.history_list.empty()) run_.hooks.history_point();
-    showplots(run_, 0, false, run_.t(2), dt);
+    // A plot time counts as reached within a hundredth of the step; at the start that is the
+    // step the first cycle will take, not a first step that overshoots the plot times.
+    showplots(run_, 0, false, run_.t(2), first_step(dt));
     check_select_override(problem_);
+  }
+
+  /// The first step, kept within half the way to the first time that the steps must land on.
+  double first_step(double dt) const {
+    const double t0 = run_.t(2);
+    const double first = next_landing(problem_, t0, 0);
+    return first > t0 ? std::min(dt, 0.5 * (first - t0)) : dt;
   }
 
   bool at_end() const { return run_.t(3) + kReached * problem_.dt > controls_.endtime; }
 
   void startup_stage() {
     // Start-up covers two steps; they must not pass the first time to be landed on.
-    const double t0 = run_.t(2);
-    const double first = next_landing(problem_, t0, 0);
-    double dt = problem_.dt;
-    if (first > t0) dt = std::min(dt, 0.5 * (first - t0));
-    startup(dt);
+    startup(first_step(problem_.dt));
     if (run_.stopped_above(stop_stages)) return;
     if (controls_.fixdt) {
       run_.proposed_dt = controls_.deltat > 0 ? controls_.deltat : run_.initial_dt;

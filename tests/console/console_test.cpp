@@ -250,6 +250,27 @@ TEST_F(Console, APlotTimeAfterTheEndOfTheRangeIsReported) {
   }
 }
 
+// A path or cut plane that misses the domain draws only the words EMPTY PLOT DOMAIN and writes no
+// export: the run says so once, for that plot alone, however many times it is due.
+TEST_F(Console, APlotThatMissesTheDomainIsReported) {
+  folder.write("miss.pde",
+               "TITLE 'miss'\nSELECT ngrid = 4\nVARIABLES u\nINITIAL VALUES u = sin(pi*x)\n"
+               "EQUATIONS\n  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "TIME 0 TO 0.1\nPLOTS\n  FOR t = 0.05, 0.1\n"
+               "  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EXPORT FILE 'inside.txt'\n"
+               "  ELEVATION(u) FROM (2, 0) TO (3, 1) EXPORT FILE 'outside.txt'\nEND\n");
+  EXPECT_EQ(program("-S miss"), 0) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: miss: EMPTY PLOT DOMAIN: the plot at line 14 holds no "
+                        "part of the domain"),
+            1)
+      << shown;
+  EXPECT_EQ(occurrences(shown, "EMPTY PLOT DOMAIN"), 1) << shown;
+  EXPECT_EQ(occurrences(folder.read("miss_output/miss_log.txt"), "| ***** EMPTY PLOT DOMAIN: "), 1);
+  EXPECT_FALSE(folder.read("miss_output/inside_2.txt").empty());
+}
+
 // Sixteen unknowns cannot carry 108 independent vectors, and 50008 vectors make a reduced
 // pencil past any dense matrix: both stop before the first solve, where three modes run.
 TEST_F(Console, AskingForMoreModesThanTheSystemCanCarryStopsBeforeAnySolve) {

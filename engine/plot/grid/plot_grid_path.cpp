@@ -385,6 +385,9 @@ bool PlotGrid::validate_1dplot_mesh(Evaluator& evaluator) {
   if (base.fromto) {
     grid_build::fromtopoints(*this, evaluator);
     if (one_d) {
+      // A path wholly beside the rod holds none of it; clipping would leave a sliver at its end.
+      if (std::max(epoint1.x, epoint2.x) <= lowest || std::min(epoint1.x, epoint2.x) >= highest)
+        return false;
       epoint1.x = std::max(epoint1.x, lowest);
       epoint2.x = std::min(epoint2.x, highest);
       eleng = norm(epoint2 - epoint1);

@@ -243,5 +243,36 @@ TEST(RodGrid, NodesStandWhereTheExpressionPutsThem) {
   EXPECT_NEAR(g.fitbox.xmax, 2, 1e-12);
 }
 
+// An elevation of a rod is clipped to the rod; one that lies wholly beside it holds nothing, and
+// is reported as empty rather than drawn as a sliver at the rod's end.
+TEST(RodGrid, APathIsClippedToTheRodAndOneBesideItHoldsNothing) {
+  MeshedScript rod{R"(coordinates cartesian1 variables u equations u: div(grad(u)) + 2 = 0
+    boundaries region 1 start (0) point value(u) = 0 line to (1) point value(u) = 0)"};
+  struct Case {
+    double from, to;
+    bool holds;
+    double first, last;
+  };
+  const Case cases[] = {{2, 3, false, 0, 0},    {-2, -1, false, 0, 0},  {3, 2, false, 0, 0},
+                        {1, 3, false, 0, 0},    {0.5, 2, true, 0.5, 1}, {-1, 0.25, true, 0, 0.25},
+                        {1.5, -0.5, true, 1, 0}};
+  std::deque<PlotGrid> grids;
+  EvaluatorLease evaluator{source_of(rod.problem), rod.problem.mesh, &rod.problem.solution(), 0};
+  for (const Case& c : cases) {
+    PlotGrid& g = new_grid(rod.problem, grids, 20);
+    g.base.fromto = true;
+    g.base.fromtree = trees::point_node_at(c.from, 0, 0);
+    g.base.totree = trees::point_node_at(c.to, 0, 0);
+    const std::string name = std::to_string(c.from) + " to " + std::to_string(c.to);
+    const bool holds = g.validate_1dplot_mesh(*evaluator);
+    EXPECT_EQ(holds, c.holds) << name;
+    if (!holds || !c.holds) continue;
+    const PlotMesh& mesh = *g.pmesh;
+    // A path that starts or ends outside unclipped finds the rod's end by ten halvings.
+    EXPECT_NEAR(mesh.REFPOS[1].x, c.first, 1e-4) << name;
+    EXPECT_NEAR(mesh.REFPOS[mesh.nodes()].x, c.last, 1e-4) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

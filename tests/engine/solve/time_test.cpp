@@ -242,6 +242,19 @@ TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
   EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
 }
 
+// A first step far beyond the range must not make the later plot times count as reached at the
+// start, where they would show the initial values.
+TEST(TimeSchedule, AnOversizedFirstStepStillDrawsEachPlotAtItsTime) {
+  ScheduledProblem heat{kHeat + " time 0 to 0.1 plots for t = 0.05, 0.1 summary report(u)", 0.1};
+  heat.problem.controls.deltat = 10;
+  heat.hold(1, "ZERO", false);
+  heat.run();
+  EXPECT_TRUE(heat.finished);
+  ASSERT_EQ(heat.plot_times.size(), 2u);
+  EXPECT_NEAR(heat.plot_times[0], 0.05, 1e-12);
+  EXPECT_NEAR(heat.plot_times[1], 0.1, 1e-12);
+}
+
 // A search draws its plots once, for the best set, after its last pass; its monitors still show
 // how each pass goes.
 TEST(TimeSchedule, ASearchDrawsNoPlotsWhileItRuns) {
