@@ -18,6 +18,7 @@ import math
 import os
 import random
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -336,7 +337,9 @@ def mesh_run(args, tag, files, script_name):
     """Writes the files into the model's folder, meshes the script there and says how it ended:
     a row with the outcome, the repairs named in the debug file and the mesh dump, if any."""
     folder = Path(args.out) / tag
-    folder.mkdir(parents=True, exist_ok=True)
+    # A run reads the mesh that an earlier one left in its output folder.
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
     for name, text in files.items():
         (folder / name).write_text(text)
     pde = folder / script_name

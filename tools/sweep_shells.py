@@ -6,7 +6,8 @@ The surfaces are of kinds a user imports: boxes and star-shaped prisms with coar
 triangles or quadrilaterals, spheres and ellipsoids, tori, several shells in one object or in
 several, shells nested in a hollow (with or without an object that fills it), objects that share
 a face or touch along an edge or at a corner, thin slabs, and all of them scaled from 1e-6 to 1e6
-and moved off the origin. Groups name faces. A flat shell, which encloses nothing, must fail.
+and moved off the origin. Groups name faces. A flat shell, which encloses nothing, must fail, and
+so must objects that overlap or share part of a face without sharing its triangles.
 Each run is mesh only. Besides the checks of the extrusion sweep, every region's volume is compared
 with that of its shell, the area of every named face with that of its triangles, and the area of
 the mesh's bound with that of the triangles no two objects share.
@@ -287,9 +288,28 @@ def thin_model(g, s):
     return flat
 
 
+def overlap_model(g, s):
+    """Objects that no mesh can fill as they are, which must fail: one inside another that has
+    no hollow for it, two that pass through each other, or two that share part of a face but not
+    its triangles."""
+    how = g.choice(["inside", "through", "offset"])
+    n = divisions(g, 3)
+    s.box("first", [0, 0, 0], [1, 1, 1], n, ["outer"] * 6)
+    if how == "inside":
+        s.sphere("second", [0.5, 0.5, 0.5], [round(g.uniform(0.1, 0.4), 2)] * 3, g.randint(0, 2),
+                 "inner")
+    elif how == "through":
+        lo = [round(g.uniform(0.2, 0.8), 2) for _ in range(3)]
+        s.box("second", lo, [x + 1 for x in lo], divisions(g, 3), ["inner"] * 6)
+    else:
+        y = round(g.uniform(0.1, 0.9), 2)
+        s.box("second", [1, y, 0], [2, y + 1, 1], divisions(g, 3), ["inner"] * 6)
+    return True
+
+
 KINDS = {"box": box_model, "sphere": sphere_model, "torus": torus_model, "prism": prism_model,
          "several": several_model, "nested": nested_model, "touching": touching_model,
-         "thin": thin_model}
+         "thin": thin_model, "overlap": overlap_model}
 
 
 def script(name, objects, groups, refine):
