@@ -271,7 +271,8 @@ class Mesh:
                     elif m[2] == "SIDES":
                         self.side_face[int(f[0])] = int(f[2])
                     elif m[2] == "FACES":
-                        self.face_names[int(f[0])] = f[9]
+                        # Nine numbers, then the name.
+                        self.face_names[int(f[0])] = f[9] if len(f) > 10 else f[0]
                     else:
                         # Number, flag, four nodes, four sides, six legs, four neighbours, region.
                         self.cells.append((int(f[-2]), tuple(int(x) for x in f[2:6]),
