@@ -5,12 +5,12 @@
 #include <map>
 #include <numbers>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/box_tree.h"
 #include "engine/meshgen/volume/fill_surface.h"
 
 namespace quorvex::ReadOBJ {
@@ -525,17 +525,57 @@ std::optional<DPoint3> self_crossing(const CompMesh& mesh,
 }
 
 /// The number of times the triangles, turned into what they enclose, wind about p: 1 inside a
-/// closed shell, 0 outside, a half on it. By the solid angles of the triangles seen from p
-/// (Van Oosterom and Strackee).
-double winding_number(const std::vector<Corners>& shell, const DPoint3& p) {
+/// closed shell, 0 outside. By the solid angles of the triangles seen from p (Van Oosterom and
+/// Strackee). Nothing when p lies within `tolerance` of a triangle: seen from there the triangle
+/// is edge on, and rounding alone decides whether it counts a half turn either way or none.
+std::optional<double> winding_number(const std::vector<Corners>& shell, const DPoint3& p,
+                                     double tolerance) {
   double sum = 0;
   for (const Corners& t : shell) {
     const DPoint3 a = t[0] - p, b = t[1] - p, c = t[2] - p;
     const double la = norm(a), lb = norm(b), lc = norm(c);
+    const double six_volume = dot(a, cross(b, c));
     const double below = la * lb * lc + dot(a, b) * lc + dot(b, c) * la + dot(c, a) * lb;
-    sum += 2 * std::atan2(dot(a, cross(b, c)), below);
+    // Within the tolerance of the triangle's plane (the volume over twice the area is the
+    // height) and of the triangle: `below` is negative inside it, 0 on its rim and grows about
+    // as the distance outside it.
+    if (std::abs(six_volume) <= tolerance * norm(cross(b - a, c - a)) &&
+        below <= tolerance * (la * lb + lb * lc + lc * la))
+      return std::nullopt;
+    sum += 2 * std::atan2(six_volume, below);
   }
   return -sum / (4 * std::numbers::pi);  // the triangles face inward
+}
+
+/// The box of the points, grown by `margin` on every side.
+DRect3 bounding_box(const std::vector<DPoint3>& points, double margin) {
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p : points) box.extend(p);
+  return padded(box, margin);
+}
+
+/// The shells of a front: the nodes of each set of triangles joined at their corners.
+std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
+  std::vector<int> root(front.position.size());
+  for (std::size_t n = 0; n < root.size(); ++n) root[n] = static_cast<int>(n);
+  const auto find = [&root](int n) {
+    while (root[n] != n) n = root[n] = root[root[n]];
+    return n;
+  };
+  for (const auto& c : front.cell)
+    for (int k = 1; k < 3; ++k) root[find(c[k])] = find(c[0]);
+  std::vector<std::vector<int>> shells;
+  std::vector<int> shell_of(root.size(), -1);
+  for (int n = 0; n < static_cast<int>(root.size()); ++n) {
+    if (front.faces[n].empty()) continue;  // only on triangles that merged away
+    int& shell = shell_of[find(n)];
+    if (shell < 0) {
+      shell = static_cast<int>(shells.size());
+      shells.emplace_back();
+    }
+    shells[shell].push_back(n);
+  }
+  return shells;
 }
 
 /// Two regions and a point where their fronts overlap.
@@ -578,22 +618,38 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
     return found.has_value();
   });
   if (found) return found;
-  // Fronts that neither cross nor lie on each other are apart, or one holds the other: a corner
-  // of one that the other does not have is then inside the other or outside it. A corner that
-  // only touches the other's surface tells nothing, and the next is taken.
-  std::vector<std::vector<Corners>> shells(fronts.size());
-  for (std::size_t t = 0; t < corners.size(); ++t) shells[region[t] - 1].push_back(corners[t]);
-  for (std::size_t r = 0; r < fronts.size(); ++r)
-    for (std::size_t s = 0; s < fronts.size(); ++s) {
-      if (r == s || shells[s].empty()) continue;
-      const std::set<int> theirs(place_of[s].begin(), place_of[s].end());
-      for (std::size_t n = 0; n < fronts[r].position.size(); ++n) {
-        if (fronts[r].faces[n].empty() || theirs.contains(place_of[r][n])) continue;
-        const double w = std::abs(winding_number(shells[s], fronts[r].position[n]));
-        if (w > 0.99)
-          return Overlap{static_cast<int>(r) + 1, static_cast<int>(s) + 1, fronts[r].position[n]};
-        if (w < 0.01) break;
-      }
+  // Where no triangles cross or lie on each other, each shell of a region lies wholly inside
+  // another region or wholly outside it. One corner of the shell that the other region lacks and
+  // that is not on its surface tells which; outside that region's box it is outside.
+  const std::size_t count = fronts.size();
+  std::vector<std::vector<Corners>> triangles(count);
+  for (std::size_t t = 0; t < corners.size(); ++t) triangles[region[t] - 1].push_back(corners[t]);
+  std::vector<BoxTree::Item> boxes;
+  std::vector<std::vector<int>> own_places(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    boxes.push_back({bounding_box(fronts[r].position, tolerance), static_cast<int>(r)});
+    own_places[r] = place_of[r];
+    std::ranges::sort(own_places[r]);
+  }
+  const BoxTree regions(boxes);
+  for (std::size_t r = 0; r < count; ++r)
+    for (const std::vector<int>& shell : front_shells(fronts[r])) {
+      std::vector<DPoint3> shell_points;
+      for (int n : shell) shell_points.push_back(fronts[r].position[n]);
+      regions.search(bounding_box(shell_points, tolerance), [&](int s) {
+        if (s == static_cast<int>(r) || triangles[s].empty()) return true;
+        for (int n : shell) {
+          if (std::ranges::binary_search(own_places[s], place_of[r][n])) continue;
+          const DPoint3& p = fronts[r].position[n];
+          if (!boxes[s].box.contains(p)) break;
+          const auto w = winding_number(triangles[s], p, tolerance);
+          if (!w) continue;
+          if (std::abs(*w) > 0.99) found = Overlap{static_cast<int>(r) + 1, s + 1, p};
+          if (std::abs(*w) > 0.99 || std::abs(*w) < 0.01) break;
+        }
+        return !found;
+      });
+      if (found) return found;
     }
   return std::nullopt;
 }

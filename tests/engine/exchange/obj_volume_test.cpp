@@ -269,8 +269,9 @@ std::string turned(const std::string& obj) {
 
 // Objects whose volumes would overlap, or that share a surface without sharing its triangles,
 // are refused before any cell is made: their meshes would cover some places twice, or meet along
-// a crack that a solution cannot cross. A core that fills a hollow, triangle for triangle, meets
-// it face to face.
+// a crack that a solution cannot cross, and so is an object any of whose shells lies inside
+// another. A core that fills a hollow, triangle for triangle, meets it face to face, and an object
+// that touches another at one corner only is neither inside it nor out.
 TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   ScratchFolder folder;
   const std::array<std::string, 6> outside{"skin", "skin", "skin", "skin", "skin", "skin"};
@@ -282,6 +283,13 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
                     "v 0.25 0.25 1\nf 9 11 17\nf 11 12 17\nf 12 10 17\nf 10 9 17");
   const std::string hollow = box("outer", outside, {0, 0, 0}, {3, 3, 3}) +
                              turned(box("outer", inside, {1, 1, 1}, {2, 2, 2}, 9));
+  // A tetrahedron standing on one corner: on a face of the lower box, inside one of its
+  // triangles or on an edge between two. Its corner is on the box's surface, neither in nor out.
+  const auto tetrahedron = [](const std::string& corner) {
+    return "v " + corner + "\nv 2 0.2 0.1\nv 2 0.9 0.2\nv 2 0.5 0.9\no upper\ng skin\n" +
+           "f 9 11 10\nf 9 12 11\nf 9 10 12\nf 10 11 12\n";
+  };
+  const double tetrahedron_volume = 0.265 / 3;
   const std::string script =
       "COORDINATES cartesian3\nMATERIALS 'lower': k = 1 'upper': k = 2 'outer': k = 3 "
       "'core': k = 4\nBOUNDARY CONDITIONS 'skin': 'hole':";
@@ -294,6 +302,12 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
       {box("outer", outside, {0, 0, 0}, {3, 3, 3}) + box("core", inside, {1, 1, 1}, {2, 2, 2}, 9),
        0},
       {hollow + box("core", inside, {1, 1, 1}, {2, 2, 2}, 17), 27},
+      // Of two shells of one object, the second lies inside the lower box.
+      {lower + box("upper", outside, {3, 3, 3}, {4, 4, 4}, 9) +
+           box("upper", outside, {0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}, 17),
+       0},
+      {lower + tetrahedron("1 0.4 0.3"), 1 + tetrahedron_volume},
+      {lower + tetrahedron("1 0.25 0.25"), 1 + tetrahedron_volume},
   };
   for (const auto& [shells, volume] : cases) {
     RecordingFrontEnd front;
