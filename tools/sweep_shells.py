@@ -5,7 +5,7 @@ closed, as sweep_extrusions.py does for extrusions.
 The surfaces are of kinds a user imports: boxes and star-shaped prisms with coarse or fine faces,
 triangles or quadrilaterals, spheres and ellipsoids, tori, several shells in one object or in
 several, shells nested in a hollow (with or without an object that fills it), objects that share
-a face or touch along an edge or at a corner, thin slabs, and all of them scaled from 1e-6 to 1e6
+a face or touch along an edge, at a corner or with a corner on a face, thin slabs, and all of them scaled from 1e-6 to 1e6
 and moved off the origin. Groups name faces. A flat shell, which encloses nothing, must fail, and
 so must objects that overlap or share part of a face without sharing its triangles.
 Each run is mesh only. Besides the checks of the extrusion sweep, every region's volume is compared
@@ -259,12 +259,22 @@ def nested_model(g, s):
 
 
 def touching_model(g, s):
-    """Two boxes sharing a face, each its own object, or touching along an edge or at a corner, in
-    one object or two."""
+    """Two boxes sharing a face, each its own object, or touching along an edge (their nodes on it
+    alike or not) or at a corner, in one object or two; or a tetrahedron standing on one corner
+    on the top of a box."""
     n = divisions(g, 3)
-    how = g.choice(["face", "face", "edge", "corner"])
-    two = how == "face" or g.random() < 0.5
+    how = g.choice(["face", "face", "edge", "corner", "point"])
+    two = how in ("face", "point") or g.random() < 0.5
     s.box("first", [0, 0, 0], [1, 1, 1], n, ["outside"] * 6)
+    if how == "point":
+        x, y = round(g.uniform(0.1, 0.9), 2), round(g.uniform(0.1, 0.9), 2)
+        h = round(g.uniform(0.3, 1), 2)
+        a = s.at((x, y, 1))
+        b, c, d = (s.at((x + 0.5 * math.cos(t), y + 0.5 * math.sin(t), 1 + h))
+                   for t in (0.3, 2.4, 4.3))
+        for corners in ((a, c, b), (a, d, c), (a, b, d), (b, c, d)):
+            s.face("second", "tip", corners)
+        return
     shift = {"face": [1, 0, 0], "edge": [1, 1, 0], "corner": [1, 1, 1]}[how]
     groups = ["outside"] * 6
     if how == "face":
@@ -276,6 +286,8 @@ def touching_model(g, s):
     m = list(n)
     if how == "face":
         m[0] = g.randint(1, 3)
+    elif how == "edge" and two:
+        m[2] = g.randint(1, 3)
     s.box("second" if two else "first", shift, far, m, groups)
 
 
@@ -290,12 +302,16 @@ def thin_model(g, s):
 
 def overlap_model(g, s):
     """Objects that no mesh can fill as they are, which must fail: one inside another that has
-    no hollow for it, two that pass through each other, or two that share part of a face but not
-    its triangles."""
-    how = g.choice(["inside", "through", "offset"])
+    no hollow for it, or with one of its shells inside, two that pass through each other, or two
+    that share part of a face but not its triangles."""
+    how = g.choice(["inside", "shell", "through", "offset"])
     n = divisions(g, 3)
     s.box("first", [0, 0, 0], [1, 1, 1], n, ["outer"] * 6)
     if how == "inside":
+        s.sphere("second", [0.5, 0.5, 0.5], [round(g.uniform(0.1, 0.4), 2)] * 3, g.randint(0, 2),
+                 "inner")
+    elif how == "shell":
+        s.box("second", [2, 0, 0], [3, 1, 1], divisions(g, 3), ["inner"] * 6)
         s.sphere("second", [0.5, 0.5, 0.5], [round(g.uniform(0.1, 0.4), 2)] * 3, g.randint(0, 2),
                  "inner")
     elif how == "through":
