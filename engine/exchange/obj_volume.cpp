@@ -554,6 +554,65 @@ DRect3 bounding_box(const std::vector<DPoint3>& points, double margin) {
   return padded(box, margin);
 }
 
+/// The triangles of a region, found by their boxes, and how often they wind about a point.
+class Enclosure {
+ public:
+  Enclosure(std::vector<Corners> triangles, double tolerance)
+      : triangles_(std::move(triangles)), tolerance_(tolerance), box_(kEmptyBox) {
+    std::vector<BoxTree::Item> items;
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      DRect3 box = box_around(triangles_[t][0]);
+      for (const DPoint3& p : triangles_[t]) box.extend(p);
+      items.push_back({box, static_cast<int>(t)});
+      box_ = merged(box_, box);
+    }
+    box_ = padded(box_, tolerance);
+    tree_ = BoxTree(std::move(items));
+  }
+
+  bool empty() const { return triangles_.empty(); }
+  /// The box of the triangles, grown by the tolerance: outside it they wind about no point.
+  const DRect3& box() const { return box_; }
+
+  /// As `winding_number`. Counted as the triangles that a ray from p passes through, with the
+  /// sign of the side it leaves them by, which finds the few triangles near the ray by their
+  /// boxes. Where the ray passes within the tolerance of an edge or has an end that near a
+  /// triangle's plane, it is `winding_number` of all the triangles.
+  std::optional<double> turns(const DPoint3& p) const {
+    // Askew of the axes, so that a ray from a corner of a regular grid of points misses its edges.
+    const DPoint3 q = p + DPoint3{1, 0.00123, 0.00071} * (2 * largest_extent(box_));
+    DRect3 reach = box_around(p);
+    reach.extend(q);
+    const double length = distance(p, q);
+    int turns = 0;
+    bool clear = true;
+    tree_.search(padded(reach, tolerance_), [&](int t) {
+      const auto& [a, b, c] = triangles_[t];
+      const double plane = tolerance_ * norm(cross(b - a, c - a));
+      const double dp = orient(a, b, c, p), dq = orient(a, b, c, q);
+      if (std::abs(dp) <= plane || std::abs(dq) <= plane) return clear = false;
+      if ((dp > 0) == (dq > 0)) return true;
+      const double side[3] = {orient(p, q, a, b), orient(p, q, b, c), orient(p, q, c, a)};
+      const double edge[3] = {distance(a, b), distance(b, c), distance(c, a)};
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(side[k]) <= tolerance_ * length * edge[k]) return clear = false;
+      const bool through = (side[0] > 0 && side[1] > 0 && side[2] > 0) ||
+                           (side[0] < 0 && side[1] < 0 && side[2] < 0);
+      // Inward-facing triangles have the inside on the side of positive `orient`.
+      if (through) turns += dp > 0 ? 1 : -1;
+      return true;
+    });
+    if (!clear) return winding_number(triangles_, p, tolerance_);
+    return turns;
+  }
+
+ private:
+  std::vector<Corners> triangles_;
+  double tolerance_;
+  DRect3 box_;
+  BoxTree tree_;
+};
+
 /// The shells of a front: the nodes of each set of triangles joined at their corners.
 std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
   std::vector<int> root(front.position.size());
@@ -624,25 +683,28 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
   const std::size_t count = fronts.size();
   std::vector<std::vector<Corners>> triangles(count);
   for (std::size_t t = 0; t < corners.size(); ++t) triangles[region[t] - 1].push_back(corners[t]);
+  std::vector<Enclosure> enclosures;
   std::vector<BoxTree::Item> boxes;
   std::vector<std::vector<int>> own_places(count);
   for (std::size_t r = 0; r < count; ++r) {
-    boxes.push_back({bounding_box(fronts[r].position, tolerance), static_cast<int>(r)});
+    enclosures.emplace_back(std::move(triangles[r]), tolerance);
+    boxes.push_back({enclosures[r].box(), static_cast<int>(r)});
     own_places[r] = place_of[r];
     std::ranges::sort(own_places[r]);
   }
-  const BoxTree regions(boxes);
+  const BoxTree regions(std::move(boxes));
   for (std::size_t r = 0; r < count; ++r)
     for (const std::vector<int>& shell : front_shells(fronts[r])) {
       std::vector<DPoint3> shell_points;
       for (int n : shell) shell_points.push_back(fronts[r].position[n]);
       regions.search(bounding_box(shell_points, tolerance), [&](int s) {
-        if (s == static_cast<int>(r) || triangles[s].empty()) return true;
+        const Enclosure& other = enclosures[s];
+        if (s == static_cast<int>(r) || other.empty()) return true;
         for (int n : shell) {
           if (std::ranges::binary_search(own_places[s], place_of[r][n])) continue;
           const DPoint3& p = fronts[r].position[n];
-          if (!boxes[s].box.contains(p)) break;
-          const auto w = winding_number(triangles[s], p, tolerance);
+          if (!other.box().contains(p)) break;
+          const auto w = other.turns(p);
           if (!w) continue;
           if (std::abs(*w) > 0.99) found = Overlap{static_cast<int>(r) + 1, s + 1, p};
           if (std::abs(*w) > 0.99 || std::abs(*w) < 0.01) break;

@@ -270,8 +270,9 @@ std::string turned(const std::string& obj) {
 // Objects whose volumes would overlap, or that share a surface without sharing its triangles,
 // are refused before any cell is made: their meshes would cover some places twice, or meet along
 // a crack that a solution cannot cross, and so is an object any of whose shells lies inside
-// another. A core that fills a hollow, triangle for triangle, meets it face to face, and an object
-// that touches another at one corner only is neither inside it nor out.
+// another. A core that fills a hollow, triangle for triangle, meets it face to face, one that
+// floats in it is outside the hollow object, and an object that touches another at one corner
+// only is neither inside it nor out.
 TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   ScratchFolder folder;
   const std::array<std::string, 6> outside{"skin", "skin", "skin", "skin", "skin", "skin"};
@@ -302,6 +303,7 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
       {box("outer", outside, {0, 0, 0}, {3, 3, 3}) + box("core", inside, {1, 1, 1}, {2, 2, 2}, 9),
        0},
       {hollow + box("core", inside, {1, 1, 1}, {2, 2, 2}, 17), 27},
+      {hollow + box("core", inside, {1.25, 1.25, 1.25}, {1.75, 1.75, 1.75}, 17), 26.125},
       // Of two shells of one object, the second lies inside the lower box.
       {lower + box("upper", outside, {3, 3, 3}, {4, 4, 4}, 9) +
            box("upper", outside, {0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}, 17),
