@@ -4,10 +4,13 @@
 The models are of kinds a user writes: pinch-outs whose rim is a plan path, balls LIMITED to or
 VOID in a layer, FEATURE walls and NODE POINTs inside a volume, stacks of thin layers, curved
 surfaces over circles and arcs, EXCLUDEs, and periodic extrusions with curved inner surfaces.
-Each run is mesh only (-S -N). The table gives the outcome, the repairs named in the debug file,
-the cells, the least quality q = 6 sqrt(2) V / (RMS leg)^3 and the volume against the exact one.
+Each run is mesh only (-S -N). The table gives the outcome (meshed, failed, crashed, hung or a
+script error), the repairs named in the debug file, the cells, the least quality
+q = 6 sqrt(2) V / (RMS leg)^3 and the volume against the exact one. --select adds a SELECT control
+to every model, so that the same models can be meshed with SHEETLINKS off.
 
-  tools/sweep_extrusions.py build/bin/quorvex-batch [--count 60] [--seed 11] [-j 3] [kind ...]
+  tools/sweep_extrusions.py build/bin/quorvex-batch [--count 60] [--seed 11] [-j 3]
+      [--select 'sheetlinks = off'] [kind ...]
 """
 import argparse
 import concurrent.futures as cf
@@ -15,6 +18,7 @@ import math
 import os
 import random
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -224,67 +228,135 @@ KINDS = {"lens": lens, "wedge": wedge, "ball": ball, "inner": inner_features,
          "mixed": mixed, "balls": balls, "film": film_region}
 
 
-def script(name, model, ngrid):
-    select = f"SELECT ngrid = {ngrid}\n" if ngrid else ""
+def script(name, model, ngrid, selects=()):
+    select = [f"ngrid = {ngrid}"] if ngrid else []
+    select += list(selects)
+    select = "".join(f"SELECT {s}\n" for s in select)
     defs = f"DEFINITIONS {model['defs']}\n" if "defs" in model else ""
     head = "PERIODIC EXTRUSION" if model.get("periodic") else "EXTRUSION"
     return (f"TITLE '{name}'\nCOORDINATES cartesian3\n{select}{defs}{head} {model['extrusion']}\n"
             f"BOUNDARIES\n  {model['regions']}\nPLOTS\n  GRID(x, y, z)\nEND\n")
 
 
+def tet_volume(p):
+    """The signed volume of the tetrahedron of four points."""
+    u = [[p[j][d] - p[0][d] for d in range(3)] for j in (1, 2, 3)]
+    return (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1])
+            - u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0])
+            + u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) / 6
+
+
+def triangle_area(a, b, c):
+    u = [b[d] - a[d] for d in range(3)]
+    v = [c[d] - a[d] for d in range(3)]
+    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    return math.sqrt(sum(x * x for x in n)) / 2
+
+
+class Mesh:
+    """What a mesh dump holds of its tetrahedra, with the figures the sweeps check."""
+
+    def __init__(self, xfr):
+        lines = xfr.read_text().splitlines()
+        self.pos, self.cells, self.side_face, self.face_names = {}, [], {}, {}
+        i = 0
+        while i < len(lines):
+            m = re.match(r"\s*(\d+) (NODES|CELLS|SIDES|FACES)\b", lines[i])
+            if m:
+                n = int(m[1])
+                for line in lines[i + 1:i + 1 + n]:
+                    f = line.split()
+                    if m[2] == "NODES":
+                        self.pos[int(f[0])] = tuple(map(float, f[1:4]))
+                    elif m[2] == "SIDES":
+                        self.side_face[int(f[0])] = int(f[2])
+                    elif m[2] == "FACES":
+                        # Nine numbers, then the name.
+                        self.face_names[int(f[0])] = f[9] if len(f) > 10 else f[0]
+                    else:
+                        # Number, flag, four nodes, four sides, six legs, four neighbours, region.
+                        self.cells.append((int(f[-2]), tuple(int(x) for x in f[2:6]),
+                                           tuple(int(x) for x in f[6:10]),
+                                           tuple(int(x) for x in f[16:20])))
+                i += n
+            i += 1
+
+    def figures(self):
+        """Cells, least q, total volume, volume per region and faces with more than two cells."""
+        least, volume, parts, faces = 1e300, 0.0, {}, {}
+        for region, c, _, _ in self.cells:
+            p = [self.pos[k] for k in c]
+            v = tet_volume(p)
+            legs = sum(sum((p[a][d] - p[b][d]) ** 2 for d in range(3))
+                       for a in range(4) for b in range(a + 1, 4))
+            least = min(least, 6 * math.sqrt(2) * v / math.sqrt(legs / 6) ** 3)
+            volume += v
+            parts[region] = parts.get(region, 0) + v
+            for skip in range(4):
+                key = tuple(sorted(c[k] for k in range(4) if k != skip))
+                faces[key] = faces.get(key, 0) + 1
+        crowded = sum(1 for n in faces.values() if n > 2)
+        return len(self.cells), least, volume, parts, crowded
+
+    def face_areas(self):
+        """The area of the sides on each named face, each side once; and that of the sides with
+        a cell on one side only, which is the bound of the meshed volume."""
+        areas, seen, bound = {}, set(), 0.0
+        for _, c, sides, nabors in self.cells:
+            for k in range(4):
+                corners = [self.pos[c[j]] for j in range(4) if j != k]
+                area = triangle_area(*corners)
+                if nabors[k] == 0:
+                    bound += area
+                face = self.side_face.get(sides[k], 0)
+                if face > 0 and sides[k] not in seen:
+                    seen.add(sides[k])
+                    name = self.face_names.get(face, str(face))
+                    areas[name] = areas.get(name, 0) + area
+        return areas, bound
+
+
 def read_mesh(xfr):
     """Cells, least q, total volume, volume per compartment and faces with more than two cells."""
-    lines = xfr.read_text().splitlines()
-    pos, cells = {}, []
-    i = 0
-    while i < len(lines):
-        m = re.match(r"\s*(\d+) (NODES|CELLS)\b", lines[i])
-        if m:
-            n = int(m[1])
-            for line in lines[i + 1:i + 1 + n]:
-                f = line.split()
-                if m[2] == "NODES":
-                    pos[int(f[0])] = tuple(map(float, f[1:4]))
-                else:
-                    cells.append((int(f[-2]), tuple(int(x) for x in f[2:6])))
-            i += n
-        i += 1
-    least, volume, parts, faces = 1e300, 0.0, {}, {}
-    for region, c in cells:
-        p = [pos[k] for k in c]
-        u = [[p[j][d] - p[0][d] for d in range(3)] for j in (1, 2, 3)]
-        v = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1])
-             - u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0])
-             + u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) / 6
-        legs = sum(sum((p[a][d] - p[b][d]) ** 2 for d in range(3))
-                   for a in range(4) for b in range(a + 1, 4))
-        least = min(least, 6 * math.sqrt(2) * v / math.sqrt(legs / 6) ** 3)
-        volume += v
-        parts[region] = parts.get(region, 0) + v
-        for skip in range(4):
-            key = tuple(sorted(c[k] for k in range(4) if k != skip))
-            faces[key] = faces.get(key, 0) + 1
-    crowded = sum(1 for n in faces.values() if n > 2)
-    return len(cells), least, volume, parts, crowded
+    return Mesh(xfr).figures()
 
 
-def run(args, tag, model, ngrid):
+def script_error(log, code):
+    """The first line of the log that tells of an error, with the line after it where the message
+    follows on its own lines."""
+    lines = [re.sub(r"^\+[\d:]+\|\s*", "", line.strip()) for line in log.splitlines()]
+    lines = [line for line in lines if line]
+    for i, line in enumerate(lines):
+        if re.search(r"rror|crossed|meet inside|empty|Halt", line):
+            if line.endswith(":") and i + 1 < len(lines):
+                line += " " + lines[i + 1]
+            return line[:70]
+    return f"exit {code}"
+
+
+def mesh_run(args, tag, files, script_name):
+    """Writes the files into the model's folder, meshes the script there and says how it ended:
+    a row with the outcome, the repairs named in the debug file and the mesh dump, if any."""
     folder = Path(args.out) / tag
-    folder.mkdir(parents=True, exist_ok=True)
-    pde = folder / f"{tag}.pde"
-    pde.write_text(script(tag, model, ngrid))
+    # A run reads the mesh that an earlier one left in its output folder.
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name, text in files.items():
+        (folder / name).write_text(text)
+    pde = folder / script_name
+    stem = pde.stem
     env = dict(os.environ, HOME=args.home)
     start = time.monotonic()
     try:
         done = subprocess.run([args.program, "-S", "-N", str(pde)], env=env, capture_output=True,
-                              timeout=args.limit, text=True)
+                              timeout=args.limit, text=True, errors="replace")
         code = done.returncode
     except subprocess.TimeoutExpired:
         code = "timeout"
     wall = time.monotonic() - start
-    out = folder / f"{tag}_output"
+    out = folder / f"{stem}_output"
     read = lambda p: p.read_text(errors="replace") if p.exists() else ""
-    debug, log = read(out / f"{tag}_debug.txt"), read(out / f"{tag}_log.txt")
+    debug, log = read(out / f"{stem}_debug.txt"), read(out / f"{stem}_log.txt")
     rungs = []
     if "one plan for all" in debug: rungs.append("oneplan")
     if "cut where the" in debug: rungs.append("bends")
@@ -293,38 +365,54 @@ def run(args, tag, model, ngrid):
     if "left open after" in debug: rungs.append(f"open{debug.count('left open after')}")
     if "internal error" in debug: rungs.append("interr")
     if code == "timeout":
-        state = "TIMEOUT"
+        state = "HUNG"
+    elif isinstance(code, int) and code < 0:
+        state = f"CRASHED signal {-code}"
     elif "Mesh Generation Complete" in log:
         state = "ok"
     elif "Mesh Generation Failed" in log:
         state = "FAILED"
     else:
-        m = re.search(r"[^\n]*(rror|crossed|meet inside|empty)[^\n]*", log)
-        state = "ERROR " + (m[0].strip()[:70] if m else f"exit {code}")
+        state = "ERROR " + script_error(log, code)
     # The furthest step that the repairs took, for the table of rungs.
     rung = ("plan" if "oneplan" in rungs or "bends" in rungs else "restart" if "left open after" in debug
             else "regrow" if "closed it" in debug else "centre" if "centre nodes closed" in debug
             else "front")
     row = dict(tag=tag, state=state, rungs=" ".join(rungs) or "front", rung=rung, wall=wall)
-    xfr = out / f"{tag}_initialmesh.xfr"
+    xfr = out / f"{stem}_initialmesh.xfr"
     if state == "ok" and xfr.exists():
-        cells, least, volume, parts, crowded = read_mesh(xfr)
-        error = volume / model["volume"] - 1
-        row.update(cells=cells, least=least, volume=volume, error=error, crowded=crowded)
-        if model.get("part") and model["part"][1]:
-            region, exact = model["part"]
-            row["part_error"] = parts.get(region, 0) / exact - 1
-        # Straight cells under a curved bound cut its bulges: judge those loosely.
-        limit = 5e-2 if model.get("curved") else 1e-9
-        if least <= 0 or crowded or abs(error) > limit:
-            row["state"] = "WRONG"
+        row["mesh"] = Mesh(xfr)
     return row
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def judge(row, volume, curved=False, part=None):
+    """Adds the mesh's figures to the row and marks it WRONG when a cell is not positive, a face
+    has more than two cells or the volume is off. Straight cells under a curved bound cut its
+    bulges: those are judged loosely."""
+    mesh = row.get("mesh")
+    if mesh is None:
+        return row
+    cells, least, total, parts, crowded = mesh.figures()
+    error = total / volume - 1
+    row.update(cells=cells, least=least, volume=total, error=error, crowded=crowded, parts=parts)
+    if part and part[1]:
+        region, exact = part
+        row["part_error"] = parts.get(region, 0) / exact - 1
+    limit = 5e-2 if curved else 1e-9
+    if least <= 0 or crowded or abs(error) > limit:
+        row["state"] = "WRONG"
+    return row
+
+
+def run(args, tag, model, ngrid):
+    name = f"{tag}.pde"
+    row = mesh_run(args, tag, {name: script(tag, model, ngrid, args.select)}, name)
+    return judge(row, model["volume"], model.get("curved", False), model.get("part"))
+
+
+def common_arguments(parser, scratch):
     parser.add_argument("program")
-    scratch = Path(tempfile.gettempdir()) / "sweep_extrusions"
+    scratch = Path(tempfile.gettempdir()) / scratch
     parser.add_argument("--out", default=str(scratch))
     parser.add_argument("--home", default=str(scratch / "home"))
     parser.add_argument("--limit", type=float, default=120)
@@ -332,6 +420,33 @@ def main():
     parser.add_argument("--count", type=int, default=10, help="models of each kind")
     parser.add_argument("-j", type=int, default=3)
     parser.add_argument("kinds", nargs="*")
+
+
+def sweep(args, jobs, run_one):
+    """Runs the jobs, prints a line for each as it ends and the count of each outcome."""
+    tally = {}
+    with cf.ThreadPoolExecutor(args.j) as pool:
+        for row in pool.map(lambda job: run_one(args, *job), jobs):
+            state = row["state"]
+            key = row["rung"] if state == "ok" else state.split()[0]
+            tally[key] = tally.get(key, 0) + 1
+            figures = ""
+            if "cells" in row:
+                figures = (f"{row['cells']:7d} q {row['least']:.1e} vol {row['volume']:.6g}"
+                           f" ({row['error']:+.1e})")
+                if "part_error" in row: figures += f" part {row['part_error']:+.1e}"
+                if row["crowded"]: figures += f" crowded {row['crowded']}"
+                if row.get("note"): figures += f" {row['note']}"
+            print(f"{row['tag']:11} {state[:60]:14} {row['rungs']:18} {figures} {row['wall']:6.1f}s",
+                  flush=True)
+    print(" ".join(f"{k} {v}" for k, v in sorted(tally.items())))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    common_arguments(parser, "sweep_extrusions")
+    parser.add_argument("--select", action="append", default=[],
+                        help="a SELECT control for every model, as 'sheetlinks = off'")
     args = parser.parse_intermixed_args()
     g = random.Random(args.seed)
     jobs = []
@@ -341,21 +456,7 @@ def main():
             ngrid = g.choice([0, 3, 4, 5, 6, 7, 8])
             if not args.kinds or kind in args.kinds:
                 jobs.append((f"{kind}{n:02d}", model, ngrid))
-    tally = {}
-    with cf.ThreadPoolExecutor(args.j) as pool:
-        for row in pool.map(lambda job: run(args, *job), jobs):
-            state = row["state"]
-            key = row["rung"] if state == "ok" else state.split()[0]
-            tally[key] = tally.get(key, 0) + 1
-            figures = ""
-            if "cells" in row:
-                figures = (f"{row['cells']:7d} q {row['least']:.1e} vol {row['volume']:.6f}"
-                           f" ({row['error']:+.1e})")
-                if "part_error" in row: figures += f" part {row['part_error']:+.1e}"
-                if row["crowded"]: figures += f" crowded {row['crowded']}"
-            print(f"{row['tag']:11} {state[:60]:14} {row['rungs']:18} {figures} {row['wall']:6.1f}s",
-                  flush=True)
-    print(" ".join(f"{k} {v}" for k, v in sorted(tally.items())))
+    sweep(args, jobs, run)
 
 
 if __name__ == "__main__":

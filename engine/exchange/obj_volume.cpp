@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <unordered_map>
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/box_tree.h"
 #include "engine/meshgen/volume/fill_surface.h"
 
 namespace quorvex::ReadOBJ {
@@ -402,25 +404,79 @@ std::optional<DPoint3> pierces(const DPoint3& p, const DPoint3& q, const DPoint3
   return p + (q - p) * (dp / (dp - dq));
 }
 
-/// A point where two triangles of the shell that share no edge pass through each other. Such a
-/// shell can enclose a positive volume and balance its edges, yet no volume mesh fills it. The
-/// triangles are bucketed by the cells of a grid about as wide as the longest of their edges, so
-/// only neighbours are compared.
-std::optional<DPoint3> self_crossing(const CompMesh& mesh,
-                                     const std::vector<SurfaceTriangle>& shell, double size) {
-  const int count = static_cast<int>(shell.size());
+using Corners = std::array<DPoint3, 3>;
+
+/// The longest edge of two triangles.
+double longest_edge(const Corners& t, const Corners& u) {
+  double edge = 0;
+  for (const Corners* n : {&t, &u})
+    for (int c = 0; c < 3; ++c) edge = std::max(edge, distance((*n)[c], (*n)[(c + 1) % 3]));
+  return edge;
+}
+
+/// Where an edge of one triangle passes through the inside of the other.
+std::optional<DPoint3> crossing(const Corners& t, const Corners& u) {
+  const double edge = longest_edge(t, u);
+  const double margin = 1e-9 * edge * edge * edge;
+  // Triangles that cross do so along a segment, which ends on an edge of one of them.
+  for (const auto& [edges, other] : {std::pair{&t, &u}, std::pair{&u, &t}})
+    for (int e = 0; e < 3; ++e)
+      if (const auto at = pierces((*edges)[e], (*edges)[(e + 1) % 3], (*other)[0], (*other)[1],
+                                  (*other)[2], margin))
+        return at;
+  return std::nullopt;
+}
+
+/// Whether two triangles lie in one plane and cover a common part of it, more than along an edge
+/// or at a corner.
+bool overlap_in_plane(const Corners& t, const Corners& u) {
+  const double edge = longest_edge(t, u);
+  const double margin = 1e-9 * edge * edge * edge;
+  for (const DPoint3& p : u)
+    if (!(std::abs(orient(t[0], t[1], t[2], p)) <= margin)) return false;
+  // In the plane of the two axes across which t spreads most, no edge may keep them apart.
+  const DPoint3 n = cross(t[1] - t[0], t[2] - t[0]);
+  const int drop = std::abs(n.x) >= std::abs(n.y) && std::abs(n.x) >= std::abs(n.z) ? 0
+                   : std::abs(n.y) >= std::abs(n.z)                                 ? 1
+                                                                                    : 2;
+  const auto flat = [drop](const DPoint3& p) {
+    return drop == 0 ? std::pair{p.y, p.z} : drop == 1 ? std::pair{p.z, p.x} : std::pair{p.x, p.y};
+  };
+  for (const Corners* side : {&t, &u})
+    for (int e = 0; e < 3; ++e) {
+      const auto [x0, y0] = flat((*side)[e]);
+      const auto [x1, y1] = flat((*side)[(e + 1) % 3]);
+      const double ax = y0 - y1, ay = x1 - x0;  // across the edge
+      double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+      for (int k = 0; k < 2; ++k)
+        for (const DPoint3& p : k ? u : t) {
+          const auto [x, y] = flat(p);
+          const double along = ax * x + ay * y;
+          lo[k] = std::min(lo[k], along);
+          hi[k] = std::max(hi[k], along);
+        }
+      if (std::min(hi[0], hi[1]) - std::max(lo[0], lo[1]) <= 1e-9 * edge * std::hypot(ax, ay))
+        return false;
+    }
+  return true;
+}
+
+/// Calls `visit`(t, u) once for each pair t < u of triangles whose boxes meet in a cell of a grid
+/// about as wide as their mean longest edge, until it returns true. A grid of at most some
+/// hundreds of cells a side keeps the buckets few for large triangles.
+template <class Visit>
+void near_pairs(const std::vector<Corners>& triangles, double size, Visit visit) {
+  const int count = static_cast<int>(triangles.size());
   std::vector<DRect3> boxes(count);
   double longest = 0;
   for (int t = 0; t < count; ++t) {
-    const auto& n = shell[t].nodes;
-    const DPoint3 &a = mesh.POS[n[0]], &b = mesh.POS[n[1]], &c = mesh.POS[n[2]];
+    const auto& [a, b, c] = triangles[t];
     boxes[t] = {a.x, a.y, a.z, a.x, a.y, a.z};
     boxes[t].extend(b);
     boxes[t].extend(c);
     longest += std::max({distance(a, b), distance(b, c), distance(c, a)});
   }
-  if (count == 0 || !(size > 0)) return std::nullopt;
-  // A grid of at most some hundreds of cells a side keeps the buckets few for large triangles.
+  if (count == 0 || !(size > 0)) return;
   const double width = std::max(longest / count, size / 256);
   using Key = GridKey;
   std::unordered_map<Key, std::vector<int>, GridKeyHash> cells;
@@ -438,33 +494,225 @@ std::optional<DPoint3> self_crossing(const CompMesh& mesh,
   std::vector<int> seen(count, -1);
   for (int t = 0; t < count; ++t) {
     const auto [lo, hi] = range(boxes[t]);
-    const auto& tn = shell[t].nodes;
     for (long long i = lo[0]; i <= hi[0]; ++i)
       for (long long j = lo[1]; j <= hi[1]; ++j)
         for (long long k = lo[2]; k <= hi[2]; ++k)
           for (int u : cells[{i, j, k}]) {
             if (u <= t || seen[u] == t) continue;
             seen[u] = t;
-            const auto& un = shell[u].nodes;
-            int common = 0;
-            for (int a : tn) common += std::ranges::count(un, a);
-            if (common >= 2) continue;  // neighbours across an edge may fold, but do not cross
-            double edge = 0;
-            for (const auto* n : {&tn, &un})
-              for (int c = 0; c < 3; ++c)
-                edge = std::max(edge, distance(mesh.POS[(*n)[c]], mesh.POS[(*n)[(c + 1) % 3]]));
-            const double margin = 1e-9 * edge * edge * edge;
-            // Triangles that cross do so along a segment, which ends on an edge of one of them.
-            for (const auto& [edges, other] : {std::pair{&tn, &un}, std::pair{&un, &tn}}) {
-              const DPoint3 &a = mesh.POS[(*other)[0]], &b = mesh.POS[(*other)[1]],
-                            &c = mesh.POS[(*other)[2]];
-              for (int e = 0; e < 3; ++e)
-                if (const auto at = pierces(mesh.POS[(*edges)[e]], mesh.POS[(*edges)[(e + 1) % 3]],
-                                            a, b, c, margin))
-                  return at;
-            }
+            if (visit(t, u)) return;
           }
   }
+}
+
+/// A point where two triangles of the shell that share no edge pass through each other. Such a
+/// shell can enclose a positive volume and balance its edges, yet no volume mesh fills it.
+std::optional<DPoint3> self_crossing(const CompMesh& mesh,
+                                     const std::vector<SurfaceTriangle>& shell, double size) {
+  std::vector<Corners> corners;
+  corners.reserve(shell.size());
+  for (const SurfaceTriangle& t : shell)
+    corners.push_back({mesh.POS[t.nodes[0]], mesh.POS[t.nodes[1]], mesh.POS[t.nodes[2]]});
+  std::optional<DPoint3> found;
+  near_pairs(corners, size, [&](int t, int u) {
+    int common = 0;
+    for (int a : shell[t].nodes) common += std::ranges::count(shell[u].nodes, a);
+    // Neighbours across an edge may fold, but do not cross.
+    if (common < 2) found = crossing(corners[t], corners[u]);
+    return found.has_value();
+  });
+  return found;
+}
+
+/// The number of times the triangles, turned into what they enclose, wind about p: 1 inside a
+/// closed shell, 0 outside. By the solid angles of the triangles seen from p (Van Oosterom and
+/// Strackee). Nothing when p lies within `tolerance` of a triangle: seen from there the triangle
+/// is edge on, and rounding alone decides whether it counts a half turn either way or none.
+std::optional<double> winding_number(const std::vector<Corners>& shell, const DPoint3& p,
+                                     double tolerance) {
+  double sum = 0;
+  for (const Corners& t : shell) {
+    const DPoint3 a = t[0] - p, b = t[1] - p, c = t[2] - p;
+    const double la = norm(a), lb = norm(b), lc = norm(c);
+    const double six_volume = dot(a, cross(b, c));
+    const double below = la * lb * lc + dot(a, b) * lc + dot(b, c) * la + dot(c, a) * lb;
+    // Within the tolerance of the triangle's plane (the volume over twice the area is the
+    // height) and of the triangle: `below` is negative inside it, 0 on its rim and grows about
+    // as the distance outside it.
+    if (std::abs(six_volume) <= tolerance * norm(cross(b - a, c - a)) &&
+        below <= tolerance * (la * lb + lb * lc + lc * la))
+      return std::nullopt;
+    sum += 2 * std::atan2(six_volume, below);
+  }
+  return -sum / (4 * std::numbers::pi);  // the triangles face inward
+}
+
+/// The box of the points, grown by `margin` on every side.
+DRect3 bounding_box(const std::vector<DPoint3>& points, double margin) {
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p : points) box.extend(p);
+  return padded(box, margin);
+}
+
+/// The triangles of a region, found by their boxes, and how often they wind about a point.
+class Enclosure {
+ public:
+  Enclosure(std::vector<Corners> triangles, double tolerance)
+      : triangles_(std::move(triangles)), tolerance_(tolerance), box_(kEmptyBox) {
+    std::vector<BoxTree::Item> items;
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      DRect3 box = box_around(triangles_[t][0]);
+      for (const DPoint3& p : triangles_[t]) box.extend(p);
+      items.push_back({box, static_cast<int>(t)});
+      box_ = merged(box_, box);
+    }
+    box_ = padded(box_, tolerance);
+    tree_ = BoxTree(std::move(items));
+  }
+
+  bool empty() const { return triangles_.empty(); }
+  /// The box of the triangles, grown by the tolerance: outside it they wind about no point.
+  const DRect3& box() const { return box_; }
+
+  /// As `winding_number`. Counted as the triangles that a ray from p passes through, with the
+  /// sign of the side it leaves them by, which finds the few triangles near the ray by their
+  /// boxes. Where the ray passes within the tolerance of an edge or has an end that near a
+  /// triangle's plane, it is `winding_number` of all the triangles.
+  std::optional<double> turns(const DPoint3& p) const {
+    // Askew of the axes, so that a ray from a corner of a regular grid of points misses its edges.
+    const DPoint3 q = p + DPoint3{1, 0.00123, 0.00071} * (2 * largest_extent(box_));
+    DRect3 reach = box_around(p);
+    reach.extend(q);
+    const double length = distance(p, q);
+    int turns = 0;
+    bool clear = true;
+    tree_.search(padded(reach, tolerance_), [&](int t) {
+      const auto& [a, b, c] = triangles_[t];
+      const double plane = tolerance_ * norm(cross(b - a, c - a));
+      const double dp = orient(a, b, c, p), dq = orient(a, b, c, q);
+      if (std::abs(dp) <= plane || std::abs(dq) <= plane) return clear = false;
+      if ((dp > 0) == (dq > 0)) return true;
+      const double side[3] = {orient(p, q, a, b), orient(p, q, b, c), orient(p, q, c, a)};
+      const double edge[3] = {distance(a, b), distance(b, c), distance(c, a)};
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(side[k]) <= tolerance_ * length * edge[k]) return clear = false;
+      const bool through = (side[0] > 0 && side[1] > 0 && side[2] > 0) ||
+                           (side[0] < 0 && side[1] < 0 && side[2] < 0);
+      // Inward-facing triangles have the inside on the side of positive `orient`.
+      if (through) turns += dp > 0 ? 1 : -1;
+      return true;
+    });
+    if (!clear) return winding_number(triangles_, p, tolerance_);
+    return turns;
+  }
+
+ private:
+  std::vector<Corners> triangles_;
+  double tolerance_;
+  DRect3 box_;
+  BoxTree tree_;
+};
+
+/// The shells of a front: the nodes of each set of triangles joined at their corners.
+std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
+  std::vector<int> root(front.position.size());
+  for (std::size_t n = 0; n < root.size(); ++n) root[n] = static_cast<int>(n);
+  const auto find = [&root](int n) {
+    while (root[n] != n) n = root[n] = root[root[n]];
+    return n;
+  };
+  for (const auto& c : front.cell)
+    for (int k = 1; k < 3; ++k) root[find(c[k])] = find(c[0]);
+  std::vector<std::vector<int>> shells;
+  std::vector<int> shell_of(root.size(), -1);
+  for (int n = 0; n < static_cast<int>(root.size()); ++n) {
+    if (front.faces[n].empty()) continue;  // only on triangles that merged away
+    int& shell = shell_of[find(n)];
+    if (shell < 0) {
+      shell = static_cast<int>(shells.size());
+      shells.emplace_back();
+    }
+    shells[shell].push_back(n);
+  }
+  return shells;
+}
+
+/// Two regions and a point where their fronts overlap.
+struct Overlap {
+  int first, second;
+  DPoint3 at;
+};
+
+/// Two regions whose fronts pass through each other, lie on each other without matching triangle
+/// for triangle, or of which one holds the other: their volume meshes would overlap, or meet
+/// along a crack without sharing their faces. None when the regions only share matching
+/// triangles, edges or corners.
+std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts, double tolerance,
+                                           double size) {
+  if (fronts.size() < 2) return std::nullopt;
+  PointLookup points(tolerance);
+  std::vector<Corners> corners;
+  std::vector<int> region;
+  std::vector<std::array<int, 3>> places;
+  std::vector<std::vector<int>> place_of(fronts.size());
+  for (std::size_t r = 0; r < fronts.size(); ++r) {
+    for (const DPoint3& p : fronts[r].position) place_of[r].push_back(points.find_or_add(p));
+    for (const auto& c : fronts[r].cell) {
+      corners.push_back(
+          {fronts[r].position[c[0]], fronts[r].position[c[1]], fronts[r].position[c[2]]});
+      region.push_back(static_cast<int>(r) + 1);
+      std::array<int, 3> key{place_of[r][c[0]], place_of[r][c[1]], place_of[r][c[2]]};
+      std::ranges::sort(key);
+      places.push_back(key);
+    }
+  }
+  std::optional<Overlap> found;
+  near_pairs(corners, size, [&](int t, int u) {
+    if (region[t] == region[u] || places[t] == places[u]) return false;
+    if (const auto at = crossing(corners[t], corners[u])) {
+      found = Overlap{region[t], region[u], *at};
+    } else if (overlap_in_plane(corners[t], corners[u])) {
+      found = Overlap{region[t], region[u], (corners[u][0] + corners[u][1] + corners[u][2]) / 3.0};
+    }
+    return found.has_value();
+  });
+  if (found) return found;
+  // Where no triangles cross or lie on each other, each shell of a region lies wholly inside
+  // another region or wholly outside it. One corner of the shell that the other region lacks and
+  // that is not on its surface tells which; outside that region's box it is outside.
+  const std::size_t count = fronts.size();
+  std::vector<std::vector<Corners>> triangles(count);
+  for (std::size_t t = 0; t < corners.size(); ++t) triangles[region[t] - 1].push_back(corners[t]);
+  std::vector<Enclosure> enclosures;
+  std::vector<BoxTree::Item> boxes;
+  std::vector<std::vector<int>> own_places(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    enclosures.emplace_back(std::move(triangles[r]), tolerance);
+    boxes.push_back({enclosures[r].box(), static_cast<int>(r)});
+    own_places[r] = place_of[r];
+    std::ranges::sort(own_places[r]);
+  }
+  const BoxTree regions(std::move(boxes));
+  for (std::size_t r = 0; r < count; ++r)
+    for (const std::vector<int>& shell : front_shells(fronts[r])) {
+      std::vector<DPoint3> shell_points;
+      for (int n : shell) shell_points.push_back(fronts[r].position[n]);
+      regions.search(bounding_box(shell_points, tolerance), [&](int s) {
+        const Enclosure& other = enclosures[s];
+        if (s == static_cast<int>(r) || other.empty()) return true;
+        for (int n : shell) {
+          if (std::ranges::binary_search(own_places[s], place_of[r][n])) continue;
+          const DPoint3& p = fronts[r].position[n];
+          if (!other.box().contains(p)) break;
+          const auto w = other.turns(p);
+          if (!w) continue;
+          if (std::abs(*w) > 0.99) found = Overlap{static_cast<int>(r) + 1, s + 1, p};
+          if (std::abs(*w) > 0.99 || std::abs(*w) < 0.01) break;
+        }
+        return !found;
+      });
+      if (found) return found;
+    }
   return std::nullopt;
 }
 
@@ -640,6 +888,15 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (problem.controls.refineobj)
     refine_frontmeshes(fronts, problem.controls.grow3, tolerance, &problem.job.view);
 
+  if (const auto overlap = overlapping_regions(fronts, tolerance, obj->size())) {
+    const auto [one, other, at] = *overlap;
+    const int later = std::max(one, other);
+    meshing.context.report_failure(
+        format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
+                    "(the OBJ surfaces of regions %d and %d overlap at (%g,%g,%g))",
+                    1, later, std::min(one, other), later, at.x, at.y, at.z));
+    record.where.Parse_Error("Mesh Generation Failed");
+  }
   PointLookup nodes(tolerance);
   std::vector<int> node_of_point;
   std::vector<std::vector<int>> node_faces(1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -247,6 +248,87 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
     EXPECT_EQ(where.start_column, 23) << shell;
     EXPECT_EQ(front.count(why), 1) << shell;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+}
+
+/// The face records of an OBJ text turned the other way round.
+std::string turned(const std::string& obj) {
+  std::istringstream in(obj);
+  std::ostringstream out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("f ")) {
+      std::istringstream items(line.substr(2));
+      std::vector<std::string> corners{std::istream_iterator<std::string>(items), {}};
+      line = "f";
+      for (auto c = corners.rbegin(); c != corners.rend(); ++c) line += ' ' + *c;
+    }
+    out << line << '\n';
+  }
+  return out.str();
+}
+
+// Objects whose volumes would overlap, or that share a surface without sharing its triangles,
+// are refused before any cell is made: their meshes would cover some places twice, or meet along
+// a crack that a solution cannot cross, and so is an object any of whose shells lies inside
+// another. A core that fills a hollow, triangle for triangle, meets it face to face, one that
+// floats in it is outside the hollow object, and an object that touches another at one corner
+// only is neither inside it nor out.
+TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
+  ScratchFolder folder;
+  const std::array<std::string, 6> outside{"skin", "skin", "skin", "skin", "skin", "skin"};
+  const std::array<std::string, 6> inside{"hole", "hole", "hole", "hole", "hole", "hole"};
+  const std::string lower = box("lower", outside, {0, 0, 0}, {1, 1, 1});
+  std::string unmatched = box("upper", outside, {0, 0, 1}, {1, 1, 2}, 9);
+  // The shared square as four triangles about its centre below, about another point above.
+  unmatched.replace(unmatched.find("f 9 11 12 10"), 12,
+                    "v 0.25 0.25 1\nf 9 11 17\nf 11 12 17\nf 12 10 17\nf 10 9 17");
+  const std::string hollow = box("outer", outside, {0, 0, 0}, {3, 3, 3}) +
+                             turned(box("outer", inside, {1, 1, 1}, {2, 2, 2}, 9));
+  // A tetrahedron standing on one corner: on a face of the lower box, inside one of its
+  // triangles or on an edge between two. Its corner is on the box's surface, neither in nor out.
+  const auto tetrahedron = [](const std::string& corner) {
+    return "v " + corner + "\nv 2 0.2 0.1\nv 2 0.9 0.2\nv 2 0.5 0.9\no upper\ng skin\n" +
+           "f 9 11 10\nf 9 12 11\nf 9 10 12\nf 10 11 12\n";
+  };
+  const double tetrahedron_volume = 0.265 / 3;
+  const std::string script =
+      "COORDINATES cartesian3\nMATERIALS 'lower': k = 1 'upper': k = 2 'outer': k = 3 "
+      "'core': k = 4\nBOUNDARY CONDITIONS 'skin': 'hole':";
+  const struct {
+    std::string shells;
+    double volume;  ///< 0 where the meshing must fail
+  } cases[] = {
+      {lower + unmatched, 0},
+      {lower + box("upper", outside, {0.25, 0.25, 0.5}, {0.75, 0.75, 1.5}, 9), 0},
+      {box("outer", outside, {0, 0, 0}, {3, 3, 3}) + box("core", inside, {1, 1, 1}, {2, 2, 2}, 9),
+       0},
+      {hollow + box("core", inside, {1, 1, 1}, {2, 2, 2}, 17), 27},
+      {hollow + box("core", inside, {1.25, 1.25, 1.25}, {1.75, 1.75, 1.75}, 17), 26.125},
+      // Of two shells of one object, the second lies inside the lower box.
+      {lower + box("upper", outside, {3, 3, 3}, {4, 4, 4}, 9) +
+           box("upper", outside, {0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}, 17),
+       0},
+      {lower + tetrahedron("1 0.4 0.3"), 1 + tetrahedron_volume},
+      {lower + tetrahedron("1 0.25 0.25"), 1 + tetrahedron_volume},
+  };
+  for (const auto& [shells, volume] : cases) {
+    RecordingFrontEnd front;
+    std::string error;
+    double total = 0;
+    try {
+      MeshedOBJ meshed(script, folder.write("shells.obj", shells));
+      error = meshed.error;
+      for (const auto& [region, v] : meshed.volumes()) total += v;
+    } catch (const RTException& fault) {
+      error = fault.message;
+    }
+    if (volume > 0) {
+      EXPECT_EQ(error, "") << shells;
+      EXPECT_NEAR(total, volume, 1e-9 * volume) << shells;
+    } else {
+      EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shells;
+      EXPECT_EQ(front.count("overlap at"), 1) << shells;
+    }
   }
 }
 
