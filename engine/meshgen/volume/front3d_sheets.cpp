@@ -1,6 +1,7 @@
 // Thin layers: the flat prism between a triangle of the lower sheet and the matching one of the
 // upper sheet is filled with three cells, since no node fits between them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -84,6 +85,16 @@ int NodeFront3D::sheet_links() {
   return total;
 }
 
+int NodeFront3D::close_cell(int A, int m, int o, int B) {
+  // The even orders of (A, m, o, B) name the same cell with the same orientation; these six
+  // take each of its legs once as the taco's shared edge, the order given first.
+  const std::array<std::array<int, 4>, 6> orders{
+      {{A, m, o, B}, {A, o, B, m}, {A, B, m, o}, {o, A, m, B}, {m, o, A, B}, {m, A, B, o}}};
+  for (const auto& [p, q, r, s] : orders)
+    if (find_face(p, q, r) && find_face(q, s, r)) return simple_taco(p, q, r, s);
+  return 0;
+}
+
 int NodeFront3D::sheet_link(int a, int k, int b, int j) {
   int d = faces_[a].n[k - 1], h = faces_[a].n[k % 3], e = faces_[a].n[(k + 1) % 3];
   int f = faces_[b].n[j - 1], g = faces_[b].n[j % 3], l = faces_[b].n[(j + 1) % 3];
@@ -143,9 +154,22 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
         }
       };
       make_room(3);
+      // A side of the prism that still opens onto the next prism, not yet filled, has no faces,
+      // and a cell of the fill may have been meant to close on one of them. Such a cell closes on
+      // another pair of its faces that the front holds, or waits until the other cells of the
+      // prism have made that pair.
+      std::array<bool, 3> built{};
       int made = 0;
-      for (const auto& taco : fill.tacos)
-        made += simple_taco(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]));
+      for (bool more = true; more;) {
+        more = false;
+        for (int t = 0; t < 3; ++t) {
+          if (built[t]) continue;
+          const auto& taco = fill.tacos[t];
+          if (!close_cell(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]))) continue;
+          built[t] = more = true;
+          ++made;
+        }
+      }
       if (made != 3) {
         char message[40];
         std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);

@@ -1423,18 +1423,31 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
 TEST(ExtrudedMesh, AThinFilmOnABentSurfaceIsFilledPrismByPrism) {
   // The film's sheets stand 0.0019 apart straight above each other on a surface that slopes up to
   // 45 degrees, so its walls and the sides of its prisms are upright, not square to the sheets.
+  // In the box under z = 1 at the coarser grids some prisms are reached across a side that still
+  // opens onto the next prism, which has no faces yet for the fill to close on.
   const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
-  for (const char* surfaces :
-       {"z = 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2", "z = 0, 0.37 + 0.6*y^2, 0.3719 + 0.6*y^2, 1.2",
-        "z = 0, 0.37 + 0.5*x*y, 0.3719 + 0.5*x*y, 1"}) {
-    const MeshedDomain film(
-        extruded("ngrid = 4", "", std::string("EXTRUSION ") + surfaces, square));
+  const struct {
+    const char* surfaces;
+    int ngrid;
+  } films[] = {{"z = 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2", 4},
+               {"z = 0, 0.37 + 0.6*y^2, 0.3719 + 0.6*y^2, 1.2", 4},
+               {"z = 0, 0.37 + 0.5*x*y, 0.3719 + 0.5*x*y, 1", 4},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 3},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 4},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 5}};
+  for (const auto& [surfaces, ngrid] : films) {
+    SCOPED_TRACE(std::string(surfaces) + " ngrid " + std::to_string(ngrid));
+    const RecordingFrontEnd shown;
+    const MeshedDomain film(extruded("ngrid = " + std::to_string(ngrid), "",
+                                     std::string("EXTRUSION ") + surfaces, square));
     const std::map<int, double> volumes = film.volumes();
     const int layer = volumes.contains(2) ? 2 : 1;
-    ASSERT_TRUE(volumes.contains(layer)) << surfaces;
+    ASSERT_TRUE(volumes.contains(layer));
     // Prisms between a triangle and its copy straight above hold exactly the film.
-    EXPECT_NEAR(volumes.at(layer), 0.0019, 1e-12) << surfaces;
-    EXPECT_EQ(film.euler(), 1) << surfaces;
+    EXPECT_NEAR(volumes.at(layer), 0.0019, 1e-12);
+    EXPECT_EQ(film.euler(), 1);
+    // Every prism is filled whole: a fill that falls short stops an attended run to ask.
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
   }
 }
 
