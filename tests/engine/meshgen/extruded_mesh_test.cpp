@@ -1451,6 +1451,69 @@ TEST(ExtrudedMesh, AThinFilmOnABentSurfaceIsFilledPrismByPrism) {
   }
 }
 
+TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsRim) {
+  // The film is 0.0019 thick inside a rectangle and thins to nothing at its path, so it has no
+  // wall to link its prisms from: they are linked inward from the wedges at the rim, where its
+  // two sheets meet.
+  const struct { double x0, x1, bend; } films[] = {{0.2, 0.8, 1.5}, {0.1, 0.9, 0.8}};
+  for (const auto& [x0, x1, bend] : films)
+    for (const int ngrid : {4, 5}) {
+      SCOPED_TRACE("bend " + std::to_string(bend) + " ngrid " + std::to_string(ngrid));
+      const auto number = [](double v) { return std::to_string(v); };
+      const std::string a = number(x0), b = number(x1);
+      const std::string rectangle = "START (" + a + ", " + a + ") LINE TO (" + b + ", " + a +
+                                    ") TO (" + b + ", " + b + ") TO (" + a + ", " + b +
+                                    ") TO CLOSE";
+      const RecordingFrontEnd shown;
+      const MeshedDomain film(extruded(
+          "ngrid = " + std::to_string(ngrid),
+          "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - " + a + ", " + b + " - x), MIN(y - " + a +
+              ", " + b + " - y))))",
+          "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
+              "*x^2 + d, 2.2",
+          "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  REGION 2 " +
+              rectangle));
+      const std::map<int, double> volumes = film.volumes();
+      double total = 0;
+      for (const auto& [region, volume] : volumes) total += volume;
+      EXPECT_NEAR(total, 2.2, 1e-12);
+      EXPECT_EQ(film.euler(), 1);
+      EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+      // Each prism of the film stands on a triangle of its lower sheet and holds that
+      // triangle's plan area times the mean gap at its corners.
+      const CompMesh& mesh = film.problem.mesh;
+      const auto gap = [&](const DPoint3& p) {
+        return 0.0019 * std::max(0.0, std::min(1.0, 20 * std::min(std::min(p.x - x0, x1 - p.x),
+                                                                  std::min(p.y - x0, x1 - p.y))));
+      };
+      std::map<std::array<int, 3>, int> faces;
+      for (int cell = 1; cell <= mesh.cells(); ++cell) {
+        if (!mesh.cell_live(cell) || mesh.CELLREG[cell] != 4) continue;
+        for (int i = 1; i <= 4; ++i) {
+          std::array<int, 3> face{};
+          for (int j = 1, k = 0; j <= 4; ++j)
+            if (j != i) face[k++] = mesh.NODIX[cell][j];
+          std::ranges::sort(face);
+          ++faces[face];
+        }
+      }
+      double prisms = 0;
+      for (const auto& [face, cells] : faces) {
+        const DPoint3 &p = mesh.POS[face[0]], &q = mesh.POS[face[1]], &r = mesh.POS[face[2]];
+        const bool lower = std::ranges::all_of(face, [&](int n) {
+          const DPoint3& v = mesh.POS[n];
+          return std::fabs(v.z - 0.37 - bend * v.x * v.x) < 1e-12;
+        });
+        if (cells != 1 || !lower) continue;
+        const double area = std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2;
+        prisms += area * (gap(p) + gap(q) + gap(r)) / 3;
+      }
+      ASSERT_TRUE(volumes.contains(4));
+      EXPECT_GT(prisms, 0);
+      EXPECT_NEAR(volumes.at(4), prisms, 1e-12 * prisms);
+    }
+}
+
 /// The least q of the cells of one compartment.
 double least_q_in(const CompMesh& mesh, int region) {
   double least = 1e300;
