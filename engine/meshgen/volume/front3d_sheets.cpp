@@ -110,10 +110,36 @@ int NodeFront3D::sheet_links() {
 int NodeFront3D::close_cell(int A, int m, int o, int B) {
   // The even orders of (A, m, o, B) name the same cell with the same orientation; these six
   // take each of its legs once as the taco's shared edge, the order given first.
-  const std::array<std::array<int, 4>, 6> orders{
-      {{A, m, o, B}, {A, o, B, m}, {A, B, m, o}, {o, A, m, B}, {m, o, A, B}, {m, A, B, o}}};
-  for (const auto& [p, q, r, s] : orders)
-    if (find_face(p, q, r) && find_face(q, s, r)) return simple_taco(p, q, r, s);
+  const auto on_faces = [&](int a, int b, int c, int d) {
+    const std::array<std::array<int, 4>, 6> orders{
+        {{a, b, c, d}, {a, c, d, b}, {a, d, b, c}, {c, a, b, d}, {b, c, a, d}, {b, a, d, c}}};
+    for (const auto& [p, q, r, s] : orders)
+      if (find_face(p, q, r) && find_face(q, s, r)) return std::array{p, q, r, s};
+    return std::array{0, 0, 0, 0};
+  };
+  if (const auto [p, q, r, s] = on_faces(A, m, o, B); p) return simple_taco(p, q, r, s);
+  // A pinch-out made by an earlier cell of the prism parts the front along a leg and gives its
+  // ends new copies: the cell's faces may then hold copies of its corners, which are found
+  // beside its other corners or their copies.
+  const std::array<int, 4> corners{A, m, o, B};
+  std::array<std::vector<int>, 4> copies;
+  for (int c = 0; c < 4; ++c) copies[c] = {corners[c]};
+  for (int round = 0; round < 2; ++round)
+    for (int c = 0; c < 4; ++c)
+      for (int other = 0; other < 4; ++other) {
+        if (other == c) continue;
+        for (std::size_t i = 0; i < copies[other].size(); ++i)
+          for (int f : nodes_[copies[other][i]].faces)
+            for (int y : faces_[f].n)
+              if (nodes_[y].target == nodes_[corners[c]].target &&
+                  std::ranges::find(copies[c], y) == copies[c].end())
+                copies[c].push_back(y);
+      }
+  for (int a : copies[0])
+    for (int b : copies[1])
+      for (int c : copies[2])
+        for (int d : copies[3])
+          if (const auto [p, q, r, s] = on_faces(a, b, c, d); p) return simple_taco(p, q, r, s);
   return 0;
 }
 

@@ -1514,6 +1514,34 @@ TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsR
     }
 }
 
+TEST(ExtrudedMesh, APrismThatAPinchOutPartsIsFilledWhole) {
+  // Where a layer rises from nothing along a line, and in a stack of uneven thin layers on a bent
+  // surface, an earlier cell of a prism closes onto a leg that the front already has and parts
+  // the front there: the prism's last cell then stands on copies of its corners.
+  const struct {
+    const char* extrusion;
+    const char* regions;
+    double volume;
+  } models[] = {{"z = 0, 0.35, 0.35 + 0.09*MAX(0, x - 0.8)",
+                 "  REGION 1 START (0, 0) LINE TO (0.8, 0) TO (0.8, 1) TO (0, 1) TO CLOSE\n"
+                 "  REGION 2 START (0.8, 0) LINE TO (1, 0) TO (1, 1) TO (0.8, 1) TO CLOSE",
+                 0.35 + 0.09 * 0.2 * 0.2 / 2},
+                {"z = 0, 0.96 + 0.44*x^2, 0.976 + 0.0161*y + 0.44*x^2, 1.0331 + 0.44*x^2, "
+                 "1.0641 + 0.0482*y + 0.44*x^2, 1.1141 + 0.0012*y + 0.44*x^2, 2.3653",
+                 "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE", 2.3653}};
+  for (const auto& [extrusion, regions, exact] : models) {
+    SCOPED_TRACE(extrusion);
+    const RecordingFrontEnd shown;
+    const MeshedDomain layers(
+        extruded("ngrid = 8", "", std::string("EXTRUSION ") + extrusion, regions));
+    double total = 0;
+    for (const auto& [region, volume] : layers.volumes()) total += volume;
+    EXPECT_NEAR(total, exact, 1e-12);
+    EXPECT_EQ(layers.euler(), 1);
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+  }
+}
+
 /// The least q of the cells of one compartment.
 double least_q_in(const CompMesh& mesh, int region) {
   double least = 1e300;
