@@ -129,8 +129,15 @@ int ConsoleFrontEnd::yesnodlg(Text caption, Text message, Text, Text, Text) {
 }
 
 void ConsoleFrontEnd::continuedlg(Text caption, Text message) {
-  if (prompt(caption, message) != 'Y' && !launch_options().no_dialogs)
-    throw RTException::from_code(stop_quit);
+  const std::optional<char> answer = prompt(caption, message);
+  if (answer == 'Y' || launch_options().no_dialogs) return;
+  if (answer) throw RTException::from_code(stop_quit);
+  // Once the input has ended nobody can answer: the run fails on the message it stopped at, and
+  // is not said to have been stopped by its user. Like a stop, that is no fault of the program
+  // which a caller might try to get round.
+  RTException unanswered(message + "\nNo answer to go on: the input has ended.", stop_exec);
+  unanswered.fault = false;
+  throw unanswered;
 }
 
 }  // namespace quorvex

@@ -340,9 +340,24 @@ TEST_F(Console, PipedAnswersWaitForTheirQuestion) {
   };
   EXPECT_EQ(scripted("yes" + std::string(100, 'q') + "\n"), 0);
   EXPECT_EQ(occurrences(shown, "main: Go on?: ") + occurrences(shown, "--DONE--"), 2) << shown;
-  for (const char* input : {"n\n", ""}) {
-    EXPECT_EQ(scripted(input), 1);
+  // A user who answers no stopped the run; input that ends before an answer did not, and the
+  // run fails on the message it stopped at. Neither is a fault that a mesher's next attempt
+  // could get round, which would only ask again.
+  script.at["solve"] = [](PDEData& p) {
+    try {
+      p.job.pause_quit("Go on?", true);
+    } catch (const RTException& stop) {
+      if (stop.fault) p.job.log.print("taken for a fault\n");
+      throw;
+    }
+  };
+  for (const bool answered : {true, false}) {
+    EXPECT_EQ(scripted(answered ? "n\n" : ""), 1);
     EXPECT_EQ(occurrences(shown, "--DONE--"), 0);
+    const std::string log = folder.read("main_output/main_log.txt");
+    EXPECT_EQ(occurrences(log, "User Interrupt"), answered) << log;
+    EXPECT_EQ(occurrences(log, "***** Go on?\n"), !answered) << log;
+    EXPECT_EQ(occurrences(log, "taken for a fault"), 0) << log;
   }
 }
 

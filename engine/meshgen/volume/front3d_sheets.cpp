@@ -1,6 +1,7 @@
 // Thin layers: the flat prism between a triangle of the lower sheet and the matching one of the
 // upper sheet is filled with three cells, since no node fits between them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -44,6 +45,10 @@ int NodeFront3D::sheet_links() {
     int k = 0, I = 0, j = 0;
   };
   const double upright = std::sin(0.1);
+  // A film that pinches out all round has no wall to start from, only its rim.
+  bool walled = false;
+  for (int i = 1; i <= face_count(); ++i)
+    walled |= faces_[i].live && faces_[i].sheet == SheetSide::none;
   const auto stacked = [&](int i) {
     if (!faces_[i].live || faces_[i].sheet == SheetSide::none) return Stack{};
     const SheetSide other =
@@ -54,6 +59,16 @@ int NodeFront3D::sheet_links() {
       const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
       const auto [m, side] = neighbour(i, k);
       if (!m) continue;
+      if (faces_[m].sheet == other) {
+        if (walled) continue;
+        // The sheets meet at (f, g), where the film pinches out: the wedge over face i is one
+        // cell, whose sides across the film are then the walls that the prisms inside link from.
+        const int x = faces_[m].n[side - 1];
+        const double u = plane_distance(faces_[i].plane, P(x)) / rise;
+        if (u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale) && norm(P(h) - P(x)) < 1.1 * u)
+          return Stack{k, m, 0};
+        continue;
+      }
       const double angle = faces_[i].plane.dihedral_angle(faces_[m].plane, P(f) - P(g));
       if (std::fabs(angle - std::numbers::pi / 2) > 0.1 &&
           !(std::fabs(faces_[m].plane.N.z) < upright && angle < std::numbers::pi))
@@ -75,13 +90,57 @@ int NodeFront3D::sheet_links() {
     }
     return Stack{};
   };
+  // The cell over face i and the other sheet's face across its side k, where the two meet.
+  const auto wedge = [&](int i, int k) {
+    const auto [m, side] = neighbour(i, k);
+    make_room(1);
+    return simple_taco(faces_[i].n[k - 1], faces_[i].n[k % 3], faces_[i].n[(k + 1) % 3],
+                       faces_[m].n[side - 1]);
+  };
   int total = 0;
   for (int built = 1; built > 0; total += built) {
     built = 0;
     for (int i = 1; i <= face_count(); ++i)
-      if (const Stack s = stacked(i); s.I) built += sheet_link(i, s.k, s.I, s.j);
+      if (const Stack s = stacked(i); s.I)
+        built += s.j ? sheet_link(i, s.k, s.I, s.j) : wedge(i, s.k);
   }
   return total;
+}
+
+int NodeFront3D::close_cell(int A, int m, int o, int B) {
+  // The even orders of (A, m, o, B) name the same cell with the same orientation; these six
+  // take each of its legs once as the taco's shared edge, the order given first.
+  const auto on_faces = [&](int a, int b, int c, int d) {
+    const std::array<std::array<int, 4>, 6> orders{
+        {{a, b, c, d}, {a, c, d, b}, {a, d, b, c}, {c, a, b, d}, {b, c, a, d}, {b, a, d, c}}};
+    for (const auto& [p, q, r, s] : orders)
+      if (find_face(p, q, r) && find_face(q, s, r)) return std::array{p, q, r, s};
+    return std::array{0, 0, 0, 0};
+  };
+  if (const auto [p, q, r, s] = on_faces(A, m, o, B); p) return simple_taco(p, q, r, s);
+  // A pinch-out made by an earlier cell of the prism parts the front along a leg and gives its
+  // ends new copies: the cell's faces may then hold copies of its corners, which are found
+  // beside its other corners or their copies.
+  const std::array<int, 4> corners{A, m, o, B};
+  std::array<std::vector<int>, 4> copies;
+  for (int c = 0; c < 4; ++c) copies[c] = {corners[c]};
+  for (int round = 0; round < 2; ++round)
+    for (int c = 0; c < 4; ++c)
+      for (int other = 0; other < 4; ++other) {
+        if (other == c) continue;
+        for (std::size_t i = 0; i < copies[other].size(); ++i)
+          for (int f : nodes_[copies[other][i]].faces)
+            for (int y : faces_[f].n)
+              if (nodes_[y].target == nodes_[corners[c]].target &&
+                  std::ranges::find(copies[c], y) == copies[c].end())
+                copies[c].push_back(y);
+      }
+  for (int a : copies[0])
+    for (int b : copies[1])
+      for (int c : copies[2])
+        for (int d : copies[3])
+          if (const auto [p, q, r, s] = on_faces(a, b, c, d); p) return simple_taco(p, q, r, s);
+  return 0;
 }
 
 int NodeFront3D::sheet_link(int a, int k, int b, int j) {
@@ -129,6 +188,11 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       if (digit && completed != 0x111 && completed != 0x222) code = completed;
     }
   }
+  // Where a pair is one node, as where the film pinches out, the two sides through it are
+  // triangles, which give the digit 1 either way: their diagonals run round no cycle, and the
+  // prism's one true quadrilateral picks the fill.
+  const auto same = [&](int p, int q) { return nodes_[p].target == nodes_[q].target; };
+  if (code == 0x111 && (same(d, f) || same(h, l) || same(e, g))) code = same(e, g) ? 0x121 : 0x112;
   for (int attempt = 0; attempt < 3; ++attempt) {
     for (const PrismFill& fill : kPrismFills) {
       if (fill.code != code) continue;
@@ -143,10 +207,32 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
         }
       };
       make_room(3);
+      // A side of the prism that still opens onto the next prism, not yet filled, has no faces,
+      // and a cell of the fill may have been meant to close on one of them. Such a cell closes on
+      // another pair of its faces that the front holds, or waits until the other cells of the
+      // prism have made that pair. Where the film pinches out, a pair is one node and the prism
+      // one or two cells: a cell with a corner twice is not made.
+      std::array<bool, 3> built{};
+      int needed = 0;
+      for (int t = 0; t < 3; ++t) {
+        std::array<int, 4> targets;
+        for (int c = 0; c < 4; ++c) targets[c] = nodes_[node(fill.tacos[t][c])].target;
+        std::ranges::sort(targets);
+        built[t] = std::ranges::adjacent_find(targets) != targets.end();
+        needed += !built[t];
+      }
       int made = 0;
-      for (const auto& taco : fill.tacos)
-        made += simple_taco(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]));
-      if (made != 3) {
+      for (bool more = true; more;) {
+        more = false;
+        for (int t = 0; t < 3; ++t) {
+          if (built[t]) continue;
+          const auto& taco = fill.tacos[t];
+          if (!close_cell(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]))) continue;
+          built[t] = more = true;
+          ++made;
+        }
+      }
+      if (made != needed) {
         char message[40];
         std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);
         tell(message);

@@ -413,6 +413,11 @@ class NodeFront3D : private TurnablePicture {
   // Thin layers.
   int sheet_links();
   int sheet_link(int a, int k, int b, int j);
+  /// `simple_taco` for the cell (A, m, o, B), on the first pair of its faces, taken round its
+  /// legs from (m, o) on, that the front holds, or else on such a pair that stands on copies of
+  /// its corners where a pinch-out has parted the front; 0 when there is no such pair or the cell
+  /// is refused.
+  int close_cell(int A, int m, int o, int B);
 
   /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once,
   /// and shows the picture about `node`, pausing.

@@ -1423,18 +1423,122 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
 TEST(ExtrudedMesh, AThinFilmOnABentSurfaceIsFilledPrismByPrism) {
   // The film's sheets stand 0.0019 apart straight above each other on a surface that slopes up to
   // 45 degrees, so its walls and the sides of its prisms are upright, not square to the sheets.
+  // In the box under z = 1 at the coarser grids some prisms are reached across a side that still
+  // opens onto the next prism, which has no faces yet for the fill to close on.
   const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
-  for (const char* surfaces :
-       {"z = 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2", "z = 0, 0.37 + 0.6*y^2, 0.3719 + 0.6*y^2, 1.2",
-        "z = 0, 0.37 + 0.5*x*y, 0.3719 + 0.5*x*y, 1"}) {
-    const MeshedDomain film(
-        extruded("ngrid = 4", "", std::string("EXTRUSION ") + surfaces, square));
+  const struct {
+    const char* surfaces;
+    int ngrid;
+  } films[] = {{"z = 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2", 4},
+               {"z = 0, 0.37 + 0.6*y^2, 0.3719 + 0.6*y^2, 1.2", 4},
+               {"z = 0, 0.37 + 0.5*x*y, 0.3719 + 0.5*x*y, 1", 4},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 3},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 4},
+               {"z = 0, 0.37 + 0.5*x^2, 0.3719 + 0.5*x^2, 1", 5}};
+  for (const auto& [surfaces, ngrid] : films) {
+    SCOPED_TRACE(std::string(surfaces) + " ngrid " + std::to_string(ngrid));
+    const RecordingFrontEnd shown;
+    const MeshedDomain film(extruded("ngrid = " + std::to_string(ngrid), "",
+                                     std::string("EXTRUSION ") + surfaces, square));
     const std::map<int, double> volumes = film.volumes();
     const int layer = volumes.contains(2) ? 2 : 1;
-    ASSERT_TRUE(volumes.contains(layer)) << surfaces;
+    ASSERT_TRUE(volumes.contains(layer));
     // Prisms between a triangle and its copy straight above hold exactly the film.
-    EXPECT_NEAR(volumes.at(layer), 0.0019, 1e-12) << surfaces;
-    EXPECT_EQ(film.euler(), 1) << surfaces;
+    EXPECT_NEAR(volumes.at(layer), 0.0019, 1e-12);
+    EXPECT_EQ(film.euler(), 1);
+    // Every prism is filled whole: a fill that falls short stops an attended run to ask.
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+  }
+}
+
+TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsRim) {
+  // The film is 0.0019 thick inside a rectangle and thins to nothing at its path, so it has no
+  // wall to link its prisms from: they are linked inward from the wedges at the rim, where its
+  // two sheets meet.
+  const struct { double x0, x1, bend; } films[] = {{0.2, 0.8, 1.5}, {0.1, 0.9, 0.8}};
+  for (const auto& [x0, x1, bend] : films)
+    for (const int ngrid : {4, 5}) {
+      SCOPED_TRACE("bend " + std::to_string(bend) + " ngrid " + std::to_string(ngrid));
+      const auto number = [](double v) { return std::to_string(v); };
+      const std::string a = number(x0), b = number(x1);
+      const std::string rectangle = "START (" + a + ", " + a + ") LINE TO (" + b + ", " + a +
+                                    ") TO (" + b + ", " + b + ") TO (" + a + ", " + b +
+                                    ") TO CLOSE";
+      const RecordingFrontEnd shown;
+      const MeshedDomain film(extruded(
+          "ngrid = " + std::to_string(ngrid),
+          "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - " + a + ", " + b + " - x), MIN(y - " + a +
+              ", " + b + " - y))))",
+          "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
+              "*x^2 + d, 2.2",
+          "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  REGION 2 " +
+              rectangle));
+      const std::map<int, double> volumes = film.volumes();
+      double total = 0;
+      for (const auto& [region, volume] : volumes) total += volume;
+      EXPECT_NEAR(total, 2.2, 1e-12);
+      EXPECT_EQ(film.euler(), 1);
+      EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+      // Each prism of the film stands on a triangle of its lower sheet and holds that
+      // triangle's plan area times the mean gap at its corners.
+      const CompMesh& mesh = film.problem.mesh;
+      const auto gap = [&](const DPoint3& p) {
+        return 0.0019 * std::max(0.0, std::min(1.0, 20 * std::min(std::min(p.x - x0, x1 - p.x),
+                                                                  std::min(p.y - x0, x1 - p.y))));
+      };
+      std::map<std::array<int, 3>, int> faces;
+      for (int cell = 1; cell <= mesh.cells(); ++cell) {
+        if (!mesh.cell_live(cell) || mesh.CELLREG[cell] != 4) continue;
+        for (int i = 1; i <= 4; ++i) {
+          std::array<int, 3> face{};
+          for (int j = 1, k = 0; j <= 4; ++j)
+            if (j != i) face[k++] = mesh.NODIX[cell][j];
+          std::ranges::sort(face);
+          ++faces[face];
+        }
+      }
+      double prisms = 0;
+      for (const auto& [face, cells] : faces) {
+        const DPoint3 &p = mesh.POS[face[0]], &q = mesh.POS[face[1]], &r = mesh.POS[face[2]];
+        const bool lower = std::ranges::all_of(face, [&](int n) {
+          const DPoint3& v = mesh.POS[n];
+          return std::fabs(v.z - 0.37 - bend * v.x * v.x) < 1e-12;
+        });
+        if (cells != 1 || !lower) continue;
+        const double area = std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2;
+        prisms += area * (gap(p) + gap(q) + gap(r)) / 3;
+      }
+      ASSERT_TRUE(volumes.contains(4));
+      EXPECT_GT(prisms, 0);
+      EXPECT_NEAR(volumes.at(4), prisms, 1e-12 * prisms);
+    }
+}
+
+TEST(ExtrudedMesh, APrismThatAPinchOutPartsIsFilledWhole) {
+  // Where a layer rises from nothing along a line, and in a stack of uneven thin layers on a bent
+  // surface, an earlier cell of a prism closes onto a leg that the front already has and parts
+  // the front there: the prism's last cell then stands on copies of its corners.
+  const struct {
+    const char* extrusion;
+    const char* regions;
+    double volume;
+  } models[] = {{"z = 0, 0.35, 0.35 + 0.09*MAX(0, x - 0.8)",
+                 "  REGION 1 START (0, 0) LINE TO (0.8, 0) TO (0.8, 1) TO (0, 1) TO CLOSE\n"
+                 "  REGION 2 START (0.8, 0) LINE TO (1, 0) TO (1, 1) TO (0.8, 1) TO CLOSE",
+                 0.35 + 0.09 * 0.2 * 0.2 / 2},
+                {"z = 0, 0.96 + 0.44*x^2, 0.976 + 0.0161*y + 0.44*x^2, 1.0331 + 0.44*x^2, "
+                 "1.0641 + 0.0482*y + 0.44*x^2, 1.1141 + 0.0012*y + 0.44*x^2, 2.3653",
+                 "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE", 2.3653}};
+  for (const auto& [extrusion, regions, exact] : models) {
+    SCOPED_TRACE(extrusion);
+    const RecordingFrontEnd shown;
+    const MeshedDomain layers(
+        extruded("ngrid = 8", "", std::string("EXTRUSION ") + extrusion, regions));
+    double total = 0;
+    for (const auto& [region, volume] : layers.volumes()) total += volume;
+    EXPECT_NEAR(total, exact, 1e-12);
+    EXPECT_EQ(layers.euler(), 1);
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
   }
 }
 
