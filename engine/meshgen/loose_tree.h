@@ -43,17 +43,22 @@ class LooseTree {
   static constexpr int kDeepest = 40, kChildren = 1 << D;
   using Corner = std::array<double, D>;
 
+  /// A box kept in a cell, beside its number, so that a search reads a cell's boxes in a row.
+  struct Held {
+    Box box;
+    int id;
+  };
   struct Cell {
     Corner centre;
     double half;
     int parent;
     std::array<int, kChildren> children{};
-    int first = -1;  ///< of its own boxes
-    int count = 0;   ///< those of its descendants included
+    int count = 0;            ///< boxes, those of its descendants included
+    std::vector<Held> boxes;  ///< its own, the latest entered last
   };
   struct Entry {
     Box box;
-    int cell = -1, next = -1;
+    int cell = -1;
   };
 
   static Corner low(const Box& box) {
@@ -94,8 +99,9 @@ bool LooseTree<D>::walk(const Box& box, const Test& test) const {
   stack[top++] = 0;
   while (top > 0) {
     const Cell& cell = cells_[stack[--top]];
-    for (int id = cell.first; id >= 0; id = entries_[id].next)
-      if (meet(entries_[id].box, box) && test(id)) return true;
+    // The latest entered first.
+    for (auto held = cell.boxes.rbegin(); held != cell.boxes.rend(); ++held)
+      if (meet(held->box, box) && test(held->id)) return true;
     for (int child : cell.children) {
       if (child == 0) continue;
       const Cell& c = cells_[child];
