@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "baselib/geometry/planes.h"
@@ -89,27 +90,25 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
   const int others = static_cast<int>(ring_.size()) - Dimension;
   if (others <= 0) return;
-  // Four walls at a time keep their sums in registers while the ring passes; each still takes
-  // the ring in order.
-  const auto height = [&](std::size_t j, const DPoint3& p) {
-    return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
-  };
+  // Four walls at a time, one to a lane, keep their sums in a register while the ring passes;
+  // each lane still takes the ring in order, with the operations of the single wall's sum.
   std::size_t j = 0;
   for (; j + 4 <= n; j += 4) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    Lanes x, y, z, o;
+    std::memcpy(&x, nx + j, sizeof x);
+    std::memcpy(&y, ny + j, sizeof y);
+    std::memcpy(&z, nz + j, sizeof z);
+    std::memcpy(&o, offset + j, sizeof o);
+    Lanes sums{};
     for (const DPoint3& other : ring_) {
-      const double h0 = height(j, other), h1 = height(j + 1, other), h2 = height(j + 2, other),
-                   h3 = height(j + 3, other);
-      s0 += h0 * h0;
-      s1 += h1 * h1;
-      s2 += h2 * h2;
-      s3 += h3 * h3;
+      const Lanes h = x * other.x + y * other.y + z * other.z - o;
+      sums += h * h;
     }
-    squares[j] = s0, squares[j + 1] = s1, squares[j + 2] = s2, squares[j + 3] = s3;
+    std::memcpy(squares + j, &sums, sizeof sums);
   }
   for (; j < n; ++j)
     for (const DPoint3& other : ring_) {
-      const double h = height(j, other);
+      const double h = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
       squares[j] += h * h;
     }
   for (std::size_t i = 0; i < n; ++i)
