@@ -13,7 +13,17 @@ LooseTree<D>::LooseTree(const Box& bounds) {
     top.centre[k] = (lo[k] + hi[k]) / 2;
     top.half = std::max(top.half, (hi[k] - lo[k]) / 2);
   }
+  set_reach(top);
   cells_.push_back(top);
+}
+
+template <int D>
+void LooseTree<D>::set_reach(Cell& cell) {
+  const double reach = 2 * cell.half;
+  for (int k = 0; k < D; ++k) {
+    cell.reach_low[k] = cell.centre[k] - reach;
+    cell.reach_high[k] = cell.centre[k] + reach;
+  }
 }
 
 template <int D>
@@ -47,6 +57,8 @@ void LooseTree<D>::place(int id, const Box& box) {
       const double half = cell_half / 2;
       Cell made{cell_centre, half, at};
       for (int a = 0; a < D; ++a) made.centre[a] += (k >> a & 1) ? half : -half;
+      made.slot = k;
+      set_reach(made);
       child = cells_[at].children[k] = static_cast<int>(cells_.size());
       cells_.push_back(made);
     }
@@ -54,7 +66,10 @@ void LooseTree<D>::place(int id, const Box& box) {
   }
   entries_[id] = {box, at};
   cells_[at].boxes.push_back({box, id});
-  for (; at >= 0; at = cells_[at].parent) ++cells_[at].count;
+  for (; at >= 0; at = cells_[at].parent) {
+    Cell& cell = cells_[at];
+    if (cell.count++ == 0 && cell.parent >= 0) cells_[cell.parent].occupied |= 1u << cell.slot;
+  }
 }
 
 template <int D>
@@ -65,7 +80,10 @@ void LooseTree<D>::remove(int id) {
   // The others keep their order.
   std::vector<Held>& boxes = cells_[entry.cell].boxes;
   boxes.erase(std::ranges::find(boxes, id, &Held::id));
-  for (int at = entry.cell; at >= 0; at = cells_[at].parent) --cells_[at].count;
+  for (int at = entry.cell; at >= 0; at = cells_[at].parent) {
+    Cell& cell = cells_[at];
+    if (--cell.count == 0 && cell.parent >= 0) cells_[cell.parent].occupied &= ~(1u << cell.slot);
+  }
   entry.cell = -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <type_traits>
 #include <vector>
 
@@ -53,6 +54,10 @@ class LooseTree {
     double half;
     int parent;
     std::array<int, kChildren> children{};
+    /// How far its boxes reach: at most half its size beyond it.
+    Corner reach_low{}, reach_high{};
+    int slot = 0;             ///< among its parent's children
+    unsigned occupied = 0;    ///< bit k set while child k or its descendants hold a box
     int count = 0;            ///< boxes, those of its descendants included
     std::vector<Held> boxes;  ///< its own, the latest entered last
   };
@@ -80,6 +85,9 @@ class LooseTree {
     return true;
   }
 
+  /// Sets how far the cell's boxes may reach.
+  static void set_reach(Cell& cell);
+
   /// Whether `test`(id) holds for a box that meets the given one; stops at the first.
   template <class Test>
   bool walk(const Box& box, const Test& test) const;
@@ -102,15 +110,13 @@ bool LooseTree<D>::walk(const Box& box, const Test& test) const {
     // The latest entered first.
     for (auto held = cell.boxes.rbegin(); held != cell.boxes.rend(); ++held)
       if (meet(held->box, box) && test(held->id)) return true;
-    for (int child : cell.children) {
-      if (child == 0) continue;
+    // The children that hold boxes, in order.
+    for (unsigned left = cell.occupied; left != 0; left &= left - 1) {
+      const int child = cell.children[std::countr_zero(left)];
       const Cell& c = cells_[child];
-      if (c.count == 0) continue;
-      // A cell's boxes reach at most half its size beyond it.
-      const double reach = 2 * c.half;
       bool near = true;
       for (int k = 0; k < D && near; ++k)
-        near = box_low[k] <= c.centre[k] + reach && box_high[k] >= c.centre[k] - reach;
+        near = box_low[k] <= c.reach_high[k] && box_high[k] >= c.reach_low[k];
       if (near) stack[top++] = child;
     }
   }
