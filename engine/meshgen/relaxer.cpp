@@ -63,9 +63,10 @@ void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
   // works out what each wall gives wall beside wall; each height is the same dot product less
   // the offset.
   const std::size_t n = facing.sides.size();
-  columns_.assign(6 * n, 0.0);
+  columns_.resize(6 * n);
   double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
   double* target = squares + n;
+  std::fill(squares, squares + n, 0.0);
   for (std::size_t j = 0; j < n; ++j) {
     const Row<3>& side = facing.sides[j];
     const DPoint3 &a = mesh.POS[side[1]], &b = mesh.POS[side[2]];
