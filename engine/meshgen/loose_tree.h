@@ -24,7 +24,8 @@ class LooseTree {
   void place(int id, const Box& box);
   void remove(int id);
 
-  /// Calls `visit`(id) once for every box that meets the given one, in no particular order.
+  /// Calls `visit`(id) once for every box that meets the given one. The order depends only on
+  /// what was entered, and those of one cell come latest entered first.
   template <class Visit>
   void for_each(const Box& box, const Visit& visit) const {
     walk(box, [&](int id) {
