@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <type_traits>
 #include <vector>
 
@@ -23,7 +24,8 @@ class LooseTree {
   void place(int id, const Box& box);
   void remove(int id);
 
-  /// Calls `visit`(id) once for every box that meets the given one, in no particular order.
+  /// Calls `visit`(id) once for every box that meets the given one. The order depends only on
+  /// what was entered, and those of one cell come latest entered first.
   template <class Visit>
   void for_each(const Box& box, const Visit& visit) const {
     walk(box, [&](int id) {
@@ -43,17 +45,26 @@ class LooseTree {
   static constexpr int kDeepest = 40, kChildren = 1 << D;
   using Corner = std::array<double, D>;
 
+  /// A box kept in a cell, beside its number, so that a search reads a cell's boxes in a row.
+  struct Held {
+    Box box;
+    int id;
+  };
   struct Cell {
     Corner centre;
     double half;
     int parent;
     std::array<int, kChildren> children{};
-    int first = -1;  ///< of its own boxes
-    int count = 0;   ///< those of its descendants included
+    /// How far its boxes reach: at most half its size beyond it.
+    Corner reach_low{}, reach_high{};
+    int slot = 0;             ///< among its parent's children
+    unsigned occupied = 0;    ///< bit k set while child k or its descendants hold a box
+    int count = 0;            ///< boxes, those of its descendants included
+    std::vector<Held> boxes;  ///< its own, the latest entered last
   };
   struct Entry {
     Box box;
-    int cell = -1, next = -1;
+    int cell = -1;
   };
 
   static Corner low(const Box& box) {
@@ -75,6 +86,9 @@ class LooseTree {
     return true;
   }
 
+  /// Sets how far the cell's boxes may reach.
+  static void set_reach(Cell& cell);
+
   /// Whether `test`(id) holds for a box that meets the given one; stops at the first.
   template <class Test>
   bool walk(const Box& box, const Test& test) const;
@@ -94,17 +108,16 @@ bool LooseTree<D>::walk(const Box& box, const Test& test) const {
   stack[top++] = 0;
   while (top > 0) {
     const Cell& cell = cells_[stack[--top]];
-    for (int id = cell.first; id >= 0; id = entries_[id].next)
-      if (meet(entries_[id].box, box) && test(id)) return true;
-    for (int child : cell.children) {
-      if (child == 0) continue;
+    // The latest entered first.
+    for (auto held = cell.boxes.rbegin(); held != cell.boxes.rend(); ++held)
+      if (meet(held->box, box) && test(held->id)) return true;
+    // The children that hold boxes, in order.
+    for (unsigned left = cell.occupied; left != 0; left &= left - 1) {
+      const int child = cell.children[std::countr_zero(left)];
       const Cell& c = cells_[child];
-      if (c.count == 0) continue;
-      // A cell's boxes reach at most half its size beyond it.
-      const double reach = 2 * c.half;
       bool near = true;
       for (int k = 0; k < D && near; ++k)
-        near = box_low[k] <= c.centre[k] + reach && box_high[k] >= c.centre[k] - reach;
+        near = box_low[k] <= c.reach_high[k] && box_high[k] >= c.reach_low[k];
       if (near) stack[top++] = child;
     }
   }

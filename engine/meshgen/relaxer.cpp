@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "baselib/geometry/planes.h"
@@ -58,63 +59,57 @@ double Relaxer::list_facing(const CompMesh& mesh, int node) {
 
 template <int Dimension>
 void Relaxer::gather_walls(const CompMesh& mesh, const Facing& facing) {
-  walls_.clear();
-  ring_.clear();
-  for (std::size_t j = 0; j < facing.sides.size(); ++j) {
-    const Row<3>& side = facing.sides[j];
-    const DPoint3 &a = mesh.POS[side[1]], &b = mesh.POS[side[2]];
-    Wall wall;
-    if constexpr (Dimension == 2)
-      wall.normal = left_normal(b - a);
-    else
-      wall.normal = triangle_normal(a, mesh.POS[side[3]], b);
-    wall.normal /= norm(wall.normal);
-    wall.offset = dot(wall.normal, a);
-    wall.target = facing.targets[j];
-    walls_.push_back(wall);
-  }
-  for (int other : facing.ring) ring_.push_back(mesh.POS[other]);
   // The walls side by side, so that the sums over the ring advance together and the descent
   // works out what each wall gives wall beside wall; each height is the same dot product less
   // the offset.
-  const std::size_t n = walls_.size();
-  columns_.assign(5 * n, 0.0);
+  const std::size_t n = facing.sides.size();
+  columns_.resize(6 * n);
   double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n, *squares = offset + n;
+  double* target = squares + n;
+  std::fill(squares, squares + n, 0.0);
   for (std::size_t j = 0; j < n; ++j) {
-    nx[j] = walls_[j].normal.x;
-    ny[j] = walls_[j].normal.y;
-    nz[j] = walls_[j].normal.z;
-    offset[j] = walls_[j].offset;
+    const Row<3>& side = facing.sides[j];
+    const DPoint3 &a = mesh.POS[side[1]], &b = mesh.POS[side[2]];
+    DPoint3 normal;
+    if constexpr (Dimension == 2)
+      normal = left_normal(b - a);
+    else
+      normal = triangle_normal(a, mesh.POS[side[3]], b);
+    normal /= norm(normal);
+    nx[j] = normal.x;
+    ny[j] = normal.y;
+    nz[j] = normal.z;
+    offset[j] = dot(normal, a);
+    target[j] = facing.targets[j];
   }
+  ring_.resize(facing.ring.size());
+  for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i] = mesh.POS[facing.ring[i]];
   // The wall's own nodes are at no distance from it, so they need not be left out of the sum.
   const int others = static_cast<int>(ring_.size()) - Dimension;
   if (others <= 0) return;
-  // Four walls at a time keep their sums in registers while the ring passes; each still takes
-  // the ring in order.
-  const auto height = [&](std::size_t j, const DPoint3& p) {
-    return nx[j] * p.x + ny[j] * p.y + nz[j] * p.z - offset[j];
-  };
+  // Four walls at a time, one to a lane, keep their sums in a register while the ring passes;
+  // each lane still takes the ring in order, with the operations of the single wall's sum.
   std::size_t j = 0;
   for (; j + 4 <= n; j += 4) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    Lanes x, y, z, o;
+    std::memcpy(&x, nx + j, sizeof x);
+    std::memcpy(&y, ny + j, sizeof y);
+    std::memcpy(&z, nz + j, sizeof z);
+    std::memcpy(&o, offset + j, sizeof o);
+    Lanes sums{};
     for (const DPoint3& other : ring_) {
-      const double h0 = height(j, other), h1 = height(j + 1, other), h2 = height(j + 2, other),
-                   h3 = height(j + 3, other);
-      s0 += h0 * h0;
-      s1 += h1 * h1;
-      s2 += h2 * h2;
-      s3 += h3 * h3;
+      const Lanes h = x * other.x + y * other.y + z * other.z - o;
+      sums += h * h;
     }
-    squares[j] = s0, squares[j + 1] = s1, squares[j + 2] = s2, squares[j + 3] = s3;
+    std::memcpy(squares + j, &sums, sizeof sums);
   }
   for (; j < n; ++j)
     for (const DPoint3& other : ring_) {
-      const double h = height(j, other);
+      const double h = nx[j] * other.x + ny[j] * other.y + nz[j] * other.z - offset[j];
       squares[j] += h * h;
     }
   for (std::size_t i = 0; i < n; ++i)
-    walls_[i].target =
-        std::min(walls_[i].target, std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[i] / others));
+    target[i] = std::min(target[i], std::sqrt((Dimension == 2 ? 0.5 : 1) * squares[i] / others));
 }
 
 template <int Dimension>
@@ -133,15 +128,13 @@ void Relaxer::descend(CompMesh& mesh, int node, const Facing& facing) {
   DPoint3 point = mesh.POS[node];
   // What each wall gives is worked out wall beside wall; only the sums over the walls run one
   // wall after another, in the order of the walls.
-  const std::size_t n = walls_.size();
+  const std::size_t n = facing.sides.size();
   const double *nx = columns_.data(), *ny = nx + n, *nz = ny + n, *offset = nz + n;
-  barriers_.resize(6 * n);
-  double *target = barriers_.data(), *square = target + n, *heights = square + n;
+  const double* target = offset + 2 * n;
+  barriers_.resize(5 * n);
+  double *square = barriers_.data(), *heights = square + n;
   double *barriers = heights + n, *slope = barriers + n, *curvature = slope + n;
-  for (std::size_t j = 0; j < n; ++j) {
-    target[j] = walls_[j].target;
-    square[j] = target[j] * target[j];
-  }
+  for (std::size_t j = 0; j < n; ++j) square[j] = target[j] * target[j];
   const double c = this->c, minus_c = -c, c2 = c * c, k2 = 2 * k;
   for (int iteration = 0; iteration < kMostIterations; ++iteration) {
     // The exponentials apart, so that the loops about them run without a call.

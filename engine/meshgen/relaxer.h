@@ -23,11 +23,6 @@ class Relaxer {
   void meshmin3(CompMesh& mesh, int node) { meshmin<3>(mesh, node); }
 
  private:
-  /// The side opposite the node in one of its cells.
-  struct Wall {
-    DPoint3 normal;  ///< towards the node
-    double offset, target;
-  };
   /// What stays fixed while a node moves: the side opposite it in each of its cells and the
   /// target height over each, before it is cut down to the room that the ring leaves; the other
   /// corners of its cells, each once, in the order met; and the mean target.
@@ -49,23 +44,22 @@ class Relaxer {
   /// Moves the node to the minimum for the walls on the sides facing it.
   template <int Dimension>
   void descend(CompMesh& mesh, int node, const Facing& facing);
-  /// The walls at the present positions, with their targets cut down to the room, and their
-  /// normals and offsets in `columns_`.
+  /// The walls, the sides facing the node, at the present positions: in `columns_`, with their
+  /// targets cut down to the room.
   template <int Dimension>
   void gather_walls(const CompMesh& mesh, const Facing& facing);
 
   std::vector<Row<3>> sides_;
   std::vector<double> targets_;
   std::vector<int> ring_nodes_;
-  std::vector<Wall> walls_;
   /// The positions of the ring's nodes.
   std::vector<DPoint3> ring_;
-  /// Per wall its normal's coordinates, its offset and its sum of squared heights over the ring,
-  /// each a column.
+  /// Per wall, each a column: its unit normal's coordinates (towards the node), its offset, its
+  /// sum of squared heights over the ring, and its target.
   std::vector<double> columns_;
-  /// Per wall, each a column: its target and the target's square, the node's height over it
-  /// relative to the target, the barrier of that height, and the wall's parts of the energy's
-  /// slope and curvature.
+  /// Per wall, each a column: the square of its target, the node's height over it relative to
+  /// the target, the barrier of that height, and the wall's parts of the energy's slope and
+  /// curvature.
   std::vector<double> barriers_;
   /// Per node, the stamp of the last listing that met it.
   std::vector<unsigned> seen_;

@@ -81,11 +81,14 @@ void NodeFront3D::rebuild_tacos(int f) {
   Face& face = faces_[f];
   if (!face.live) return;
   for (int k = 1; k <= 3; ++k) {
-    const auto [g, j] = neighbour(f, k);
     double x = 7;
+    const auto [g, j] = neighbour(f, k, &x);
     if (g) {
-      const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
-      x = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
+      // The twin is the one neighbour whose angle the search did not measure.
+      if (x == 7) {
+        const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
+        x = face.plane.dihedral_angle(faces_[g].plane, P(u) - P(v));
+      }
       faces_[g].angle[j - 1] = x;
       faces_[g].flag[j - 1] = x < kTacoCandidate;
       if (faces_[g].flag[j - 1]) tacos_.push({x, g, j});

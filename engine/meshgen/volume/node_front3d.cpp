@@ -303,7 +303,7 @@ int NodeFront3D::faces_lost() const {
   return lost;
 }
 
-std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
+std::pair<int, int> NodeFront3D::neighbour(int f, int k, double* angle_found) const {
   const Face& face = faces_[f];
   const int u = face.n[k % 3], v = face.n[(k + 1) % 3];
   int best = 0, best_side = 0, twin = 0, twin_side = 0;
@@ -328,6 +328,7 @@ std::pair<int, int> NodeFront3D::neighbour(int f, int k) const {
       }
     }
   }
+  if (angle_found) *angle_found = best ? best_angle : 7;
   if (!best) return {twin, twin_side};
   return {best, best_side};
 }

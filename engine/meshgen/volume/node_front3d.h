@@ -255,7 +255,9 @@ class NodeFront3D : private TurnablePicture {
   /// The face across side k (opposite corner k, running from corner k+1 to k+2), and the side of
   /// it that faces back; where more than two faces meet at an edge, the one at the smallest angle.
   /// The twin of a shell triangle, the wall's other side, only where no other face continues it.
-  std::pair<int, int> neighbour(int face, int k) const;
+  /// The dihedral angle to the face found goes to `angle` when given, or 7 when it is the twin
+  /// or none.
+  std::pair<int, int> neighbour(int face, int k, double* angle = nullptr) const;
   bool has_edge(int a, int b) const;
   /// Whether two target nodes lie on one bounding face of the domain.
   bool on_one_bounding_face(int a, int b) const;

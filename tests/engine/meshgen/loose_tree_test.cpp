@@ -74,6 +74,23 @@ TEST(LooseTree, FindsEveryBoxThatMeetsASearchOnceAtAnyGradingInThePlaneAndInSpac
   EXPECT_EQ(wrong_searches<3>(), 0);
 }
 
+// The plane's neighbour search keeps the first of equally near nodes, so a mesh depends on the
+// order in which a search meets the boxes of one cell.
+TEST(LooseTree, MeetsTheBoxesOfOneCellLatestEnteredFirstAndAMovedBoxAsTheLatest) {
+  LooseQuadtree tree({0, 0, 1, 1});
+  const DRect box{0.4, 0.4, 0.45, 0.45};
+  const auto met = [&] {
+    std::vector<int> ids;
+    tree.for_each(box, [&](int id) { ids.push_back(id); });
+    return ids;
+  };
+  for (int id : {3, 1, 4, 0, 2}) tree.place(id, box);
+  EXPECT_EQ(met(), (std::vector<int>{2, 0, 4, 1, 3}));
+  tree.place(4, box);
+  tree.remove(1);
+  EXPECT_EQ(met(), (std::vector<int>{4, 2, 0, 3}));
+}
+
 TEST(BoxGrid, CountsTheRingsToTheNearestBoxThatHoldsAnItem) {
   BoxGrid grid({0, 0, 0}, {6.9, 3.9, 2.9}, 1);
   ASSERT_EQ(grid.box_count(), 7 * 4 * 3);
