@@ -252,7 +252,7 @@ TEST_F(Console, APlotTimeAfterTheEndOfTheRangeIsReported) {
 
 // A region that the regions written after it cover has no cells: the run names it, in the plane
 // and in a solid, and an integral over it finds nothing to measure. A region partly covered, or
-// void in every layer, is what the script meant.
+// void in every layer, is what the script meant, and its integral is a quiet zero.
 TEST_F(Console, ARegionThatLaterRegionsCoverIsReported) {
   const auto script = [](const std::string& extrusion, const std::string& small_corner) {
     return "TITLE 'covered'\nSELECT ngrid = 4\n" +
@@ -267,7 +267,8 @@ TEST_F(Console, ARegionThatLaterRegionsCoverIsReported) {
                   "TO (0.8, 0.8) TO (0.6, 0.8) TO CLOSE\n") +
            "  REGION 'big'\n    START (0, 0) VALUE(u) = 0\n"
            "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
-           "PLOTS\n  SUMMARY\n    REPORT INTEGRAL(1, 'small')\nEND\n";
+           "PLOTS\n  SUMMARY\n    REPORT INTEGRAL(1, 'small')\n" +
+           (extrusion.empty() ? "" : "    REPORT INTEGRAL(1, 'hole')\n") + "END\n";
   };
   const struct {
     std::string extrusion, small_corner, warning;
