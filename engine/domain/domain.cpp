@@ -170,6 +170,11 @@ LVector domain::regions_without_cells() const {
   return empty;
 }
 
+bool domain::encloses_ground(int region) const {
+  return std::ranges::any_of(plan->layout.patches,
+                             [&](const Patch& patch) { return patch.regions.find(region) != 0; });
+}
+
 std::string domain::compartment_name(int compartment) const {
   return region_title(regions[compartment].base, regions[compartment].layer);
 }

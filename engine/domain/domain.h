@@ -170,6 +170,9 @@ class domain : public DomainHeader {
   /// built: the regions written after them cover them, in three dimensions in every layer where
   /// they are solid. A region void or absent in every layer is meant to have no cells.
   LVector regions_without_cells() const;
+  /// Whether some ground of the plane lies inside the plan region, whichever region fills it. The
+  /// plan of a line has no such ground.
+  bool encloses_ground(int region) const;
   std::string compartment_name(int compartment) const;
   /// The compartment with cells that holds the point.
   virtual int find_region(const DPoint3& point) const;

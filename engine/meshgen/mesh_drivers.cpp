@@ -17,17 +17,19 @@ void lay_boundary_nodes(ProblemMeshing& meshing) {
   compmesh1d::grid_edges(problem.mesh, problem.controls.cell_limit);
 }
 
-/// A region that the regions after it cover loses its coefficients without a word, and what is
-/// asked of it has nothing to measure.
+/// A region that the regions after it cover, or whose path encloses nothing, loses its
+/// coefficients without a word, and what is asked of it has nothing to measure.
 void warn_of_regions_without_cells(PDEData& problem) {
   const domain& meshed = *problem.domain;
   const char* measure = problem.dimension == 3   ? "volume"
                         : problem.dimension == 2 ? "area"
                                                  : "length";
   for (int region : meshed.regions_without_cells()) {
+    const char* reason = problem.dimension == 1 || meshed.encloses_ground(region)
+                             ? "the regions written after it cover all of it"
+                             : "its boundary encloses none";
     const std::string warning =
-        format_text("%s has no %s: the regions written after it cover all of it",
-                    meshed.region_title(region).c_str(), measure);
+        format_text("%s has no %s: %s", meshed.region_title(region).c_str(), measure, reason);
     problem.log_report("***** " + warning + "\n");
     problem.job.view.show_warning(problem.job.files.name, warning);
   }

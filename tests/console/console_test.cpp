@@ -250,8 +250,9 @@ TEST_F(Console, APlotTimeAfterTheEndOfTheRangeIsReported) {
   }
 }
 
-// A region that the regions written after it cover has no cells: the run names it, in the plane
-// and in a solid, and an integral over it finds nothing to measure. A region partly covered, or
+// A region that the regions written after it cover has no cells, nor has one whose path encloses
+// nothing: the run names it and why, in the plane and in a solid, and an integral over it finds
+// nothing to measure. A region partly covered, or
 // void in every layer, is what the script meant, and its integral is a quiet zero.
 TEST_F(Console, ARegionThatLaterRegionsCoverIsReported) {
   const auto script = [](const std::string& extrusion, const std::string& small_corner) {
@@ -278,6 +279,10 @@ TEST_F(Console, ARegionThatLaterRegionsCoverIsReported) {
        "Region 1 \"small\" has no volume: the regions written after it cover all of it"},
       {"", "1.2", ""},
       {"EXTRUSION z = 0, 1\n", "1.2", ""},
+      // A path that encloses nothing is not covered, whatever comes after it.
+      {"", "0.2", "Region 1 \"small\" has no area: its boundary encloses none"},
+      {"EXTRUSION z = 0, 1\n", "0.2",
+       "Region 1 \"small\" has no volume: its boundary encloses none"},
   };
   for (const auto& [extrusion, small_corner, warning] : cases) {
     SCOPED_TRACE(extrusion + small_corner);
