@@ -26,8 +26,13 @@ class Selection {
       if (region == 0 && !is_blank(1, true)) layer = check_fit_layer(1, true);
     }
     record_.region_set.create(shape_.regions.size());
+    // A region that those after it cover has nothing to measure: it leaves the set empty, and the
+    // user is told so. A layer that the script itself leaves void keeps its place, as a zero.
+    const LVector covered = shape_.regions_without_cells();
     for (int c = 1; c <= shape_.regions.size(); ++c)
-      if (solid ? lies_in(c, region, layer) : region == 0 || c == region) record_.region_set.set(c);
+      if ((solid ? lies_in(c, region, layer) : region == 0 || c == region) &&
+          covered.find(shape_.regions[c].base) == 0)
+        record_.region_set.set(c);
     require_members(record_.region_set, "Regions");
   }
 

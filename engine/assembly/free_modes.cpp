@@ -64,6 +64,28 @@ struct ConstantModes {
   }
 };
 
+/// The first unknown of each unknown's part. Named by their first unknowns, the parts are the
+/// same in every system of the same pattern.
+std::vector<int> part_firsts(const MasterMatrix& master) {
+  const int n = master.nT;
+  Parts parts(n);
+  for (int i = 1; i <= n; ++i) {
+    const LDVector& row = master.system.row(i);
+    for (int k = 1; k <= row.len; ++k)
+      if (row.values[k] != 0) parts.join(i, row.keys[k]);
+  }
+  std::vector<int> first(static_cast<std::size_t>(n + 1), 0);
+  for (int i = n; i >= 1; --i) first[parts.find(i)] = i;
+  std::vector<int> part_of(first.size());
+  for (int i = 1; i <= n; ++i) part_of[i] = first[parts.find(i)];
+  return part_of;
+}
+
+double row_factor(const MasterMatrix& master, int i) {
+  const double r = i <= master.row_factors.len ? master.row_factors[i] : 1;
+  return r != 0 ? r : 1;
+}
+
 ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> is_value) {
   ConstantModes modes;
   const int n = master.nT, fields = master.nM;
@@ -76,18 +98,7 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
   const auto value_of = [&](int k) {
     return k <= fields && is_value[k] ? master.variable_list[k] : 0;
   };
-
-  Parts parts(n);
-  for (int i = 1; i <= n; ++i) {
-    const LDVector& row = master.system.row(i);
-    for (int k = 1; k <= row.len; ++k)
-      if (row.values[k] != 0) parts.join(i, row.keys[k]);
-  }
-  // Named by their first unknowns, the parts are the same in every system of the same pattern.
-  std::vector<int> first(static_cast<std::size_t>(n + 1), 0);
-  for (int i = n; i >= 1; --i) first[parts.find(i)] = i;
-  modes.part_of.resize(first.size());
-  for (int i = 1; i <= n; ++i) modes.part_of[i] = first[parts.find(i)];
+  modes.part_of = part_firsts(master);
 
   // The mode of variable v over part p is 1 / column factor on the unknowns that are its values
   // and 0 elsewhere, on the weights of the higher-order functions too; it is free when the matrix
@@ -101,10 +112,7 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     const double c = j <= master.column_factors.len ? master.column_factors[j] : 1;
     return c != 0 ? c : 1;
   };
-  const auto row_factor = [&](int i) {
-    const double r = i <= master.row_factors.len ? master.row_factors[i] : 1;
-    return r != 0 ? r : 1;
-  };
+  const auto row_factor = [&](int i) { return quorvex::row_factor(master, i); };
   const auto vanishes = [](double total, double size, int entries) {
     return std::abs(total) <=
            kRoundingsPerEntry * entries * std::numeric_limits<double>::epsilon() * size;
@@ -169,6 +177,27 @@ std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
                                               std::span<const char> is_value) {
   TraceScope trace{"MasterMatrix::unbalanced_total_modes"};
   return constant_modes(master, is_value).modes(&ConstantModes::unbalanced_total);
+}
+
+std::vector<std::vector<int>> mode_values(const MasterMatrix& master,
+                                          std::span<const char> is_value,
+                                          std::span<const LevelMode> modes) {
+  std::vector<std::vector<int>> values(modes.size());
+  if (modes.empty() || std::ssize(is_value) <= master.nM) return values;
+  const std::vector<int> part_of = part_firsts(master);
+  for (int k = 1; k <= master.nM; ++k) {
+    if (!is_value[k]) continue;
+    const LevelMode mode{part_of[k], master.variable_list[k]};
+    if (const auto at = std::ranges::lower_bound(modes, mode); at != modes.end() && *at == mode)
+      values[at - modes.begin()].push_back(k);
+  }
+  return values;
+}
+
+double total_along(const MasterMatrix& master, std::span<const int> values) {
+  double total = 0;
+  for (int k : values) total += master.rhs[k] / row_factor(master, k);
+  return total;
 }
 
 }  // namespace quorvex

@@ -32,4 +32,12 @@ std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
 std::vector<LevelMode> unbalanced_total_modes(const MasterMatrix& master,
                                               std::span<const char> is_value);
 
+/// The unknowns that are values of each mode's variable over its part; `modes` is in order.
+std::vector<std::vector<int>> mode_values(const MasterMatrix& master,
+                                          std::span<const char> is_value,
+                                          std::span<const LevelMode> modes);
+/// The total of the right-hand side, before its row scaling, over a mode's values: the balance
+/// of the sources along the mode when the rows are residuals.
+double total_along(const MasterMatrix& master, std::span<const int> values);
+
 }  // namespace quorvex

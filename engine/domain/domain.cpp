@@ -142,11 +142,37 @@ int domain::find_layer_name(std::string_view name) const {
   return find_name(plan->layer_names, name, std::identity{});
 }
 
-std::string domain::region_title(int region, int layer) const {
+std::string domain::region_title(int region) const {
   const Region& record = peek(plan->regions, region);
-  std::string title = titled("Region", record.tag ? record.tag : region, record.name);
+  return titled("Region", record.tag ? record.tag : region, record.name);
+}
+
+std::string domain::region_title(int region, int layer) const {
+  std::string title = region_title(region);
   if (dimension == 3) title += " " + titled("Layer", layer, peek(plan->layer_names, layer));
   return title;
+}
+
+LVector domain::regions_without_cells() const {
+  std::vector<char> filled(static_cast<std::size_t>(plan->regions.size()) + 1, 0);
+  for (const Region& compartment : regions)
+    if (compartment.kind != RegionKind::excludereg && compartment.kind != RegionKind::featurereg &&
+        !compartment.layervoid)
+      filled[peek(plan->regions, compartment.base).number] = 1;
+  LVector empty;
+  for (const Region& region : plan->regions) {
+    if (region.kind != RegionKind::includereg || filled[region.number]) continue;
+    bool solid = dimension != 3;
+    for (int layer = 1; layer <= plan->layer_count() && !solid; ++layer)
+      solid = region.in_layer(layer) && !peek(region.layers, layer).is_void;
+    if (solid) empty.push(region.number);
+  }
+  return empty;
+}
+
+bool domain::encloses_ground(int region) const {
+  return std::ranges::any_of(plan->layout.patches,
+                             [&](const Patch& patch) { return patch.regions.find(region) != 0; });
 }
 
 std::string domain::compartment_name(int compartment) const {

@@ -164,6 +164,15 @@ class domain : public DomainHeader {
   int find_layer_name(std::string_view name) const;
   /// `Region 2 "name"` of a plan region, in 3D followed by `Layer 1 "name"`.
   std::string region_title(int region, int layer) const;
+  /// `Region 2 "name"` of a plan region alone.
+  std::string region_title(int region) const;
+  /// The plan's include regions that no compartment with cells comes from, once the domain is
+  /// built: the regions written after them cover them, in three dimensions in every layer where
+  /// they are solid. A region void or absent in every layer is meant to have no cells.
+  LVector regions_without_cells() const;
+  /// Whether some ground of the plane lies inside the plan region, whichever region fills it. The
+  /// plan of a line has no such ground.
+  bool encloses_ground(int region) const;
   std::string compartment_name(int compartment) const;
   /// The compartment with cells that holds the point.
   virtual int find_region(const DPoint3& point) const;

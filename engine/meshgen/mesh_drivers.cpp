@@ -17,6 +17,24 @@ void lay_boundary_nodes(ProblemMeshing& meshing) {
   compmesh1d::grid_edges(problem.mesh, problem.controls.cell_limit);
 }
 
+/// A region that the regions after it cover, or whose path encloses nothing, loses its
+/// coefficients without a word, and what is asked of it has nothing to measure.
+void warn_of_regions_without_cells(PDEData& problem) {
+  const domain& meshed = *problem.domain;
+  const char* measure = problem.dimension == 3   ? "volume"
+                        : problem.dimension == 2 ? "area"
+                                                 : "length";
+  for (int region : meshed.regions_without_cells()) {
+    const char* reason = problem.dimension == 1 || meshed.encloses_ground(region)
+                             ? "the regions written after it cover all of it"
+                             : "its boundary encloses none";
+    const std::string warning =
+        format_text("%s has no %s: %s", meshed.region_title(region).c_str(), measure, reason);
+    problem.log_report("***** " + warning + "\n");
+    problem.job.view.show_warning(problem.job.files.name, warning);
+  }
+}
+
 }  // namespace
 
 ProblemMeshing::ProblemMeshing(PDEData& of, MeshPictures& pictures)
@@ -133,10 +151,11 @@ void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictur
   problem.mesh.interrupt_test = [&problem] { problem.tick(); };
   ProblemMeshing meshing(problem, pictures);
   switch (problem.dimension) {
-    case 1: return mesher1::grid1d(meshing);
-    case 2: return mesher2d::grid2d(meshing, transfers);
-    default: return mesher3d::grid3d(meshing, transfers);
+    case 1: mesher1::grid1d(meshing); break;
+    case 2: mesher2d::grid2d(meshing, transfers); break;
+    default: mesher3d::grid3d(meshing, transfers);
   }
+  warn_of_regions_without_cells(problem);
 }
 
 }  // namespace quorvex

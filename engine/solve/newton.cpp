@@ -177,41 +177,146 @@ double build_newton_system(SolveRun& run) {
   return f0;
 }
 
-/// The modes whose sources do not balance on a level field: every field at the mean of its
-/// values, its higher-order weights zero. No flux flows there but for rounding, so a steep start
-/// cannot hide an imbalance among its fluxes of both signs. Leaves the solution as it was, and its
-/// Newton system's right-hand side, reduced and scaled.
-std::vector<LevelMode> unbalanced_on_a_level(SolveRun& run, const std::vector<char>& is_value) {
+/// Builds the residual at the current solution, reduced and scaled as the Newton system's.
+void rebuild_rhs(SolveRun& run) {
+  fit::solution_changed(run.problem);
+  residual_merit(run);
+  run.assembly.master.solve_boundary();
+  run.assembly.master.scale_rhs();
+}
+
+/// Sets every field to the mean of its values, its higher-order weights to zero.
+void level_the_fields(SolveRun& run, const std::vector<char>& is_value) {
   PDEData& problem = run.problem;
-  MasterMatrix& master = run.assembly.master;
+  const MasterMatrix& master = run.assembly.master;
   SolutionSet& solution = problem.solution();
-  DVector now;
-  master.gather_unknowns(now, solution.values, solution.global_values, problem.constraint_values);
   std::vector<double> mean(problem.var_count() + 1);
   std::vector<int> count(mean.size());
   for (int k = 1; k <= master.nM; ++k)
     if (is_value[k]) {
-      mean[master.variable_list[k]] += now[k];
+      mean[master.variable_list[k]] +=
+          solution.values[master.variable_list[k]][master.coefficient_list[k]];
       ++count[master.variable_list[k]];
     }
-  const DVector2 values = solution.values;
   for (int k = 1; k <= master.nM; ++k) {
     const int v = master.variable_list[k];
     solution.values[v][master.coefficient_list[k]] =
         is_value[k] ? mean[v] / std::max(count[v], 1) : 0;
   }
   loading::close_ties(run.assembly, solution.values);
-  fit::solution_changed(problem);
-  residual_merit(run);
-  master.solve_boundary();
-  master.scale_rhs();
-  std::vector<LevelMode> unbalanced = unbalanced_total_modes(master, is_value);
+}
+
+/// Raises a mode's values by `shift`.
+void shift_level(SolveRun& run, const LevelMode& mode, const std::vector<int>& values,
+                 double shift) {
+  const MasterMatrix& master = run.assembly.master;
+  for (int k : values)
+    run.problem.solution().values[mode.variable][master.coefficient_list[k]] += shift;
+  loading::close_ties(run.assembly, run.problem.solution().values);
+}
+
+/// The modes whose sources do not balance on a level field: every field at the mean of its
+/// values, its higher-order weights zero. No flux flows there but for rounding, so a steep start
+/// cannot hide an imbalance among its fluxes of both signs. Leaves the solution as it was, and its
+/// Newton system's right-hand side, reduced and scaled.
+std::vector<LevelMode> unbalanced_on_a_level(SolveRun& run, const std::vector<char>& is_value) {
+  SolutionSet& solution = run.problem.solution();
+  const DVector2 values = solution.values;
+  level_the_fields(run, is_value);
+  rebuild_rhs(run);
+  std::vector<LevelMode> unbalanced = unbalanced_total_modes(run.assembly.master, is_value);
   solution.values = values;
-  fit::solution_changed(problem);
-  residual_merit(run);
-  master.solve_boundary();
-  master.scale_rhs();
+  rebuild_rhs(run);
   return unbalanced;
+}
+
+/// The search for a balancing level doubles its shift each way from the variable's size up to
+/// this many times, then narrows the bracket that it found by at most so many steps.
+constexpr int kLevelDoublings = 16, kLevelNarrowings = 60;
+
+/// A root of `total`, a function of the level's shift whose value at 0 is `at_zero`: the nearest
+/// change of sign that doubling shifts from ±`size` meet, narrowed by the Illinois variant of
+/// regula falsi. A total that stays on one side, or stops being finite, gives none.
+template <class Total>
+std::optional<double> balancing_shift(Total total, double at_zero, double size) {
+  if (!std::isfinite(at_zero) || at_zero == 0) return std::nullopt;
+  const auto opposite = [&](double value) { return std::signbit(value) != std::signbit(at_zero); };
+  double a = 0, fa = at_zero, b = 0, fb = 0;
+  bool bracketed = false;
+  double previous[2] = {0, 0}, previous_total[2] = {at_zero, at_zero};
+  bool open[2] = {true, true};
+  for (int doubling = 0; doubling <= kLevelDoublings && !bracketed; ++doubling)
+    for (int side = 0; side < 2 && !bracketed; ++side) {
+      if (!open[side]) continue;
+      const double shift = std::ldexp(side == 0 ? size : -size, doubling);
+      const double value = total(shift);
+      if (!std::isfinite(value)) {
+        open[side] = false;
+        continue;
+      }
+      if (value == 0) return shift;
+      if (opposite(value)) {
+        a = previous[side], fa = previous_total[side], b = shift, fb = value;
+        bracketed = true;
+      }
+      previous[side] = shift;
+      previous_total[side] = value;
+    }
+  if (!bracketed) return std::nullopt;
+  for (int narrowing = 0, kept = 0; narrowing < kLevelNarrowings; ++narrowing) {
+    if (std::abs(b - a) <= 1e-12 * std::max(std::abs(a), std::abs(b))) break;
+    const double c = (a * fb - b * fa) / (fb - fa);
+    const double fc = total(c);
+    if (!std::isfinite(fc)) break;
+    if (fc == 0) return c;
+    // Illinois: an end kept twice has its total halved, so that the bracket closes from both.
+    if (std::signbit(fc) == std::signbit(fb)) {
+      b = c, fb = fc;
+      if (kept == -1) fa /= 2;
+      kept = -1;
+    } else {
+      a = c, fa = fc;
+      if (kept == 1) fb /= 2;
+      kept = 1;
+    }
+  }
+  return std::abs(fa) < std::abs(fb) ? a : b;
+}
+
+/// Moves each mode to a level at which its sources balance on a level field, where a search
+/// finds one: a sink or source that sets in only away from the start gives the first system no
+/// hold on the level, and its steps no way to reach the balance. The shape of the start is kept.
+/// Returns whether some level moved; if none did, the solution and the Newton system's right-hand
+/// side are as they were.
+bool move_to_balancing_levels(SolveRun& run, const std::vector<char>& is_value,
+                              const std::vector<LevelMode>& modes) {
+  if (modes.empty()) return false;
+  PDEData& problem = run.problem;
+  const MasterMatrix& master = run.assembly.master;
+  SolutionSet& solution = problem.solution();
+  const std::vector<std::vector<int>> values = mode_values(master, is_value, modes);
+  const DVector2 start = solution.values;
+  std::vector<std::optional<double>> shifts(modes.size());
+  for (std::size_t m = 0; m < modes.size(); ++m) {
+    if (values[m].empty()) continue;
+    const auto total = [&](double shift) {
+      solution.values = start;
+      level_the_fields(run, is_value);
+      shift_level(run, modes[m], values[m], shift);
+      rebuild_rhs(run);
+      return total_along(master, values[m]);
+    };
+    shifts[m] = balancing_shift(total, total(0), scale_of(problem, modes[m].variable));
+  }
+  solution.values = start;
+  bool moved = false;
+  for (std::size_t m = 0; m < modes.size(); ++m)
+    if (shifts[m]) {
+      shift_level(run, modes[m], values[m], *shifts[m]);
+      moved = true;
+    }
+  rebuild_rhs(run);
+  return moved;
 }
 
 /// Whether the steps have met no residual: a variable's total over a part, which no change of the
@@ -230,13 +335,17 @@ bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_a
 }
 
 /// The modes that nothing holds at the start whose sources do not balance, in the residual there
-/// or on a level field. Leaves the Newton system at the start as it was.
-std::vector<LevelMode> unbalanced_at_the_start(SolveRun& run) {
+/// or on a level field. Those that do not balance on a level field move to a level at which they
+/// do, where there is one, and `moved` tells whether any did; otherwise the Newton system at the
+/// start is left as it was.
+std::vector<LevelMode> unbalanced_at_the_start(SolveRun& run, bool& moved) {
   const MasterMatrix& master = run.assembly.master;
   const std::vector<char> is_value = value_unknowns(run.problem, master);
   std::vector<LevelMode> unbalanced = unbalanced_total_modes(master, is_value);
+  moved = false;
   if (fixed_total_modes(master, is_value).empty()) return unbalanced;
   const std::vector<LevelMode> on_a_level = unbalanced_on_a_level(run, is_value);
+  moved = move_to_balancing_levels(run, is_value, on_a_level);
   std::vector<LevelMode> either;
   std::ranges::set_union(unbalanced, on_a_level, std::back_inserter(either));
   return either;
@@ -351,8 +460,12 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     // Far from the solution an exact direction is wasted.
     const bool loosen = step > 1 && controls.degradecg > 0;
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
-    const double f0 = build_newton_system(run);
-    if (step == 1) unbalanced_at_start = unbalanced_at_the_start(run);
+    double f0 = build_newton_system(run);
+    if (step == 1) {
+      bool moved = false;
+      unbalanced_at_start = unbalanced_at_the_start(run, moved);
+      if (moved) f0 = build_newton_system(run);
+    }
     solved = run.solve(set.number);
     master.unscale_solution();
     const DVector direction = master.u;

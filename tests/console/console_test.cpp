@@ -271,6 +271,54 @@ TEST_F(Console, APlotThatMissesTheDomainIsReported) {
   EXPECT_FALSE(folder.read("miss_output/inside_2.txt").empty());
 }
 
+// A region that the regions written after it cover has no cells, nor has one whose path encloses
+// nothing: the run names it and why, in the plane and in a solid, and an integral over it finds
+// nothing to measure. A region partly covered, or
+// void in every layer, is what the script meant, and its integral is a quiet zero.
+TEST_F(Console, ARegionThatLaterRegionsCoverIsReported) {
+  const auto script = [](const std::string& extrusion, const std::string& small_corner) {
+    return "TITLE 'covered'\nSELECT ngrid = 4\n" +
+           std::string(extrusion.empty() ? "" : "COORDINATES cartesian3\n") +
+           "VARIABLES u\nDEFINITIONS\n  k = 1\nEQUATIONS\n  div(k*grad(u)) + 1 = 0\n" + extrusion +
+           "BOUNDARIES\n  REGION 'small'\n    k = 5\n"
+           "    START (0.2, 0.2) LINE TO (" +
+           small_corner + ", 0.2) TO (" + small_corner + ", 0.4) TO (0.2, 0.4) TO CLOSE\n" +
+           (extrusion.empty()
+                ? ""
+                : "  REGION 'hole'\n    LAYER 1 VOID\n    START (0.6, 0.6) LINE TO (0.8, 0.6) "
+                  "TO (0.8, 0.8) TO (0.6, 0.8) TO CLOSE\n") +
+           "  REGION 'big'\n    START (0, 0) VALUE(u) = 0\n"
+           "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+           "PLOTS\n  SUMMARY\n    REPORT INTEGRAL(1, 'small')\n" +
+           (extrusion.empty() ? "" : "    REPORT INTEGRAL(1, 'hole')\n") + "END\n";
+  };
+  const struct {
+    std::string extrusion, small_corner, warning;
+  } cases[] = {
+      {"", "0.4", "Region 1 \"small\" has no area: the regions written after it cover all of it"},
+      {"EXTRUSION z = 0, 1\n", "0.4",
+       "Region 1 \"small\" has no volume: the regions written after it cover all of it"},
+      {"", "1.2", ""},
+      {"EXTRUSION z = 0, 1\n", "1.2", ""},
+      // A path that encloses nothing is not covered, whatever comes after it.
+      {"", "0.2", "Region 1 \"small\" has no area: its boundary encloses none"},
+      {"EXTRUSION z = 0, 1\n", "0.2",
+       "Region 1 \"small\" has no volume: its boundary encloses none"},
+  };
+  for (const auto& [extrusion, small_corner, warning] : cases) {
+    SCOPED_TRACE(extrusion + small_corner);
+    folder.write("covered.pde", script(extrusion, small_corner));
+    ASSERT_EQ(program("-S covered"), 0) << shown;
+    const int warned = warning.empty() ? 0 : 1;
+    EXPECT_EQ(occurrences(shown, "Warning: covered: " + warning + "\n"), warned) << shown;
+    EXPECT_EQ(occurrences(shown, "has no "), warned) << shown;
+    EXPECT_EQ(occurrences(folder.read("covered_output/covered_log.txt"), "| ***** Region 1 "),
+              warned);
+    EXPECT_EQ(occurrences(shown, "No Evaluation Regions Found for Volume Integral"), warned)
+        << shown;
+  }
+}
+
 // Sixteen unknowns cannot carry 108 independent vectors, and 50008 vectors make a reduced
 // pencil past any dense matrix: both stop before the first solve, where three modes run.
 TEST_F(Console, AskingForMoreModesThanTheSystemCanCarryStopsBeforeAnySolve) {

@@ -177,20 +177,26 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
 
 TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   // The same with a conductivity that grows with u: Newton's steps would push the level up
-  // without end, or stop where rounding meets the source. A reaction holds the level; so does one
-  // whose slope vanishes at the start, u^2, once u moves, and a sink that sets in only above u = 2
-  // once the steps reach it, though it holds nothing near the start. From a start as singular as
-  // that of u^2, Newton's steps may still find no root.
+  // without end, or stop where rounding meets the source. A reaction holds the level; so do a
+  // term whose slope vanishes at the start, u^2, and sinks that set in only above the start,
+  // though none of them holds anything there: the first system cannot move the level to where
+  // they balance the source, so the solver must find it.
   const std::string fails = "equations div((1 + u^2)*grad(u)) + 1 = 0";
-  const std::string held_later = "equations del2(u) + u^2 - 1 = 0";
   // A balanced source leaves the level free: the potential w = u + u^3/3 of the flux falls by 2
   // across the square, whatever the level.
   const struct {
     std::string equation, report;
     double value;
+    int steps = 8;
   } solved[] = {
       {"equations div((1 + u^2)*grad(u)) - u + 1 = 0", "LEVEL", 1},
       {"sink = if u > 2 then 10*(u - 2) else 0 equations del2(u) + 1 - sink = 0", "LEVEL", 2.1},
+      // Without a search for the level these ended as unbalanced, or not, by the rounding of
+      // the first solve: on these meshes they did.
+      {"sink = 10*max(0, u - 5) equations del2(u) + 1 - sink = 0", "LEVEL", 5.1, 6},
+      {"sink = 10*max(0, u - 5) initial values u = 4*x equations del2(u) + 1 - sink = 0", "LEVEL",
+       5.1, 10},
+      {"size = abs(level) equations del2(u) + u^2 - 1 = 0", "SIZE", 1},
       {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
        "equations div((1 + u^2)*grad(u)) + pi^2*cos(pi*x) = 0",
        "FALL", 2},
@@ -217,13 +223,8 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
               std::string::npos)
         << start << fault.message;
   }
-  {
-    SquareProblem run{square(held_later), 8};
-    const std::string message = testing_support::raised_by([&] { run.solve(); }).message;
-    EXPECT_EQ(message.find("do not balance"), std::string::npos) << message;
-  }
-  for (const auto& [equation, report, value] : solved) {
-    SquareProblem run{square(equation), 8};
+  for (const auto& [equation, report, value, steps] : solved) {
+    SquareProblem run{square(equation), steps};
     run.solve();
     EXPECT_FALSE(run.job.failed()) << equation;
     EXPECT_NEAR(run.report(report), value, 2e-3) << equation;
