@@ -137,7 +137,7 @@ class Orthomin final : public KrylovMethod {
   }
   Orthomin(const Orthomin&) = delete;
   Orthomin& operator=(const Orthomin&) = delete;
-  // The others on lanes must not be left beside a lane that nobody owns.
+  // The lanes outlive the methods on them: each takes its vectors back before any goes.
   ~Orthomin() override {
     if (home_) release(*home_);
   }
