@@ -86,7 +86,7 @@ void step_block(double* x, double* r, const double* p, const double* q, const do
                 std::ptrdiff_t n, std::ptrdiff_t window, StepSums<N>& sums) {
   for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun) {
     const std::ptrdiff_t last = std::min(n, first + kLaneRun - 1);
-    on_wide_vectors([&] {
+    on_fused_vectors([&] {
       double r_fourths[N], x_fourths[N];
       for (int l = 0; l < N; ++l) {
         r_fourths[l] = sums.r4[l];
