@@ -7,6 +7,7 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/wide_vectors.h"
 #include "baselib/vectors/random.h"
+#include "baselib/vectors/running_sums.h"
 
 namespace quorvex {
 namespace {
@@ -26,34 +27,22 @@ double quotient(double a, double b) { return b != 0 ? a / b : a; }
 // work through runs of rows that stay in the first cache while every lane goes through them.
 constexpr std::ptrdiff_t kLaneRun = 64;  // a multiple of four, as the dots' sums need
 
-/// p'q of each lane, summed as `DVector::dot` sums it on one thread: four running sums in long
-/// double by the row's remainder by four, the last rows into the first, then (a + b) + (c + d).
+/// p'q of each lane, summed as `DVector::dot` sums it on one thread.
 template <int N>
 void dot_block(const double* p, const double* q, std::ptrdiff_t n, double* out) {
-  std::array<std::array<long double, 4>, N> sums{};
+  std::array<FourRunningSums<long double>, N> sums;
   for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun) {
     const std::ptrdiff_t last = std::min(n, first + kLaneRun - 1);
     for (int l = 0; l < N; ++l) {
       const double *u = p + l, *v = q + l;
-      const auto term = [&](std::ptrdiff_t i) {
+      FourRunningSums<long double> lane = sums[l];
+      lane.add(first, last, [u, v](std::ptrdiff_t i) {
         return static_cast<long double>(u[i * N]) * static_cast<long double>(v[i * N]);
-      };
-      auto [a, b, c, d] = sums[l];
-      std::ptrdiff_t i = first;
-      for (; i + 3 <= last; i += 4) {
-        a += term(i);
-        b += term(i + 1);
-        c += term(i + 2);
-        d += term(i + 3);
-      }
-      for (; i <= last; ++i) a += term(i);
-      sums[l] = {a, b, c, d};
+      });
+      sums[l] = lane;
     }
   }
-  for (int l = 0; l < N; ++l) {
-    const auto& [a, b, c, d] = sums[l];
-    out[l] = static_cast<double>((a + b) + (c + d));
-  }
+  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(sums[l].total());
 }
 
 /// The sums of `step` for each lane, carried from one run of rows to the next.
