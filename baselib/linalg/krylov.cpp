@@ -25,14 +25,17 @@ double quotient(double a, double b) { return b != 0 ? a / b : a; }
 // Kernels on blocks of N lanes (entry i of lane l at [i * N + l]), each lane with the operations
 // and the order of the vectors' own loops, so that each ends with the bits of a lone method. They
 // work through runs of rows that stay in the first cache while every lane goes through them.
-constexpr std::ptrdiff_t kLaneRun = 64;  // a multiple of four, as the dots' sums need
+/// Rows of N lanes to a run: some 6 kB of each block, and a multiple of four, as the dots' sums
+/// need. A run's sums go through memory at its ends, which a short run would pay too often.
+template <int N>
+constexpr std::ptrdiff_t kLaneRun = std::max(64, 768 / N / 4 * 4);
 
 /// p'q of each lane, summed as `DVector::dot` sums it on one thread.
 template <int N>
 void dot_block(const double* p, const double* q, std::ptrdiff_t n, double* out) {
   std::array<FourRunningSums<long double>, N> sums;
-  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun) {
-    const std::ptrdiff_t last = std::min(n, first + kLaneRun - 1);
+  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun<N>) {
+    const std::ptrdiff_t last = std::min(n, first + kLaneRun<N> - 1);
     for (int l = 0; l < N; ++l) {
       const double *u = p + l, *v = q + l;
       FourRunningSums<long double> lane = sums[l];
@@ -73,8 +76,8 @@ void square_block_lanes(const double* r, std::ptrdiff_t first, std::ptrdiff_t la
 template <int N>
 void step_block(double* x, double* r, const double* p, const double* q, const double* alpha,
                 std::ptrdiff_t n, std::ptrdiff_t window, StepSums<N>& sums) {
-  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun) {
-    const std::ptrdiff_t last = std::min(n, first + kLaneRun - 1);
+  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun<N>) {
+    const std::ptrdiff_t last = std::min(n, first + kLaneRun<N> - 1);
     on_fused_vectors([&] {
       double r_fourths[N], x_fourths[N];
       for (int l = 0; l < N; ++l) {
