@@ -25,6 +25,7 @@ double quotient(double a, double b) { return b != 0 ? a / b : a; }
 // Kernels on blocks of N lanes (entry i of lane l at [i * N + l]), each lane with the operations
 // and the order of the vectors' own loops, so that each ends with the bits of a lone method. They
 // work through runs of rows that stay in the first cache while every lane goes through them.
+
 /// Rows of N lanes to a run: some 6 kB of each block, and a multiple of four, as the dots' sums
 /// need. A run's sums go through memory at its ends, which a short run would pay too often.
 template <int N>
