@@ -395,9 +395,16 @@ TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
     EXPECT_EQ(outcome.result, Result::aborted);
     EXPECT_EQ(outcome.iterations, 10);
   }
+  const std::vector<DVector> aborted = xs;
   a.stop = true;
   EXPECT_EQ(raised_by([&] { solver.cg_each(xs, bs); }).category, stop_now);
   EXPECT_EQ(a.open, 0);
+  // Solves that an error ended leave nothing on the lanes that the next set could take for its own.
+  a.stop = false;
+  std::vector<DVector> again(xs.size());
+  for (const SparseCGOutcome& outcome : solver.cg_each(again, bs))
+    EXPECT_EQ(outcome.iterations, 10);
+  for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_TRUE(again[i] == aborted[i]) << i;
 }
 
 TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
