@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/wide_vectors.h"
 #include "baselib/vectors/random.h"
+#include "baselib/vectors/running_sums.h"
 
 namespace quorvex {
 namespace {
@@ -20,6 +22,103 @@ constexpr int kLengthWorthThreads = 30000;
 /// a / b, or a itself when b is zero.
 double quotient(double a, double b) { return b != 0 ? a / b : a; }
 
+// Kernels on blocks of N lanes (entry i of lane l at [i * N + l]), each lane with the operations
+// and the order of the vectors' own loops, so that each ends with the bits of a lone method. They
+// work through runs of rows that stay in the first cache while every lane goes through them.
+
+/// Rows of N lanes to a run: some 6 kB of each block, and a multiple of four, as the dots' sums
+/// need. A run's sums go through memory at its ends, which a short run would pay too often.
+template <int N>
+constexpr std::ptrdiff_t kLaneRun = std::max(64, 768 / N / 4 * 4);
+
+/// p'q of each lane, summed as `DVector::dot` sums it on one thread.
+template <int N>
+void dot_block(const double* p, const double* q, std::ptrdiff_t n, double* out) {
+  std::array<FourRunningSums<long double>, N> sums;
+  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun<N>) {
+    const std::ptrdiff_t last = std::min(n, first + kLaneRun<N> - 1);
+    for (int l = 0; l < N; ++l) {
+      const double *u = p + l, *v = q + l;
+      FourRunningSums<long double> lane = sums[l];
+      lane.add(first, last, [u, v](std::ptrdiff_t i) {
+        return static_cast<long double>(u[i * N]) * static_cast<long double>(v[i * N]);
+      });
+      sums[l] = lane;
+    }
+  }
+  for (int l = 0; l < N; ++l) out[l] = static_cast<double>(sums[l].total());
+}
+
+/// The sums of `step` for each lane, carried from one run of rows to the next.
+template <int N>
+struct StepSums {
+  std::array<long double, N> r2{};
+  std::array<double, N> r4{}, x4{};
+};
+
+/// The squares of r over rows first to last on lanes Base to Base + Count - 1, whose running sums
+/// stay on the x87 stack.
+template <int N, int Base, int Count>
+void square_block_lanes(const double* r, std::ptrdiff_t first, std::ptrdiff_t last,
+                        StepSums<N>& sums) {
+  long double squares[Count];
+  for (int l = 0; l < Count; ++l) squares[l] = sums.r2[Base + l];
+  for (std::ptrdiff_t i = first; i <= last; ++i)
+    for (int l = 0; l < Count; ++l) {
+      const long double stored = r[i * N + Base + l];
+      squares[l] += stored * stored;
+    }
+  for (int l = 0; l < Count; ++l) sums.r2[Base + l] = squares[l];
+}
+
+/// x += alpha p and r -= alpha q on every lane, with `step`'s sums. The lanes of a row lie side by
+/// side, so that the doubles' work runs on vector instructions; the extended squares follow in a
+/// pass of their own, four lanes at a time.
+template <int N>
+void step_block(double* x, double* r, const double* p, const double* q, const double* alpha,
+                std::ptrdiff_t n, std::ptrdiff_t window, StepSums<N>& sums) {
+  for (std::ptrdiff_t first = 1; first <= n; first += kLaneRun<N>) {
+    const std::ptrdiff_t last = std::min(n, first + kLaneRun<N> - 1);
+    on_fused_vectors([&] {
+      double r_fourths[N], x_fourths[N];
+      for (int l = 0; l < N; ++l) {
+        r_fourths[l] = sums.r4[l];
+        x_fourths[l] = sums.x4[l];
+      }
+      const std::ptrdiff_t measured = std::min(window, last);
+      std::ptrdiff_t i = first;
+      for (; i <= measured; ++i)
+        for (int l = 0; l < N; ++l) {
+          const std::ptrdiff_t k = i * N + l;
+          const double xi = x[k] += alpha[l] * p[k], ri = r[k] -= alpha[l] * q[k];
+          r_fourths[l] += (ri * ri) * (ri * ri);
+          x_fourths[l] += (xi * xi) * (xi * xi);
+        }
+      for (; i <= last; ++i)
+        for (int l = 0; l < N; ++l) {
+          const std::ptrdiff_t k = i * N + l;
+          x[k] += alpha[l] * p[k];
+          r[k] -= alpha[l] * q[k];
+        }
+      for (int l = 0; l < N; ++l) {
+        sums.r4[l] = r_fourths[l];
+        sums.x4[l] = x_fourths[l];
+      }
+    });
+    [&]<int... G>(std::integer_sequence<int, G...>) {
+      (square_block_lanes<N, 4 * G, std::min(4, N - 4 * G)>(r, first, last, sums), ...);
+    }
+    (std::make_integer_sequence<int, (N + 3) / 4>{});
+  }
+}
+
+/// p = r + beta p on every lane.
+template <int N>
+void axpy_block(double* p, const double* r, const double* beta, std::ptrdiff_t n) {
+  for (std::ptrdiff_t k = N, end = (n + 1) * N; k < end; k += N)
+    for (int l = 0; l < N; ++l) p[k + l] = r[k + l] + beta[l] * p[k + l];
+}
+
 /// Conjugate gradients (Hestenes and Stiefel) on M1^-1 A M2^-1.
 class Orthomin final : public KrylovMethod {
  public:
@@ -29,6 +128,12 @@ class Orthomin final : public KrylovMethod {
     rho = dot(r, r);
     begin(r);
   }
+  Orthomin(const Orthomin&) = delete;
+  Orthomin& operator=(const Orthomin&) = delete;
+  // The lanes outlive the methods on them: each takes its vectors back before any goes.
+  ~Orthomin() override {
+    if (home_) release(*home_);
+  }
 
   void iterate() override {
     m.second_half(q, p);
@@ -37,12 +142,15 @@ class Orthomin final : public KrylovMethod {
     advance();
   }
 
-  void finish() override { m.second_half(x, t = x); }
+  void finish() override {
+    leave();
+    m.second_half(x, t = x);
+  }
 
  private:
   const DVector& product_operand() const override { return p; }
   DVector& product_image() override { return q; }
-  void lane_product(LaneScratch& lanes, std::span<const DVector* const> operands,
+  void lane_product(std::array<LaneBlock, 2>& lanes, std::span<const DVector* const> operands,
                     std::span<DVector* const> images) override {
     // The forward substitution works in place, so that it writes each row where it has just read
     // it, and the lanes take two blocks of memory rather than three.
@@ -55,6 +163,9 @@ class Orthomin final : public KrylovMethod {
     const double alpha = ratio(rho, dot(p, q));
     const double rho_old = std::exchange(rho, step(alpha, p, q));
     axpy(p, r, ratio(rho, rho_old), p);
+  }
+  void settle_residual() override {
+    if (home_) copy_lane(home_->r, r);
   }
 
  public:
@@ -86,6 +197,52 @@ class Orthomin final : public KrylovMethod {
     return true;
   }
 
+  /// An iteration of each, with x, r and p kept on lanes from one iteration to the next, so that
+  /// the substitutions, the dots and the steps run through blocks rather than through a vector
+  /// of each method. Each ends with the bits of its own `iterate`. False, with every method's
+  /// vectors its own again, where they cannot be: all must be this method, of one system, and
+  /// `steps_together`.
+  static bool iterate_on_lanes(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
+    const std::size_t count = methods.size();
+    std::array<Orthomin*, LaneBlock::kMaxLanes> group;
+    bool fits = count >= 1 && count <= group.size() && steps_together(methods);
+    for (std::size_t l = 0; fits && l < count; ++l) {
+      group[l] = dynamic_cast<Orthomin*>(methods[l]);
+      fits = group[l] && &group[l]->a == &group[0]->a && &group[l]->m == &group[0]->m;
+    }
+    if (!fits) {
+      release(scratch);
+      return false;
+    }
+    const std::span<Orthomin* const> members{group.data(), count};
+    move_in(scratch, members);
+    Orthomin& lead = *group[0];
+    auto& [operand, q] = scratch.product;
+    lead.m.second_half(operand, scratch.p);
+    lead.a.mv(q, operand, lead.threads);
+    lead.m.first_half(q, q);
+
+    const std::ptrdiff_t n = lead.x.len;
+    double *xs = scratch.x.values.data(), *rs = scratch.r.values.data(),
+           *ps = scratch.p.values.data();
+    const double* qs = q.values.data();
+    dispatch_lanes(static_cast<int>(count), [&]<int N>() {
+      // The dots are made before any vector moves, as each method's `advance` makes its own.
+      std::array<double, N> alphas, r2, betas;
+      dot_block<N>(ps, qs, n, alphas.data());
+      for (int l = 0; l < N; ++l) alphas[l] = ratio(group[l]->rho, alphas[l]);
+      StepSums<N> sums;
+      step_block<N>(xs, rs, ps, qs, alphas.data(), n, lead.window, sums);
+      finish_steps(methods, sums.r2, sums.r4, sums.x4, r2);
+      for (int l = 0; l < N; ++l) {
+        const double rho_old = std::exchange(group[l]->rho, r2[l]);
+        betas[l] = ratio(group[l]->rho, rho_old);
+      }
+      axpy_block<N>(ps, rs, betas.data(), n);
+    });
+    return true;
+  }
+
  private:
   static double ratio(double u, double v) { return std::abs(v) > 1e-37f * std::abs(u) ? u / v : 1; }
   double measure(DVector& residual, DVector& scratch) override {
@@ -93,8 +250,71 @@ class Orthomin final : public KrylovMethod {
     return norm(scratch);
   }
 
+  /// Copies this method's lane of a block into v.
+  void copy_lane(const LaneBlock& block, DVector& v) const {
+    const double* from = block.values.data() + lane_;
+    for (std::ptrdiff_t i = 1, lanes = block.lanes; i <= v.len; ++i) v.data[i] = from[i * lanes];
+  }
+  /// Takes this method's vectors back from the lanes, before it finishes.
+  void leave() {
+    if (!home_) return;
+    copy_lane(home_->x, x);
+    copy_lane(home_->r, r);
+    copy_lane(home_->p, p);
+    home_->residents[lane_] = nullptr;
+    home_ = nullptr;
+  }
+  /// Gives every method on the lanes its vectors back.
+  static void release(LaneScratch& scratch) {
+    for (KrylovMethod* each : scratch.residents)
+      if (each) static_cast<Orthomin*>(each)->leave();
+    scratch.residents.clear();
+  }
+  /// Puts the vectors of `members` on the lanes, member l on lane l. Those who stayed on from the
+  /// last iteration in their order only close up where others have left.
+  static void move_in(LaneScratch& scratch, std::span<Orthomin* const> members) {
+    std::vector<KrylovMethod*>& residents = scratch.residents;
+    std::size_t kept = 0;
+    for (KrylovMethod* each : residents)
+      if (each && !(kept < members.size() && each == members[kept++])) kept = members.size() + 1;
+    if (kept != members.size() || residents.empty()) {
+      release(scratch);
+      std::array<const DVector*, LaneBlock::kMaxLanes> xs, rs, ps;
+      for (std::size_t l = 0; l < members.size(); ++l) {
+        xs[l] = &members[l]->x;
+        rs[l] = &members[l]->r;
+        ps[l] = &members[l]->p;
+      }
+      scratch.x.gather({xs.data(), members.size()});
+      scratch.r.gather({rs.data(), members.size()});
+      scratch.p.gather({ps.data(), members.size()});
+    } else if (residents.size() != members.size()) {
+      std::array<std::ptrdiff_t, LaneBlock::kMaxLanes> from;
+      for (std::size_t l = 0; l < members.size(); ++l) from[l] = members[l]->lane_;
+      for (LaneBlock* block : {&scratch.x, &scratch.r, &scratch.p})
+        close_up(*block, from, members.size());
+    }
+    residents.assign(members.begin(), members.end());
+    for (std::size_t l = 0; l < members.size(); ++l) {
+      members[l]->home_ = &scratch;
+      members[l]->lane_ = static_cast<int>(l);
+    }
+  }
+  /// Keeps lanes from[0], from[1], ... (rising) of the block as its lanes 0, 1, ..., in place:
+  /// no entry moves to a later place, so each is read before anything is written over it.
+  static void close_up(LaneBlock& block, std::span<const std::ptrdiff_t> from, std::size_t count) {
+    const std::ptrdiff_t old_lanes = block.lanes, lanes = static_cast<std::ptrdiff_t>(count);
+    double* values = block.values.data();
+    for (std::ptrdiff_t i = 1; i <= block.rows; ++i)
+      for (std::ptrdiff_t l = 0; l < lanes; ++l)
+        values[i * lanes + l] = values[i * old_lanes + from[l]];
+    block.shape(block.rows, static_cast<int>(lanes));
+  }
+
   DVector &r = borrow(), &p = borrow(), &q = borrow(), &t = borrow();
   double rho;
+  LaneScratch* home_ = nullptr;  ///< Where x, r and p are kept between iterations, if anywhere.
+  int lane_ = 0;
 };
 
 /// Conjugate gradients with the preconditioner inside the recurrence.
@@ -459,12 +679,13 @@ bool KrylovMethod::shares_products(SparseCGMethod method, const Preconditioner& 
   return method == SparseCGMethod::orthomin && m.takes_lanes();
 }
 
-void KrylovMethod::lane_product(LaneScratch&, std::span<const DVector* const>,
+void KrylovMethod::lane_product(std::array<LaneBlock, 2>&, std::span<const DVector* const>,
                                 std::span<DVector* const>) {
   uncle("KrylovMethod::lane_product");
 }
 
 void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch) {
+  if (Orthomin::iterate_on_lanes(methods, scratch)) return;
   for (std::size_t first = 0; first < methods.size(); first += LaneBlock::kMaxLanes) {
     const auto group =
         methods.subspan(first, std::min<std::size_t>(LaneBlock::kMaxLanes, methods.size() - first));
@@ -474,7 +695,7 @@ void KrylovMethod::iterate_together(std::span<KrylovMethod* const> methods, Lane
       operands[l] = &group[l]->product_operand();
       images[l] = &group[l]->product_image();
     }
-    group.front()->lane_product(scratch, {operands.data(), group.size()},
+    group.front()->lane_product(scratch.product, {operands.data(), group.size()},
                                 {images.data(), group.size()});
     if (!Orthomin::advance_each(group))
       for (KrylovMethod* method : group) method->advance();
@@ -581,17 +802,38 @@ void step_lanes(const StepLane* lanes, std::ptrdiff_t length, std::ptrdiff_t win
 
 }  // namespace
 
-bool KrylovMethod::step_each(std::span<KrylovMethod* const> methods, std::span<const double> alphas,
-                             std::span<const DVector* const> ps, std::span<const DVector* const> qs,
-                             std::span<double> r2) {
-  constexpr int kMaxLanes = LaneBlock::kMaxLanes;
+void KrylovMethod::finish_steps(std::span<KrylovMethod* const> methods,
+                                std::span<const long double> squares, std::span<const double> r4,
+                                std::span<const double> x4, std::span<double> r2) {
+  for (std::size_t l = 0; l < methods.size(); ++l) {
+    KrylovMethod& method = *methods[l];
+    // As `step` totals its one worker's sums.
+    const PowerSums total{PowerSums{}.r2 + squares[l], PowerSums{}.r4 + r4[l],
+                          PowerSums{}.x4 + x4[l]};
+    method.r_norm_ = std::sqrt(std::sqrt(total.r4 / method.window));
+    method.x_norm_ = std::sqrt(std::sqrt(total.x4 / method.window));
+    r2[l] = static_cast<double>(total.r2);
+  }
+}
+
+bool KrylovMethod::steps_together(std::span<KrylovMethod* const> methods) {
   const std::size_t count = methods.size();
-  if (count == 0 || count > kMaxLanes) return false;
+  if (count == 0 || count > LaneBlock::kMaxLanes) return false;
   const KrylovMethod& first = *methods.front();
   for (const KrylovMethod* method : methods)
     if (worker_count(method->threads) != 1 || method->x.len != first.x.len ||
         method->window != first.window || !method->residual_)
       return false;
+  return true;
+}
+
+bool KrylovMethod::step_each(std::span<KrylovMethod* const> methods, std::span<const double> alphas,
+                             std::span<const DVector* const> ps, std::span<const DVector* const> qs,
+                             std::span<double> r2) {
+  constexpr int kMaxLanes = LaneBlock::kMaxLanes;
+  if (!steps_together(methods)) return false;
+  const std::size_t count = methods.size();
+  const KrylovMethod& first = *methods.front();
   std::array<StepLane, kMaxLanes> lanes;
   for (std::size_t l = 0; l < count; ++l)
     lanes[l] = {alphas[l], methods[l]->x.data, methods[l]->residual_->data, ps[l]->data,
@@ -612,15 +854,7 @@ bool KrylovMethod::step_each(std::span<KrylovMethod* const> methods, std::span<c
     }
     l += lanes_now;
   }
-  for (std::size_t l = 0; l < count; ++l) {
-    KrylovMethod& method = *methods[l];
-    // As `step` totals its one worker's sums.
-    const PowerSums total{PowerSums{}.r2 + squares[l], PowerSums{}.r4 + r4[l],
-                          PowerSums{}.x4 + x4[l]};
-    method.r_norm_ = std::sqrt(std::sqrt(total.r4 / method.window));
-    method.x_norm_ = std::sqrt(std::sqrt(total.x4 / method.window));
-    r2[l] = static_cast<double>(total.r2);
-  }
+  finish_steps(methods, {squares.data(), count}, {r4.data(), count}, {x4.data(), count}, r2);
   return true;
 }
 
@@ -637,9 +871,12 @@ double KrylovMethod::begin_with_estimate() {
   return r_norm_ = whole_r0_norm_ = length(b);
 }
 
-bool KrylovMethod::reduced_by(double factor) const {
+bool KrylovMethod::reduced_by(double factor) {
   const double bound = factor * whole_r0_norm_;
-  return r_norm_ <= bound && (!residual_ || residual_->norm(kNormType) <= bound);
+  if (!(r_norm_ <= bound)) return false;
+  if (!residual_) return true;
+  settle_residual();
+  return residual_->norm(kNormType) <= bound;
 }
 
 double KrylovMethod::true_residual_norm() {

@@ -40,7 +40,7 @@ class KrylovMethod : protected KrylovSystem {
   double residual_norm() const { return r_norm_; }
   double solution_norm() const { return x_norm_ ? *x_norm_ : norm(x); }
   /// Whether the residual has fallen by this factor, outside the window too.
-  bool reduced_by(double factor) const;
+  bool reduced_by(double factor);
   bool broke_down() const { return broke_down_; }
   /// After `finish`: the same measure of b - A x itself, from which a recurrence can drift.
   double true_residual_norm();
@@ -48,8 +48,16 @@ class KrylovMethod : protected KrylovSystem {
   /// Whether an iteration of the method is one product with the preconditioned operator and then
   /// work on the solve's own vectors, so that solves of one system may share the product's passes.
   static bool shares_products(SparseCGMethod method, const Preconditioner& m);
-  /// Scratch for `iterate_together`, which the caller keeps from one iteration to the next.
-  using LaneScratch = std::array<LaneBlock, 2>;
+  /// What `iterate_together` keeps from one iteration to the next: the blocks of the shared
+  /// product, and the vectors that the methods keep on lanes between their iterations. A method on
+  /// lanes takes its own vectors back when it finishes or dies, and brings them up to date where
+  /// they are read.
+  struct LaneScratch {
+    std::array<LaneBlock, 2> product;
+    LaneBlock x, r, p;
+    /// The method on each lane of x, r and p, or null where it has left.
+    std::vector<KrylovMethod*> residents;
+  };
   /// An iteration of each method, of one system and all `shares_products`, with one pass over the
   /// matrix and the preconditioner for them all: each ends as its own `iterate` would leave it.
   static void iterate_together(std::span<KrylovMethod* const> methods, LaneScratch& scratch);
@@ -62,9 +70,12 @@ class KrylovMethod : protected KrylovSystem {
   /// nothing refuses the product.
   virtual const DVector& product_operand() const { return b; }
   virtual DVector& product_image() { return x; }
-  virtual void lane_product(LaneScratch& scratch, std::span<const DVector* const> operands,
+  virtual void lane_product(std::array<LaneBlock, 2>& scratch,
+                            std::span<const DVector* const> operands,
                             std::span<DVector* const> images);
   virtual void advance() {}
+  /// Brings the residual up to date where the method keeps it elsewhere.
+  virtual void settle_residual() {}
 
   /// The measure of a residual of A x = b; it may use r and `scratch` up.
   virtual double measure(DVector& r, DVector& /*scratch*/) { return norm(r); }
@@ -85,6 +96,12 @@ class KrylovMethod : protected KrylovSystem {
   static bool step_each(std::span<KrylovMethod* const> methods, std::span<const double> alphas,
                         std::span<const DVector* const> ps, std::span<const DVector* const> qs,
                         std::span<double> r2);
+  /// Whether `step_each` can take these methods together.
+  static bool steps_together(std::span<KrylovMethod* const> methods);
+  /// The end of `step` for each method, from the sums of its loop: its norms, and its r'r into r2.
+  static void finish_steps(std::span<KrylovMethod* const> methods,
+                           std::span<const long double> squares, std::span<const double> r4,
+                           std::span<const double> x4, std::span<double> r2);
   void init_shadow(DVector& shadow, const DVector& r) const;
 
   double norm(const DVector& v) const;

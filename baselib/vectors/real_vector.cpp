@@ -10,6 +10,7 @@
 #include "baselib/runtime/thread_context.h"
 #include "baselib/vectors/double_double.h"
 #include "baselib/vectors/kernels.h"
+#include "baselib/vectors/running_sums.h"
 
 namespace quorvex {
 namespace {
@@ -40,16 +41,9 @@ Wide running_sum(std::ptrdiff_t first, std::ptrdiff_t last, Term term) {
     for (std::ptrdiff_t i = first; i <= last; ++i) sum += term(i);
     return sum;
   } else {
-    Wide a{}, b{}, c{}, d{};
-    std::ptrdiff_t i = first;
-    for (; i + 3 <= last; i += 4) {
-      a += term(i);
-      b += term(i + 1);
-      c += term(i + 2);
-      d += term(i + 3);
-    }
-    for (; i <= last; ++i) a += term(i);
-    return (a + b) + (c + d);
+    FourRunningSums<Wide> sums;
+    sums.add(first, last, term);
+    return sums.total();
   }
 }
 

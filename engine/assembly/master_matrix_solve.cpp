@@ -178,9 +178,10 @@ void MasterMatrix::build_lanes() {
 bool MasterMatrix::can_solve_each(int count) {
   // A lane holds the packed matrix and the factors of its preconditioner, some 24 bytes an entry;
   // beyond this budget for all of them the memory would cost more than the speed is worth. Solves
-  // in lockstep hold at most eleven vectors each: the solution, the scaled right-hand side, four of
-  // the iteration, two of its final check and two of the shared passes.
-  constexpr double kLaneBytes = 24, kLockstepBytes = 11 * sizeof(double), kLanesBudget = 1 << 30;
+  // in lockstep hold at most fourteen vectors each: the solution, the scaled right-hand side, four
+  // of the iteration, two of its final check, two of the shared passes and the three that the
+  // iteration keeps on lanes.
+  constexpr double kLaneBytes = 24, kLockstepBytes = 14 * sizeof(double), kLanesBudget = 1 << 30;
   const int workers = worker_count(job_.pool);
   if (count < 2 || nT == 0 || settings.direct || settings.want_modes || settings.want_condition)
     return false;

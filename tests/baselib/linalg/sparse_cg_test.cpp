@@ -395,9 +395,16 @@ TEST_F(SparseSolver, ObeysTheHooksOfItsMatrix) {
     EXPECT_EQ(outcome.result, Result::aborted);
     EXPECT_EQ(outcome.iterations, 10);
   }
+  const std::vector<DVector> aborted = xs;
   a.stop = true;
   EXPECT_EQ(raised_by([&] { solver.cg_each(xs, bs); }).category, stop_now);
   EXPECT_EQ(a.open, 0);
+  // Solves that an error ended leave nothing on the lanes that the next set could take for its own.
+  a.stop = false;
+  std::vector<DVector> again(xs.size());
+  for (const SparseCGOutcome& outcome : solver.cg_each(again, bs))
+    EXPECT_EQ(outcome.iterations, 10);
+  for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_TRUE(again[i] == aborted[i]) << i;
 }
 
 TEST_F(SparseSolver, APreconditionerThatDropsNothingIsTheInverse) {
@@ -464,21 +471,48 @@ TEST_F(SparseSolver, SolvesSideBySideToTheBitsOfSolvingEachAlone) {
           << solver.label << " right-hand side " << i;
     }
     EXPECT_EQ(solver.solves_together(), c.together) << solver.label;
-    const std::vector<SparseCGOutcome> outcomes = solver.cg_each(side, rhs);
-    ASSERT_EQ(outcomes.size(), rhs.size());
-    for (std::size_t i = 0; i < rhs.size(); ++i) {
-      SCOPED_TRACE(solver.label + " right-hand side " + std::to_string(i));
-      EXPECT_TRUE(side[i] == alone[i]);
-      EXPECT_EQ(outcomes[i].result, expected[i].result);
-      EXPECT_EQ(outcomes[i].iterations, expected[i].iterations);
-      EXPECT_EQ(outcomes[i].r_norm, expected[i].r_norm);
-      EXPECT_EQ(outcomes[i].x_norm, expected[i].x_norm);
+    // All of them, and few enough to keep their vectors on lanes between iterations.
+    for (const std::size_t count : {rhs.size(), std::size_t{9}}) {
+      const std::vector<SparseCGOutcome> outcomes =
+          solver.cg_each(std::span(side).first(count), std::span(rhs).first(count));
+      ASSERT_EQ(outcomes.size(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(solver.label + " right-hand side " + std::to_string(i) + " of " +
+                     std::to_string(count));
+        EXPECT_TRUE(side[i] == alone[i]);
+        EXPECT_EQ(outcomes[i].result, expected[i].result);
+        EXPECT_EQ(outcomes[i].iterations, expected[i].iterations);
+        EXPECT_EQ(outcomes[i].r_norm, expected[i].r_norm);
+        EXPECT_EQ(outcomes[i].x_norm, expected[i].x_norm);
+      }
+      EXPECT_EQ(solver.iterations, expected[count - 1].iterations);
     }
     // The lanes stop at different iterations.
     EXPECT_EQ(expected[2].iterations, 0);
     EXPECT_NE(expected[7].iterations, expected[0].iterations);
-    EXPECT_EQ(solver.iterations, expected.back().iterations);
     solver.set_thread_pool(nullptr);
+  }
+}
+
+TEST_F(SparseSolver, LanesWhoseResidualVanishesStopAtOnce) {
+  // On 2 I the first step leaves a residual of exactly zero in the window and beyond it, which
+  // only a look at each lane's whole residual can see.
+  SparseMatrix a(40, 40);
+  for (int i = 1; i <= a.rows; ++i) a.set(i, i, 2);
+  configure(a, orthomin, Precon::none);
+  SparseCGLimits limits = solver.limits();
+  limits.window = 10;
+  solver.set_limits(limits);
+  std::vector<DVector> xs(3), bs(3, DVector(40));
+  for (DVector& b : bs) b.random_fill(-1, 1);
+  ASSERT_TRUE(solver.solves_together());
+  const std::vector<SparseCGOutcome> outcomes = solver.cg_each(xs, bs);
+  for (std::size_t i = 0; i < bs.size(); ++i) {
+    EXPECT_EQ(outcomes[i].result, Result::converged);
+    EXPECT_EQ(outcomes[i].iterations, 1);
+    DVector half = bs[i];
+    half.mulc(0.5);
+    EXPECT_TRUE(xs[i] == half) << "right-hand side " << i;
   }
 }
 
