@@ -28,10 +28,8 @@ void warn_of_regions_without_cells(PDEData& problem) {
     const char* reason = problem.dimension == 1 || meshed.encloses_ground(region)
                              ? "the regions written after it cover all of it"
                              : "its boundary encloses none";
-    const std::string warning =
-        format_text("%s has no %s: %s", meshed.region_title(region).c_str(), measure, reason);
-    problem.log_report("***** " + warning + "\n");
-    problem.job.view.show_warning(problem.job.files.name, warning);
+    problem.warn(
+        format_text("%s has no %s: %s", meshed.region_title(region).c_str(), measure, reason));
   }
 }
 
