@@ -73,16 +73,16 @@ double highest_derivative(const Dual<T>& x) {
 constexpr double kForwardEdges[] = {0,           kEdgeFactor, kEdgeFactor, kEdgeFactor,
                                     kEdgeFactor, kEdgeFactor, kEdgeFactor};
 
-/// The bases of order 1 and 2, which a caller may name at compile time: the code for one of them
-/// is then the straight line of its own formulas. Their orders and cell functions are those of
-/// the catalogue.
+/// The triangles and tetrahedra of order 1 and 2, which a caller may name at compile time: the
+/// code for one of them is then the straight line of its own formulas. Their orders are those of
+/// the catalogue, and none of them has a cell function.
 constexpr bool is_plain(BasisId id) {
   using enum BasisId;
-  return id == line2 || id == line3 || id == tri3 || id == tri6 || id == tet4 || id == tet10;
+  return id == tri3 || id == tri6 || id == tet4 || id == tet10;
 }
 constexpr int plain_order(BasisId id) {
   using enum BasisId;
-  return id == line3 || id == tri6 || id == tet10 ? 2 : 1;
+  return id == tri6 || id == tet10 ? 2 : 1;
 }
 
 /// `seed(coordinate, k)` makes the number that stands for local coordinate k = 0..3;
