@@ -1,5 +1,6 @@
 #include "baselib/linalg/packed_matrix.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -103,6 +104,17 @@ void PackedMatrix::transpose(const PackedMatrix& a) {
 }
 
 void PackedMatrix::scale_rows(const DVector& s) {
+  const int end = starts[rows + 1];
+  // Where nothing is dropped nothing moves, and the rows are only multiplied.
+  if (starts[1] == 1 &&
+      std::none_of(values.data + 1, values.data + end, [](double value) { return value == 0; })) {
+    for (int i = 1; i <= rows; ++i) {
+      const double factor = s[i];
+      for (int k = starts[i], stop = starts[i + 1]; k < stop; ++k) values[k] *= factor;
+    }
+    columns.len = values.len = end - 1;
+    return;
+  }
   int kept = 0;
   for (int i = 1; i <= rows; ++i) {
     for (int k = std::exchange(starts[i], kept + 1); k < starts[i + 1]; ++k) {

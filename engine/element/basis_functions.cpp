@@ -73,10 +73,28 @@ double highest_derivative(const Dual<T>& x) {
 constexpr double kForwardEdges[] = {0,           kEdgeFactor, kEdgeFactor, kEdgeFactor,
                                     kEdgeFactor, kEdgeFactor, kEdgeFactor};
 
+/// The triangles and tetrahedra of order 1 and 2, which a caller may name at compile time: the
+/// code for one of them is then the straight line of its own formulas. Their orders are those of
+/// the catalogue, and none of them has a cell function.
+constexpr bool is_plain(BasisId id) {
+  using enum BasisId;
+  return id == tri3 || id == tri6 || id == tet4 || id == tet10;
+}
+constexpr int plain_order(BasisId id) {
+  using enum BasisId;
+  return id == tri6 || id == tet10 ? 2 : 1;
+}
+
 /// `seed(coordinate, k)` makes the number that stands for local coordinate k = 0..3;
-/// `store(i, f)` takes function i (from 0) in that number type.
-template <class Seed, class Store>
+/// `store(i, f)` takes function i (from 0) in that number type. `Known` is a plain basis that
+/// `basis` is known to be, or `no_basis` to read the record.
+template <BasisId Known = BasisId::no_basis, class Seed, class Store>
 void evaluate_each(const Basis& basis, const LocalCoord& at, Seed seed, Store store) {
+  static_assert(Known == BasisId::no_basis || is_plain(Known));
+  constexpr bool known = Known != BasisId::no_basis;
+  const BasisId id = known ? Known : basis.id();
+  const int order = known ? plain_order(Known) : basis.Ord;
+  const bool cell_function = known ? false : basis.Cellc != 0;
   const auto P = seed(at.P, 0), Q = seed(at.Q, 1), R = seed(at.R, 2), S = seed(at.S, 3);
   const double* e = at.edge_factors ? at.edge_factors : kForwardEdges;
   int next = 0;
@@ -86,30 +104,30 @@ void evaluate_each(const Basis& basis, const LocalCoord& at, Seed seed, Store st
   };
 
   using enum BasisId;
-  switch (basis.id()) {
+  switch (id) {
     case no_basis: return;
     case line2:
     case line3:
     case line4:
       put(P, Q);
-      if (basis.Ord >= 2) put(4 * P * Q);
-      if (basis.Ord == 3) put(odd(kEdgeFactor, P, Q));
+      if (order >= 2) put(4 * P * Q);
+      if (order == 3) put(odd(kEdgeFactor, P, Q));
       return;
     case tri3:
     case tri6:
     case tri9:
     case tri10:
       put(P, Q, R);
-      if (basis.Ord >= 2) put(4 * Q * R, 4 * P * R, 4 * P * Q);
-      if (basis.Ord == 3) put(odd(e[1], Q, R), odd(e[2], R, P), odd(e[3], P, Q));
-      if (basis.Cellc) put(27 * P * Q * R);
+      if (order >= 2) put(4 * Q * R, 4 * P * R, 4 * P * Q);
+      if (order == 3) put(odd(e[1], Q, R), odd(e[2], R, P), odd(e[3], P, Q));
+      if (cell_function) put(27 * P * Q * R);
       return;
     case tet4:
     case tet10:
     case tet20:
       put(P, Q, R, S);
-      if (basis.Ord >= 2) put(4 * Q * R, 4 * P * R, 4 * P * Q, 4 * P * S, 4 * Q * S, 4 * R * S);
-      if (basis.Ord == 3) {
+      if (order >= 2) put(4 * Q * R, 4 * P * R, 4 * P * Q, 4 * P * S, 4 * Q * S, 4 * R * S);
+      if (order == 3) {
         put(odd(e[1], Q, R), odd(e[2], R, P), odd(e[3], P, Q));
         put(odd(e[4], S, P), odd(e[5], S, Q), odd(e[6], S, R));
         put(27 * Q * R * S, 27 * P * R * S, 27 * P * Q * S, 27 * P * Q * R);
@@ -142,7 +160,7 @@ void evaluate(BasisArray& out, const Basis& basis, const LocalCoord& at, Seed se
                 [values](int i, const auto& f) { values[i] = highest_derivative(f); });
 }
 
-template <int N>
+template <int N, BasisId Known = BasisId::no_basis>
 void gradients_along(BasisArray* const* out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection* directions) {
   std::array<double*, N> slopes;
@@ -150,7 +168,7 @@ void gradients_along(BasisArray* const* out, const Basis& basis, const LocalCoor
     out[d]->resize_for_overwrite(basis.Ndof);
     slopes[d] = out[d]->begin();
   }
-  evaluate_each(
+  evaluate_each<Known>(
       basis, at,
       [directions](double x, int k) {
         Slopes<N> seed{x, {}};
@@ -178,6 +196,14 @@ void basis_gradients(BasisArray& out, const Basis& basis, const LocalCoord& at,
 
 void basis_gradients(BasisArray* const* out, const Basis& basis, const LocalCoord& at,
                      const LocalDirection* directions, int count) {
+  // The common bases along as many directions as their cell has, where every point of every
+  // cell asks for its gradients.
+  using enum BasisId;
+  const BasisId id = basis.id();
+  if (count == 2 && id == tri6) return gradients_along<2, tri6>(out, basis, at, directions);
+  if (count == 2 && id == tri3) return gradients_along<2, tri3>(out, basis, at, directions);
+  if (count == 3 && id == tet10) return gradients_along<3, tet10>(out, basis, at, directions);
+  if (count == 3 && id == tet4) return gradients_along<3, tet4>(out, basis, at, directions);
   switch (count) {
     case 1: return gradients_along<1>(out, basis, at, directions);
     case 2: return gradients_along<2>(out, basis, at, directions);

@@ -73,7 +73,7 @@ void Element::set_basis(const Basis& solution, const Basis& geometry) {
   bulges.resize(ncurved);
   for (auto* axis : {&X, &Y, &Z}) axis->resize(XDOF);
   cell = region = 0;
-  SAREA = quad_measure = 0;
+  quad_measure = 0;
   locator.attach(*this);
   coefs_source = values_source = nullptr;
   centroid_valid = false;
@@ -176,7 +176,7 @@ DVector& Element::nodal_to_coefficients(ListView<double> nodal_values) {
 
 void Element::dump(std::FILE* file, const char* title) const {
   std::fprintf(file, "%s ELEMENT %s NCOF=%d XDOF=%d NDIM=%d CURVED=%d SAREA=%g\n", title,
-               basis ? basis->name : "no_basis", NCOF, XDOF, NDIM, CURVED, SAREA);
+               basis ? basis->name : "no_basis", NCOF, XDOF, NDIM, CURVED, straight_measure());
   for (int k = 1; k <= vertices.size(); ++k)
     std::fprintf(file, "[%d] Node %d (%g,%g,%g)\n", k, NOD[k], vertices[k].x, vertices[k].y,
                  vertices[k].z);

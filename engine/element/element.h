@@ -32,7 +32,6 @@ struct ElementData {
   std::array<double, 7> edge_factors{0,           kEdgeFactor, kEdgeFactor, kEdgeFactor,
                                      kEdgeFactor, kEdgeFactor, kEdgeFactor};
   DPoint3 centroid_point{};
-  double SAREA = 0;         ///< Measure of the straight cell.
   double quad_measure = 0;  ///< Sum of the weights of the cell's rule points.
 
   /// Local coefficients of several fields, a row each, and of a single one. The sources tell
@@ -46,7 +45,7 @@ struct ElementData {
 /// The work record of one mesh cell, reused from cell to cell by one thread.
 ///
 /// A loader calls `set_basis` when the bases differ, sets `cell`, `region`, `CURVED`, NAB, NOD,
-/// SID, LEG, COF and `edge_factors`, then calls `load_positions` and `cell_measure`.
+/// SID, LEG, COF and `edge_factors`, then calls `load_positions`.
 struct Element : ElementData {
   Locator locator;
 
@@ -66,9 +65,9 @@ struct Element : ElementData {
   /// The same from the values of the map's basis functions there.
   DPoint3 global_point(const BasisArray& shape) const;
   const DPoint3& centroid();
-  /// Length, area or volume with the bulges ignored; signed in 3D only.
+  /// Length, area or volume with the bulges ignored; signed in 3D only. Found when asked, since
+  /// few passes over the cells want it.
   double straight_measure() const;
-  double cell_measure() { return SAREA = straight_measure(); }
 
   // Between global vectors and local coefficients. A "list" is any range of pointers to DVector.
   void gather_values(const DVector& global);

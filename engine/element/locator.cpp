@@ -32,6 +32,25 @@ DPoint3 map_column(const Element& element, const Basis& map, const LocalCoord& a
   return column;
 }
 
+/// The map's column k with the components beyond `dim` dropped.
+DPoint3 flat_column(const Element& element, const Basis& map, const LocalCoord& at, int k,
+                    int dim) {
+  DPoint3 column = map_column(element, map, at, k);
+  if (dim < 2) column.y = 0;
+  if (dim < 3) column.z = 0;
+  return column;
+}
+
+/// The Jacobian from the columns of the independent coordinates; in 1D its absolute value.
+double jacobian_of(const DPoint3& p, const DPoint3& q, const DPoint3& r, int dim) {
+  if (dim == 1) return std::abs(p.x);
+  if (dim == 2) return p.x * q.y - q.x * p.y;
+  return -dot(p, cross(q, r));
+}
+
+/// One over the measure of the reference segment, triangle and tetrahedron.
+constexpr double kReferenceMeasure[] = {0, 1, 2, 6};
+
 }  // namespace
 
 void Locator::attach(Element& owner) {
@@ -62,9 +81,7 @@ void Locator::jacobian(const Basis& map) {
   map_derivs = coord_grads = {};
   extent_sq = {};
   for (int k = 1; k <= dim; ++k) {
-    DPoint3 column = map_column(*element, map, *this, k);
-    if (dim < 2) column.y = 0;
-    if (dim < 3) column.z = 0;
+    const DPoint3 column = flat_column(*element, map, *this, k, dim);
     map_derivs[k] = column;
     map_derivs[dim + 1] -= column;
     extent_sq += DPoint3{column.x * column.x, column.y * column.y, column.z * column.z};
@@ -72,26 +89,31 @@ void Locator::jacobian(const Basis& map) {
   extent = {std::sqrt(extent_sq.x), std::sqrt(extent_sq.y), std::sqrt(extent_sq.z)};
 
   const DPoint3 &p = map_derivs[1], &q = map_derivs[2], &r = map_derivs[3];
+  jacobian_value = jacobian_of(p, q, r, dim);
+  measure = jacobian_value / kReferenceMeasure[dim];
   if (dim == 1) {
     // The first vertex of a segment lies at the smaller x.
-    measure = jacobian_value = std::abs(p.x);
     coord_grads[1].x = -inverse_or_one(jacobian_value);
   } else if (dim == 2) {
-    jacobian_value = p.x * q.y - q.x * p.y;
-    measure = jacobian_value / 2;
     const double scale = inverse_or_one(jacobian_value);
     coord_grads[1] = {q.y * scale, -q.x * scale, 0};
     coord_grads[2] = {-p.y * scale, p.x * scale, 0};
   } else {
-    const DPoint3 across = cross(q, r);
-    jacobian_value = -dot(p, across);
-    measure = jacobian_value / 6;
     const double scale = -std::abs(inverse_or_one(jacobian_value));
-    coord_grads[1] = across * scale;
+    coord_grads[1] = cross(q, r) * scale;
     coord_grads[2] = cross(r, p) * scale;
     coord_grads[3] = cross(p, q) * scale;
   }
   for (int k = 1; k <= dim; ++k) coord_grads[dim + 1] -= coord_grads[k];
+}
+
+void Locator::jacobian_measure(const Basis& map) {
+  const int dim = map.Dim;
+  if (dim < 1 || dim > 3) Exec_Error("ILLEGAL JACOBIAN");
+  std::array<DPoint3, 4> columns{};
+  for (int k = 1; k <= dim; ++k) columns[k] = flat_column(*element, map, *this, k, dim);
+  jacobian_value = jacobian_of(columns[1], columns[2], columns[3], dim);
+  measure = jacobian_value / kReferenceMeasure[dim];
 }
 
 bool Locator::side_normal() {

@@ -80,6 +80,8 @@ struct Locator : LocalCoord, CellMap {
   /// Fills the CellMap at the current coordinates, with `map` as the geometry basis. A collapsed
   /// cell gives measure 0 and finite but meaningless gradients.
   void jacobian(const Basis& map);
+  /// Only `jacobian_value` and `measure` of that map, with the same bits.
+  void jacobian_measure(const Basis& map);
   /// Sets `normal` to the outward unit normal of `side`; false and zero off the sides.
   bool side_normal();
   /// Sets `tangent` along `side` (2D, counter-clockwise) or `leg` (3D, as in kEdgeCorners);

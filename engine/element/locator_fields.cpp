@@ -49,12 +49,19 @@ void Locator::global_gradients() {
   if (!basis_valid) eval_basis();
   const Basis& basis = *element->basis;
   BasisArray* const out[3] = {&grad_x, &grad_y, &grad_z};
-  const LocalDirection rates[3] = {local_rates(1), local_rates(2), local_rates(3)};
+  // `local_rates` of each direction; those beyond the cell's dimension are not read.
+  const auto& g = coord_grads;
+  const LocalDirection rates[3] = {{g[1].x, g[2].x, g[3].x, g[4].x},
+                                   {g[1].y, g[2].y, g[3].y, g[4].y},
+                                   {g[1].z, g[2].z, g[3].z, g[4].z}};
   const int along = std::clamp(element->NDIM, 0, 3);
   if (along > 0) basis_gradients(out, basis, *this, rates, along);
-  for (int d = 0; d < along; ++d) zero_lengths_[d] = 0;
-  for (int d = along; d < 3; ++d)
-    if (std::exchange(zero_lengths_[d], basis.Ndof) != basis.Ndof) out[d]->assign(basis.Ndof, 0);
+  for (int d = 0; d < 3; ++d) {
+    if (d < along)
+      zero_lengths_[d] = 0;
+    else if (std::exchange(zero_lengths_[d], basis.Ndof) != basis.Ndof)
+      out[d]->assign(basis.Ndof, 0);
+  }
   gradients_valid = true;
 }
 

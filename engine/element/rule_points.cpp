@@ -71,8 +71,10 @@ Locator& RulePoints::place(int i, Element& element, const LocalCoord& at, bool w
     known.basis = &basis;
   }
   if (whole) point.point = element.global_point(known.map_values);
-  if (i == 1 || element.CURVED)
+  if ((i == 1 || element.CURVED) && whole)
     point.jacobian(map);
+  else if (i == 1 || element.CURVED)
+    point.jacobian_measure(map);
   else if (whole)
     copy_map(point, points_[0]);
   else

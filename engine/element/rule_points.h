@@ -17,7 +17,7 @@ class RulePoints {
   /// `quad_measure` and, when `extra` is another basis than the element's, the extra arrays.
   void place_cell(Element& element, const Quadrature& rule, const Basis* extra = nullptr);
   /// Only what sums of fields over the points read: weights, basis values and `quad_measure`. The
-  /// positions, and the maps of a straight cell's points after the first, are left as they were.
+  /// positions and the maps, but for their measures, are left as they were.
   void place_cell_weights(Element& element, const Quadrature& rule);
   /// `rule` has one dimension less than the cell. Also sets `side` and `surface_vector`.
   void place_side(Element& element, const Quadrature& rule, int side);

@@ -299,7 +299,6 @@ void CoreMesh::load_cell_at(Element& element, int cell, const Vector<DPoint3>& p
   }
   if (dimension == 3) std::ranges::copy(LEGIX[cell], element.LEG.begin());
   element.load_positions(positions, bulges);
-  element.cell_measure();
   element.values_source = element.coefs_source = nullptr;
 }
 

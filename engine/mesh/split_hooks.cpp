@@ -149,8 +149,8 @@ void CompMesh::snap_to_edge(int a, int b, int n1, int n2, int m) {
 
 void CompMesh::postsplit2(int a, Row<3> row_a, int b, Row<3> row_b, int f, int d) {
   const int m = NODIX[a][row_a[3]];
-  const double old_area_a = refine_elements_[1].SAREA;
-  const double old_area_b = b >= 1 ? refine_elements_[2].SAREA : 0;
+  const double old_area_a = refine_elements_[1].straight_measure();
+  const double old_area_b = b >= 1 ? refine_elements_[2].straight_measure() : 0;
   if (!linked_values.empty() && numbered) {
     Element& old_a = refine_elements_[1];
     old_a.gather_vectors(linked_values);

@@ -42,14 +42,29 @@ void TimeRun::estimate_field(const Weights& c, SolutionSet& out) const {
   const SolutionSet* levels[4] = {&sets[Level::current], &sets[Level::previous],
                                   &sets[Level::older], &sets[Level::oldest]};
   out.create(problem.nvars, problem.nglobals, false);
-  for (int v = 1; v <= problem.nvars; ++v) {
-    DVector& e = out.values[v];
-    e.create(levels[0]->values[v].size());
-    for (int i = 0; i < 4; ++i) e.addw(c[i], levels[i]->values[v]);
-  }
-  DVector& g = out.global_values;
-  g.create(problem.nglobals);
-  for (int i = 0; i < 4; ++i) g.addw(c[i], levels[i]->global_values);
+  // One pass over the four levels, each entry summed from zero in the order of the levels.
+  const auto combine = [&c](DVector& e, const std::array<const DVector*, 4>& rows) {
+    const int n = rows[0]->size();
+    for (const DVector* row : rows)
+      if (row->size() != n) length_error(row->size(), n, "TimeRun::estimate_field");
+    e.create(n);
+    const double *a = rows[0]->begin(), *b = rows[1]->begin(), *d = rows[2]->begin(),
+                 *f = rows[3]->begin();
+    double* to = e.begin();
+    for (int k = 0; k < n; ++k) {
+      double sum = 0;
+      sum += a[k] * c[0];
+      sum += b[k] * c[1];
+      sum += d[k] * c[2];
+      sum += f[k] * c[3];
+      to[k] = sum;
+    }
+  };
+  for (int v = 1; v <= problem.nvars; ++v)
+    combine(out.values[v], {&levels[0]->values[v], &levels[1]->values[v], &levels[2]->values[v],
+                            &levels[3]->values[v]});
+  combine(out.global_values, {&levels[0]->global_values, &levels[1]->global_values,
+                              &levels[2]->global_values, &levels[3]->global_values});
 }
 
 double TimeRun::check_dt() {

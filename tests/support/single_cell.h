@@ -18,7 +18,6 @@ inline void load_single_cell(Element& element, int order, const std::vector<DPoi
   for (int k = 1; k <= element.LEG.size(); ++k) element.LEG[k] = k;
   for (int k = 1; k <= element.NCOF; ++k) element.COF[k] = k;
   element.load_positions(corners, bulges);
-  element.cell_measure();
 }
 
 /// A positive cell without any symmetry.

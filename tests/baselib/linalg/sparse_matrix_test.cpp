@@ -327,6 +327,38 @@ TEST(SparseMatrix, PackingOnAPoolPutsEveryRowInItsPlace) {
   }
 }
 
+TEST(SparseMatrix, ScalingPackedRowsMultipliesThemAndDropsTheirZeros) {
+  const SparseMatrix a = grid_laplacian(5, 0.3);
+  DVector factors(a.rows);
+  for (int i = 1; i <= a.rows; ++i) factors[i] = 0.5 + 0.37 * i;
+  // None; zeros in the first row and a middle one; zeros that empty the first row; and -0.
+  const std::vector<std::vector<int>> zeroed{{}, {1, 9}, {1, 2, 3, 13, 40, 60}};
+  for (const std::vector<int>& zeros : zeroed) {
+    SCOPED_TRACE(testing::Message() << zeros.size() << " zeros");
+    PackedMatrix packed;
+    packed.pack(a, [](int, int, double) { return true; });
+    for (std::size_t n = 0; n < zeros.size(); ++n) packed.values[zeros[n]] = n % 2 ? -0.0 : 0.0;
+    std::vector<std::vector<std::pair<int, double>>> expected(a.rows + 1);
+    for (int i = 1; i <= a.rows; ++i)
+      for (int k = packed.starts[i]; k < packed.starts[i + 1]; ++k)
+        if (packed.values[k] != 0)
+          expected[i].emplace_back(packed.columns[k], packed.values[k] * factors[i]);
+
+    packed.scale_rows(factors);
+    int at = 1;
+    for (int i = 1; i <= a.rows; ++i) {
+      ASSERT_EQ(packed.starts[i], at) << i;
+      for (const auto& [column, value] : expected[i]) {
+        ASSERT_EQ(packed.columns[at], column) << i;
+        ASSERT_EQ(packed.values[at++], value) << i;
+      }
+    }
+    EXPECT_EQ(packed.starts[a.rows + 1], at);
+    EXPECT_EQ(packed.values.size(), at - 1);
+    EXPECT_EQ(packed.columns.size(), at - 1);
+  }
+}
+
 TEST(SparseMatrix, BlocksCompressedRowsAndDropping) {
   SparseMatrix a = sparse_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), b;
   a.split_off_block(b, 2, 2, 2, 2);

@@ -23,7 +23,7 @@ TEST(Locator, TwelveCurvedCellsGiveTheAreaOfADisc) {
   Element element;
   load_single_cell(element, 2, {{}, rim(0), rim(1)}, {rim(0.5) - (rim(0) + rim(1)) * 0.5, {}, {}});
   EXPECT_NEAR(12 * element.locator.cell_area(2), 3.141105, 1e-6);
-  EXPECT_NEAR(12 * element.SAREA, 3, 1e-14);
+  EXPECT_NEAR(12 * element.straight_measure(), 3, 1e-14);
 }
 
 TEST(Locator, LocalizeInvertsTheMap) {

@@ -97,7 +97,7 @@ TEST(Locator, AreaOfATriangleInSpaceIsUnsigned) {
   load_single_cell(element, 1, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});
   EXPECT_NEAR(element.locator.cell_area(2), -0.5, 1e-15);
   EXPECT_NEAR(element.locator.cell_area(3), 0.5, 1e-15);
-  EXPECT_NEAR(element.SAREA, 0.5, 1e-15);
+  EXPECT_NEAR(element.straight_measure(), 0.5, 1e-15);
 }
 
 TEST(Locator, LocalizesOnSidesAndBulgedEdges) {

@@ -85,8 +85,8 @@ TEST_F(CellIntegrals, BoundaryWeightsObeyTheDivergenceTheorem) {
       scaled += ev.side_integral(boundary(x(), 1).tree, side, false);
       unit += ev.side_integral(classified(call(vncomp, vec(x(), 0, 0))).tree, side, true);
     }
-    EXPECT_NEAR(scaled, ev.element.SAREA, 1e-12);
-    EXPECT_NEAR(unit, ev.element.SAREA, 1e-12);
+    EXPECT_NEAR(scaled, ev.element.straight_measure(), 1e-12);
+    EXPECT_NEAR(unit, ev.element.straight_measure(), 1e-12);
   }
   for (int leg = 1; leg <= 6; ++leg) {
     ev.leg_quadrature(leg);

@@ -309,7 +309,7 @@ TEST(CurvedMesh, ThinCellsAreFlattenedUntilTheirJacobianIsSafe) {
     mesh.load_cell(element, cell);
     for (const LocalCoord& at : mesh.xbasis->nodal) {
       element.locator.move_to(at);
-      EXPECT_GE(element.locator.measure, 0.1 * element.SAREA);
+      EXPECT_GE(element.locator.measure, 0.1 * element.straight_measure());
     }
     if (norm(mesh.cell_point(cell)) < 2)
       for (int side : mesh.SIDIX[cell]) inner_bulge = std::max(inner_bulge, norm(mesh.BULGE[side]));
