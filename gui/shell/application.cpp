@@ -29,6 +29,7 @@
 #include "gui/shell/text_convert.h"
 #include "gui/shell/toolkit_log.h"
 #include "gui/viewer/pane_services.h"
+#include "gui/viewer/view_page.h"
 
 namespace quorvex::gui {
 namespace {
@@ -37,6 +38,13 @@ std::string upper_extension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return extension;
+}
+
+/// Tells of a failure that ended the event loop; unattended, on the error stream, since a box
+/// would wait for a user who is not there.
+void show_failure(const std::string& text) {
+  if (launch_options().no_dialogs) return say_unboxed("Halt", "Error", text);
+  wxMessageBox(to_wx(text), "Error", wxOK | wxICON_ERROR);
 }
 
 class Application : public wxApp {
@@ -107,24 +115,33 @@ void Application::open_named_file() {
   const std::string& path = options.path;
   PageStack* pages = notebook();
   const std::string extension = upper_extension(path);
-  // Run with no window and told to end: a page that nothing runs must not keep it waiting. With
-  // the window (-Q, -X) the page stays for the user.
-  const bool unattended = options.silent && options.run_on_open && options.exit_when_done;
+  // With no window (-S) nobody can act on a page: one that nothing runs must not keep the program
+  // waiting. With the window (-Q, -X) the page stays for the user.
+  const bool unattended = options.silent;
   if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
     const bool opened = open_routed(path, OpenRoute::drop);
-    if (options.view_file || !unattended) return;
-    // The script written for a surface runs as it is, as a named script would; the one written
-    // for a drawing is a template that a user completes.
+    if (!unattended) return;
     PageItem* page = opened ? pages->selected_page() : nullptr;
-    if (extension == ".OBJ" && page && page->kind == PageKind::script) {
+    if (!page) {
+      front_end_.note_failure();
+    } else if (page->kind == PageKind::viewer) {
+      // The program ends once the file has been read, or found unreadable.
+      page->view_page->when_loaded([this, page](bool shown) {
+        if (page->closing) return;
+        if (!shown) front_end_.note_failure();
+        page->force_close();
+      });
+      return;
+    } else if (page->kind == PageKind::script && extension != ".DXF" && options.run_on_open) {
+      // The script written for a surface runs as it is, as a named script would; the one written
+      // for a drawing is a template that a user completes.
       pages->run_job(page, false);
       return;
     }
-    if (!opened) front_end_.note_failure();
     pages->exit_all();
     return;
   }
-  if (options.open_script && upper_extension(path) == ".PDE") {
+  if (options.open_script && extension == ".PDE") {
     PageItem* page = pages->create_job(path, PageKind::script);
     if (!page) {
       // The job could not be made; a program that was to end by itself must not wait.
@@ -132,7 +149,10 @@ void Application::open_named_file() {
       if (options.exit_when_done) pages->exit_all();
       return;
     }
-    if (options.run_on_open) pages->run_job(page, false);
+    if (options.run_on_open)
+      pages->run_job(page, false);
+    else if (unattended)
+      pages->exit_all();
   } else {
     pages->create_job(path, PageKind::text);
     if (unattended) pages->exit_all();
@@ -153,13 +173,12 @@ int Application::OnRun() {
     const std::string text =
         "Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace + "\n";
     cprint("%s", text.c_str());
-    wxMessageBox(to_wx(text), "Error", wxOK | wxICON_ERROR);
+    show_failure(text);
     status = 1;
   } catch (...) {
     cprint("Quorvex::OnRun Caught exception!\n");
-    wxMessageBox(to_wx(std::string("Unknown exception in Quorvex Main\n") +
-                       thread_context().trace.traceback() + "\n"),
-                 "Error", wxOK | wxICON_ERROR);
+    show_failure(std::string("Unknown exception in Quorvex Main\n") +
+                 thread_context().trace.traceback() + "\n");
     status = 1;
   }
   // A program that ended by itself says whether its runs went well.

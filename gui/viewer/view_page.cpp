@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/shell/dialogs.h"
@@ -102,11 +103,28 @@ void ViewPage::build_selector(const std::vector<double>& times) {
   on_main_thread(TaskCode::buildselector, [&] { times_ = times; });
 }
 
-void ViewPage::message(const std::string& text) { okdlg(this, "", text); }
+// Unattended, no box is shown: what the viewer says goes to the error stream instead.
 
-void ViewPage::warning(const std::string& text) { warningdlg(this, "", text); }
+void ViewPage::message(const std::string& text) {
+  if (launch_options().no_dialogs) say_unboxed("Warning", "", text);
+  okdlg(this, "", text);
+}
 
-void ViewPage::error(const std::string& text) { errordlg(this, "Error", text); }
+void ViewPage::warning(const std::string& text) {
+  if (launch_options().no_dialogs) say_unboxed("Warning", "", text);
+  warningdlg(this, "", text);
+}
+
+void ViewPage::error(const std::string& text) {
+  if (launch_options().no_dialogs) say_unboxed("Halt", "Error", text);
+  errordlg(this, "Error", text);
+}
+
+void ViewPage::loaded(bool shown) {
+  on_main_thread(TaskCode::viewfile, [this, shown] {
+    if (after_load_) after_load_(shown);
+  });
+}
 
 void ViewPage::closed() {
   PageItem* item = &item_;
