@@ -2,7 +2,6 @@
 
 #include <wx/sizer.h>
 
-#include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/shell/dialogs.h"
@@ -103,20 +102,18 @@ void ViewPage::build_selector(const std::vector<double>& times) {
   on_main_thread(TaskCode::buildselector, [&] { times_ = times; });
 }
 
-// Unattended, no box is shown: what the viewer says goes to the error stream instead.
-
 void ViewPage::message(const std::string& text) {
-  if (launch_options().no_dialogs) say_unboxed("Warning", "", text);
+  say_unboxed("Warning", "", text);
   okdlg(this, "", text);
 }
 
 void ViewPage::warning(const std::string& text) {
-  if (launch_options().no_dialogs) say_unboxed("Warning", "", text);
+  say_unboxed("Warning", "", text);
   warningdlg(this, "", text);
 }
 
 void ViewPage::error(const std::string& text) {
-  if (launch_options().no_dialogs) say_unboxed("Halt", "Error", text);
+  say_unboxed("Halt", "Error", text);
   errordlg(this, "Error", text);
 }
 

@@ -1,5 +1,6 @@
 """The program's shell: running a script, menus and boxes, files and folders, preferences, drops
 and help."""
+import os
 import resource
 import shutil
 import signal
@@ -417,7 +418,8 @@ def unattended_opens(env, work):
     check(len(plots) > 100, "the console program writes a plot file to view")
     contents = {"plate.dxf": None, "block.obj": block, "notes.txt": "notes\n",
                 "whole.pg7": plots, "header.pg7": plots[:20], "empty.pg7": b"",
-                "idle.pde": SCRIPT.read_text(), "switch.pde": SCRIPT.read_text()}
+                "idle.pde": SCRIPT.read_text(), "switch.pde": SCRIPT.read_text(),
+                "pipe.obj": "fifo"}
     # (file, switches, status, what is said on the error stream). A bad switch before -S is told
     # once -S is known; -E after it opens the script without running it.
     silent = ["-S"]
@@ -425,12 +427,15 @@ def unattended_opens(env, work):
              ("notes.txt", silent, 0, ""), ("whole.pg7", silent, 0, ""),
              ("header.pg7", silent, 1, "CORRUPTED PLOTFILE"),
              ("empty.pg7", silent, 1, "Empty Plot File"), ("idle.pde", ["-S", "-E"], 0, ""),
-             ("switch.pde", ["-K", "-S"], 0, "Invalid Switch")]
+             ("switch.pde", ["-K", "-S"], 0, "Invalid Switch"),
+             ("pipe.obj", silent, 1, "Open file failed")]
     for name, switches, status, said in cases:
         folder = work / Path(name).stem
         folder.mkdir()
         content = contents[name]
-        if content is None:
+        if content == "fifo":
+            os.mkfifo(folder / name)
+        elif content is None:
             shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / name, folder)
         elif isinstance(content, bytes):
             (folder / name).write_bytes(content)
