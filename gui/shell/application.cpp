@@ -17,6 +17,7 @@
 #include "engine/host/settings.h"
 #include "engine/host/task_list.h"
 #include "engine/job/program.h"
+#include "gui/editor/edit_page.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
@@ -154,8 +155,13 @@ void Application::open_named_file() {
     else if (unattended)
       pages->exit_all();
   } else {
-    pages->create_job(path, PageKind::text);
-    if (unattended) pages->exit_all();
+    PageItem* page = pages->create_job(path, PageKind::text);
+    if (!unattended) return;
+    if (!page->editor->read()) {
+      say_unboxed("ERROR", "", "Can't read file " + path);
+      front_end_.note_failure();
+    }
+    pages->exit_all();
   }
 }
 
