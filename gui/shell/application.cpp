@@ -116,53 +116,40 @@ void Application::open_named_file() {
   const std::string& path = options.path;
   PageStack* pages = notebook();
   const std::string extension = upper_extension(path);
-  // With no window (-S) nobody can act on a page: one that nothing runs must not keep the program
-  // waiting. With the window (-Q, -X) the page stays for the user.
-  const bool unattended = options.silent;
+  PageItem* page = nullptr;
   if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
-    const bool opened = open_routed(path, OpenRoute::drop);
-    if (!unattended) return;
-    PageItem* page = opened ? pages->selected_page() : nullptr;
-    if (!page) {
-      front_end_.note_failure();
-    } else if (page->kind == PageKind::viewer) {
-      // The program ends once the file has been read, or found unreadable.
-      page->view_page->when_loaded([this, page](bool shown) {
-        if (page->closing) return;
-        if (!shown) front_end_.note_failure();
-        page->force_close();
-      });
-      return;
-    } else if (page->kind == PageKind::script && extension != ".DXF" && options.run_on_open) {
-      // The script written for a surface runs as it is, as a named script would; the one written
-      // for a drawing is a template that a user completes.
-      pages->run_job(page, false);
-      return;
-    }
-    pages->exit_all();
+    if (open_routed(path, OpenRoute::drop)) page = pages->selected_page();
+    if (!options.silent) return;
+  } else {
+    page = pages->create_job(
+        path, options.open_script && extension == ".PDE" ? PageKind::script : PageKind::text);
+  }
+  if (!page) {
+    // Nothing could be opened; a program that was to end by itself must not wait.
+    front_end_.note_failure();
+    if (options.exit_when_done) pages->exit_all();
     return;
   }
-  if (options.open_script && extension == ".PDE") {
-    PageItem* page = pages->create_job(path, PageKind::script);
-    if (!page) {
-      // The job could not be made; a program that was to end by itself must not wait.
-      front_end_.note_failure();
-      if (options.exit_when_done) pages->exit_all();
-      return;
-    }
-    if (options.run_on_open)
-      pages->run_job(page, false);
-    else if (unattended)
-      pages->exit_all();
-  } else {
-    PageItem* page = pages->create_job(path, PageKind::text);
-    if (!unattended) return;
-    if (!page->editor->read()) {
-      say_unboxed("ERROR", "", "Can't read file " + path);
-      front_end_.note_failure();
-    }
-    pages->exit_all();
+  // The script written for a drawing is a template that a user completes; the one written for a
+  // surface runs as it is, as a named script would.
+  if (page->kind == PageKind::script && options.run_on_open && extension != ".DXF")
+    return pages->run_job(page, false);
+  // With the window (-Q, -X) the page stays for the user. With none (-S) nobody can act on it, so
+  // the program ends once the file has been read.
+  if (!options.silent) return;
+  if (page->kind == PageKind::viewer) {
+    page->view_page->when_loaded([this, page](bool shown) {
+      if (page->closing) return;
+      if (!shown) front_end_.note_failure();
+      page->force_close();
+    });
+    return;
   }
+  if (page->kind == PageKind::text && !page->editor->read()) {
+    say_unboxed("ERROR", "", "Can't read file " + path);
+    front_end_.note_failure();
+  }
+  pages->exit_all();
 }
 
 int Application::OnRun() {
