@@ -419,7 +419,7 @@ def unattended_opens(env, work):
     contents = {"plate.dxf": None, "block.obj": block, "notes.txt": "notes\n",
                 "whole.pg7": plots, "header.pg7": plots[:20], "empty.pg7": b"",
                 "idle.pde": SCRIPT.read_text(), "switch.pde": SCRIPT.read_text(),
-                "pipe.obj": "fifo", "fifo.txt": "fifo"}
+                "pipe.obj": "fifo", "fifo.txt": "fifo", "piped.pg7": "fifo"}
     # (file, switches, status, what is said on the error stream). A bad switch before -S is told
     # once -S is known; -E after it opens the script without running it.
     silent = ["-S"]
@@ -428,7 +428,8 @@ def unattended_opens(env, work):
              ("header.pg7", silent, 1, "CORRUPTED PLOTFILE"),
              ("empty.pg7", silent, 1, "Empty Plot File"), ("idle.pde", ["-S", "-E"], 0, ""),
              ("switch.pde", ["-K", "-S"], 0, "Invalid Switch"),
-             ("pipe.obj", silent, 1, "Open file failed"), ("fifo.txt", silent, 1, "Can't read")]
+             ("pipe.obj", silent, 1, "Open file failed"), ("fifo.txt", silent, 1, "Can't read"),
+             ("piped.pg7", silent, 1, "Can't open file")]
     for name, switches, status, said in cases:
         folder = work / Path(name).stem
         folder.mkdir()
