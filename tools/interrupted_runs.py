@@ -21,6 +21,8 @@ window kills the window program (quorvex-gui beside the program given, on a virt
        program keeps (editor font and colours, window place, recent files), then checks that the
        settings file is whole and that the next window run reads it, answers right and leaves no
        draft; then cuts that settings file at chosen lengths for the window program to read;
+       then puts it on a read-only and on a full file system, where the window program must
+       still answer right, say that it could not write the settings, and keep the old ones;
 disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
        in a read-only one (a tmpfs remounted read-only), in a folder without write permission and
        over files protected from writing (as nobody when this is root); it skips what this
@@ -421,6 +423,58 @@ def window_run_fault(sandbox, answers, complete):
     return found
 
 
+def fill_disk(folder):
+    """Writes a file into the folder until its file system is full."""
+    with open(folder / "filler", "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError:
+            pass
+
+
+def unwritable_window_settings(options, answers, workroot):
+    """The window program with its settings folder read-only, and on a full disk: the run answers
+    as ever (or fails with status 1 and a message), says which settings file it could not write,
+    and leaves the old settings whole beside no draft. The faults found."""
+    faults = []
+    for case in ("read-only", "full"):
+        home = workroot / f"window_{case}_home"
+        mounted = mounted_tmpfs(home, "64k")
+        if not mounted and (case == "full" or os.geteuid() == 0):
+            print(f"skip window settings on a {case} disk (no tmpfs may be mounted here)",
+                  flush=True)
+            continue
+        sandbox = WindowSandbox(workroot / f"window_{case}", options.program, options.time_limit,
+                                home)
+        try:
+            sandbox.place_settings(WINDOW_SETTINGS)
+            if case == "full":
+                fill_disk(home)
+            elif mounted:
+                subprocess.run(["mount", "-o", "remount,ro", str(home)], check=True)
+            else:
+                sandbox.settings.parent.chmod(0o555)
+            status, shown, values = sandbox.run("writer")
+            found = [fault] if (fault := verdict("window writer", status, shown, values,
+                                                 answers["writer"])) else []
+            if f"Create failed: {sandbox.settings}" not in sandbox.terminal:
+                found.append("the window program does not say that its settings are not written")
+            if sandbox.settings.read_text() != WINDOW_SETTINGS:
+                found.append("the old settings are not kept")
+            found += [f"draft {name} is left" for name in drafts_left(sandbox)]
+            said = next((line for line in sandbox.terminal.splitlines() if "Create" in line), "")
+            print(f"{'FAIL' if found else 'ok  '} window settings on a {case} disk: status "
+                  f"{status}, {said}", *("\n  " + f for f in found), flush=True)
+            faults += [f"window settings on a {case} disk: {f}" for f in found]
+        finally:
+            if mounted:
+                unmount(home)
+            elif case == "read-only":
+                sandbox.settings.parent.chmod(0o755)
+    return faults
+
+
 def window_trials(options, answers, workroot):
     """Kills the window program at moments spread over its run, then cuts its settings file; the
     faults found and whether the checks ran."""
@@ -490,7 +544,7 @@ def window_trials(options, answers, workroot):
             faults += [f"window settings cut to {length}: {f}" for f in found]
             if not found and not options.keep:
                 shutil.rmtree(folder)
-        return faults, True
+        return faults + unwritable_window_settings(options, answers, workroot), True
     finally:
         server.terminate()
         server.wait()

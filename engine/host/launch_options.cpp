@@ -67,13 +67,16 @@ LaunchOptions& launch_options() {
 }
 
 void get_params(LaunchOptions& options, const std::vector<std::string>& arguments) {
+  int invalid = 0;
   for (const std::string& argument : arguments) {
     if (!argument.starts_with('-')) {
       take_file_name(options, argument);
     } else if (argument.size() > 1 && !take_switch(options, upper_case(argument.substr(1)))) {
-      front_end().errordlg("", "Invalid Switch");
+      ++invalid;
     }
   }
+  // Told once every switch is read, so that a -S after a bad switch still keeps the box away.
+  for (int i = 0; i < invalid; ++i) front_end().errordlg("", "Invalid Switch");
 }
 
 bool complete_file_name(LaunchOptions& options) {

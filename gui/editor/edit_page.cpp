@@ -147,7 +147,8 @@ bool EditPage::loadfile(const std::string& path) {
   EmptyUndoBuffer();
   SetSavePoint();
   setstyles();
-  return bytes.has_value();
+  read_ = bytes.has_value();
+  return read_;
 }
 
 bool EditPage::savefile() { return savefile_as(path_); }

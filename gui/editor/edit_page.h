@@ -22,8 +22,11 @@ class EditPage : public wxStyledTextCtrl {
   EditPage(wxWindow* parent, bool is_script);
   ~EditPage() override;
 
-  /// Reads the file; under -U a script's tabs are first expanded in the file itself.
+  /// Reads the file; under -U a script's tabs are first expanded in the file itself. False, with
+  /// an empty text, when the file could not be read.
   bool loadfile(const std::string& path);
+  /// Whether the last load read its file.
+  bool read() const { return read_; }
   /// Writes the text to the file it was loaded from. False, after telling the user, on failure.
   bool savefile();
   bool savefile_as(const std::string& path);
@@ -65,6 +68,7 @@ class EditPage : public wxStyledTextCtrl {
 
   std::string path_;
   bool is_script_;
+  bool read_ = false;
   bool match_selected_ = false;
   wxWeakRef<wxWindow> find_box_;
 };

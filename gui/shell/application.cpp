@@ -17,6 +17,7 @@
 #include "engine/host/settings.h"
 #include "engine/host/task_list.h"
 #include "engine/job/program.h"
+#include "gui/editor/edit_page.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
@@ -29,6 +30,7 @@
 #include "gui/shell/text_convert.h"
 #include "gui/shell/toolkit_log.h"
 #include "gui/viewer/pane_services.h"
+#include "gui/viewer/view_page.h"
 
 namespace quorvex::gui {
 namespace {
@@ -37,6 +39,13 @@ std::string upper_extension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return extension;
+}
+
+/// Tells of a failure that ended the event loop; unattended, on the error stream, since a box
+/// would wait for a user who is not there.
+void show_failure(const std::string& text) {
+  if (launch_options().no_dialogs) return say_unboxed("Halt", "Error", text);
+  wxMessageBox(to_wx(text), "Error", wxOK | wxICON_ERROR);
 }
 
 class Application : public wxApp {
@@ -107,36 +116,40 @@ void Application::open_named_file() {
   const std::string& path = options.path;
   PageStack* pages = notebook();
   const std::string extension = upper_extension(path);
-  // Run with no window and told to end: a page that nothing runs must not keep it waiting. With
-  // the window (-Q, -X) the page stays for the user.
-  const bool unattended = options.silent && options.run_on_open && options.exit_when_done;
+  PageItem* page = nullptr;
   if (extension == ".OBJ" || extension == ".DXF" || options.view_file) {
-    const bool opened = open_routed(path, OpenRoute::drop);
-    if (options.view_file || !unattended) return;
-    // The script written for a surface runs as it is, as a named script would; the one written
-    // for a drawing is a template that a user completes.
-    PageItem* page = opened ? pages->selected_page() : nullptr;
-    if (extension == ".OBJ" && page && page->kind == PageKind::script) {
-      pages->run_job(page, false);
-      return;
-    }
-    if (!opened) front_end_.note_failure();
-    pages->exit_all();
+    if (open_routed(path, OpenRoute::drop)) page = pages->selected_page();
+    if (!options.silent) return;
+  } else {
+    page = pages->create_job(
+        path, options.open_script && extension == ".PDE" ? PageKind::script : PageKind::text);
+  }
+  if (!page) {
+    // Nothing could be opened; a program that was to end by itself must not wait.
+    front_end_.note_failure();
+    if (options.exit_when_done) pages->exit_all();
     return;
   }
-  if (options.open_script && upper_extension(path) == ".PDE") {
-    PageItem* page = pages->create_job(path, PageKind::script);
-    if (!page) {
-      // The job could not be made; a program that was to end by itself must not wait.
-      front_end_.note_failure();
-      if (options.exit_when_done) pages->exit_all();
-      return;
-    }
-    if (options.run_on_open) pages->run_job(page, false);
-  } else {
-    pages->create_job(path, PageKind::text);
-    if (unattended) pages->exit_all();
+  // The script written for a drawing is a template that a user completes; the one written for a
+  // surface runs as it is, as a named script would.
+  if (page->kind == PageKind::script && options.run_on_open && extension != ".DXF")
+    return pages->run_job(page, false);
+  // With the window (-Q, -X) the page stays for the user. With none (-S) nobody can act on it, so
+  // the program ends once the file has been read.
+  if (!options.silent) return;
+  if (page->kind == PageKind::viewer) {
+    page->view_page->when_loaded([this, page](bool shown) {
+      if (page->closing) return;
+      if (!shown) front_end_.note_failure();
+      page->force_close();
+    });
+    return;
   }
+  if (page->kind == PageKind::text && !page->editor->read()) {
+    say_unboxed("ERROR", "", "Can't read file " + path);
+    front_end_.note_failure();
+  }
+  pages->exit_all();
 }
 
 int Application::OnRun() {
@@ -153,13 +166,12 @@ int Application::OnRun() {
     const std::string text =
         "Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace + "\n";
     cprint("%s", text.c_str());
-    wxMessageBox(to_wx(text), "Error", wxOK | wxICON_ERROR);
+    show_failure(text);
     status = 1;
   } catch (...) {
     cprint("Quorvex::OnRun Caught exception!\n");
-    wxMessageBox(to_wx(std::string("Unknown exception in Quorvex Main\n") +
-                       thread_context().trace.traceback() + "\n"),
-                 "Error", wxOK | wxICON_ERROR);
+    show_failure(std::string("Unknown exception in Quorvex Main\n") +
+                 thread_context().trace.traceback() + "\n");
     status = 1;
   }
   // A program that ended by itself says whether its runs went well.

@@ -184,6 +184,7 @@ void close_box_task(const TaskArgs& args) {
 }
 
 void say_unboxed(Text kind, Text caption, Text message) {
+  if (!launch_options().no_dialogs) return;
   std::fprintf(stderr, "%s: %s: %s\n", kind.c_str(),
                (caption.empty() ? std::string(product_name) : caption).c_str(), message.c_str());
   std::fflush(stderr);

@@ -27,7 +27,8 @@ using Text = const std::string&;
 // A null parent stands for the main window; an empty caption for the product name. Under -S the
 // boxes answer at once with their default: nobody is there to answer them.
 
-/// Under -S, where no box is shown: "KIND: CAPTION: MESSAGE" on standard error.
+/// Under -S, where no box is shown: "KIND: CAPTION: MESSAGE" on standard error, so that a failure
+/// still reaches someone. Nothing otherwise.
 void say_unboxed(Text kind, Text caption, Text message);
 
 void okdlg(wxWindow* parent, Text caption, Text message, BoxStyle style = BoxStyle::information,

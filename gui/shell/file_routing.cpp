@@ -41,6 +41,12 @@ bool may_replace(const std::string& target, OpenRoute route) {
   return confirmdlg(nullptr, "", question, {true});
 }
 
+/// A conversion that failed: the box, or under -S the same words on the error stream.
+void refuse(Text message) {
+  say_unboxed("ERROR", "", message);
+  okdlg(nullptr, "", message);
+}
+
 void open_script(PageStack& pages, const std::string& script) {
   if (PageItem* open = pages.find_page(script)) {
     pages.reopen_after_close(open, script);
@@ -57,10 +63,10 @@ bool open_drawing(PageStack& pages, const std::string& path, OpenRoute route) {
   if (!may_replace(target, route)) return false;
   if (reader.scan_dxf(launch_options().dxf_mode) != 0) {
     if (route == OpenRoute::drop) {
-      okdlg(nullptr, "", "DXF conversion failed :\n" + path);
+      refuse("DXF conversion failed :\n" + path);
       return false;
     }
-    okdlg(nullptr, "", "DXF Conversion Failed!");
+    refuse("DXF Conversion Failed!");
   }
   open_script(pages, target);
   return true;
@@ -70,15 +76,14 @@ bool open_surface(PageStack& pages, const std::string& path, OpenRoute route) {
   if (route == OpenRoute::open_command) cprint("OBJ File %s\n", path.c_str());
   std::vector<std::string> objects, groups;
   if (scan_groups(path, objects, groups) != 0) {
-    okdlg(nullptr, "",
-          route == OpenRoute::drop ? "Open file failed :\n" + path : "Open file failed!");
+    refuse(route == OpenRoute::drop ? "Open file failed :\n" + path : "Open file failed!");
     return false;
   }
   const std::filesystem::path file(path);
   const std::string target = (file.parent_path() / file.stem()).string() + ".pde";
   if (!may_replace(target, route)) return false;
   if (write_OBJ_script(target, file.filename().string(), objects, groups) != 0) {
-    okdlg(nullptr, "", "Automatic OBJ script generator failed!");
+    refuse("Automatic OBJ script generator failed!");
     return false;
   }
   open_script(pages, target);

@@ -1,7 +1,6 @@
 #include "gui/shell/gui_front_end.h"
 
 #include "baselib/runtime/thread_context.h"
-#include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
 #include "engine/job/pde_thread.h"
 #include "gui/editor/editor_style.h"
@@ -17,12 +16,12 @@ void GuiFrontEnd::okdlg(Text caption, Text message) { gui::okdlg(nullptr, captio
 
 void GuiFrontEnd::warningdlg(Text caption, Text message) {
   gui::warningdlg(nullptr, caption, message);
-  if (launch_options().no_dialogs) say_unboxed("Warning", caption, message);
+  say_unboxed("Warning", caption, message);
 }
 
 void GuiFrontEnd::errordlg(Text caption, Text message) {
   gui::errordlg(nullptr, caption, message);
-  if (launch_options().no_dialogs) say_unboxed("Halt", caption, message);
+  say_unboxed("Halt", caption, message);
 }
 
 bool GuiFrontEnd::confirmdlg(Text caption, Text question, bool by_default) {

@@ -192,12 +192,12 @@ void PageItem::show_run_error(Text caption, Text message, bool attended) {
   note_job_thread();
   if (attended)
     errordlg(nullptr, caption, message);
-  else if (launch_options().no_dialogs)
+  else
     say_unboxed("Halt", caption, message);
 }
 
 void PageItem::show_warning(Text caption, Text message) {
-  if (launch_options().no_dialogs) say_unboxed("Warning", caption, message);
+  say_unboxed("Warning", caption, message);
 }
 
 void PageItem::run_done(Text line) {

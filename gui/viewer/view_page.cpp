@@ -102,11 +102,26 @@ void ViewPage::build_selector(const std::vector<double>& times) {
   on_main_thread(TaskCode::buildselector, [&] { times_ = times; });
 }
 
-void ViewPage::message(const std::string& text) { okdlg(this, "", text); }
+void ViewPage::message(const std::string& text) {
+  say_unboxed("Warning", "", text);
+  okdlg(this, "", text);
+}
 
-void ViewPage::warning(const std::string& text) { warningdlg(this, "", text); }
+void ViewPage::warning(const std::string& text) {
+  say_unboxed("Warning", "", text);
+  warningdlg(this, "", text);
+}
 
-void ViewPage::error(const std::string& text) { errordlg(this, "Error", text); }
+void ViewPage::error(const std::string& text) {
+  say_unboxed("Halt", "Error", text);
+  errordlg(this, "Error", text);
+}
+
+void ViewPage::loaded(bool shown) {
+  on_main_thread(TaskCode::viewfile, [this, shown] {
+    if (after_load_) after_load_(shown);
+  });
+}
 
 void ViewPage::closed() {
   PageItem* item = &item_;

@@ -4,6 +4,7 @@
 #include <wx/panel.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "gui/viewer/view_surface.h"
@@ -25,6 +26,8 @@ class ViewPage : public wxPanel, public ViewSurface {
   bool select_frame();
   /// Forgets the frame picked last.
   void clear_selection() { picked_ = 0; }
+  /// What to do on the main thread each time a load has ended: told whether a frame is shown.
+  void when_loaded(std::function<void(bool)> then) { after_load_ = std::move(then); }
 
   // The viewer thread's requests.
   void bind() override;
@@ -46,6 +49,7 @@ class ViewPage : public wxPanel, public ViewSurface {
   void message(const std::string& text) override;
   void warning(const std::string& text) override;
   void error(const std::string& text) override;
+  void loaded(bool shown) override;
   void closed() override;
 
  private:
@@ -54,6 +58,7 @@ class ViewPage : public wxPanel, public ViewSurface {
   PDEPanel* panes_;
   std::vector<double> times_;  ///< Of the frames of the last load; main thread.
   std::atomic<int> picked_ = 0;
+  std::function<void(bool)> after_load_;  ///< main thread
 };
 
 }  // namespace quorvex::gui

@@ -57,6 +57,8 @@ class ViewSurface {
   virtual void message(const std::string& text) = 0;
   virtual void warning(const std::string& text) = 0;
   virtual void error(const std::string& text) = 0;
+  /// A load has ended, however it ended; `shown` when a frame of the file is on the panes.
+  virtual void loaded(bool shown) = 0;
   /// The viewer's last act: the page may now go, and the thread with it.
   virtual void closed() = 0;
 };

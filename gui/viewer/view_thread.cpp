@@ -89,6 +89,8 @@ void ViewThread::run() {
       print_to(log_, "PDEThread Catches ...\n");
     }
     if (!going_on) return;
+    // Also after a damaged file's error: the page learns that nothing more is coming.
+    if (now == ViewCommand::bind || now == ViewCommand::load) surface_.loaded(shown_ > 0);
     word_.done(now);
   }
 }

@@ -268,6 +268,7 @@ class RecordingSurface : public ViewSurface {
   void message(const std::string& text) override { note("message " + text); }
   void warning(const std::string& text) override { note("warning " + text); }
   void error(const std::string& text) override { note("error " + text); }
+  void loaded(bool shown) override { note(shown ? "loaded" : "nothing loaded"); }
   void closed() override { note("closed"); }
 
   void note(const std::string& what) {
@@ -328,6 +329,7 @@ TEST(ViewThread, ShowsOneFrameAtATimeAndSaysWhenThereIsNoMore) {
   RecordingSurface surface;
   ViewThread viewer(write_plot_file(folder / "run.pg7", {{1, 2}, {1}, {1, 2}}), surface);
   run(viewer, ViewCommand::bind);
+  EXPECT_EQ(surface.count("loaded"), 1);
   ASSERT_EQ(viewer.frames().size(), 3u);
   EXPECT_EQ(surface.times, (std::vector<double>{0.25, 0.5, 0.75}));
   EXPECT_EQ(viewer.shown(), 1);
@@ -366,6 +368,7 @@ TEST(ViewThread, AFailedLoadLeavesTheFrameCommandsDoingNothing) {
     std::string said = c.said;
     if (c.name == "missing.pg7") said += folder / c.name;
     EXPECT_TRUE(surface.heard(said)) << c.name;
+    EXPECT_TRUE(surface.heard("nothing loaded")) << c.name;
     EXPECT_FALSE(viewer.command(ViewCommand::next));
     EXPECT_TRUE(viewer.command(ViewCommand::close));
     EXPECT_TRUE(surface.heard("closed"));
@@ -375,6 +378,7 @@ TEST(ViewThread, AFailedLoadLeavesTheFrameCommandsDoingNothing) {
   ViewThread viewer(folder.write("bad.pg7", std::string("\x0c\0Quorvex 6.14", 14)), surface);
   run(viewer, ViewCommand::bind);
   EXPECT_TRUE(surface.heard("error Internal version tag does not match file extension.\n"));
+  EXPECT_EQ(surface.count("nothing loaded"), 1);
   run(viewer, ViewCommand::next);
   EXPECT_EQ(viewer.shown(), 0);
   EXPECT_EQ(surface.count("message No More Plot Data"), 0);
@@ -396,6 +400,7 @@ TEST(ViewThread, AnErrorWhileReadingEndsTheGauge) {
   ASSERT_TRUE(surface.heard("Reading..."));
   EXPECT_TRUE(surface.heard("clear"));
   EXPECT_EQ(viewer.frames().size(), 1u);
+  EXPECT_EQ(surface.count("nothing loaded"), 1);
 }
 
 TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
@@ -522,6 +527,7 @@ END
   RecordingSurface surface;
   ViewThread viewer(plots, surface);
   run(viewer, ViewCommand::bind);
+  EXPECT_EQ(surface.count("loaded"), 1);
   ASSERT_EQ(viewer.frames().size(), 3u);
   EXPECT_EQ(surface.times, (std::vector<double>{0, 0.05, 0.1}));
   for (int pane : {1, 2}) {

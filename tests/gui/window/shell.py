@@ -1,5 +1,6 @@
 """The program's shell: running a script, menus and boxes, files and folders, preferences, drops
 and help."""
+import os
 import resource
 import shutil
 import signal
@@ -11,6 +12,7 @@ from window.harness import (BATCH, check, click_ok, command, deadline, EXAMPLES,
                             GUI, key, results, scaled, SCRIPT, Session, sleep, SOURCE, wait_file,
                             wait_results, wait_window, xdo)
 from window.screen import centre, screen, shot, wait_change
+from window.viewer import console_plots, VIEWED
 
 
 def parse_error_in_include(env, work):
@@ -405,33 +407,62 @@ def help_page(env, work):
 
 
 def unattended_opens(env, work):
-    """Under -S a drawing becomes a script, a surface a script that runs, and a text file opens;
-    each time the program then ends by itself, with no page left waiting for a user."""
+    """Under -S a drawing becomes a script, a surface a script that runs, and a text file, a plot
+    file or a script told not to run (-E) opens; each time the program then ends by itself, with
+    no page or box left waiting for a user, and its status says whether the file could be used."""
     # The unit cube, its sides in three groups.
     block = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
              "o block\ng side\nf 1 5 7 3\nf 2 4 8 6\nf 1 2 6 5\nf 3 7 8 4\n"
              "g floor\nf 1 3 4 2\ng roof\nf 5 6 8 7\n")
-    for name in ("plate.dxf", "block.obj", "notes.txt"):
+    plots = console_plots(env, work / "console", "cooling", VIEWED).read_bytes()
+    check(len(plots) > 100, "the console program writes a plot file to view")
+    contents = {"plate.dxf": None, "block.obj": block, "notes.txt": "notes\n",
+                "whole.pg7": plots, "header.pg7": plots[:20], "empty.pg7": b"",
+                "idle.pde": SCRIPT.read_text(), "switch.pde": SCRIPT.read_text(),
+                "pipe.obj": "fifo", "fifo.txt": "fifo", "piped.pg7": "fifo"}
+    # (file, switches, status, what is said on the error stream). A bad switch before -S is told
+    # once -S is known; -E after it opens the script without running it.
+    silent = ["-S"]
+    cases = [("plate.dxf", silent, 0, ""), ("block.obj", silent, 0, ""),
+             ("notes.txt", silent, 0, ""), ("whole.pg7", silent, 0, ""),
+             ("header.pg7", silent, 1, "CORRUPTED PLOTFILE"),
+             ("empty.pg7", silent, 1, "Empty Plot File"), ("idle.pde", ["-S", "-E"], 0, ""),
+             ("switch.pde", ["-K", "-S"], 0, "Invalid Switch"),
+             ("pipe.obj", silent, 1, "Open file failed"), ("fifo.txt", silent, 1, "Can't read"),
+             ("piped.pg7", silent, 1, "Can't open file")]
+    for name, switches, status, said in cases:
         folder = work / Path(name).stem
         folder.mkdir()
-        if name == "plate.dxf":
+        content = contents[name]
+        if content == "fifo":
+            os.mkfifo(folder / name)
+        elif content is None:
             shutil.copy(SOURCE / "tests" / "engine" / "exchange" / "data" / name, folder)
+        elif isinstance(content, bytes):
+            (folder / name).write_bytes(content)
         else:
-            (folder / name).write_text(block if name == "block.obj" else "notes\n")
+            (folder / name).write_text(content)
+        what = " ".join(switches + [name])
         try:
-            run = subprocess.run(command(GUI, "-S", str(folder / name)), env=env,
+            run = subprocess.run(command(GUI, *switches, str(folder / name)), env=env,
                                  timeout=scaled(120), capture_output=True, text=True,
                                  errors="replace")
         except subprocess.TimeoutExpired:
-            check(False, f"-S {name} ends by itself")
+            check(False, f"{what} ends by itself")
             continue
-        check(run.returncode == 0, f"-S {name} ends by itself with status 0 (got {run.returncode})")
+        check(run.returncode == status and said in run.stderr,
+              f"{what} ends by itself with status {status} and says {said!r} "
+              f"(got {run.returncode}: {run.stderr.strip()[-300:]!r})")
         if name == "plate.dxf":
             check("BOUNDARIES" in (folder / "plate.pde").read_text(errors="replace"),
                   "-S plate.dxf writes the script for the drawing")
         if name == "block.obj":
             check(any((folder / "block_output").glob("*_log.txt")),
                   "-S block.obj runs the script written for it")
+        if name.endswith(".pde"):
+            ran = bool(results(folder))
+            check(ran == (name != "idle.pde"),
+                  f"{what} {'does not run' if name == 'idle.pde' else 'runs'} its script")
     # With the window, run and quit when done (-Q), a text page stays for the user.
     process = subprocess.Popen(command(GUI, "-Q", str(work / "notes" / "notes.txt")), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
