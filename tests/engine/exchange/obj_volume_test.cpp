@@ -272,7 +272,8 @@ std::string turned(const std::string& obj) {
 // a crack that a solution cannot cross, and so is an object any of whose shells lies inside
 // another. A core that fills a hollow, triangle for triangle, meets it face to face, one that
 // floats in it is outside the hollow object, and an object that touches another at one corner
-// only is neither inside it nor out.
+// only is neither inside it nor out. Two objects on the same side of a shared triangle overlap.
+// An open shell is refused as such, even where it also passes through another.
 TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   ScratchFolder folder;
   const std::array<std::string, 6> outside{"skin", "skin", "skin", "skin", "skin", "skin"};
@@ -294,9 +295,17 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   const std::string script =
       "COORDINATES cartesian3\nMATERIALS 'lower': k = 1 'upper': k = 2 'outer': k = 3 "
       "'core': k = 4\nBOUNDARY CONDITIONS 'skin': 'hole':";
+  // A tetrahedron on four corners of the lower box lies inside it; one on two corners each of
+  // two boxes apart lies between them.
+  const std::string inscribed = "o upper\ng skin\nf 1 4 6\nf 1 7 4\nf 1 6 7\nf 4 7 6\n";
+  const std::string between = lower + box("lower", outside, {2, 0, 0}, {3, 1, 1}, 9) +
+                              "o upper\ng skin\nf 2 8 11\nf 2 13 8\nf 2 11 13\nf 8 13 11\n";
+  // An open box, its top left out, through which a closed one passes.
+  const std::string open_box = lower.substr(0, lower.rfind("o lower"));
   const struct {
     std::string shells;
-    double volume;  ///< 0 where the meshing must fail
+    double volume;                   ///< 0 where the meshing must fail
+    std::string why = "overlap at";  ///< the reason of a failure
   } cases[] = {
       {lower + unmatched, 0},
       {lower + box("upper", outside, {0.25, 0.25, 0.5}, {0.75, 0.75, 1.5}, 9), 0},
@@ -310,8 +319,14 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
        0},
       {lower + tetrahedron("1 0.4 0.3"), 1 + tetrahedron_volume},
       {lower + tetrahedron("1 0.25 0.25"), 1 + tetrahedron_volume},
+      {lower + inscribed, 0},
+      {between, 2 + 1.0 / 3},
+      // The same box twice: every triangle is shared, but on the same side.
+      {lower + box("upper", outside, {0, 0, 0}, {1, 1, 1}, 9), 0},
+      {open_box + box("upper", outside, {0.25, 0.25, 0.5}, {0.75, 0.75, 1.5}, 9), 0,
+       "this will leave holes"},
   };
-  for (const auto& [shells, volume] : cases) {
+  for (const auto& [shells, volume, why] : cases) {
     RecordingFrontEnd front;
     std::string error;
     double total = 0;
@@ -327,7 +342,8 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
       EXPECT_NEAR(total, volume, 1e-9 * volume) << shells;
     } else {
       EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shells;
-      EXPECT_EQ(front.count("overlap at"), 1) << shells;
+      EXPECT_EQ(front.count(why), 1) << shells;
+      EXPECT_EQ(front.count("Mesh Construction Has Failed"), 1) << shells;
     }
   }
 }
