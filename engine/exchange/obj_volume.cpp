@@ -91,6 +91,10 @@ std::pair<int, int> side_corners(int k) {
   return kEnds[k - 1];
 }
 
+/// Whether length a exceeds b by more than rounding. Edges of a regular grid that are equal in
+/// length tie, and so are split alike whatever the model's units and place.
+bool longer(double a, double b) { return a > b * (1 + 1e-9); }
+
 /// The fronts of all regions while they are refined, with each node's place among all of them.
 class Refinement {
  public:
@@ -188,14 +192,19 @@ class Refinement {
         const double e23 = distance(p2, p3), e13 = distance(p1, p3), e12 = distance(p1, p2);
         int side;
         double length;
-        if (e13 < e23) {
-          side = e12 > e23 ? 3 : 1;
-          length = e12 > e23 ? e12 : e23;
+        if (longer(e23, e13)) {
+          side = longer(e12, e23) ? 3 : 1;
+          length = side == 3 ? e12 : e23;
         } else {
-          side = e12 > e13 ? 3 : 2;
-          length = e12 > e13 ? e12 : e13;
+          side = longer(e12, e13) ? 3 : 2;
+          length = side == 3 ? e12 : e13;
         }
-        if (length <= target) continue;
+        if (!longer(length, target)) continue;
+        // Of edges that tie for the split, one that is also its neighbour's longest keeps both
+        // triangles from thinning, whichever way rounding would have ordered them.
+        const double edge[4] = {0, e23, e13, e12};
+        for (int k = 1; k <= 3 && !longest_beside(r, t, side, length); ++k)
+          if (k != side && !longer(length, edge[k]) && longest_beside(r, t, k, edge[k])) side = k;
         split_front_cell(r, t, side);
         split = true;
       }
@@ -204,6 +213,19 @@ class Refinement {
   }
 
  private:
+  /// Whether no triangle across side `side` of triangle t, of that length, has a longer edge.
+  bool longest_beside(int r, int t, int side, double length) {
+    const FrontMesh& front = fronts_[r];
+    const auto [i, j] = side_corners(side);
+    for (int u : edges_[r][edge_key(front.cell[t][i], front.cell[t][j])]) {
+      if (u == t) continue;
+      const auto& c = front.cell[u];
+      for (int k = 0; k < 3; ++k)
+        if (longer(distance(front.position[c[k]], front.position[c[(k + 1) % 3]]), length))
+          return false;
+    }
+    return true;
+  }
   std::array<int, 3> places(std::size_t r, int t) const {
     std::array<int, 3> key;
     for (int k = 0; k < 3; ++k) key[k] = place_[r][fronts_[r].cell[t][k]];

@@ -348,6 +348,73 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   }
 }
 
+/// An axis-aligned box of one object and group cut into n quadrilaterals along each axis, each
+/// turning anticlockwise seen from outside.
+std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
+  std::ostringstream s;
+  s.precision(17);
+  std::map<std::array<int, 3>, int> number;
+  const auto vertex = [&](std::array<int, 3> at) {
+    auto [found, fresh] = number.try_emplace(at, static_cast<int>(number.size()) + 1);
+    if (fresh) {
+      s << "v";
+      for (int d = 0; d < 3; ++d) s << ' ' << lo[d + 1] + (hi[d + 1] - lo[d + 1]) * at[d] / n[d];
+      s << '\n';
+    }
+    return found->second;
+  };
+  std::ostringstream faces;
+  for (int d = 0; d < 3; ++d) {
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    for (int side = 0; side <= n[d]; side += n[d])
+      for (int i = 0; i < n[a]; ++i)
+        for (int j = 0; j < n[b]; ++j) {
+          std::array<std::array<int, 3>, 4> q;
+          for (int k = 0; k < 4; ++k) {
+            q[k][d] = side;
+            q[k][a] = i + (k == 1 || k == 2);
+            q[k][b] = j + (k >= 2);
+          }
+          if (side == 0) std::swap(q[1], q[3]);
+          faces << "f";
+          for (const auto& c : q) faces << ' ' << vertex(c);
+          faces << '\n';
+        }
+  }
+  return s.str() + "o block\ng wall\n" + faces.str();
+}
+
+// The refinement's choices do not depend on the model's units or place: a long box whose edges
+// tie in length is refined into the same front, up to scale, at any scale.
+TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
+  ScratchFolder folder;
+  const DPoint3 lo{-0.165, -0.745, -0.19}, hi{0.165, 0.745, 0.19};
+  std::vector<DPoint3> reference;
+  for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
+                                     {1e3, DPoint3{}},
+                                     {1e-3, DPoint3{}},
+                                     {1e6, DPoint3{}},
+                                     {1.0, DPoint3{0.3, 0.7, -0.2}},
+                                     {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(
+        record,
+        folder.write("long.obj", divided_box(lo * scale + shift, hi * scale + shift, {3, 1, 3}))));
+    const double tolerance = ReadOBJ::kSamePoint * 1.6 * scale;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+    std::vector<DPoint3> nodes;
+    for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
+    if (reference.empty()) {
+      reference = nodes;
+      continue;
+    }
+    ASSERT_EQ(nodes.size(), reference.size()) << scale;
+    for (std::size_t n = 0; n < nodes.size(); ++n)
+      EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
+  }
+}
+
 // Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on
 // two stacked bricks of conductivities 1 and 3, whose shared square is a group of each, the flux
 // is continuous: u = 0.6 z below z = 1 and 0.6 + 0.2 (z - 1) above.
