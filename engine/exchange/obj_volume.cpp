@@ -386,9 +386,21 @@ void build_edges(domain& obj, CompMesh& mesh, std::vector<std::vector<int>>& nod
   }
 }
 
-/// Whether the front's triangles close around a volume: each edge is crossed as often one way as
-/// the other, and what they enclose is not flat.
-bool encloses_volume(const FrontMesh& front, double size) {
+/// Each front node's place among the points of all fronts, as the problem mesh will number them:
+/// nodes within the tolerance of each other are one.
+std::vector<std::vector<int>> point_places(const std::vector<FrontMesh>& fronts, double tolerance) {
+  PointLookup points(tolerance);
+  std::vector<std::vector<int>> place_of(fronts.size());
+  for (std::size_t r = 0; r < fronts.size(); ++r)
+    for (const DPoint3& p : fronts[r].position) place_of[r].push_back(points.find_or_add(p));
+  return place_of;
+}
+
+/// Whether the front's triangles close around a volume: each edge between places is crossed as
+/// often one way as the other, and what they enclose is not flat. Nodes on one place are one, as
+/// in the mesh: where a triangle's side passes a corner of its neighbours, the refinement's split
+/// of that side can put a node there.
+bool encloses_volume(const FrontMesh& front, const std::vector<int>& place, double size) {
   if (front.cell.empty()) return false;
   std::unordered_map<std::uint64_t, int> crossings;
   double six_volume = 0;
@@ -396,7 +408,7 @@ bool encloses_volume(const FrontMesh& front, double size) {
   const DPoint3& o = front.position[front.cell.front()[0]];
   for (const auto& c : front.cell) {
     for (int k = 0; k < 3; ++k) {
-      const int a = c[k], b = c[(k + 1) % 3];
+      const int a = place[c[k]], b = place[c[(k + 1) % 3]];
       crossings[edge_key(a, b)] += a < b ? 1 : -1;
     }
     const DPoint3 p = front.position[c[0]] - o, q = front.position[c[1]] - o,
@@ -529,7 +541,8 @@ void near_pairs(const std::vector<Corners>& triangles, double size, Visit visit)
 
 /// A point where two triangles of the front that share no edge pass through each other. Such a
 /// shell can enclose a positive volume and balance its edges, yet no volume mesh fills it.
-std::optional<DPoint3> self_crossing(const FrontMesh& front, double size) {
+std::optional<DPoint3> self_crossing(const FrontMesh& front, const std::vector<int>& place,
+                                     double size) {
   std::vector<Corners> corners;
   corners.reserve(front.cell.size());
   for (const auto& c : front.cell)
@@ -537,7 +550,8 @@ std::optional<DPoint3> self_crossing(const FrontMesh& front, double size) {
   std::optional<DPoint3> found;
   near_pairs(corners, size, [&](int t, int u) {
     int common = 0;
-    for (int a : front.cell[t]) common += std::ranges::count(front.cell[u], a);
+    for (int a : front.cell[t])
+      for (int b : front.cell[u]) common += place[a] == place[b];
     // Neighbours across an edge may fold, but do not cross.
     if (common < 2) found = crossing(corners[t], corners[u]);
     return found.has_value();
@@ -675,18 +689,16 @@ struct Overlap {
 /// for triangle, or of which one holds the other: their volume meshes would overlap, or meet
 /// along a crack without sharing their faces. None when the regions only share matching
 /// triangles, edges or corners.
-std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts, double tolerance,
-                                           double size) {
+std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
+                                           const std::vector<std::vector<int>>& place_of,
+                                           double tolerance, double size) {
   if (fronts.size() < 2) return std::nullopt;
-  PointLookup points(tolerance);
   std::vector<Corners> corners;
   std::vector<int> region;
   std::vector<std::array<int, 3>> places, turns;
-  std::vector<std::vector<int>> place_of(fronts.size());
   std::vector<int> first_cell;
   for (std::size_t r = 0; r < fronts.size(); ++r) {
     first_cell.push_back(static_cast<int>(corners.size()));
-    for (const DPoint3& p : fronts[r].position) place_of[r].push_back(points.find_or_add(p));
     for (const auto& c : fronts[r].cell) {
       corners.push_back(
           {fronts[r].position[c[0]], fronts[r].position[c[1]], fronts[r].position[c[2]]});
@@ -772,16 +784,16 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
 
 /// Stops the run when region r's front cannot be filled: it does not close, or passes through
 /// itself.
-void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front, int r,
-                 double size) {
-  if (!encloses_volume(front, size)) {
+void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front,
+                 const std::vector<int>& place, int r, double size) {
+  if (!encloses_volume(front, place, size)) {
     // Left to the mesher, such a front grows without end before it gives up.
     meshing.context.report_failure(format_text(
         "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
         1, r));
     where.Parse_Error("Mesh Generation Failed");
   }
-  if (const auto at = self_crossing(front, size)) {
+  if (const auto at = self_crossing(front, place, size)) {
     meshing.context.report_failure(
         format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
                     "(the OBJ surface passes through itself at (%g,%g,%g))",
@@ -950,9 +962,10 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
 
   // Each front is judged alone first: a shell that is open or passes through itself may also
   // seem to overlap another, but it is the shell that is at fault.
+  const std::vector<std::vector<int>> places = point_places(fronts, tolerance);
   for (int r = 1; r <= regions; ++r)
-    check_front(meshing, record.where, fronts[r - 1], r, obj->size());
-  if (const auto overlap = overlapping_regions(fronts, tolerance, obj->size())) {
+    check_front(meshing, record.where, fronts[r - 1], places[r - 1], r, obj->size());
+  if (const auto overlap = overlapping_regions(fronts, places, tolerance, obj->size())) {
     const auto [one, other, at] = *overlap;
     const int later = std::max(one, other);
     meshing.context.report_failure(

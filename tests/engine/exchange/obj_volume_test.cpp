@@ -251,6 +251,22 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
   }
 }
 
+// A top of two squares beside sides of one rectangle each: the top's middle corners lie on the
+// middle of the sides' long edges. The refinement splits those edges there, and the node it makes
+// is the same point of the mesh, so the shell closes.
+TEST(ObjVolume, ACornerOnTheMiddleOfAnEdgeJoinsItOnceSplit) {
+  ScratchFolder folder;
+  const std::string shell =
+      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 1\nv 2 0 1\nv 2 1 1\nv 0 1 1\nv 1 0 1\n"
+      "v 1 1 1\no cube\ng bottom\nf 1 4 3 2\ng sides\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\n"
+      "f 4 1 5 8\ng top\nf 5 9 10 8\nf 9 6 7 10\n";
+  MeshedOBJ meshed(kCubeScript, folder.write("split.obj", shell));
+  ASSERT_EQ(meshed.error, "");
+  const auto volumes = meshed.volumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes.at(1), 2.0, 1e-9);
+}
+
 /// The face records of an OBJ text turned the other way round.
 std::string turned(const std::string& obj) {
   std::istringstream in(obj);
