@@ -200,11 +200,6 @@ class Refinement {
           length = side == 3 ? e12 : e13;
         }
         if (!longer(length, target)) continue;
-        // Of edges that tie for the split, one that is also its neighbour's longest keeps both
-        // triangles from thinning, whichever way rounding would have ordered them.
-        const double edge[4] = {0, e23, e13, e12};
-        for (int k = 1; k <= 3 && !longest_beside(r, t, side, length); ++k)
-          if (k != side && !longer(length, edge[k]) && longest_beside(r, t, k, edge[k])) side = k;
         split_front_cell(r, t, side);
         split = true;
       }
@@ -213,19 +208,6 @@ class Refinement {
   }
 
  private:
-  /// Whether no triangle across side `side` of triangle t, of that length, has a longer edge.
-  bool longest_beside(int r, int t, int side, double length) {
-    const FrontMesh& front = fronts_[r];
-    const auto [i, j] = side_corners(side);
-    for (int u : edges_[r][edge_key(front.cell[t][i], front.cell[t][j])]) {
-      if (u == t) continue;
-      const auto& c = front.cell[u];
-      for (int k = 0; k < 3; ++k)
-        if (longer(distance(front.position[c[k]], front.position[c[(k + 1) % 3]]), length))
-          return false;
-    }
-    return true;
-  }
   std::array<int, 3> places(std::size_t r, int t) const {
     std::array<int, 3> key;
     for (int k = 0; k < 3; ++k) key[k] = place_[r][fronts_[r].cell[t][k]];

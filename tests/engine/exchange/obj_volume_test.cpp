@@ -431,24 +431,6 @@ TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
   }
 }
 
-// Of two edges of a triangle that tie for the split, the one that is also the longest edge of the
-// triangle beside it is split, so that the neighbour is not made thinner.
-TEST(ObjVolume, RefinementSplitsTheTiedEdgeThatIsLongestBeside) {
-  ReadOBJ::FrontMesh front;
-  // The first triangle's edges from its apex (1, 3) tie; across the left one lies a triangle with
-  // a longer edge, across the right one a small triangle whose longest edge it is.
-  front.position = {{0, 0, 0}, {2, 0, 0}, {1, 3, 0}, {-4, 2, 0}, {2.2, 1.8, 0}};
-  front.cell = {{0, 1, 2}, {0, 2, 3}, {2, 1, 4}};
-  front.cell_face.assign(3, 1);
-  front.size.assign(5, 1);
-  front.faces.assign(5, {1});
-  front.match.assign(3, {0, 0});
-  std::vector<ReadOBJ::FrontMesh> fronts{front};
-  ReadOBJ::refine_frontmeshes(fronts, 0.25, 1e-6);
-  ASSERT_GT(fronts[0].position.size(), 5u);
-  EXPECT_EQ(fronts[0].position[5], (DPoint3{1.5, 1.5, 0}));
-}
-
 // Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on
 // two stacked bricks of conductivities 1 and 3, whose shared square is a group of each, the flux
 // is continuous: u = 0.6 z below z = 1 and 0.6 + 0.2 (z - 1) above.
