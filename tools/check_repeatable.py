@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs each script twice with the same RANDOM_SEED and thread count and lists the files that differ.
 
-  check_repeatable.py PATH/TO/quorvex-batch [--threads 1 4 8] [--seed N] [-j N] SCRIPT-OR-FOLDER...
+  check_repeatable.py PATH/TO/quorvex-batch [--threads 1 4 8] [--seed N | --unseeded] [-j N]
+                      SCRIPT-OR-FOLDER...
 
 A folder stands for every .pde file below it. Each script is copied with the files that its
 '! needs FILE' comments name, and with the scripts that its '! after OTHER.pde' comments run first;
@@ -10,6 +11,8 @@ folder, under a fresh home and with no input, so that paths in the outputs agree
 outputs are compared, what is meant to change between runs is masked: clock times, dates, elapsed
 times (in plot files too, whose groups read_input beside the program lists), pointer values,
 memory figures and the process debug file in the home folder.
+With --unseeded the scripts run as they are, the second run a clock second after the first, so
+that the generators seeded from the clock start apart: this shows which results depend on them.
 Exits with status 1 when any pair differs.
 """
 import argparse
@@ -19,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -33,7 +37,8 @@ MASKS = [
     (re.compile(rb"\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d{1,2} +\d{4}\b"), b"<date>"),
     (re.compile(rb"0x[0-9a-fA-F]+"), b"<pointer>"),
     (re.compile(rb"(?i)\b\d+(\.\d+)? *(bytes|[kmg]b)\b"), b"<memory>"),
-    (re.compile(rb"TIME \d+ MS"), b"TIME <elapsed> MS"),
+    (re.compile(rb"(?i)\btime *=? *\d+ *ms\b"), b"time <elapsed> ms"),
+    (re.compile(rb"\bMEM=\d+"), b"MEM=<memory>"),
 ]
 
 
@@ -58,7 +63,8 @@ def stage(script, folder, seed):
         order += stage(script.parent / name, folder, seed)
     for name in directives(script, "needs"):
         shutil.copy(script.parent / name, folder)
-    (folder / script.name).write_text(seeded(script.read_text(errors="replace"), seed))
+    text = script.read_text(errors="replace")
+    (folder / script.name).write_text(text if seed is None else seeded(text, seed))
     return order + [script.name]
 
 
@@ -112,7 +118,9 @@ def run_once(script, folder, options):
 def first_difference(a, b):
     for number, (x, y) in enumerate(zip(a.splitlines(), b.splitlines()), 1):
         if x != y:
-            return f"line {number}: {x.decode(errors='replace')[:80]!r} / {y.decode(errors='replace')[:80]!r}"
+            column = next((i for i, (p, q) in enumerate(zip(x, y)) if p != q), min(len(x), len(y)))
+            shown = lambda line: line[max(0, column - 30):column + 50].decode(errors="replace")
+            return f"line {number}: {shown(x)!r} / {shown(y)!r}"
     return "one is longer"
 
 
@@ -122,6 +130,8 @@ def compare(script, threads, options):
     with tempfile.TemporaryDirectory(prefix="repeat-") as name:
         folder = Path(name) / "run"
         status_a, first = run_once(script, folder, options)
+        if options.seed is None:
+            time.sleep(1)
         status_b, second = run_once(script, folder, options)
     found = []
     if status_a != status_b:
@@ -149,6 +159,8 @@ def main():
     parser.add_argument("places", nargs="+", metavar="SCRIPT-OR-FOLDER")
     parser.add_argument("--threads", type=int, nargs="+", default=[1, 4, 8], metavar="N")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--unseeded", dest="seed", action="store_const", const=None,
+                        help="leave the seeds to the clock")
     parser.add_argument("-j", type=int, default=1, metavar="N", help="pairs to run at a time")
     parser.add_argument("--time-limit", type=float, default=300, metavar="SECONDS", help="per run")
     options = parser.parse_intermixed_args()
