@@ -7,12 +7,13 @@
 A folder stands for every .pde file below it. Each script is copied with the files that its
 '! needs FILE' comments name, and with the scripts that its '! after OTHER.pde' comments run first;
 every copy gets RANDOM_SEED in its SELECT section. Both runs of a pair take place in the same
-folder, under a fresh home and with no input, so that paths in the outputs agree. Before the
-outputs are compared, what is meant to change between runs is masked: clock times, dates, elapsed
-times (in plot files too, whose groups read_input beside the program lists), pointer values,
-memory figures and the process debug file in the home folder.
-With --unseeded the scripts run as they are, the second run a clock second after the first, so
-that the generators seeded from the clock start apart: this shows which results depend on them.
+folder, under a fresh home and with no input, so that paths in the outputs agree, and the second
+starts a clock second after the first ended, so that a draw from a generator that the seed does
+not reach shows. Before the outputs are compared, what is meant to change between runs is masked:
+clock times, dates, elapsed times (in plot files too, whose groups read_input beside the program
+lists), pointer values, memory figures and the process debug file in the home folder.
+With --unseeded the scripts run as they are: this shows which results depend on the generators
+seeded from the clock.
 Exits with status 1 when any pair differs.
 """
 import argparse
@@ -130,8 +131,7 @@ def compare(script, threads, options):
     with tempfile.TemporaryDirectory(prefix="repeat-") as name:
         folder = Path(name) / "run"
         status_a, first = run_once(script, folder, options)
-        if options.seed is None:
-            time.sleep(1)
+        time.sleep(1)  # so that anything seeded from the clock starts apart
         status_b, second = run_once(script, folder, options)
     found = []
     if status_a != status_b:
@@ -161,6 +161,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--unseeded", dest="seed", action="store_const", const=None,
                         help="leave the seeds to the clock")
+    parser.add_argument("--shown", type=int, default=8, metavar="N", help="differences listed per pair")
     parser.add_argument("-j", type=int, default=1, metavar="N", help="pairs to run at a time")
     parser.add_argument("--time-limit", type=float, default=300, metavar="SECONDS", help="per run")
     options = parser.parse_intermixed_args()
@@ -174,8 +175,10 @@ def main():
         for (script, threads), found in zip(work, pool.map(lambda w: compare(*w, options), work)):
             differing += bool(found)
             print(f"{'DIFF' if found else 'same'} -T{threads} {script}", flush=True)
-            for line in found:
+            for line in found[:options.shown]:
                 print(f"     {line}", flush=True)
+            if len(found) > options.shown:
+                print(f"     and {len(found) - options.shown} more", flush=True)
     print(f"{len(work) - differing} pairs the same, {differing} differ")
     return 1 if differing else 0
 
