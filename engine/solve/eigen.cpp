@@ -230,8 +230,11 @@ class Subspace {
       previous_ = lambda;
       problem_.eigenvalues = lambda;
       run_.show_monitors(controls_.busymon);
-      settled_ = !(error >= threshold);
-      if (settled_ || pass > controls_.eigen_pass_limit || run_.stopped_above(stop_grids)) break;
+      // Eigenvalues that are not numbers end the passes but are no answer either.
+      settled_ = error < threshold;
+      if (!(error >= threshold) || pass > controls_.eigen_pass_limit ||
+          run_.stopped_above(stop_grids))
+        break;
     }
     run_.show_monitors(true);
   }
