@@ -1,6 +1,7 @@
 // Reads one drawing or plot file the way the window program does, without a window:
 //   read_input dxf FILE   converts the drawing into the script beside it
-//   read_input plot FILE  reads every whole group of the plot file and its lists
+//   read_input plot FILE  reads every whole group of the plot file and its lists, and lists the
+//                         groups with where they begin and the run's seconds when each was written
 //   read_input obj FILE   writes the script that opening a surface mesh makes beside it
 // Status 0 when the file was read, 1 when it was refused with a message. A plot file that a killed
 // run left cut inside a group is read up to the last whole group, as the viewer shows it.
@@ -66,6 +67,8 @@ int read_plot_file(const std::string& path) {
           lists.read(stream, record.pane);
         });
     if (!group) quorvex::Exec_Error("CORRUPTED PLOTFILE");
+    std::printf("group at %lld: %d seconds\n", static_cast<long long>(frame.position),
+                group->seconds);
   }
   std::printf("%d groups\n", static_cast<int>(frames.size()));
   if (end == quorvex::IndexEnd::cut)

@@ -65,7 +65,9 @@ class Subspace {
     }
     pdedata::eig_status(problem_);
     problem_.current_mode = 0;
-    if (!solved_) run_.report_no_convergence();
+    // The passes of the last mesh are what the modes come from: ended by the pass limit with the
+    // eigenvalues still moving, they are no answer, however small the measured error.
+    if (!solved_ || !settled_) run_.report_no_convergence();
   }
 
  private:
@@ -198,6 +200,7 @@ class Subspace {
   void passes() {
     const double threshold = 0.1 * controls_.xerrlim;
     JobView& view = problem_.job.view;
+    settled_ = false;
     for (int pass = 1;; ++pass) {
       pdedata::eig_status(problem_);
       if (pass > 1)
@@ -227,6 +230,8 @@ class Subspace {
       previous_ = lambda;
       problem_.eigenvalues = lambda;
       run_.show_monitors(controls_.busymon);
+      // Eigenvalues that are not numbers end the passes but are no answer either.
+      settled_ = error < threshold;
       if (!(error >= threshold) || pass > controls_.eigen_pass_limit ||
           run_.stopped_above(stop_grids))
         break;
@@ -397,6 +402,7 @@ class Subspace {
   const Controls& controls_;
   int limit_ = 0;
   bool solved_ = true;      ///< every solve of the last sweep succeeded
+  bool settled_ = true;     ///< the last pass changed the eigenvalues by less than the threshold
   std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled
   DVector previous_;        ///< the eigenvalues of the last pass; 0 before the first
   DVector constraints_;

@@ -56,6 +56,22 @@ TEST(Eigen, SquareMembraneHasItsExactModes) {
   EXPECT_FALSE(run.job.failed());
 }
 
+// Two passes cannot settle modes that start from random vectors: the run keeps what it found, but
+// must not end as if the modes were converged.
+TEST(Eigen, PassesEndedByTheirLimitFailTheRun) {
+  SquareProblem run{"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0", 8,
+                    [](PDEData& problem) {
+                      problem.controls.modes = 4;
+                      problem.controls.regrid = false;
+                      problem.controls.eigen_pass_limit = 1;
+                    }};
+  run.hold(1, "ZERO", true).start();
+  eigensol::do_eigen(run.problem, run);
+  ASSERT_GE(run.problem.eigenvalues.size(), 4);
+  EXPECT_GT(run.problem.eigenvalues[1], 0);
+  EXPECT_TRUE(run.job.failed());
+}
+
 // Two cells whose corners all lie on the held walls leave only the higher functions free. Their
 // first mode, far from 2 pi^2, must not be measured as converged, or the mesh is never refined.
 TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
