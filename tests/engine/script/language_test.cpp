@@ -36,6 +36,30 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
   });
 }
 
+// Words such as RADIUS, LOAD or TIME belong to the language, and a user who names something by one
+// of them is told so, where the grammar would allow a name there.
+TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
+  const std::string said = " is a keyword of the script language and cannot be used as a name.";
+  const struct {
+    const char* script;
+    const char* word;
+  } named[] = {
+      {"VARIABLES u, `direction", "DIRECTION"},
+      {"DEFINITIONS\n  `radius = 0.5", "RADIUS"},
+      {"DEFINITIONS f(`load) = 2", "LOAD"},
+      {"DEFINITIONS REPEAT `start = 1 TO 2 ENDREPEAT", "START"},
+      {"DEFINITIONS a = 1 + `range", "RANGE"},
+  };
+  for (const auto& [script, word] : named) {
+    const std::string first = "Quorvex grammar does not allow '" + std::string(word) + "'";
+    expect_refusals({{script, first + " in this location.\n" + word + said + "\n"}});
+  }
+  // Where no name may stand, a keyword out of place is no name that went wrong.
+  const ParsedScript misplaced{"TITLE VALUE"};
+  ASSERT_NE(misplaced.error.find("does not allow 'VALUE'"), std::string::npos) << misplaced.error;
+  EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
+}
+
 TEST(Language, TextAfterEndIsNotRead) {
   for (const char* tail : {". 'open", "words {", "TITLE (", "1.5 }"})
     EXPECT_EQ(ParsedScript{std::string("TITLE 'a' END ") + tail}.error, "") << tail;
