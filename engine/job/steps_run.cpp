@@ -23,8 +23,6 @@ Command JobSteps::do_runjob() {
       problem_.history_store.restore_histories(problem_, 1);
     if (problem_.staged_time && problem_.stage > 1)
       problem_.history_store.continue_merged_files(problem_, problem_.stage);
-    if (problem_.stage > 1)
-      problem_.history_store.carry_reports(problem_, problem_.staged_time ? problem_.stage : 1);
   }
   problem_.mesh.set_materials();
 

@@ -81,8 +81,7 @@ void HistoryStore::save_histories(const PlotSetup& setup, int row) {
   Row& saved = rows_[row] = {.times = setup.history_times};
   for (const Plot& plot : setup.plots)
     saved.plots.push_back({plot.kind == PlotKind::historyplot, plot.framecount,
-                           plot.stage_file_begun, plot.empty_reported, plot.outside_reported,
-                           plot.histvalues, plot.histvsvalues});
+                           plot.stage_file_begun, plot.histvalues, plot.histvsvalues});
 }
 
 void HistoryStore::restore_histories(PlotSetup& setup, int row) const {
@@ -110,17 +109,6 @@ void HistoryStore::continue_merged_files(PlotSetup& setup, int row) const {
   for (const PlotEntry& entry : saved->plots)
     if (setup.plots.has(++n) && setup.plots[n].merge)
       setup.plots[n].stage_file_begun = entry.file_begun;
-}
-
-void HistoryStore::carry_reports(PlotSetup& setup, int row) const {
-  const Row* saved = find(row);
-  if (!saved) return;
-  int n = 0;
-  for (const PlotEntry& entry : saved->plots) {
-    if (!setup.plots.has(++n)) continue;
-    setup.plots[n].empty_reported |= entry.empty_reported;
-    setup.plots[n].outside_reported |= entry.outside_reported;
-  }
 }
 
 const HistoryStore::Row* HistoryStore::find(int row) const {

@@ -55,7 +55,6 @@ class HistoryStore {
     bool is_history = false;
     int framecount = 0;
     bool file_begun = false;
-    bool empty_reported = false, outside_reported = false;
     DVector3 values;  ///< [function][point][sample]
     DVector abscissas;
   };
@@ -70,8 +69,6 @@ class HistoryStore {
   /// In a staged run through time a merged export keeps one file for the whole run: the requests
   /// of a new stage go on at the end of the files that the stages before began.
   void continue_merged_files(PlotSetup& setup, int row) const;
-  /// A fault that a plot's warning named once is not named again in a later stage.
-  void carry_reports(PlotSetup& setup, int row) const;
   /// Null when the row was never saved.
   const Row* find(int row) const;
 
