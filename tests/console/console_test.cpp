@@ -311,6 +311,22 @@ TEST_F(Console, ARodGridBesideTheRodIsReported) {
   EXPECT_EQ(occurrences(shown, "EMPTY PLOT DOMAIN"), 1) << shown;
 }
 
+// A MAP clause after PERIODIC is kept but changes nothing: the run says so, and solves the
+// periodic problem that it can.
+TEST_F(Console, AMapAfterPeriodicIsSaidToChangeNothing) {
+  folder.write("mapped.pde",
+               "TITLE 'mapped'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  div(grad(u)) = 0\n"
+               "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = y LINE TO (1, 0)\n"
+               "    PERIODIC (x - 1, y) MAP(u) = -u LINE TO (1, 1)\n"
+               "    VALUE(u) = y LINE TO (0, 1) NOBC(u) LINE TO CLOSE\nEND\n");
+  EXPECT_EQ(program("-S mapped"), 0) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: mapped: MAP(U) at line 9 is not applied: a periodic image takes "
+                        "the values of its source unchanged"),
+            1)
+      << shown;
+}
+
 // A region that the regions written after it cover has no cells, nor has one whose path encloses
 // nothing: the run names it and why, in the plane and in a solid, and an integral over it finds
 // nothing to measure. A region partly covered, or
