@@ -229,6 +229,51 @@ TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
   for (const auto& row : rows) EXPECT_NEAR(row[1], row[0] * row[0] / 2, 1e-6) << row[0];
 }
 
+// A path along a coordinate is drawn against it, and one that runs against the coordinate's sense
+// has falling abscissas: its samples still run from FROM to TO with the field at each of them.
+TEST(PlotExports, AnElevationSampledAgainstACoordinateRunsFromItsStartToItsEnd) {
+  const struct {
+    DPoint3 from, to;
+  } paths[] = {
+      {{1, 0.5, 0}, {0, 0.5, 0}},
+      {{0.5, 1, 0}, {0.5, 0, 0}},
+      {{0.2, 0, 0}, {0.2, 1, 0}},
+  };
+  for (const auto& [from, to] : paths) {
+    PlottedSquare run{
+        "variables u definitions f = x*y + x initial values u = 0 equations u: u = 0"};
+    const int number = run.problem.plot_grids.push();
+    PlotBase& path = run.problem.plot_grids[number];
+    path.init(number, 401, true, {});
+    path.fromto = true;
+    path.fromtree = trees::point_node_at(from.x, from.y, 0);
+    path.totree = trees::point_node_at(to.x, to.y, 0);
+    Plot& elevation = run.add_plot(PlotKind::lineout, "f");
+    elevation.meshnum = number;
+    elevation.functions.push(run.definition("F"));
+    elevation.functionlabels.append_text("f");
+    elevation.exported = elevation.exportonly = elevation.namedfile = elevation.formatted = true;
+    elevation.format = "#x #y #1";
+    elevation.filename = "line.txt";
+    elevation.exportpoints[0] = 11;
+    run.problem.plot_list.push(1);
+    run.start();
+    PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+    driver.bind_plots();
+    driver.show_plots(run.problem.plot_list);
+
+    const auto rows = table_rows(run.folder.read("line.txt"));
+    SCOPED_TRACE(testing::Message() << "from (" << from.x << ", " << from.y << ")");
+    ASSERT_EQ(rows.size(), 11u);
+    for (int k = 0; k < 11; ++k) {
+      const DPoint3 expected = from + (to - from) * (k / 10.0);
+      EXPECT_NEAR(rows[k][0], expected.x, 1e-6) << "sample " << k;
+      EXPECT_NEAR(rows[k][1], expected.y, 1e-6) << "sample " << k;
+      EXPECT_NEAR(rows[k][2], expected.x * expected.y + expected.x, 1e-6) << "sample " << k;
+    }
+  }
+}
+
 TEST(PlotExports, APrintedContourTableHoldsTheFieldOnItsGrid) {
   PlottedSquare run{"variables u definitions f = x + 2*y initial values u = 0 equations u: u = 0"};
   const int number = run.problem.plot_grids.push();
