@@ -5,21 +5,22 @@
 ! Exact: lambda = j^2 + (n pi)^2, with j a zero of J0 or of J2: j01 = 2.404826 (n = 1: 15.65279,
 ! n = 2: 45.26160), j21 = 5.135622 (36.24422), j02 = 5.520078 (40.34087). The value of a mode at
 ! (0.5, 0.5) over its value at (0.2, 0.1), both at z = 0.25, is J0(j r1)/J0(j r2) = 0.4281072
-! for j01 and -0.6143858 for j02, and 0 for the J2 mode, whose nodal plane is x = y. The shapes
-! of the higher modes are less accurate than their eigenvalues, whose error goes as the square of
-! the error in the shape, and they differ by up to 1.5% from one run to the next.
+! for j01 and -0.6143858 for j02, and 0 for the J2 mode, whose nodal plane is x = y. Six modes
+! are asked for and four are checked: the iteration that finds them starts from random vectors,
+! and the last modes it carries are the least converged. With MODES = 4 the fourth shape is 3%
+! off and differs from one run to the next.
 ! expect lambda[1] = 15.65279 +- 2e-3
-! expect lambda[2] = 36.24422 +- 3e-3
-! expect lambda[3] = 40.34087 +- 3e-3
-! expect lambda[4] = 45.26160 +- 1e-2
+! expect lambda[2] = 36.24422 +- 1e-3
+! expect lambda[3] = 40.34087 +- 1e-3
+! expect lambda[4] = 45.26160 +- 1e-3
 ! expect ratio[1] = 0.4281072 +- 2e-3
-! expect ratio[2] = 0 +- 2e-2
-! expect ratio[3] = -0.6143858 +- 1.5e-2
-! expect ratio[4] = 0.4281072 +- 1.5e-2
+! expect ratio[2] = 0 +- 2e-3
+! expect ratio[3] = -0.6143858 +- 2e-3
+! expect ratio[4] = 0.4281072 +- 2e-3
 
 TITLE 'Modes of a quarter cylinder'
 COORDINATES cartesian3
-SELECT modes = 4
+SELECT modes = 6
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) + lambda*u = 0
