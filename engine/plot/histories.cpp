@@ -164,10 +164,10 @@ void PlotDriver::report_outside(Plot& plot, int point, const DPoint3& at, double
   if (problem.dimension >= 2) where += format_text(", %g", at.y);
   if (problem.dimension >= 3) where += format_text(", %g", at.z);
   const std::string when = problem.time_dependent ? format_text(" at t = %g", time_value) : "";
-  problem.warn(format_text("HISTORY POINT OUTSIDE DOMAIN: point %c %s) of the history at line %d "
-                           "lies in no cell%s, and its value is recorded as 0 there",
-                           level_letter(point), where.c_str(), plot.plotloc.start_line,
-                           when.c_str()));
+  problem.warn(
+      format_text("HISTORY POINT OUTSIDE DOMAIN: point %c %s) of the history at line %d "
+                  "lies in no cell%s, and its value is recorded as 0 there",
+                  level_letter(point), where.c_str(), plot.plotloc.start_line, when.c_str()));
 }
 
 void PlotDriver::history_point(Evaluator& evaluator, double time_value) {

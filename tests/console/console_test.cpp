@@ -305,8 +305,7 @@ TEST_F(Console, ARodGridBesideTheRodIsReported) {
                "    START (0) POINT VALUE(u) = 0 LINE TO (1) POINT VALUE(u) = 0\n"
                "PLOTS\n  GRID(x + u) FROM (0.2) TO (0.8)\n  GRID(x + u) FROM (2) TO (3)\nEND\n");
   EXPECT_EQ(program("-S rod"), 0) << shown;
-  EXPECT_EQ(occurrences(shown, "Warning: rod: EMPTY PLOT DOMAIN: the plot at line 11 holds no "),
-            1)
+  EXPECT_EQ(occurrences(shown, "Warning: rod: EMPTY PLOT DOMAIN: the plot at line 11 holds no "), 1)
       << shown;
   EXPECT_EQ(occurrences(shown, "EMPTY PLOT DOMAIN"), 1) << shown;
 }

@@ -200,20 +200,23 @@ std::vector<std::vector<double>> table_rows(const std::string& text) {
   return rows;
 }
 
-TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
-  PlottedSquare run{"variables u definitions f = x*y initial values u = 0 equations u: u = 0"};
+/// The rows of an elevation of f from one point to another, exported at 11 points by `format`.
+std::vector<std::vector<double>> exported_elevation(const std::string& f, const DPoint3& from,
+                                                    const DPoint3& to, const std::string& format) {
+  PlottedSquare run{"variables u definitions f = " + f +
+                    " initial values u = 0 equations u: u = 0"};
   const int number = run.problem.plot_grids.push();
   PlotBase& path = run.problem.plot_grids[number];
   path.init(number, 401, true, {});
   path.fromto = true;
-  path.fromtree = trees::point_node_at(0, 0, 0);
-  path.totree = trees::point_node_at(1, 1, 0);
+  path.fromtree = trees::point_node_at(from.x, from.y, 0);
+  path.totree = trees::point_node_at(to.x, to.y, 0);
   Plot& elevation = run.add_plot(PlotKind::lineout, "f");
   elevation.meshnum = number;
   elevation.functions.push(run.definition("F"));
   elevation.functionlabels.append_text("f");
   elevation.exported = elevation.exportonly = elevation.namedfile = elevation.formatted = true;
-  elevation.format = "#d #1";
+  elevation.format = format;
   elevation.filename = "line.txt";
   elevation.exportpoints[0] = 11;
   run.problem.plot_list.push(1);
@@ -221,8 +224,11 @@ TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
   PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
   driver.bind_plots();
   driver.show_plots(run.problem.plot_list);
+  return table_rows(run.folder.read("line.txt"));
+}
 
-  const auto rows = table_rows(run.folder.read("line.txt"));
+TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
+  const auto rows = exported_elevation("x*y", {0, 0, 0}, {1, 1, 0}, "#d #1");
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_NEAR(rows.front()[0], 0, 1e-9);
   EXPECT_NEAR(rows.back()[0], std::sqrt(2.0), 1e-9);
@@ -240,29 +246,7 @@ TEST(PlotExports, AnElevationSampledAgainstACoordinateRunsFromItsStartToItsEnd) 
       {{0.2, 0, 0}, {0.2, 1, 0}},
   };
   for (const auto& [from, to] : paths) {
-    PlottedSquare run{
-        "variables u definitions f = x*y + x initial values u = 0 equations u: u = 0"};
-    const int number = run.problem.plot_grids.push();
-    PlotBase& path = run.problem.plot_grids[number];
-    path.init(number, 401, true, {});
-    path.fromto = true;
-    path.fromtree = trees::point_node_at(from.x, from.y, 0);
-    path.totree = trees::point_node_at(to.x, to.y, 0);
-    Plot& elevation = run.add_plot(PlotKind::lineout, "f");
-    elevation.meshnum = number;
-    elevation.functions.push(run.definition("F"));
-    elevation.functionlabels.append_text("f");
-    elevation.exported = elevation.exportonly = elevation.namedfile = elevation.formatted = true;
-    elevation.format = "#x #y #1";
-    elevation.filename = "line.txt";
-    elevation.exportpoints[0] = 11;
-    run.problem.plot_list.push(1);
-    run.start();
-    PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
-    driver.bind_plots();
-    driver.show_plots(run.problem.plot_list);
-
-    const auto rows = table_rows(run.folder.read("line.txt"));
+    const auto rows = exported_elevation("x*y + x", from, to, "#x #y #1");
     SCOPED_TRACE(testing::Message() << "from (" << from.x << ", " << from.y << ")");
     ASSERT_EQ(rows.size(), 11u);
     for (int k = 0; k < 11; ++k) {
