@@ -30,15 +30,16 @@ std::string syntax_message(const ParseValue& found, std::span<const std::uint16_
     return "The user-defined function " + found.text + " cannot be used here.";
 
   std::string message = "Quorvex grammar does not allow '" + name + "' in this location.\n";
-  // A reserved word where a name may stand was almost surely meant as one.
-  const bool keyword = name.front() != '<';
-  if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
-    message += name + " is a keyword of the script language and cannot be used as a name.\n";
   message += expected.size() > kListed
                  ? format_text("Some of the %zu allowable symbols are:\n", expected.size())
                  : "Allowable symbols are:\n";
   for (const int symbol : expected.first(std::min(expected.size(), kListed)))
     if (symbol <= grammar.terminals) message.append(grammar.symbol_names[symbol]).push_back('\n');
+  // A reserved word where a name may stand was almost surely meant as one. The line follows the
+  // grammar's own message, which stays whole.
+  const bool keyword = name.front() != '<';
+  if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
+    message += name + " is a keyword of the script language and cannot be used as a name.\n";
   return message;
 }
 

@@ -51,8 +51,18 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
       {"DEFINITIONS a = 1 + `range", "RANGE"},
   };
   for (const auto& [script, word] : named) {
+    // The grammar's message comes whole and first, with its list of symbols; the keyword line ends
+    // it.
     const std::string first = "Quorvex grammar does not allow '" + std::string(word) + "'";
-    expect_refusals({{script, first + " in this location.\n" + word + said + "\n"}});
+    expect_refusals({{script, first + " in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    const std::size_t list = error.find('\n') + 1;
+    EXPECT_TRUE(error.compare(list, 12, "Some of the ") == 0 ||
+                error.compare(list, 22, "Allowable symbols are:") == 0)
+        << error;
+    EXPECT_TRUE(error.ends_with(word + said + "\n")) << error;
   }
   // Where no name may stand, a keyword out of place is no name that went wrong.
   const ParsedScript misplaced{"TITLE VALUE"};
