@@ -5,7 +5,7 @@
 ! Exact: A = cos(pi z) I1(q r)/I1(q), q^2 = pi^2 + 10i (I1 summed as its power series), so
 ! A(0.5, 0.3) = 0.1029093 - 0.0737619i, |A(0.8, 0)| = 0.5428612, A(0.3, 1.8) = 0.0601153 -
 ! 0.0615227i, and the axial field Bz = dr(A) + A/r at (0.5, 0.3) is 0.6119344 - 0.2780408i.
-! The heat made, w^2/2 |A|^2 over the volume, is 2 pi w^2/2 int |I1(q r)/I1(q)|^2 r dr = 42.91465.
+! The heat made, w^2/2 |A|^2 over the volume, is 2 pi w^2/2 int |I1(q r)/I1(q)|^2 r dr = 42.91460.
 ! expect ar1 = 0.1029093 +- 1e-5
 ! expect ai1 = -0.0737619 +- 1e-5
 ! expect mod_bottom = 0.5428612 +- 1e-5
@@ -14,7 +14,7 @@
 ! expect seam = 0 +- 1e-9
 ! expect bzr = 0.6119344 +- 1e-4
 ! expect bzi = -0.2780408 +- 1e-4
-! expect power = 42.91465 +- 2e-3
+! expect power = 42.91460 +- 2e-3
 
 TITLE 'Eddy currents in a periodic column'
 COORDINATES ycylinder('r', 'z')
