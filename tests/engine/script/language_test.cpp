@@ -64,10 +64,17 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
         << error;
     EXPECT_TRUE(error.ends_with(word + said + "\n")) << error;
   }
-  // Where no name may stand, a keyword out of place is no name that went wrong.
-  const ParsedScript misplaced{"TITLE VALUE"};
-  ASSERT_NE(misplaced.error.find("does not allow 'VALUE'"), std::string::npos) << misplaced.error;
-  EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
+  // Where no name may stand, a keyword out of place is no name that went wrong; nor is the head of
+  // the next section, or END, after a line left unfinished.
+  for (const auto& [script, word] : {std::pair{"TITLE VALUE", "VALUE"},
+                                     {"DEFINITIONS a =\nEQUATIONS", "EQUATIONS"},
+                                     {"DEFINITIONS a = 2*\nTIME 0 TO 1", "TIME"},
+                                     {"VARIABLES u EQUATIONS u: div(grad(u)) =\nEND", "END"}}) {
+    const ParsedScript misplaced{script};
+    ASSERT_TRUE(misplaced.error.starts_with("Quorvex grammar does not allow '" + std::string(word)))
+        << misplaced.error;
+    EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
+  }
 }
 
 TEST(Language, TextAfterEndIsNotRead) {
