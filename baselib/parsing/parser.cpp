@@ -5,7 +5,6 @@
 namespace quorvex {
 namespace {
 
-constexpr int kStartState = 1;
 constexpr int kStackIncrement = 200;
 
 }  // namespace
@@ -21,7 +20,7 @@ bool Parser::parse() {
 }
 
 bool Parser::run() {
-  int state = kStartState;
+  int state = GrammarTables::start_state;
   next_symbol();
   for (;;) {
     stack_[top_].state = state;

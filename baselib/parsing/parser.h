@@ -31,6 +31,8 @@ struct GrammarTables {
     bool holds(int terminal) const { return (words[terminal / 32] >> (31 - terminal % 32)) & 1; }
   };
 
+  static constexpr int start_state = 1;  ///< where every parse begins
+
   const char* name;
   int terminals;
   std::span<const char* const> symbol_names;

@@ -493,13 +493,15 @@ void print_lineout(PlotWork& work, PlotGrid& grid, const DVector2& values,
   const int asked = plot.exportpoints[0];
   if (asked > 0 && nodes >= 1) {
     const double first = own_distance[1], length = own_distance[nodes] - first;
+    // A path drawn against a coordinate that falls along it has falling abscissas.
+    const double onward = length < 0 ? -1 : 1;
     int segment = 1;
     for (int k = 1; k <= asked; ++k) {
       const double s = first + (asked > 1 ? (k - 1) * length / (asked - 1) : 0);
-      while (segment + 1 < nodes && own_distance[segment + 1] < s) ++segment;
+      while (segment + 1 < nodes && onward * own_distance[segment + 1] < onward * s) ++segment;
       const int a = segment, b = std::min(segment + 1, nodes);
       const double span = own_distance[b] - own_distance[a];
-      const double t = span > 0 ? std::clamp((s - own_distance[a]) / span, 0.0, 1.0) : 0;
+      const double t = span != 0 ? std::clamp((s - own_distance[a]) / span, 0.0, 1.0) : 0;
       where.push(mesh.REFPOS[a] + (mesh.REFPOS[b] - mesh.REFPOS[a]) * t);
       distance.push(s);
       for (int f = 1; f <= functions; ++f)

@@ -126,6 +126,16 @@ void JobState::report_unwritten(const std::string& message) {
                     message.ends_with('\n') ? message.substr(0, message.size() - 1) : message);
 }
 
+bool JobState::first_warning(const std::string& text) {
+  Locker lock{warnings_lock_, "first_warning"};
+  return warnings_given_.insert(text).second;
+}
+
+void JobState::forget_warnings() {
+  Locker lock{warnings_lock_, "forget_warnings"};
+  warnings_given_.clear();
+}
+
 void JobState::debug_print(const char* format, ...) const {
   if (!debug_file_) return;
   va_list arguments;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,12 @@ class JobState {
   /// does; an unattended run logs the message and shows it on the view.
   void report_unwritten(const std::string& message);
 
+  /// False when the run gave this warning before, also in an earlier stage, whose problem was
+  /// parsed anew: a run gives each warning once. Any thread.
+  bool first_warning(const std::string& text);
+  /// At the start of a run.
+  void forget_warnings();
+
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
   bool failed() const { return failed_; }
@@ -106,6 +113,8 @@ class JobState {
   std::atomic<int> elapsed_line_ = 0;  ///< 0 while there is none
   std::atomic<bool> waiting_in_pause_ = false;
   const void* job_thread_ = nullptr;
+  Mutex warnings_lock_;
+  std::set<std::string> warnings_given_;
 };
 
 }  // namespace quorvex

@@ -158,6 +158,18 @@ void PlotDriver::at_points(PlotWork& work, Evaluator& evaluator) {
   }
 }
 
+void PlotDriver::report_outside(Plot& plot, int point, const DPoint3& at, double time_value) {
+  if (std::exchange(plot.outside_reported, true)) return;
+  std::string where = format_text("(%g", at.x);
+  if (problem.dimension >= 2) where += format_text(", %g", at.y);
+  if (problem.dimension >= 3) where += format_text(", %g", at.z);
+  const std::string when = problem.time_dependent ? format_text(" at t = %g", time_value) : "";
+  problem.warn(
+      format_text("HISTORY POINT OUTSIDE DOMAIN: point %c %s) of the history at line %d "
+                  "lies in no cell%s, and its value is recorded as 0 there",
+                  level_letter(point), where.c_str(), plot.plotloc.start_line, when.c_str()));
+}
+
 void PlotDriver::history_point(Evaluator& evaluator, double time_value) {
   TraceScope trace{"doplot::history_point"};
   if (problem.history_list.empty()) return;
@@ -196,6 +208,7 @@ void PlotDriver::history_point(Evaluator& evaluator, double time_value) {
           }
           const int cell =
               problem.mesh.finder.find_cell(evaluator.element, work.fieldpoints[k], false, 0.01);
+          if (cell <= 0) report_outside(plot, k, work.fieldpoints[k], time_value);
           double value = 0;
           if (cell > 0 && function <= plot.plottrees.size()) {
             const TreeVector& trees = plot.plottrees[function];

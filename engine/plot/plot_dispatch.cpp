@@ -312,7 +312,8 @@ void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
 
   if (request.kind == PlotKind::lineout || request.kind == PlotKind::gridplot1) {
     if (!kinds_->validate_1dplot_mesh(grid, evaluator)) {
-      if (request.kind == PlotKind::lineout) empty_domain(plot, drawn);
+      // A GRID of a rod draws nothing at all then, not even the words.
+      empty_domain(plot, drawn && request.kind == PlotKind::lineout);
       return;
     }
     if (request.kind == PlotKind::gridplot1) {

@@ -126,6 +126,9 @@ class PlotDriver {
   /// A plot whose path, cut or regions hold no part of the domain: the picture says so, and the
   /// run log and the terminal say so once, since such a plot is not exported either.
   void empty_domain(PlotWork& plot, bool drawn);
+  /// A HISTORY point in no cell records 0, which reads like a value: the run log and the terminal
+  /// say so once for each HISTORY, naming the first such point and when it was met.
+  void report_outside(Plot& plot, int point, const DPoint3& at, double time_value);
   void grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator, Evaluator& second);
   /// With DEBUG PLOTGRID: a built grid's mesh in the status pane, and a pause to look at it.
   void show_debug_mesh(const PlotGrid& grid, bool path);

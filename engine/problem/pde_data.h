@@ -64,8 +64,10 @@ struct PDEData : ProblemShape,
   void tick() const { job.tick(); }
   void test_interrupt() const { job.test_interrupt(); }
   void log_report(const std::string& text) const { job.log.log_report(text); }
-  /// A fault that the run goes on after: in the run log, and on the view of a run nobody watches.
+  /// A fault that the run goes on after: in the run log, and on the view of a run nobody watches;
+  /// once in a run.
   void warn(const std::string& warning) const {
+    if (!job.first_warning(warning)) return;
     log_report("***** " + warning + "\n");
     job.view.show_warning(job.files.name, warning);
   }

@@ -155,7 +155,8 @@ struct Plot : PlotRequest {
   /// In a staged run through time: this stage's text export file (or, merged, the run's) has
   /// been begun, so later exports go to its end.
   bool stage_file_begun = false;
-  bool empty_reported = false;  ///< the run has said that it holds no part of the domain
+  bool empty_reported = false;    ///< the run has said that it holds no part of the domain
+  bool outside_reported = false;  ///< the run has said that a HISTORY point lies in no cell
 
   // Rebuilt by every analysis.
   TreeVector2 plottrees;         ///< [function][compartment]

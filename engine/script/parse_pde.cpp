@@ -17,6 +17,15 @@ bool is_name(Token token) {
          token == Token::string_name;
 }
 
+/// A word that opens a section, or END, where a name may stand mostly ends a line left unfinished
+/// (`a =` before EQUATIONS) rather than naming something.
+bool opens_a_section(const GrammarTables& grammar, int symbol) {
+  const GrammarTables::State& start = grammar.states[GrammarTables::start_state];
+  const auto openers = grammar.entry_symbols.subspan(start.first_entry, start.entries);
+  return std::string_view(grammar.symbol_names[symbol]) == "END" ||
+         std::ranges::find(openers, symbol) != openers.end();
+}
+
 std::string syntax_message(const ParseValue& found, std::span<const std::uint16_t> expected) {
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
@@ -35,6 +44,12 @@ std::string syntax_message(const ParseValue& found, std::span<const std::uint16_
                  : "Allowable symbols are:\n";
   for (const int symbol : expected.first(std::min(expected.size(), kListed)))
     if (symbol <= grammar.terminals) message.append(grammar.symbol_names[symbol]).push_back('\n');
+  // A reserved word where a name may stand was almost surely meant as one. The line follows the
+  // grammar's own message, which stays whole.
+  const bool keyword =
+      name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
+  if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
+    message += name + " is a keyword of the script language and cannot be used as a name.\n";
   return message;
 }
 

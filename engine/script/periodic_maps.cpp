@@ -50,6 +50,11 @@ void periodicmap(ParsePde& parser, Rhs v) {
   SharedTree& slot = reach(plan_of(parser).maps[map].variable_maps, variable.symbol->index);
   if (slot) variable.fail("Duplicate Periodic Map");
   slot = SharedTree{v.take(5)};
+  // The map is kept with the domain, but the periodic coupling knows only the sign of the image.
+  parser.problem.warn(format_text(
+      "MAP(%s) at line %d is not applied: a periodic image takes the values of its source "
+      "unchanged, and an ANTIPERIODIC one takes them with the opposite sign",
+      variable.text.c_str(), v[1].span.start_line));
 }
 
 void pointperiodic(ParsePde& parser, Rhs v) {

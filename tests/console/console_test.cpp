@@ -271,6 +271,61 @@ TEST_F(Console, APlotThatMissesTheDomainIsReported) {
   EXPECT_FALSE(folder.read("miss_output/inside_2.txt").empty());
 }
 
+// A HISTORY point in no cell records 0 as if it were a value: the run names the first such point
+// once, and points on the boundary are no such points. A staged run through time parses every
+// stage anew, and still says each thing once.
+TEST_F(Console, AHistoryPointOutsideTheDomainIsReportedOnce) {
+  folder.write("away.pde",
+               "TITLE 'away'\nSELECT ngrid = 4  stages = 2\nVARIABLES u\n"
+               "DEFINITIONS\n  k = STAGED(1, 2)\nINITIAL VALUES u = sin(pi*x)\n"
+               "EQUATIONS\n  dt(u) = k*div(grad(u))\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "TIME 0 TO 0.1\nPLOTS\n  FOR t = 0.05, 0.1\n"
+               "  HISTORY(u) AT (0.5, 0.5) (1, 1) (0, 0.5) (1.5, 0.5) (2, 2)\n"
+               "  HISTORY(u) AT (0.5, 0.5) (1, 0)\n"
+               "  ELEVATION(u) FROM (2, 0) TO (3, 1)\nEND\n");
+  EXPECT_EQ(program("-S away"), 0) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: away: HISTORY POINT OUTSIDE DOMAIN: point d (1.5, 0.5) of the "
+                        "history at line 15 lies in no cell at t = 0, and its value is recorded "
+                        "as 0 there"),
+            1)
+      << shown;
+  EXPECT_EQ(occurrences(shown, "HISTORY POINT OUTSIDE DOMAIN"), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "EMPTY PLOT DOMAIN"), 1) << shown;
+  EXPECT_EQ(occurrences(folder.read("away_output/away_log.txt"), "| ***** HISTORY POINT OUTSIDE"),
+            1);
+}
+
+// A rod's GRID plot along a path beside the rod draws nothing, and the run says so.
+TEST_F(Console, ARodGridBesideTheRodIsReported) {
+  folder.write("rod.pde",
+               "TITLE 'rod'\nCOORDINATES cartesian1\nVARIABLES u\nEQUATIONS\n  dxx(u) + 1 = 0\n"
+               "BOUNDARIES\n  REGION 1\n"
+               "    START (0) POINT VALUE(u) = 0 LINE TO (1) POINT VALUE(u) = 0\n"
+               "PLOTS\n  GRID(x + u) FROM (0.2) TO (0.8)\n  GRID(x + u) FROM (2) TO (3)\nEND\n");
+  EXPECT_EQ(program("-S rod"), 0) << shown;
+  EXPECT_EQ(occurrences(shown, "Warning: rod: EMPTY PLOT DOMAIN: the plot at line 11 holds no "), 1)
+      << shown;
+  EXPECT_EQ(occurrences(shown, "EMPTY PLOT DOMAIN"), 1) << shown;
+}
+
+// A MAP clause after PERIODIC is kept but changes nothing: the run says so, and solves the
+// periodic problem that it can.
+TEST_F(Console, AMapAfterPeriodicIsSaidToChangeNothing) {
+  folder.write("mapped.pde",
+               "TITLE 'mapped'\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n  div(grad(u)) = 0\n"
+               "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = y LINE TO (1, 0)\n"
+               "    PERIODIC (x - 1, y) MAP(u) = -u LINE TO (1, 1)\n"
+               "    VALUE(u) = y LINE TO (0, 1) NOBC(u) LINE TO CLOSE\nEND\n");
+  EXPECT_EQ(program("-S mapped"), 0) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: mapped: MAP(U) at line 9 is not applied: a periodic image takes "
+                        "the values of its source unchanged"),
+            1)
+      << shown;
+}
+
 // A region that the regions written after it cover has no cells, nor has one whose path encloses
 // nothing: the run names it and why, in the plane and in a solid, and an integral over it finds
 // nothing to measure. A region partly covered, or

@@ -169,6 +169,28 @@ TEST_F(Job, AnEditableParseErrorLeavesTheJobReadyForAnotherRun) {
   EXPECT_TRUE(!user.failed && logged("--DONE--") && !logged("typo"));
 }
 
+// A run gives each warning once, and the next run of the same job (Run again in the window
+// program) gives it again.
+TEST_F(Job, ANewRunOfTheJobWarnsAgain) {
+  view.editable = true;
+  script.at["parse"] = [](PDEData& p) {
+    p.warn("a warning");
+    p.warn("a warning");
+    Parse_Error_unlocated("typo");
+  };
+  const auto job = make();
+  job->request_run();
+  while (job->is_running()) sleep_ms(1);
+  ASSERT_TRUE(job->failed());
+  const std::string first = output("_log.txt");
+  ASSERT_NE(first.find("***** a warning"), std::string::npos) << first;
+  EXPECT_EQ(first.find("***** a warning"), first.rfind("***** a warning")) << first;
+  script.at["parse"] = [](PDEData& p) { p.warn("a warning"); };
+  job->request_run();
+  ASSERT_TRUE(user.closed.wait_for(20000));
+  EXPECT_TRUE(logged("--DONE--") && logged("***** a warning") && !logged("typo"));
+}
+
 TEST_F(Job, MeshesEachTrialOfAShapeOptimisationBeforeScoringIt) {
   std::vector<double> meshed, solved;
   const auto width = [](PDEData& p) { return p.formulas.parameters[1].definition->value; };

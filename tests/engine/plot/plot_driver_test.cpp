@@ -200,20 +200,23 @@ std::vector<std::vector<double>> table_rows(const std::string& text) {
   return rows;
 }
 
-TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
-  PlottedSquare run{"variables u definitions f = x*y initial values u = 0 equations u: u = 0"};
+/// The rows of an elevation of f from one point to another, exported at 11 points by `format`.
+std::vector<std::vector<double>> exported_elevation(const std::string& f, const DPoint3& from,
+                                                    const DPoint3& to, const std::string& format) {
+  PlottedSquare run{"variables u definitions f = " + f +
+                    " initial values u = 0 equations u: u = 0"};
   const int number = run.problem.plot_grids.push();
   PlotBase& path = run.problem.plot_grids[number];
   path.init(number, 401, true, {});
   path.fromto = true;
-  path.fromtree = trees::point_node_at(0, 0, 0);
-  path.totree = trees::point_node_at(1, 1, 0);
+  path.fromtree = trees::point_node_at(from.x, from.y, 0);
+  path.totree = trees::point_node_at(to.x, to.y, 0);
   Plot& elevation = run.add_plot(PlotKind::lineout, "f");
   elevation.meshnum = number;
   elevation.functions.push(run.definition("F"));
   elevation.functionlabels.append_text("f");
   elevation.exported = elevation.exportonly = elevation.namedfile = elevation.formatted = true;
-  elevation.format = "#d #1";
+  elevation.format = format;
   elevation.filename = "line.txt";
   elevation.exportpoints[0] = 11;
   run.problem.plot_list.push(1);
@@ -221,12 +224,38 @@ TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
   PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
   driver.bind_plots();
   driver.show_plots(run.problem.plot_list);
+  return table_rows(run.folder.read("line.txt"));
+}
 
-  const auto rows = table_rows(run.folder.read("line.txt"));
+TEST(PlotExports, AnElevationSampledAlongTheDiagonal) {
+  const auto rows = exported_elevation("x*y", {0, 0, 0}, {1, 1, 0}, "#d #1");
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_NEAR(rows.front()[0], 0, 1e-9);
   EXPECT_NEAR(rows.back()[0], std::sqrt(2.0), 1e-9);
   for (const auto& row : rows) EXPECT_NEAR(row[1], row[0] * row[0] / 2, 1e-6) << row[0];
+}
+
+// A path along a coordinate is drawn against it, and one that runs against the coordinate's sense
+// has falling abscissas: its samples still run from FROM to TO with the field at each of them.
+TEST(PlotExports, AnElevationSampledAgainstACoordinateRunsFromItsStartToItsEnd) {
+  const struct {
+    DPoint3 from, to;
+  } paths[] = {
+      {{1, 0.5, 0}, {0, 0.5, 0}},
+      {{0.5, 1, 0}, {0.5, 0, 0}},
+      {{0.2, 0, 0}, {0.2, 1, 0}},
+  };
+  for (const auto& [from, to] : paths) {
+    const auto rows = exported_elevation("x*y + x", from, to, "#x #y #1");
+    SCOPED_TRACE(testing::Message() << "from (" << from.x << ", " << from.y << ")");
+    ASSERT_EQ(rows.size(), 11u);
+    for (int k = 0; k < 11; ++k) {
+      const DPoint3 expected = from + (to - from) * (k / 10.0);
+      EXPECT_NEAR(rows[k][0], expected.x, 1e-6) << "sample " << k;
+      EXPECT_NEAR(rows[k][1], expected.y, 1e-6) << "sample " << k;
+      EXPECT_NEAR(rows[k][2], expected.x * expected.y + expected.x, 1e-6) << "sample " << k;
+    }
+  }
 }
 
 TEST(PlotExports, APrintedContourTableHoldsTheFieldOnItsGrid) {

@@ -36,6 +36,47 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
   });
 }
 
+// Words such as RADIUS, LOAD or TIME belong to the language, and a user who names something by one
+// of them is told so, where the grammar would allow a name there.
+TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
+  const std::string said = " is a keyword of the script language and cannot be used as a name.";
+  const struct {
+    const char* script;
+    const char* word;
+  } named[] = {
+      {"VARIABLES u, `direction", "DIRECTION"},
+      {"DEFINITIONS\n  `radius = 0.5", "RADIUS"},
+      {"DEFINITIONS f(`load) = 2", "LOAD"},
+      {"DEFINITIONS REPEAT `start = 1 TO 2 ENDREPEAT", "START"},
+      {"DEFINITIONS a = 1 + `range", "RANGE"},
+  };
+  for (const auto& [script, word] : named) {
+    // The grammar's message comes whole and first, with its list of symbols; the keyword line ends
+    // it.
+    const std::string first = "Quorvex grammar does not allow '" + std::string(word) + "'";
+    expect_refusals({{script, first + " in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    const std::size_t list = error.find('\n') + 1;
+    EXPECT_TRUE(error.compare(list, 12, "Some of the ") == 0 ||
+                error.compare(list, 22, "Allowable symbols are:") == 0)
+        << error;
+    EXPECT_TRUE(error.ends_with(word + said + "\n")) << error;
+  }
+  // Where no name may stand, a keyword out of place is no name that went wrong; nor is the head of
+  // the next section, or END, after a line left unfinished.
+  for (const auto& [script, word] : {std::pair{"TITLE VALUE", "VALUE"},
+                                     {"DEFINITIONS a =\nEQUATIONS", "EQUATIONS"},
+                                     {"DEFINITIONS a = 2*\nTIME 0 TO 1", "TIME"},
+                                     {"VARIABLES u EQUATIONS u: div(grad(u)) =\nEND", "END"}}) {
+    const ParsedScript misplaced{script};
+    ASSERT_TRUE(misplaced.error.starts_with("Quorvex grammar does not allow '" + std::string(word)))
+        << misplaced.error;
+    EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
+  }
+}
+
 TEST(Language, TextAfterEndIsNotRead) {
   for (const char* tail : {". 'open", "words {", "TITLE (", "1.5 }"})
     EXPECT_EQ(ParsedScript{std::string("TITLE 'a' END ") + tail}.error, "") << tail;
