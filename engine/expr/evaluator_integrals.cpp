@@ -209,11 +209,7 @@ Evaluator::Moments Evaluator::field_moments(const TreeNode& node) {
   const DVector& coefs = element.values[node.index];
   for (Locator& point : cell_points) {
     if (!point.basis_valid) point.eval_basis();
-    const BasisArray& shapes = point.values;
-    double value = 0;
-    for (int i = 0, n = shapes.size(); i < n; ++i) value += shapes.begin()[i] * coefs.begin()[i];
-    sums.integral += point.weight * value;
-    sums.square += point.weight * value * value;
+    sums.add(point.weight, point.values.begin(), coefs.begin(), point.values.size());
   }
   return sums;
 }

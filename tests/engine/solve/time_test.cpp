@@ -209,6 +209,32 @@ TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
   }
 }
 
+TEST(TimeRun, KeptRulePointsGiveTheErrorEstimateOfPlacedOnes) {
+  // The estimate keeps what placing the cells gives while the mesh stays; a moving mesh places
+  // its cells at every estimate. Both must give the same bits, whatever the basis.
+  for (int order : {1, 2, 3}) {
+    SCOPED_TRACE(order);
+    TimeProblem heat{kHeat, 0.02, 8};
+    heat.problem.order_in_force = order;
+    heat.problem.controls.fixdt = true;
+    heat.problem.controls.deltat = 0.005;
+    heat.hold(1, "ZERO", false);
+    heat.run();
+    ASSERT_TRUE(heat.finished);
+    const auto estimate = [&](bool moving) {
+      heat.problem.controls.moving = moving;
+      timsolve::TimeRun run{heat.problem, heat};
+      run.check_dt();  // places the cells, and keeps their points where the mesh allows
+      const double allowed = run.check_dt();
+      return std::array{allowed, heat.problem.rms_terror, heat.problem.max_terror,
+                        heat.problem.variables[1].time_error, double(run.max_error.entity)};
+    };
+    const auto placed = estimate(true);
+    EXPECT_GT(placed[1], 0);
+    EXPECT_EQ(estimate(false), placed);
+  }
+}
+
 /// Records when plots are drawn and steps end.
 struct ScheduledProblem : TimeProblem {
   using TimeProblem::TimeProblem;
