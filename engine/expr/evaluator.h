@@ -209,6 +209,8 @@ class Evaluator {
     const TreeNode* node = nullptr;
     bool exists = false;
     const DVector* row = nullptr;
+    /// The field exists in the cell and has coefficients, so no point needs the tests of either.
+    bool readable = false;
     Derivatives along;
     /// A time derivative's coefficients in the element's order, gathered at the first point.
     BasisArray rates;
