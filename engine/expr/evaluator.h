@@ -141,6 +141,14 @@ class Evaluator {
   double side_integral(TreeRef tree, int side, bool weighted);
   struct Moments {
     double integral = 0, square = 0;
+    /// Adds a rule point of weight `weight` where the field is the sum, from 0 in order, of the
+    /// `count` basis values times the coefficients.
+    void add(double weight, const double* shapes, const double* coefs, int count) {
+      double value = 0;
+      for (int i = 0; i < count; ++i) value += shapes[i] * coefs[i];
+      integral += weight * value;
+      square += weight * value * value;
+    }
   };
   /// The integrals of the value and of its square. A bare field takes a direct path with the
   /// same values in the same order.
@@ -201,6 +209,8 @@ class Evaluator {
     const TreeNode* node = nullptr;
     bool exists = false;
     const DVector* row = nullptr;
+    /// The field exists in the cell and has coefficients, so no point needs the tests of either.
+    bool readable = false;
     Derivatives along;
     /// A time derivative's coefficients in the element's order, gathered at the first point.
     BasisArray rates;

@@ -128,25 +128,6 @@ void Evaluator::for_each_term(const TreeNode& node, double sign, const Term& ter
   // clang-format on
 }
 
-/// The test functions that an `integral` node asks for, at the current cell point.
-const BasisArray& Evaluator::test_values(const TreeNode& node) {
-  Locator& at = *current_point;
-  const int direction = node.qualifier(1);
-  if (direction < 0 || direction > 3) Exec_Error("Illegal Coord");
-  if (alternative_tests_) {
-    const BasisArray* arrays[] = {&at.extra_values, &at.extra_grad_x, &at.extra_grad_y,
-                                  &at.extra_grad_z};
-    return *arrays[direction];
-  }
-  if (direction != 0) return at.gradient(direction);
-  const int weighting = node.index & 0xff;
-  if (weighting == UpWate) {
-    if (!at.upwinded) at.upwind_test.assign(at.values.size(), 0);
-    return at.upwind_test;
-  }
-  return weighting == SumWate && at.upwinded ? at.test_values : at.values;
-}
-
 void Evaluator::eval_test_array(BasisArray& out, TreeRef tree) {
   out.assign(point_basis_count, 0);
   if (!tree) return;
@@ -209,11 +190,7 @@ Evaluator::Moments Evaluator::field_moments(const TreeNode& node) {
   const DVector& coefs = element.values[node.index];
   for (Locator& point : cell_points) {
     if (!point.basis_valid) point.eval_basis();
-    const BasisArray& shapes = point.values;
-    double value = 0;
-    for (int i = 0, n = shapes.size(); i < n; ++i) value += shapes.begin()[i] * coefs.begin()[i];
-    sums.integral += point.weight * value;
-    sums.square += point.weight * value * value;
+    sums.add(point.weight, point.values.begin(), coefs.begin(), point.values.size());
   }
   return sums;
 }

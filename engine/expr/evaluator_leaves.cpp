@@ -27,15 +27,6 @@ double entry_or_zero(const DVector& values, int n) {
   return n >= 1 && n <= values.size() ? values[n] : 0;
 }
 
-inline double local_value(Locator& at, ListView<double> coefs, const std::array<int, 3>& along) {
-  if (along[1] != 0) return at.derivative(along[0], along[1], along[2], coefs);
-  if (along[0] == 0 && !at.basis_valid) at.eval_basis();
-  const BasisArray& shapes = along[0] == 0 ? at.values : at.gradient(along[0]);
-  double sum = 0;
-  for (int i = 0, n = shapes.size(); i < n; ++i) sum += shapes.begin()[i] * coefs.begin()[i];
-  return sum;
-}
-
 }  // namespace
 
 Evaluator::Derivatives::Derivatives(const TreeNode& node) {
@@ -174,30 +165,10 @@ double Evaluator::field_value(const TreeNode& node, int variable, const Derivati
   if (slot.along.time > 1) eval_error(node, "Illegal Second Time Derivative");
   slot.row = &field_row(node, slot.along.time ? set.dots : set.values, node.index);
   slot.exists = source_->variable_exists(node.index, element.region);
+  slot.readable = slot.exists && slot.row->size() > 1;
   slot.pass = program_pass_;
   slot.node = &node;
   slot.rates_gathered = false;
-}
-
-/// `field_value` with what holds for the whole cell looked up once, at the first point, in the
-/// same order, so the same errors arise at the same point.
-double Evaluator::cached_field(const TreeNode& node, FieldSlot& slot) {
-  const int variable = node.index;
-  if (slot.pass != program_pass_ || slot.node != &node) [[unlikely]]
-    find_field(node, slot);
-  const bool active = current_point->side != 0 || current_point->corner != 0 || slot.exists;
-  if (slot.row->size() <= 1 || !active) return 0;
-  if (slot.along.time) {
-    // What `interpolate` does at every point, with the gather done once for the cell.
-    if (!std::exchange(slot.rates_gathered, true)) {
-      const auto& numbers = current_point->element->COF;
-      slot.rates.resize_for_overwrite(numbers.size());
-      for (int i = 1; i <= numbers.size(); ++i) slot.rates[i] = (*slot.row)[numbers[i]];
-    }
-    return local_value(*current_point, slot.rates, slot.along.space);
-  }
-  load_element_values();
-  return local_value(*current_point, element.values[variable], slot.along.space);
 }
 
 double Evaluator::global_value(const TreeNode& node, int variable, int time_order) {

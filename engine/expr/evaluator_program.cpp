@@ -1,5 +1,6 @@
 // Running compiled forms: the same values, in the same order, as walking their trees.
 #include <span>
+#include <utility>
 
 #include "engine/expr/evaluator_scopes.h"
 
@@ -35,6 +36,29 @@ void add_weighted_sums(double* __restrict entry, const Part* parts, int n, doubl
 }
 
 }  // namespace
+
+/// `field_value` with what holds for the whole cell looked up once, at the first point, in the
+/// same order, so the same errors arise at the same point.
+double Evaluator::cached_field(const TreeNode& node, FieldSlot& slot) {
+  const int variable = node.index;
+  if (slot.pass != program_pass_ || slot.node != &node) [[unlikely]]
+    find_field(node, slot);
+  if (!slot.readable) {
+    const bool active = current_point->side != 0 || current_point->corner != 0 || slot.exists;
+    if (slot.row->size() <= 1 || !active) return 0;
+  }
+  if (slot.along.time) {
+    // What `interpolate` does at every point, with the gather done once for the cell.
+    if (!std::exchange(slot.rates_gathered, true)) {
+      const auto& numbers = current_point->element->COF;
+      slot.rates.resize_for_overwrite(numbers.size());
+      for (int i = 1; i <= numbers.size(); ++i) slot.rates[i] = (*slot.row)[numbers[i]];
+    }
+    return local_value(*current_point, slot.rates, slot.along.space);
+  }
+  load_element_values();
+  return local_value(*current_point, element.values[variable], slot.along.space);
+}
 
 void Evaluator::begin_program_pass(const FormProgram& form) {
   ++program_pass_;

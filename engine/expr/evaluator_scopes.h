@@ -70,6 +70,35 @@ class Evaluator::Borrowed {
   std::unique_ptr<T> item_;
 };
 
+/// A field's value, or a derivative of it, at the point from the cell's coefficients.
+inline double local_value(Locator& at, ListView<double> coefs, const std::array<int, 3>& along) {
+  if (along[1] != 0) return at.derivative(along[0], along[1], along[2], coefs);
+  if (along[0] == 0 && !at.basis_valid) at.eval_basis();
+  const BasisArray& shapes = along[0] == 0 ? at.values : at.gradient(along[0]);
+  double sum = 0;
+  for (int i = 0, n = shapes.size(); i < n; ++i) sum += shapes.begin()[i] * coefs.begin()[i];
+  return sum;
+}
+
+/// The test functions that an `integral` node asks for, at the current cell point.
+inline const BasisArray& Evaluator::test_values(const TreeNode& node) {
+  Locator& at = *current_point;
+  const int direction = node.qualifier(1);
+  if (direction < 0 || direction > 3) Exec_Error("Illegal Coord");
+  if (alternative_tests_) {
+    const BasisArray* arrays[] = {&at.extra_values, &at.extra_grad_x, &at.extra_grad_y,
+                                  &at.extra_grad_z};
+    return *arrays[direction];
+  }
+  if (direction != 0) return at.gradient(direction);
+  const int weighting = node.index & 0xff;
+  if (weighting == UpWate) {
+    if (!at.upwinded) at.upwind_test.assign(at.values.size(), 0);
+    return at.upwind_test;
+  }
+  return weighting == SumWate && at.upwinded ? at.test_values : at.values;
+}
+
 template <class Visit>
 void Evaluator::for_each_point(RulePoints& points, TreeRef tree, const Visit& visit) {
   const Context context(*this, tree);

@@ -139,6 +139,26 @@ class TimeRun : public SolveRun {
   /// An estimate of the last step's error per variable (the combination `c` of the levels).
   void estimate_field(const Weights& c, SolutionSet& out) const;
 
+  /// What placing the cells' rule points gives the error estimate, kept while the mesh stays:
+  /// each cell's weights, their sum and its coefficient numbers, and the basis values at the rule
+  /// points, which the cells share when their bases need no edge factors.
+  struct EstimatePoints {
+    long revision = -1;  ///< of the mesh they were taken from, or found unusable for
+    bool usable = false;
+    int points = 0, functions = 0;
+    std::vector<double> shapes;     ///< `functions` per rule point
+    std::vector<double> weights;    ///< `points` per cell
+    std::vector<double> measures;   ///< per cell, the sum of its weights
+    std::vector<int> coefficients;  ///< `functions` per cell
+    std::vector<char> shared;       ///< per cell: its basis values are those of `shapes`
+  };
+  /// Starts keeping the estimate's points for the mesh as it is, with the basis values of its
+  /// first cell. False, keeping none, when the mesh moves or the cells cannot share them.
+  bool begin_estimate_points();
+  /// Keeps what the estimate's placement of a cell gave; safe on several threads at once.
+  void keep_estimate_points(int cell, Evaluator& evaluator);
+  EstimatePoints estimate_points_;
+
   int mapped_set_ = 0;
 };
 

@@ -1,6 +1,8 @@
 // The error of a step, the next step size, and the retry of a step whose error is too large.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "baselib/runtime/trace.h"
@@ -67,6 +69,58 @@ void TimeRun::estimate_field(const Weights& c, SolutionSet& out) const {
                               &levels[2]->global_values, &levels[3]->global_values});
 }
 
+bool TimeRun::begin_estimate_points() {
+  const CompMesh& mesh = problem.mesh;
+  EstimatePoints& at = estimate_points_;
+  at.revision = mesh.revision;
+  at.usable = false;
+  if (controls.moving) return false;
+  // The basis values of the first live cell stand for all: a cell that differs keeps none.
+  int first = 1;
+  while (first <= mesh.cells() && !mesh.cell_live(first)) ++first;
+  if (first > mesh.cells()) return false;
+  EvaluatorLease evaluator{source_of(problem), mesh, nullptr, t(3)};
+  mesh.load_cell(evaluator->element, first);
+  evaluator->cell_field_quadrature();
+  RulePoints& points = evaluator->cell_points;
+  at.points = points.size();
+  at.functions = evaluator->element.NCOF;
+  if (at.functions > kMaxBasisFunctions) return false;
+  at.shapes.resize(std::size_t(at.points) * at.functions);
+  for (int p = 1; p <= at.points; ++p) {
+    if (points[p].values.size() != at.functions) return false;
+    std::copy(points[p].values.begin(), points[p].values.end(),
+              at.shapes.begin() + std::size_t(p - 1) * at.functions);
+  }
+  at.weights.assign(std::size_t(mesh.cells()) * at.points, 0);
+  at.measures.assign(mesh.cells(), 0);
+  at.coefficients.assign(std::size_t(mesh.cells()) * at.functions, 0);
+  at.shared.assign(mesh.cells(), true);
+  return true;
+}
+
+void TimeRun::keep_estimate_points(int cell, Evaluator& evaluator) {
+  EstimatePoints& at = estimate_points_;
+  const Element& element = evaluator.element;
+  RulePoints& points = evaluator.cell_points;
+  const std::size_t from = std::size_t(cell - 1);
+  if (points.size() != at.points || element.NCOF != at.functions) {
+    at.shared[from] = false;
+    return;
+  }
+  for (int p = 1; p <= at.points; ++p) {
+    const double* values = points[p].values.begin();
+    if (points[p].values.size() != at.functions ||
+        !std::equal(values, values + at.functions,
+                    at.shapes.begin() + std::size_t(p - 1) * at.functions))
+      at.shared[from] = false;
+    at.weights[from * at.points + p - 1] = points[p].weight;
+  }
+  at.measures[from] = element.quad_measure;
+  for (int i = 1; i <= at.functions; ++i)
+    at.coefficients[from * at.functions + i - 1] = element.COF[i];
+}
+
 double TimeRun::check_dt() {
   TraceScope trace{"timsolve::check_dt"};
   const CompMesh& mesh = problem.mesh;
@@ -86,26 +140,52 @@ double TimeRun::check_dt() {
     };
     std::vector<double> errors(slot(mesh.cells() + 1, 1));
     std::vector<char> present(errors.size());  // the variable exists in the cell
+    // A moving mesh changes its cells without a new revision.
+    const EstimatePoints& at = estimate_points_;
+    const bool kept = at.revision == mesh.revision && at.usable && !controls.moving;
+    const bool taking = at.revision != mesh.revision && begin_estimate_points();
     parallel_for(
         problem.job.pool, mesh.cells(), "timsolve::check_dt", [&](int first, int last, int) {
-          EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
+          std::optional<EvaluatorLease> evaluator;
+          if (!kept) evaluator.emplace(source_of(problem), mesh, &estimate, t(3));
+          std::array<double, kMaxBasisFunctions> coefs;
           for (int cell = first; cell <= last; ++cell) {
             if (cell % 4096 == 0) problem.tick();
             if (!mesh.cell_live(cell)) continue;
-            mesh.load_cell(evaluator->element, cell);
-            evaluator->cell_field_quadrature();
-            const double measure = evaluator->element.quad_measure;
+            if (!kept) {
+              mesh.load_cell((*evaluator)->element, cell);
+              (*evaluator)->cell_field_quadrature();
+              if (taking) keep_estimate_points(cell, **evaluator);
+            }
+            const double measure =
+                kept ? at.measures[cell - 1] : (*evaluator)->element.quad_measure;
             if (!(measure > 0)) continue;
             for (int v = 1; v <= nvars; ++v) {
               if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
               const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
-              const double square = evaluator->cell_integral_and_square(fields[v]).square;
+              double square = 0;
+              if (!kept) {
+                square = (*evaluator)->cell_integral_and_square(fields[v]).square;
+              } else if (const DVector& row = estimate.values[v]; row.size() > 1) {
+                // What `cell_integral_and_square` of the bare field gives at the kept points.
+                const int* numbers = &at.coefficients[std::size_t(cell - 1) * at.functions];
+                for (int i = 0; i < at.functions; ++i) coefs[i] = row[numbers[i]];
+                Evaluator::Moments sums;
+                const double* weights = &at.weights[std::size_t(cell - 1) * at.points];
+                for (int p = 0; p < at.points; ++p)
+                  sums.add(weights[p], &at.shapes[std::size_t(p) * at.functions], coefs.data(),
+                           at.functions);
+                square = sums.square;
+              }
               errors[slot(cell, v)] =
                   steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
               present[slot(cell, v)] = true;
             }
           }
         });
+    if (taking)
+      estimate_points_.usable =
+          std::all_of(at.shared.begin(), at.shared.end(), [](char same) { return same != 0; });
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
       for (int v = 1; v <= nvars; ++v) {
         if (!present[slot(cell, v)]) continue;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "engine/refine/comp_refine.h"
 #include "engine/solve/time_driver.h"
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/captured_log.h"
@@ -206,6 +207,47 @@ TEST(TimeRun, HeatEquationMeetsItsSeriesSolution) {
       EXPECT_GT(heat.problem.cycle, default_steps);
     }
     EXPECT_FALSE(heat.job.failed());
+  }
+}
+
+TEST(TimeRun, KeptRulePointsGiveTheErrorEstimateOfPlacedOnes) {
+  // The estimate keeps what placing the cells gives while the mesh stays; a moving mesh places
+  // its cells at every estimate. Both must give the same bits, whatever the basis.
+  for (int order : {1, 2, 3}) {
+    SCOPED_TRACE(order);
+    TimeProblem heat{kHeat, 0.02, 8};
+    heat.problem.order_in_force = order;
+    heat.problem.controls.fixdt = true;
+    heat.problem.controls.deltat = 0.005;
+    heat.hold(1, "ZERO", false);
+    heat.run();
+    ASSERT_TRUE(heat.finished);
+    const auto estimate = [&](timsolve::TimeRun& run) {
+      const double allowed = run.check_dt();
+      return std::array{allowed, heat.problem.rms_terror, heat.problem.max_terror,
+                        heat.problem.variables[1].time_error, double(run.max_error.entity)};
+    };
+    const auto placed = [&] {
+      heat.problem.controls.moving = true;
+      timsolve::TimeRun run{heat.problem, heat};
+      const auto figures = estimate(run);
+      heat.problem.controls.moving = false;
+      return figures;
+    };
+    const auto before = placed();
+    EXPECT_GT(before[1], 0);
+    timsolve::TimeRun run{heat.problem, heat};
+    run.check_dt();  // places the cells, and keeps their points where the mesh allows
+    EXPECT_EQ(estimate(run), before);
+
+    // A regrid between two estimates of one run has the cells placed again.
+    CompMesh& mesh = heat.problem.mesh;
+    resize_zeroed(mesh.cells(), mesh.MEASURE);
+    for (int cell = 1; cell <= mesh.cells(); cell += 3) mesh.MEASURE[cell] = 1;
+    ASSERT_GT(CompRefine::refine(mesh, 1000, false, 0.5, 0), 0);
+    const auto refined = placed();
+    EXPECT_NE(refined[1], before[1]);
+    EXPECT_EQ(estimate(run), refined);
   }
 }
 
