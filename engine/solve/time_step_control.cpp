@@ -191,7 +191,7 @@ VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
 void TimeRun::check_halt_dt() const {
   if (problem.halt_dt > 0 && problem.halt_dt > problem.dt)
     Fatal_Error("Timestep has fallen below halt threshhold!");
-  if (1e-9 * initial_dt > problem.dt)
+  if (1e-9 * first_dt > problem.dt)
     Fatal_Error(
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "

@@ -248,7 +248,9 @@ TEST(TimeRun, ARangeFarBeyondTheSteadyStateEndsInAFewSteps) {
       {R"(variables u(threshold = 0.01) definitions zero = 0 middle = val(u, 0.5, 0.5)
           equations u: del2(u) + 1 = dt(u))",
        0.0736713, 200},
-      {kHeat, 0, 4000},
+      // A first step shortened to land on an early plot time is the one that the halt threshold
+      // is a share of: a share of 1e-4 of the range halted the run before its first step.
+      {kHeat + " time 0 to 1e299 plots for t = 0.01 summary report(u)", 0, 4000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
