@@ -8,9 +8,25 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
+#include "engine/solve/measure.h"
 #include "engine/solve/time_step.h"
 
 namespace quorvex::timsolve {
+
+namespace {
+
+/// The size that a field's time error is measured against. A field in time, without a THRESHOLD,
+/// whose values have fallen to noise on average keeps the size it had, as the measure gives it once
+/// its range has fallen too: the range of such a field is that of its noise, and against it the
+/// noise of each step reads as a large error.
+double time_error_scale(const Variable& variable) {
+  if (variable.has_time_derivative && !variable.threshold_given &&
+      variable.mean < measure::kNoRange && variable.known_scale > variable.scale)
+    return variable.known_scale;
+  return variable.scale > 0 ? variable.scale : 1;
+}
+
+}  // namespace
 
 double step_from_error(double dt, double error, double terrlim, int tpower, bool explicit_steps) {
   if (!(error > 0)) return dt * (explicit_steps ? 1.1 : 1.3);
@@ -86,26 +102,26 @@ double TimeRun::check_dt() {
     };
     std::vector<double> errors(slot(mesh.cells() + 1, 1));
     std::vector<char> present(errors.size());  // the variable exists in the cell
-    parallel_for(
-        problem.job.pool, mesh.cells(), "timsolve::check_dt", [&](int first, int last, int) {
-          EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
-          for (int cell = first; cell <= last; ++cell) {
-            if (cell % 4096 == 0) problem.tick();
-            if (!mesh.cell_live(cell)) continue;
-            mesh.load_cell(evaluator->element, cell);
-            evaluator->cell_field_quadrature();
-            const double measure = evaluator->element.quad_measure;
-            if (!(measure > 0)) continue;
-            for (int v = 1; v <= nvars; ++v) {
-              if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
-              const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
-              const double square = evaluator->cell_integral_and_square(fields[v]).square;
-              errors[slot(cell, v)] =
-                  steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
-              present[slot(cell, v)] = true;
-            }
-          }
-        });
+    parallel_for(problem.job.pool, mesh.cells(), "timsolve::check_dt",
+                 [&](int first, int last, int) {
+                   EvaluatorLease evaluator{source_of(problem), mesh, &estimate, t(3)};
+                   for (int cell = first; cell <= last; ++cell) {
+                     if (cell % 4096 == 0) problem.tick();
+                     if (!mesh.cell_live(cell)) continue;
+                     mesh.load_cell(evaluator->element, cell);
+                     evaluator->cell_field_quadrature();
+                     const double measure = evaluator->element.quad_measure;
+                     if (!(measure > 0)) continue;
+                     for (int v = 1; v <= nvars; ++v) {
+                       if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
+                       const double scale = time_error_scale(problem.variables[v]);
+                       const double square = evaluator->cell_integral_and_square(fields[v]).square;
+                       errors[slot(cell, v)] =
+                           steady_weight(v) / scale * std::sqrt(std::abs(square) / measure);
+                       present[slot(cell, v)] = true;
+                     }
+                   }
+                 });
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
       for (int v = 1; v <= nvars; ++v) {
         if (!present[slot(cell, v)]) continue;

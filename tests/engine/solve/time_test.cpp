@@ -265,6 +265,34 @@ TEST(TimeRun, ARangeFarBeyondTheSteadyStateEndsInAFewSteps) {
   }
 }
 
+TEST(StepControl, AFieldDecayedToNoiseIsMeasuredAgainstTheSizeItHad) {
+  // Four levels of a field that the solves leave at a few 1e-15 from step to step. While its range
+  // was just above the measure's least one, that noise read as a time error of a tenth of it.
+  const struct {
+    double mean;
+    bool grows;
+  } cases[] = {{3e-15, true}, {3e-13, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mean);
+    TimeProblem decayed{kHeat, 1};
+    decayed.start();
+    timsolve::TimeRun run{decayed.problem, decayed};
+    run.size_time();
+    for (int level = Level::current; level <= Level::oldest; ++level) {
+      DVector& values = run.level(level).values[1];
+      for (int k = 1; k <= values.size(); ++k) values[k] = 3e-15 * std::sin(1.7 * k + level);
+    }
+    decayed.problem.time_levels = {0, 1, 2, 3};
+    decayed.problem.dt = 1;
+    Variable& u = decayed.problem.variables[1];
+    u.mean = c.mean;
+    u.scale = 1e-14;
+    u.known_scale = 1;
+    const double allowed = run.check_dt();
+    EXPECT_EQ(allowed > 1.25, c.grows) << allowed;
+  }
+}
+
 /// Records when plots are drawn and steps end.
 struct ScheduledProblem : TimeProblem {
   using TimeProblem::TimeProblem;
