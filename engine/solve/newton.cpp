@@ -306,10 +306,11 @@ std::optional<double> balancing_shift(Total total, double at_zero, double size) 
 /// finds one: a sink or source that sets in only away from the start gives the first system no
 /// hold on the level, and its steps no way to reach the balance. The shape of the start is kept.
 /// A level at which the script cannot be evaluated ends the search on its side. Returns the
-/// modes for which no level was found; the solution and the Newton system's right-hand side are
-/// as they were if none moved.
+/// modes for which no level was found, and tells in `moved` whether some level moved; if none
+/// did, the solution and the Newton system's right-hand side are as they were.
 std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector<char>& is_value,
-                                                const std::vector<LevelMode>& modes) {
+                                                const std::vector<LevelMode>& modes, bool& moved) {
+  moved = false;
   if (modes.empty()) return {};
   PDEData& problem = run.problem;
   const MasterMatrix& master = run.assembly.master;
@@ -317,6 +318,7 @@ std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector
   const std::vector<std::vector<int>> values = mode_values(master, is_value, modes);
   const DVector2 start = solution.values;
   std::vector<std::optional<double>> shifts(modes.size());
+  std::vector<LevelMode> none_found;
   for (std::size_t m = 0; m < modes.size(); ++m) {
     if (values[m].empty()) continue;
     const auto total = [&](double shift) {
@@ -327,15 +329,18 @@ std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector
                  ? total_along(master, values[m])
                  : std::numeric_limits<double>::quiet_NaN();
     };
-    shifts[m] = balancing_shift(total, total(0), scale_of(problem, modes[m].variable));
+    // A total that is zero, or that cannot be had, at the level itself tells nothing.
+    const double at_zero = total(0);
+    if (!std::isfinite(at_zero) || at_zero == 0) continue;
+    shifts[m] = balancing_shift(total, at_zero, scale_of(problem, modes[m].variable));
+    if (!shifts[m]) none_found.push_back(modes[m]);
   }
   solution.values = start;
-  std::vector<LevelMode> none_found;
   for (std::size_t m = 0; m < modes.size(); ++m)
-    if (shifts[m])
+    if (shifts[m]) {
       shift_level(run, modes[m], values[m], *shifts[m]);
-    else if (!values[m].empty())
-      none_found.push_back(modes[m]);
+      moved = true;
+    }
   rebuild_rhs(run);
   return none_found;
 }
@@ -374,8 +379,7 @@ StartModes unbalanced_at_the_start(SolveRun& run) {
   start.unbalanced = unbalanced_total_modes(master, is_value);
   if (fixed_total_modes(master, is_value).empty()) return start;
   const std::vector<LevelMode> on_a_level = unbalanced_on_a_level(run, is_value);
-  start.at_no_level = move_to_balancing_levels(run, is_value, on_a_level);
-  start.moved = start.at_no_level.size() < on_a_level.size();
+  start.at_no_level = move_to_balancing_levels(run, is_value, on_a_level, start.moved);
   std::vector<LevelMode> either;
   std::ranges::set_union(start.unbalanced, on_a_level, std::back_inserter(either));
   start.unbalanced = std::move(either);
