@@ -168,6 +168,14 @@ std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& mas
       "not balance.");
 }
 
+/// What is known when no level balances the sources and the steps did not either: a shape that
+/// balances them may exist, and steps from another start may find it.
+[[noreturn]] void refuse_unbalanced_levels() {
+  Fatal_Error(
+      "Solver Failed to Converge!\nA variable that no condition fixes has sources that no "
+      "level balances, and the Newton steps found no shape that balances them.");
+}
+
 /// The Newton system at the current solution: the matrix, and the residual reduced and scaled.
 /// Returns the merit.
 double build_newton_system(SolveRun& run) {
@@ -519,7 +527,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // No level balances the sources, and the steps found no shape that does: each finer mesh
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
-    refuse_free_level();
+    refuse_unbalanced_levels();
   return solved && error <= controls.xerrlim;
 }
 

@@ -246,15 +246,26 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
 TEST(Steady, SourcesThatNoLevelBalancesAreRefusedOnEveryMesh) {
   // u^2 + 1 > 0: neither a level nor Newton's steps balance it. With regridding every finer mesh
   // ran its Newton steps again, until the grid limit, and ended as a mere failure to converge.
-  for (bool regrid : {false, true}) {
-    SquareProblem run{"variables u equations del2(u) + u^2 + 1 = 0"};
-    run.problem.controls.regrid_in_force = regrid;
-    const RTException fault = testing_support::raised_by([&] { run.solve(); });
-    EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
-              std::string::npos)
-        << regrid << fault.message;
-    EXPECT_EQ(run.refinements, 0) << regrid;
-  }
+  // u^2 (x - 1/2) + 1 is positive on every level too, yet a shape with u < 0, larger on the left,
+  // balances it: the steps from u = -4 find it (-3.8442 at the centre on an adapted mesh), those
+  // from u = 0 do not. The refusal must not say that the sources cannot balance.
+  const std::string shaped = "equations del2(u) + u^2*(x - 0.5) + 1 = 0";
+  for (const std::string& equation : {std::string{"equations del2(u) + u^2 + 1 = 0"}, shaped})
+    for (bool regrid : {false, true}) {
+      SquareProblem run{"variables u " + equation};
+      run.problem.controls.regrid_in_force = regrid;
+      const RTException fault = testing_support::raised_by([&] { run.solve(); });
+      EXPECT_NE(fault.message.find("sources that no level balances, and the Newton steps found "
+                                   "no shape that balances them"),
+                std::string::npos)
+          << equation << regrid << fault.message;
+      EXPECT_EQ(run.refinements, 0) << equation << regrid;
+    }
+  SquareProblem near{
+      "variables u definitions middle = val(u, 0.5, 0.5) initial values u = -4 " + shaped, 8};
+  near.solve();
+  EXPECT_FALSE(near.job.failed());
+  EXPECT_NEAR(near.report("MIDDLE"), -3.844, 2e-3);
 }
 
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
