@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/assembly/free_modes.h"
 #include "engine/problem/status.h"
@@ -167,6 +168,14 @@ std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& mas
       "not balance.");
 }
 
+/// What is known when no level balances the sources and the steps did not either: a shape that
+/// balances them may exist, and steps from another start may find it.
+[[noreturn]] void refuse_unbalanced_levels() {
+  Fatal_Error(
+      "Solver Failed to Converge!\nA variable that no condition fixes has sources that no "
+      "level balances, and the Newton steps found no shape that balances them.");
+}
+
 /// The Newton system at the current solution: the matrix, and the residual reduced and scaled.
 /// Returns the merit.
 double build_newton_system(SolveRun& run) {
@@ -215,16 +224,34 @@ void shift_level(SolveRun& run, const LevelMode& mode, const std::vector<int>& v
   loading::close_ties(run.assembly, run.problem.solution().values);
 }
 
+/// `rebuild()`, the residual of a trial that the solution need not pass through; false when the
+/// script cannot be evaluated there (a logarithm of a negative number, say). Such an error is
+/// not the run's: the trial is dropped, and the next residual built replaces what it left.
+template <class Rebuild>
+bool trial_residual(SolveRun& run, Rebuild rebuild) {
+  try {
+    rebuild();
+    return true;
+  } catch (const RTException& error) {
+    if (error.category != stop_parse) throw;
+    thread_context().error = RTException();
+    run.problem.job.debug_print("Trial level dropped: %s\n", error.message.c_str());
+    return false;
+  }
+}
+
 /// The modes whose sources do not balance on a level field: every field at the mean of its
 /// values, its higher-order weights zero. No flux flows there but for rounding, so a steep start
-/// cannot hide an imbalance among its fluxes of both signs. Leaves the solution as it was, and its
-/// Newton system's right-hand side, reduced and scaled.
+/// cannot hide an imbalance among its fluxes of both signs. None when the script cannot be
+/// evaluated on that field. Leaves the solution as it was, and its Newton system's right-hand
+/// side, reduced and scaled.
 std::vector<LevelMode> unbalanced_on_a_level(SolveRun& run, const std::vector<char>& is_value) {
   SolutionSet& solution = run.problem.solution();
   const DVector2 values = solution.values;
   level_the_fields(run, is_value);
-  rebuild_rhs(run);
-  std::vector<LevelMode> unbalanced = unbalanced_total_modes(run.assembly.master, is_value);
+  std::vector<LevelMode> unbalanced;
+  if (trial_residual(run, [&] { rebuild_rhs(run); }))
+    unbalanced = unbalanced_total_modes(run.assembly.master, is_value);
   solution.values = values;
   rebuild_rhs(run);
   return unbalanced;
@@ -286,37 +313,44 @@ std::optional<double> balancing_shift(Total total, double at_zero, double size) 
 /// Moves each mode to a level at which its sources balance on a level field, where a search
 /// finds one: a sink or source that sets in only away from the start gives the first system no
 /// hold on the level, and its steps no way to reach the balance. The shape of the start is kept.
-/// Returns whether some level moved; if none did, the solution and the Newton system's right-hand
-/// side are as they were.
-bool move_to_balancing_levels(SolveRun& run, const std::vector<char>& is_value,
-                              const std::vector<LevelMode>& modes) {
-  if (modes.empty()) return false;
+/// A level at which the script cannot be evaluated ends the search on its side. Returns the
+/// modes for which no level was found, and tells in `moved` whether some level moved; if none
+/// did, the solution and the Newton system's right-hand side are as they were.
+std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector<char>& is_value,
+                                                const std::vector<LevelMode>& modes, bool& moved) {
+  moved = false;
+  if (modes.empty()) return {};
   PDEData& problem = run.problem;
   const MasterMatrix& master = run.assembly.master;
   SolutionSet& solution = problem.solution();
   const std::vector<std::vector<int>> values = mode_values(master, is_value, modes);
   const DVector2 start = solution.values;
   std::vector<std::optional<double>> shifts(modes.size());
+  std::vector<LevelMode> none_found;
   for (std::size_t m = 0; m < modes.size(); ++m) {
     if (values[m].empty()) continue;
     const auto total = [&](double shift) {
       solution.values = start;
       level_the_fields(run, is_value);
       shift_level(run, modes[m], values[m], shift);
-      rebuild_rhs(run);
-      return total_along(master, values[m]);
+      return trial_residual(run, [&] { rebuild_rhs(run); })
+                 ? total_along(master, values[m])
+                 : std::numeric_limits<double>::quiet_NaN();
     };
-    shifts[m] = balancing_shift(total, total(0), scale_of(problem, modes[m].variable));
+    // A total that is zero, or that cannot be had, at the level itself tells nothing.
+    const double at_zero = total(0);
+    if (!std::isfinite(at_zero) || at_zero == 0) continue;
+    shifts[m] = balancing_shift(total, at_zero, scale_of(problem, modes[m].variable));
+    if (!shifts[m]) none_found.push_back(modes[m]);
   }
   solution.values = start;
-  bool moved = false;
   for (std::size_t m = 0; m < modes.size(); ++m)
     if (shifts[m]) {
       shift_level(run, modes[m], values[m], *shifts[m]);
       moved = true;
     }
   rebuild_rhs(run);
-  return moved;
+  return none_found;
 }
 
 /// Whether the steps have met no residual: a variable's total over a part, which no change of the
@@ -334,21 +368,30 @@ bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_a
   return !still.empty();
 }
 
-/// The modes that nothing holds at the start whose sources do not balance, in the residual there
-/// or on a level field. Those that do not balance on a level field move to a level at which they
-/// do, where there is one, and `moved` tells whether any did; otherwise the Newton system at the
-/// start is left as it was.
-std::vector<LevelMode> unbalanced_at_the_start(SolveRun& run, bool& moved) {
+/// The free modes at the start of the Newton steps.
+struct StartModes {
+  /// Nothing holds them, and their sources do not balance, in the residual there or on a level
+  /// field.
+  std::vector<LevelMode> unbalanced;
+  /// Those of them that balance at no level that the search tried.
+  std::vector<LevelMode> at_no_level;
+  bool moved = false;  ///< whether the start moved to a balancing level
+};
+
+/// Those modes that do not balance on a level field move to a level at which they do, where
+/// there is one; otherwise the Newton system at the start is left as it was.
+StartModes unbalanced_at_the_start(SolveRun& run) {
   const MasterMatrix& master = run.assembly.master;
   const std::vector<char> is_value = value_unknowns(run.problem, master);
-  std::vector<LevelMode> unbalanced = unbalanced_total_modes(master, is_value);
-  moved = false;
-  if (fixed_total_modes(master, is_value).empty()) return unbalanced;
+  StartModes start;
+  start.unbalanced = unbalanced_total_modes(master, is_value);
+  if (fixed_total_modes(master, is_value).empty()) return start;
   const std::vector<LevelMode> on_a_level = unbalanced_on_a_level(run, is_value);
-  moved = move_to_balancing_levels(run, is_value, on_a_level);
+  start.at_no_level = move_to_balancing_levels(run, is_value, on_a_level, start.moved);
   std::vector<LevelMode> either;
-  std::ranges::set_union(unbalanced, on_a_level, std::back_inserter(either));
-  return either;
+  std::ranges::set_union(start.unbalanced, on_a_level, std::back_inserter(either));
+  start.unbalanced = std::move(either);
+  return start;
 }
 
 }  // namespace
@@ -454,7 +497,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   double error = 0;
   // Newton's steps from a level that nothing fixes would push it without end, or stop where the
   // rounding of the matrix meets the unbalanced source.
-  std::vector<LevelMode> unbalanced_at_start;
+  StartModes start;
   for (int step = 1; step <= limit; ++step) {
     steps.begin(step);
     // Far from the solution an exact direction is wasted.
@@ -462,9 +505,8 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
     double f0 = build_newton_system(run);
     if (step == 1) {
-      bool moved = false;
-      unbalanced_at_start = unbalanced_at_the_start(run, moved);
-      if (moved) f0 = build_newton_system(run);
+      start = unbalanced_at_the_start(run);
+      if (start.moved) f0 = build_newton_system(run);
     }
     solved = run.solve(set.number);
     master.unscale_solution();
@@ -481,7 +523,11 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
       break;
   }
-  if (level_stayed_free(run, unbalanced_at_start)) refuse_free_level();
+  if (level_stayed_free(run, start.unbalanced)) refuse_free_level();
+  // No level balances the sources, and the steps found no shape that does: each finer mesh
+  // would only repeat them.
+  if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
+    refuse_unbalanced_levels();
   return solved && error <= controls.xerrlim;
 }
 

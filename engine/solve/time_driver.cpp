@@ -138,7 +138,8 @@ class Driver {
 
   void startup_stage() {
     // Start-up covers two steps; they must not pass the first time to be landed on.
-    startup(first_step(problem_.dt));
+    run_.first_dt = first_step(problem_.dt);
+    startup(run_.first_dt);
     if (run_.stopped_above(stop_stages)) return;
     if (controls_.fixdt) {
       run_.proposed_dt = controls_.deltat > 0 ? controls_.deltat : run_.initial_dt;
@@ -153,7 +154,7 @@ class Driver {
 
   /// Three steps of orders 1, 1 and 2 that fill the levels; repeated with a smaller step while the
   /// difference of the last two says that the step was too large.
-  void startup(double first_dt) {
+  void startup(double first) {
     TraceScope trace{"timsolve::startup"};
     JobView& view = problem_.job.view;
     SolutionSet &current = run_.current, &older = run_.level(Level::older),
@@ -170,7 +171,7 @@ class Driver {
     const double floor = controls_.terrlim * controls_.overshoot;
     std::optional<ScopedStatusLine> retry_line;
 
-    double k = first_dt;
+    double k = first;
     for (int attempt = 0;; ++attempt) {
       run_.previous_dt = k;
       problem_.cycle = 0;

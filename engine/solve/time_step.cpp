@@ -16,47 +16,76 @@
 
 namespace quorvex::timsolve {
 
+namespace {
+
+/// The differences of the four times, divided by the power of two 2^`exponent` that brings the
+/// largest near 1. The weights are ratios of their products, which for steps far from 1 would
+/// overflow or underflow; scaled by a power of two, each product is the same number, exactly.
+struct Spans {
+  double h1, h2, h3, f, a, b;
+  int exponent = 0;
+
+  explicit Spans(const Times& t)
+      : h1(t[3] - t[2]),
+        h2(t[3] - t[1]),
+        h3(t[3] - t[0]),
+        f(t[2] - t[1]),
+        a(t[2] - t[0]),
+        b(t[1] - t[0]) {
+    const double largest =
+        std::max({std::abs(h1), std::abs(h2), std::abs(h3), std::abs(f), std::abs(a), std::abs(b)});
+    if (!(largest > 0) || !std::isfinite(largest)) return;
+    exponent = std::ilogb(largest);
+    for (double* span : {&h1, &h2, &h3, &f, &a, &b}) *span = std::ldexp(*span, -exponent);
+  }
+
+  /// A rate computed from the scaled spans, in the units of the times.
+  double rate(double scaled) const { return std::ldexp(scaled, -exponent); }
+};
+
+}  // namespace
+
 bool time_weights(const Times& t, int order, Weights& w) {
-  const double h1 = t[3] - t[2], h2 = t[3] - t[1], h3 = t[3] - t[0];
-  const double f = t[2] - t[1], a = t[2] - t[0], b = t[1] - t[0];
+  const Spans s{t};
+  const double h1 = s.h1, h2 = s.h2, h3 = s.h3, f = s.f, a = s.a, b = s.b;
   switch (order) {
     case 1:
       w[2] = w[3] = 0;
       if (h1 == 0) return false;
-      w[1] = -1 / h1;
-      w[0] = 1 / h1;
+      w[1] = s.rate(-1 / h1);
+      w[0] = s.rate(1 / h1);
       return true;
     case 2:
       if (h1 * f * h2 == 0) return false;
       w[3] = 0;
-      w[2] = h1 / (f * h2);
-      w[1] = -h2 / (h1 * f);
-      w[0] = (h1 + h2) / (h1 * h2);
+      w[2] = s.rate(h1 / (f * h2));
+      w[1] = s.rate(-h2 / (h1 * f));
+      w[0] = s.rate((h1 + h2) / (h1 * h2));
       return true;
     case 3:
       if (h1 * f * h2 * b * a * h3 == 0) return false;
-      w[3] = -h1 * h2 / (h3 * a * b);
-      w[2] = h1 * h3 / (h2 * f * b);
-      w[1] = -h2 * h3 / (h1 * f * a);
-      w[0] = 1 / h1 + 1 / h2 + 1 / h3;
+      w[3] = s.rate(-h1 * h2 / (h3 * a * b));
+      w[2] = s.rate(h1 * h3 / (h2 * f * b));
+      w[1] = s.rate(-h2 * h3 / (h1 * f * a));
+      w[0] = s.rate(1 / h1 + 1 / h2 + 1 / h3);
       return true;
     default: Exec_Error("Illegal Order in time_weights");
   }
 }
 
 Weights error_coefficients(const Times& t) {
-  const double h1 = t[3] - t[2], h2 = t[3] - t[1], h3 = t[3] - t[0];
-  const double f = t[2] - t[1], a = t[2] - t[0], b = t[1] - t[0];
+  const Spans s{t};
+  const double h1 = s.h1, h2 = s.h2, h3 = s.h3, f = s.f, a = s.a, b = s.b;
   return {h1 / h2, -h1 * h3 / (f * a), h1 * h1 * h3 / (b * f * h2), -h1 * h1 / (b * a)};
 }
 
 Extrapolation extrapolation(const Times& t, int order) {
-  const double h1 = t[3] - t[2], h2 = t[3] - t[1], h3 = t[3] - t[0];
-  const double f = t[2] - t[1], a = t[2] - t[0], b = t[1] - t[0];
+  const Spans s{t};
+  const double h1 = s.h1, h2 = s.h2, h3 = s.h3, f = s.f, a = s.a, b = s.b;
   if (order <= 0) return {{1, 0, 0}, {0, 0, 0}};
-  if (order == 1) return {{h2 / f, -h1 / f, 0}, {1 / f, -1 / f, 0}};
+  if (order == 1) return {{h2 / f, -h1 / f, 0}, {s.rate(1 / f), s.rate(-1 / f), 0}};
   return {{h3 * h2 / (f * a), -h3 * h1 / (b * f), h2 * h1 / (b * a)},
-          {(h3 + h2) / (f * a), -(h1 + h3) / (b * f), (h2 + h1) / (b * a)}};
+          {s.rate((h3 + h2) / (f * a)), s.rate(-(h1 + h3) / (b * f)), s.rate((h2 + h1) / (b * a))}};
 }
 
 TimeRun::TimeRun(PDEData& of, SolveHooks& with)

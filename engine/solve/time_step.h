@@ -85,6 +85,9 @@ class TimeRun : public SolveRun {
   double previous_dt = 0;  ///< of the last accepted step
   double proposed_dt = 0;
   double initial_dt = 0;
+  /// The first step taken, which a time to land on may make shorter than `initial_dt`; the halt
+  /// threshold is a share of it.
+  double first_dt = 0;
   int steps_taken = 0;
   int newton_count = 1;  ///< iterations of a nonlinear set in one step
   DVector proposals;     ///< the last five of `check_dt`

@@ -10,9 +10,25 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
+#include "engine/solve/measure.h"
 #include "engine/solve/time_step.h"
 
 namespace quorvex::timsolve {
+
+namespace {
+
+/// The size that a field's time error is measured against. A field in time, without a THRESHOLD,
+/// whose values have fallen to noise on average keeps the size it had, as the measure gives it once
+/// its range has fallen too: the range of such a field is that of its noise, and against it the
+/// noise of each step reads as a large error.
+double time_error_scale(const Variable& variable) {
+  if (variable.has_time_derivative && !variable.threshold_given &&
+      variable.mean < measure::kNoRange && variable.known_scale > variable.scale)
+    return variable.known_scale;
+  return variable.scale > 0 ? variable.scale : 1;
+}
+
+}  // namespace
 
 double step_from_error(double dt, double error, double terrlim, int tpower, bool explicit_steps) {
   if (!(error > 0)) return dt * (explicit_steps ? 1.1 : 1.3);
@@ -162,7 +178,7 @@ double TimeRun::check_dt() {
             if (!(measure > 0)) continue;
             for (int v = 1; v <= nvars; ++v) {
               if (!exists_in(problem, v, mesh.CELLREG[cell])) continue;
-              const double scale = problem.variables[v].scale > 0 ? problem.variables[v].scale : 1;
+              const double scale = time_error_scale(problem.variables[v]);
               double square = 0;
               if (!kept) {
                 square = (*evaluator)->cell_integral_and_square(fields[v]).square;
@@ -271,7 +287,7 @@ VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
 void TimeRun::check_halt_dt() const {
   if (problem.halt_dt > 0 && problem.halt_dt > problem.dt)
     Fatal_Error("Timestep has fallen below halt threshhold!");
-  if (1e-9 * initial_dt > problem.dt)
+  if (1e-9 * first_dt > problem.dt)
     Fatal_Error(
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "

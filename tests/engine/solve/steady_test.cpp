@@ -182,6 +182,10 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   // though none of them holds anything there: the first system cannot move the level to where
   // they balance the source, so the solver must find it.
   const std::string fails = "equations div((1 + u^2)*grad(u)) + 1 = 0";
+  // A search that tries a level where the script cannot be evaluated, ln(-0.6), looks on the
+  // other side.
+  const std::string log_sink =
+      "sink = 10*max(0, ln(u) - 1) initial values u = 1 equations del2(u) + 1 - sink = 0";
   // A balanced source leaves the level free: the potential w = u + u^3/3 of the flux falls by 2
   // across the square, whatever the level.
   const struct {
@@ -197,6 +201,7 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
       {"sink = 10*max(0, u - 5) initial values u = 4*x equations del2(u) + 1 - sink = 0", "LEVEL",
        5.1, 10},
       {"size = abs(level) equations del2(u) + u^2 - 1 = 0", "SIZE", 1},
+      {log_sink, "LEVEL", std::exp(1.1)},
       {"left = val(u, 0, 0.5) right = val(u, 1, 0.5) fall = left + left^3/3 - right - right^3/3 "
        "equations div((1 + u^2)*grad(u)) + pi^2*cos(pi*x) = 0",
        "FALL", 2},
@@ -229,6 +234,38 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
     EXPECT_FALSE(run.job.failed()) << equation;
     EXPECT_NEAR(run.report(report), value, 2e-3) << equation;
   }
+  // The failed trial of a worker on a pool leaves the next residuals to be built as usual.
+  ServiceThreadVector pool{4};
+  SquareProblem pooled{square(log_sink), 8};
+  pooled.job.pool = &pool;
+  pooled.solve();
+  EXPECT_FALSE(pooled.job.failed());
+  EXPECT_NEAR(pooled.report("LEVEL"), std::exp(1.1), 2e-3);
+}
+
+TEST(Steady, SourcesThatNoLevelBalancesAreRefusedOnEveryMesh) {
+  // u^2 + 1 > 0: neither a level nor Newton's steps balance it. With regridding every finer mesh
+  // ran its Newton steps again, until the grid limit, and ended as a mere failure to converge.
+  // u^2 (x - 1/2) + 1 is positive on every level too, yet a shape with u < 0, larger on the left,
+  // balances it: the steps from u = -4 find it (-3.8442 at the centre on an adapted mesh), those
+  // from u = 0 do not. The refusal must not say that the sources cannot balance.
+  const std::string shaped = "equations del2(u) + u^2*(x - 0.5) + 1 = 0";
+  for (const std::string& equation : {std::string{"equations del2(u) + u^2 + 1 = 0"}, shaped})
+    for (bool regrid : {false, true}) {
+      SquareProblem run{"variables u " + equation};
+      run.problem.controls.regrid_in_force = regrid;
+      const RTException fault = testing_support::raised_by([&] { run.solve(); });
+      EXPECT_NE(fault.message.find("sources that no level balances, and the Newton steps found "
+                                   "no shape that balances them"),
+                std::string::npos)
+          << equation << regrid << fault.message;
+      EXPECT_EQ(run.refinements, 0) << equation << regrid;
+    }
+  SquareProblem near{
+      "variables u definitions middle = val(u, 0.5, 0.5) initial values u = -4 " + shaped, 8};
+  near.solve();
+  EXPECT_FALSE(near.job.failed());
+  EXPECT_NEAR(near.report("MIDDLE"), -3.844, 2e-3);
 }
 
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {

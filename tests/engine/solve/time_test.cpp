@@ -68,6 +68,33 @@ TEST(TimeWeights, AreThoseOfTheInterpolatingPolynomial) {
   EXPECT_FALSE(timsolve::time_weights({0, 1, 1, 2}, 2, w));
 }
 
+TEST(TimeWeights, DoNotOverflowOrUnderflowAtStepsFarFromOne) {
+  // The weights are ratios of products of three or more steps: of 1e103 they overflowed, and of
+  // 1e-103 they underflowed, though each ratio is of order one over the step.
+  const timsolve::Times unit{0.1, 0.35, 0.5, 0.9};
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-13 * std::abs(b); };
+  for (double size : {1e300, 1e120, 1e-120, 1e-300}) {
+    SCOPED_TRACE(size);
+    timsolve::Times t;
+    for (int i = 0; i < 4; ++i) t[i] = unit[i] * size;
+    const timsolve::Weights c = timsolve::error_coefficients(t),
+                            c1 = timsolve::error_coefficients(unit);
+    for (int i = 0; i < 4; ++i) EXPECT_PRED2(near, c[i], c1[i]) << i;
+    for (int order = 1; order <= 3; ++order) {
+      timsolve::Weights w{}, w1{};
+      ASSERT_TRUE(timsolve::time_weights(t, order, w)) << order;
+      ASSERT_TRUE(timsolve::time_weights(unit, order, w1));
+      for (int i = 0; i <= order; ++i) EXPECT_PRED2(near, w[i] * size, w1[i]) << order << i;
+      const timsolve::Extrapolation e = timsolve::extrapolation(t, order),
+                                    e1 = timsolve::extrapolation(unit, order);
+      for (int i = 0; i < std::min(order + 1, 3); ++i) {
+        EXPECT_PRED2(near, e.value[i], e1.value[i]) << order << i;
+        EXPECT_PRED2(near, e.rate[i] * size, e1.rate[i]) << order << i;
+      }
+    }
+  }
+}
+
 TEST(StepControl, KeepsTheStepInsideTheBandAndRetriesBelowIt) {
   using timsolve::judge_step;
   struct Case {
@@ -248,6 +275,63 @@ TEST(TimeRun, KeptRulePointsGiveTheErrorEstimateOfPlacedOnes) {
     const auto refined = placed();
     EXPECT_NE(refined[1], before[1]);
     EXPECT_EQ(estimate(run), refined);
+  }
+}
+
+TEST(TimeRun, ARangeFarBeyondTheSteadyStateEndsInAFewSteps) {
+  // Once the field is steady, or has decayed to rounding, the steps grow by a quarter a cycle. At
+  // steps of 1e103 the error estimate overflowed: each step was retried ten times smaller, and the
+  // run crept on for ever, or fell below the halt threshold.
+  const struct {
+    std::string text;
+    double middle;
+    int most_steps;
+  } cases[] = {
+      {R"(variables u(threshold = 0.01) definitions zero = 0 middle = val(u, 0.5, 0.5)
+          equations u: del2(u) + 1 = dt(u))",
+       0.0736713, 200},
+      // A first step shortened to land on an early plot time is the one that the halt threshold
+      // is a share of: a share of 1e-4 of the range halted the run before its first step.
+      {kHeat + " time 0 to 1e299 plots for t = 0.01 summary report(u)", 0, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TimeProblem run{c.text, 1e299};
+    run.hold(1, "ZERO", true);
+    run.run();
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.job.failed());
+    EXPECT_NEAR(run.problem.current_time() / 1e299, 1, 1e-9);
+    EXPECT_NEAR(run.report("MIDDLE"), c.middle, 2e-3);
+    EXPECT_LE(run.problem.cycle, c.most_steps);
+  }
+}
+
+TEST(StepControl, AFieldDecayedToNoiseIsMeasuredAgainstTheSizeItHad) {
+  // Four levels of a field that the solves leave at a few 1e-15 from step to step. While its range
+  // was just above the measure's least one, that noise read as a time error of a tenth of it.
+  const struct {
+    double mean;
+    bool grows;
+  } cases[] = {{3e-15, true}, {3e-13, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mean);
+    TimeProblem decayed{kHeat, 1};
+    decayed.start();
+    timsolve::TimeRun run{decayed.problem, decayed};
+    run.size_time();
+    for (int level = Level::current; level <= Level::oldest; ++level) {
+      DVector& values = run.level(level).values[1];
+      for (int k = 1; k <= values.size(); ++k) values[k] = 3e-15 * std::sin(1.7 * k + level);
+    }
+    decayed.problem.time_levels = {0, 1, 2, 3};
+    decayed.problem.dt = 1;
+    Variable& u = decayed.problem.variables[1];
+    u.mean = c.mean;
+    u.scale = 1e-14;
+    u.known_scale = 1;
+    const double allowed = run.check_dt();
+    EXPECT_EQ(allowed > 1.25, c.grows) << allowed;
   }
 }
 
