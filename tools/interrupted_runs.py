@@ -435,8 +435,8 @@ def fill_disk(folder):
 
 def unwritable_window_settings(options, answers, workroot):
     """The window program with its settings folder read-only, and on a full disk: the run answers
-    as ever (or fails with status 1 and a message), says which settings file it could not write,
-    and leaves the old settings whole beside no draft. The faults found."""
+    as ever (or fails with status 1 and a message), says once which settings file it could not
+    write and why, and leaves the old settings whole beside no draft. The faults found."""
     faults = []
     for case in ("read-only", "full"):
         home = workroot / f"window_{case}_home"
@@ -460,6 +460,13 @@ def unwritable_window_settings(options, answers, workroot):
                                                  answers["writer"])) else []
             if f"Create failed: {sandbox.settings}" not in sandbox.terminal:
                 found.append("the window program does not say that its settings are not written")
+            told = sandbox.terminal.count("Create failed")
+            if told > 1:
+                found.append(f"the unwritten settings are reported {told} times, not once")
+            why = ("No space left on device" if case == "full" else
+                   "Read-only file system" if mounted else "Permission denied")
+            if told and why not in sandbox.terminal:
+                found.append(f"the report does not say why ({why})")
             if sandbox.settings.read_text() != WINDOW_SETTINGS:
                 found.append("the old settings are not kept")
             found += [f"draft {name} is left" for name in drafts_left(sandbox)]
