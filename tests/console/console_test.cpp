@@ -404,6 +404,7 @@ TEST_F(Console, PipedAnswersWaitForTheirQuestion) {
     EXPECT_EQ(occurrences(shown, "--DONE--"), 0);
     const std::string log = folder.read("main_output/main_log.txt");
     EXPECT_EQ(occurrences(log, "User Interrupt"), answered) << log;
+    EXPECT_EQ(occurrences(log, "Stopped by the user at: Go on?\n"), answered) << log;
     EXPECT_EQ(occurrences(log, "***** Go on?\n"), !answered) << log;
     EXPECT_EQ(occurrences(log, "taken for a fault"), 0) << log;
   }
