@@ -81,8 +81,6 @@ class PDEThread final : public JobState, private BThread {
   /// Tells the user that the run was halted, and ends it.
   Command stopped_by_user();
   Command abandon_run();
-  /// For a user's stop inside a step: says which step it ended, when the log would not tell.
-  void log_interrupted_step();
   void offer_to_end_batch(const char* separator);
 
   std::unique_ptr<Pipeline> pipeline_;

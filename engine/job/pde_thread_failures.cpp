@@ -47,11 +47,8 @@ Command PDEThread::handle(const RTException& error) {
       return editable && !unattended() ? Command::idle : Command::close;
     }
     case stop_close: return Command::close;
-    case stop_now: log_interrupted_step(); return stopped_by_user();
-    case stop_quit:
-      log_interrupted_step();
-      mark_failed();
-      return abandon_run();
+    case stop_now: return stopped_by_user();
+    case stop_quit: mark_failed(); return abandon_run();
     case sys_err:
       cprint("Catch System Error %d\n", error.sys_errno);
       return fail(files.name, error.message, error.trace, ++system_errors_ == 1);
@@ -83,11 +80,6 @@ Command PDEThread::fail(const std::string& caption, const std::string& message,
 Command PDEThread::stopped_by_user() {
   front_end().warningdlg("Interrupt", "Program Stopped by User!");
   return abandon_run();
-}
-
-void PDEThread::log_interrupted_step() {
-  // The counterpart of the line that ends a mesh step which completes.
-  if (command_ == Command::mesh) log.log_report("Mesh Generation Interrupted\n");
 }
 
 Command PDEThread::abandon_run() {
