@@ -510,7 +510,9 @@ def killed_drawing_conversion(options, workroot):
                                    env=sandbox.environment(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         end = time.monotonic() + options.time_limit
-        while time.monotonic() < end and not list(sandbox.folder.glob(f"{script}.part*")):
+        # A program that ends before it begins the script is not waited for to the limit.
+        while (time.monotonic() < end and process.poll() is None
+               and not list(sandbox.folder.glob(f"{script}.part*"))):
             time.sleep(0.1)
         left = [path.name for path in sandbox.folder.glob(f"{script}.part*")]
         process.send_signal(signal.SIGKILL)
