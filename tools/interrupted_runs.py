@@ -21,8 +21,10 @@ window kills the window program (quorvex-gui beside the program given, on a virt
        program keeps (editor font and colours, window place, recent files), then checks that the
        settings file is whole and that the next window run reads it, answers right and leaves no
        draft; then cuts that settings file at chosen lengths for the window program to read;
-       then puts it on a read-only and on a full file system, where the window program must
-       still answer right, say that it could not write the settings, and keep the old ones;
+       then kills it while it converts a drawing, at the question it asks meanwhile, where the
+       next conversion must remove the draft of the script and write it whole; then puts the
+       settings on a read-only and on a full file system, where the window program must still
+       answer right, say that it could not write the settings, and keep the old ones;
 disk   runs the writing script on a full file system (small tmpfs mounts, and file size limits),
        in a read-only one (a tmpfs remounted read-only), in a folder without write permission and
        over files protected from writing (as nobody when this is root); it skips what this
@@ -435,8 +437,8 @@ def fill_disk(folder):
 
 def unwritable_window_settings(options, answers, workroot):
     """The window program with its settings folder read-only, and on a full disk: the run answers
-    as ever (or fails with status 1 and a message), says which settings file it could not write,
-    and leaves the old settings whole beside no draft. The faults found."""
+    as ever (or fails with status 1 and a message), says once which settings file it could not
+    write and why, and leaves the old settings whole beside no draft. The faults found."""
     faults = []
     for case in ("read-only", "full"):
         home = workroot / f"window_{case}_home"
@@ -460,6 +462,13 @@ def unwritable_window_settings(options, answers, workroot):
                                                  answers["writer"])) else []
             if f"Create failed: {sandbox.settings}" not in sandbox.terminal:
                 found.append("the window program does not say that its settings are not written")
+            told = sandbox.terminal.count("Create failed")
+            if told > 1:
+                found.append(f"the unwritten settings are reported {told} times, not once")
+            why = ("No space left on device" if case == "full" else
+                   "Read-only file system" if mounted else "Permission denied")
+            if told and why not in sandbox.terminal:
+                found.append(f"the report does not say why ({why})")
             if sandbox.settings.read_text() != WINDOW_SETTINGS:
                 found.append("the old settings are not kept")
             found += [f"draft {name} is left" for name in drafts_left(sandbox)]
@@ -472,6 +481,58 @@ def unwritable_window_settings(options, answers, workroot):
                 unmount(home)
             elif case == "read-only":
                 sandbox.settings.parent.chmod(0o755)
+    return faults
+
+
+DRAWING = Path(__file__).resolve().parent.parent / "tests/engine/exchange/data/plate.dxf"
+
+
+def killed_drawing_conversion(options, workroot):
+    """The window program, with its window (-Q, -X), converts a drawing to a script and waits for
+    its user to answer a question meanwhile; killed there, it leaves the script's draft. The next
+    conversion must remove the draft and write the script whole. The faults found."""
+    gui = str(Path(options.program).with_name("quorvex-gui"))
+    reference = WindowSandbox(workroot / "drawing_reference", options.program, options.time_limit)
+    shutil.copy(DRAWING, reference.folder)
+    subprocess.run([gui, "-S", DRAWING.name], cwd=reference.folder, env=reference.environment(),
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=options.time_limit)
+    script = DRAWING.with_suffix(".pde").name
+    converted = (reference.folder / script).read_text() if (reference.folder / script).exists() \
+        else None
+    if converted is None:
+        print("FAIL the window program does not convert the drawing", flush=True)
+        return ["the window program does not convert the drawing"]
+    faults = []
+    for switch in ("-Q", "-X"):
+        sandbox = WindowSandbox(workroot / f"drawing{switch}", options.program, options.time_limit)
+        shutil.copy(DRAWING, sandbox.folder)
+        process = subprocess.Popen([gui, switch, DRAWING.name], cwd=sandbox.folder,
+                                   env=sandbox.environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + options.time_limit
+        # A program that ends before it begins the script is not waited for to the limit.
+        while (time.monotonic() < end and process.poll() is None
+               and not list(sandbox.folder.glob(f"{script}.part*"))):
+            time.sleep(0.1)
+        left = [path.name for path in sandbox.folder.glob(f"{script}.part*")]
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        status = subprocess.run([gui, "-S", DRAWING.name], cwd=sandbox.folder,
+                                env=sandbox.environment(), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=options.time_limit).returncode
+        found = [] if status == 0 else [f"the next conversion ends with status {status}"]
+        found += [f"draft {path.name} is left after the next conversion"
+                  for path in sandbox.folder.glob(f"{script}.part*")]
+        written = (sandbox.folder / script).read_text() if (sandbox.folder / script).exists() \
+            else ""
+        if written != converted:
+            found.append("the next conversion does not write the script whole")
+        print(f"{'FAIL' if found else 'ok  '} drawing conversion under {switch} killed with its "
+              f"script begun, leaving {' '.join(left) or 'no draft'}", *("\n  " + f for f in found),
+              flush=True)
+        faults += [f"drawing conversion killed under {switch}: {f}" for f in found]
+        if not found and not options.keep:
+            shutil.rmtree(sandbox.folder)
     return faults
 
 
@@ -544,6 +605,7 @@ def window_trials(options, answers, workroot):
             faults += [f"window settings cut to {length}: {f}" for f in found]
             if not found and not options.keep:
                 shutil.rmtree(folder)
+        faults += killed_drawing_conversion(options, workroot)
         return faults + unwritable_window_settings(options, answers, workroot), True
     finally:
         server.terminate()

@@ -19,7 +19,9 @@ quorvex-batch, on a virtual display: the settings with every chapter it reads, a
 in its editor and run, a drawing and a surface that it converts to scripts (the surface's then
 runs), and a table read into a text page), viewer (plot files opened in the window program's viewer on a display of
 its own: each waits until the program has drawn the file and gone idle, steps through a few frames,
-and is then closed from its menu; a program that never goes idle, or does not close, hangs).
+and is then closed from its menu; a program that never goes idle, or does not close, hangs),
+unattended (the same plot files opened by quorvex-gui -S on one display that all its runs share:
+the program ends by itself once it has read the file, with status 0 when it could show a frame).
 """
 import argparse
 import os
@@ -251,7 +253,7 @@ def cases(kind: str):
         yield Case(kind, data, "block.obj", "block.obj", extra={"block.obj": BLOCK_OBJ},
                    program="quorvex-gui")
         yield Case(kind, EXAMPLES / "language", "tables.tbl", "tables.tbl", program="quorvex-gui")
-    elif kind in ("plot", "viewer"):
+    elif kind in ("plot", "viewer", "unattended"):
         for folder, script in PLOT_SEEDS:
             stem = script[:-4]
             target = f"{stem}_output/{stem}.pg7"
@@ -259,7 +261,8 @@ def cases(kind: str):
                 yield Case(kind, EXAMPLES / folder, None, target, before=[script], reader="plot")
             else:
                 yield Case(kind, EXAMPLES / folder, target, target, before=[script],
-                           program="quorvex-gui", switches=["-NI"])
+                           program="quorvex-gui",
+                           switches=["-NI"] + (["-S"] if kind == "unattended" else []))
     elif kind == "settings":
         yield Case(kind, EXAMPLES / "steady", "poisson_square.pde", "quorvex7.ini",
                    home_target=True)
@@ -305,10 +308,7 @@ def run(binary, folder: Path, home: Path, case, script, timeout: float, threads:
                                    stdin=subprocess.DEVNULL)
             except subprocess.TimeoutExpired as e:
                 return "hang", out + (e.stdout or b"")
-        out += p.stdout
-        log = home / "Quorvex7user" / "Quorvex7_debug.txt"
-        if log.exists():
-            out += b"\n--- debug log ---\n" + log.read_bytes()[-20000:]
+        out += p.stdout + debug_logs(home, folder)
         if p.returncode < 0 or CAUGHT.search(out):
             return "crash", out
         if p.returncode != 0:
@@ -360,9 +360,11 @@ def run_shown(args, folder, env, timeout):
 def debug_logs(home: Path, folder: Path):
     """The tails of the program's own log and of the viewer's, where reports may land."""
     out = b""
-    for log in [home / "Quorvex7user" / "Quorvex7_debug.txt", *folder.rglob("*_view_debug.txt")]:
+    program_log = home / "Quorvex7user" / "Quorvex7_debug.txt"
+    for log in [program_log, *folder.rglob("*_view_debug.txt")]:
         if log.exists():
-            out += f"\n--- {log.name} ---\n".encode() + log.read_bytes()[-20000:]
+            title = "debug log" if log == program_log else log.name
+            out += f"\n--- {title} ---\n".encode() + log.read_bytes()[-20000:]
     return out
 
 
@@ -543,8 +545,8 @@ def main():
     parser.add_argument("--kinds", nargs="+",
                         default=["script", "table", "transfer", "settings", "dxf", "plot", "obj",
                                  "objopen"],
-                        help="window and viewer are left out unless named: they need the window "
-                             "program, Xvfb and xdotool")
+                        help="window, viewer and unattended are left out unless named: they "
+                             "need the window program, Xvfb and xdotool")
     parser.add_argument("--count", type=int, default=50, help="mutants for each seed file")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=20.0)
@@ -565,16 +567,19 @@ def main():
 
     # The window program's kinds are driven through a virtual display and xdotool; without them
     # they are left out, said so, rather than counted as results.
-    for kind in ("window", "viewer"):
+    for kind in ("window", "viewer", "unattended"):
         if kind in args.kinds and not (shutil.which("Xvfb") and shutil.which("xdotool")):
             print(f"skip {kind}: Xvfb or xdotool is not installed", flush=True)
             args.kinds.remove(kind)
     server, args.display = None, None
-    if "window" in args.kinds:
+    shared = [kind for kind in ("window", "unattended") if kind in args.kinds]
+    if shared:
         server, args.display = start_display(*DISPLAY_OPTIONS)
         if server is None:
-            print("skip window: no virtual display (Xvfb) could be started", flush=True)
-            args.kinds.remove("window")
+            print(f"skip {' '.join(shared)}: no virtual display (Xvfb) could be started",
+                  flush=True)
+            for kind in shared:
+                args.kinds.remove(kind)
 
     prepared, jobs, counts = [], [], {}
     for kind in args.kinds:

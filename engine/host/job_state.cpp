@@ -111,7 +111,7 @@ void JobState::pause_quit(const std::string& message, bool may_continue) {
         if (locked) job.plot_lock.unlock("pause_quit");
       }
     } waiting{*this};
-    return front_end().continuedlg(files.name, message);
+    return ask_to_continue(message);
   }
   // The job logs an error's message where it catches it.
   if (!may_continue) throw RTException(message, stop_exec);
@@ -120,7 +120,7 @@ void JobState::pause_quit(const std::string& message, bool may_continue) {
 
 void JobState::report_unwritten(const std::string& message) {
   mark_failed();
-  if (!unattended()) return front_end().continuedlg(files.name, message);
+  if (!unattended()) return ask_to_continue(message);
   log.log_report(message.ends_with('\n') ? message : message + "\n");
   view.show_warning(files.name,
                     message.ends_with('\n') ? message.substr(0, message.size() - 1) : message);
@@ -134,6 +134,20 @@ bool JobState::first_warning(const std::string& text) {
 void JobState::forget_warnings() {
   Locker lock{warnings_lock_, "forget_warnings"};
   warnings_given_.clear();
+}
+
+void JobState::ask_to_continue(const std::string& message) {
+  try {
+    front_end().continuedlg(files.name, message);
+  } catch (const RTException& stop) {
+    // The question is gone from the screen: the log keeps where the user ended the run.
+    const std::size_t first = message.find_first_not_of('\n');
+    if (stop.category == stop_quit && first != std::string::npos) {
+      const std::string shown = message.substr(first);
+      log.log_report("Stopped by the user at: " + (shown.ends_with('\n') ? shown : shown + "\n"));
+    }
+    throw;
+  }
 }
 
 void JobState::debug_print(const char* format, ...) const {

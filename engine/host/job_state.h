@@ -107,6 +107,9 @@ class JobState {
   std::FILE* debug_file_ = nullptr;
 
  private:
+  /// The question of `pause_quit`; when the user abandons the run, its log says at which one.
+  void ask_to_continue(const std::string& message);
+
   long long start_ms_;
   long long next_poll_ms_ = 0;
   std::atomic<int> shown_seconds_ = 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -134,6 +136,8 @@ bool quotable(const std::string& text) { return text.find('"') == std::string::n
 std::mutex settings_mutex;
 Settings settings;
 std::string settings_path;
+/// A settings file that cannot be written is reported once, not at every later write of the run.
+bool unwritable_told = false;
 
 void log_problem(const std::string& text) {
   cprint("%s", text.c_str());
@@ -237,9 +241,15 @@ void config::write_config() {
   std::FILE* file = open_output(written_as, "w");
   bool whole = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file) whole = std::fclose(file) == 0 && whole;
-  if (finish_writing(written_as, path, whole)) return;
+  if (finish_writing(written_as, path, whole)) {
+    unwritable_told = false;
+    return;
+  }
+  const int error = errno;
+  if (std::exchange(unwritable_told, true)) return;
   lock.unlock();
-  front_end().warningdlg("", "Create failed: " + path + "\n");
+  const std::string reason = error ? std::string(" (") + std::strerror(error) + ")" : "";
+  front_end().warningdlg("", "Create failed: " + path + reason + "\n");
 }
 
 bool config::first_notice(bool Settings::*shown) {

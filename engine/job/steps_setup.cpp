@@ -115,7 +115,14 @@ Command JobSteps::do_gridgen() {
   const std::string saved_name = job_.files.output_path("_initialmesh.xfr");
   if (!may_load || !job_.files.locate_file(saved_name, saved_mesh)) saved_mesh.clear();
   problem_.mesh_imported = false;
-  pipeline_.build_mesh(problem_, saved_mesh);
+  try {
+    pipeline_.build_mesh(problem_, saved_mesh);
+  } catch (const RTException& stop) {
+    // The user ended the run while the mesher worked: the log would not say that no mesh was made.
+    if (stop.category == stop_now || stop.category == stop_quit)
+      problem_.log_report("Mesh Generation Interrupted\n");
+    throw;
+  }
   problem_.log_report(problem_.mesh_imported ? "Mesh Import Complete\n"
                                              : "Mesh Generation Complete\n");
 

@@ -459,8 +459,22 @@ TEST_F(Console, PipedAnswersWaitForTheirQuestion) {
     EXPECT_EQ(occurrences(shown, "--DONE--"), 0);
     const std::string log = folder.read("main_output/main_log.txt");
     EXPECT_EQ(occurrences(log, "User Interrupt"), answered) << log;
+    EXPECT_EQ(occurrences(log, "Stopped by the user at: Go on?\n"), answered) << log;
     EXPECT_EQ(occurrences(log, "***** Go on?\n"), !answered) << log;
     EXPECT_EQ(occurrences(log, "taken for a fault"), 0) << log;
+  }
+}
+
+TEST_F(Console, AnAnswerNoInTheMeshStepSaysWhetherTheMeshWasMade) {
+  // (where the question comes, whether the mesh was made by then)
+  for (const auto& [step, made] : {std::pair{"mesh", false}, {"mesh_dump", true}}) {
+    script.at = {{step, [](PDEData& p) { p.job.pause_quit("Go on?", true); }}};
+    EXPECT_EQ(scripted("n\n"), 1);
+    const std::string log = folder.read("main_output/main_log.txt");
+    EXPECT_EQ(occurrences(log, "Stopped by the user at: Go on?\n"), 1) << step << log;
+    EXPECT_EQ(occurrences(log, "Mesh Generation Complete\n"), made) << step << log;
+    EXPECT_EQ(occurrences(log, "Mesh Generation Interrupted\n"), !made) << step << log;
+    EXPECT_EQ(occurrences(log, "User Interrupt"), 1) << step << log;
   }
 }
 

@@ -26,7 +26,7 @@ from window.jobs import (exit_while_paused, finish_items, finish_newton, status_
                          stop_and_pause)
 from window.plots import close_while_rotating, plots_on_screen
 from window.viewer import movie_stop_key, plot_file_viewer, stop_movie
-from window.mesher import turn_while_meshing
+from window.mesher import edit_at_mesher_pause, turn_while_meshing
 
 
 SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, unwritable_folder,
@@ -34,7 +34,7 @@ SCENARIOS = (edit_and_run, stop_and_pause, parse_error_in_include, batch_list, u
              two_questions, preferences_restart, file_drops, close_while_rotating, help_page,
              plot_file_viewer, plots_on_screen, movie_stop_key, editor_font_and_colours,
              finish_items, exit_while_paused, stop_movie, turn_while_meshing,
-             exit_in_file_questions, finish_newton, unattended_opens)
+             edit_at_mesher_pause, exit_in_file_questions, finish_newton, unattended_opens)
 
 
 def stray_programs():

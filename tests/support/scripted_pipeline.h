@@ -51,7 +51,9 @@ class ScriptedPipeline : public Pipeline {
   void show_group(PDEData&, const NVector&, bool) override {}
   void export_group(PDEData&, const NVector&) override {}
   void close_exports() override { ++script_.closings; }
-  void mesh_dump(PDEData&) override {}
+  void mesh_dump(PDEData& p) override {
+    if (script_.at.contains("mesh_dump")) script_.at["mesh_dump"](p);
+  }
   void restart_dump(PDEData& p) override { step("restart", p); }
 
  private:

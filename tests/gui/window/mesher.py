@@ -1,8 +1,8 @@
-"""The mesher at work: its picture of the volume front while it waits."""
+"""The mesher at work: its picture of the volume front while it waits, and Edit in its pauses."""
 import subprocess
 import time
-from window.harness import (BATCH, check, command, deadline, results, scaled, Session, sleep,
-                            wait_window, xdo)
+from window.harness import (BATCH, check, command, deadline, results, scaled, SCRIPT, Session,
+                            sleep, wait_file, wait_window, xdo)
 from window.screen import screen, shot
 
 
@@ -26,11 +26,12 @@ END
 """
 
 
-def press_first_button(env, box):
-    """Boxes of a waiting job do not always take the keys here; the pointer reaches them."""
+def press_button(env, box, across=0.25):
+    """Boxes of a waiting job do not always take the keys here; the pointer reaches them. Of the
+    two buttons the first lies a quarter of the way across, the second three quarters."""
     geometry = xdo(env, "getwindowgeometry", "--shell", box)
     at = dict(line.split("=") for line in geometry.splitlines())
-    x, y = int(at["X"]) + int(at["WIDTH"]) // 4, int(at["Y"]) + int(at["HEIGHT"]) - 28
+    x, y = int(at["X"]) + int(int(at["WIDTH"]) * across), int(at["Y"]) + int(at["HEIGHT"]) - 28
     xdo(env, "mousemove", str(x), str(y), "click", "1")
     sleep(0.7)
 
@@ -71,7 +72,7 @@ def turn_while_meshing(env, work):
         check(pane() != drawn, "the front is drawn again from the new side")
         # Going on while the controls are up: the job takes the picture back and meets its next
         # pause, whose picture turns in turn.
-        press_first_button(env, box)
+        press_button(env, box)
         again = wait_window(env, "^cube$", 60)
         check(again is not None, "the job goes on while the rotation controls are up")
         if again:
@@ -80,11 +81,39 @@ def turn_while_meshing(env, work):
             sleep(1.5)
             shot(env, "front-turned-again")
             check(pane() != drawn, "the next picture turns with the same controls")
-            press_first_button(env, again)
+            press_button(env, again)
     end = deadline(120)
     while time.time() < end and not results(folder):
         more = wait_window(env, "^cube$", 1)
         if more:
-            press_first_button(env, more)
+            press_button(env, more)
     check(results(folder) == expected, "the run that was turned writes what the console does")
     session.exit("turn while meshing")
+
+
+def edit_at_mesher_pause(env, work):
+    """Edit in a pause of the mesher ends the run, and its log says that the mesh was not made,
+    and at which question the user stopped it."""
+    # (what, script, keys, the log line of the question or None, when it has no words)
+    cases = (("the volume front's pause", PAUSING_CUBE, "ctrl+r", None),
+             ("the domain review of a square", SCRIPT.read_text(), "ctrl+d",
+              "Stopped by the user at: Region 1"))
+    for number, (what, script, keys, question) in enumerate(cases):
+        folder = work / f"edit{number}"
+        folder.mkdir()
+        (folder / "stopped.pde").write_text(script)
+        session = Session(env, work, "-NI", str(folder / "stopped.pde"))
+        session.key(keys)
+        box = wait_window(env, "^stopped$", 60)
+        check(box is not None, f"{what}: the mesher waits for its user")
+        if box:
+            press_button(env, box, 0.75)
+            log = folder / "stopped_output" / "stopped_log.txt"
+            check(wait_file(log, 20, "User Interrupt"), f"{what}: Edit ends the run")
+            text = log.read_text(errors="replace") if log.exists() else ""
+            check("Mesh Generation Interrupted" in text and "Mesh Generation Complete" not in text,
+                  f"{what}: the log says that the mesh was not made")
+            if question:
+                check(question in text, f"{what}: the log says where the user stopped")
+            check(not results(folder), f"{what}: nothing is solved")
+        session.exit(f"edit at {what}")
