@@ -148,12 +148,14 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
                             int first, int last) {
     const std::ptrdiff_t lanes = x.lanes;
     bool out_of_range = false;
-    on_fused_vectors([&] {
-      dispatch_lanes(x.lanes, [&]<int N>() {
+    // Each count is a kernel of its own, compiled apart: taken together, some of them came out
+    // far slower than the others.
+    dispatch_lanes(x.lanes, [&]<int N>() {
+      on_fused_vectors([&] {
         for (int i = first; i <= last; ++i)
           lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
+        out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
       });
-      out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
     });
     // A lane's sum turns NaN at an infinite term and beyond the range of a double, where the
     // extended sums of the lone product keep what they can. Checked in a pass of its own: a test
