@@ -769,6 +769,34 @@ TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreB
   EXPECT_EQ(y[1], 0);
 }
 
+TEST(PackedMatrix, TwoLanesGiveEachLaneTheBitsOfItsProductAlone) {
+  // Two lanes share vectors between neighbouring rows of as many entries. The grid's rows have
+  // three to five entries, so that some neighbours match and some do not, and their count is odd.
+  PackedMatrix packed;
+  packed.pack(grid_laplacian(5));
+  std::vector<DVector> xs(2, DVector(packed.rows));
+  for (DVector& x : xs) x.random_fill(-1, 1);
+  std::vector<LaneBlock> alone(2);
+  for (int l = 0; l < 2; ++l) {
+    LaneBlock x;
+    const DVector* one[] = {&xs[l]};
+    x.gather(one);
+    packed.mv(alone[l], x);
+  }
+  for (int level : {2, 0}) {
+    FusedVectorLimit limit(level);
+    LaneBlock x, y;
+    const DVector* both[] = {&xs[0], &xs[1]};
+    x.gather(both);
+    packed.mv(y, x);
+    for (int i = 1; i <= packed.rows; ++i)
+      for (int l = 0; l < 2; ++l)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(y.row(i)[l]),
+                  std::bit_cast<std::uint64_t>(alone[l].row(i)[0]))
+            << "row " << i << ", lane " << l << ", level " << level;
+  }
+}
+
 TEST(PackedMatrix, LanesBeyondTheRangeOfADoubleGiveWhatTheLoneProductGives) {
   // Each x takes row 1 beyond the range of a double on its way to a finite sum, or meets an
   // infinite or NaN term; row 3 holds an infinite entry. The last x is ordinary beside them.
