@@ -769,31 +769,29 @@ TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreB
   EXPECT_EQ(y[1], 0);
 }
 
-TEST(PackedMatrix, TwoLanesGiveEachLaneTheBitsOfItsProductAlone) {
-  // Two lanes share vectors between neighbouring rows of as many entries. The grid's rows have
-  // three to five entries, so that some neighbours match and some do not, and their count is odd.
+TEST(PackedMatrix, OneOrTwoLanesGiveTheBitsOfThePlainKernel) {
+  // One or two lanes share vectors between neighbouring rows of as many entries. The grid's rows
+  // have three to five entries, so that some neighbours match and some do not, and their count
+  // leaves a row over. No two rows hold the same values.
   PackedMatrix packed;
-  packed.pack(grid_laplacian(5));
+  packed.pack(grid_laplacian(9));
+  for (int k = 1; k <= packed.values.len; ++k) packed.values[k] *= 1 + 1e-3 * k;
   std::vector<DVector> xs(2, DVector(packed.rows));
   for (DVector& x : xs) x.random_fill(-1, 1);
-  std::vector<LaneBlock> alone(2);
-  for (int l = 0; l < 2; ++l) {
-    LaneBlock x;
-    const DVector* one[] = {&xs[l]};
-    x.gather(one);
-    packed.mv(alone[l], x);
-  }
-  for (int level : {2, 0}) {
+  const auto product = [&](std::vector<const DVector*> lanes, int level) {
     FusedVectorLimit limit(level);
     LaneBlock x, y;
-    const DVector* both[] = {&xs[0], &xs[1]};
-    x.gather(both);
+    x.gather(lanes);
     packed.mv(y, x);
-    for (int i = 1; i <= packed.rows; ++i)
-      for (int l = 0; l < 2; ++l)
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(y.row(i)[l]),
-                  std::bit_cast<std::uint64_t>(alone[l].row(i)[0]))
-            << "row " << i << ", lane " << l << ", level " << level;
+    return y;
+  };
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const LaneBlock plain[] = {product({&xs[0]}, 0), product({&xs[1]}, 0)};
+  const LaneBlock one = product({&xs[0]}, 2), two = product({&xs[0], &xs[1]}, 2);
+  for (int i = 1; i <= packed.rows; ++i) {
+    EXPECT_EQ(bits(one.row(i)[0]), bits(plain[0].row(i)[0])) << "row " << i << ", one lane";
+    for (int l = 0; l < 2; ++l)
+      EXPECT_EQ(bits(two.row(i)[l]), bits(plain[l].row(i)[0])) << "row " << i << ", lane " << l;
   }
 }
 
