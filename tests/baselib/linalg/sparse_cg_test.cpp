@@ -769,29 +769,36 @@ TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreB
   EXPECT_EQ(y[1], 0);
 }
 
-TEST(PackedMatrix, OneOrTwoLanesGiveTheBitsOfThePlainKernel) {
-  // One or two lanes share vectors between neighbouring rows of as many entries. The grid's rows
-  // have three to five entries, so that some neighbours match and some do not, and their count
-  // leaves a row over. No two rows hold the same values.
+TEST(PackedMatrix, EveryLaneCountGivesTheBitsOfThePlainKernel) {
+  // Each count has a kernel of its own for each instruction set, and one or two lanes share
+  // vectors between neighbouring rows of as many entries: every lane must come out as the plain
+  // kernel gives it alone. The grid's rows have three to five entries, so that some neighbours
+  // match and some do not, and their count leaves a row over. No two rows hold the same values.
   PackedMatrix packed;
   packed.pack(grid_laplacian(9));
   for (int k = 1; k <= packed.values.len; ++k) packed.values[k] *= 1 + 1e-3 * k;
-  std::vector<DVector> xs(2, DVector(packed.rows));
+  std::vector<DVector> xs(LaneBlock::kMaxLanes, DVector(packed.rows));
   for (DVector& x : xs) x.random_fill(-1, 1);
-  const auto product = [&](std::vector<const DVector*> lanes, int level) {
+  const auto product = [&](int first, int count, int level) {
     FusedVectorLimit limit(level);
+    std::vector<const DVector*> lanes;
+    for (int l = first; l < first + count; ++l) lanes.push_back(&xs[l]);
     LaneBlock x, y;
     x.gather(lanes);
     packed.mv(y, x);
     return y;
   };
   const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-  const LaneBlock plain[] = {product({&xs[0]}, 0), product({&xs[1]}, 0)};
-  const LaneBlock one = product({&xs[0]}, 2), two = product({&xs[0], &xs[1]}, 2);
-  for (int i = 1; i <= packed.rows; ++i) {
-    EXPECT_EQ(bits(one.row(i)[0]), bits(plain[0].row(i)[0])) << "row " << i << ", one lane";
-    for (int l = 0; l < 2; ++l)
-      EXPECT_EQ(bits(two.row(i)[l]), bits(plain[l].row(i)[0])) << "row " << i << ", lane " << l;
+  std::vector<LaneBlock> alone;
+  for (int l = 0; l < LaneBlock::kMaxLanes; ++l) alone.push_back(product(l, 1, 0));
+  for (int level : {fused_vector_level(), 0}) {
+    for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+      const LaneBlock y = product(0, count, level);
+      for (int i = 1; i <= packed.rows; ++i)
+        for (int l = 0; l < count; ++l)
+          EXPECT_EQ(bits(y.row(i)[l]), bits(alone[l].row(i)[0]))
+              << "level " << level << ", " << count << " lanes, row " << i << ", lane " << l;
+    }
   }
 }
 
