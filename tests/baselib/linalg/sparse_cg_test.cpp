@@ -773,9 +773,14 @@ TEST(PackedMatrix, EveryLaneCountGivesTheBitsOfThePlainKernel) {
   // Each count has a kernel of its own for each instruction set, and one or two lanes share
   // vectors between neighbouring rows of as many entries: every lane must come out as the plain
   // kernel gives it alone. The grid's rows have three to five entries, so that some neighbours
-  // match and some do not, and their count leaves a row over. No two rows hold the same values.
+  // match and some do not, and their count leaves a row over; rows 13 to 16, which would share
+  // vectors, and row 20, which would not, are empty. No two rows hold the same values.
+  SparseMatrix a = grid_laplacian(15);
+  for (int i : {13, 14, 15, 16, 20})
+    for (int j = std::max(i - 15, 1); j <= std::min(i + 15, a.cols); ++j) a.set(i, j, 0);
   PackedMatrix packed;
-  packed.pack(grid_laplacian(9));
+  packed.pack(a);
+  ASSERT_EQ(packed.starts[13], packed.starts[17]);
   for (int k = 1; k <= packed.values.len; ++k) packed.values[k] *= 1 + 1e-3 * k;
   std::vector<DVector> xs(LaneBlock::kMaxLanes, DVector(packed.rows));
   for (DVector& x : xs) x.random_fill(-1, 1);
