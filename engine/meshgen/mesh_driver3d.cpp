@@ -335,6 +335,31 @@ std::function<double(int, int, const DPoint3&)> thin_layer_bound(const DomainSpe
   };
 }
 
+/// The largest thickness of each layer over each patch where it has cells and is a film there:
+/// thicker than `tz` somewhere and nowhere thicker than half the largest cell, at its samples.
+std::function<double(int, int)> film_thickness(const DomainSpec& plan, ExtrusionTables& tables,
+                                               double tz) {
+  const double length = plan.size();
+  std::map<std::pair<int, int>, double> most;  // by (layer, patch)
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for_each_sample(plan, [&](const PlanSample& at) {
+      if (!tables.compartment(layer, at.patch)) return;
+      const double t =
+          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
+      if (!std::isfinite(t)) return;
+      const auto [found, fresh] = most.try_emplace({layer, at.patch}, t);
+      if (!fresh) found->second = std::max(found->second, t);
+    });
+  std::erase_if(most, [&](const auto& entry) {
+    return !(entry.second > tz && entry.second < plan.max_spacing / 2);
+  });
+  if (most.empty()) return {};
+  return [most = std::move(most)](int layer, int patch) {
+    const auto found = most.find({layer, patch});
+    return found == most.end() ? 0.0 : found->second;
+  };
+}
+
 /// A periodic plan edge maps its walls onto those of its image only when every surface that
 /// bounds cells beside either edge meets the image edge where the map takes it. Judged at the
 /// edge's samples, with the tolerance by which the mesh's images are matched; a surface that
@@ -947,6 +972,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   // a plan of their own, the other surfaces keep theirs.
   view.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
+  view.film_thickness = film_thickness(plan, tables, tz);
   view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;
