@@ -7,7 +7,8 @@ triangles or quadrilaterals, spheres and ellipsoids, tori, several shells in one
 several, shells nested in a hollow (with or without an object that fills it), objects that share
 a face or touch along an edge, at a corner or with a corner on a face, thin slabs, and all of them scaled from 1e-6 to 1e6
 and moved off the origin. Groups name faces. A flat shell, which encloses nothing, must fail, and
-so must objects that overlap or share part of a face without sharing its triangles.
+so must objects that overlap or share part of a face without sharing its triangles; each must
+give its own reason, an open shell as open even where it passes through another.
 Each run is mesh only. Besides the checks of the extrusion sweep, every region's volume is compared
 with that of its shell, the area of every named face with that of its triangles, and the area of
 the mesh's bound with that of the triangles no two objects share.
@@ -24,6 +25,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from sweep_extrusions import common_arguments, judge, mesh_run, sweep, tet_volume, triangle_area
 
 PI = math.pi
+# The reasons that models which must fail give.
+HOLES, OVERLAP = "this will leave holes", "overlap at"
 
 
 def halves(c, cut):
@@ -292,21 +295,35 @@ def touching_model(g, s):
 
 
 def thin_model(g, s):
-    """A slab thin against its width, or a flat one of no thickness, which must fail."""
+    """A slab thin against its width, or a flat one of no thickness, which must fail as open."""
     t = float(f"{10 ** g.uniform(-3, -1):.2g}")
     flat = g.random() < 0.15
     n = [g.randint(1, 6), g.randint(1, 6), 1]
     s.box("slab", [0, 0, 0], [1, round(g.uniform(0.5, 1), 2), 0 if flat else t], n)
-    return flat
+    return HOLES if flat else None
 
 
 def overlap_model(g, s):
     """Objects that no mesh can fill as they are, which must fail: one inside another that has
-    no hollow for it, or with one of its shells inside, two that pass through each other, or two
-    that share part of a face but not its triangles."""
-    how = g.choice(["inside", "shell", "through", "offset"])
+    no hollow for it, or with one of its shells inside, or on four of its corners, two that pass
+    through each other, two that share part of a face but not its triangles, and one twice. An
+    open box that another passes through must fail as open."""
+    how = g.choice(["inside", "shell", "through", "offset", "corners", "twice", "open"])
     n = divisions(g, 3)
     s.box("first", [0, 0, 0], [1, 1, 1], n, ["outer"] * 6)
+    if how == "open":
+        # The top of the box left out.
+        s.faces = [f for f in s.faces if not all(s.points[k][2] == 1 for k in f[2])]
+        lo = [round(g.uniform(0.2, 0.8), 2) for _ in range(3)]
+        s.box("second", lo, [x + 1 for x in lo], divisions(g, 3), ["inner"] * 6)
+        return HOLES
+    if how == "corners":
+        a, b, c, d = (s.at(p) for p in ((0, 0, 0), (1, 1, 0), (1, 0, 1), (0, 1, 1)))
+        for corners in ((a, b, c), (a, d, b), (a, c, d), (b, d, c)):
+            s.face("second", "inner", corners)
+    elif how == "twice":
+        for obj, group, c, cut in list(s.faces):
+            s.face("second", "inner", c, False, cut)
     if how == "inside":
         s.sphere("second", [0.5, 0.5, 0.5], [round(g.uniform(0.1, 0.4), 2)] * 3, g.randint(0, 2),
                  "inner")
@@ -317,10 +334,10 @@ def overlap_model(g, s):
     elif how == "through":
         lo = [round(g.uniform(0.2, 0.8), 2) for _ in range(3)]
         s.box("second", lo, [x + 1 for x in lo], divisions(g, 3), ["inner"] * 6)
-    else:
+    elif how == "offset":
         y = round(g.uniform(0.1, 0.9), 2)
         s.box("second", [1, y, 0], [2, y + 1, 1], divisions(g, 3), ["inner"] * 6)
-    return True
+    return OVERLAP
 
 
 KINDS = {"box": box_model, "sphere": sphere_model, "torus": torus_model, "prism": prism_model,
@@ -338,6 +355,7 @@ def script(name, objects, groups, refine):
 
 
 def run(args, tag, s, scale, shift, quads, refine, must_fail):
+    """Meshes one model. `must_fail` is the reason that the run must give for failing, if any."""
     objects = list(dict.fromkeys(f[0] for f in s.faces))
     groups = list(dict.fromkeys(f[1] for f in s.faces))
     files = {f"{tag}.obj": s.text(scale, shift, quads),
@@ -346,7 +364,15 @@ def run(args, tag, s, scale, shift, quads, refine, must_fail):
     volumes, areas, bound = s.expected(scale, quads)
     assert must_fail or all(v > 0 for v in volumes.values()), f"{tag}: a shell turns inwards"
     if must_fail:
-        row["state"] = "failed as it must" if row["state"] == "FAILED" else "WRONG " + row["state"]
+        debug = Path(args.out) / tag / f"{tag}_output" / f"{tag}_debug.txt"
+        why = debug.read_text(errors="replace") if debug.exists() else ""
+        if row["state"] != "FAILED":
+            row["state"] = "WRONG " + row["state"]
+        elif must_fail in why:
+            row["state"] = "failed as it must"
+        else:
+            row["state"] = "WRONG reason"
+            row["note"] = f"not '{must_fail}'"
         return row
     judge(row, sum(volumes.values()))
     mesh = row.pop("mesh", None)
@@ -377,7 +403,7 @@ def main():
     for kind, make in KINDS.items():
         for n in range(args.count):
             s = Shapes()
-            must_fail = bool(make(g, s))
+            must_fail = make(g, s)
             scale = 10.0 ** g.choice([0, 0, 0, -6, -3, 3, 6])
             shift = [scale * round(g.uniform(-10, 10), 1) for _ in range(3)]
             quads, refine = g.random() < 0.5, g.random() < 0.8

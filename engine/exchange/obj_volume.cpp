@@ -91,6 +91,10 @@ std::pair<int, int> side_corners(int k) {
   return kEnds[k - 1];
 }
 
+/// Whether length a exceeds b by more than rounding. Edges of a regular grid that are equal in
+/// length tie, and so are split alike whatever the model's units and place.
+bool longer(double a, double b) { return a > b * (1 + 1e-9); }
+
 /// The fronts of all regions while they are refined, with each node's place among all of them.
 class Refinement {
  public:
@@ -188,14 +192,14 @@ class Refinement {
         const double e23 = distance(p2, p3), e13 = distance(p1, p3), e12 = distance(p1, p2);
         int side;
         double length;
-        if (e13 < e23) {
-          side = e12 > e23 ? 3 : 1;
-          length = e12 > e23 ? e12 : e23;
+        if (longer(e23, e13)) {
+          side = longer(e12, e23) ? 3 : 1;
+          length = side == 3 ? e12 : e23;
         } else {
-          side = e12 > e13 ? 3 : 2;
-          length = e12 > e13 ? e12 : e13;
+          side = longer(e12, e13) ? 3 : 2;
+          length = side == 3 ? e12 : e13;
         }
-        if (length <= target) continue;
+        if (!longer(length, target)) continue;
         split_front_cell(r, t, side);
         split = true;
       }
@@ -364,21 +368,33 @@ void build_edges(domain& obj, CompMesh& mesh, std::vector<std::vector<int>>& nod
   }
 }
 
-/// Whether the triangles close around a volume: each edge is crossed as often one way as the other,
-/// and what they enclose is not flat.
-bool encloses_volume(const CompMesh& mesh, const std::vector<SurfaceTriangle>& shell, double size) {
-  if (shell.empty()) return false;
+/// Each front node's place among the points of all fronts, as the problem mesh will number them:
+/// nodes within the tolerance of each other are one.
+std::vector<std::vector<int>> point_places(const std::vector<FrontMesh>& fronts, double tolerance) {
+  PointLookup points(tolerance);
+  std::vector<std::vector<int>> place_of(fronts.size());
+  for (std::size_t r = 0; r < fronts.size(); ++r)
+    for (const DPoint3& p : fronts[r].position) place_of[r].push_back(points.find_or_add(p));
+  return place_of;
+}
+
+/// Whether the front's triangles close around a volume: each edge between places is crossed as
+/// often one way as the other, and what they enclose is not flat. Nodes on one place are one, as
+/// in the mesh: where a triangle's side passes a corner of its neighbours, the refinement's split
+/// of that side can put a node there.
+bool encloses_volume(const FrontMesh& front, const std::vector<int>& place, double size) {
+  if (front.cell.empty()) return false;
   std::unordered_map<std::uint64_t, int> crossings;
   double six_volume = 0;
-  for (const SurfaceTriangle& t : shell) {
+  // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
+  const DPoint3& o = front.position[front.cell.front()[0]];
+  for (const auto& c : front.cell) {
     for (int k = 0; k < 3; ++k) {
-      const int a = t.nodes[k], b = t.nodes[(k + 1) % 3];
+      const int a = place[c[k]], b = place[c[(k + 1) % 3]];
       crossings[edge_key(a, b)] += a < b ? 1 : -1;
     }
-    // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
-    const DPoint3& o = mesh.POS[shell.front().nodes[0]];
-    const DPoint3 p = mesh.POS[t.nodes[0]] - o, q = mesh.POS[t.nodes[1]] - o,
-                  r = mesh.POS[t.nodes[2]] - o;
+    const DPoint3 p = front.position[c[0]] - o, q = front.position[c[1]] - o,
+                  r = front.position[c[2]] - o;
     six_volume -= dot(p, cross(q, r));  // the triangles face inward
   }
   for (const auto& [edge, balance] : crossings)
@@ -505,18 +521,19 @@ void near_pairs(const std::vector<Corners>& triangles, double size, Visit visit)
   }
 }
 
-/// A point where two triangles of the shell that share no edge pass through each other. Such a
+/// A point where two triangles of the front that share no edge pass through each other. Such a
 /// shell can enclose a positive volume and balance its edges, yet no volume mesh fills it.
-std::optional<DPoint3> self_crossing(const CompMesh& mesh,
-                                     const std::vector<SurfaceTriangle>& shell, double size) {
+std::optional<DPoint3> self_crossing(const FrontMesh& front, const std::vector<int>& place,
+                                     double size) {
   std::vector<Corners> corners;
-  corners.reserve(shell.size());
-  for (const SurfaceTriangle& t : shell)
-    corners.push_back({mesh.POS[t.nodes[0]], mesh.POS[t.nodes[1]], mesh.POS[t.nodes[2]]});
+  corners.reserve(front.cell.size());
+  for (const auto& c : front.cell)
+    corners.push_back({front.position[c[0]], front.position[c[1]], front.position[c[2]]});
   std::optional<DPoint3> found;
   near_pairs(corners, size, [&](int t, int u) {
     int common = 0;
-    for (int a : shell[t].nodes) common += std::ranges::count(shell[u].nodes, a);
+    for (int a : front.cell[t])
+      for (int b : front.cell[u]) common += place[a] == place[b];
     // Neighbours across an edge may fold, but do not cross.
     if (common < 2) found = crossing(corners[t], corners[u]);
     return found.has_value();
@@ -613,8 +630,13 @@ class Enclosure {
   BoxTree tree_;
 };
 
-/// The shells of a front: the nodes of each set of triangles joined at their corners.
-std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
+/// One shell of a front: a set of triangles joined at their corners.
+struct Shell {
+  std::vector<int> nodes, cells;
+};
+
+/// The shells of a front.
+std::vector<Shell> front_shells(const FrontMesh& front) {
   std::vector<int> root(front.position.size());
   for (std::size_t n = 0; n < root.size(); ++n) root[n] = static_cast<int>(n);
   const auto find = [&root](int n) {
@@ -623,7 +645,7 @@ std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
   };
   for (const auto& c : front.cell)
     for (int k = 1; k < 3; ++k) root[find(c[k])] = find(c[0]);
-  std::vector<std::vector<int>> shells;
+  std::vector<Shell> shells;
   std::vector<int> shell_of(root.size(), -1);
   for (int n = 0; n < static_cast<int>(root.size()); ++n) {
     if (front.faces[n].empty()) continue;  // only on triangles that merged away
@@ -632,8 +654,10 @@ std::vector<std::vector<int>> front_shells(const FrontMesh& front) {
       shell = static_cast<int>(shells.size());
       shells.emplace_back();
     }
-    shells[shell].push_back(n);
+    shells[shell].nodes.push_back(n);
   }
+  for (int t = 0; t < static_cast<int>(front.cell.size()); ++t)
+    shells[shell_of[find(front.cell[t][0])]].cells.push_back(t);
   return shells;
 }
 
@@ -647,29 +671,37 @@ struct Overlap {
 /// for triangle, or of which one holds the other: their volume meshes would overlap, or meet
 /// along a crack without sharing their faces. None when the regions only share matching
 /// triangles, edges or corners.
-std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts, double tolerance,
-                                           double size) {
+std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
+                                           const std::vector<std::vector<int>>& place_of,
+                                           double tolerance, double size) {
   if (fronts.size() < 2) return std::nullopt;
-  PointLookup points(tolerance);
   std::vector<Corners> corners;
   std::vector<int> region;
-  std::vector<std::array<int, 3>> places;
-  std::vector<std::vector<int>> place_of(fronts.size());
+  std::vector<std::array<int, 3>> places, turns;
+  std::vector<int> first_cell;
   for (std::size_t r = 0; r < fronts.size(); ++r) {
-    for (const DPoint3& p : fronts[r].position) place_of[r].push_back(points.find_or_add(p));
+    first_cell.push_back(static_cast<int>(corners.size()));
     for (const auto& c : fronts[r].cell) {
       corners.push_back(
           {fronts[r].position[c[0]], fronts[r].position[c[1]], fronts[r].position[c[2]]});
       region.push_back(static_cast<int>(r) + 1);
-      std::array<int, 3> key{place_of[r][c[0]], place_of[r][c[1]], place_of[r][c[2]]};
-      std::ranges::sort(key);
-      places.push_back(key);
+      // The places in the triangle's turn, starting from the least.
+      std::array<int, 3> turn{place_of[r][c[0]], place_of[r][c[1]], place_of[r][c[2]]};
+      std::ranges::rotate(turn, std::ranges::min_element(turn));
+      turns.push_back(turn);
+      std::ranges::sort(turn);
+      places.push_back(turn);
     }
   }
   std::optional<Overlap> found;
   near_pairs(corners, size, [&](int t, int u) {
-    if (region[t] == region[u] || places[t] == places[u]) return false;
-    if (const auto at = crossing(corners[t], corners[u])) {
+    if (region[t] == region[u]) return false;
+    if (places[t] == places[u]) {
+      // Regions that share a triangle lie on its two sides; on one side they fill one place.
+      if (turns[t] == turns[u])
+        found =
+            Overlap{region[t], region[u], (corners[u][0] + corners[u][1] + corners[u][2]) / 3.0};
+    } else if (const auto at = crossing(corners[t], corners[u])) {
       found = Overlap{region[t], region[u], *at};
     } else if (overlap_in_plane(corners[t], corners[u])) {
       found = Overlap{region[t], region[u], (corners[u][0] + corners[u][1] + corners[u][2]) / 3.0};
@@ -678,42 +710,78 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
   });
   if (found) return found;
   // Where no triangles cross or lie on each other, each shell of a region lies wholly inside
-  // another region or wholly outside it. One corner of the shell that the other region lacks and
-  // that is not on its surface tells which; outside that region's box it is outside.
+  // another region or wholly outside it. A corner of the shell that the other region lacks and
+  // that is not on its surface tells which, or else a point inside a triangle of the shell that
+  // the other lacks; outside that region's box it is outside. A shell made wholly of the other's
+  // triangles, turned the other way, is the wall of a hollow in it.
   const std::size_t count = fronts.size();
   std::vector<std::vector<Corners>> triangles(count);
   for (std::size_t t = 0; t < corners.size(); ++t) triangles[region[t] - 1].push_back(corners[t]);
   std::vector<Enclosure> enclosures;
   std::vector<BoxTree::Item> boxes;
   std::vector<std::vector<int>> own_places(count);
+  std::vector<std::vector<std::array<int, 3>>> own_cells(count);
   for (std::size_t r = 0; r < count; ++r) {
     enclosures.emplace_back(std::move(triangles[r]), tolerance);
     boxes.push_back({enclosures[r].box(), static_cast<int>(r)});
     own_places[r] = place_of[r];
     std::ranges::sort(own_places[r]);
+    own_cells[r].assign(places.begin() + first_cell[r],
+                        places.begin() + first_cell[r] + fronts[r].cell.size());
+    std::ranges::sort(own_cells[r]);
   }
   const BoxTree regions(std::move(boxes));
   for (std::size_t r = 0; r < count; ++r)
-    for (const std::vector<int>& shell : front_shells(fronts[r])) {
+    for (const Shell& shell : front_shells(fronts[r])) {
       std::vector<DPoint3> shell_points;
-      for (int n : shell) shell_points.push_back(fronts[r].position[n]);
+      for (int n : shell.nodes) shell_points.push_back(fronts[r].position[n]);
       regions.search(bounding_box(shell_points, tolerance), [&](int s) {
         const Enclosure& other = enclosures[s];
         if (s == static_cast<int>(r) || other.empty()) return true;
-        for (int n : shell) {
-          if (std::ranges::binary_search(own_places[s], place_of[r][n])) continue;
-          const DPoint3& p = fronts[r].position[n];
-          if (!other.box().contains(p)) break;
+        // Whether p, a point of the shell, settles where the shell lies.
+        const auto settles = [&](const DPoint3& p) {
+          if (!other.box().contains(p)) return true;
           const auto w = other.turns(p);
-          if (!w) continue;
+          if (!w) return false;
           if (std::abs(*w) > 0.99) found = Overlap{static_cast<int>(r) + 1, s + 1, p};
-          if (std::abs(*w) > 0.99 || std::abs(*w) < 0.01) break;
+          return std::abs(*w) > 0.99 || std::abs(*w) < 0.01;
+        };
+        bool settled = false;
+        for (std::size_t k = 0; !settled && k < shell.nodes.size(); ++k) {
+          const int n = shell.nodes[k];
+          if (!std::ranges::binary_search(own_places[s], place_of[r][n]))
+            settled = settles(fronts[r].position[n]);
+        }
+        for (std::size_t k = 0; !settled && k < shell.cells.size(); ++k) {
+          const int t = first_cell[r] + shell.cells[k];
+          if (!std::ranges::binary_search(own_cells[s], places[t]))
+            settled = settles((corners[t][0] + corners[t][1] + corners[t][2]) / 3.0);
         }
         return !found;
       });
       if (found) return found;
     }
   return std::nullopt;
+}
+
+/// Stops the run when region r's front cannot be filled: it does not close, or passes through
+/// itself.
+void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front,
+                 const std::vector<int>& place, int r, double size) {
+  if (!encloses_volume(front, place, size)) {
+    // Left to the mesher, such a front grows without end before it gives up.
+    meshing.context.report_failure(format_text(
+        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+        1, r));
+    where.Parse_Error("Mesh Generation Failed");
+  }
+  if (const auto at = self_crossing(front, place, size)) {
+    meshing.context.report_failure(
+        format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
+                    "(the OBJ surface passes through itself at (%g,%g,%g))",
+                    1, r, at->x, at->y, at->z));
+    where.Parse_Error("Mesh Generation Failed");
+  }
 }
 
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
@@ -767,20 +835,6 @@ void build_compmesh(ProblemMeshing& meshing, const TextLoc& where, domain& obj, 
       }
     }
     shell.push_back(face);
-  }
-  if (!encloses_volume(mesh, shell, obj.size())) {
-    // Left to the mesher, such a front grows without end before it gives up.
-    meshing.context.report_failure(format_text(
-        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
-        1, r));
-    where.Parse_Error("Mesh Generation Failed");
-  }
-  if (const auto at = self_crossing(mesh, shell, obj.size())) {
-    meshing.context.report_failure(
-        format_text("Mesh Construction Has Failed\nin Layer %d Region %d!\n"
-                    "(the OBJ surface passes through itself at (%g,%g,%g))",
-                    1, r, at->x, at->y, at->z));
-    where.Parse_Error("Mesh Generation Failed");
   }
   if (!fill_surface(meshing.context, mesh, r, shell)) where.Parse_Error("Mesh Generation Failed");
   if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
@@ -888,7 +942,12 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (problem.controls.refineobj)
     refine_frontmeshes(fronts, problem.controls.grow3, tolerance, &problem.job.view);
 
-  if (const auto overlap = overlapping_regions(fronts, tolerance, obj->size())) {
+  // Each front is judged alone first: a shell that is open or passes through itself may also
+  // seem to overlap another, but it is the shell that is at fault.
+  const std::vector<std::vector<int>> places = point_places(fronts, tolerance);
+  for (int r = 1; r <= regions; ++r)
+    check_front(meshing, record.where, fronts[r - 1], places[r - 1], r, obj->size());
+  if (const auto overlap = overlapping_regions(fronts, places, tolerance, obj->size())) {
     const auto [one, other, at] = *overlap;
     const int later = std::max(one, other);
     meshing.context.report_failure(

@@ -251,6 +251,22 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
   }
 }
 
+// A top of two squares beside sides of one rectangle each: the top's middle corners lie on the
+// middle of the sides' long edges. The refinement splits those edges there, and the node it makes
+// is the same point of the mesh, so the shell closes.
+TEST(ObjVolume, ACornerOnTheMiddleOfAnEdgeJoinsItOnceSplit) {
+  ScratchFolder folder;
+  const std::string shell =
+      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 1\nv 2 0 1\nv 2 1 1\nv 0 1 1\nv 1 0 1\n"
+      "v 1 1 1\no cube\ng bottom\nf 1 4 3 2\ng sides\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\n"
+      "f 4 1 5 8\ng top\nf 5 9 10 8\nf 9 6 7 10\n";
+  MeshedOBJ meshed(kCubeScript, folder.write("split.obj", shell));
+  ASSERT_EQ(meshed.error, "");
+  const auto volumes = meshed.volumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_NEAR(volumes.at(1), 2.0, 1e-9);
+}
+
 /// The face records of an OBJ text turned the other way round.
 std::string turned(const std::string& obj) {
   std::istringstream in(obj);
@@ -272,7 +288,8 @@ std::string turned(const std::string& obj) {
 // a crack that a solution cannot cross, and so is an object any of whose shells lies inside
 // another. A core that fills a hollow, triangle for triangle, meets it face to face, one that
 // floats in it is outside the hollow object, and an object that touches another at one corner
-// only is neither inside it nor out.
+// only is neither inside it nor out. Two objects on the same side of a shared triangle overlap.
+// An open shell is refused as such, even where it also passes through another.
 TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   ScratchFolder folder;
   const std::array<std::string, 6> outside{"skin", "skin", "skin", "skin", "skin", "skin"};
@@ -294,9 +311,17 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
   const std::string script =
       "COORDINATES cartesian3\nMATERIALS 'lower': k = 1 'upper': k = 2 'outer': k = 3 "
       "'core': k = 4\nBOUNDARY CONDITIONS 'skin': 'hole':";
+  // A tetrahedron on four corners of the lower box lies inside it; one on two corners each of
+  // two boxes apart lies between them.
+  const std::string inscribed = "o upper\ng skin\nf 1 4 6\nf 1 7 4\nf 1 6 7\nf 4 7 6\n";
+  const std::string between = lower + box("lower", outside, {2, 0, 0}, {3, 1, 1}, 9) +
+                              "o upper\ng skin\nf 2 8 11\nf 2 13 8\nf 2 11 13\nf 8 13 11\n";
+  // An open box, its top left out, through which a closed one passes.
+  const std::string open_box = lower.substr(0, lower.rfind("o lower"));
   const struct {
     std::string shells;
-    double volume;  ///< 0 where the meshing must fail
+    double volume;                   ///< 0 where the meshing must fail
+    std::string why = "overlap at";  ///< the reason of a failure
   } cases[] = {
       {lower + unmatched, 0},
       {lower + box("upper", outside, {0.25, 0.25, 0.5}, {0.75, 0.75, 1.5}, 9), 0},
@@ -310,8 +335,14 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
        0},
       {lower + tetrahedron("1 0.4 0.3"), 1 + tetrahedron_volume},
       {lower + tetrahedron("1 0.25 0.25"), 1 + tetrahedron_volume},
+      {lower + inscribed, 0},
+      {between, 2 + 1.0 / 3},
+      // The same box twice: every triangle is shared, but on the same side.
+      {lower + box("upper", outside, {0, 0, 0}, {1, 1, 1}, 9), 0},
+      {open_box + box("upper", outside, {0.25, 0.25, 0.5}, {0.75, 0.75, 1.5}, 9), 0,
+       "this will leave holes"},
   };
-  for (const auto& [shells, volume] : cases) {
+  for (const auto& [shells, volume, why] : cases) {
     RecordingFrontEnd front;
     std::string error;
     double total = 0;
@@ -327,8 +358,76 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
       EXPECT_NEAR(total, volume, 1e-9 * volume) << shells;
     } else {
       EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shells;
-      EXPECT_EQ(front.count("overlap at"), 1) << shells;
+      EXPECT_EQ(front.count(why), 1) << shells;
+      EXPECT_EQ(front.count("Mesh Construction Has Failed"), 1) << shells;
     }
+  }
+}
+
+/// An axis-aligned box of one object and group cut into n quadrilaterals along each axis, each
+/// turning anticlockwise seen from outside.
+std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
+  std::ostringstream s;
+  s.precision(17);
+  std::map<std::array<int, 3>, int> number;
+  const auto vertex = [&](std::array<int, 3> at) {
+    auto [found, fresh] = number.try_emplace(at, static_cast<int>(number.size()) + 1);
+    if (fresh) {
+      s << "v";
+      for (int d = 0; d < 3; ++d) s << ' ' << lo[d + 1] + (hi[d + 1] - lo[d + 1]) * at[d] / n[d];
+      s << '\n';
+    }
+    return found->second;
+  };
+  std::ostringstream faces;
+  for (int d = 0; d < 3; ++d) {
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    for (int side = 0; side <= n[d]; side += n[d])
+      for (int i = 0; i < n[a]; ++i)
+        for (int j = 0; j < n[b]; ++j) {
+          std::array<std::array<int, 3>, 4> q;
+          for (int k = 0; k < 4; ++k) {
+            q[k][d] = side;
+            q[k][a] = i + (k == 1 || k == 2);
+            q[k][b] = j + (k >= 2);
+          }
+          if (side == 0) std::swap(q[1], q[3]);
+          faces << "f";
+          for (const auto& c : q) faces << ' ' << vertex(c);
+          faces << '\n';
+        }
+  }
+  return s.str() + "o block\ng wall\n" + faces.str();
+}
+
+// The refinement's choices do not depend on the model's units or place: a long box whose edges
+// tie in length is refined into the same front, up to scale, at any scale.
+TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
+  ScratchFolder folder;
+  const DPoint3 lo{-0.165, -0.745, -0.19}, hi{0.165, 0.745, 0.19};
+  std::vector<DPoint3> reference;
+  for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
+                                     {1e3, DPoint3{}},
+                                     {1e-3, DPoint3{}},
+                                     {1e6, DPoint3{}},
+                                     {1.0, DPoint3{0.3, 0.7, -0.2}},
+                                     {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(
+        record,
+        folder.write("long.obj", divided_box(lo * scale + shift, hi * scale + shift, {3, 1, 3}))));
+    const double tolerance = ReadOBJ::kSamePoint * 1.6 * scale;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+    std::vector<DPoint3> nodes;
+    for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
+    if (reference.empty()) {
+      reference = nodes;
+      continue;
+    }
+    ASSERT_EQ(nodes.size(), reference.size()) << scale;
+    for (std::size_t n = 0; n < nodes.size(); ++n)
+      EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
   }
 }
 
