@@ -1518,7 +1518,7 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
   // The film is 0.0019 thick inside a square of side w and ramps up to that over 0.05 from its
   // path: 0.0019 * 20 (w^3 - (w - 0.1)^3) / 6. Its cells span it from sheet to sheet, so across
   // each plan triangle its thickness is linear, and triangles as wide as the cells cut the ramp's
-  // inner bend: the film held 20 to 80 % less.
+  // inner bend: the film would hold 20 to 80 % less.
   const struct {
     double x0, x1, bend;
   } films[] = {{0.3, 0.6, 0.8}, {0.2, 0.8, 1.5}, {0.15, 0.55, 0.3}};
@@ -1550,7 +1550,7 @@ TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRi
   // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
   // and pinches out along the film region's three other sides. No prism can be linked from a wall
   // so much thicker than the film: the film starts from its rim, where its sheets meet, as one
-  // without walls does. The front alone left it open, on every plan.
+  // without walls does. The front alone cannot close it, on any plan.
   for (const int ngrid : {3, 4}) {
     SCOPED_TRACE(ngrid);
     const RecordingFrontEnd shown;
