@@ -78,14 +78,16 @@ class Subspace {
   int m() const { return std::min(controls_.modes, p()); }
   SolutionSet& set(int i) { return problem_.eigen_sets[i]; }
 
-  /// The unknowns that the equations decide: field values under no value condition and not tied
-  /// to another, and the global variables.
+  /// The directions that the solved vectors can take: field values under no value condition and
+  /// not tied to another, and the global variables, less one for each constraint, which the
+  /// vectors meet as the equations' solutions.
   int free_unknowns() const {
     const MasterMatrix& master = run_.assembly.master;
     std::vector<char> tied(master.nI + 1);
     for (const Tie& tie : run_.assembly.ties)
       if (tie.member >= 1 && tie.member <= master.nI) tied[tie.member] = 1;
-    return master.nI - static_cast<int>(std::count(tied.begin(), tied.end(), 1)) + master.nG;
+    const int untied = master.nI - static_cast<int>(std::count(tied.begin(), tied.end(), 1));
+    return std::max(untied + master.nG - master.nK, 0);
   }
 
   void map_system() {
@@ -95,8 +97,9 @@ class Subspace {
     MasterMatrix& master = run_.assembly.master;
     const int unknowns = master.nT;
     // The vectors K^-1 M x have no share in a held value, a tied image or a constraint's
-    // multiplier that the free values do not decide: more of them than there are free values are
-    // dependent, and the reduced pencil then singular, with eigenvalues that are rounding.
+    // multiplier that the free values do not decide, and they meet the constraints: more of them
+    // than there are free directions are dependent, and the reduced pencil then singular, with
+    // eigenvalues that are rounding.
     const int free = free_unknowns();
     if (controls_.modes > free) {
       if (problem_.subspace_size > unknowns)
@@ -105,8 +108,9 @@ class Subspace {
                         "only %d unknowns.\nAsk for fewer MODES.",
                         controls_.modes, problem_.subspace_size, unknowns));
       Fatal_Error(
-          format_text("MODES = %d asks for more modes than the %d unknowns\nthat no "
-                      "value condition holds can carry.\nAsk for fewer MODES.",
+          format_text("MODES = %d asks for more modes than the %d free unknowns can carry\n"
+                      "(held by no value condition, tied to no other, less one for each\n"
+                      "constraint).\nAsk for fewer MODES.",
                       controls_.modes, free));
     }
     vectors_ = std::min(problem_.subspace_size, free);

@@ -88,41 +88,68 @@ TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
   EXPECT_GT(run.problem.max_error, 10 * run.problem.controls.errlim);
 }
 
-// Eight cubic cells held on every wall leave 25 free values, fewer than the vectors asked for. The
-// subspace is then that whole space, and its modes are the discrete ones whatever the start: no
-// extra vector may turn into an eigenvalue of rounding, below or among them. The seeds are ones
-// that did.
-TEST(Eigen, ASubspaceLargerThanTheFreeValuesSettlesOnTheirModes) {
-  const std::string text = "variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0";
-  const auto run_with = [&](int modes, int seed) {
-    auto run = std::make_unique<SquareProblem>(text, 2, [&](PDEData& problem) {
-      problem.controls.modes = modes;
-      problem.controls.subspace = 30;
-      problem.controls.regrid = false;
-      problem.job.random.seed(seed);
-    });
-    run->hold(1, "ZERO", true).start();
-    eigensol::do_eigen(run->problem, *run);
-    return run;
+// Fewer free directions than the vectors asked for: the subspace is then that whole space, and
+// its modes are the discrete ones whatever the start, with no extra vector turned into an
+// eigenvalue of rounding below or among them. Eight cubic cells held on every wall leave 25 free
+// values; on the free square of one step a constraint that the mode integrates to zero takes one
+// direction from its 16 values. The seeds are ones that gave eigenvalues of rounding.
+TEST(Eigen, ASubspaceLargerThanTheFreeDirectionsSettlesOnTheirModes) {
+  struct Case {
+    const char* text;
+    int steps;
+    bool held;
+    std::vector<double> continuous;  ///< in units of pi^2
+    int free;
+    std::vector<int> seeds;
   };
-  const double continuous[] = {2, 5, 5, 8};
-  for (int seed : {1, 2, 3, 4, 5, 6}) {
-    const auto run = run_with(4, seed);
-    ASSERT_GE(run->problem.eigenvalues.size(), 4) << seed;
-    // Upper bounds on the membrane's, and near them; the sweep's solves stop at their tolerance.
-    for (int mode = 1; mode <= 4; ++mode)
-      EXPECT_NEAR(run->problem.eigenvalues[mode] / (continuous[mode - 1] * pi * pi), 1.05, 0.05)
-          << seed << " mode " << mode;
-    EXPECT_FALSE(run->job.failed()) << seed;
-  }
-  // More modes than the system has.
-  try {
-    run_with(26, 1);
-    FAIL();
-  } catch (const RTException& fault) {
-    EXPECT_NE(fault.message.find("MODES = 26 asks for more modes than the 25 unknowns"),
-              std::string::npos)
-        << fault.message;
+  const Case cases[] = {
+      {"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0",
+       2,
+       true,
+       {2, 5, 5, 8},
+       25,
+       {1, 2, 3, 4, 5, 6}},
+      {"variables u equations u: del2(u) + lambda*u = 0 constraints integral(u) = 0",
+       1,
+       false,
+       {1, 1, 2},
+       15,
+       {12, 31, 32}},
+  };
+  for (const Case& c : cases) {
+    const auto run_with = [&](int modes, int seed, int subspace) {
+      auto run = std::make_unique<SquareProblem>(c.text, c.steps, [&](PDEData& problem) {
+        problem.controls.modes = modes;
+        problem.controls.subspace = subspace;
+        problem.controls.regrid = false;
+        problem.job.random.seed(seed);
+      });
+      if (c.held) run->hold(1, "ZERO", true);
+      run->start();
+      eigensol::do_eigen(run->problem, *run);
+      return run;
+    };
+    const int modes = static_cast<int>(c.continuous.size());
+    for (int seed : c.seeds) {
+      const auto run = run_with(modes, seed, 30);
+      ASSERT_GE(run->problem.eigenvalues.size(), modes) << c.text << seed;
+      // Upper bounds on the membrane's, and near them; the sweep's solves stop at their tolerance.
+      for (int mode = 1; mode <= modes; ++mode)
+        EXPECT_NEAR(run->problem.eigenvalues[mode] / (c.continuous[mode - 1] * pi * pi), 1.05, 0.05)
+            << c.text << " seed " << seed << " mode " << mode;
+      EXPECT_FALSE(run->job.failed()) << c.text << " seed " << seed;
+    }
+    // More modes than the free directions, in a subspace that all the unknowns could hold.
+    try {
+      run_with(c.free + 1, 1, c.free + 1);
+      FAIL() << c.text;
+    } catch (const RTException& fault) {
+      EXPECT_NE(
+          fault.message.find(format_text("MODES = %d asks for more modes than the %d free unknowns",
+                                         c.free + 1, c.free)),
+          std::string::npos)
+          << fault.message;
+    }
   }
 }
 
