@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <immintrin.h>
+
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/wide_vectors.h"
 #include "baselib/runtime/worker_pool.h"
@@ -43,6 +45,64 @@ template <int N>
     for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
   }
   for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
+}
+
+/// `product_sum_add` on four sums at once.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void product_sum_add(__m256d& high,
+                                                                            __m256d& low, __m256d a,
+                                                                            __m256d b) {
+  const __m256d product = _mm256_mul_pd(a, b);
+  const __m256d error = _mm256_fmsub_pd(a, b, product);
+  const __m256d sum = _mm256_add_pd(high, product);
+  const __m256d back = _mm256_sub_pd(sum, high);
+  const __m256d lost =
+      _mm256_add_pd(_mm256_sub_pd(high, _mm256_sub_pd(sum, back)), _mm256_sub_pd(product, back));
+  low = _mm256_add_pd(low, _mm256_add_pd(lost, error));
+  high = sum;
+}
+
+/// `lane_row<N>` of rows first to last for one or two lanes, where 4 / N neighbouring rows of as
+/// many entries share the vectors of four that a lone row would fill only in part: row i in the
+/// lowest place, the next rows above it. Each lane has the operations of `product_sum_add` in their
+/// order, and so its bits.
+template <int N>
+[[gnu::target("avx2,fma")]] void rows_side_by_side(const int* start, const int* column,
+                                                   const double* value, int first, int last,
+                                                   const double* in, double* out) {
+  static_assert(N == 1 || N == 2);
+  constexpr int kRows = 4 / N;
+  int i = first;
+  for (; i + kRows - 1 <= last; i += kRows) {
+    const std::ptrdiff_t count = start[i + 1] - start[i];
+    bool alike = true;
+    for (int r = 1; r < kRows; ++r) alike &= start[i + r + 1] - start[i + r] == count;
+    if (!alike) {
+      for (int r = i; r < i + kRows; ++r)
+        lane_row<N>(column, value, start[r], start[r + 1], in, out + r * N);
+      continue;
+    }
+    const int* columns[kRows];
+    const double* values[kRows];
+    for (int r = 0; r < kRows; ++r) {
+      columns[r] = column + start[i + r];
+      values[r] = value + start[i + r];
+    }
+    __m256d high = _mm256_setzero_pd(), low = _mm256_setzero_pd();
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+      if constexpr (N == 1) {
+        product_sum_add(high, low,
+                        _mm256_set_pd(values[3][k], values[2][k], values[1][k], values[0][k]),
+                        _mm256_set_pd(in[columns[3][k]], in[columns[2][k]], in[columns[1][k]],
+                                      in[columns[0][k]]));
+      } else {
+        product_sum_add(high, low,
+                        _mm256_set_m128d(_mm_set1_pd(values[1][k]), _mm_set1_pd(values[0][k])),
+                        _mm256_loadu2_m128d(in + columns[1][k] * 2, in + columns[0][k] * 2));
+      }
+    }
+    _mm256_storeu_pd(out + i * N, _mm256_add_pd(high, low));
+  }
+  for (; i <= last; ++i) lane_row<N>(column, value, start[i], start[i + 1], in, out + i * N);
 }
 
 /// Whether v[0..n - 1] holds an infinity or a NaN, whose exponent bits are all ones: a test on
@@ -148,12 +208,21 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
                             int first, int last) {
     const std::ptrdiff_t lanes = x.lanes;
     bool out_of_range = false;
-    on_fused_vectors([&] {
-      dispatch_lanes(x.lanes, [&]<int N>() {
+    // Each count is a kernel of its own, compiled apart: taken together, some of them came out
+    // far slower than the others.
+    dispatch_lanes(x.lanes, [&]<int N>() {
+      on_fused_vectors([&] {
+        if constexpr (N <= 2) {
+          if (fused_vector_level() > 0) {
+            rows_side_by_side<N>(start, column, value, first, last, x.row(0), y.row(0));
+            out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
+            return;
+          }
+        }
         for (int i = first; i <= last; ++i)
           lane_row<N>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
+        out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
       });
-      out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
     });
     // A lane's sum turns NaN at an infinite term and beyond the range of a double, where the
     // extended sums of the lone product keep what they can. Checked in a pass of its own: a test

@@ -70,6 +70,10 @@ struct ExtrusionView {
   /// edge, as its thickness there sets; infinite where no layer bounds it. Unlike the other
   /// sizes it may be finer than the plan's own. May be unset.
   std::function<double(int surface, int edge, const DPoint3& point)> edge_bound;
+  /// The largest thickness of a layer over a patch where the layer is a film there: it has cells,
+  /// and is nowhere thicker than half the largest cell. 0 elsewhere; may be unset. A film's cells
+  /// span it from sheet to sheet, so its thickness is linear across each plan triangle.
+  std::function<double(int layer, int patch)> film_thickness;
   /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
@@ -153,6 +157,10 @@ enum class SteepCuts { halves, bends };
 /// No cut leaves a plan triangle of shape below 0.1 (4 sqrt(3) area / sum of squared sides): a
 /// triangle whose longest-edge cut would is cut across its own longest segment if that keeps the
 /// shapes, and is otherwise left as it is.
+/// Where a layer is a film (`film_thickness`), a segment is also too long when the film's
+/// thickness along it departs from the line between its ends by more than a twentieth of the
+/// film's largest thickness, as across the ramp where a film pinches out, so that the film's volume
+/// converges as its thickness does.
 /// The plan gets at most 8 times its points, and one more where the last cut halves a periodic
 /// pair. A plan that reaches that limit, or stays within it but leaves segments longer than 4
 /// sizes whose cuts would leave slivers, is refined again from the start, worst first: each time

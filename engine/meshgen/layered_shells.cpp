@@ -1042,14 +1042,49 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     return best;
   };
+  // How far each film's thickness departs along a segment from the line between its ends, found
+  // when first asked for: by (segment, layer).
+  std::map<std::pair<Segment, int>, double> departures;
+  const auto film_departure = [&](const Segment& segment, int layer, int patch) {
+    const auto [found, fresh] = departures.try_emplace({segment, layer}, 0.0);
+    if (!fresh) return found->second;
+    const DPoint3 &p = plan.points[segment.first], &q = plan.points[segment.second];
+    const auto thickness = [&](const DPoint3& at) {
+      return extrusion.height(layer + 1, patch, at) - extrusion.height(layer, patch, at);
+    };
+    const double from = thickness(p), to = thickness(q);
+    // Eight steps find a kink within an eighth of the segment, where the departure is at least
+    // three quarters of its most.
+    constexpr int kSteps = 8;
+    double most = 0;
+    for (int k = 1; k < kSteps; ++k) {
+      const double u = k / double(kSteps);
+      const double off = std::abs(thickness(p + (q - p) * u) - std::lerp(from, to, u));
+      if (std::isfinite(off)) most = std::max(most, off);
+    }
+    return found->second = most;
+  };
+  // Calls `check`(departure, limit) for each film over triangle t's patch and each segment of t,
+  // with a twentieth of the film's largest thickness as the limit, until it returns true;
+  // returns whether it did.
+  const auto each_departure = [&](int t, int a, int b, const auto& check) {
+    if (!extrusion.film_thickness) return false;
+    for (int layer = 1; layer < extrusion.surfaces; ++layer)
+      if (const double most = extrusion.film_thickness(layer, plan.patch[t]);
+          most > 0 && check(film_departure(key(a, b), layer, plan.patch[t]), most / 20))
+        return true;
+    return false;
+  };
   // Calls `check`(length, limit) with the lengths of a triangle's segments, in plan and lifted,
-  // and the most that each may be, until it returns true; returns whether it did.
+  // and the most that each may be, until it returns true; returns whether it did. A film's
+  // departure from linear counts as a length.
   const auto each_length = [&](int t, const auto& check) {
     const std::array<int, 3>& c = plan.triangles[t];
     for (int k = 0; k < 3; ++k) {
       const int a = c[k], b = c[(k + 1) % 3];
       const double size = std::min(plan.scale[a], plan.scale[b]);
       if (norm(plan.points[b] - plan.points[a]) < 1e-3 * size) continue;
+      if (each_departure(t, a, b, check)) return true;
       // A segment of a periodic edge or its image is judged by the plan's sizes alone, which
       // match at the two sides, so that both are divided alike. Other edges follow the
       // surfaces' sizes, as inner segments do: lifts judged by the plan's sizes, which grow over
@@ -1092,6 +1127,16 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
   const auto too_long = [&](int t) {
     return each_length(t, [](double length, double limit) { return length > limit; });
   };
+  const auto film_departs = [&](int t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    for (int k = 0; k < 3; ++k)
+      if (each_departure(t, c[k], c[(k + 1) % 3],
+                         [](double departure, double limit) { return departure > limit; }))
+        return true;
+    return false;
+  };
+  // The points added where a film departs from linear.
+  std::vector<int> for_films;
   // The largest ratio of a segment's length to its limit; above 1 for a triangle too long.
   const auto excess = [&](int t) {
     double most = 0;
@@ -1281,6 +1326,8 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       }
     }
     const auto mate = partner.find(cut);
+    const int first_new = static_cast<int>(plan.points.size());
+    const bool for_film = film_departs(t);
     std::vector<int> touched = bisect(cut.first, cut.second, cut_at);
     if (mate != partner.end()) {
       const auto [c, d] = mate->second;
@@ -1293,6 +1340,8 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       pair_up(m, cut.second, n, d);
       touched.insert(touched.end(), across.begin(), across.end());
     }
+    if (for_film)
+      for (int p = first_new; p < static_cast<int>(plan.points.size()); ++p) for_films.push_back(p);
     for (int u : touched) push(u);
     if (at_end != t) push(t);
     if (order != PlanOrder::on_bends) continue;
@@ -1301,6 +1350,20 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       if (longs >= round_start) break;
       round_start = round_left = longs;
     }
+  }
+  // A film's triangles are smaller than the sizes at their corners, which the cells beside the
+  // film would take: needles on the film's small triangles. Its points take at most three times
+  // their longest segment, in space, as their size.
+  if (!for_films.empty()) {
+    std::vector<double> longest(plan.points.size(), 0);
+    for (std::size_t t = 0; t < plan.triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k) {
+        const int a = plan.triangles[t][k], b = plan.triangles[t][(k + 1) % 3];
+        const double length = lifted(a, b, plan.patch[t]);
+        longest[a] = std::max(longest[a], length);
+        longest[b] = std::max(longest[b], length);
+      }
+    for (int p : for_films) plan.scale[p] = std::min(plan.scale[p], 3 * longest[p]);
   }
   plan.edge_of = [edges, key](int a, int b) {
     const auto found = edges.find(key(a, b));

@@ -271,6 +271,20 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   }
 }
 
+/// Visits each layer's thickness at the samples where it has cells and a finite thickness, as
+/// `visit`(layer, sample, thickness).
+template <class Visit>
+void for_each_thickness(const DomainSpec& plan, ExtrusionTables& tables, Visit&& visit) {
+  const double length = plan.size();
+  for (int layer = 1; layer < tables.surfaces(); ++layer)
+    for_each_sample(plan, [&](const PlanSample& at) {
+      if (!tables.compartment(layer, at.patch)) return;
+      const double t =
+          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
+      if (std::isfinite(t)) visit(layer, at, t);
+    });
+}
+
 /// The bound on cell size along the plan's edges that the layers beside them set on their own two
 /// surfaces: at most ASPECT times a layer's thickness there, but no less than a tenth of the
 /// largest cell. A cell much
@@ -282,7 +296,7 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
 std::function<double(int, int, const DPoint3&)> thin_layer_bound(const DomainSpec& plan,
                                                                  ExtrusionTables& tables,
                                                                  double aspect, double tz) {
-  const double length = plan.size(), floor = 0.1 * plan.max_spacing;
+  const double floor = 0.1 * plan.max_spacing;
   struct Spread {
     double least = INFINITY, most = -INFINITY;
   };
@@ -291,20 +305,15 @@ std::function<double(int, int, const DPoint3&)> thin_layer_bound(const DomainSpe
   };
   std::map<std::pair<int, int>, Spread> spread;      // by (layer, patch)
   std::map<std::tuple<int, int, int>, Pinch> pinch;  // by (layer, edge, patch)
-  for (int layer = 1; layer < tables.surfaces(); ++layer)
-    for_each_sample(plan, [&](const PlanSample& at) {
-      if (!tables.compartment(layer, at.patch)) return;
-      const double t =
-          sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
-      if (!std::isfinite(t)) return;
-      Spread& over = spread[{layer, at.patch}];
-      over.least = std::min(over.least, t);
-      over.most = std::max(over.most, t);
-      if (!at.edge) return;
-      Pinch& along = pinch[{layer, at.edge, at.patch}];
-      ++along.all;
-      along.thin += t <= tz;
-    });
+  for_each_thickness(plan, tables, [&](int layer, const PlanSample& at, double t) {
+    Spread& over = spread[{layer, at.patch}];
+    over.least = std::min(over.least, t);
+    over.most = std::max(over.most, t);
+    if (!at.edge) return;
+    Pinch& along = pinch[{layer, at.edge, at.patch}];
+    ++along.all;
+    along.thin += t <= tz;
+  });
   const auto aligned = [&](int layer, int patch) {
     if (plan.ALIGN_MESH || plan.extrusion_sign) return true;
     if (const int owner = tables.owner(layer, patch);
@@ -332,6 +341,25 @@ std::function<double(int, int, const DPoint3&)> thin_layer_bound(const DomainSpe
       if (std::isfinite(t) && t > tz) size = std::min(size, std::max(aspect * t, floor));
     }
     return size;
+  };
+}
+
+/// The largest thickness of each layer over each patch where it has cells and is a film there:
+/// thicker than `tz` somewhere and nowhere thicker than half the largest cell, at its samples.
+std::function<double(int, int)> film_thickness(const DomainSpec& plan, ExtrusionTables& tables,
+                                               double tz) {
+  std::map<std::pair<int, int>, double> most;  // by (layer, patch)
+  for_each_thickness(plan, tables, [&](int layer, const PlanSample& at, double t) {
+    const auto [found, fresh] = most.try_emplace({layer, at.patch}, t);
+    if (!fresh) found->second = std::max(found->second, t);
+  });
+  std::erase_if(most, [&](const auto& entry) {
+    return !(entry.second > tz && entry.second < plan.max_spacing / 2);
+  });
+  if (most.empty()) return {};
+  return [most = std::move(most)](int layer, int patch) {
+    const auto found = most.find({layer, patch});
+    return found == most.end() ? 0.0 : found->second;
   };
 }
 
@@ -947,6 +975,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   // a plan of their own, the other surfaces keep theirs.
   view.edge_bound = thin_layer_bound(plan, tables, problem.controls.aspect, tz);
   view.surface_sizes = lifted_sizes(plan, tables, problem.controls.grow2);
+  view.film_thickness = film_thickness(plan, tables, tz);
   view.regions = tables.regions();
   view.cell_limit = problem.controls.cell_limit;
   view.growth = problem.controls.grow3;

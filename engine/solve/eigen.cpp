@@ -26,6 +26,7 @@ class Subspace {
                                                      .assemble_space_galerkin = false};
     problem_.time_weight = 0;
     previous_.create(problem.subspace_size);
+    vectors_ = problem.subspace_size;
   }
 
   void run() {
@@ -71,9 +72,21 @@ class Subspace {
   }
 
  private:
-  int p() const { return problem_.subspace_size; }
+  /// The vectors of the subspace on this mesh: as many as the problem asks, or as the free
+  /// unknowns can carry.
+  int p() const { return vectors_; }
   int m() const { return std::min(controls_.modes, p()); }
   SolutionSet& set(int i) { return problem_.eigen_sets[i]; }
+
+  /// The unknowns that the equations decide: field values under no value condition and not tied
+  /// to another, and the global variables.
+  int free_unknowns() const {
+    const MasterMatrix& master = run_.assembly.master;
+    std::vector<char> tied(master.nI + 1);
+    for (const Tie& tie : run_.assembly.ties)
+      if (tie.member >= 1 && tie.member <= master.nI) tied[tie.member] = 1;
+    return master.nI - static_cast<int>(std::count(tied.begin(), tied.end(), 1)) + master.nG;
+  }
 
   void map_system() {
     bool nonlinear = false;
@@ -81,12 +94,22 @@ class Subspace {
     loading::map_master(run_.assembly);
     MasterMatrix& master = run_.assembly.master;
     const int unknowns = master.nT;
-    // Vectors beyond the system's size can only be dependent, and the reduced pencil singular.
-    if (p() > unknowns)
+    // The vectors K^-1 M x have no share in a held value, a tied image or a constraint's
+    // multiplier that the free values do not decide: more of them than there are free values are
+    // dependent, and the reduced pencil then singular, with eigenvalues that are rounding.
+    const int free = free_unknowns();
+    if (controls_.modes > free) {
+      if (problem_.subspace_size > unknowns)
+        Fatal_Error(
+            format_text("MODES = %d needs a subspace of %d vectors,\nbut the system has "
+                        "only %d unknowns.\nAsk for fewer MODES.",
+                        controls_.modes, problem_.subspace_size, unknowns));
       Fatal_Error(
-          format_text("MODES = %d needs a subspace of %d vectors,\nbut the system has "
-                      "only %d unknowns.\nAsk for fewer MODES.",
-                      controls_.modes, p(), unknowns));
+          format_text("MODES = %d asks for more modes than the %d unknowns\nthat no "
+                      "value condition holds can carry.\nAsk for fewer MODES.",
+                      controls_.modes, free));
+    }
+    vectors_ = std::min(problem_.subspace_size, free);
     limit_ =
         controls_.iterate >= 1 ? controls_.iterate : static_cast<int>(std::sqrt(unknowns)) + 2000;
     master.set_iteration_limit(static_cast<int>(std::sqrt(unknowns)) + 1000,
@@ -401,6 +424,7 @@ class Subspace {
   PDEData& problem_;
   const Controls& controls_;
   int limit_ = 0;
+  int vectors_ = 0;
   bool solved_ = true;      ///< every solve of the last sweep succeeded
   bool settled_ = true;     ///< the last pass changed the eigenvalues by less than the threshold
   std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled

@@ -45,10 +45,14 @@ int NodeFront3D::sheet_links() {
     int k = 0, I = 0, j = 0;
   };
   const double upright = std::sin(0.1);
-  // A film that pinches out all round has no wall to start from, only its rim.
+  // A film that pinches out all round has no wall to start from, only its rim; nor has one whose
+  // walls stand where its layer is thick. Where there are walls the prisms are linked from them
+  // first, and the rim starts only what they cannot reach: prisms linked from the walls and from
+  // the rim at once meet with diagonals that run round the prisms between them.
   bool walled = false;
   for (int i = 1; i <= face_count(); ++i)
     walled |= faces_[i].live && faces_[i].sheet == SheetSide::none;
+  bool from_rim = !walled;
   const auto stacked = [&](int i) {
     if (!faces_[i].live || faces_[i].sheet == SheetSide::none) return Stack{};
     const SheetSide other =
@@ -60,12 +64,18 @@ int NodeFront3D::sheet_links() {
       const auto [m, side] = neighbour(i, k);
       if (!m) continue;
       if (faces_[m].sheet == other) {
-        if (walled) continue;
+        if (!from_rim) continue;
         // The sheets meet at (f, g), where the film pinches out: the wedge over face i is one
         // cell, whose sides across the film are then the walls that the prisms inside link from.
+        // Its height is under a tenth of its width too, so that the sheets meet as a film's do,
+        // at less than about 6 degrees: where a thick layer rises steeply from nothing, a plan
+        // refined about the rise has triangles as narrow as the layer is thin at their corner,
+        // and wedges over them are needles that the front cannot build on.
         const int x = faces_[m].n[side - 1];
         const double u = plane_distance(faces_[i].plane, P(x)) / rise;
-        if (u < 0.1 * std::min(nodes_[h].scale, nodes_[x].scale) && norm(P(h) - P(x)) < 1.1 * u)
+        const double width = norm(cross(P(h) - P(f), P(g) - P(f))) / norm(P(g) - P(f));
+        if (u < 0.1 * std::min({nodes_[h].scale, nodes_[x].scale, width}) &&
+            norm(P(h) - P(x)) < 1.1 * u)
           return Stack{k, m, 0};
         continue;
       }
@@ -98,13 +108,16 @@ int NodeFront3D::sheet_links() {
                        faces_[m].n[side - 1]);
   };
   int total = 0;
-  for (int built = 1; built > 0; total += built) {
-    built = 0;
-    for (int i = 1; i <= face_count(); ++i)
-      if (const Stack s = stacked(i); s.I)
-        built += s.j ? sheet_link(i, s.k, s.I, s.j) : wedge(i, s.k);
+  for (;;) {
+    for (int built = 1; built > 0; total += built) {
+      built = 0;
+      for (int i = 1; i <= face_count(); ++i)
+        if (const Stack s = stacked(i); s.I)
+          built += s.j ? sheet_link(i, s.k, s.I, s.j) : wedge(i, s.k);
+    }
+    if (from_rim) return total;
+    from_rim = true;
   }
-  return total;
 }
 
 int NodeFront3D::close_cell(int A, int m, int o, int B) {

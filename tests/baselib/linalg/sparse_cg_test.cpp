@@ -769,6 +769,44 @@ TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreB
   EXPECT_EQ(y[1], 0);
 }
 
+TEST(PackedMatrix, EveryLaneCountGivesTheBitsOfThePlainKernel) {
+  // Each count has a kernel of its own for each instruction set, and one or two lanes share
+  // vectors between neighbouring rows of as many entries: every lane must come out as the plain
+  // kernel gives it alone. The grid's rows have three to five entries, so that some neighbours
+  // match and some do not, and their count leaves a row over; rows 13 to 16, which would share
+  // vectors, and row 20, which would not, are empty. No two rows hold the same values.
+  SparseMatrix a = grid_laplacian(15);
+  for (int i : {13, 14, 15, 16, 20})
+    for (int j = std::max(i - 15, 1); j <= std::min(i + 15, a.cols); ++j) a.set(i, j, 0);
+  PackedMatrix packed;
+  packed.pack(a);
+  ASSERT_EQ(packed.starts[13], packed.starts[17]);
+  for (int k = 1; k <= packed.values.len; ++k) packed.values[k] *= 1 + 1e-3 * k;
+  std::vector<DVector> xs(LaneBlock::kMaxLanes, DVector(packed.rows));
+  for (DVector& x : xs) x.random_fill(-1, 1);
+  const auto product = [&](int first, int count, int level) {
+    FusedVectorLimit limit(level);
+    std::vector<const DVector*> lanes;
+    for (int l = first; l < first + count; ++l) lanes.push_back(&xs[l]);
+    LaneBlock x, y;
+    x.gather(lanes);
+    packed.mv(y, x);
+    return y;
+  };
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  std::vector<LaneBlock> alone;
+  for (int l = 0; l < LaneBlock::kMaxLanes; ++l) alone.push_back(product(l, 1, 0));
+  for (int level : {fused_vector_level(), 0}) {
+    for (int count = 1; count <= LaneBlock::kMaxLanes; ++count) {
+      const LaneBlock y = product(0, count, level);
+      for (int i = 1; i <= packed.rows; ++i)
+        for (int l = 0; l < count; ++l)
+          EXPECT_EQ(bits(y.row(i)[l]), bits(alone[l].row(i)[0]))
+              << "level " << level << ", " << count << " lanes, row " << i << ", lane " << l;
+    }
+  }
+}
+
 TEST(PackedMatrix, LanesBeyondTheRangeOfADoubleGiveWhatTheLoneProductGives) {
   // Each x takes row 1 beyond the range of a double on its way to a finite sum, or meets an
   // infinite or NaN term; row 3 holds an infinite entry. The last x is ordinary beside them.

@@ -1514,6 +1514,64 @@ TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsR
     }
 }
 
+TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell) {
+  // The film is 0.0019 thick inside a square of side w and ramps up to that over 0.05 from its
+  // path: 0.0019 * 20 (w^3 - (w - 0.1)^3) / 6. Its cells span it from sheet to sheet, so across
+  // each plan triangle its thickness is linear, and triangles as wide as the cells cut the ramp's
+  // inner bend: the film would hold 20 to 80 % less.
+  const struct {
+    double x0, x1, bend;
+  } films[] = {{0.3, 0.6, 0.8}, {0.2, 0.8, 1.5}, {0.15, 0.55, 0.3}};
+  for (const auto& [x0, x1, bend] : films) {
+    SCOPED_TRACE("from " + std::to_string(x0) + " to " + std::to_string(x1));
+    const auto number = [](double v) { return std::to_string(v); };
+    const std::string a = number(x0), b = number(x1);
+    const MeshedDomain film(extruded(
+        "",
+        "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - " + a + ", " + b + " - x), MIN(y - " + a + ", " +
+            b + " - y))))",
+        "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
+            "*x^2 + d, 2.2",
+        "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  REGION 2 START (" +
+            a + ", " + a + ") LINE TO (" + b + ", " + a + ") TO (" + b + ", " + b + ") TO (" + a +
+            ", " + b + ") TO CLOSE"));
+    const std::map<int, double> volumes = film.volumes();
+    double total = 0;
+    for (const auto& [region, volume] : volumes) total += volume;
+    EXPECT_NEAR(total, 2.2, 1e-12);
+    EXPECT_EQ(film.euler(), 1);
+    const double w = x1 - x0, exact = 0.0019 * 20 * (std::pow(w, 3) - std::pow(w - 0.1, 3)) / 6;
+    ASSERT_TRUE(volumes.contains(4));
+    EXPECT_NEAR(volumes.at(4), exact, 0.02 * exact);
+  }
+}
+
+TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRim) {
+  // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
+  // and pinches out along the film region's three other sides. No prism can be linked from a wall
+  // so much thicker than the film: the film starts from its rim, where its sheets meet, as one
+  // without walls does. The front alone cannot close it, on any plan.
+  for (const int ngrid : {3, 4}) {
+    SCOPED_TRACE(ngrid);
+    const RecordingFrontEnd shown;
+    const MeshedDomain film(extruded(
+        "ngrid = " + std::to_string(ngrid),
+        "  d = MAX(0, MIN(1, 20*MIN(MIN(0.8 - x, y - 0.2), 0.8 - y)))*(0.0019 + "
+        "0.03*MAX(0, 1 - x/0.2))",
+        "EXTRUSION z = 0, 0.37 + 1.5*x^2, 0.37 + 1.5*x^2 + d, 2.2",
+        "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+        "  REGION 2 START (0, 0.2) LINE TO (0.8, 0.2) TO (0.8, 0.8) TO (0, 0.8) TO CLOSE"));
+    const std::map<int, double> volumes = film.volumes();
+    double total = 0;
+    for (const auto& [region, volume] : volumes) total += volume;
+    EXPECT_NEAR(total, 2.2, 1e-12);
+    ASSERT_TRUE(volumes.contains(4));
+    EXPECT_GT(volumes.at(4), 0);
+    EXPECT_EQ(film.euler(), 1);
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+  }
+}
+
 TEST(ExtrudedMesh, APrismThatAPinchOutPartsIsFilledWhole) {
   // Where a layer rises from nothing along a line, and in a stack of uneven thin layers on a bent
   // surface, an earlier cell of a prism closes onto a leg that the front already has and parts

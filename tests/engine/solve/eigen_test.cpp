@@ -1,6 +1,7 @@
 #include "engine/solve/eigen.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "tests/engine/solve/square_problem.h"
@@ -85,6 +86,44 @@ TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
   ASSERT_GE(run.problem.eigenvalues.size(), 1);
   EXPECT_GT(std::abs(run.problem.eigenvalues[1] / (2 * pi * pi) - 1), 1e-2);
   EXPECT_GT(run.problem.max_error, 10 * run.problem.controls.errlim);
+}
+
+// Eight cubic cells held on every wall leave 25 free values, fewer than the vectors asked for. The
+// subspace is then that whole space, and its modes are the discrete ones whatever the start: no
+// extra vector may turn into an eigenvalue of rounding, below or among them. The seeds are ones
+// that did.
+TEST(Eigen, ASubspaceLargerThanTheFreeValuesSettlesOnTheirModes) {
+  const std::string text = "variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0";
+  const auto run_with = [&](int modes, int seed) {
+    auto run = std::make_unique<SquareProblem>(text, 2, [&](PDEData& problem) {
+      problem.controls.modes = modes;
+      problem.controls.subspace = 30;
+      problem.controls.regrid = false;
+      problem.job.random.seed(seed);
+    });
+    run->hold(1, "ZERO", true).start();
+    eigensol::do_eigen(run->problem, *run);
+    return run;
+  };
+  const double continuous[] = {2, 5, 5, 8};
+  for (int seed : {1, 2, 3, 4, 5, 6}) {
+    const auto run = run_with(4, seed);
+    ASSERT_GE(run->problem.eigenvalues.size(), 4) << seed;
+    // Upper bounds on the membrane's, and near them; the sweep's solves stop at their tolerance.
+    for (int mode = 1; mode <= 4; ++mode)
+      EXPECT_NEAR(run->problem.eigenvalues[mode] / (continuous[mode - 1] * pi * pi), 1.05, 0.05)
+          << seed << " mode " << mode;
+    EXPECT_FALSE(run->job.failed()) << seed;
+  }
+  // More modes than the system has.
+  try {
+    run_with(26, 1);
+    FAIL();
+  } catch (const RTException& fault) {
+    EXPECT_NE(fault.message.find("MODES = 26 asks for more modes than the 25 unknowns"),
+              std::string::npos)
+        << fault.message;
+  }
 }
 
 // A global variable whose equation holds the eigenvalue brings its own mode, lambda = 30/2, among
