@@ -57,7 +57,8 @@ double lead_over(const ProjectedFace& a, const ProjectedFace& b, const Transform
 /// faces share a cell, and a pair belongs to the cell with the lower left corner of its overlap.
 template <class Visit>
 void for_each_overlap(std::span<const ProjectedFace> faces, const std::vector<int>& members,
-                      const DRect& cell, int levels_left, const Visit& visit) {
+                      const DRect& cell, int levels_left, std::int64_t& compared,
+                      const Visit& visit) {
   if (members.size() > 32 && levels_left > 0) {
     const bool wide = cell.xmax - cell.xmin > cell.ymax - cell.ymin;
     const auto low = wide ? &DRect::xmin : &DRect::ymin, high = wide ? &DRect::xmax : &DRect::ymax;
@@ -70,11 +71,13 @@ void for_each_overlap(std::span<const ProjectedFace> faces, const std::vector<in
     }
     // Once most faces straddle the cut, the cell is no larger than they are.
     if (2 * (in_first.size() + in_second.size()) < 3 * members.size()) {
-      for_each_overlap(faces, in_first, first, levels_left - 1, visit);
-      for_each_overlap(faces, in_second, second, levels_left - 1, visit);
+      for_each_overlap(faces, in_first, first, levels_left - 1, compared, visit);
+      for_each_overlap(faces, in_second, second, levels_left - 1, compared, visit);
       return;
     }
   }
+  const auto n = static_cast<std::int64_t>(members.size());
+  compared += n * (n - 1) / 2;
   for (auto i = members.begin(); i != members.end(); ++i)
     for (auto j = members.begin(); j != i; ++j) {
       const DRect &a = faces[*i].box, &b = faces[*j].box;
@@ -87,8 +90,8 @@ void for_each_overlap(std::span<const ProjectedFace> faces, const std::vector<in
 
 }  // namespace
 
-std::vector<int> painting_order(std::span<const ProjectedFace> faces,
-                                const Transform4& projection) {
+std::vector<int> painting_order(std::span<const ProjectedFace> faces, const Transform4& projection,
+                                std::int64_t* pairs_compared) {
   TraceScope trace{"SurfacePlot::resolve_sort"};
   std::vector<int> by_depth(faces.size());
   if (faces.empty()) return by_depth;
@@ -100,11 +103,13 @@ std::vector<int> painting_order(std::span<const ProjectedFace> faces,
   DRect picture = faces[0].box;
   for (const ProjectedFace& face : faces) picture.merge(face.box);
   std::vector<std::vector<int>> covered(faces.size());
-  for_each_overlap(faces, by_depth, picture, 48, [&](int a, int b) {
+  std::int64_t compared = 0;
+  for_each_overlap(faces, by_depth, picture, 48, compared, [&](int a, int b) {
     const double lead = lead_over(faces[a], faces[b], projection);
     if (lead > kSameDepth) covered[a].push_back(b);
     if (lead < -kSameDepth) covered[b].push_back(a);
   });
+  if (pairs_compared) *pairs_compared += compared;
 
   // Farthest first, but each face waits for all that it covers. A cycle is cut where it closes.
   std::vector<int> order, waiting;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,7 +31,10 @@ struct ProjectedFace {
   void outline(const Transform4& projection, std::vector<DPoint>& points) const;
 };
 
-/// The order in which to draw faces so that nearer ones cover farther ones.
-std::vector<int> painting_order(std::span<const ProjectedFace> faces, const Transform4& projection);
+/// The order in which to draw faces so that nearer ones cover farther ones. When given,
+/// pairs_compared grows by the number of pairs of faces whose boxes were compared, a measure of
+/// the work that does not depend on the machine.
+std::vector<int> painting_order(std::span<const ProjectedFace> faces, const Transform4& projection,
+                                std::int64_t* pairs_compared = nullptr);
 
 }  // namespace quorvex

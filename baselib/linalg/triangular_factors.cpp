@@ -304,6 +304,48 @@ void back_lanes(const PackedMatrix& u, const double* scale, const double* b, dou
       u, scale, [b](std::ptrdiff_t i, int j) { return b[i * Lanes + j]; }, y);
 }
 
+// The lone substitutions, with the operations of one lane above. A row's entry nearest the
+// diagonal most often belongs to the row found just before, and that unknown is taken from a
+// register rather than read back from memory: the read would wait for the store of the row before,
+// and that wait lies on the chain of dependent operations from row to row. The test is a branch,
+// not a select, so that the read does not stay on the chain.
+
+void forward_one(const PackedMatrix& l, const double* scale, const double* b, double* y) {
+  const int *start = l.starts.data, *column = l.columns.data;
+  const double* value = l.values.data;
+  double found = 0;
+  for (std::ptrdiff_t i = 1, k = 1, n = l.rows; i <= n; ++i) {
+    double sum = b[i] * scale[i];
+    if (const std::ptrdiff_t last = start[i + 1] - 1; k <= last) {
+      for (; k < last; ++k) sum -= value[k] * y[column[k]];
+      if (column[k] == i - 1) [[likely]]
+        sum -= value[k] * found;
+      else
+        sum -= value[k] * y[column[k]];
+      ++k;
+    }
+    y[i] = found = sum;
+  }
+}
+
+void back_one(const PackedMatrix& u, const double* scale, const double* b, double* y) {
+  const int *start = u.starts.data, *column = u.columns.data;
+  const double* value = u.values.data;
+  double found = 0;
+  for (std::ptrdiff_t i = u.rows, k = u.values.len; i >= 1; --i) {
+    double sum = b[i] * scale[i];
+    if (const std::ptrdiff_t last = start[i]; k >= last) {
+      for (; k > last; --k) sum -= value[k] * y[column[k]];
+      if (column[k] == i + 1) [[likely]]
+        sum -= value[k] * found;
+      else
+        sum -= value[k] * y[column[k]];
+      --k;
+    }
+    y[i] = found = sum;
+  }
+}
+
 /// Calls kernel.template operator()<N>() for N = lanes, from 1 to `LaneBlock::kMaxLanes`, on the
 /// widest vectors at hand: each lane's sum is one chain of subtractions, and wider instructions let
 /// more rows of the chains be under way at once. Any other count calls nothing: `shape_lanes`
@@ -371,7 +413,7 @@ void TriangularFactors::forward_solve(DVector& y, const DVector& b,
   else if (lower_.lagged.worth_threads(pool))
     lower_.lagged.solve(*pool, "TriangularFactors::forward_solve", l, scale, b.data, y.data);
   else
-    forward_lanes<1>(l, scale, b.data, y.data);
+    forward_one(l, scale, b.data, y.data);
 }
 
 void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVector* pool) const {
@@ -385,7 +427,7 @@ void TriangularFactors::back_solve(DVector& y, const DVector& b, ServiceThreadVe
   else if (upper_.lagged.worth_threads(pool))
     upper_.lagged.solve(*pool, "TriangularFactors::back_solve", u, scale, b.data, y.data);
   else
-    back_lanes<1>(u, scale, b.data, y.data);
+    back_one(u, scale, b.data, y.data);
 }
 
 void TriangularFactors::forward_solve(LaneBlock& y, const LaneBlock& b) const {

@@ -123,23 +123,26 @@ TEST(SurfacePlot, DrawsTheCoveringFaceLastWhateverItsMeanDepth) {
   EXPECT_EQ(fills[1].colour, Palette::red);
 }
 
-TEST(SurfacePlot, OrdersFourTimesTheFacesInFarLessThanSixteenTimesTheTime) {
-  // The best of a few runs, so that a busy machine does not decide the figure.
-  const auto seconds = [](int n) {
-    double best = INFINITY;
-    for (int run = 0; run < 3; ++run) {
-      SurfacePlot surface;
-      FDrawing drawing;
-      add_sphere(surface, {0, 0, 0}, 1, n, Palette::red);
-      const auto start = std::chrono::steady_clock::now();
-      show(surface, drawing, 60, 30);
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+TEST(PaintingOrder, ComparesFourTimesTheFacesInFarFewerThanSixteenTimesThePairs) {
+  // A face is compared only with faces near it in the picture: comparing all pairs would make
+  // the count grow as the square of the faces. The whole sphere is seen, back and front.
+  Transform4 projection;
+  projection.rotate_z(0.5);
+  projection.rotate_x(1.0);
+  const auto pairs_compared = [&](int n) {
+    std::vector<ProjectedFace> faces;
+    for_each_sphere_face({0, 0, 0}, 1, n, [&](const auto& corners, const auto&) {
+      ProjectedFace face{.corner = corners};
+      face.project(projection);
+      faces.push_back(face);
+    });
+    std::int64_t pairs = 0;
+    EXPECT_EQ(painting_order(faces, projection, &pairs).size(), faces.size());
+    return pairs;
   };
-  const double small = seconds(40), large = seconds(80);
-  EXPECT_LT(large, 8 * small) << small << " s against " << large << " s";
+  const std::int64_t small = pairs_compared(40), large = pairs_compared(80);
+  EXPECT_GT(small, 0);
+  EXPECT_LT(large, 8 * small) << small << " pairs against " << large;
 }
 
 TEST(ZoomState, StaysInsideTheWindowOnTheWayOut) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -42,27 +43,37 @@ inline std::vector<Fill> fills_of(const DrawList& list) {
   return fills;
 }
 
-/// Adds a sphere of 8 n^2 six-node faces, made by inflating an octahedron.
-inline void add_sphere(SurfacePlot& surface, DPoint3 centre, double radius, int n, int colour) {
+/// Calls face(corners, middles) for each of the 8 n^2 six-node faces of a sphere made by inflating
+/// an octahedron. Mid-node k lies opposite corner k; the corners turn so that the right-hand
+/// normal points inward.
+template <class Face>
+void for_each_sphere_face(DPoint3 centre, double radius, int n, const Face& face) {
   for (int octant = 0; octant < 8; ++octant) {
     const DPoint3 sign{octant & 1 ? -1.0 : 1.0, octant & 2 ? -1.0 : 1.0, octant & 4 ? -1.0 : 1.0};
     const auto point = [&](DPoint p) {
       const DPoint3 v{sign.x * p.x, sign.y * p.y, sign.z * (n - p.x - p.y)};
       return centre + radius * v / norm(v);
     };
-    const auto face = [&](DPoint a, DPoint b, DPoint c) {
+    const auto triangle = [&](DPoint a, DPoint b, DPoint c) {
       if (sign.x * sign.y * sign.z > 0) std::swap(b, c);
-      surface.add_face6(surface.add_node(point(a)), surface.add_node(point(b)),
-                        surface.add_node(point(c)), surface.add_midnode(point((b + c) / 2)),
-                        surface.add_midnode(point((c + a) / 2)),
-                        surface.add_midnode(point((a + b) / 2)), colour);
+      face(std::array{point(a), point(b), point(c)},
+           std::array{point((b + c) / 2), point((c + a) / 2), point((a + b) / 2)});
     };
     for (double i = 0; i < n; ++i)
       for (double j = 0; i + j < n; ++j) {
-        face({i, j}, {i + 1, j}, {i, j + 1});
-        if (i + j + 1 < n) face({i + 1, j}, {i + 1, j + 1}, {i, j + 1});
+        triangle({i, j}, {i + 1, j}, {i, j + 1});
+        if (i + j + 1 < n) triangle({i + 1, j}, {i + 1, j + 1}, {i, j + 1});
       }
   }
+}
+
+/// Adds a sphere of 8 n^2 six-node faces, made by inflating an octahedron.
+inline void add_sphere(SurfacePlot& surface, DPoint3 centre, double radius, int n, int colour) {
+  for_each_sphere_face(centre, radius, n, [&](const auto& corners, const auto& middles) {
+    surface.add_face6(surface.add_node(corners[0]), surface.add_node(corners[1]),
+                      surface.add_node(corners[2]), surface.add_midnode(middles[0]),
+                      surface.add_midnode(middles[1]), surface.add_midnode(middles[2]), colour);
+  });
 }
 
 inline void show(SurfacePlot& surface, FDrawing& drawing, double polar, double azimuth) {

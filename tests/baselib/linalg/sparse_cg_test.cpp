@@ -575,6 +575,14 @@ TEST(TriangularFactors, GiveEveryLaneCountTheBitsOfTheLoneSolve) {
   // order of a lane's operations shows.
   SparseMatrix a = grid_laplacian(7, 0.3);
   for (int i = 1; i <= a.rows; ++i) a.scale_entry(i, i, 1.1);
+  // Rows whose entry nearest the diagonal is one, two or seven away, on either side: the lone
+  // solve takes the unknown found just before from a register, and only for a neighbour.
+  for (int end = 7; end < a.rows; end += 7) {
+    for (const auto& [i, j] : {std::pair{end - 1, end + 1}, std::pair{end, end + 2}}) {
+      a.set(i, j, -0.2);
+      a.set(j, i, -0.2);
+    }
+  }
   ranf_seed(3);
   std::vector<DVector> lanes(LaneBlock::kMaxLanes, DVector(a.rows));
   for (DVector& v : lanes) v.random_fill(-1, 1);

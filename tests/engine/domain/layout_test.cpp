@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "tests/support/captured_log.h"
@@ -234,16 +233,21 @@ TEST(SizeField, FollowsControlsGapsAndPeriodicImages) {
 }
 
 // A negative NGRID allows no size anywhere: the boundary fails at once, not after its samples
-// have crowded up to the default limit (tens of seconds and gigabytes).
+// have crowded up to the limit (with the default limit, tens of seconds and gigabytes). The edge's
+// spacing control is asked once for each sample, so its calls count the sampling done.
 TEST(SizeField, NoPositiveSizeFailsAtOnce) {
   DrawnPlan plan;
   plan.region().box(0, 0, 1, 1).build();
   plan.max_spacing = -plan.max_spacing;
+  plan.edges[1].spacings = {1};
+  int asked = 0;
+  SizeControls controls;
+  controls.CELL_LIMIT = 1000;  // keeps a run that does sample up to the limit short
+  controls.spacing = [&asked](int, int, const DPoint3&) { return ++asked, 0.1; };
   const testing_support::CapturedLog quiet;
-  const auto start = std::chrono::steady_clock::now();
-  const RTException error = testing_support::raised_by([&] { plan.build_features({}); });
+  const RTException error = testing_support::raised_by([&] { plan.build_features(controls); });
   EXPECT_EQ(error.message, "Boundary needs more than CELL_LIMIT nodes");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(asked, 10) << "samples taken before failing";
 }
 
 TEST(FromToPairs, ChainsReduceToOneRootWithTheirSigns) {
