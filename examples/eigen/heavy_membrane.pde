@@ -12,7 +12,8 @@
 ! expect lambda[5] = 12.444508 +- 2e-3
 
 TITLE 'Membrane with a heavy half'
-SELECT modes = 5
+! A sixth mode is asked for so that the fifth, close above the fourth, settles as well as the others.
+SELECT modes = 6
 VARIABLES u
 DEFINITIONS
   rho = 1
