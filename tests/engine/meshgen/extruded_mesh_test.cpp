@@ -1470,6 +1470,23 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
   }
 }
 
+TEST(ExtrudedMesh, ARestartThatClosesTheFrontSaysSoInTheDebugFile) {
+  // Without sheet links the front cannot fill a steep film, nor can its regrowths; the restart
+  // switches them on.
+  const testing_support::CapturedFile debug;
+  const MeshedDomain film(
+      extruded("sheetlinks = off", "", "EXTRUSION z = 0.37 + 6*x^2, 0.3719 + 6*x^2",
+               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+      [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  EXPECT_NEAR(film.volumes().at(1), 0.0019, 1e-12);
+  const std::string text = debug.text();
+  const std::size_t open = text.find("Front of region 1 left open after");
+  ASSERT_NE(open, std::string::npos) << text;
+  EXPECT_NE(text.find("Region 1: starting again, finer, closed the front\n", open),
+            std::string::npos)
+      << text;
+}
+
 TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsRim) {
   // The film is 0.0019 thick inside a rectangle and thins to nothing at its path, so it has no
   // wall to link its prisms from: they are linked inward from the wedges at the rim, where its
