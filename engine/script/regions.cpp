@@ -72,8 +72,24 @@ void new_region(ParsePde& parser, Rhs v) {
   v[1].integer = number;
 }
 
-void tagregion(ParsePde& parser, Rhs v) { current_region(parser).tag = v[2].integer; }
-void nameregion(ParsePde& parser, Rhs v) { current_region(parser).name = v[2].text; }
+// Integrals, plots and conditions find a region by its name or number, and would take only the
+// first of two that share one; a region in several pieces is one region with several paths.
+void refuse_second(const ParseValue& where, int earlier, const std::string& named) {
+  if (earlier)
+    where.fail("Region " + named +
+               " is given twice: each region needs a name and number of its own.\n"
+               "A region in several pieces is one REGION with a START path for each piece.");
+}
+
+void tagregion(ParsePde& parser, Rhs v) {
+  refuse_second(v[2], plan_of(parser).find_region_tag(v[2].integer), std::to_string(v[2].integer));
+  current_region(parser).tag = v[2].integer;
+}
+
+void nameregion(ParsePde& parser, Rhs v) {
+  refuse_second(v[2], plan_of(parser).find_region_name(v[2].text), "'" + v[2].text + "'");
+  current_region(parser).name = v[2].text;
+}
 
 void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
   BoundaryState& state = parser.state<BoundaryState>();

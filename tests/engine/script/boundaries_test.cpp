@@ -89,6 +89,26 @@ TEST(Boundaries, NeighboursShareTheirSideAndARepeatedOutlineIsRefused) {
             "");
 }
 
+// Names and numbers find one region each, the first: a second region under either would be left
+// out of every integral and plot that names it.
+TEST(Boundaries, ARegionNameOrNumberGivenTwiceIsRefused) {
+  const std::string first =
+      "BOUNDARIES REGION 1 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n";
+  const std::string piece = " START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE";
+  expect_refusals({
+      {first + "REGION `'a'" + piece, "Region 'a' is given twice"},
+      {first + "REGION `'A'" + piece, "Region 'A' is given twice"},
+      {first + "REGION `1" + piece, "Region 1 is given twice"},
+      {first + "REGION 2 'b'" + piece +
+           "\nEXCLUDE `'b' START (2.2, 0.2) LINE TO (2.5, 0.2) TO (2.5, 0.5) TO CLOSE",
+       "Region 'b' is given twice"},
+  });
+  EXPECT_EQ(Bounded{"REGION 1 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n" + piece +
+                    "\nREGION 2 'b'" + piece}
+                .error,
+            "");
+}
+
 TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
   Bounded full{"REGION 1 START (2, 0) ARC (CENTER = 0, 0) ANGLE = 360\n"};
   ASSERT_EQ(full.error, "");
