@@ -6,7 +6,8 @@
 ! Exact: a = cos(pi x) D cosh(q y) in the metal, with q^2 = pi^2 + i w, and
 ! a = cos(pi x) (C1 cosh(pi (y - 1)) + C2 sinh(pi (y - 1))) in the air, with a and its slope
 ! continuous at the face y = 1 and a = cos(pi x) at the top (D, C1 and C2 from that 3 by 3 system).
-! The heat made in the metal is w/2 times the integral of |a|^2 there: 8.821645e-4.
+! The heat made in the metal, the current w a squared over 2 (the conductivity is 1), is w^2/2
+! times the integral of |a|^2 there: 0.03528658.
 ! expect ar_mid = -1.2654536e-3 +- 2e-6
 ! expect ai_mid = -1.1052455e-3 +- 2e-6
 ! expect ar_face = 0.01901561 +- 2e-6
@@ -14,7 +15,7 @@
 ! expect ar_air = -0.06323327 +- 2e-6
 ! expect ai_air = 7.987577e-4 +- 2e-6
 ! expect seam = 0 +- 1e-12
-! expect power = 8.821645e-4 +- 5e-8
+! expect power = 0.03528658 +- 2e-6
 
 TITLE 'Skin layer under an antiperiodic drive'
 VARIABLES a = COMPLEX(ar, ai)
@@ -45,5 +46,5 @@ PLOTS
     REPORT VAL(ar, 0.6, 1.5) AS 'ar_air'
     REPORT VAL(ai, 0.6, 1.5) AS 'ai_air'
     REPORT VAL(ar, 0, 0.9) + VAL(ar, 1, 0.9) AS 'seam'
-    REPORT INTEGRAL(w*cabs(a)^2/2, 'metal') AS 'power'
+    REPORT INTEGRAL(w^2*cabs(a)^2/2, 'metal') AS 'power'
 END

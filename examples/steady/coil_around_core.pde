@@ -6,7 +6,8 @@
 ! Exact, with q^2 = i w: Bz = 2 - r in the winding, the current's whole strength 0.5 in the gap,
 ! and 0.5 I0(q r)/I0(q) in the core, where A = 0.5 I1(q r)/(q I0(q)); outside, r A is the flux
 ! over 2 pi, the integral of Bz r from 0 to 2: A(1) + 0.3125 + 0.2083333, over 3 at r = 3. The heat
-! made in the core is w/2 times the integral of |A|^2 2 pi r over the core's height 0.5.
+! made in the core, where the current is w A, is w^2/2 times the integral of |A|^2 2 pi r over
+! the core's height 0.5.
 ! (Power series for I0 and I1 of the complex argument; the trapezoid rule on 20000 intervals.)
 ! expect Ar_half = 4.5458343e-3 +- 1e-6
 ! expect Ai_half = -0.05943297 +- 1e-6
@@ -17,7 +18,7 @@
 ! expect Bz_out = 0 +- 5e-5
 ! expect Ar_edge = 0.21259333 +- 1e-5
 ! expect Ai_edge = -0.02911977 +- 1e-5
-! expect power = 0.06861186 +- 1e-5
+! expect power = 0.6861186 +- 1e-4
 
 TITLE 'Coil around a conducting core'
 COORDINATES ycylinder('r', 'z')
@@ -55,5 +56,5 @@ PLOTS
     REPORT VAL(Real(Bz), 2.5, 0.1) AS 'Bz_out'
     REPORT VAL(Ar, 3, 0.1) AS 'Ar_edge'
     REPORT VAL(Ai, 3, 0.1) AS 'Ai_edge'
-    REPORT INTEGRAL(w*cabs(A)^2/2, 'core') AS 'power'
+    REPORT INTEGRAL(w^2*cabs(A)^2/2, 'core') AS 'power'
 END
