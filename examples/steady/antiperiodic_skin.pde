@@ -6,8 +6,8 @@
 ! Exact: a = cos(pi x) D cosh(q y) in the metal, with q^2 = pi^2 + i w, and
 ! a = cos(pi x) (C1 cosh(pi (y - 1)) + C2 sinh(pi (y - 1))) in the air, with a and its slope
 ! continuous at the face y = 1 and a = cos(pi x) at the top (D, C1 and C2 from that 3 by 3 system).
-! The heat made in the metal, the current w a squared over 2 (the conductivity is 1), is w^2/2
-! times the integral of |a|^2 there: 0.03528658.
+! The heat made in the metal is the square of its current w a over 2 (the conductivity being 1):
+! w^2/2 times the integral of |a|^2 there, 0.03528658.
 ! expect ar_mid = -1.2654536e-3 +- 2e-6
 ! expect ai_mid = -1.1052455e-3 +- 2e-6
 ! expect ar_face = 0.01901561 +- 2e-6
