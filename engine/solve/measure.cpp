@@ -12,10 +12,15 @@
 namespace quorvex::measure {
 namespace {
 
+// A field that starts at zero, with zero on its boundaries, is the usual case: a body heated from
+// rest. The clause's form follows, by the variable's name.
 [[noreturn]] void unknown_range(const Variable& variable) {
   Parse_Error(variable.location,
               "Variable has unknown range\nProvide a Threshold clause ()\nto quantify error "
-              "estimates.");
+              "estimates.\nGive " +
+                  variable.name +
+                  " a THRESHOLD where it is declared, the smallest size of it that matters: " +
+                  variable.name + "(THRESHOLD = 0.01), say.");
 }
 
 void get_urange(PDEData& problem, const SolutionSet& solution) {

@@ -307,6 +307,19 @@ TEST(TimeRun, ARangeFarBeyondTheSteadyStateEndsInAFewSteps) {
   }
 }
 
+TEST(TimeRun, AFieldThatStartsAtZeroIsAskedForAThresholdByName) {
+  TimeProblem run{"variables u definitions zero = 0 equations u: del2(u) + 1 = dt(u)", 1};
+  run.hold(1, "ZERO", true);
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by([&] { run.run(); });
+  EXPECT_EQ(error.message,
+            "Variable has unknown range\nProvide a Threshold clause ()\nto quantify error "
+            "estimates.\nGive U a THRESHOLD where it is declared, the smallest size of it that "
+            "matters: U(THRESHOLD = 0.01), say.");
+  ASSERT_TRUE(error.location);
+  EXPECT_EQ(error.location->start_line, 1);
+}
+
 TEST(StepControl, AFieldDecayedToNoiseIsMeasuredAgainstTheSizeItHad) {
   // Four levels of a field that the solves leave at a few 1e-15 from step to step. While its range
   // was just above the measure's least one, that noise read as a time error of a tenth of it.
