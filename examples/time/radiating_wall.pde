@@ -1,11 +1,11 @@
 ! A furnace wall warming up from the room's 300 K: steel heated inside at Q = 1e5 W/m3, behind
 ! it a brick layer whose face radiates to surroundings at 300 K, with a contact resistance R
 ! between the two. The equation is written with its divergence on the right,
-! rho_c dt(T) = div(k*grad(T)) + Q, so a loss is NATURAL(temp) = +emis*sigma*(temp^4 - Tair^4)
+! rho_c dt(temp) = div(k*grad(temp)) + Q, so a loss is NATURAL(temp) = +emis*sigma*(temp^4 - Tair^4)
 ! and the contact is CONTACT(temp) = -JUMP(temp)/R (with the signs of the other form the wall
 ! runs away; see errors/wrong_sign_in_time.pde). The variable is temp, since T would be the time.
-! The slowest mode, the steel charging through the brick and the face, fades as about exp(-t/20000)
-! or so, so at t = 5e5 the wall is steady.
+! The slowest mode, the steel charging through the brick and the face, fades as about
+! exp(-t/20000), so at t = 5e5 the wall is steady.
 ! Exact steady state: the heat Q L1 = 5000 W/m2 leaves through the face, so
 ! Ts^4 = Tair^4 + Q L1/(emis sigma), and the temperature rises by Q L1 L2/k_brick = 250 K across
 ! the brick, by Q L1 R = 5 K across the contact, and by Q L1^2/(2 k_steel) = 6.25 K to the back.
