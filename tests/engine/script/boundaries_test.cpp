@@ -90,7 +90,7 @@ TEST(Boundaries, NeighboursShareTheirSideAndARepeatedOutlineIsRefused) {
 }
 
 // Names and numbers find one region each, the first: a second region under either would be left
-// out of every integral and plot that names it.
+// out of every integral and plot that names it. A region copied whole is told it is a duplicate.
 TEST(Boundaries, ARegionNameOrNumberGivenTwiceIsRefused) {
   const std::string first =
       "BOUNDARIES REGION 1 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n";
@@ -107,6 +107,16 @@ TEST(Boundaries, ARegionNameOrNumberGivenTwiceIsRefused) {
                     "\nREGION 2 'b'" + piece}
                 .error,
             "");
+  // Without a number a region has none to share, and 0 is no number.
+  EXPECT_EQ(Bounded{"REGION 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+                    "REGION 'b'" +
+                    piece + "\nREGION 0 'c' START (4, 0) LINE TO (5, 0) TO (5, 1) TO CLOSE"}
+                .error,
+            "");
+  const std::string whole = first.substr(std::string{"BOUNDARIES "}.size());
+  EXPECT_EQ(Bounded{whole + whole}.error,
+            "Region a is a Duplicate of Region a.\nEach distinct region must appear only once.\n"
+            "All layer controls should appear in that one region.");
 }
 
 TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
