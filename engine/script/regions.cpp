@@ -244,11 +244,13 @@ void check_duplicate(ParsePde& parser, const ParseValue& where) {
 
 // Integrals, plots and conditions find a region by its name or number and take the first that
 // carries it: a second region under either would be left out. Tried after the outline, so that a
-// region written out twice is told so first. A region without a number has the tag 0.
+// region written out twice is told so first. A region without a number has the tag 0. A later
+// EXCLUDE under a name already given loses nothing, since a hole has nothing to integrate or plot.
 void check_name_and_number(ParsePde& parser) {
   const BoundaryState& state = parser.state<BoundaryState>();
   const DomainSpec& plan = plan_of(parser);
   const Region& region = plan.regions[parser.region];
+  if (region.kind == RegionKind::excludereg) return;
   const auto refuse = [](const TextLoc& where, const std::string& named) {
     where.Parse_Error("Region " + named +
                       " is given twice: each region needs a name and number of its own.\n"
