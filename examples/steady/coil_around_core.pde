@@ -18,7 +18,7 @@
 ! expect Bz_out = 0 +- 5e-5
 ! expect Ar_edge = 0.21259333 +- 1e-5
 ! expect Ai_edge = -0.02911977 +- 1e-5
-! expect power = 0.6861186 +- 1e-4
+! expect power = 0.6861183 +- 1e-4
 
 TITLE 'Coil around a conducting core'
 COORDINATES ycylinder('r', 'z')
