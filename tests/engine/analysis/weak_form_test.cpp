@@ -235,7 +235,7 @@ TEST(WeakForm, WhatCannotBeSolvedIsRefused) {
       // k is declared and never given a value; the message says so after the operator's name.
       {"div(k*grad(u)) + u = 0",
        "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (Undefined)\nThe name here is "
-       "declared in DEFINITIONS but never given a value"},
+       "declared in DEFINITIONS without a value, and a region where it is used gives it none"},
       // In the plane only a vector's third component may stand for a scalar.
       {"del2(u) + vector(1, 2) = 0", "A Scalar Value is required."},
       {"del2(u) + vector(0, x, 3) = 0", "A Scalar Value is required."}};
