@@ -1,9 +1,12 @@
 ! Slow viscous flow starting from rest in a pipe of radius 1 when a pressure drop of 32 over its
 ! length 4 is switched on at t = 0: the axisymmetric Navier-Stokes equations in the (r, z) plane
 ! with the axis along y. The radial equation carries the term -ur/r^2 of the vector Laplacian,
-! and div(ur, uz) includes the metric. The pressure is found by the penalty method. Everything
-! starts at zero, so each variable has a THRESHOLD; the inertia terms stay zero, as the flow is
-! fully developed at every instant.
+! and div(ur, uz) includes the metric. The pressure is found by the penalty method. The flow is
+! fully developed at every instant: the inertia terms stay zero, and the pressure falls evenly
+! along the pipe from the start, so it starts there rather than at zero, which would leave it at
+! odds with its end values and refine the first steps far down. Being linear, it has no
+! Laplacian, and the penalty leaves no error here: a moderate one keeps the system well
+! conditioned. The speeds start at zero, so each variable has a THRESHOLD.
 ! Exact: uz = 2 (1 - r^2) - sum over the roots j of J0 of 16 J0(j r) exp(-j^2 t)/(j^3 J1(j)),
 ! and the flow rate is 2 pi times the integral of uz r dr: pi at the steady state. At t = 0.05,
 ! 0.1 and 0.5 the centre speed is 0.3992332, 0.7703790 and 1.877037, the speed at r = 1/2
@@ -25,8 +28,8 @@ VARIABLES ur(threshold = 0.01), uz(threshold = 0.01), p(threshold = 1)
 DEFINITIONS
   mu = 1
   dens = 1
-  penalty = 1e4*mu
-INITIAL VALUES ur = 0 uz = 0 p = 0
+  penalty = 1e3*mu
+INITIAL VALUES ur = 0 uz = 0 p = 8*(4 - z)
 EQUATIONS
   ur: mu*(div(grad(ur)) - ur/r^2) - dr(p) = dens*(dt(ur) + ur*dr(ur) + uz*dz(ur))
   uz: mu*div(grad(uz)) - dz(p) = dens*(dt(uz) + ur*dr(uz) + uz*dz(uz))
