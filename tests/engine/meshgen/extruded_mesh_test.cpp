@@ -1521,16 +1521,23 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
   // inner bend: the film would hold 20 to 80 % less. The ramp's corners bend inside triangles
   // whose segments stay straight. Triangles halved about the bend, rather than cut on it, shrink
   // in every direction, and the thick layers beside the film take their small sizes: twice the
-  // cells of the model without the film, or more.
+  // cells of the model without the film, or more. On the coarse plan of NGRID 4 the last film's
+  // ramp corners bend inside triangles whose segments are straight: judged by its segments alone,
+  // the film would hold 1.2 % less.
   const struct {
     double x0, x1, bend;
-  } films[] = {{0.3, 0.6, 0.8}, {0.2, 0.8, 1.5}, {0.15, 0.55, 0.3}};
-  for (const auto& [x0, x1, bend] : films) {
-    SCOPED_TRACE("from " + std::to_string(x0) + " to " + std::to_string(x1));
+    const char* select;
+    double most_cells;  // against the model without the film
+  } films[] = {{0.3, 0.6, 0.8, "", 1.75},
+               {0.2, 0.8, 1.5, "", 1.75},
+               {0.15, 0.55, 0.3, "", 1.75},
+               {0.15, 0.55, 0.3, "ngrid = 4", 3}};
+  for (const auto& [x0, x1, bend, select, most_cells] : films) {
+    SCOPED_TRACE("from " + std::to_string(x0) + " to " + std::to_string(x1) + " " + select);
     const auto number = [](double v) { return std::to_string(v); };
     const std::string a = number(x0), b = number(x1);
     const auto model = [&](const std::string& d) {
-      return extruded("", "  d = " + d,
+      return extruded(select, "  d = " + d,
                       "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
                           "*x^2 + d, 2.2",
                       "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  "
@@ -1549,7 +1556,7 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
     ASSERT_TRUE(volumes.contains(4));
     EXPECT_NEAR(volumes.at(4), exact, 0.005 * exact);
     const MeshedDomain without(model("0"));
-    EXPECT_LT(film.problem.mesh.live_cells(), 1.75 * without.problem.mesh.live_cells());
+    EXPECT_LT(film.problem.mesh.live_cells(), most_cells * without.problem.mesh.live_cells());
   }
 }
 
