@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "baselib/geometry/cell_quality.h"
 #include "engine/exchange/obj_volume.h"
 #include "engine/exchange/transfer_import.h"
 #include "engine/problem/run_setup.h"
@@ -428,6 +429,47 @@ TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
     ASSERT_EQ(nodes.size(), reference.size()) << scale;
     for (std::size_t n = 0; n < nodes.size(); ++n)
       EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
+  }
+}
+
+/// The least shape of the front's triangles (`triangle_shape`: 1 for an equilateral one).
+double worst_shape(const ReadOBJ::FrontMesh& front) {
+  double worst = 1;
+  for (const auto& c : front.cell)
+    worst = std::min(
+        worst, triangle_shape(front.position[c[0]], front.position[c[1]], front.position[c[2]]));
+  return worst;
+}
+
+// Long boxes of thin quadrilaterals, as a user draws a bar: splitting their long edges leaves no
+// triangle much thinner than the file's, and the volume front closes over them.
+TEST(ObjVolume, ThinQuadrilateralsRefineWithoutSlivers) {
+  ScratchFolder folder;
+  const struct {
+    DPoint3 hi;
+    std::array<int, 3> n;
+  } cases[] = {{{1.018, 1.75, 0.193}, {4, 1, 3}}, {{0.523, 1.3, 0.474}, {5, 1, 5}}};
+  for (const auto& c : cases) {
+    const std::string name = "box " + std::to_string(c.hi.x) + " x " + std::to_string(c.hi.y) +
+                             " x " + std::to_string(c.hi.z);
+    const std::string path = folder.write("long.obj", divided_box({0, 0, 0}, c.hi, c.n));
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, path));
+    const double tolerance = ReadOBJ::kSamePoint * norm(c.hi);
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    const double before = worst_shape(fronts[0]);
+    const std::size_t file_triangles = fronts[0].cell.size();
+    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+    EXPECT_GT(fronts[0].cell.size(), 2 * file_triangles) << name;
+    EXPECT_GT(worst_shape(fronts[0]), 0.25 * before) << name;
+
+    MeshedOBJ meshed(
+        "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+        "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\n"
+        "EQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    ASSERT_EQ(meshed.error, "") << name;
+    EXPECT_NEAR(meshed.volumes().at(1), c.hi.x * c.hi.y * c.hi.z, 1e-12) << name;
   }
 }
 
