@@ -1043,7 +1043,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     bool filled = first == GrowthEnd::filled && closes(cells, open, sealed);
     Closure closure = round ? Closure::restarted : centred ? Closure::centre_node : Closure::front;
     // Each repair leaves a line in the debug file: the regrowths below, the restart where the first
-    // front is left open.
+    // front is left open, and again where the restart closes.
     if (filled && centred)
       context.job.debug_print("Region %d: centre nodes closed the front\n", shell.region);
     for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
@@ -1066,6 +1066,8 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
                               static_cast<int>(cells.size()));
       continue;
     }
+    if (round)
+      context.job.debug_print("Region %d: starting again, finer, closed the front\n", shell.region);
     // What follows a repair is part of it.
     const bool finished = guarded_attempt(context, closure >= Closure::regrown, [&] {
       if (!sealed && !seal(mesh, shell, cells, volume).ok) {

@@ -304,11 +304,12 @@ void NodeFront3D::build_on_taco(int A, int m, int o, int B, int F1, int F2) {
   check_facing_cells(A);
 }
 
-int NodeFront3D::simple_taco(int A, int m, int o, int B) {
+int NodeFront3D::simple_taco(int A, int m, int o, int B, double least) {
   const int F1 = find_face(A, m, o), F2 = find_face(m, B, o);
   if (!F1 || !F2) return 0;
   const double link = norm(P(B) - P(A));
-  if (!(CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B)) > 1e-6 * link * link * link)) return 0;
+  const double volume = CoreMesh3d::tet_volume(P(A), P(m), P(o), P(B));
+  if (!(volume > std::min(1e-6 * link * link * link, least))) return 0;
   if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
   build_on_taco(A, m, o, B, F1, F2);
   return 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -44,6 +45,7 @@ int NodeFront3D::sheet_links() {
   struct Stack {
     int k = 0, I = 0, j = 0;
   };
+  // A side within 0.1 radians of vertical counts as upright.
   const double upright = std::sin(0.1);
   // A film that pinches out all round has no wall to start from, only its rim; nor has one whose
   // walls stand where its layer is thick. Where there are walls the prisms are linked from them
@@ -58,7 +60,9 @@ int NodeFront3D::sheet_links() {
     const SheetSide other =
         faces_[i].sheet == SheetSide::lower ? SheetSide::upper : SheetSide::lower;
     const double rise = std::fabs(faces_[i].plane.N.z);
-    if (!(rise > upright)) return Stack{};
+    // However steep the sheet, its prism is a triangle moved straight up, only sheared along the
+    // sheet; a sheet face that stands upright itself has no gap across it.
+    if (!(rise > 0)) return Stack{};
     for (int k = 1; k <= 3; ++k) {
       const int h = faces_[i].n[k - 1], f = faces_[i].n[k % 3], g = faces_[i].n[(k + 1) % 3];
       const auto [m, side] = neighbour(i, k);
@@ -120,7 +124,7 @@ int NodeFront3D::sheet_links() {
   }
 }
 
-int NodeFront3D::close_cell(int A, int m, int o, int B) {
+int NodeFront3D::close_cell(int A, int m, int o, int B, double least) {
   // The even orders of (A, m, o, B) name the same cell with the same orientation; these six
   // take each of its legs once as the taco's shared edge, the order given first.
   const auto on_faces = [&](int a, int b, int c, int d) {
@@ -130,7 +134,7 @@ int NodeFront3D::close_cell(int A, int m, int o, int B) {
       if (find_face(p, q, r) && find_face(q, s, r)) return std::array{p, q, r, s};
     return std::array{0, 0, 0, 0};
   };
-  if (const auto [p, q, r, s] = on_faces(A, m, o, B); p) return simple_taco(p, q, r, s);
+  if (const auto [p, q, r, s] = on_faces(A, m, o, B); p) return simple_taco(p, q, r, s, least);
   // A pinch-out made by an earlier cell of the prism parts the front along a leg and gives its
   // ends new copies: the cell's faces may then hold copies of its corners, which are found
   // beside its other corners or their copies.
@@ -152,7 +156,8 @@ int NodeFront3D::close_cell(int A, int m, int o, int B) {
     for (int b : copies[1])
       for (int c : copies[2])
         for (int d : copies[3])
-          if (const auto [p, q, r, s] = on_faces(a, b, c, d); p) return simple_taco(p, q, r, s);
+          if (const auto [p, q, r, s] = on_faces(a, b, c, d); p)
+            return simple_taco(p, q, r, s, least);
   return 0;
 }
 
@@ -206,6 +211,10 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
   // prism's one true quadrilateral picks the fill.
   const auto same = [&](int p, int q) { return nodes_[p].target == nodes_[q].target; };
   if (code == 0x111 && (same(d, f) || same(h, l) || same(e, g))) code = same(e, g) ? 0x121 : 0x112;
+  // Each cell of the fill holds a third or a half of the prism, which on a steep film is far
+  // flatter than its legs are long: a cell is flat only against that share.
+  const double share = CoreMesh3d::tet_volume(P(d), P(h), P(e), (P(f) + P(g) + P(l)) / 3.0);
+  const double least = share > 0 ? 1e-3 * share : std::numeric_limits<double>::infinity();
   for (int attempt = 0; attempt < 3; ++attempt) {
     for (const PrismFill& fill : kPrismFills) {
       if (fill.code != code) continue;
@@ -240,7 +249,8 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
         for (int t = 0; t < 3; ++t) {
           if (built[t]) continue;
           const auto& taco = fill.tacos[t];
-          if (!close_cell(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]))) continue;
+          if (!close_cell(node(taco[0]), node(taco[1]), node(taco[2]), node(taco[3]), least))
+            continue;
           built[t] = more = true;
           ++made;
         }
@@ -258,8 +268,9 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       make_room(2);
       const int n = code == 0x111 ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
       if (n > 0) {
-        const int made = code == 0x111 ? simple_taco(d, h, e, n) + simple_taco(n, e, d, g)
-                                       : simple_taco(d, h, e, n) + simple_taco(n, d, h, l);
+        const int made = code == 0x111
+                             ? simple_taco(d, h, e, n, least) + simple_taco(n, e, d, g, least)
+                             : simple_taco(d, h, e, n, least) + simple_taco(n, d, h, l, least);
         if (made != 2) {
           char message[40];
           std::snprintf(message, sizeof message, "SHEET_LINK %03x FAILED!", code);

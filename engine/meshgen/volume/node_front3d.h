@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <queue>
 #include <set>
@@ -372,8 +373,9 @@ class NodeFront3D : private TurnablePicture {
   void make_room(int cells) const;
   int add_cell(int a, int b, int c, int d, Row<4> tags);
   /// The cell on the taco (A, m, o) / (m, B, o) without the tests of `link_taco`; 0 when a face is
-  /// missing or the cell would not be positive.
-  int simple_taco(int A, int m, int o, int B);
+  /// missing or the cell is flat: its volume not above 1e-6 of its link cubed, nor above `least`.
+  int simple_taco(int A, int m, int o, int B,
+                  double least = std::numeric_limits<double>::infinity());
   void build_on_taco(int A, int m, int o, int B, int F1, int F2);
   /// Cuts the front edge AB, and the leg of the cells on it, at its midpoint. Returns the new
   /// front node, or 0 when other than two faces hold the edge or it lies on the shell.
@@ -418,8 +420,8 @@ class NodeFront3D : private TurnablePicture {
   /// `simple_taco` for the cell (A, m, o, B), on the first pair of its faces, taken round its
   /// legs from (m, o) on, that the front holds, or else on such a pair that stands on copies of
   /// its corners where a pinch-out has parted the front; 0 when there is no such pair or the cell
-  /// is refused.
-  int close_cell(int A, int m, int o, int B);
+  /// is refused. `least` is passed on to `simple_taco`.
+  int close_cell(int A, int m, int o, int B, double least);
 
   /// With DEBUG LINKCHECK: reports each front node that lies inside one of the cells made, once,
   /// and shows the picture about `node`, pausing.

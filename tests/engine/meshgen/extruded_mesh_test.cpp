@@ -1451,6 +1451,42 @@ TEST(ExtrudedMesh, AThinFilmOnABentSurfaceIsFilledPrismByPrism) {
   }
 }
 
+TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
+  // z = a x^2 rises at 85.2, 87.1, 88.6 and 89.4 degrees at x = 1. The gap across the sheets is
+  // the upward gap times the sheet's rise, down to 2e-5 here against legs longer than 1: each
+  // cell of a prism is that flat, though it holds a third of the prism.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  for (const int a : {6, 10, 20, 50}) {
+    SCOPED_TRACE("a = " + std::to_string(a));
+    const std::string bend = std::to_string(a) + "*x^2";
+    const RecordingFrontEnd shown;
+    const MeshedDomain film(
+        extruded("", "", "EXTRUSION z = 0.37 + " + bend + ", 0.3719 + " + bend, square));
+    const std::map<int, double> volumes = film.volumes();
+    ASSERT_TRUE(volumes.contains(1));
+    EXPECT_NEAR(volumes.at(1), 0.0019, 1e-12);
+    EXPECT_EQ(film.euler(), 1);
+    EXPECT_EQ(shown.count("SHEET_LINK"), 0);
+  }
+}
+
+TEST(ExtrudedMesh, ARestartThatClosesTheFrontSaysSoInTheDebugFile) {
+  // Without sheet links the front cannot fill a steep film, nor can its regrowths; the restart
+  // switches them on.
+  const testing_support::CapturedFile debug;
+  const MeshedDomain film(
+      extruded("sheetlinks = off", "", "EXTRUSION z = 0.37 + 6*x^2, 0.3719 + 6*x^2",
+               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
+      [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  EXPECT_NEAR(film.volumes().at(1), 0.0019, 1e-12);
+  const std::string text = debug.text();
+  const std::size_t open = text.find("Front of region 1 left open after");
+  ASSERT_NE(open, std::string::npos) << text;
+  EXPECT_NE(text.find("Region 1: starting again, finer, closed the front\n", open),
+            std::string::npos)
+      << text;
+}
+
 TEST(ExtrudedMesh, AThinFilmThatPinchesOutAllRoundOnABentSurfaceIsLinkedFromItsRim) {
   // The film is 0.0019 thick inside a rectangle and thins to nothing at its path, so it has no
   // wall to link its prisms from: they are linked inward from the wedges at the rim, where its
