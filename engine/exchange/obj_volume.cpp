@@ -191,7 +191,9 @@ class Refinement {
   }
 
   /// Whether cutting triangle t of region r across its side a-b at the midpoint leaves a half
-  /// with less than 0.6 of its shape, as a cut of a thin triangle's short side does.
+  /// with less than 0.6 of its shape, as a cut of a thin triangle's short side does. A half of
+  /// just 0.6, as where a quadrilateral three times longer than wide is cut across its end, is
+  /// kept alike at any scale and place.
   bool cut_spoils(int r, int t, int a, int b) const {
     const FrontMesh& front = fronts_[r];
     int c = front.cell[t][0];
@@ -200,7 +202,7 @@ class Refinement {
     const DPoint3 &pa = front.position[a], &pb = front.position[b], &pc = front.position[c];
     const DPoint3 m = (pa + pb) * 0.5;
     const double whole = triangle_shape(pa, pb, pc);
-    return std::min(triangle_shape(pa, m, pc), triangle_shape(m, pb, pc)) < 0.6 * whole;
+    return longer(0.6 * whole, std::min(triangle_shape(pa, m, pc), triangle_shape(m, pb, pc)));
   }
 
   /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners.

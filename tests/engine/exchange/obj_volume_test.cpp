@@ -402,33 +402,42 @@ std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
 }
 
 // The refinement's choices do not depend on the model's units or place: a long box whose edges
-// tie in length is refined into the same front, up to scale, at any scale.
+// tie in length, and a box of quadrilaterals three times longer than wide, whose cut across an
+// end leaves halves of just 0.6 of their shape, are refined into the same front, up to scale,
+// at any scale.
 TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
   ScratchFolder folder;
-  const DPoint3 lo{-0.165, -0.745, -0.19}, hi{0.165, 0.745, 0.19};
-  std::vector<DPoint3> reference;
-  for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
-                                     {1e3, DPoint3{}},
-                                     {1e-3, DPoint3{}},
-                                     {1e6, DPoint3{}},
-                                     {1.0, DPoint3{0.3, 0.7, -0.2}},
-                                     {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
-    OBJData record;
-    ASSERT_TRUE(read_OBJ(
-        record,
-        folder.write("long.obj", divided_box(lo * scale + shift, hi * scale + shift, {3, 1, 3}))));
-    const double tolerance = ReadOBJ::kSamePoint * 1.6 * scale;
-    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
-    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
-    std::vector<DPoint3> nodes;
-    for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
-    if (reference.empty()) {
-      reference = nodes;
-      continue;
+  const struct {
+    DPoint3 lo, hi;
+    std::array<int, 3> n;
+  } boxes[] = {{{-0.165, -0.745, -0.19}, {0.165, 0.745, 0.19}, {3, 1, 3}},
+               {{0, 0, 0}, {3, 6, 0.4}, {3, 2, 1}}};
+  for (const auto& box : boxes) {
+    std::vector<DPoint3> reference;
+    for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
+                                       {1e3, DPoint3{}},
+                                       {1e-3, DPoint3{}},
+                                       {1e6, DPoint3{}},
+                                       {1.0, DPoint3{0.3, 0.7, -0.2}},
+                                       {0.37, DPoint3{-2.9, 1.1, 3.4}},
+                                       {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
+      OBJData record;
+      ASSERT_TRUE(read_OBJ(record, folder.write("long.obj", divided_box(box.lo * scale + shift,
+                                                                        box.hi * scale + shift,
+                                                                        box.n))));
+      const double tolerance = ReadOBJ::kSamePoint * norm(box.hi - box.lo) * scale;
+      std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+      ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+      std::vector<DPoint3> nodes;
+      for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
+      if (reference.empty()) {
+        reference = nodes;
+        continue;
+      }
+      ASSERT_EQ(nodes.size(), reference.size()) << box.hi.x << " box at scale " << scale;
+      for (std::size_t n = 0; n < nodes.size(); ++n)
+        EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
     }
-    ASSERT_EQ(nodes.size(), reference.size()) << scale;
-    for (std::size_t n = 0; n < nodes.size(); ++n)
-      EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
   }
 }
 
