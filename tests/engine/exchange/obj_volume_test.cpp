@@ -422,9 +422,9 @@ TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
                                        {0.37, DPoint3{-2.9, 1.1, 3.4}},
                                        {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
       OBJData record;
-      ASSERT_TRUE(read_OBJ(record, folder.write("long.obj", divided_box(box.lo * scale + shift,
-                                                                        box.hi * scale + shift,
-                                                                        box.n))));
+      ASSERT_TRUE(
+          read_OBJ(record, folder.write("long.obj", divided_box(box.lo * scale + shift,
+                                                                box.hi * scale + shift, box.n))));
       const double tolerance = ReadOBJ::kSamePoint * norm(box.hi - box.lo) * scale;
       std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
       ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
