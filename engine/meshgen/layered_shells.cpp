@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
 #include "engine/meshgen/node_front2d.h"
@@ -872,12 +873,6 @@ double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
   return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
 }
 
-/// The same of a triangle in space.
-double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
-  const DPoint3 u = b - a, v = c - a, w = c - b;
-  return 2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w));
-}
-
 /// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
 /// Nor a cut at a film's kink thinner than this: the cells of the thick layers beside a film
@@ -1256,7 +1251,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       const double za = extrusion.height(s, patch, a), zb = extrusion.height(s, patch, b),
                    zc = extrusion.height(s, patch, c);
       if (std::isfinite(za + zb + zc))
-        least = std::min(least, space_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
+        least = std::min(least, triangle_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
     }
     return std::isfinite(least) ? least : 0;
   };
