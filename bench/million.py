@@ -51,7 +51,7 @@ def solve(program, dims, threads):
         script.write_text(SCRIPT.format(dims=dims, **CASES[dims]))
         start = time.monotonic()
         # Each problem runs in a child of its own, so the peak of the children is this run's.
-        subprocess.run([program, "-NI", "--threads", str(threads), script.name], cwd=folder,
+        subprocess.run([program, "-NI", f"-T{threads}", script.name], cwd=folder,
                        check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         wall = time.monotonic() - start
@@ -66,7 +66,9 @@ def solve(program, dims, threads):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("program", help="path to quorvex-batch")
+    # The run is started in a folder of its own, so a relative path is taken from here first.
+    parser.add_argument("program", type=lambda path: str(Path(path).resolve()),
+                        help="path to quorvex-batch")
     parser.add_argument("dims", type=int, choices=(2, 3), help="2 or 3 dimensions")
     parser.add_argument("--threads", type=int, default=1)
     options = parser.parse_args()
