@@ -19,7 +19,8 @@ namespace {
 constexpr double kFarTooLong = 4;
 
 /// A wall triangle thinner than this (4 sqrt(3) area / sum of squared sides) gives any cell on it
-/// next to no volume: the walls of its plan edge are meshed again as one panel.
+/// next to no volume: where the shells cannot be filled, the walls of its plan edge are meshed
+/// again as one panel.
 constexpr double kSliverWall = 2e-3;
 
 double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c);
@@ -27,8 +28,12 @@ double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c);
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
-               const MeshingContext* context)
-      : plan_(plan), extrusion_(extrusion), target_(target), context_(context) {}
+               const MeshingContext* context, bool whole_sliver_walls)
+      : plan_(plan),
+        extrusion_(extrusion),
+        target_(target),
+        context_(context),
+        whole_sliver_walls_(whole_sliver_walls) {}
 
   LayeredShells build() {
     orient_triangles();
@@ -604,18 +609,31 @@ class ShellBuilder {
         const bool image = preimage(edge, segment.a) >= 0 && preimage(edge, segment.b) >= 0;
         if (image == images) add_wall(layer, segment);
       }
-    for (const auto& [edge, least] : least_wall_shape_)
-      if (least < kSliverWall) mesh_edge_as_panel(layer, under, edge, shared);
+    for (const auto& [edge, least] : least_wall_shape_) {
+      if (!(least < kSliverWall)) continue;
+      const std::optional<WholeEdge> whole = whole_edge(layer, under, edge, shared);
+      if (!whole) continue;
+      ++result_.sliver_walls;
+      if (whole_sliver_walls_) mesh_edge_as_panel(layer, *whole, edge);
+    }
     least_wall_shape_.clear();
   }
 
-  /// Where a surface rises steeply over a plan edge, the strips of its walls between the lines at
-  /// the edge's points are far narrower than the sides of the surface above them, and some of
-  /// their triangles are slivers on which no cell stands. The walls of such a straight edge
-  /// between two compartments are meshed again whole, as one panel with lines at the edge's ends
-  /// only: the plane front grades its cells from the sizes of the panel's sides, at GROW3, as the
-  /// lines are graded. Where the panel cannot be meshed, the strips stay.
-  void mesh_edge_as_panel(int layer, const Sheet& under, int edge, bool shared) {
+  /// The points of a wall's lower and upper chains, from its start.
+  struct WallChains {
+    std::vector<int> low, high;
+  };
+  /// A plan edge's wall in a layer taken whole: the edge from end to end, and its chains.
+  struct WholeEdge {
+    Segment whole;
+    WallChains chains;
+  };
+
+  /// A straight plan edge between two compartments, taken whole in a layer: its points in order
+  /// and its chains on the layer's two surfaces. None for a periodic edge or its image, whose
+  /// walls must stay images, for a FEATURE inside one compartment, and for an edge whose
+  /// compartments change along it or whose points cannot be followed from end to end.
+  std::optional<WholeEdge> whole_edge(int layer, const Sheet& under, int edge, bool shared) const {
     std::vector<const Segment*> segments;
     for (const Segment& segment : under.segments)
       if (plan_.edge_of(segment.a, segment.b) == edge) segments.push_back(&segment);
@@ -624,45 +642,57 @@ class ShellBuilder {
     const int right = compartment(layer, first.right_patch);
     if (!context_ || left == right || periodic_edges_.contains(edge) ||
         curved_halfway(first.a, first.b))
-      return;
+      return std::nullopt;
     // The points of the edge in order, from an end on through the segments.
     std::map<int, std::vector<const Segment*>> at_point;
     for (const Segment* segment : segments) {
       if (compartment(layer, segment->left_patch) != left ||
           compartment(layer, segment->right_patch) != right)
-        return;
+        return std::nullopt;
       at_point[segment->a].push_back(segment);
       at_point[segment->b].push_back(segment);
     }
     int start = -1;
     for (const auto& [point, touching] : at_point)
       if (touching.size() == 1 && touching.front()->a == point) start = point;
-    if (start < 0) return;
+    if (start < 0) return std::nullopt;
     std::vector<int> points{start};
-    for (const Segment* from = at_point[start].front(); from;) {
+    for (const Segment* from = at_point.at(start).front(); from;) {
       points.push_back(from->b);
-      const std::vector<const Segment*>& next = at_point[from->b];
+      const std::vector<const Segment*>& next = at_point.at(from->b);
       from = next.size() == 2 ? (next[0] == from ? next[1] : next[0]) : nullptr;
-      if (from && from->a != points.back()) return;
+      if (from && from->a != points.back()) return std::nullopt;
     }
-    if (points.size() != segments.size() + 1) return;
-    WallChains chains;
+    if (points.size() != segments.size() + 1) return std::nullopt;
+    WholeEdge whole{{start, points.back(), first.left_patch, first.right_patch, -1, -1}, {}};
     if (shared) {
-      chains.low = chains.high = points;
-    } else {
-      chains.low = chains.high = {start};
-      for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-        const Segment piece{points[k], points[k + 1], left, right, -1, -1};
-        const std::vector<int> low = chain(sheet(layer), piece);
-        const std::vector<int> high = chain(sheet(layer + 1), piece);
-        if (low.empty() || high.empty()) return;
-        chains.low.insert(chains.low.end(), low.begin() + 1, low.end());
-        chains.high.insert(chains.high.end(), high.begin() + 1, high.end());
-      }
+      whole.chains.low = whole.chains.high = points;
+      return whole;
     }
-    const Segment whole{start, points.back(), first.left_patch, first.right_patch, -1, -1};
-    const std::vector<std::array<int, 3>> panel = wall_panel(layer, whole, &chains);
+    whole.chains.low = whole.chains.high = {start};
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const Segment piece{points[k], points[k + 1], left, right, -1, -1};
+      const std::vector<int> low = chain(sheet(layer), piece);
+      const std::vector<int> high = chain(sheet(layer + 1), piece);
+      if (low.empty() || high.empty()) return std::nullopt;
+      whole.chains.low.insert(whole.chains.low.end(), low.begin() + 1, low.end());
+      whole.chains.high.insert(whole.chains.high.end(), high.begin() + 1, high.end());
+    }
+    return whole;
+  }
+
+  /// Where a surface rises steeply over a plan edge, the strips of its walls between the lines at
+  /// the edge's points are far narrower than the sides of the surface above them, and some of
+  /// their triangles are slivers on which no cell stands. The walls of such an edge are meshed
+  /// again whole, as one panel with lines at the edge's ends only: the plane front grades its
+  /// cells from the sizes of the panel's sides, at GROW3, as the lines are graded. Where the panel
+  /// cannot be meshed, the strips stay.
+  void mesh_edge_as_panel(int layer, const WholeEdge& edge_walls, int edge) {
+    const std::vector<std::array<int, 3>> panel =
+        wall_panel(layer, edge_walls.whole, &edge_walls.chains);
     if (panel.empty()) return;
+    const int left = compartment(layer, edge_walls.whole.left_patch);
+    const int right = compartment(layer, edge_walls.whole.right_patch);
     const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
     std::size_t strips = 0;
     for (const int number : {left, right}) {
@@ -708,11 +738,6 @@ class ShellBuilder {
     }
     return points;
   }
-
-  /// The points of a wall's lower and upper chains, from its start.
-  struct WallChains {
-    std::vector<int> low, high;
-  };
 
   /// The triangles of the wall on a segment of the base plan whose chains on the two surfaces of
   /// the layer differ, facing right of a -> b. It is meshed unrolled, in the plane of plan arc
@@ -936,6 +961,7 @@ class ShellBuilder {
   const ExtrusionView& extrusion_;
   CompMesh& target_;
   const MeshingContext* context_;  ///< for walls meshed by the plane front; may be null
+  const bool whole_sliver_walls_;  ///< whether edges whose walls hold slivers are meshed whole
   std::vector<Sheet> sheets_;
   std::vector<int> sheet_of_;  ///< per surface, from 1
   int base_sheet_ = 0;         ///< the sheet of the base plan's segments, on which walls stand
@@ -962,8 +988,9 @@ class ShellBuilder {
 }  // namespace
 
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
-                                   CompMesh& target, const MeshingContext* context) {
-  return ShellBuilder(plan, extrusion, target, context).build();
+                                   CompMesh& target, const MeshingContext* context,
+                                   bool whole_sliver_walls) {
+  return ShellBuilder(plan, extrusion, target, context, whole_sliver_walls).build();
 }
 
 namespace {
@@ -1513,8 +1540,9 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result) {
-  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context);
+                 LayeredMeshing& result, bool whole_sliver_walls) {
+  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
+  result.sliver_walls = shells.sliver_walls;
   if (shells.unfinished) return false;
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;
