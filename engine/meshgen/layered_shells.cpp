@@ -1541,7 +1541,8 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
                  LayeredMeshing& result, bool whole_sliver_walls) {
-  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
+  LayeredShells shells =
+      build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
   result.sliver_walls = shells.sliver_walls;
   if (shells.unfinished) return false;
   result.faces = shells.faces;
