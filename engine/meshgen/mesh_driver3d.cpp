@@ -1150,7 +1150,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (trial_fill(false)) return true;
       if (!meshed.sliver_walls) return false;
       meshing.context.job.debug_print(
-          "The shells could not be filled: meshing again with %d walls of slivers whole\n",
+          "The shells could not be filled: meshing again with the %d walls that hold slivers "
+          "whole\n",
           meshed.sliver_walls);
       start_again();
       return trial_fill(true);
