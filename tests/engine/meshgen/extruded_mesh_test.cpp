@@ -717,8 +717,9 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
   // The crest's radius of curvature is 1/800 and its flanks rise 38 for every 1 across. The plan
   // edges under it are divided 0.0007 apart at the crest and 0.02 on the flanks, whose segments
-  // lift 0.9 long: the strips between the walls' lines there had triangles of shape 0.001, and no
-  // front closed on them. Meshed whole, each wall is graded from the sides of its loop.
+  // lift 0.9 long: the strips between the walls' lines there have triangles of shape 0.001, and no
+  // front closes on them. Once the shells fail to fill, those walls are meshed again whole, each
+  // graded from the sides of its loop.
   const MeshedDomain ridge(
       extruded("ngrid = 6", "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
                "  REGION 1\n    START (-1, 0) LINE TO (1, 0) TO (1, 0.4) TO (-1, 0.4) TO CLOSE"));
