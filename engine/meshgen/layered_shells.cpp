@@ -24,8 +24,6 @@ constexpr double kFarTooLong = 4;
 /// again as one panel.
 constexpr double kSliverWall = 2e-3;
 
-double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c);
-
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
@@ -943,8 +941,8 @@ class ShellBuilder {
     if (edge) {
       double& least = least_wall_shape_.try_emplace(edge, 1.0).first->second;
       for (const auto& t : strip)
-        least =
-            std::min(least, space_shape(target_.POS[t[0]], target_.POS[t[1]], target_.POS[t[2]]));
+        least = std::min(least,
+                         triangle_shape(target_.POS[t[0]], target_.POS[t[1]], target_.POS[t[2]]));
     }
     if (left == right && std::ranges::find(result_.twin_walls, tag) == result_.twin_walls.end())
       result_.twin_walls.push_back(tag);
