@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,6 +303,20 @@ class Evaluator {
   /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
   /// entry's terms are summed in the same order, without a pass over an integrand array.
   void add_program_tests(BasisArray& out, double weight, const FormProgram& form);
+  struct TestPart;
+  /// out += weight * (0 + factor₁·tests₁ + factor₂·tests₂ + …), entry by entry.
+  void add_test_parts(BasisArray& out, double weight, std::span<const TestPart> parts);
+  /// The cell's rule points, and forms with these many terms at most, whose coefficients
+  /// `integrate_field_form` finds for all points together.
+  static constexpr int kMostFieldPoints = 64;
+  static constexpr int kMostFieldTerms = 8;
+  /// `integrate_basis_array` of a form that is `steps_only` and `fields_only`. The first point
+  /// runs as usual; the fields' values at the other points are then summed side by side, each in
+  /// its own order, so the bits are those of running point by point.
+  void integrate_field_form(BasisArray& out, TreeRef tree, const FormProgram& form);
+  /// factors[k][p - 1]: term k's factor at point p, for points 2 on, after the first point's run.
+  /// False, with nothing done, where a field cannot be read so.
+  bool field_factors(const FormProgram& form, std::span<double* const> factors);
   void program_trial(BasisArray& out, const FormProgram& form, const FormProgram::Term& term);
 
   const ExpressionSource* source_ = nullptr;
