@@ -1,5 +1,4 @@
 // Running compiled forms: the same values, in the same order, as walking their trees.
-#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -168,9 +167,8 @@ void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProg
 
 void Evaluator::add_test_parts(BasisArray& out, double weight, std::span<const TestPart> parts) {
   const int n = out.size();
-  // Whether every term has a test function for every entry.
-  const bool full = std::all_of(parts.begin(), parts.end(),
-                                [n](const TestPart& part) { return part.count >= n; });
+  bool full = true;  // every term has a test function for every entry
+  for (const TestPart& part : parts) full = full && part.count >= n;
   // The integrand is the caller's own array, never one of the point's test functions.
   double* __restrict entry = out.begin();
   if (full) {
