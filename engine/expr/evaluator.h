@@ -306,8 +306,7 @@ class Evaluator {
   struct TestPart;
   /// out += weight * (0 + factor₁·tests₁ + factor₂·tests₂ + …), entry by entry.
   void add_test_parts(BasisArray& out, double weight, std::span<const TestPart> parts);
-  /// The cell's rule points, and forms with these many terms at most, whose coefficients
-  /// `integrate_field_form` finds for all points together.
+  /// The most rule points in a cell, and terms in a form, that `integrate_field_form` takes.
   static constexpr int kMostFieldPoints = 64;
   static constexpr int kMostFieldTerms = 8;
   /// `integrate_basis_array` of a form that is `steps_only` and `fields_only`. The first point
