@@ -303,9 +303,6 @@ class Evaluator {
   /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
   /// entry's terms are summed in the same order, without a pass over an integrand array.
   void add_program_tests(BasisArray& out, double weight, const FormProgram& form);
-  struct TestPart;
-  /// out += weight * (0 + factor₁·tests₁ + factor₂·tests₂ + …), entry by entry.
-  void add_test_parts(BasisArray& out, double weight, std::span<const TestPart> parts);
   /// The most rule points in a cell, and terms in a form, that `integrate_field_form` takes.
   static constexpr int kMostFieldPoints = 64;
   static constexpr int kMostFieldTerms = 8;

@@ -35,6 +35,32 @@ void add_weighted_sums(double* __restrict entry, const Part* parts, int n, doubl
   }
 }
 
+/// out += weight * (0 + factor₁·tests₁ + factor₂·tests₂ + …), entry by entry. `full`: every
+/// part has a test function for every entry. Inlined: a call at every point costs more than
+/// its sums.
+template <class Part>
+[[gnu::always_inline]] inline void add_test_parts(BasisArray& out, double weight,
+                                                  std::span<const Part> parts, bool full) {
+  const int n = out.size();
+  // The integrand is the caller's own array, never one of the point's test functions.
+  double* __restrict entry = out.begin();
+  if (full) {
+    switch (parts.size()) {
+      case 1: return add_weighted_sums<1>(entry, parts.data(), n, weight);
+      case 2: return add_weighted_sums<2>(entry, parts.data(), n, weight);
+      case 3: return add_weighted_sums<3>(entry, parts.data(), n, weight);
+      case 4: return add_weighted_sums<4>(entry, parts.data(), n, weight);
+      default: break;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (const Part& part : parts)
+      if (j < part.count) sum += part.factor * part.tests[j];
+    entry[j] += weight * sum;
+  }
+}
+
 /// sums[p] = 0 + rows[p][0]·coefs[0] + rows[p][1]·coefs[1] + … for p < count: each in the order of
 /// `local_value`, four rows at a time so that their additions overlap.
 void sum_side_by_side(double* sums, const double* const* rows, int count, const double* coefs,
@@ -151,7 +177,9 @@ double Evaluator::program_value(const FormProgram& form, const ScalarProgram& pr
 }
 
 void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProgram& form) {
+  const int n = out.size();
   const std::span<TestPart> parts{test_parts_.data(), form.terms.size()};
+  bool full = true;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const FormProgram::Term& term = form.terms[k];
     if (term.use == FormProgram::Use::constant) {
@@ -161,31 +189,9 @@ void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProg
     const double factor = term.sign * program_value(form, term.coefficient);
     const BasisArray& tests = test_values(*term.node);
     parts[k] = {factor, tests.begin(), tests.size()};
+    full = full && tests.size() >= n;
   }
-  add_test_parts(out, weight, parts);
-}
-
-void Evaluator::add_test_parts(BasisArray& out, double weight, std::span<const TestPart> parts) {
-  const int n = out.size();
-  bool full = true;  // every term has a test function for every entry
-  for (const TestPart& part : parts) full = full && part.count >= n;
-  // The integrand is the caller's own array, never one of the point's test functions.
-  double* __restrict entry = out.begin();
-  if (full) {
-    switch (parts.size()) {
-      case 1: return add_weighted_sums<1>(entry, parts.data(), n, weight);
-      case 2: return add_weighted_sums<2>(entry, parts.data(), n, weight);
-      case 3: return add_weighted_sums<3>(entry, parts.data(), n, weight);
-      case 4: return add_weighted_sums<4>(entry, parts.data(), n, weight);
-      default: break;
-    }
-  }
-  for (int j = 0; j < n; ++j) {
-    double sum = 0;
-    for (const TestPart& part : parts)
-      if (j < part.count) sum += part.factor * part.tests[j];
-    entry[j] += weight * sum;
-  }
+  add_test_parts<TestPart>(out, weight, parts, full);
 }
 
 bool Evaluator::field_factors(const FormProgram& form, std::span<double* const> factors) {
@@ -249,6 +255,7 @@ void Evaluator::integrate_field_form(BasisArray& out, TreeRef tree, const FormPr
       add_program_tests(out, point.weight, form);
       continue;
     }
+    bool full = true;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const FormProgram::Term& term = form.terms[k];
       if (term.use == FormProgram::Use::constant) {
@@ -257,8 +264,9 @@ void Evaluator::integrate_field_form(BasisArray& out, TreeRef tree, const FormPr
       }
       const BasisArray& tests = test_values(*term.node);
       parts[k] = {factors[k][p - 1], tests.begin(), tests.size()};
+      full = full && tests.size() >= out.size();
     }
-    add_test_parts(out, point.weight, parts);
+    add_test_parts<TestPart>(out, point.weight, parts, full);
   }
 }
 
