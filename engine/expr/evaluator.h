@@ -303,6 +303,11 @@ class Evaluator {
   /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
   /// entry's terms are summed in the same order, without a pass over an integrand array.
   void add_program_tests(BasisArray& out, double weight, const FormProgram& form);
+  /// The same; when `Given`, term k's factor is factors[k][index] (of `field_factors`) and no
+  /// program runs.
+  template <bool Given>
+  void add_point_tests(BasisArray& out, double weight, const FormProgram& form,
+                       std::span<double* const> factors, int index);
   /// The most rule points in a cell, and terms in a form, that `integrate_field_form` takes.
   static constexpr int kMostFieldPoints = 64;
   static constexpr int kMostFieldTerms = 8;

@@ -35,32 +35,6 @@ void add_weighted_sums(double* __restrict entry, const Part* parts, int n, doubl
   }
 }
 
-/// out += weight * (0 + factor₁·tests₁ + factor₂·tests₂ + …), entry by entry. `full`: every
-/// part has a test function for every entry. Inlined: a call at every point costs more than
-/// its sums.
-template <class Part>
-[[gnu::always_inline]] inline void add_test_parts(BasisArray& out, double weight,
-                                                  std::span<const Part> parts, bool full) {
-  const int n = out.size();
-  // The integrand is the caller's own array, never one of the point's test functions.
-  double* __restrict entry = out.begin();
-  if (full) {
-    switch (parts.size()) {
-      case 1: return add_weighted_sums<1>(entry, parts.data(), n, weight);
-      case 2: return add_weighted_sums<2>(entry, parts.data(), n, weight);
-      case 3: return add_weighted_sums<3>(entry, parts.data(), n, weight);
-      case 4: return add_weighted_sums<4>(entry, parts.data(), n, weight);
-      default: break;
-    }
-  }
-  for (int j = 0; j < n; ++j) {
-    double sum = 0;
-    for (const Part& part : parts)
-      if (j < part.count) sum += part.factor * part.tests[j];
-    entry[j] += weight * sum;
-  }
-}
-
 /// sums[p] = 0 + rows[p][0]·coefs[0] + rows[p][1]·coefs[1] + … for p < count: each in the order of
 /// `local_value`, four rows at a time so that their additions overlap.
 void sum_side_by_side(double* sums, const double* const* rows, int count, const double* coefs,
@@ -177,21 +151,49 @@ double Evaluator::program_value(const FormProgram& form, const ScalarProgram& pr
 }
 
 void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProgram& form) {
+  add_point_tests<false>(out, weight, form, {}, 0);
+}
+
+template <bool Given>
+[[gnu::always_inline]] inline void Evaluator::add_point_tests(BasisArray& out, double weight,
+                                                              const FormProgram& form,
+                                                              std::span<double* const> factors,
+                                                              int index) {
   const int n = out.size();
   const std::span<TestPart> parts{test_parts_.data(), form.terms.size()};
-  bool full = true;
+  bool full = true;  // every term has a test function for every entry
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const FormProgram::Term& term = form.terms[k];
     if (term.use == FormProgram::Use::constant) {
       parts[k] = {term.sign * term.node->value, kOnes.data(), kMaxBasisFunctions};
       continue;
     }
-    const double factor = term.sign * program_value(form, term.coefficient);
+    double factor;
+    if constexpr (Given)
+      factor = factors[k][index];
+    else
+      factor = term.sign * program_value(form, term.coefficient);
     const BasisArray& tests = test_values(*term.node);
     parts[k] = {factor, tests.begin(), tests.size()};
     full = full && tests.size() >= n;
   }
-  add_test_parts<TestPart>(out, weight, parts, full);
+  // The integrand is the caller's own array, never one of the point's test functions.
+  double* __restrict entry = out.begin();
+  if (full) {
+    switch (parts.size()) {
+      case 1: return add_weighted_sums<1>(entry, parts.data(), n, weight);
+      case 2: return add_weighted_sums<2>(entry, parts.data(), n, weight);
+      case 3: return add_weighted_sums<3>(entry, parts.data(), n, weight);
+      case 4: return add_weighted_sums<4>(entry, parts.data(), n, weight);
+      default: break;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (const TestPart& part : parts)
+      if (j < part.count) sum += part.factor * part.tests[j];
+    entry[j] += weight * sum;
+  }
 }
 
 bool Evaluator::field_factors(const FormProgram& form, std::span<double* const> factors) {
@@ -247,26 +249,12 @@ void Evaluator::integrate_field_form(BasisArray& out, TreeRef tree, const FormPr
   current_point = &cell_points[1];
   add_program_tests(out, cell_points[1].weight, form);
   const bool together = field_factors(form, terms);
-  const std::span<TestPart> parts{test_parts_.data(), form.terms.size()};
   for (int p = 2; p <= points; ++p) {
-    Locator& point = cell_points[p];
-    current_point = &point;
-    if (!together) {
-      add_program_tests(out, point.weight, form);
-      continue;
-    }
-    bool full = true;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-      const FormProgram::Term& term = form.terms[k];
-      if (term.use == FormProgram::Use::constant) {
-        parts[k] = {term.sign * term.node->value, kOnes.data(), kMaxBasisFunctions};
-        continue;
-      }
-      const BasisArray& tests = test_values(*term.node);
-      parts[k] = {factors[k][p - 1], tests.begin(), tests.size()};
-      full = full && tests.size() >= out.size();
-    }
-    add_test_parts<TestPart>(out, point.weight, parts, full);
+    current_point = &cell_points[p];
+    if (together)
+      add_point_tests<true>(out, cell_points[p].weight, form, terms, p - 1);
+    else
+      add_program_tests(out, cell_points[p].weight, form);
   }
 }
 
