@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,6 +303,21 @@ class Evaluator {
   /// out += weight * the integrand of `program_test_array`, for a form that is `steps_only`: each
   /// entry's terms are summed in the same order, without a pass over an integrand array.
   void add_program_tests(BasisArray& out, double weight, const FormProgram& form);
+  /// The same; when `Given`, term k's factor is factors[k][index] (of `field_factors`) and no
+  /// program runs.
+  template <bool Given>
+  void add_point_tests(BasisArray& out, double weight, const FormProgram& form,
+                       std::span<double* const> factors, int index);
+  /// The most rule points in a cell, and terms in a form, that `integrate_field_form` takes.
+  static constexpr int kMostFieldPoints = 64;
+  static constexpr int kMostFieldTerms = 8;
+  /// `integrate_basis_array` of a form that is `steps_only` and `fields_only`. The first point
+  /// runs as usual; the fields' values at the other points are then summed side by side, each in
+  /// its own order, so the bits are those of running point by point.
+  void integrate_field_form(BasisArray& out, TreeRef tree, const FormProgram& form);
+  /// factors[k][p - 1]: term k's factor at point p, for points 2 on, after the first point's run.
+  /// False, with nothing done, where a field cannot be read so.
+  bool field_factors(const FormProgram& form, std::span<double* const> factors);
   void program_trial(BasisArray& out, const FormProgram& form, const FormProgram::Term& term);
 
   const ExpressionSource* source_ = nullptr;

@@ -205,6 +205,9 @@ void Evaluator::integrate_basis_array(BasisArray& out, TreeRef tree) {
   if (!tree || tree->op == realzero) return;
   if (const FormProgram* form = tree->forms ? tree->forms->residual.get() : nullptr) {
     begin_program_pass(*form);
+    if (form->steps_only && form->fields_only && std::ssize(form->terms) <= kMostFieldTerms &&
+        cell_points.size() > 1 && cell_points.size() <= kMostFieldPoints)
+      return integrate_field_form(out, tree, *form);
     if (form->steps_only) {
       for_each_point(cell_points, tree,
                      [&](Locator& point) { add_program_tests(out, point.weight, *form); });

@@ -35,6 +35,43 @@ void add_weighted_sums(double* __restrict entry, const Part* parts, int n, doubl
   }
 }
 
+/// sums[p] = 0 + rows[p][0]·coefs[0] + rows[p][1]·coefs[1] + … for p < count: each in the order of
+/// `local_value`, four rows at a time so that their additions overlap.
+void sum_side_by_side(double* sums, const double* const* rows, int count, const double* coefs,
+                      int n) {
+  int p = 0;
+  for (; p + 4 <= count; p += 4) {
+    const double *a = rows[p], *b = rows[p + 1], *c = rows[p + 2], *d = rows[p + 3];
+    double sa = 0, sb = 0, sc = 0, sd = 0;
+    for (int i = 0; i < n; ++i) {
+      const double coef = coefs[i];
+      sa += a[i] * coef;
+      sb += b[i] * coef;
+      sc += c[i] * coef;
+      sd += d[i] * coef;
+    }
+    sums[p] = sa;
+    sums[p + 1] = sb;
+    sums[p + 2] = sc;
+    sums[p + 3] = sd;
+  }
+  for (; p + 2 <= count; p += 2) {
+    const double *a = rows[p], *b = rows[p + 1];
+    double sa = 0, sb = 0;
+    for (int i = 0; i < n; ++i) {
+      sa += a[i] * coefs[i];
+      sb += b[i] * coefs[i];
+    }
+    sums[p] = sa;
+    sums[p + 1] = sb;
+  }
+  for (; p < count; ++p) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += rows[p][i] * coefs[i];
+    sums[p] = sum;
+  }
+}
+
 }  // namespace
 
 /// `field_value` with what holds for the whole cell looked up once, at the first point, in the
@@ -114,6 +151,14 @@ double Evaluator::program_value(const FormProgram& form, const ScalarProgram& pr
 }
 
 void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProgram& form) {
+  add_point_tests<false>(out, weight, form, {}, 0);
+}
+
+template <bool Given>
+[[gnu::always_inline]] inline void Evaluator::add_point_tests(BasisArray& out, double weight,
+                                                              const FormProgram& form,
+                                                              std::span<double* const> factors,
+                                                              int index) {
   const int n = out.size();
   const std::span<TestPart> parts{test_parts_.data(), form.terms.size()};
   bool full = true;  // every term has a test function for every entry
@@ -123,7 +168,11 @@ void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProg
       parts[k] = {term.sign * term.node->value, kOnes.data(), kMaxBasisFunctions};
       continue;
     }
-    const double factor = term.sign * program_value(form, term.coefficient);
+    double factor;
+    if constexpr (Given)
+      factor = factors[k][index];
+    else
+      factor = term.sign * program_value(form, term.coefficient);
     const BasisArray& tests = test_values(*term.node);
     parts[k] = {factor, tests.begin(), tests.size()};
     full = full && tests.size() >= n;
@@ -144,6 +193,68 @@ void Evaluator::add_program_tests(BasisArray& out, double weight, const FormProg
     for (const TestPart& part : parts)
       if (j < part.count) sum += part.factor * part.tests[j];
     entry[j] += weight * sum;
+  }
+}
+
+bool Evaluator::field_factors(const FormProgram& form, std::span<double* const> factors) {
+  const int points = cell_points.size();
+  for (std::size_t k = 0; k < form.terms.size(); ++k) {
+    const FormProgram::Term& term = form.terms[k];
+    if (term.use == FormProgram::Use::constant) continue;
+    const ScalarStep& step = form.steps[term.coefficient.begin];
+    const FieldSlot& slot = field_slots_[step.field_slot];
+    // What the first point found holds for the others; a field the cell lacks, or a second
+    // derivative, keeps to the point-by-point reading.
+    if (slot.pass != program_pass_ || slot.node != step.node || !slot.readable ||
+        slot.along.space[1] != 0)
+      return false;
+  }
+  load_element_values();
+  for (std::size_t k = 0; k < form.terms.size(); ++k) {
+    const FormProgram::Term& term = form.terms[k];
+    if (term.use == FormProgram::Use::constant) continue;
+    const ScalarStep& step = form.steps[term.coefficient.begin];
+    const FieldSlot& slot = field_slots_[step.field_slot];
+    const double* coefs =
+        slot.along.time ? slot.rates.begin() : element.values[step.node->index].begin();
+    const int direction = slot.along.space[0];
+    std::array<const double*, kMostFieldPoints> shapes;
+    int n = -1;
+    for (int p = 2; p <= points; ++p) {
+      Locator& at = cell_points[p];
+      if (direction == 0 && !at.basis_valid) at.eval_basis();
+      const BasisArray& row = direction == 0 ? at.values : at.gradient(direction);
+      if (n >= 0 && row.size() != n) return false;
+      n = row.size();
+      shapes[p - 1] = row.begin();
+    }
+    std::array<double, kMostFieldPoints> sums;
+    sum_side_by_side(sums.data() + 1, shapes.data() + 1, points - 1, coefs, n);
+    const bool negated = term.coefficient.end - term.coefficient.begin == 2;
+    for (int p = 1; p < points; ++p) factors[k][p] = term.sign * (negated ? -sums[p] : sums[p]);
+  }
+  return true;
+}
+
+void Evaluator::integrate_field_form(BasisArray& out, TreeRef tree, const FormProgram& form) {
+  const int points = cell_points.size();
+  std::array<std::array<double, kMostFieldPoints>, kMostFieldTerms> values;
+  std::array<double*, kMostFieldTerms> factors;
+  for (std::size_t k = 0; k < form.terms.size(); ++k) factors[k] = values[k].data();
+  const std::span<double* const> terms{factors.data(), form.terms.size()};
+
+  const Context context(*this, tree);
+  const Override<Locator*> restore(current_point, current_point);
+  // The first point finds each field as the walk would, with its errors, in the terms' order.
+  current_point = &cell_points[1];
+  add_program_tests(out, cell_points[1].weight, form);
+  const bool together = field_factors(form, terms);
+  for (int p = 2; p <= points; ++p) {
+    current_point = &cell_points[p];
+    if (together)
+      add_point_tests<true>(out, cell_points[p].weight, form, terms, p - 1);
+    else
+      add_program_tests(out, cell_points[p].weight, form);
   }
 }
 

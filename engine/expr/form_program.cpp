@@ -38,6 +38,13 @@ double fold(Code code, double a, double b) {
 std::unique_ptr<FormProgram> FormProgram::residual(const TreeNode& tree) {
   auto form = std::make_unique<FormProgram>();
   if (!form->add_terms(tree, 1, false) || form->depth > kMaxDepth) return nullptr;
+  form->fields_only = std::all_of(form->terms.begin(), form->terms.end(), [&](const Term& term) {
+    const ScalarProgram& program = term.coefficient;
+    const int length = program.end - program.begin;
+    return term.use == Use::constant ||
+           (length >= 1 && form->steps[program.begin].code == Code::field &&
+            (length == 1 || (length == 2 && form->steps[program.begin + 1].code == Code::negate)));
+  });
   return form;
 }
 

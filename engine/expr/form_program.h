@@ -86,6 +86,9 @@ struct FormProgram {
   /// No step hands a tree to the tree evaluator, so running a program places no point again and
   /// leaves the point's test functions as they were.
   bool steps_only = true;
+  /// Residual forms: each term is a constant, or its coefficient is one field (or its negation),
+  /// so the coefficients of all the cell's points can be found together.
+  bool fields_only = false;
 
   static constexpr int kMaxDepth = 24;
   /// Further field leaves are walked as trees.

@@ -213,6 +213,34 @@ TEST_F(CellIntegrals, CompiledFormsGiveTheWalksBitsAndErrors) {
   }
 }
 
+TEST_F(CellIntegrals, FormsOfFieldsSumTheirPointsTogetherWithTheWalksBits) {
+  // Rules of 4, 7 and 15 points leave every width of the sums that go side by side.
+  for (int dimension : {1, 2, 3}) {
+    for (int order : {1, 2, 3}) {
+      load(order, skew_cell(dimension));
+      const F fields = weak(u(1), 1) - weak(-u(2), 2) + weak(-leaf(vardot, 1)) - weak(v()) + 1.5;
+      // A second derivative is read point by point.
+      const F second = weak(along(1, u(1))) + weak(u(), 1);
+      for (int region : {1, 2}) {  // v is absent from region 2, where it reads as 0
+        ev.element.region = region;
+        for (const F& form : {fields, second}) {
+          F residual = shared(form);
+          ASSERT_TRUE(residual->forms && residual->forms->residual) << listing(residual.tree);
+          EXPECT_TRUE(residual->forms->residual->fields_only) << listing(residual.tree);
+          const auto integrate = [&] {
+            DVector out;
+            ev.integrate_basis_array(out, residual.tree);
+            return out;
+          };
+          const DVector compiled = integrate();
+          EXPECT_TRUE(std::ranges::equal(compiled, walked(residual, integrate)))
+              << dimension << order << region << listing(residual.tree);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CellIntegrals, CompiledIntegrandsGiveTheWalksBitsAndErrors) {
   load(2, skew_cell(2));
   const F misfit = call(square, u() - call(sinop, 3.1 * x()) * call(sinop, 2.7 * y()));
