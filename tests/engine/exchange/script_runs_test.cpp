@@ -576,24 +576,40 @@ std::vector<double> data_of(const std::string& table, int count) {
   return values;
 }
 
-/// Runs quorvex-batch on `name` in the folder as `run_batch` does, without a shell between, and
-/// returns the most memory it held, in kilobytes; -1 when it did not end normally, as when it ran
-/// for longer than `seconds`.
+/// Runs quorvex-batch on `name` in the folder and returns the most memory it held, in kilobytes;
+/// -1 when it did not end normally, as when it ran for longer than `seconds`. The run is started
+/// by a small process of its own: a child forked from this test program counts the pages it
+/// shares with it in its peak, and keeps that figure across exec, so a large test program would
+/// seem to be a large run.
 long peak_memory_of_run(const ScratchFolder& folder, const std::string& name, int seconds = 120) {
   const std::string program = std::string(QUORVEX_BIN_DIR) + "/quorvex-batch";
+  const std::string peak = folder / "peak.txt";
+  const char* starter =
+      "import resource, subprocess, sys\n"
+      "try:\n"
+      "    code = subprocess.run(sys.argv[3:], stdout=subprocess.DEVNULL,\n"
+      "                          timeout=int(sys.argv[2])).returncode\n"
+      "except subprocess.TimeoutExpired:\n"
+      "    code = -1\n"
+      "kilobytes = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+      "open(sys.argv[1], 'w').write(str(kilobytes if code == 0 else -1))\n";
   const pid_t child = fork();
   if (child == 0) {
-    alarm(seconds);
     if (chdir(folder.path().c_str()) != 0) _exit(127);
     setenv("HOME", folder.path().c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    execl(program.c_str(), "quorvex-batch", "-S", "-T1", name.c_str(), nullptr);
+    const std::string limit = std::to_string(seconds);
+    execlp("python3", "python3", "-c", starter, peak.c_str(), limit.c_str(), program.c_str(), "-S",
+           "-T1", name.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
-  return usage.ru_maxrss;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  std::ifstream in(peak);
+  long kilobytes = -1;
+  in >> kilobytes;
+  return kilobytes;
 }
 
 // A plot window of no area, or a cut plane through a plane problem, whose box is a line, gives the
