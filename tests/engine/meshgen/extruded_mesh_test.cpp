@@ -1596,6 +1596,33 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
   }
 }
 
+TEST(ExtrudedMesh, AFilmPinchingOutAlongAPathInsideALaterRegionKeepsItsVolume) {
+  // Region 3 covers the corner of the film's square (0.2, 0.6)^2, so the film's rim there is the
+  // path of region 2 inside region 3, with region 3 on both sides. Of the film, region 3 holds
+  // 0.0019 (0.25^2 - 0.25 h + h^2 / 3) with the ramp h = 0.05, and region 2 the rest of
+  // 0.0019 (0.4^2 - 0.8 h + 4 h^2 / 3). Plan triangles across that rim spread the film beyond it:
+  // 2 % more in region 3.
+  const double h = 0.05, inside = 0.0019 * (0.25 * 0.25 - 0.25 * h + h * h / 3);
+  const double whole = 0.0019 * (0.16 - 0.8 * h + 4 * h * h / 3);
+  const MeshedDomain film(extruded(
+      "ngrid = 4",
+      "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - 0.2, 0.6 - x), MIN(y - 0.2, 0.6 - y))))",
+      "EXTRUSION z = 0, 0.37 + 0.8*x^2, 0.37 + 0.8*x^2 + d, 1.3",
+      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2 START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE\n"
+      "  REGION 3 START (0.35, 0.35) LINE TO (0.85, 0.35) TO (0.85, 0.85) TO (0.35, 0.85) TO "
+      "CLOSE"));
+  const std::map<int, double> volumes = film.volumes();
+  double total = 0;
+  for (const auto& [region, volume] : volumes) total += volume;
+  EXPECT_NEAR(total, 1.3, 1e-12);
+  EXPECT_EQ(film.euler(), 1);
+  ASSERT_TRUE(volumes.contains(5) && volumes.contains(6));
+  EXPECT_FALSE(volumes.contains(4));
+  EXPECT_NEAR(volumes.at(5), whole - inside, 0.005 * (whole - inside));
+  EXPECT_NEAR(volumes.at(6), inside, 0.005 * inside);
+}
+
 TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRim) {
   // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
   // and pinches out along the film region's three other sides. No prism can be linked from a wall
