@@ -1623,6 +1623,25 @@ TEST(ExtrudedMesh, AFilmPinchingOutAlongAPathInsideALaterRegionKeepsItsVolume) {
   EXPECT_NEAR(volumes.at(6), inside, 0.005 * inside);
 }
 
+TEST(ExtrudedMesh, ALimitedRegionOverAnEarlierOneLeavesItsPathAWallInTheOtherLayers) {
+  // Region 3 is present in layer 1 only and covers the corner of region 2, so in layer 2 region
+  // 2's path inside it parts region 2 from region 1, though region 3 lies on both sides in plan.
+  const MeshedDomain layered(extruded(
+      "ngrid = 4", "", "EXTRUSION z = 0, 1, 2",
+      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2 START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE\n"
+      "  LIMITED REGION 3 LAYER 1\n"
+      "  START (0.35, 0.35) LINE TO (0.85, 0.35) TO (0.85, 0.85) TO (0.35, 0.85) TO CLOSE"));
+  const std::map<int, double> volumes = layered.volumes();
+  const std::map<int, double> exact = {
+      {1, 1 - 0.16 - 0.25 + 0.0625}, {2, 0.16 - 0.0625}, {3, 0.25}, {4, 0.84}, {5, 0.16}};
+  for (const auto& [compartment, volume] : exact) {
+    ASSERT_TRUE(volumes.contains(compartment)) << compartment;
+    EXPECT_NEAR(volumes.at(compartment), volume, 1e-12) << compartment;
+  }
+  EXPECT_EQ(layered.euler(), 1);
+}
+
 TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRim) {
   // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
   // and pinches out along the film region's three other sides. No prism can be linked from a wall
