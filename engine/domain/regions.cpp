@@ -86,10 +86,14 @@ void domain::phoney_sheets() {
   }
 }
 
-void domain::assign_regions(const std::function<bool(const edge&)>& keep) {
+void domain::assign_regions(const std::function<bool(const edge&)>& keep,
+                            const std::function<int(int patch)>& fill) {
   TraceScope trace{"domain::assign_regions"};
-  for (Patch& patch : layout.patches)
+  for (int number = 1; number <= layout.patches.size(); ++number) {
+    Patch& patch = layout.patches[number];
     patch.owner = filled_by(*this, peek(patch.regions, patch.regions.size()));
+    if (!patch.owner && fill) patch.owner = fill(number);
+  }
   for (edge& e : edges) {
     e.left = peek(layout.patches, e.left_patch).owner;
     e.right = peek(layout.patches, e.right_patch).owner;
@@ -104,11 +108,12 @@ void domain::assign_regions(const std::function<bool(const edge&)>& keep) {
 }
 
 void domain::build_2d_domain(const DomainContext& context,
-                             const std::function<bool(const edge&)>& keep) {
+                             const std::function<bool(const edge&)>& keep,
+                             const std::function<int(int patch)>& fill) {
   TraceScope trace{"domain::build_2d_domain"};
   get_transforms(context);
   build_layout();
-  assign_regions(keep);
+  assign_regions(keep, fill);
   periodic_edges();
   sort_materials(context);
   set_scales(context.NGRID);

@@ -969,7 +969,13 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   DomainSpec& plan = problem.domain_spec;
   plan.phoney_sheets();
   ExtrusionTables tables(meshing);
-  plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables));
+  // A patch that an exclude owns in some layers only is meshed in plan for the others.
+  const auto fill = [&tables](int patch) {
+    for (int l = 1; l < tables.surfaces(); ++l)
+      if (tables.compartment(l, patch)) return tables.owner(l, patch);
+    return 0;
+  };
+  plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables), fill);
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);

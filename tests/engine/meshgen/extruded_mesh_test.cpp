@@ -1642,6 +1642,20 @@ TEST(ExtrudedMesh, ALimitedRegionOverAnEarlierOneLeavesItsPathAWallInTheOtherLay
   EXPECT_EQ(layered.euler(), 1);
 }
 
+TEST(ExtrudedMesh, AnExcludeLimitedToOneLayerLeavesTheOthersWhole) {
+  // No region fills the exclude's patch in plan, but region 1 fills it in layer 2.
+  const MeshedDomain layered(
+      extruded("ngrid = 4", "", "EXTRUSION z = 0, 1, 2",
+               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "  LIMITED EXCLUDE 2 LAYER 1\n"
+               "  START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE"));
+  const std::map<int, double> volumes = layered.volumes();
+  ASSERT_TRUE(volumes.contains(1) && volumes.contains(3));
+  EXPECT_NEAR(volumes.at(1), 0.84, 1e-12);
+  EXPECT_NEAR(volumes.at(3), 1, 1e-12);
+  EXPECT_EQ(layered.euler(), 1);
+}
+
 TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRim) {
   // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
   // and pinches out along the film region's three other sides. No prism can be linked from a wall
