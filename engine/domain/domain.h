@@ -138,13 +138,21 @@ class domain : public DomainHeader {
   /// Gives every region the plane z = 0 as its surface.
   void phoney_sheets();
   void build_1d_domain(const DomainContext& context);
-  void build_2d_domain(const DomainContext& context);
+  /// `keep`, when set, spares an edge with the same region on both sides that a builder of an
+  /// extrusion still needs, since its two patches may differ in a layer; `fill`, when set, gives
+  /// the region that fills a patch which no region fills in plan (0 for none), as one that an
+  /// exclude owns only in some layers.
+  void build_2d_domain(const DomainContext& context,
+                       const std::function<bool(const edge&)>& keep = {},
+                       const std::function<int(int patch)>& fill = {});
   /// Fits the affine transforms of the periodic maps that have a `transformation`.
   void get_transforms(const DomainContext& context);
   /// Cuts and unites the paths of the plan and fills `layout`. Every edge that remains is live.
   void build_layout();
-  /// Gives each patch to the last region or exclude over it and kills what bounds nothing.
-  void assign_regions();
+  /// Gives each patch to the last region or exclude over it and kills what bounds nothing, but
+  /// for the edges that `keep` spares.
+  void assign_regions(const std::function<bool(const edge&)>& keep = {},
+                      const std::function<int(int patch)>& fill = {});
   /// Pairs the edges of a two-dimensional domain that carry a map with their images.
   void periodic_edges();
   /// Numbers the materials and fills `var_in_region`.

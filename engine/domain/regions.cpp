@@ -86,28 +86,34 @@ void domain::phoney_sheets() {
   }
 }
 
-void domain::assign_regions() {
+void domain::assign_regions(const std::function<bool(const edge&)>& keep,
+                            const std::function<int(int patch)>& fill) {
   TraceScope trace{"domain::assign_regions"};
-  for (Patch& patch : layout.patches)
+  for (int number = 1; number <= layout.patches.size(); ++number) {
+    Patch& patch = layout.patches[number];
     patch.owner = filled_by(*this, peek(patch.regions, patch.regions.size()));
+    if (!patch.owner && fill) patch.owner = fill(number);
+  }
   for (edge& e : edges) {
     e.left = peek(layout.patches, e.left_patch).owner;
     e.right = peek(layout.patches, e.right_patch).owner;
   }
   const LVector owners = loop_regions();
   planar_graph::kill_edges(*this, [&](const edge& e) {
-    if (e.left != e.right) return false;
+    if (e.left != e.right || (keep && keep(e))) return false;
     const auto uncovered = [&](int loop) { return owners[loop] >= e.left; };
     return !e.left || !(e.flags & EdgeFlag::feature || std::ranges::any_of(e.loops, uncovered));
   });
   tie_compartments(*this);
 }
 
-void domain::build_2d_domain(const DomainContext& context) {
+void domain::build_2d_domain(const DomainContext& context,
+                             const std::function<bool(const edge&)>& keep,
+                             const std::function<int(int patch)>& fill) {
   TraceScope trace{"domain::build_2d_domain"};
   get_transforms(context);
   build_layout();
-  assign_regions();
+  assign_regions(keep, fill);
   periodic_edges();
   sort_materials(context);
   set_scales(context.NGRID);

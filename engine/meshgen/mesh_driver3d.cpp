@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <set>
 #include <tuple>
@@ -404,6 +405,46 @@ void check_periodic_surfaces(const DomainSpec& plan, ExtrusionTables& tables, do
       }
     }
   }
+}
+
+/// Whether a plan edge with the same region on both sides must still be an edge of the plan's
+/// triangulation: where a later region covers a part of an earlier one, the patches on either
+/// side of the earlier one's path may have other owners in some layer or on some surface, or a
+/// layer may have thickness over one of them and none over the other, as where a film's rim is
+/// that path. A plan triangle across it would carry one patch's heights over both.
+std::function<bool(const edge&)> layout_edge_needed(const DomainSpec& plan,
+                                                    ExtrusionTables& tables) {
+  // Per (layer, patch) with cells: whether the layer has thickness at some sample; sampled only
+  // when an edge needs it.
+  struct Thickness {
+    bool sampled = false;
+    std::map<std::pair<int, int>, bool> at;
+  };
+  auto thick = std::make_shared<Thickness>();
+  return [&plan, &tables, thick](const edge& e) {
+    const int a = e.left_patch, b = e.right_patch;
+    // The plan mesher meshes only what a region fills.
+    if (!a || !b || !e.left) return false;
+    for (int s = 1; s <= tables.surfaces(); ++s)
+      if (tables.surface_owner(s, a) != tables.surface_owner(s, b)) return true;
+    for (int l = 1; l < tables.surfaces(); ++l)
+      if (tables.owner(l, a) != tables.owner(l, b) ||
+          tables.compartment(l, a) != tables.compartment(l, b))
+        return true;
+    if (!std::exchange(thick->sampled, true)) {
+      const double tz = 1e-9 * plan.size();
+      for_each_thickness(plan, tables, [&](int layer, const PlanSample& at, double t) {
+        thick->at[{layer, at.patch}] |= t > tz;
+      });
+    }
+    const auto has = [&](int layer, int patch) {
+      const auto found = thick->at.find({layer, patch});
+      return found != thick->at.end() && found->second;
+    };
+    for (int l = 1; l < tables.surfaces(); ++l)
+      if (has(l, a) != has(l, b)) return true;
+    return false;
+  };
 }
 
 /// A NODE POINT given with its height, which lies inside a layer.
@@ -927,7 +968,14 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   PDEData& problem = meshing.problem;
   DomainSpec& plan = problem.domain_spec;
   plan.phoney_sheets();
-  plan.build_2d_domain(meshing.domain_context);
+  ExtrusionTables tables(meshing);
+  // A patch that an exclude owns in some layers only is meshed in plan for the others.
+  const auto fill = [&tables](int patch) {
+    for (int l = 1; l < tables.surfaces(); ++l)
+      if (tables.compartment(l, patch)) return tables.owner(l, patch);
+    return 0;
+  };
+  plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables), fill);
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);
@@ -943,7 +991,6 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   CompMesh plan_mesh(&plan);
   plan_mesh.set_basis(2, 1, 1);
   plan_mesh.images_on = false;
-  ExtrusionTables tables(meshing);
   // The heights give the z extent, and with it the characteristic length, the largest cell and
   // the z merge distance: the plan is divided for the extrusion as a whole, not for its width.
   if (const auto [low, high] = height_range(plan, tables, plan.size()); low <= high) {

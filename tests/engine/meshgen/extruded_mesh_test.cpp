@@ -1615,6 +1615,66 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
   }
 }
 
+TEST(ExtrudedMesh, AFilmPinchingOutAlongAPathInsideALaterRegionKeepsItsVolume) {
+  // Region 3 covers the corner of the film's square (0.2, 0.6)^2, so the film's rim there is the
+  // path of region 2 inside region 3, with region 3 on both sides. Of the film, region 3 holds
+  // 0.0019 (0.25^2 - 0.25 h + h^2 / 3) with the ramp h = 0.05, and region 2 the rest of
+  // 0.0019 (0.4^2 - 0.8 h + 4 h^2 / 3). Plan triangles across that rim spread the film beyond it:
+  // 2 % more in region 3.
+  const double h = 0.05, inside = 0.0019 * (0.25 * 0.25 - 0.25 * h + h * h / 3);
+  const double whole = 0.0019 * (0.16 - 0.8 * h + 4 * h * h / 3);
+  const MeshedDomain film(extruded(
+      "ngrid = 4",
+      "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - 0.2, 0.6 - x), MIN(y - 0.2, 0.6 - y))))",
+      "EXTRUSION z = 0, 0.37 + 0.8*x^2, 0.37 + 0.8*x^2 + d, 1.3",
+      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2 START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE\n"
+      "  REGION 3 START (0.35, 0.35) LINE TO (0.85, 0.35) TO (0.85, 0.85) TO (0.35, 0.85) TO "
+      "CLOSE"));
+  const std::map<int, double> volumes = film.volumes();
+  double total = 0;
+  for (const auto& [region, volume] : volumes) total += volume;
+  EXPECT_NEAR(total, 1.3, 1e-12);
+  EXPECT_EQ(film.euler(), 1);
+  ASSERT_TRUE(volumes.contains(5) && volumes.contains(6));
+  EXPECT_FALSE(volumes.contains(4));
+  EXPECT_NEAR(volumes.at(5), whole - inside, 0.005 * (whole - inside));
+  EXPECT_NEAR(volumes.at(6), inside, 0.005 * inside);
+}
+
+TEST(ExtrudedMesh, ALimitedRegionOverAnEarlierOneLeavesItsPathAWallInTheOtherLayers) {
+  // Region 3 is present in layer 1 only and covers the corner of region 2, so in layer 2 region
+  // 2's path inside it parts region 2 from region 1, though region 3 lies on both sides in plan.
+  const MeshedDomain layered(extruded(
+      "ngrid = 4", "", "EXTRUSION z = 0, 1, 2",
+      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 2 START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE\n"
+      "  LIMITED REGION 3 LAYER 1\n"
+      "  START (0.35, 0.35) LINE TO (0.85, 0.35) TO (0.85, 0.85) TO (0.35, 0.85) TO CLOSE"));
+  const std::map<int, double> volumes = layered.volumes();
+  const std::map<int, double> exact = {
+      {1, 1 - 0.16 - 0.25 + 0.0625}, {2, 0.16 - 0.0625}, {3, 0.25}, {4, 0.84}, {5, 0.16}};
+  for (const auto& [compartment, volume] : exact) {
+    ASSERT_TRUE(volumes.contains(compartment)) << compartment;
+    EXPECT_NEAR(volumes.at(compartment), volume, 1e-12) << compartment;
+  }
+  EXPECT_EQ(layered.euler(), 1);
+}
+
+TEST(ExtrudedMesh, AnExcludeLimitedToOneLayerLeavesTheOthersWhole) {
+  // No region fills the exclude's patch in plan, but region 1 fills it in layer 2.
+  const MeshedDomain layered(
+      extruded("ngrid = 4", "", "EXTRUSION z = 0, 1, 2",
+               "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "  LIMITED EXCLUDE 2 LAYER 1\n"
+               "  START (0.2, 0.2) LINE TO (0.6, 0.2) TO (0.6, 0.6) TO (0.2, 0.6) TO CLOSE"));
+  const std::map<int, double> volumes = layered.volumes();
+  ASSERT_TRUE(volumes.contains(1) && volumes.contains(3));
+  EXPECT_NEAR(volumes.at(1), 0.84, 1e-12);
+  EXPECT_NEAR(volumes.at(3), 1, 1e-12);
+  EXPECT_EQ(layered.euler(), 1);
+}
+
 TEST(ExtrudedMesh, AFilmWhoseOnlyWallStandsWhereItsLayerIsThickIsLinkedFromItsRim) {
   // The middle layer is 0.0319 thick at the wall x = 0, thins to a film 0.0019 thick by x = 0.2,
   // and pinches out along the film region's three other sides. No prism can be linked from a wall
