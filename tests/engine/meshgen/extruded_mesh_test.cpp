@@ -1470,6 +1470,21 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
   }
 }
 
+TEST(ExtrudedMesh, AThinFilmOnCurvedCellsKeepsItsVolumeWhereItsCellsMustBeFlattened) {
+  // The sheets of z = a x^2 sag across a cell by far more than the film's 0.0019, so a few of its
+  // prism cells fold and their bulges are halved. Halved on one sheet and not the other, the film
+  // gained up to 16% of its volume: both sheets and the legs across must flatten together.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  for (const int a : {3, 10, 20}) {
+    const std::string bend = std::to_string(a) + "*x^2";
+    int order = 0;
+    const double volume = curved_volume(
+        extruded("", "", "EXTRUSION z = 0.37 + " + bend + ", 0.3719 + " + bend, square), &order);
+    EXPECT_EQ(order, 2) << a;
+    EXPECT_NEAR(volume, 0.0019, 1e-12) << a;
+  }
+}
+
 TEST(ExtrudedMesh, ARestartThatClosesTheFrontSaysSoInTheDebugFile) {
   // Without sheet links the front cannot fill a steep film, nor can its regrowths; the restart
   // switches them on.
