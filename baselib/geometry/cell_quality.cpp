@@ -66,4 +66,10 @@ double vertex_solid_angle(const DPoint3& o, const DPoint3& p1, const DPoint3& p2
   return (sum - std::numbers::pi) / (4 * std::numbers::pi);
 }
 
+double triangle_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+  const DPoint3 u = b - a, v = c - a, w = c - b;
+  const double sides = dot(u, u) + dot(v, v) + dot(w, w);
+  return sides > 0 ? 2 * std::sqrt(3.0) * norm(cross(u, v)) / sides : 0;
+}
+
 }  // namespace quorvex

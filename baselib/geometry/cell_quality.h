@@ -30,6 +30,10 @@ struct SphereRecord {
   double ratio() const { return circumradius / inradius; }
 };
 
+/// 4 sqrt(3) area / (sum of the squared sides) of a triangle in space: 1 for an equilateral
+/// triangle, 0 for a flat one.
+double triangle_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c);
+
 /// The solid angle at corner o as a fraction of the sphere; 0 when two edges are nearly collinear.
 double vertex_solid_angle(const DPoint3& o, const DPoint3& p1, const DPoint3& p2,
                           const DPoint3& p3);

@@ -10,6 +10,7 @@ namespace {
 
 constinit Mutex log_mutex;
 constinit std::atomic<bool> flush_log = false;
+constinit thread_local bool log_muted = false;
 
 std::atomic<FILE*>& log_slot() {
   static std::atomic<FILE*> file = stdout;
@@ -77,7 +78,9 @@ void set_debug_file(FILE* file, bool flush) {
   flush_log = flush;
 }
 
-FILE* debug_file() { return log_slot(); }
+FILE* debug_file() { return log_muted ? nullptr : log_slot().load(); }
+bool debug_log_muted() { return log_muted; }
+void mute_debug_log(bool muted) { log_muted = muted; }
 void set_default_output(FILE* file) { default_output_slot() = file; }
 FILE* default_output() { return default_output_slot(); }
 

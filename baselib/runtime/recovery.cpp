@@ -25,6 +25,7 @@ struct RecoveryPoint {
   RecoveryPoint* const previous = innermost;
   const int trace_depth = thread_context().trace.depth();
   const int held_mutexes = Mutex::held_count();
+  const bool log_muted = debug_log_muted();
   sigjmp_buf jump;
 };
 
@@ -101,6 +102,9 @@ void install_handlers() {
   }
   innermost = point.previous;
   Mutex::release_held(point.held_mutexes);
+  // The jump skipped the destructors of the body, a mute of the log among them: the fault is
+  // reported in the log as it stood at the recovery point.
+  mute_debug_log(point.log_muted);
   report_signal(caught_signal);
   TraceStack& trace = thread_context().trace;
   Fault fault{caught_signal, trace.traceback()};

@@ -47,6 +47,7 @@ class ServiceThread final : public BThread {
       wait_eagerly(go);
       if (pool_.ending_) return;
       if (pool_.take_part(worker_)) pool_.done_.post();
+      mute_debug_log(false);
     }
   }
 
@@ -137,6 +138,7 @@ bool ServiceThreadVector::take_part(int worker) {
 bool ServiceThreadVector::run_claimed(int worker, int& chunk) {
   while ((chunk = claim()) != 0) {
     const Call& call = call_;
+    mute_debug_log(call.log_muted);
     const int slot = call.split == Split::one_by_one ? worker : chunk;
     const auto caught = [&](const char* kind, const char* text) {
       const std::string line = format_text("ServiceThread %p(%s) Caught %s: %s",
@@ -183,6 +185,7 @@ void ServiceThreadVector::dispatch(const Call& call) {
   if (!call.job) return;
   if (busy_.exchange(true)) uncle(format_text("Worker pool is busy: cannot run %s", call.name));
   call_ = call;
+  call_.log_muted = debug_log_muted();
   failed_ = false;
   finished_.store(0, std::memory_order_relaxed);
   // Release: a thread that claims a chunk sees the call written above.

@@ -89,6 +89,7 @@ class ServiceThreadVector {
     const char* name = "";
     Split split = Split::per_worker;
     int chunks = 0;
+    bool log_muted = false;  ///< the caller's, for the threads that serve it
   };
 
   template <class Body>

@@ -48,6 +48,12 @@ void build_condition(ProblemContext& context, BcRecord& record, int position) {
   const bool is_flux = kind == BcKind::natural || kind == BcKind::jump;
 
   Tree value = finish(context, resolve(context, record.tree, true));
+  // An eigenvalue run takes its mass from the equations' sources alone; in a condition LAMBDA
+  // would be read as the last pass's eigenvalue, and the modes would be those of another problem.
+  if (problem.eigen_mode() &&
+      trees::find_node(value, [](const TreeNode& node) { return node.op == Op::lambda; }))
+    Parse_Error_node(record.tree, "LAMBDA cannot stand in a boundary condition.",
+                     "\nThe eigenvalue terms are taken from the equations alone.");
   Modifier::find_fits(context, formulas.main_fits, value);
   Modifier::find_fits(context, formulas.bc_fits, value);
   if (problem.time_dependent && (is_value || is_velocity)) {

@@ -36,6 +36,11 @@ Tree scalar_argument(ProblemContext& context, TreeRef parsed) {
     if (dimension == 2 && is_zero(tree->leaf(1)) && is_zero(tree->leaf(2)))
       return or_zero(std::move(tree->leaf(3)));
   }
+  // A complex value here is mostly a phasor of which one part or the modulus was meant.
+  if (tree->valueclass == ValueClass::Complex)
+    Parse_Error_node(parsed,
+                     "Argument must be scalar\nThis value is complex: take its REAL, IMAG or "
+                     "CABS (the modulus), as in VAL(CABS(a), x, y).");
   Parse_Error_node(parsed, "Argument must be scalar");
 }
 

@@ -120,7 +120,7 @@ void domain::get_transforms(const DomainContext& context) {
   for (int number = 1; number <= maps.size(); ++number) {
     periodic& map = maps[number];
     const TextLoc& span =
-        map.span.located() || !map.transformation ? map.span : map.transformation->location;
+        map.transformation ? map.declared_at(map.transformation->location) : map.span;
     if (map.point_map && dimension != 1) Parse_Error(span, "POINT PERIODIC is allowed only in 1D");
     map.tolerance = fuzz;
     if (!map.transformation) continue;
@@ -141,7 +141,8 @@ void domain::periodic_edges() {
       const int image = find_image(*this, number, maps[map]);
       if (image && own.image == image) continue;
       if (!image || own.image || edges[image].image)
-        planar_graph::fault_at(own.span, "Periodic boundary has no matching image at (%g,%g)",
+        planar_graph::fault_at(maps[map].declared_at(own.span),
+                               "Periodic boundary has no matching image at (%g,%g)",
                                own.curve.point(own.length / 2));
       edge& other = edges[image];
       own.periodic = true;

@@ -57,6 +57,10 @@ struct periodic {
   bool image_match(const DPoint3& p, const DPoint3& q, int direction) const {
     return norm(direction ? forward(q) - p : forward(p) - q) <= tolerance;
   }
+  /// Where the script declares the map, for its faults; `otherwise` when it has no place.
+  const TextLoc& declared_at(const TextLoc& otherwise) const {
+    return span.located() ? span : otherwise;
+  }
 };
 
 }  // namespace quorvex

@@ -53,7 +53,8 @@ void turn_edges_rightwards(domain& plan) {
 void pair_periodic_ends(domain& plan) {
   constexpr const char* kNoImage = "Periodic boundary has no matching image at (%g,%g)";
   for (const edge& e : plan.edges)
-    if (e.live() && !e.maps.empty()) planar_graph::fault_at(e.span, kNoImage, e.curve.point(0));
+    if (e.live() && !e.maps.empty())
+      planar_graph::fault_at(plan.maps[e.maps[1]].declared_at(e.span), kNoImage, e.curve.point(0));
   for (int number = 1; number <= plan.maps.size(); ++number) {
     periodic& map = plan.maps[number];
     for (FromTo& pair : map.joint_pairs) {
@@ -64,7 +65,7 @@ void pair_periodic_ends(domain& plan) {
           pair.to = joint;
       if (pair.to && own.image == pair.to) continue;
       if (!pair.to || own.edges.size() != 1 || own.image || plan.joints[pair.to].image)
-        planar_graph::fault_at(map.span.located() ? map.span : own.span, kNoImage, own.position);
+        planar_graph::fault_at(map.declared_at(own.span), kNoImage, own.position);
       Joint& other = plan.joints[pair.to];
       own.periodic = true;
       own.map = other.map = number;

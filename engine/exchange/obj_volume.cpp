@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
@@ -178,6 +179,32 @@ class Refinement {
     return changed;
   }
 
+  /// The side that the refinement splits in triangle t of region r, and its length.
+  std::pair<int, double> split_side(int r, int t) const {
+    const FrontMesh& front = fronts_[r];
+    const auto& c = front.cell[t];
+    const DPoint3 &p1 = front.position[c[0]], &p2 = front.position[c[1]],
+                  &p3 = front.position[c[2]];
+    const double e23 = distance(p2, p3), e13 = distance(p1, p3), e12 = distance(p1, p2);
+    if (longer(e23, e13)) return longer(e12, e23) ? std::pair{3, e12} : std::pair{1, e23};
+    return longer(e12, e13) ? std::pair{3, e12} : std::pair{2, e13};
+  }
+
+  /// Whether cutting triangle t of region r across its side a-b at the midpoint leaves a half
+  /// with less than 0.6 of its shape, as a cut of a thin triangle's short side does. A half of
+  /// just 0.6, as where a quadrilateral three times longer than wide is cut across its end, is
+  /// kept alike at any scale and place.
+  bool cut_spoils(int r, int t, int a, int b) const {
+    const FrontMesh& front = fronts_[r];
+    int c = front.cell[t][0];
+    for (int x : front.cell[t])
+      if (x != a && x != b) c = x;
+    const DPoint3 &pa = front.position[a], &pb = front.position[b], &pc = front.position[c];
+    const DPoint3 m = (pa + pb) * 0.5;
+    const double whole = triangle_shape(pa, pb, pc);
+    return longer(0.6 * whole, std::min(triangle_shape(pa, m, pc), triangle_shape(m, pb, pc)));
+  }
+
   /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners.
   /// Returns whether it split one.
   bool refine_pass() {
@@ -186,25 +213,47 @@ class Refinement {
       FrontMesh& front = fronts_[r];
       for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
         const auto& c = front.cell[t];
-        const DPoint3 &p1 = front.position[c[0]], &p2 = front.position[c[1]],
-                      &p3 = front.position[c[2]];
         const double target = 1.5 * (front.size[c[0]] + front.size[c[1]] + front.size[c[2]]) / 3;
-        const double e23 = distance(p2, p3), e13 = distance(p1, p3), e12 = distance(p1, p2);
-        int side;
-        double length;
-        if (longer(e23, e13)) {
-          side = longer(e12, e23) ? 3 : 1;
-          length = side == 3 ? e12 : e23;
-        } else {
-          side = longer(e12, e13) ? 3 : 2;
-          length = side == 3 ? e12 : e13;
-        }
+        const auto [side, length] = split_side(r, t);
         if (!longer(length, target)) continue;
-        split_front_cell(r, t, side);
+        split_along_path(r, t, side);
         split = true;
       }
     }
     return split;
+  }
+
+  /// Splits side `side` of triangle t. Where that would spoil the triangle across it, the
+  /// longest edge of that one is split first, and so on along the path of longest edges
+  /// (Rivara's longest-edge propagation), until t's side is split. The cuts of thin triangles'
+  /// short sides, which the splits of a long neighbour's edge would make one after another, leave
+  /// slivers that no good cell can stand on.
+  void split_along_path(int r, int t, int side) {
+    FrontMesh& front = fronts_[r];
+    // Every split on the path shortens it; a longer run only defers t to the next pass.
+    constexpr int kPathSplits = 64;
+    for (int splits = 0; splits < kPathSplits; ++splits) {
+      std::vector<int> path{t};
+      int x = t, sx = side;
+      for (;;) {
+        const auto [i, j] = side_corners(sx);
+        const int a = front.cell[x][i], b = front.cell[x][j];
+        int u = -1;
+        for (int y : edges_[r][edge_key(a, b)])
+          if (y != x) u = y;
+        if (u < 0 || std::find(path.begin(), path.end(), u) != path.end()) break;
+        const int su = split_side(r, u).first;
+        const auto [ui, uj] = side_corners(su);
+        if (edge_key(front.cell[u][ui], front.cell[u][uj]) == edge_key(a, b) ||
+            !cut_spoils(r, u, a, b))
+          break;
+        path.push_back(u);
+        x = u, sx = su;
+      }
+      const std::array<int, 3> before = front.cell[t];
+      split_front_cell(r, x, sx);
+      if (x == t || front.cell[t] != before) return;
+    }
   }
 
  private:

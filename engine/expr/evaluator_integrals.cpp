@@ -2,6 +2,7 @@
 #include <array>
 
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/wide_vectors.h"
 #include "engine/expr/evaluator_scopes.h"
 
 namespace quorvex {
@@ -61,15 +62,19 @@ class OuterProducts {
   }
 
   /// Adds the waiting products. Each entry takes them in the order they came, one sum after
-  /// another, as separate passes over the matrix would; one pass reads and writes it once.
+  /// another, as separate passes over the matrix would; one pass reads and writes it once. The
+  /// entries of a row are independent, so they go through four to an instruction where the
+  /// processor can.
   void flush() {
-    switch (count_) {
-      case 0: break;
-      case 1: add_all<1>(); break;
-      case 2: add_all<2>(); break;
-      case 3: add_all<3>(); break;
-      default: add_all<kMost>(); break;
-    }
+    if (count_ == 0) return;
+    on_wide_vectors([this] {
+      switch (count_) {
+        case 1: add_all<1>(); break;
+        case 2: add_all<2>(); break;
+        case 3: add_all<3>(); break;
+        default: add_all<kMost>(); break;
+      }
+    });
     count_ = 0;
   }
 

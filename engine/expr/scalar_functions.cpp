@@ -33,26 +33,7 @@ double pulse(double a, double b) {
 
 }  // namespace
 
-bool is_unary(Op op) {
-  return op >= negateop && op <= fuzzop && op != upfactor && op != randomf && op != arrayix;
-}
-
-bool is_binary(Op op) {
-  return op >= addop && op <= gammai && op != muladdop && op != mulmulop && op != divdivop;
-}
-
 // clang-format off
-bool in_domain(Op op, double x) {
-  switch (op) {
-    case acosop: case asinop: return !(std::abs(x) > 1.00001);
-    case expop: return !(x > kExpLimit);
-    case logop: case log10op: return !(x < 0);
-    case recipop: return x != 0;
-    case gamma: case eifun: case expint: return x > 0;
-    default: return true;
-  }
-}
-
 double unary(Op op, int index, double x) {
   switch (op) {
     case negateop: return -x;

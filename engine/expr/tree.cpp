@@ -251,8 +251,15 @@ Tree sum_components(Tree node) {
 }
 
 std::string illegal_operator_message(Op op) {
-  return format_text("Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)",
-                     op_info(op).TrapName);
+  std::string message = format_text(
+      "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)", op_info(op).TrapName);
+  // A bare name in DEFINITIONS declares a parameter that regions define; one that a region where
+  // it is used leaves without a value is the usual way to meet this, as with a unit after a number.
+  if (op == Op::undef)
+    message +=
+        "\nThe name here is declared in DEFINITIONS without a value, and a region where it is used"
+        " gives it none (a word after a number, as in L = 5 cm, declares the name CM).";
+  return message;
 }
 
 void illegal_operator(TreeRef node) {

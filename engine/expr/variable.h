@@ -19,7 +19,8 @@ struct Variable {
   bool is_global() const { return kind == VariableKind::global; }
 
   std::string name;
-  TextLoc location;  ///< of the declaration
+  std::string whole;  ///< the COMPLEX, VECTOR or ARRAY variable it is a part of; empty for none
+  TextLoc location;   ///< of the declaration
   VariableKind kind = VariableKind::field;
 
   bool has_time_derivative = false;     ///< its equation holds a time derivative

@@ -160,7 +160,10 @@ enum class SteepCuts { halves, bends };
 /// Where a layer is a film (`film_thickness`), a segment is also too long when the film's
 /// thickness along it departs from the line between its ends by more than a twentieth of the
 /// film's largest thickness, as across the ramp where a film pinches out, so that the film's volume
-/// converges as its thickness does.
+/// converges as its thickness does; and so is a triangle inside which the thickness departs by
+/// that much from the plane through its corners. Such a segment is cut where its thickness departs
+/// most, when that is in its middle half and leaves no triangle of shape below 0.25, so that the
+/// points follow the film's kinks and the plan stays coarse along them.
 /// The plan gets at most 8 times its points, and one more where the last cut halves a periodic
 /// pair. A plan that reaches that limit, or stays within it but leaves segments longer than 4
 /// sizes whose cuts would leave slivers, is refined again from the start, worst first: each time

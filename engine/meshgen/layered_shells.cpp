@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
 #include "engine/meshgen/node_front2d.h"
@@ -872,14 +873,11 @@ double plan_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
   return 2 * std::sqrt(3.0) * twice_area / (square(a, b) + square(b, c) + square(c, a));
 }
 
-/// The same of a triangle in space.
-double space_shape(const DPoint3& a, const DPoint3& b, const DPoint3& c) {
-  const DPoint3 u = b - a, v = c - a, w = c - b;
-  return 2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w));
-}
-
 /// No cut makes a plan triangle thinner than this.
 constexpr double kThinnest = 0.1;
+/// Nor a cut at a film's kink thinner than this: the cells of the thick layers beside a film
+/// stand on its triangles, and a kink's point close to another leaves them needles.
+constexpr double kKinkThinnest = 0.25;
 
 /// The order in which `refine_plan` takes the triangles.
 enum class PlanOrder {
@@ -1042,36 +1040,72 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     return best;
   };
-  // How far each film's thickness departs along a segment from the line between its ends, found
-  // when first asked for: by (segment, layer).
-  std::map<std::pair<Segment, int>, double> departures;
-  const auto film_departure = [&](const Segment& segment, int layer, int patch) {
-    const auto [found, fresh] = departures.try_emplace({segment, layer}, 0.0);
+  // How far each film's thickness departs along a segment from the line between its ends, and
+  // the step where it departs most, found when first asked for: by (segment, layer).
+  struct Departure {
+    double most = 0;
+    int step = 0;
+  };
+  // Eight steps find a kink within an eighth of the segment, where the departure is at least
+  // three quarters of its most.
+  constexpr int kSteps = 8;
+  std::map<std::pair<Segment, int>, Departure> departures;
+  const auto film_thickness_at = [&](int layer, int patch, const DPoint3& at) {
+    return extrusion.height(layer + 1, patch, at) - extrusion.height(layer, patch, at);
+  };
+  const auto sampled_departure = [&](const Segment& segment, int layer, int patch) {
+    const auto [found, fresh] = departures.try_emplace({segment, layer});
     if (!fresh) return found->second;
     const DPoint3 &p = plan.points[segment.first], &q = plan.points[segment.second];
-    const auto thickness = [&](const DPoint3& at) {
-      return extrusion.height(layer + 1, patch, at) - extrusion.height(layer, patch, at);
-    };
-    const double from = thickness(p), to = thickness(q);
-    // Eight steps find a kink within an eighth of the segment, where the departure is at least
-    // three quarters of its most.
-    constexpr int kSteps = 8;
-    double most = 0;
+    const double from = film_thickness_at(layer, patch, p), to = film_thickness_at(layer, patch, q);
+    Departure& departure = found->second;
     for (int k = 1; k < kSteps; ++k) {
       const double u = k / double(kSteps);
-      const double off = std::abs(thickness(p + (q - p) * u) - std::lerp(from, to, u));
-      if (std::isfinite(off)) most = std::max(most, off);
+      const double off =
+          std::abs(film_thickness_at(layer, patch, p + (q - p) * u) - std::lerp(from, to, u));
+      if (std::isfinite(off) && off > departure.most) departure = {off, k};
     }
+    return departure;
+  };
+  const auto film_departure = [&](const Segment& segment, int layer, int patch) {
+    return sampled_departure(segment, layer, patch).most;
+  };
+  // How far a film's thickness departs inside a triangle from the plane through its corners, at
+  // the inner points of a grid of sixths: a kink that bends inside the triangle, as at the corner
+  // of a ramp, leaves its segments straight. By (corners, layer), found when first asked for.
+  std::map<std::pair<std::array<int, 3>, int>, double> inner_departures;
+  const auto inner_departure = [&](int t, int layer) {
+    std::array<int, 3> corners = plan.triangles[t];
+    std::ranges::sort(corners);
+    const auto [found, fresh] = inner_departures.try_emplace({corners, layer}, 0.0);
+    if (!fresh) return found->second;
+    const int patch = plan.patch[t];
+    const DPoint3 &a = plan.points[corners[0]], &b = plan.points[corners[1]],
+                  &c = plan.points[corners[2]];
+    const double at_a = film_thickness_at(layer, patch, a),
+                 at_b = film_thickness_at(layer, patch, b),
+                 at_c = film_thickness_at(layer, patch, c);
+    constexpr int kParts = 6;
+    double most = 0;
+    for (int i = 1; i < kParts; ++i)
+      for (int j = 1; i + j < kParts; ++j) {
+        const double u = i / double(kParts), v = j / double(kParts);
+        const double off = std::abs(film_thickness_at(layer, patch, a + (b - a) * u + (c - a) * v) -
+                                    (at_a * (1 - u - v) + at_b * u + at_c * v));
+        if (std::isfinite(off)) most = std::max(most, off);
+      }
     return found->second = most;
   };
-  // Calls `check`(departure, limit) for each film over triangle t's patch and each segment of t,
-  // with a twentieth of the film's largest thickness as the limit, until it returns true;
-  // returns whether it did.
+  // Calls `check`(departure, limit) for each film over triangle t's patch, with a twentieth of the
+  // film's largest thickness as the limit, until it returns true; returns whether it did. The
+  // departures are those along segment (a, b), or with a = b inside t.
   const auto each_departure = [&](int t, int a, int b, const auto& check) {
     if (!extrusion.film_thickness) return false;
     for (int layer = 1; layer < extrusion.surfaces; ++layer)
       if (const double most = extrusion.film_thickness(layer, plan.patch[t]);
-          most > 0 && check(film_departure(key(a, b), layer, plan.patch[t]), most / 20))
+          most > 0 && check(a == b ? inner_departure(t, layer)
+                                   : film_departure(key(a, b), layer, plan.patch[t]),
+                            most / 20))
         return true;
     return false;
   };
@@ -1080,6 +1114,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
   // departure from linear counts as a length.
   const auto each_length = [&](int t, const auto& check) {
     const std::array<int, 3>& c = plan.triangles[t];
+    if (each_departure(t, c[0], c[0], check)) return true;
     for (int k = 0; k < 3; ++k) {
       const int a = c[k], b = c[(k + 1) % 3];
       const double size = std::min(plan.scale[a], plan.scale[b]);
@@ -1129,14 +1164,76 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
   };
   const auto film_departs = [&](int t) {
     const std::array<int, 3>& c = plan.triangles[t];
+    const auto beyond = [](double departure, double limit) { return departure > limit; };
     for (int k = 0; k < 3; ++k)
-      if (each_departure(t, c[k], c[(k + 1) % 3],
-                         [](double departure, double limit) { return departure > limit; }))
-        return true;
-    return false;
+      if (each_departure(t, c[k], c[(k + 1) % 3], beyond)) return true;
+    return each_departure(t, c[0], c[0], beyond);
   };
   // The points added where a film departs from linear.
   std::vector<int> for_films;
+  // The segment of triangle t along which a film departs most beyond its limit, and the point
+  // where it departs most: its kink, found to a millionth of the segment by a golden-section
+  // search about the sampled step. Cut there, the thickness is linear on both halves, so that the
+  // plan follows a kink with points on it and stays coarse along it; cut at its middle, a segment
+  // across a kink leaves a half across it, and the triangles shrink about the kink in every
+  // direction. Unset where no segment departs beyond its limit, or the kink lies within a quarter
+  // of the segment from an end, which the halves then bring nearer their middles; or on a curved
+  // plan edge or a periodic pair.
+  const auto film_kink = [&](int t) -> std::optional<std::pair<Segment, DPoint3>> {
+    if (!extrusion.film_thickness) return std::nullopt;
+    const std::array<int, 3>& c = plan.triangles[t];
+    const int patch = plan.patch[t];
+    double worst = 1;
+    Segment cut{-1, -1};
+    int layer_of = 0;
+    for (int layer = 1; layer < extrusion.surfaces; ++layer) {
+      const double most = extrusion.film_thickness(layer, patch);
+      if (!(most > 0)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const Segment s = key(c[k], c[(k + 1) % 3]);
+        if (const double ratio = film_departure(s, layer, patch) / (most / 20); ratio > worst) {
+          worst = ratio;
+          cut = s;
+          layer_of = layer;
+        }
+      }
+    }
+    if (!layer_of || partner.contains(cut)) return std::nullopt;
+    const DPoint3 &p = plan.points[cut.first], &q = plan.points[cut.second];
+    const auto on_edge = edges.find(cut);
+    if (on_edge != edges.end() && plan.halfway && plan.halfway(on_edge->second, p, q))
+      return std::nullopt;
+    const double from = film_thickness_at(layer_of, patch, p),
+                 to = film_thickness_at(layer_of, patch, q);
+    const auto off = [&](double u) {
+      const double v =
+          std::abs(film_thickness_at(layer_of, patch, p + (q - p) * u) - std::lerp(from, to, u));
+      return std::isfinite(v) ? v : 0.0;
+    };
+    const int step = sampled_departure(cut, layer_of, patch).step;
+    const double golden = (std::sqrt(5.0) - 1) / 2;
+    double lo = (step - 1) / double(kSteps), hi = (step + 1) / double(kSteps);
+    double u1 = hi - golden * (hi - lo), u2 = lo + golden * (hi - lo);
+    double f1 = off(u1), f2 = off(u2);
+    while (hi - lo > 1e-6) {
+      if (f1 < f2) {
+        lo = u1;
+        u1 = u2;
+        f1 = f2;
+        u2 = lo + golden * (hi - lo);
+        f2 = off(u2);
+      } else {
+        hi = u2;
+        u2 = u1;
+        f2 = f1;
+        u1 = hi - golden * (hi - lo);
+        f1 = off(u1);
+      }
+    }
+    const double u = (lo + hi) / 2;
+    if (u < 0.25 || u > 0.75) return std::nullopt;
+    return std::pair{cut, p + (q - p) * u};
+  };
   // The largest ratio of a segment's length to its limit; above 1 for a triangle too long.
   const auto excess = [&](int t) {
     double most = 0;
@@ -1154,7 +1251,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       const double za = extrusion.height(s, patch, a), zb = extrusion.height(s, patch, b),
                    zc = extrusion.height(s, patch, c);
       if (std::isfinite(za + zb + zc))
-        least = std::min(least, space_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
+        least = std::min(least, triangle_shape({a.x, a.y, za}, {b.x, b.y, zb}, {c.x, c.y, zc}));
     }
     return std::isfinite(least) ? least : 0;
   };
@@ -1164,7 +1261,8 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
   // sliver too, however it is cut: a triangle small in plan that straddles a steep band stands
   // on the surface as a needle, and halving such needles only makes more of them, on which the
   // front fails.
-  const auto leaves_sliver = [&](const Segment& cut, const std::optional<DPoint3>& cut_at) {
+  const auto leaves_sliver = [&](const Segment& cut, const std::optional<DPoint3>& cut_at,
+                                 double thinnest = kThinnest) {
     double shape = 1;
     const DPoint3 middle =
         cut_at.value_or((plan.points[cut.first] + plan.points[cut.second]) * 0.5);
@@ -1186,7 +1284,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
         shape = std::min(shape, own);
       }
     }
-    return shape < kThinnest;
+    return shape < thinnest;
   };
   // The point of a segment where the lift onto the surface that lifts it longest departs
   // furthest from its chord, at least a twentieth of the segment from either end; unset where
@@ -1295,34 +1393,40 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     // ever thinner triangles.
     int at_end = t;
     Segment cut = longest_of(t).second;
-    for (int steps = 0; steps < 64; ++steps) {
-      const std::vector<int>& sharing = at[cut];
-      int other = -1;
-      for (int u : sharing)
-        if (u != at_end) other = u;
-      if (other < 0) break;
-      const auto [length, its_longest] = longest_of(other);
-      if (its_longest == cut) break;
-      at_end = other;
-      cut = its_longest;
-    }
-    // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
-    // halves of a chord rise above it and lift longer than the chord, so that cutting on there
-    // thinned the triangles until their points coincided.
-    if (!may_cut(cut)) {
-      // The triangle itself may still be cut across its longest segment, a shorter one of the
-      // neighbour there; only when that too leaves a sliver does it stay as it is.
-      if (at_end != t) {
-        cut = longest_of(t).second;
-        at_end = t;
+    const auto kink = film_kink(t);
+    if (kink && !leaves_sliver(kink->first, kink->second, kKinkThinnest)) {
+      cut = kink->first;
+      cut_at = kink->second;
+    } else {
+      for (int steps = 0; steps < 64; ++steps) {
+        const std::vector<int>& sharing = at[cut];
+        int other = -1;
+        for (int u : sharing)
+          if (u != at_end) other = u;
+        if (other < 0) break;
+        const auto [length, its_longest] = longest_of(other);
+        if (its_longest == cut) break;
+        at_end = other;
+        cut = its_longest;
       }
+      // No cut leaves a thin triangle in plan. Across a curved contour of a steep surface the
+      // halves of a chord rise above it and lift longer than the chord, so that cutting on there
+      // thinned the triangles until their points coincided.
       if (!may_cut(cut)) {
-        // No cut elsewhere shortens what is longest now, and halving about it only thins the
-        // plan into strips of slivers. Cuts on bends that keep the triangles' shapes on the
-        // surfaces go on elsewhere, and may yet open a way here.
-        if (order == PlanOrder::worst_until_stuck) break;
-        if (!round_left) round_start = round_left = longs;
-        continue;
+        // The triangle itself may still be cut across its longest segment, a shorter one of the
+        // neighbour there; only when that too leaves a sliver does it stay as it is.
+        if (at_end != t) {
+          cut = longest_of(t).second;
+          at_end = t;
+        }
+        if (!may_cut(cut)) {
+          // No cut elsewhere shortens what is longest now, and halving about it only thins the
+          // plan into strips of slivers. Cuts on bends that keep the triangles' shapes on the
+          // surfaces go on elsewhere, and may yet open a way here.
+          if (order == PlanOrder::worst_until_stuck) break;
+          if (!round_left) round_start = round_left = longs;
+          continue;
+        }
       }
     }
     const auto mate = partner.find(cut);

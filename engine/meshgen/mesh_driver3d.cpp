@@ -398,8 +398,9 @@ void check_periodic_surfaces(const DomainSpec& plan, ExtrusionTables& tables, do
         const double image_z = sampled_height(tables, s, image_at, length);
         if (!std::isfinite(z) || !std::isfinite(image_z)) continue;
         if (!(std::abs(map.forward({point.x, point.y, z}).z - image_z) <= map.tolerance))
-          Parse_Error(own.span, format_text("Periodic boundary has no matching image at (%g,%g)",
-                                            point.x, point.y));
+          Parse_Error(
+              map.declared_at(own.span),
+              format_text("Periodic boundary has no matching image at (%g,%g)", point.x, point.y));
       }
     }
   }

@@ -42,6 +42,7 @@ struct BoundaryState {
   int here = 0;    ///< the joint at which the path has arrived
   int placed = 0;  ///< the last START or NODE POINT joint
   bool in_feature = false;
+  TextLoc tag_span, name_span;  ///< where the region's number and name are written
   std::string loop_name;
   int map = 0;  ///< the periodic map of the segment being read
 

@@ -55,8 +55,12 @@ void set_timedep(ParsePde& parser, const TextLoc& span) {
   build_coords(parser);
   if (problem.controls.stages > 0) problem.staged_time = true;
   const std::string& name = problem.metrics.names[kTimeDirection];
+  // Names ignore case, so a temperature T written in a steady script meets the time t only now.
   if (!problem.metrics.time_entered && problem.symbols.outermost().find(name))
-    span.Parse_Error("Duplicate use of time variable ", name);
+    span.Parse_Error("Duplicate use of time variable ", name,
+                     "\n" + name +
+                         " is already a name of the script (names ignore case), and a problem "
+                         "in time needs it for the time: give the other a new name.");
   metrics::timecoord(problem.metrics, problem.symbols.outermost());
   problem.time_dependent = true;
 }

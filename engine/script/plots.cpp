@@ -308,7 +308,9 @@ void check_placement(ParsePde& parser, const Plot& plot, const PlotBase& grid) {
                                     PlotKind::modesummaryplot};
   if (dimension == 3 && !plot.arrayplot && !plot.matrixplot && grid.onsurface == 0 &&
       !grid.oncutplane && !exported && std::ranges::count(kUnplaced, plot.kind) == 0)
-    plot.plotloc.Parse_Error("2D Localization Required");
+    plot.plotloc.Parse_Error(
+        "2D Localization Required\nIn three dimensions this plot is drawn on a cut: ON z = 0.5, "
+        "ON x + y = 1 or ON SURFACE 'top', say.");
 }
 
 /// One replica of the plot for every further eigenmode, filed like a statement of its own.

@@ -66,14 +66,22 @@ void new_region(ParsePde& parser, Rhs v) {
   if (plan.default_spacing) region.spacings.push(plan.default_spacing);
   parser.region = number;
   state.in_feature = Kind == RegionKind::featurereg;
+  state.tag_span = state.name_span = TextLoc{};
   clear_bc(parser);
   state.region_surface = state.default_surface;
   parser.layer = state.surface = state.loop = state.placement = 0;
   v[1].integer = number;
 }
 
-void tagregion(ParsePde& parser, Rhs v) { current_region(parser).tag = v[2].integer; }
-void nameregion(ParsePde& parser, Rhs v) { current_region(parser).name = v[2].text; }
+void tagregion(ParsePde& parser, Rhs v) {
+  current_region(parser).tag = v[2].integer;
+  parser.state<BoundaryState>().tag_span = v[2].span;
+}
+
+void nameregion(ParsePde& parser, Rhs v) {
+  current_region(parser).name = v[2].text;
+  parser.state<BoundaryState>().name_span = v[2].span;
+}
 
 void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
   BoundaryState& state = parser.state<BoundaryState>();
@@ -234,6 +242,26 @@ void check_duplicate(ParsePde& parser, const ParseValue& where) {
   }
 }
 
+// Integrals, plots and conditions find a region by its name or number and take the first that
+// carries it: a second region under either would be left out. Tried after the outline, so that a
+// region written out twice is told so first. A region without a number has the tag 0. A later
+// EXCLUDE under a name already given loses nothing, since a hole has nothing to integrate or plot.
+void check_name_and_number(ParsePde& parser) {
+  const BoundaryState& state = parser.state<BoundaryState>();
+  const DomainSpec& plan = plan_of(parser);
+  const Region& region = plan.regions[parser.region];
+  if (region.kind == RegionKind::excludereg) return;
+  const auto refuse = [](const TextLoc& where, const std::string& named) {
+    where.Parse_Error("Region " + named +
+                      " is given twice: each region needs a name and number of its own.\n"
+                      "A region in several pieces is one REGION with a START path for each piece.");
+  };
+  if (region.tag != 0 && plan.find_region_tag(region.tag) != region.number)
+    refuse(state.tag_span, std::to_string(region.tag));
+  if (!region.name.empty() && plan.find_region_name(region.name) != region.number)
+    refuse(state.name_span, "'" + region.name + "'");
+}
+
 bool has_value(const TreeNode* definition) { return definition && definition->op != Op::undef; }
 
 /// Every parameter that a material introduced needs a value in each part of an include region.
@@ -265,6 +293,7 @@ void check_material_parameters(ParsePde& parser, const ParseValue& where) {
 void endregion(ParsePde& parser, Rhs v) {
   BoundaryState& state = parser.state<BoundaryState>();
   check_duplicate(parser, v[2]);
+  check_name_and_number(parser);
   Region& region = current_region(parser);
   bcs& conditions = *plan_of(parser).conditions;
   for (int s = 1; s <= state.surface_count; ++s)

@@ -38,11 +38,13 @@ void add_part(ParsePde& parser, const ParseValue& whole, IDRecord& part, bool fi
     part.kind = problem.variables[number].is_global() ? IdKind::global : IdKind::variable;
     part.index = number;
     problem.variables[number].name = part.name;
+    problem.variables[number].whole = whole.symbol->name;
     return;
   }
   newvar(parser, part, whole.span);
   const Variable& from = problem.variables[number];
   Variable& to = current_variable(parser);
+  to.whole = from.whole;
   to.threshold_given = from.threshold_given;
   to.threshold = from.threshold;
   to.error_weight = from.error_weight;

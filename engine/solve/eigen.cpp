@@ -79,15 +79,44 @@ class Subspace {
   SolutionSet& set(int i) { return problem_.eigen_sets[i]; }
 
   /// The directions that the solved vectors can take: field values under no value condition and
-  /// not tied to another, and the global variables, less one for each constraint, which the
-  /// vectors meet as the equations' solutions.
-  int free_unknowns() const {
+  /// not tied to another, and the global variables, whose rows M reaches, less one for each
+  /// constraint, which the vectors meet as the equations' solutions. A variable whose equation
+  /// has no eigenvalue term has no row in M: y = K^-1 M x gains no direction from it.
+  int free_unknowns() {
     const MasterMatrix& master = run_.assembly.master;
     std::vector<char> tied(master.nI + 1);
     for (const Tie& tie : run_.assembly.ties)
       if (tie.member >= 1 && tie.member <= master.nI) tied[tie.member] = 1;
-    const int untied = master.nI - static_cast<int>(std::count(tied.begin(), tied.end(), 1));
-    return std::max(untied + master.nG - master.nK, 0);
+    const DVector mass = mass_at_spread_values();
+    int free = 0;
+    for (int k = 1; k <= master.nI; ++k)
+      if (!tied[k] && mass[k] != 0) ++free;
+    for (int g = 1; g <= master.nG; ++g)
+      if (mass[master.global_index(g)] != 0) ++free;
+    return std::max(free - master.nK, 0);
+  }
+
+  /// M x, unreduced and unscaled, at values that are all positive and all different, so that no
+  /// row that M reaches sums to zero. The first set lends its place and gets its values back.
+  DVector mass_at_spread_values() {
+    SolutionSet& first = set(1);
+    const SolutionSet kept = first;
+    double next = 0;
+    const auto spread = [&next] {
+      next = std::fmod(next + 0.6180339887498949, 1.0);
+      return 1 + next;
+    };
+    for (DVector& values : first.values)
+      for (double& value : values) value = spread();
+    for (double& value : first.global_values) value = spread();
+    problem_.current_mode = 1;
+    fit::solution_changed(problem_);
+    residual::build_residual(run_.assembly, first, false, false, 0);
+    DVector mass = run_.assembly.master.rhs;
+    first = kept;
+    fit::solution_changed(problem_);
+    problem_.current_mode = 0;
+    return mass;
   }
 
   void map_system() {
@@ -109,8 +138,8 @@ class Subspace {
                         controls_.modes, problem_.subspace_size, unknowns));
       Fatal_Error(
           format_text("MODES = %d asks for more modes than the %d free unknowns can carry\n"
-                      "(held by no value condition, tied to no other, less one for each\n"
-                      "constraint).\nAsk for fewer MODES.",
+                      "(held by no value condition, tied to no other, in an equation with an\n"
+                      "eigenvalue term, less one for each constraint).\nAsk for fewer MODES.",
                       controls_.modes, free));
     }
     vectors_ = std::min(problem_.subspace_size, free);

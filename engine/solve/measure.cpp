@@ -12,10 +12,17 @@
 namespace quorvex::measure {
 namespace {
 
+// A field that starts at zero, with zero on its boundaries, is the usual case: a body heated from
+// rest. The clause's form follows, by the name declared: a part of a COMPLEX, VECTOR or ARRAY
+// variable takes its clause from the whole.
 [[noreturn]] void unknown_range(const Variable& variable) {
+  const std::string& name = variable.whole.empty() ? variable.name : variable.whole;
   Parse_Error(variable.location,
               "Variable has unknown range\nProvide a Threshold clause ()\nto quantify error "
-              "estimates.");
+              "estimates.\nGive " +
+                  name +
+                  " a THRESHOLD where it is declared, the smallest size of it that matters: " +
+                  name + "(THRESHOLD = 0.01), say.");
 }
 
 void get_urange(PDEData& problem, const SolutionSet& solution) {

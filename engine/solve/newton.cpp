@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
 #include "engine/assembly/free_modes.h"
@@ -226,10 +227,12 @@ void shift_level(SolveRun& run, const LevelMode& mode, const std::vector<int>& v
 
 /// `rebuild()`, the residual of a trial that the solution need not pass through; false when the
 /// script cannot be evaluated there (a logarithm of a negative number, say). Such an error is
-/// not the run's: the trial is dropped, and the next residual built replaces what it left.
+/// not the run's: the trial is dropped, and the next residual built replaces what it left. The
+/// process log, which may be the console, hears nothing of it; the job's debug file is told.
 template <class Rebuild>
 bool trial_residual(SolveRun& run, Rebuild rebuild) {
   try {
+    const DebugLogMute quiet;
     rebuild();
     return true;
   } catch (const RTException& error) {

@@ -291,7 +291,9 @@ void TimeRun::check_halt_dt() const {
     Fatal_Error(
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
-        "smaller BY clause\nin the TIME section.");
+        "smaller BY clause\nin the TIME section.\nA NATURAL or CONTACT condition of the wrong "
+        "sign, which feeds the solution as it grows,\nends the same way (see Help|Boundary "
+        "conditions|The sign of NATURAL).");
 }
 
 void TimeRun::restore_step() {

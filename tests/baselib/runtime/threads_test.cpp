@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/recovery.h"
 #include "baselib/runtime/thread.h"
 #include "baselib/runtime/trace.h"
@@ -102,6 +103,7 @@ TEST(Recovery, OneThreadSurvivesEveryFaultRepeatedly) {
           EXPECT_FALSE(run_protected([] {}));
           TraceScope trace{"test::faulty"};
           Locker lock{held_inside, "inside"};
+          const DebugLogMute quiet;
           provoke();
         });
         EXPECT_EQ(fault.signal, signal);
@@ -109,6 +111,7 @@ TEST(Recovery, OneThreadSurvivesEveryFaultRepeatedly) {
         EXPECT_EQ(thread_context().trace.depth(), 0);
         EXPECT_EQ(held_inside.owner(), nullptr);
         EXPECT_STREQ(held_outside.owner(), "outside");
+        EXPECT_FALSE(debug_log_muted());
         ++survived;
       }
     }

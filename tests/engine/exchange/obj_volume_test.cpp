@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "baselib/geometry/cell_quality.h"
 #include "engine/exchange/obj_volume.h"
 #include "engine/exchange/transfer_import.h"
 #include "engine/problem/run_setup.h"
@@ -401,33 +402,83 @@ std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
 }
 
 // The refinement's choices do not depend on the model's units or place: a long box whose edges
-// tie in length is refined into the same front, up to scale, at any scale.
+// tie in length, and a box of quadrilaterals three times longer than wide, whose cut across an
+// end leaves halves of just 0.6 of their shape, are refined into the same front, up to scale,
+// at any scale.
 TEST(ObjVolume, RefinementIsAlikeAtAnyScale) {
   ScratchFolder folder;
-  const DPoint3 lo{-0.165, -0.745, -0.19}, hi{0.165, 0.745, 0.19};
-  std::vector<DPoint3> reference;
-  for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
-                                     {1e3, DPoint3{}},
-                                     {1e-3, DPoint3{}},
-                                     {1e6, DPoint3{}},
-                                     {1.0, DPoint3{0.3, 0.7, -0.2}},
-                                     {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
-    OBJData record;
-    ASSERT_TRUE(read_OBJ(
-        record,
-        folder.write("long.obj", divided_box(lo * scale + shift, hi * scale + shift, {3, 1, 3}))));
-    const double tolerance = ReadOBJ::kSamePoint * 1.6 * scale;
-    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
-    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
-    std::vector<DPoint3> nodes;
-    for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
-    if (reference.empty()) {
-      reference = nodes;
-      continue;
+  const struct {
+    DPoint3 lo, hi;
+    std::array<int, 3> n;
+  } boxes[] = {{{-0.165, -0.745, -0.19}, {0.165, 0.745, 0.19}, {3, 1, 3}},
+               {{0, 0, 0}, {3, 6, 0.4}, {3, 2, 1}}};
+  for (const auto& box : boxes) {
+    std::vector<DPoint3> reference;
+    for (const auto& [scale, shift] : {std::pair{1.0, DPoint3{}},
+                                       {1e3, DPoint3{}},
+                                       {1e-3, DPoint3{}},
+                                       {1e6, DPoint3{}},
+                                       {1.0, DPoint3{0.3, 0.7, -0.2}},
+                                       {0.37, DPoint3{-2.9, 1.1, 3.4}},
+                                       {1e3, DPoint3{-8845e3, -345e3, -350e3}}}) {
+      OBJData record;
+      ASSERT_TRUE(
+          read_OBJ(record, folder.write("long.obj", divided_box(box.lo * scale + shift,
+                                                                box.hi * scale + shift, box.n))));
+      const double tolerance = ReadOBJ::kSamePoint * norm(box.hi - box.lo) * scale;
+      std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+      ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+      std::vector<DPoint3> nodes;
+      for (const DPoint3& p : fronts[0].position) nodes.push_back((p - shift) * (1 / scale));
+      if (reference.empty()) {
+        reference = nodes;
+        continue;
+      }
+      ASSERT_EQ(nodes.size(), reference.size()) << box.hi.x << " box at scale " << scale;
+      for (std::size_t n = 0; n < nodes.size(); ++n)
+        EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
     }
-    ASSERT_EQ(nodes.size(), reference.size()) << scale;
-    for (std::size_t n = 0; n < nodes.size(); ++n)
-      EXPECT_LT(norm(nodes[n] - reference[n]), 1e-9) << scale << " node " << n;
+  }
+}
+
+/// The least shape of the front's triangles (`triangle_shape`: 1 for an equilateral one).
+double worst_shape(const ReadOBJ::FrontMesh& front) {
+  double worst = 1;
+  for (const auto& c : front.cell)
+    worst = std::min(
+        worst, triangle_shape(front.position[c[0]], front.position[c[1]], front.position[c[2]]));
+  return worst;
+}
+
+// Long boxes of thin quadrilaterals, as a user draws a bar: splitting their long edges leaves no
+// triangle much thinner than the file's, and the volume front closes over them.
+TEST(ObjVolume, ThinQuadrilateralsRefineWithoutSlivers) {
+  ScratchFolder folder;
+  const struct {
+    DPoint3 hi;
+    std::array<int, 3> n;
+  } cases[] = {{{1.018, 1.75, 0.193}, {4, 1, 3}}, {{0.523, 1.3, 0.474}, {5, 1, 5}}};
+  for (const auto& c : cases) {
+    const std::string name = "box " + std::to_string(c.hi.x) + " x " + std::to_string(c.hi.y) +
+                             " x " + std::to_string(c.hi.z);
+    const std::string path = folder.write("long.obj", divided_box({0, 0, 0}, c.hi, c.n));
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, path));
+    const double tolerance = ReadOBJ::kSamePoint * norm(c.hi);
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    const double before = worst_shape(fronts[0]);
+    const std::size_t file_triangles = fronts[0].cell.size();
+    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+    EXPECT_GT(fronts[0].cell.size(), 2 * file_triangles) << name;
+    EXPECT_GT(worst_shape(fronts[0]), 0.25 * before) << name;
+
+    MeshedOBJ meshed(
+        "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+        "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\n"
+        "EQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    ASSERT_EQ(meshed.error, "") << name;
+    EXPECT_NEAR(meshed.volumes().at(1), c.hi.x * c.hi.y * c.hi.z, 1e-12) << name;
   }
 }
 

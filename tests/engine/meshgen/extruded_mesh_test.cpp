@@ -1569,23 +1569,35 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
   // The film is 0.0019 thick inside a square of side w and ramps up to that over 0.05 from its
   // path: 0.0019 * 20 (w^3 - (w - 0.1)^3) / 6. Its cells span it from sheet to sheet, so across
   // each plan triangle its thickness is linear, and triangles as wide as the cells cut the ramp's
-  // inner bend: the film would hold 20 to 80 % less.
+  // inner bend: the film would hold 20 to 80 % less. The ramp's corners bend inside triangles
+  // whose segments stay straight. Triangles halved about the bend, rather than cut on it, shrink
+  // in every direction, and the thick layers beside the film take their small sizes: twice the
+  // cells of the model without the film, or more. On the coarse plan of NGRID 4 the last film's
+  // ramp corners bend inside triangles whose segments are straight: judged by its segments alone,
+  // the film would hold 1.2 % less.
   const struct {
     double x0, x1, bend;
-  } films[] = {{0.3, 0.6, 0.8}, {0.2, 0.8, 1.5}, {0.15, 0.55, 0.3}};
-  for (const auto& [x0, x1, bend] : films) {
-    SCOPED_TRACE("from " + std::to_string(x0) + " to " + std::to_string(x1));
+    const char* select;
+    double most_cells;  // against the model without the film
+  } films[] = {{0.3, 0.6, 0.8, "", 1.75},
+               {0.2, 0.8, 1.5, "", 1.75},
+               {0.15, 0.55, 0.3, "", 1.75},
+               {0.15, 0.55, 0.3, "ngrid = 4", 3}};
+  for (const auto& [x0, x1, bend, select, most_cells] : films) {
+    SCOPED_TRACE("from " + std::to_string(x0) + " to " + std::to_string(x1) + " " + select);
     const auto number = [](double v) { return std::to_string(v); };
     const std::string a = number(x0), b = number(x1);
-    const MeshedDomain film(extruded(
-        "",
-        "  d = 0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - " + a + ", " + b + " - x), MIN(y - " + a + ", " +
-            b + " - y))))",
-        "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
-            "*x^2 + d, 2.2",
-        "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  REGION 2 START (" +
-            a + ", " + a + ") LINE TO (" + b + ", " + a + ") TO (" + b + ", " + b + ") TO (" + a +
-            ", " + b + ") TO CLOSE"));
+    const auto model = [&](const std::string& d) {
+      return extruded(select, "  d = " + d,
+                      "EXTRUSION z = 0, 0.37 + " + number(bend) + "*x^2, 0.37 + " + number(bend) +
+                          "*x^2 + d, 2.2",
+                      "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n  "
+                      "REGION 2 START (" +
+                          a + ", " + a + ") LINE TO (" + b + ", " + a + ") TO (" + b + ", " + b +
+                          ") TO (" + a + ", " + b + ") TO CLOSE");
+    };
+    const MeshedDomain film(model("0.0019*MAX(0, MIN(1, 20*MIN(MIN(x - " + a + ", " + b +
+                                  " - x), MIN(y - " + a + ", " + b + " - y))))"));
     const std::map<int, double> volumes = film.volumes();
     double total = 0;
     for (const auto& [region, volume] : volumes) total += volume;
@@ -1593,7 +1605,9 @@ TEST(ExtrudedMesh, AFilmsVolumeFollowsItsThicknessWhereItRampsUpWithinAPlanCell)
     EXPECT_EQ(film.euler(), 1);
     const double w = x1 - x0, exact = 0.0019 * 20 * (std::pow(w, 3) - std::pow(w - 0.1, 3)) / 6;
     ASSERT_TRUE(volumes.contains(4));
-    EXPECT_NEAR(volumes.at(4), exact, 0.02 * exact);
+    EXPECT_NEAR(volumes.at(4), exact, 0.005 * exact);
+    const MeshedDomain without(model("0"));
+    EXPECT_LT(film.problem.mesh.live_cells(), most_cells * without.problem.mesh.live_cells());
   }
 }
 

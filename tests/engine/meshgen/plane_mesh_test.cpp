@@ -372,6 +372,31 @@ TEST(PlaneMesh, AFixedPointOutsideTheDomainIsAnError) {
   }
 }
 
+// A periodic side whose image is missing is shown at the PERIODIC clause that declares it, not at
+// the region that first drew that side: here the top of the lower region, carried on by mistake.
+TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
+  ParsedScript script{
+      "TITLE 'strip'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n"
+      "  REGION 'upper'\n"
+      "    START (0, 1) LINE TO (1, 1) PERIODIC (x - 1, y) LINE TO (1, 2)\n"
+      "    VALUE(u) = 1 LINE TO (0, 2) NOBC(u) LINE TO CLOSE\n"
+      "  REGION 'lower'\n"
+      "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0)\n"
+      "    PERIODIC (x - 1, y) LINE TO (1, 1) TO (0, 1) NOBC(u) LINE TO CLOSE"};
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  const testing_support::CapturedLog quiet;
+  const RTException error = testing_support::raised_by(
+      [&] { build_mesh(problem, TransferredMeshes{}, MeshPictures::none()); });
+  EXPECT_EQ(error.message, "Periodic boundary has no matching image at (0.5,1)");
+  ASSERT_TRUE(error.location);
+  EXPECT_EQ(error.location->start_line, 11);
+  EXPECT_EQ(error.location->start_column, 5);
+}
+
 /// Notes the whole-mesh pictures asked for.
 struct RecordedPictures : MeshPictures {
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {

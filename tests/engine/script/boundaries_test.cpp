@@ -89,6 +89,38 @@ TEST(Boundaries, NeighboursShareTheirSideAndARepeatedOutlineIsRefused) {
             "");
 }
 
+// Names and numbers find one region each, the first: a second region under either would be left
+// out of every integral and plot that names it. A region copied whole is told it is a duplicate.
+TEST(Boundaries, ARegionNameOrNumberGivenTwiceIsRefused) {
+  const std::string region_a = "REGION 1 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n";
+  const std::string first = "BOUNDARIES " + region_a;
+  const std::string piece = " START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE";
+  expect_refusals({
+      {first + "REGION `'a'" + piece, "Region 'a' is given twice"},
+      {first + "REGION `'A'" + piece, "Region 'A' is given twice"},
+      {first + "REGION `1" + piece, "Region 1 is given twice"},
+      {first +
+           "EXCLUDE 'b' START (0.2, 0.1) LINE TO (0.5, 0.1) TO (0.5, 0.4) TO CLOSE\nREGION `'b'" +
+           piece,
+       "Region 'b' is given twice"},
+  });
+  EXPECT_EQ(Bounded{region_a + piece + "\nREGION 2 'b'" + piece}.error, "");
+  // A second hole under a name loses nothing; without a number a region has none to share, and 0
+  // is no number.
+  const std::string holes =
+      "EXCLUDE 'h' START (2.5, 0.1) LINE TO (2.7, 0.1) TO (2.7, 0.3) TO CLOSE\n"
+      "EXCLUDE 'h' START (2.75, 0.1) LINE TO (2.9, 0.1) TO (2.9, 0.3) TO CLOSE\n";
+  EXPECT_EQ(Bounded{region_a + "REGION 2 'h'" + piece + "\n" + holes}.error, "");
+  EXPECT_EQ(Bounded{"REGION 'a' START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE\n"
+                    "REGION 'b'" +
+                    piece + "\nREGION 0 'c' START (4, 0) LINE TO (5, 0) TO (5, 1) TO CLOSE"}
+                .error,
+            "");
+  EXPECT_EQ(Bounded{region_a + region_a}.error,
+            "Region a is a Duplicate of Region a.\nEach distinct region must appear only once.\n"
+            "All layer controls should appear in that one region.");
+}
+
 TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
   Bounded full{"REGION 1 START (2, 0) ARC (CENTER = 0, 0) ANGLE = 360\n"};
   ASSERT_EQ(full.error, "");

@@ -75,6 +75,9 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "a = u`#1", "This form is allowed only in time-dependent problems."},
       {head + "a = t + u#`4", "Illegal time index"},
       {head + "t = 1  a = `dt(u)", "Duplicate use of time variable T"},
+      {"VARIABLES T EQUATIONS T: `dt(T) = del2(T)",
+       "Duplicate use of time variable T\nT is already a name of the script (names ignore case), "
+       "and a problem in time needs it for the time: give the other a new name."},
       {head + "a = `LAMBDA", "LAMBDA is reserved for eigenvalue problems"},
       {head + "a = `VOLJ", "Undefined Name: VOLJ"},
       {head + "a = AREA_INTEGRAL(u, 1, 2`)", "Wrong Number of Arguments"},

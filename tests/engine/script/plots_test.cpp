@@ -506,7 +506,9 @@ TEST(Placement, ThreeDimensionalPlotsNeedASurfaceOrAPlane) {
     const ParsedScript refused{u + script, "test.pde", three_surfaces};
     EXPECT_EQ(refused.error, message) << script;
   };
-  refuse("CONTOUR(u)", "2D Localization Required");
+  refuse("CONTOUR(u)",
+         "2D Localization Required\nIn three dimensions this plot is drawn on a cut: ON z = 0.5, "
+         "ON x + y = 1 or ON SURFACE 'top', say.");
   refuse("CONTOUR(u) ON REGION 1", "Bad REGION number.");
   refuse("CONTOUR(u) ON LAYER 3", "Bad LAYER number.");
   refuse("CONTOUR(u) ON LAYER 'top'", "Unknown LAYER name.");

@@ -92,7 +92,8 @@ TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
 // its modes are the discrete ones whatever the start, with no extra vector turned into an
 // eigenvalue of rounding below or among them. Eight cubic cells held on every wall leave 25 free
 // values; on the free square of one step a constraint that the mode integrates to zero takes one
-// direction from its 16 values. The seeds are ones that gave eigenvalues of rounding.
+// direction from its 16 values; a variable without an eigenvalue term takes none. The seeds are
+// ones that gave eigenvalues of rounding.
 TEST(Eigen, ASubspaceLargerThanTheFreeDirectionsSettlesOnTheirModes) {
   struct Case {
     const char* text;
@@ -115,6 +116,15 @@ TEST(Eigen, ASubspaceLargerThanTheFreeDirectionsSettlesOnTheirModes) {
        {1, 1, 2},
        15,
        {12, 31, 32}},
+      // A second variable, free on the walls, whose equation has no eigenvalue term: M has no
+      // row for it, and its values add no direction to the 25 of u.
+      {"variables u v definitions zero = 0 equations u: del2(u) + lambda*u = 0 "
+       "v: del2(v) - v + u = 0",
+       2,
+       true,
+       {2, 5, 5, 8},
+       25,
+       {1, 2, 3}},
   };
   for (const Case& c : cases) {
     const auto run_with = [&](int modes, int seed, int subspace) {

@@ -234,13 +234,19 @@ TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
     EXPECT_FALSE(run.job.failed()) << equation;
     EXPECT_NEAR(run.report(report), value, 2e-3) << equation;
   }
-  // The failed trial of a worker on a pool leaves the next residuals to be built as usual.
-  ServiceThreadVector pool{4};
-  SquareProblem pooled{square(log_sink), 8};
-  pooled.job.pool = &pool;
-  pooled.solve();
-  EXPECT_FALSE(pooled.job.failed());
-  EXPECT_NEAR(pooled.report("LEVEL"), std::exp(1.1), 2e-3);
+  // The failed trial of a worker on a pool leaves the next residuals to be built as usual. A
+  // dropped trial is no error of the run: the process log, which is the console when no user
+  // folder can be written, shows nothing of it, whichever thread met it.
+  ServiceThreadVector workers{4};
+  for (ServiceThreadVector* pool : {static_cast<ServiceThreadVector*>(nullptr), &workers}) {
+    const testing_support::CapturedLog captured;
+    SquareProblem run{square(log_sink), 8};
+    run.job.pool = pool;
+    run.solve();
+    EXPECT_FALSE(run.job.failed());
+    EXPECT_NEAR(run.report("LEVEL"), std::exp(1.1), 2e-3);
+    EXPECT_FALSE(captured.log.contains("negative")) << captured.log.text();
+  }
 }
 
 TEST(Steady, SourcesThatNoLevelBalancesAreRefusedOnEveryMesh) {

@@ -307,6 +307,29 @@ TEST(TimeRun, ARangeFarBeyondTheSteadyStateEndsInAFewSteps) {
   }
 }
 
+// The clause is named by the variable that the script declares: a COMPLEX one takes it whole.
+TEST(TimeRun, AFieldThatStartsAtZeroIsAskedForAThresholdByName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"variables u definitions zero = 0 equations u: del2(u) + 1 = dt(u)", "U"},
+      {"variables a = complex(ar, ai) definitions zero = 0\n"
+       "equations a: del2(a) + complex(1, 1) = dt(a)",
+       "A"}};
+  for (const auto& [script, name] : cases) {
+    TimeProblem run{script, 1};
+    for (int v = 1; v <= run.problem.nvars; ++v) run.hold(v, "ZERO", true);
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by([&] { run.run(); });
+    EXPECT_EQ(error.message,
+              "Variable has unknown range\nProvide a Threshold clause ()\nto quantify error "
+              "estimates.\nGive " +
+                  name + " a THRESHOLD where it is declared, the smallest size of it that " +
+                  "matters: " + name + "(THRESHOLD = 0.01), say.")
+        << script;
+    ASSERT_TRUE(error.location);
+    EXPECT_EQ(error.location->start_line, 1);
+  }
+}
+
 TEST(StepControl, AFieldDecayedToNoiseIsMeasuredAgainstTheSizeItHad) {
   // Four levels of a field that the solves leave at a few 1e-15 from step to step. While its range
   // was just above the measure's least one, that noise read as a time error of a tenth of it.
