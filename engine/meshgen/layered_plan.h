@@ -128,6 +128,8 @@ struct LayeredMeshing {
   /// triangles being those of the surface's sheet; 0 where the surface bounds no cells there. A
   /// face covers the patches that meet across plan edges that are no edges of its surface.
   std::vector<std::vector<int>> triangle_faces;
+  /// The walls whose strips hold slivers and that `mesh_layers` could mesh whole on request.
+  int sliver_walls = 0;
 };
 
 /// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and
@@ -176,8 +178,9 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion,
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
 /// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.
+/// Given `whole_sliver_walls`, the walls whose strips hold slivers are meshed whole.
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result);
+                 LayeredMeshing& result, bool whole_sliver_walls = false);
 
 }  // namespace quorvex

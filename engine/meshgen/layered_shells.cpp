@@ -19,11 +19,20 @@ namespace {
 /// walls and plans that need none have legs of up to about twice the size.
 constexpr double kFarTooLong = 4;
 
+/// A wall triangle thinner than this (4 sqrt(3) area / sum of squared sides) gives any cell on it
+/// next to no volume: where the shells cannot be filled, the walls of its plan edge are meshed
+/// again as one panel.
+constexpr double kSliverWall = 2e-3;
+
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
-               const MeshingContext* context)
-      : plan_(plan), extrusion_(extrusion), target_(target), context_(context) {}
+               const MeshingContext* context, bool whole_sliver_walls)
+      : plan_(plan),
+        extrusion_(extrusion),
+        target_(target),
+        context_(context),
+        whole_sliver_walls_(whole_sliver_walls) {}
 
   LayeredShells build() {
     orient_triangles();
@@ -147,6 +156,7 @@ class ShellBuilder {
         DPoint3 back = plan_.points[p];
         const int partner = extrusion_.preimage(e, back);
         if (!partner || !on_edge.contains(partner)) continue;
+        periodic_edges_.insert({e, partner});
         for (int q : on_edge.at(partner))
           if (std::hypot(plan_.points[q].x - back.x, plan_.points[q].y - back.y) <= fuzz)
             preimage_[{e, p}] = q;
@@ -598,6 +608,100 @@ class ShellBuilder {
         const bool image = preimage(edge, segment.a) >= 0 && preimage(edge, segment.b) >= 0;
         if (image == images) add_wall(layer, segment);
       }
+    for (const auto& [edge, least] : least_wall_shape_) {
+      if (!(least < kSliverWall)) continue;
+      const std::optional<WholeEdge> whole = whole_edge(layer, under, edge, shared);
+      if (!whole) continue;
+      ++result_.sliver_walls;
+      if (whole_sliver_walls_) mesh_edge_as_panel(layer, *whole, edge);
+    }
+    least_wall_shape_.clear();
+  }
+
+  /// The points of a wall's lower and upper chains, from its start.
+  struct WallChains {
+    std::vector<int> low, high;
+  };
+  /// A plan edge's wall in a layer taken whole: the edge from end to end, and its chains.
+  struct WholeEdge {
+    Segment whole;
+    WallChains chains;
+  };
+
+  /// A straight plan edge between two compartments, taken whole in a layer: its points in order
+  /// and its chains on the layer's two surfaces. None for a periodic edge or its image, whose
+  /// walls must stay images, for a FEATURE inside one compartment, and for an edge whose
+  /// compartments change along it or whose points cannot be followed from end to end.
+  std::optional<WholeEdge> whole_edge(int layer, const Sheet& under, int edge, bool shared) const {
+    std::vector<const Segment*> segments;
+    for (const Segment& segment : under.segments)
+      if (plan_.edge_of(segment.a, segment.b) == edge) segments.push_back(&segment);
+    const Segment& first = *segments.front();
+    const int left = compartment(layer, first.left_patch);
+    const int right = compartment(layer, first.right_patch);
+    if (!context_ || left == right || periodic_edges_.contains(edge) ||
+        curved_halfway(first.a, first.b))
+      return std::nullopt;
+    // The points of the edge in order, from an end on through the segments.
+    std::map<int, std::vector<const Segment*>> at_point;
+    for (const Segment* segment : segments) {
+      if (compartment(layer, segment->left_patch) != left ||
+          compartment(layer, segment->right_patch) != right)
+        return std::nullopt;
+      at_point[segment->a].push_back(segment);
+      at_point[segment->b].push_back(segment);
+    }
+    int start = -1;
+    for (const auto& [point, touching] : at_point)
+      if (touching.size() == 1 && touching.front()->a == point) start = point;
+    if (start < 0) return std::nullopt;
+    std::vector<int> points{start};
+    for (const Segment* from = at_point.at(start).front(); from;) {
+      points.push_back(from->b);
+      const std::vector<const Segment*>& next = at_point.at(from->b);
+      from = next.size() == 2 ? (next[0] == from ? next[1] : next[0]) : nullptr;
+      if (from && from->a != points.back()) return std::nullopt;
+    }
+    if (points.size() != segments.size() + 1) return std::nullopt;
+    WholeEdge whole{{start, points.back(), first.left_patch, first.right_patch, -1, -1}, {}};
+    if (shared) {
+      whole.chains.low = whole.chains.high = points;
+      return whole;
+    }
+    whole.chains.low = whole.chains.high = {start};
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const Segment piece{points[k], points[k + 1], left, right, -1, -1};
+      const std::vector<int> low = chain(sheet(layer), piece);
+      const std::vector<int> high = chain(sheet(layer + 1), piece);
+      if (low.empty() || high.empty()) return std::nullopt;
+      whole.chains.low.insert(whole.chains.low.end(), low.begin() + 1, low.end());
+      whole.chains.high.insert(whole.chains.high.end(), high.begin() + 1, high.end());
+    }
+    return whole;
+  }
+
+  /// Where a surface rises steeply over a plan edge, the strips of its walls between the lines at
+  /// the edge's points are far narrower than the sides of the surface above them, and some of
+  /// their triangles are slivers on which no cell stands. The walls of such an edge are meshed
+  /// again whole, as one panel with lines at the edge's ends only: the plane front grades its
+  /// cells from the sizes of the panel's sides, at GROW3, as the lines are graded. Where the panel
+  /// cannot be meshed, the strips stay.
+  void mesh_edge_as_panel(int layer, const WholeEdge& edge_walls, int edge) {
+    const std::vector<std::array<int, 3>> panel =
+        wall_panel(layer, edge_walls.whole, &edge_walls.chains);
+    if (panel.empty()) return;
+    const int left = compartment(layer, edge_walls.whole.left_patch);
+    const int right = compartment(layer, edge_walls.whole.right_patch);
+    const int tag = face_tag({FaceShape::sidewall, layer, edge, layer});
+    std::size_t strips = 0;
+    for (const int number : {left, right}) {
+      if (!number) continue;
+      std::vector<ShellFace>& faces = shell(number, layer).faces;
+      strips = std::erase_if(faces, [tag](const ShellFace& face) { return face.tag == tag; });
+      for (const auto& t : panel)
+        faces.push_back(number == left ? ShellFace{{t[0], t[2], t[1]}, tag} : ShellFace{t, tag});
+    }
+    result_.walls += static_cast<int>(panel.size()) - static_cast<int>(strips);
   }
 
   /// The points of a sheet on a segment of the base plan, from its end a to its end b: those that
@@ -638,14 +742,18 @@ class ShellBuilder {
   /// the layer differ, facing right of a -> b. It is meshed unrolled, in the plane of plan arc
   /// length and height, which keeps lengths: a low wall is zipped, advancing the chain whose next
   /// node has the smaller arc length; any other is filled by the plane front.
-  std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment) {
-    const std::vector<int> low = chain(sheet(layer), segment);
-    const std::vector<int> high = chain(sheet(layer + 1), segment);
+  /// Given `whole`, the wall is a whole edge's, whose strips were slivers: it is never zipped, its
+  /// cells grow at GROW3 from sizes no less than those of its sides, and where the plane front
+  /// cannot mesh it there are no triangles, and no failure.
+  std::vector<std::array<int, 3>> wall_panel(int layer, const Segment& segment,
+                                             const WallChains* whole = nullptr) {
+    const std::vector<int> low = whole ? whole->low : chain(sheet(layer), segment);
+    const std::vector<int> high = whole ? whole->high : chain(sheet(layer + 1), segment);
     if (low.empty() || high.empty()) {
       result_.unfinished = true;
       return {};
     }
-    if (low == high) {
+    if (low == high && !whole) {
       // Chains that match are zipped between the vertical lines at their points.
       std::vector<std::array<int, 3>> strip;
       for (std::size_t k = 0; k + 1 < low.size(); ++k) {
@@ -693,7 +801,7 @@ class ShellBuilder {
     double size = INFINITY;
     for (int n : lower) size = std::min(size, target_.SCALE[n]);
     for (int n : upper) size = std::min(size, target_.SCALE[n]);
-    if (a.size() <= 2 && b.size() <= 2 && rise <= 1.5 * size) {
+    if (!whole && a.size() <= 2 && b.size() <= 2 && rise <= 1.5 * size) {
       std::size_t i = 0, j = 0;
       while (i + 1 < lower.size() || j + 1 < upper.size()) {
         const double next_low = i + 1 < lower.size() ? u_low[i + 1] : INFINITY;
@@ -732,6 +840,17 @@ class ShellBuilder {
     for (std::size_t k = 1; k + 1 < b.size(); ++k) add(b[k], length);
     for (std::size_t k = upper.size(); k-- > 0;) add(upper[k], u_high[k]);
     for (std::size_t k = a.size() - 1; k-- > 1;) add(a[k], 0);
+    if (whole) {
+      // The sides of the steep surface above are many times the sizes of their ends.
+      const int count = loop.size();
+      for (int k = 1; k <= count; ++k) {
+        const int n = loop[k], before = loop[k == 1 ? count : k - 1], after = loop[k % count + 1];
+        const double sides =
+            (norm(plane.POS[n] - plane.POS[before]) + norm(plane.POS[n] - plane.POS[after])) / 2;
+        plane.SCALE[n] = std::max(plane.SCALE[n], sides);
+        largest = std::max(largest, plane.SCALE[n]);
+      }
+    }
     // Without the plan edge, a point of the unrolled wall goes back onto the chord of the lower
     // chain that holds its arc length.
     const auto place = [&](double u) {
@@ -759,11 +878,12 @@ class ShellBuilder {
         return least;
       };
     LocalSpacing spacing(*context_, std::max(largest, size_cap_[segment.a]), controls);
+    if (whole && extrusion_.growth > 0) spacing.set_growth(extrusion_.growth);
     spacing.set_boundary(plane, loop);
     NodeFront2D front(*context_, plane, 1, spacing);
     for (int k = 1; k <= loop.size(); ++k) front.activate(loop[k], loop[k % loop.size() + 1]);
     if (!front.growfront2("wall")) {
-      result_.unfinished = true;
+      if (!whole) result_.unfinished = true;
       return {};
     }
     std::vector<int> to_target(plane.nodes() + 1, 0);
@@ -818,6 +938,12 @@ class ShellBuilder {
         }
     }
     result_.walls += static_cast<int>(strip.size());
+    if (edge) {
+      double& least = least_wall_shape_.try_emplace(edge, 1.0).first->second;
+      for (const auto& t : strip)
+        least = std::min(least,
+                         triangle_shape(target_.POS[t[0]], target_.POS[t[1]], target_.POS[t[2]]));
+    }
     if (left == right && std::ranges::find(result_.twin_walls, tag) == result_.twin_walls.end())
       result_.twin_walls.push_back(tag);
     if (left) {
@@ -834,6 +960,7 @@ class ShellBuilder {
   const ExtrusionView& extrusion_;
   CompMesh& target_;
   const MeshingContext* context_;  ///< for walls meshed by the plane front; may be null
+  const bool whole_sliver_walls_;  ///< whether edges whose walls hold slivers are meshed whole
   std::vector<Sheet> sheets_;
   std::vector<int> sheet_of_;  ///< per surface, from 1
   int base_sheet_ = 0;         ///< the sheet of the base plan's segments, on which walls stand
@@ -850,6 +977,9 @@ class ShellBuilder {
   std::map<std::pair<int, std::pair<int, int>>, std::pair<int, std::vector<std::array<int, 3>>>>
       strips_;
   std::map<int, CompartmentShell> shells_;
+  std::set<int> periodic_edges_;  ///< the periodic plan edges and their images
+  /// Of the walls of the layer being built, the least shape on each plan edge.
+  std::map<int, double> least_wall_shape_;
   std::set<int> thin_;  ///< compartments with a triangle of no thickness
   LayeredShells result_;
 };
@@ -857,8 +987,9 @@ class ShellBuilder {
 }  // namespace
 
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
-                                   CompMesh& target, const MeshingContext* context) {
-  return ShellBuilder(plan, extrusion, target, context).build();
+                                   CompMesh& target, const MeshingContext* context,
+                                   bool whole_sliver_walls) {
+  return ShellBuilder(plan, extrusion, target, context, whole_sliver_walls).build();
 }
 
 namespace {
@@ -1511,8 +1642,10 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result) {
-  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context);
+                 LayeredMeshing& result, bool whole_sliver_walls) {
+  LayeredShells shells =
+      build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
+  result.sliver_walls = shells.sliver_walls;
   if (shells.unfinished) return false;
   result.faces = shells.faces;
   result.surface_nodes = shells.surface_nodes;

@@ -24,6 +24,9 @@ struct LayeredShells {
   /// where there is none.
   std::vector<std::vector<int>> triangle_faces;
   int walls = 0;  ///< sidewall triangles, counted once
+  /// The walls, one per plan edge and layer, whose strips hold a triangle of shape below 2e-3
+  /// (4 sqrt(3) area / sum of squared sides) and that could be meshed whole instead.
+  int sliver_walls = 0;
   /// A wall between two sheets that the plane front could not fill, or whose chains could not be
   /// followed along its plan edge: the shells are not closed.
   bool unfinished = false;
@@ -42,8 +45,11 @@ struct LayeredShells {
 /// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the
 /// shells. A node with a leg of the shells longer than four times its plan size takes half its
 /// longest leg as its size. A layer of negative thickness where it has cells is the script error
-/// "are crossed".
+/// "are crossed". Given `whole_sliver_walls`, each of the `sliver_walls` is meshed again whole by
+/// the plane front, as one panel with vertical lines at its plan edge's ends only, graded at GROW3
+/// from the sizes of its sides; where the front cannot mesh the panel, the strips stay.
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
-                                   CompMesh& target, const MeshingContext* context = nullptr);
+                                   CompMesh& target, const MeshingContext* context = nullptr,
+                                   bool whole_sliver_walls = false);
 
 }  // namespace quorvex

@@ -14,6 +14,8 @@ class LocalSpacing {
   LocalSpacing(const MeshingContext& context, double max_spacing, ScalarField limit = {});
   LocalSpacing(const MeshingContext& context, double max_spacing, const Region& region);
 
+  /// The rate at which the size grows away from the boundary; GROW2 unless set.
+  void set_growth(double growth) { growth_ = growth; }
   /// Takes the positions and the SCALE of the nodes from which the size grows.
   void set_boundary(const CompMesh& mesh, const LVector& nodes);
   const ImplicitSurface& surface() const { return surface_; }

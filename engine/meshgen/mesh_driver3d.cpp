@@ -1188,11 +1188,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       inner_nodes.clear();
     };
     // A trial that cannot fill its shells leaves its failure to the next.
-    const auto trial_fill = [&] {
+    const auto trial_fill = [&](bool whole_sliver_walls) {
       MeshingContext trial = meshing.context;
       trial.trial = true;
       try {
-        return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed);
+        return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed,
+                           whole_sliver_walls);
       } catch (const RTException& error) {
         // An internal error ends only the trial; a script error, a stop or an interrupt passes.
         if (!error.fault) throw;
@@ -1201,6 +1202,19 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
                                         error.message.c_str());
       }
       return false;
+    };
+    // Where a surface rises steeply over a plan edge, the strips between its walls' lines may be
+    // slivers on which no front closes. Shells that cannot be filled are built again with such
+    // walls meshed whole, on the same plans; shells that can keep their strips.
+    const auto trial_fill_or_whole_walls = [&] {
+      if (trial_fill(false)) return true;
+      if (!meshed.sliver_walls) return false;
+      meshing.context.job.debug_print(
+          "The shells could not be filled: meshing again with the %d walls that hold slivers "
+          "whole\n",
+          meshed.sliver_walls);
+      start_again();
+      return trial_fill(true);
     };
     bool filled = false;
     for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends}) {
@@ -1224,7 +1238,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (!triangulation.surface_sheet.empty()) {
         // Surfaces divided each for its own cells make shells that a front may not fill where
         // one plan for all did: then they are divided on one plan, as a whole.
-        filled = trial_fill();
+        filled = trial_fill_or_whole_walls();
         if (!filled) {
           meshing.context.job.debug_print(
               "The surfaces' own plans could not be filled: meshing again with one plan for "
@@ -1238,7 +1252,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (!filled)
         filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
                                     meshed)
-                      : trial_fill();
+                      : trial_fill_or_whole_walls();
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");

@@ -714,6 +714,25 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
   }
 }
 
+TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
+  // The crest's radius of curvature is 1/800 and its flanks rise 38 for every 1 across. The plan
+  // edges under it are divided 0.0007 apart at the crest and 0.02 on the flanks, whose segments
+  // lift 0.9 long: the strips between the walls' lines there have triangles of shape 0.001, and no
+  // front closes on them. Once the shells fail to fill, those walls are meshed again whole, each
+  // graded from the sides of its loop.
+  const MeshedDomain ridge(
+      extruded("ngrid = 6", "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
+               "  REGION 1\n    START (-1, 0) LINE TO (1, 0) TO (1, 0.4) TO (-1, 0.4) TO CLOSE"));
+  // Every cell is positive, and the cells fill the shell.
+  const auto [volume, shell] =
+      cells_and_shell(ridge, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // 0.4 (2 + 5 sqrt(pi / 80) erf(sqrt(80))); the flat faces cut the crest's bulge.
+  EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
+              5e-3);
+  EXPECT_EQ(ridge.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.

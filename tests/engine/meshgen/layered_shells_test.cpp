@@ -579,6 +579,85 @@ TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
     EXPECT_DOUBLE_EQ(mesh.POS[coarse[k]].z, 4.0 * k / 8);
 }
 
+/// The least shape (4 sqrt(3) area / sum of squared sides) of the triangles of a shell whose
+/// corners all stand on the plane y = at.
+double least_shape_on(const CompMesh& mesh, const CompartmentShell& shell, double at) {
+  double least = 1;
+  for (const ShellFace& face : shell.faces) {
+    if (!std::ranges::all_of(face.nodes, [&](int n) { return mesh.POS[n].y == at; })) continue;
+    const DPoint3 &a = mesh.POS[face.nodes[0]], &b = mesh.POS[face.nodes[1]],
+                  &c = mesh.POS[face.nodes[2]];
+    const DPoint3 u = b - a, v = c - a, w = c - b;
+    least = std::min(least,
+                     2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w)));
+  }
+  return least;
+}
+
+TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
+  // The crest z = 0.4 + 5 exp(-80 (x - 1)^2) over a plan whose points close in on it, 0.004 apart
+  // there and 0.24 at the ends. Zipped between the lines at the plan's points, the walls across the
+  // crest hold slivers under the flanks' long sides. The wall at y = 0.5 stands between two
+  // compartments.
+  PlanTriangulation plan = grid_plan(2, 1, 32, 4, [](double, double y) { return y < 0.5 ? 1 : 2; });
+  for (std::size_t p = 0; p < plan.points.size(); ++p) {
+    const double t = plan.points[p].x - 1;
+    plan.points[p].x = 1 + t * std::abs(t);
+    plan.scale[p] = std::max(2 * std::abs(t) / 16, 0.004);
+  }
+  const std::vector<DPoint3> points = plan.points;
+  plan.edge_of = [points](int a, int b) {
+    const DPoint3 &p = points[a], &q = points[b];
+    return p.y == q.y && (p.y == 0 || p.y == 0.5) ? (p.y == 0 ? 1 : 2) : 0;
+  };
+  ExtrusionView crest;
+  crest.height = [](int s, int, const DPoint3& at) {
+    return s == 1 ? 0.0 : 0.4 + 5 * std::exp(-80 * (at.x - 1) * (at.x - 1));
+  };
+  crest.compartment = [](int, int patch) { return patch; };
+  crest.growth = 0.25;
+  JobState job;
+  Controls controls;
+  MeshingContext context{job, controls};
+  std::array<double, 2> volumes{};
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole);
+    VolumeTarget mesh;
+    const LayeredShells shells = build_layered_shells(plan, crest, mesh, &context, whole);
+    EXPECT_EQ(shells.sliver_walls, 2);
+    ASSERT_EQ(shells.shells.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      expect_closed(shells.shells[k]);
+      // The surfaces are the same either way, so the shells hold the same volume.
+      const double volume = shell_volume(mesh, shells.shells[k]);
+      if (whole) {
+        EXPECT_NEAR(volume, volumes[k], 1e-12);
+      }
+      volumes[k] = volume;
+    }
+    // Measured: 0.0012 in the strips, as under the crest of z = 1 + 5 exp(-80 x^2); 0.14 whole.
+    for (const double y : {0.0, 0.5}) {
+      const double least = least_shape_on(mesh, shells.shells[0], y);
+      if (whole) {
+        EXPECT_GT(least, 0.05) << y;
+      } else {
+        EXPECT_LT(least, 2e-3) << y;
+      }
+    }
+    // Both compartments stand on the one mesh of the wall between them.
+    std::array<std::set<std::array<int, 3>>, 2> between;
+    for (std::size_t k = 0; k < 2; ++k)
+      for (const ShellFace& face : shells.shells[k].faces)
+        if (std::ranges::all_of(face.nodes, [&](int n) { return mesh.POS[n].y == 0.5; })) {
+          std::array<int, 3> sorted = face.nodes;
+          std::ranges::sort(sorted);
+          between[k].insert(sorted);
+        }
+    EXPECT_FALSE(between[0].empty());
+    EXPECT_EQ(between[0], between[1]);
+  }
+}
+
 TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
   PlanTriangulation plan = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
   ExtrusionView crossed;
