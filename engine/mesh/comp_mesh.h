@@ -96,8 +96,9 @@ class CompMesh : public CoreMesh, public CompMeshData {
   /// Bends the sides (2D) on curved edges onto them. Does nothing for geometry order 1.
   void curve_cells();
   /// Takes the bulges as set: drops the negligible ones, flags what is curved, and flattens the
-  /// cells whose Jacobian would come close to zero.
-  void finish_bulges();
+  /// cells whose Jacobian would come close to zero. Sides or legs tied by a pair are flattened
+  /// together, as images are, so that shapes made to match keep matching.
+  void finish_bulges(const FromToPairs& ties = {});
 
   // Images.
   /// Pairs the sides on periodic edges (2D) or faces (3D) with their images.

@@ -21,12 +21,19 @@ bool is_distorted(const CompMesh& mesh, Element& element, int cell) {
 }
 
 /// Halves the bulges of distorted cells until none is left. Images must keep the same shape, so
-/// they are halved together.
-void flatten_distorted(CompMesh& mesh, const FromToPairs& images) {
+/// they are halved together, and so are the tied bulges.
+void flatten_distorted(CompMesh& mesh, const FromToPairs& images, const FromToPairs& ties) {
   const int count = mesh.BULGE.size();
   LVector root(count), halvings(count), last_round(count);
   for (int n = 1; n <= count; ++n) root[n] = n;
   for (const FromTo& pair : images) root[pair.to] = pair.from;
+  if (!ties.empty()) {
+    FromToPairs classes = ties;
+    for (int n = 1; n <= count; ++n)
+      if (root[n] != n) classes.add(root[n], n);
+    classes.reduce();
+    for (const FromTo& pair : classes) root[pair.to] = pair.from;
+  }
   bool changed = true;
   for (int round = 1; changed; ++round) {
     for (int cell = 1; cell <= mesh.cells(); ++cell) {
@@ -78,7 +85,7 @@ void CompMesh::curve_cells() {
   finish_bulges();
 }
 
-void CompMesh::finish_bulges() {
+void CompMesh::finish_bulges(const FromToPairs& ties) {
   if (geometry_order() < 2 || dimension < 2) return;
   for (int n = 1; n <= BULGE.size(); ++n) {
     const auto [a, b] = dimension == 2 ? side_end_nodes(n) : leg_end_nodes(n);
@@ -86,7 +93,7 @@ void CompMesh::finish_bulges() {
   }
   flag_curved(*this);
   map_periodics();
-  flatten_distorted(*this, image_edges());
+  flatten_distorted(*this, image_edges(), ties);
   flag_curved(*this);
   ++revision;
 }

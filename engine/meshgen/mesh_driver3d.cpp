@@ -804,21 +804,80 @@ bool bends(const CompMesh& mesh, const LayeredMeshing& meshed) {
   return false;
 }
 
+/// The target node of each plan point on each surface, as `LayeredMeshing::surface_nodes`, in
+/// one list that compression renumbers.
+struct SurfaceNodeTable {
+  LVector nodes;
+  int points = 0;
+
+  explicit SurfaceNodeTable(const LayeredMeshing& meshed) {
+    if (!meshed.surface_nodes.empty()) points = int(meshed.surface_nodes.front().size());
+    for (const std::vector<int>& surface : meshed.surface_nodes)
+      for (int n : surface) nodes.push(n);
+  }
+  int surfaces() const { return points ? nodes.size() / points : 0; }
+  int node(int surface, int point) const { return nodes[(surface - 1) * points + point + 1]; }
+};
+
+/// The leg that joins two nodes, or 0.
+int leg_between(const CompMesh& mesh, int a, int b) {
+  const int cell = a && b ? mesh.shared_cell(a, b) : 0;
+  return cell ? mesh.LEGIX[cell][mesh.leg_of_nodes(cell, a, b)] : 0;
+}
+
+/// Ties the legs of each side of a stack, as of a film's prism: a bent leg of a surface over a
+/// plan segment, the leg of another surface over it and the leg that crosses from one to the
+/// other, where vertical legs join the two at both ends. The crossing leg has the mean bend of
+/// the other two, and the cells there blend the two curved surfaces across the layer, which fills
+/// it exactly. Where they must be flattened, the side flattens alike. Flattened apart, a thin
+/// layer's surfaces would be curved unlike each other, and the layer would gain or lose the
+/// difference.
+FromToPairs stack_ties(const CompMesh& mesh, const SurfaceNodeTable& table, const LVector& bent) {
+  FromToPairs ties;
+  std::vector<int> point_of(mesh.nodes() + 1, -1);
+  for (int s = 1; s <= table.surfaces(); ++s)
+    for (int p = 0; p < table.points; ++p)
+      if (const int n = table.node(s, p)) point_of[n] = p;
+  for (int leg = 1; leg <= mesh.legs(); ++leg) {
+    if (!bent[leg]) continue;
+    const auto [a, c] = mesh.leg_end_nodes(leg);
+    const int p = point_of[a], q = point_of[c];
+    if (p < 0 || q < 0 || p == q) continue;
+    for (int one = 1; one <= table.surfaces(); ++one) {
+      if (table.node(one, p) != a || table.node(one, q) != c) continue;
+      for (int other = 1; other <= table.surfaces(); ++other) {
+        const int d = table.node(other, p), b = table.node(other, q);
+        // Surfaces that meet at an end have no side there.
+        if (d == a || b == c || !leg_between(mesh, a, d) || !leg_between(mesh, c, b)) continue;
+        const int top = leg_between(mesh, d, b);
+        if (!top) continue;
+        ties.add(leg, top);
+        for (const int crossing : {leg_between(mesh, a, b), leg_between(mesh, d, c)})
+          if (crossing) ties.add(leg, crossing);
+      }
+    }
+  }
+  return ties;
+}
+
 /// Bends the legs that follow a curved edge or surface onto it.
-void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed) {
+void bend_legs(CompMesh& mesh, const LayeredMeshing& meshed, const SurfaceNodeTable& table) {
   if (mesh.geometry_order() < 2) return;
   std::map<std::pair<int, int>, DPoint3> points;
   for (std::size_t k = 0; k < meshed.curved_leg_points.size(); ++k) {
     const int a = meshed.curved_leg_ends[2 * k + 1], b = meshed.curved_leg_ends[2 * k + 2];
     if (a && b) points[std::minmax(a, b)] = meshed.curved_leg_points[k];
   }
+  LVector bent(mesh.legs());
   for (int leg = 1; leg <= mesh.legs(); ++leg) {
     if (!mesh.leg_live(leg)) continue;
     const auto [a, b] = mesh.leg_end_nodes(leg);
     const auto found = points.find(std::minmax(a, b));
-    if (found != points.end()) mesh.BULGE[leg] = found->second - (mesh.POS[a] + mesh.POS[b]) * 0.5;
+    if (found == points.end()) continue;
+    mesh.BULGE[leg] = found->second - (mesh.POS[a] + mesh.POS[b]) * 0.5;
+    bent[leg] = 1;
   }
-  mesh.finish_bulges();
+  mesh.finish_bulges(stack_ties(mesh, table, bent));
 }
 
 /// A periodic extrusion ties the bottom surface to the top by the translation between them, which
@@ -1276,6 +1335,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
 
   if (!imported) {
     const auto watch = mesh.watch_nodes(meshed.curved_leg_ends);
+    SurfaceNodeTable surface_nodes(meshed);
+    const auto watch_surfaces = mesh.watch_nodes(surface_nodes.nodes);
     // Surfaces are lifted whole: their nodes over voids and excluded ground have no cells.
     for (int n = 1; n <= mesh.nodes(); ++n)
       if (mesh.node_live(n) && mesh.NODECELLS[n].empty()) mesh.kill_node(n);
@@ -1285,7 +1346,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     mesh.set_basis(3, problem.order_in_force, problem.geometry_order);
     mesh.build_side_lists(problem.order_in_force > 2);
     mesh.build_leg_lists(problem.order_in_force > 2);
-    bend_legs(mesh, meshed);
+    bend_legs(mesh, meshed, surface_nodes);
     mesh.map_3d_periodics();
     mesh.split_jumps();
     mesh.mesh_bounds();

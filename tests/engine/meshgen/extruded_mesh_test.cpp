@@ -1074,8 +1074,8 @@ TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
 }
 
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
-/// measured by their quadrature rule.
-double curved_volume(const std::string& text, int* geometry_order) {
+/// measured by their quadrature rule. Only the compartments numbered `first_region` and up count.
+double curved_volume(const std::string& text, int* geometry_order, int first_region = 1) {
   ParsedScript script(text);
   EXPECT_TRUE(script.error.empty()) << script.error;
   PDEData& problem = script.problem;
@@ -1092,7 +1092,7 @@ double curved_volume(const std::string& text, int* geometry_order) {
   RulePoints points;
   double volume = 0;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
-    if (!mesh.cell_live(cell)) continue;
+    if (!mesh.cell_live(cell) || mesh.CELLREG[cell] < first_region) continue;
     mesh.load_cell(element, cell);
     points.place_cell(element, cell_rule(*mesh.basis));
     volume += element.quad_measure;
@@ -1487,6 +1487,30 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
     EXPECT_EQ(film.euler(), 1);
     EXPECT_EQ(shown.count("SHEET_LINK"), 0);
   }
+}
+
+TEST(ExtrudedMesh, AThinFilmOnCurvedCellsKeepsItsVolumeWhereItsCellsMustBeFlattened) {
+  // The sheets of z = a x^2 sag across a cell by far more than the film's 0.0019, so a few of its
+  // prism cells fold and their bulges are halved. Halved on one sheet and not the other, the film
+  // gained up to 16% of its volume: both sheets and the legs across must flatten together.
+  const std::string square = "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+  for (const int a : {3, 10, 20}) {
+    const std::string bend = std::to_string(a) + "*x^2";
+    int order = 0;
+    const double volume = curved_volume(
+        extruded("", "", "EXTRUSION z = 0.37 + " + bend + ", 0.3719 + " + bend, square), &order);
+    EXPECT_EQ(order, 2) << a;
+    EXPECT_NEAR(volume, 0.0019, 1e-12) << a;
+  }
+  // Under a void the ground loses its nodes before the sides are found, and the surfaces' nodes
+  // are renumbered: the film is the upper layer's two compartments.
+  int order = 0;
+  const std::string half_void =
+      "\n  REGION 2 LAYER 1 VOID START (0, 0) LINE TO (0.5, 0) TO (0.5, 1) TO (0, 1) TO CLOSE";
+  const double film = curved_volume(
+      extruded("", "", "EXTRUSION z = 0, 0.37 + 10*x^2, 0.3719 + 10*x^2", square + half_void),
+      &order, 3);
+  EXPECT_NEAR(film, 0.0019, 1e-12);
 }
 
 TEST(ExtrudedMesh, ARestartThatClosesTheFrontSaysSoInTheDebugFile) {
