@@ -119,6 +119,26 @@ TEST(Regrid, AFieldSmallByItsUnitsIsMeasuredOnItsOwnSize) {
   EXPECT_NEAR(misses[1], misses[0], 0.1 * misses[0]);
 }
 
+TEST(Regrid, AMeshWhoseSystemTheSolverFailsOnIsNotRefined) {
+  // The problem needs finer grids, but a solver held to a few iterations converges on none: a
+  // finer mesh would give it a larger system of the same kind. The run ends failed on the first.
+  for (const bool nonlinear : {false, true}) {
+    SCOPED_TRACE(nonlinear);
+    SquareProblem run{
+        std::string{"variables u definitions exact = sin(40*x)*y equations "} +
+            (nonlinear ? "del2(u) + u^3 = del2(exact) + exact^3" : "del2(u) = del2(exact)"),
+        2};
+    run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
+    run.problem.controls.regrid_in_force = true;
+    run.problem.controls.iterate = 3;
+    run.problem.controls.newton = 4;
+    run.hold(1, "EXACT", true).solve();
+    EXPECT_EQ(run.refinements, 0);
+    EXPECT_EQ(run.problem.grid_number, 1);
+    EXPECT_TRUE(run.job.failed());
+  }
+}
+
 TEST(Steady, NonlocalTermsAreSolvedFor) {
   // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
   const std::pair<std::string, double> cases[] = {
