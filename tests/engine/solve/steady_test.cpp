@@ -48,6 +48,24 @@ TEST(Newton, AProblemWithoutASolutionFailsTheJob) {
   EXPECT_TRUE(run.job.failed());
 }
 
+TEST(Newton, AVariableHeldByTheEquationOfAnotherConvergesAtNewtonsRate) {
+  // As a stream function a is held by the equation of its vorticity b, which carries the
+  // Laplacian of b alone, and b is defined by the Laplacian of a. The first derivatives of a in
+  // the equation of a are no flow: upwinding along them made each Newton step miss by a share.
+  for (const std::string terms : {"10*dx(a)*dx(b)", "10*(dy(a)*dx(b) - dx(a)*dy(b))"}) {
+    SquareProblem run{
+        "variables a b definitions zero = 0 centre = val(a, 0.5, 0.5) "
+        "equations a: del2(b) + 1 = " +
+            terms + " b: del2(a) + b = 0",
+        8};
+    run.problem.controls.deadtime = 0;
+    StepCounter counter;
+    cgsolve::ss_shell(run.hold(1, "ZERO", true).start().problem, counter, run.problem.solve_list);
+    EXPECT_LE(counter.steps, 6) << terms;
+    EXPECT_FALSE(run.job.failed()) << terms;
+  }
+}
+
 TEST(Newton, BacktracksWhereFullStepsDiverge) {
   SquareProblem run{R"(variables u global variables g definitions root = g
       initial values g = 5 equations u: u = 1 g: arctan(g - 1) = 0)"};
