@@ -7,10 +7,10 @@
 ! The system pairs each psi row with no psi term of its own: symmetric, and indefinite, which the
 ! solver sees by its diagonal and solves as it solves an unsymmetric one.
 ! Exact: psi = -0.0078125 and omega = -0.1875 at the centre, and u = 0.01171875 at (0.5, 0.75).
-! expect centre = -0.0078125 +- 1e-6
-! expect vorticity = -0.1875 +- 1e-4
-! expect speed = 0.01171875 +- 1e-5
-! expect worst = 0 +- 1e-5
+! expect centre = -0.0078125 +- 3e-8
+! expect vorticity = -0.1875 +- 1e-6
+! expect speed = 0.01171875 +- 3e-6
+! expect worst = 0 +- 5e-7
 
 TITLE 'Stokes cavity by stream function'
 VARIABLES psi, omega
