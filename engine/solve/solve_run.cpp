@@ -73,10 +73,10 @@ bool SolveRun::judge_solution(int set, bool solved, const DVector& rhs) {
 
 void SolveRun::report_no_convergence(std::string_view reason) {
   if (problem.job.stop_level > 0) return;
-  problem.log_report("***** Solver Failed to Converge!\n");
-  problem.job.mark_failed();
   std::string warning = "Solver Failed to Converge!";
   if (!reason.empty()) warning.append("\n").append(reason);
+  problem.log_report("***** " + warning + "\n");
+  problem.job.mark_failed();
   problem.job.view.show_warning(problem.job.files.name, warning);
 }
 

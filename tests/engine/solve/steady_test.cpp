@@ -137,15 +137,25 @@ TEST(Regrid, AFieldSmallByItsUnitsIsMeasuredOnItsOwnSize) {
   EXPECT_NEAR(misses[1], misses[0], 0.1 * misses[0]);
 }
 
+/// Keeps the warnings that a job shows.
+struct WarningsShown : JobView {
+  void show_warning(Text, Text message) override { warnings.push_back(message); }
+  std::vector<std::string> warnings;
+};
+
 TEST(Regrid, AMeshWhoseSystemTheSolverFailsOnIsNotRefined) {
   // The problem needs finer grids, but a solver held to a few iterations converges on none: a
-  // finer mesh would give it a larger system of the same kind. The run ends failed on the first.
+  // finer mesh would give it a larger system of the same kind. The run ends failed on the first,
+  // and tells why.
   for (const bool nonlinear : {false, true}) {
     SCOPED_TRACE(nonlinear);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
     SquareProblem run{
         std::string{"variables u definitions exact = sin(40*x)*y equations "} +
             (nonlinear ? "del2(u) + u^3 = del2(exact) + exact^3" : "del2(u) = del2(exact)"),
         2};
+    ParsedScript::shown_by = nullptr;
     run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
     run.problem.controls.regrid_in_force = true;
     run.problem.controls.iterate = 3;
@@ -154,6 +164,10 @@ TEST(Regrid, AMeshWhoseSystemTheSolverFailsOnIsNotRefined) {
     EXPECT_EQ(run.refinements, 0);
     EXPECT_EQ(run.problem.grid_number, 1);
     EXPECT_TRUE(run.job.failed());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_TRUE(
+        view.warnings[0].starts_with("Solver Failed to Converge!\nThe linear solver failed"))
+        << view.warnings[0];
   }
 }
 
