@@ -224,6 +224,12 @@ TEST(Boundaries, PathFaultsAreRefusedWhereTheyStand) {
       {"BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO `(0, -1)",
        "BAD ARC SPECIFICATION"},
       {head + "LINE TO (1, 0) `ARC (RADIUS = 0.1) TO (0, 1)", "BAD ARC SPECIFICATION"},
+      // A turn in radians where degrees are counted.
+      {"BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE `= 2*pi",
+       "An ARC ANGLE counts degrees: 6.28319 turns the arc by 6.28319 degrees, not 360."},
+      {head + "LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE `= -pi/2 LINE TO CLOSE",
+       "An ARC ANGLE counts degrees: -1.5708 turns the arc by -1.5708 degrees, not -90.\n"
+       "Write ANGLE = -90, or put RADIANS after the angle."},
       {head + "CURVE(x^2 + y^2 = 1) BY (+y) TO `(0, 0)",
        "Starting and ending a curve at the same point is ambiguous."},
       {head + "CURVE(x^2 + y^2 = 1) BY (+`u) TO (1, 1)", "Coordinate name required"},
