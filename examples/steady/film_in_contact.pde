@@ -4,9 +4,9 @@
 ! on the left with a plus sign, CONTACT(u) = JUMP(u)/R - q/2 (JUMP is this side's value less the
 ! other side's).
 ! Exact: u = 1 + 2x/3 in the left slab and 4 (2 - x)/3 in the right one, so 4/3 and 2/3 halfway
-! along each; the contact's faces are at 5/3 and 4/3 (1.6666 and 1.3332 a ten-thousandth off them); 2/3 of the heat leaves on the left, 4/3 on
-! the right. The right slab is drawn first: on the side the two share, the condition written
-! last holds, and here that is the contact.
+! along each; the contact's faces are at 5/3 and 4/3 (1.6666 and 1.3332 a ten-thousandth off
+! them); 2/3 of the heat leaves on the left, 4/3 on the right. The right slab is drawn first: on
+! the side the two share, the condition written last holds, and here that is the contact.
 ! expect left = 1.333333 +- 1e-5
 ! expect right = 0.666667 +- 1e-5
 ! expect hot_face = 1.6666 +- 1e-5
