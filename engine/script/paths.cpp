@@ -236,9 +236,11 @@ void arccangle(ParsePde& parser, Rhs v) {
   if (!std::isfinite(degrees)) v[3].fail(kBadArc);
   if (degrees == 0) return;
   // Angles elsewhere count radians, so 2*PI here is a slip: no one turns an arc 6.28 degrees.
+  // Only a nonzero multiple of pi/4, up to a full turn either way, is taken for one.
   const double quarters = degrees / (kPi / 4);
-  if (std::abs(quarters) <= 8.5 && std::abs(quarters - std::round(quarters)) < 1e-9) {
-    const double meant = std::round(quarters) * 45;
+  const double whole = std::round(quarters);
+  if (whole != 0 && std::abs(whole) <= 8 && std::abs(quarters - whole) < 1e-9) {
+    const double meant = whole * 45;
     v[3].fail(
         format_text("An ARC ANGLE counts degrees: %g turns the arc by %g degrees, not %g.\n"
                     "Write ANGLE = %g, or put RADIANS after the angle.",

@@ -144,6 +144,9 @@ TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
       {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (1, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = pi/2 RADIANS LINE TO CLOSE",
        kPi / 4},
+      // A turn far below a quarter of a radian is no radian slip.
+      {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = 1e-10 LINE TO (0, 1) TO CLOSE",
+       0.5},
       // An ellipse through (2, 0) and (0, 1) about the origin.
       {"START (0, 0) LINE TO (2, 0) ARC (CENTER = 0, 0) TO (0, 1) LINE TO CLOSE", kPi / 2},
   };
