@@ -783,7 +783,8 @@ int NodeFront3D::linkup(MeshProgress* progress) {
     }
     timing("ADVANCE TIME = %d MS\n", start);
     total += successes;
-    if (!successes || live_faces_ == 0) break;
+    if (spent_) *spent_ += active_count_;
+    if (!successes || live_faces_ == 0 || out_of_budget()) break;
   }
   active_count_ = 0;
   for (size_t n = 1; n < nodes_.size(); ++n) active_count_ += nodes_[n].live;
@@ -900,8 +901,8 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
-    if (chopup() > 0) linkup(progress);
-    if (built_volume_ > 2 * shell_volume_) return false;
+    if (!out_of_budget() && chopup() > 0) linkup(progress);
+    if (out_of_budget() || built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();
     const std::uint32_t start = elapsed_ms(0);
@@ -916,7 +917,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     pull_apart();
     timing("PULL_APART/STRETCH TIME = %d MS\n", start);
     linkup(progress);
-    if (built_volume_ > 2 * shell_volume_) return false;
+    if (out_of_budget() || built_volume_ > 2 * shell_volume_) return false;
     clearance_ -= 0.1;
     min_hit_ratio_ /= 2;
     if (live_faces_ == 0) return true;

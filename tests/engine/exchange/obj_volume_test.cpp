@@ -526,6 +526,28 @@ TEST(ObjVolume, ThinQuadrilateralsOnASharedWallRefineWithoutSlivers) {
   }
 }
 
+// A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
+// goes on making a few cells at every pass without closing, for hours. Its repairs end once the
+// fronts have tried their budget of advances, in well under a second here.
+TEST(ObjVolume, AFrontThatWillNotCloseFailsWithinItsBudget) {
+  ScratchFolder folder;
+  const std::string path =
+      folder.write("bar.obj", divided_box({0, 0, 0}, {0.1, 6, 0.1}, {3, 1, 3}));
+  RecordingFrontEnd front;
+  std::string error;
+  try {
+    MeshedOBJ meshed(
+        "SELECT refineobj = off\nCOORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+        "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    error = meshed.error;
+  } catch (const RTException& fault) {
+    error = fault.message;
+  }
+  EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error;
+  EXPECT_EQ(front.count("this will leave holes"), 1);
+}
+
 // Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on
 // two stacked bricks of conductivities 1 and 3, whose shared square is a group of each, the flux
 // is continuous: u = 0.6 z below z = 1 and 0.6 + 0.2 (z - 1) above.
