@@ -842,8 +842,9 @@ bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attemp
 /// How one front over a shell ended: `spent` is left open by a front out of budget.
 enum class GrowthEnd { filled, open, spent, broken };
 
-/// The node advances that the fronts over a compartment may try, per triangle of its shell.
-/// Fronts that close try fewer than 11; one that tries twice as many has spent about a minute.
+/// The node advances that the fronts over a compartment may try beyond those their cells earn,
+/// per triangle of its shell. Fronts that close try fewer than 7; one that tries twenty has
+/// spent about a minute.
 constexpr long long kAdvancesPerTriangle = 20;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;

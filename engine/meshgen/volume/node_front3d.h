@@ -135,10 +135,11 @@ class NodeFront3D : private TurnablePicture {
   /// Grows until the front closes. False when it stays open, has passed through itself or has
   /// spent its budget.
   bool growfront3(MeshProgress* progress);
-  /// Growth ends, as open, once the node advances that the front tries, added to `spent`, pass
-  /// `limit`. The fronts over one compartment share it: a front between surface triangles far
-  /// thinner than its cells can go on making a few cells at every pass, each of which tries all
-  /// its nodes, for hours.
+  /// Growth ends, as open, once the node advances that the front tries, less two for each cell
+  /// it makes, added to `spent`, pass `limit`. The fronts over one compartment share it: a front
+  /// between surface triangles far thinner than its cells can go on making a few cells at every
+  /// pass, each of which tries all its nodes, for hours, while a large front that closes pays for
+  /// its tries with its cells.
   void share_budget(long long& spent, long long limit) {
     spent_ = &spent;
     budget_ = limit;
