@@ -581,6 +581,9 @@ def main():
             for kind in shared:
                 args.kinds.remove(kind)
 
+    if not args.kinds:
+        return 77  # nothing left that this machine can run
+
     prepared, jobs, counts = [], [], {}
     for kind in args.kinds:
         for case in cases(kind):
