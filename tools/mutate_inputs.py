@@ -231,7 +231,10 @@ def cases(kind: str):
             yield Case(kind, EXAMPLES / folder, script, f"{stem}_output/{stem}_initialmesh.xfr",
                        before=[script])
     elif kind == "dxf":
-        yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf", reader="dxf")
+        # A drawing as a program writes one, mostly tables; and one of every entity that is read,
+        # on two layers, with bulges and boundary texts.
+        for drawing in ("plate.dxf", "shapes.dxf"):
+            yield Case(kind, ROOT / "tests/engine/exchange/data", None, drawing, reader="dxf")
     elif kind == "obj":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
     elif kind == "objopen":
