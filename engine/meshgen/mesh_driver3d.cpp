@@ -673,9 +673,18 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;
   sizes.CELL_LIMIT = std::min(sizes.CELL_LIMIT, kMostPlanBoundaryNodes);
-  plan.build_features(sizes);
-  compmesh1d::joint_nodes(plan_mesh);
-  compmesh1d::grid_edges(plan_mesh, sizes.CELL_LIMIT);
+  try {
+    plan.build_features(sizes);
+    compmesh1d::joint_nodes(plan_mesh);
+    compmesh1d::grid_edges(plan_mesh, sizes.CELL_LIMIT);
+  } catch (RTException& error) {
+    // Where the plan's own bound is the smaller, raising CELL_LIMIT would not help.
+    if (sizes.CELL_LIMIT < problem.controls.cell_limit &&
+        error.message == "Boundary needs more than CELL_LIMIT nodes")
+      error.message += format_text("\nThe plan of an extrusion takes at most %d boundary nodes",
+                                   kMostPlanBoundaryNodes);
+    throw;
+  }
   if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))
     Parse_Error_unlocated("Mesh Generation Failed");
   PlanTriangulation triangulation;

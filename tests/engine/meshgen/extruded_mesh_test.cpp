@@ -249,13 +249,27 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
 }
 
 // A plan boundary that would take tens of millions of nodes, far more than an extruded mesh on it
-// could hold, is refused while its sizes are sampled, before it fills the memory.
+// could hold, is refused while its sizes are sampled, before it fills the memory. The message
+// names the bound that refused it.
 TEST(ExtrudedMesh, APlanBoundaryOfMillionsOfNodesIsRefusedAtOnce) {
-  const RTException error = meshing_error(
-      "TITLE 'fine'\nCOORDINATES cartesian3\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
-      "EXTRUSION z = 0, 1\nBOUNDARIES\n  REGION 1 MESH_SPACING = 1e-7\n"
-      "    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
-  EXPECT_EQ(error.message, "Boundary needs more than CELL_LIMIT nodes");
+  const struct {
+    const char* select;
+    const char* spacing;
+    const char* message;
+  } cases[] = {
+      {"", "1e-7",
+       "Boundary needs more than CELL_LIMIT nodes\n"
+       "The plan of an extrusion takes at most 1000000 boundary nodes"},
+      {"SELECT CELL_LIMIT = 1000\n", "1e-4", "Boundary needs more than CELL_LIMIT nodes"},
+  };
+  for (const auto& c : cases) {
+    const RTException error = meshing_error(
+        std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
+        "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
+        "  REGION 1 MESH_SPACING = " +
+        c.spacing + "\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
+    EXPECT_EQ(error.message, c.message);
+  }
 }
 
 /// The faces of the cells (of `region`, or of all) that lie in the plane at `z`: their area, and
