@@ -330,7 +330,8 @@ def run_shown(args, folder, env, timeout):
     status None for a hang."""
     server, display = start_display(*DISPLAY_OPTIONS)
     if server is None:
-        return 0, b"no display\n"
+        # Not a result of the mutant: a run that counted it as one would pass unseen.
+        raise RuntimeError("no virtual display (Xvfb) could be started")
     env = dict(env, DISPLAY=display)
     try:
         with tempfile.TemporaryFile() as output:
