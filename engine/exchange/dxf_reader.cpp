@@ -437,9 +437,12 @@ void ReadDXF::read_ellipse() {
   if (t2 < t1) t2 += 2 * kPi;
   const double length = std::hypot(axis.x, axis.y, axis.z);
   const double direction = std::atan2(axis.y, axis.x);
-  // More pieces than the store holds end in its overflow; the count must not overflow first.
+  // More pieces than the store holds end in its overflow; the count must not overflow first,
+  // nor below when the start lies turns beyond the end.
   const double pieces = (t2 - t1 + 0.9999 * kPi / 2) / (kPi / 2);
-  const int n = pieces > kMaxSegments ? kMaxSegments + 1 : std::max(1, static_cast<int>(pieces));
+  const int n = pieces < 1              ? 1
+                : pieces > kMaxSegments ? kMaxSegments + 1
+                                        : static_cast<int>(pieces);
   const auto at = [&](double t) {
     const double u = length * std::cos(t), v = ratio * length * std::sin(t);
     return DPoint3{centre.x + u * std::cos(direction) - v * std::sin(direction),
