@@ -121,10 +121,17 @@ void apply_derived_defaults(PDEData& problem) {
 void sizes(PDEData& problem) {
   const Controls& c = problem.controls;
   apply_derived_defaults(problem);
-  // The stepper only goes forward: a range that runs backwards would shrink its steps to nothing.
-  if (problem.time_dependent && c.endtime < c.starttime)
-    Fatal_Error(
-        format_text("The TIME range ends at %g, before it starts at %g.", c.endtime, c.starttime));
+  // The stepper only goes forward, and takes its first steps before it looks at the end: a range
+  // that runs backwards would shrink its steps to nothing, and an empty one would run past its end.
+  if (problem.time_dependent && !(c.endtime > c.starttime)) {
+    const std::string message =
+        c.endtime < c.starttime
+            ? format_text("The TIME range ends at %g, before it starts at %g.", c.endtime,
+                          c.starttime)
+            : format_text("The TIME range ends at %g, where it starts.", c.endtime);
+    if (problem.range_end.located()) problem.range_end.Parse_Error(message);
+    Fatal_Error(message);
+  }
   problem.equation_count = problem.formulas.equations.count();
   problem.regrid_limit = c.gridlimit;
   problem.constraint_values.resize(problem.nconstraints);

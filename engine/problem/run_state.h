@@ -76,6 +76,7 @@ struct Solutions {
 
 /// The range and the first step are the controls `starttime`, `endtime` and `deltat`.
 struct TimeState {
+  TextLoc range_end;    ///< the TIME range's end as written, where a range without time is shown
   double halt_dt = -1;  ///< HALT = step; negative for none
   Tree halt_condition;
   double dt_limit = 0;     ///< LIMIT; 0 for none

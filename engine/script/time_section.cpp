@@ -20,6 +20,7 @@ void tstart2(ParsePde& parser, Rhs v) { start_time(parser, v[2]); }
 void tend2(ParsePde& parser, Rhs v) {
   parser.problem.controls.endtime = constize(parser, v[2]);
   parser.problem.controls.endtime_given = true;
+  parser.problem.range_end = v[2].span;
   set_timedep(parser, v[2].span);
 }
 

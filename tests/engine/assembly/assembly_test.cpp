@@ -330,6 +330,7 @@ TEST_F(Assembling, ATimeStepIsExactForASolutionLinearInTime) {
   const Term t = coordinate(4);
   Problem p{2, 2, 2};
   p.data.time_dependent = true;
+  p.data.controls.endtime = 1;
   p.data.time_weight = 1 / dt;
   p.equation(1, d(4, u) - p.laplacian(u) - x * x + 2 * t);
   p.condition(wall(1, 0), BcKind::value, 1, 0);
@@ -368,6 +369,7 @@ TEST_F(Assembling, AMatrixIsKeptOnlyWhileNothingItDependsOnCanChange) {
   for (const Case& c : cases) {
     Problem p{2, 2, 4};
     p.data.time_dependent = true;
+    p.data.controls.endtime = 1;
     p.data.time_weight = 4;
     p.equation(1, d(4, u) - c.coefficient * p.laplacian(u) + u);
     p.condition(wall(1, 0), BcKind::value, 1, t);

@@ -67,7 +67,7 @@ TEST_F(Job, TakesTheStepsThatTheScriptCallsFor) {
        "parse mesh analyse solve plot parse mesh analyse solve plot restart "},
       {[](PDEData& p) { p.controls.stages = 2, p.controls.autostage = false; },
        "parse mesh analyse solve plot restart "},
-      {[](PDEData& p) { p.time_dependent = true, p.initial_sets = {1}; },
+      {[](PDEData& p) { p.time_dependent = true, p.controls.endtime = 1, p.initial_sets = {1}; },
        "parse mesh analyse solve evolve restart "},
       {[](PDEData& p) { p.controls.modes = 2, p.controls.autotransfer = false; },
        "parse mesh analyse modes plot "},
@@ -107,7 +107,7 @@ TEST_F(Job, EveryFailureIsReportedOnceClosesTheJobAndSparesTheRestartFile) {
 }
 
 TEST_F(Job, AHaltOrAUsersStopIsNoFailureButAMesherThatGivesUpIs) {
-  script.at["parse"] = [](PDEData& p) { p.time_dependent = true; };
+  script.at["parse"] = [](PDEData& p) { p.time_dependent = true, p.controls.endtime = 1; };
   script.at["evolve"] = [](PDEData& p) { p.job.raise_stop_level(stop_step); };
   run();
   EXPECT_TRUE(!user.failed && logged("--STOP--"));
@@ -239,6 +239,7 @@ TEST_F(Job, TheHistoriesOfASearchThroughTimeAreThoseOfTheBestRun) {
   script.at["parse"] = [](PDEData& p) {
     OptimizerSetup& search = p.optimization;
     search.requested = p.time_dependent = true;
+    p.controls.endtime = 1;
     p.controls.stages = 268435455;
     search.parameter_ids = {p.formulas.parameters.new_param("W", IdKind::parameter)};
     p.formulas.parameters.define_param(1, 0, 0, trees::new_real(9));

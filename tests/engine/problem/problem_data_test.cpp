@@ -163,21 +163,26 @@ TEST_F(ProblemData, SizesTheSubspaceAndLinksEveryMode) {
   }
 }
 
-TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwards) {
+TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwardsOrHoldsNoTime) {
   // A range without an end ends at the latest plot time, which may still lie before the start;
-  // an end written as 0 is an end, and a later plot time does not turn the range round.
+  // an end written as 0 is an end, and a later plot time does not turn the range round. An empty
+  // range is refused too: the first steps are taken before the end is looked at.
   const struct {
+    double start;
     double end;
     bool given;
     double last_plot;
     const char* message;
-  } cases[] = {{0.5, true, 0.0, "The TIME range ends at 0.5, before it starts at 1."},
-               {0.0, false, 0.5, "The TIME range ends at 0.5, before it starts at 1."},
-               {0.0, true, 2.0, "The TIME range ends at 0, before it starts at 1."}};
+  } cases[] = {{1.0, 0.5, true, 0.0, "The TIME range ends at 0.5, before it starts at 1."},
+               {1.0, 0.0, false, 0.5, "The TIME range ends at 0.5, before it starts at 1."},
+               {1.0, 0.0, true, 2.0, "The TIME range ends at 0, before it starts at 1."},
+               {0.0, 0.0, true, 2.0, "The TIME range ends at 0, where it starts."},
+               {1.0, 1.0, true, 0.0, "The TIME range ends at 1, where it starts."},
+               {0.0, 0.0, false, 0.0, "The TIME range ends at 0, where it starts."}};
   for (const auto& c : cases) {
     PDEData problem{job};
     problem.time_dependent = true;
-    problem.controls.starttime = 1;
+    problem.controls.starttime = c.start;
     problem.controls.endtime = c.end;
     problem.controls.endtime_given = c.given;
     problem.last_plot_time = c.last_plot;
@@ -185,7 +190,8 @@ TEST_F(ProblemData, RefusesATimeRangeThatRunsBackwards) {
   }
   PDEData problem{job};
   problem.time_dependent = true;
-  problem.controls.starttime = problem.controls.endtime = 1;
+  problem.controls.starttime = 1;
+  problem.controls.endtime = 1.5;
   control::sizes(problem);
 }
 

@@ -77,7 +77,7 @@ TEST(Regrid, TheInitialValuesOfATimeDependentRunRefineTheMesh) {
         definitions peak = exp(-50*((x - 0.5)^2 + (y - 0.5)^2))
           misfit = sqrt(integral((u - peak)^2))
         initial values u = peak
-        equations dt(u) = del2(u))"};
+        equations dt(u) = del2(u) time 0 to 1)"};
     run.problem.controls.regrid_in_force = regrid;
     run.problem.controls.xerrlim = 1e-3;
     run.problem.time_dependent = true;

@@ -97,7 +97,7 @@ TEST(Fits, APointOutsideTheDomainIsAnError) {
 TEST(Fits, FollowTheSolutionThroughTime) {
   SquareProblem run{R"(variables u(threshold = 1) definitions
       area = time_integral(integral(t)) peak = timemax(-1 - (t - 0.5)^2) when = timemax_t(-1 - (t - 0.5)^2)
-      rate = dt(integral(t*u)) initial values u = 2 dt(u) = 6*x equations dt(u) = 0)"};
+      rate = dt(integral(t*u)) initial values u = 2 dt(u) = 6*x equations dt(u) = 0 time 0 to 1)"};
   run.start();
   for (double t = 0; t <= 1; t += 0.25) {
     run.problem.set_current_time(t);
@@ -116,7 +116,7 @@ TEST(InitialValues, TakeTheBoundaryValuesAndKeepThemWhenSmoothed) {
   for (const bool smooth : {false, true}) {
     SquareProblem run{R"(variables u definitions five = 5 wall = val(u, 0, 0.4)
         peak = val(u, 0.5, 0.5) initial values u = 5 + sin(pi*x)^8 + ustep(x - 0.999)
-        equations dt(u) = del2(u))",
+        equations dt(u) = del2(u) time 0 to 1)",
                       8};
     run.problem.controls.smoothinit = smooth;
     run.problem.controls.smoothinit_value = 0.1;
@@ -129,7 +129,7 @@ TEST(InitialValues, TakeTheBoundaryValuesAndKeepThemWhenSmoothed) {
 
 TEST(InitialValues, ASharpOneRefinesTheMeshOfATimeDependentProblem) {
   SquareProblem run{R"(variables u definitions total = integral(u)
-      initial values u = exp(-400*(x - 0.4)^2) equations dt(u) = del2(u))"};
+      initial values u = exp(-400*(x - 0.4)^2) equations dt(u) = del2(u) time 0 to 1)"};
   run.problem.controls.regrid_in_force = true;
   EXPECT_GT(run.start().refinements, 0);
   EXPECT_NEAR(run.report("TOTAL"), std::sqrt(std::numbers::pi) / 20, 1e-4);
