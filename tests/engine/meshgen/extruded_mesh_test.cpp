@@ -733,6 +733,24 @@ TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
   EXPECT_EQ(ridge.euler(), 1);
 }
 
+TEST(ExtrudedMesh, WallsUnderASharpSteepCrestThatStillCannotBeFilledAreSmoothed) {
+  // The crest above on a coarser plan: its walls meshed whole hold needles where the front met
+  // the crest's fine sizes with the flanks' coarse ones, and no front closes on them either.
+  const testing_support::CapturedFile debug;
+  const MeshedDomain ridge(
+      extruded("ngrid = 3", "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
+               "  REGION 1\n    START (-1, 0) LINE TO (1, 0) TO (1, 0.4) TO (-1, 0.4) TO CLOSE"),
+      [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  EXPECT_TRUE(debug.contains("meshing again with the walls smoothed")) << debug.text();
+  const auto [volume, shell] =
+      cells_and_shell(ridge, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // Measured +2.4e-3 relative, as at NGRID 6.
+  EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
+              5e-3);
+  EXPECT_EQ(ridge.euler(), 1);
+}
+
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
   // The image edge's points are divided unlike its partner's: the walls must match all the same,
   // in a model of any size.
