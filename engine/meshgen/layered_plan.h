@@ -133,7 +133,8 @@ struct LayeredMeshing {
 };
 
 /// How the walls whose strips hold slivers are meshed: in their strips, whole as the plane front
-/// leaves them, or whole with the panel's inner nodes then smoothed.
+/// leaves them, or whole with the panel's inner nodes then smoothed as a surface's are (with
+/// RELAX, as RELAX2 asks).
 enum class SliverWalls { strips, whole, smoothed };
 
 /// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and

@@ -888,9 +888,10 @@ class ShellBuilder {
       return {};
     }
     // Where the front has met the fine sizes under a crest with the coarse ones under the long
-    // sides of its flanks, it leaves needles that a guarded smoothing of the inner nodes evens out.
-    if (whole && sliver_walls_ == SliverWalls::smoothed)
-      relax_hooks(plane, RelaxKind::stretch, std::vector<LocalSpacing>{spacing});
+    // sides of its flanks, it leaves needles that the smoothing of a surface's inner nodes, as
+    // RELAX2 asks, evens out.
+    if (whole && sliver_walls_ == SliverWalls::smoothed && context_->controls.relax)
+      relax_hooks(plane, context_->controls.relax2, std::vector<LocalSpacing>{spacing});
     std::vector<int> to_target(plane.nodes() + 1, 0);
     for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {

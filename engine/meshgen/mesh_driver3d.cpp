@@ -1253,7 +1253,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     // Where a surface rises steeply over a plan edge, the strips between its walls' lines may be
     // slivers on which no front closes. Shells that cannot be filled are built again with such
     // walls meshed whole, on the same plans; shells that can keep their strips. Where the whole
-    // walls cannot be filled either, their panels are smoothed.
+    // walls cannot be filled either, their panels are smoothed, with RELAX.
     const auto trial_fill_or_whole_walls = [&] {
       if (trial_fill(SliverWalls::strips)) return true;
       if (!meshed.sliver_walls) return false;
@@ -1263,6 +1263,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
           meshed.sliver_walls);
       start_again();
       if (trial_fill(SliverWalls::whole)) return true;
+      if (!meshing.context.controls.relax) return false;
       meshing.context.job.debug_print(
           "The shells with those walls whole could not be filled: meshing again with the walls "
           "smoothed\n");

@@ -645,7 +645,7 @@ TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeAndSmoothedWhenA
     }
     // Measured: 0.0012 in the strips, as under the crest of z = 1 + 5 exp(-80 x^2); 0.14 whole.
     // Smoothing keeps the panel's nodes on its wall and its triangles (416 on each), and evens
-    // them: mean shape 0.917 as the front left them, 0.924 smoothed.
+    // them: mean shape 0.917 as the front left them, 0.933 smoothed.
     for (const double y : {0.0, 0.5}) {
       const WallShapes shapes = wall_shapes(mesh, shells.shells[0], y);
       if (walls == SliverWalls::strips) {
