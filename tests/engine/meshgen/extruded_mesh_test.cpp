@@ -728,7 +728,7 @@ void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry
       cells_and_shell(ridge, [](const Face& face) { return face.sheet_top == 2; });
   EXPECT_NEAR(volume, shell, 1e-12 * shell);
   // 0.4 (2 + 5 sqrt(pi / 80) erf(sqrt(80))); the flat faces cut the crest's bulge (measured
-  // +2.4e-3 relative at NGRID 6 and at NGRID 3).
+  // +2.4e-3 relative at NGRID 6, +1.9e-3 at NGRID 2).
   EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
               5e-3);
   EXPECT_EQ(ridge.euler(), 1);
@@ -744,9 +744,10 @@ TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
 }
 
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestThatStillCannotBeFilledAreSmoothed) {
-  // On a coarser plan the walls meshed whole hold needles where the front met the crest's fine
-  // sizes with the flanks' coarse ones, and no front closes on them either.
-  expect_the_crest_to_fill("ngrid = 3", "meshing again with the walls smoothed");
+  // On a coarse plan the walls meshed whole hold needles where the front met the crest's fine
+  // sizes with the flanks' coarse ones, and no front closes on them either. At NGRID 2 the
+  // attempts before the smoothing fail soonest.
+  expect_the_crest_to_fill("ngrid = 2", "meshing again with the walls smoothed");
 }
 
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {
