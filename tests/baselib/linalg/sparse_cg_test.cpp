@@ -119,6 +119,37 @@ TEST_F(SparseSolver, FallsBackToWhatTheMatrixAllows) {
   }
 }
 
+TEST_F(SparseSolver, LeftToChooseSolvesAPairingWhoseOwnTermsVanish) {
+  // Two unknowns a node, as a stream function and its vorticity: the first row of a pair holds
+  // only the Laplacian of the second unknown, the second the Laplacian of the first plus a mass.
+  // The matrix is symmetric and indefinite, with zeros on its diagonal.
+  constexpr int m = 24;
+  const SparseMatrix k = grid_laplacian(m);
+  SparseMatrix a(2 * k.rows, 2 * k.rows);
+  for (int i = 1; i <= k.rows; ++i) {
+    const LDVector& row = k.row(i);
+    for (int e = 1; e <= row.len; ++e) {
+      a.set(2 * i - 1, 2 * row.keys[e], row.values[e]);
+      a.set(2 * i, 2 * row.keys[e] - 1, row.values[e]);
+    }
+    a.set(2 * i, 2 * i, 1.0 / ((m + 1) * (m + 1)));
+  }
+  DVector exact;
+  for (double v : smooth_field(m)) {
+    exact.push(v);
+    exact.push(1 - v);
+  }
+  solver.set_blocks({.block_size = 2, .block_width = 2});
+  configure(a, automatic, Precon::automatic);
+  expect_solves(a, exact);
+  EXPECT_EQ(solver.label, "Lanczos/BInv");
+  EXPECT_LT(solver.iterations, 400);
+  // A method asked for by name is kept.
+  configure(a, orthomin, Precon::automatic);
+  solver.cg(x, product(a, exact));
+  EXPECT_EQ(solver.method, orthomin);
+}
+
 TEST_F(SparseSolver, EveryMethodStopsAtAnExactSolution) {
   const SparseMatrix a = tridiagonal(5, 0, 2, 0);
   for (SparseCGMethod method : kAllMethods) {
