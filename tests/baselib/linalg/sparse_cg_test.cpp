@@ -735,6 +735,45 @@ TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
   }
 }
 
+TEST(PackedMatrix, EachRowGetsTheBitsOfItsProductAloneWhateverRowIsBesideIt) {
+  // Row lengths from 0 to 7 in a scrambled order, so that every pair of lengths, even and odd,
+  // longer and shorter, and empty, stands side by side at both parities of the row number. The
+  // terms span many magnitudes, so that a sum taken in another order rounds otherwise. Enough
+  // entries for the pool too, which splits the rows into ranges of its own.
+  constexpr int kRows = 10000;
+  SparseMatrix a(kRows, kRows);
+  for (int i = 1; i <= kRows; ++i) {
+    const int length = static_cast<int>(static_cast<std::uint32_t>(i) * 2654435761u >> 7) % 8;
+    for (int k = 0; k < length; ++k)
+      a.set(i, (i * 37 + k * 101) % kRows + 1,
+            std::ldexp(1 + 0.37 * k, (i * 7 + k * 29) % 90 - 45));
+  }
+  PackedMatrix packed;
+  packed.pack(a);
+  ASSERT_GE(packed.values.len, 30000);
+  DVector x(kRows);
+  x.random_fill(-1, 1);
+  DVector expected(kRows);
+  for (int i = 1; i <= kRows; ++i) {
+    SparseMatrix row(1, kRows);
+    const LDVector& entries = a.row(i);
+    for (int k = 1; k <= entries.len; ++k) row.set(1, entries.keys[k], entries.values[k]);
+    PackedMatrix alone;
+    alone.pack(row);
+    DVector y;
+    alone.mv(y, x);
+    expected[i] = y[1];
+  }
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  ServiceThreadVector pool(3);
+  for (ServiceThreadVector* threads : {static_cast<ServiceThreadVector*>(nullptr), &pool}) {
+    DVector y;
+    packed.mv(y, x, threads);
+    for (int i = 1; i <= kRows; ++i)
+      ASSERT_EQ(bits(y[i]), bits(expected[i])) << "row " << i << (threads ? " on the pool" : "");
+  }
+}
+
 TEST(PackedMatrix, LanesSumTheirProductsBeyondExtendedPrecisionWhateverLanesAreBeside) {
   // Row 1 sums 1, 1, 2^-70, -1 and -1, whose 2^-70 no 64-bit significand holds beside the ones;
   // row 2 has products that round in double. x holds those terms, and a random tail.
