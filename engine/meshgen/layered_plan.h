@@ -132,6 +132,11 @@ struct LayeredMeshing {
   int sliver_walls = 0;
 };
 
+/// How the walls whose strips hold slivers are meshed: in their strips, whole as the plane front
+/// leaves them, or whole with the panel's inner nodes then smoothed as a surface's are (with
+/// RELAX, as RELAX2 asks).
+enum class SliverWalls { strips, whole, smoothed };
+
 /// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and
 /// cuts where the lift onto the segment's steepest surface departs furthest from the chord, when
 /// that is far enough from its ends and leaves no triangle thin both in plan and on the surfaces,
@@ -188,9 +193,9 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion,
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
 /// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.
-/// Given `whole_sliver_walls`, the walls whose strips hold slivers are meshed whole.
+/// `sliver_walls` says how the walls whose strips hold slivers are meshed.
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result, bool whole_sliver_walls = false);
+                 LayeredMeshing& result, SliverWalls sliver_walls = SliverWalls::strips);
 
 }  // namespace quorvex

@@ -12,6 +12,7 @@
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
 #include "engine/meshgen/node_front2d.h"
+#include "engine/meshgen/smoothing2d.h"
 
 namespace quorvex {
 namespace {
@@ -28,12 +29,12 @@ constexpr double kSliverWall = 2e-3;
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
-               const MeshingContext* context, bool whole_sliver_walls)
+               const MeshingContext* context, SliverWalls sliver_walls)
       : plan_(plan),
         extrusion_(extrusion),
         target_(target),
         context_(context),
-        whole_sliver_walls_(whole_sliver_walls) {}
+        sliver_walls_(sliver_walls) {}
 
   LayeredShells build() {
     orient_triangles();
@@ -614,7 +615,7 @@ class ShellBuilder {
       const std::optional<WholeEdge> whole = whole_edge(layer, under, edge, shared);
       if (!whole) continue;
       ++result_.sliver_walls;
-      if (whole_sliver_walls_) mesh_edge_as_panel(layer, *whole, edge);
+      if (sliver_walls_ != SliverWalls::strips) mesh_edge_as_panel(layer, *whole, edge);
     }
     least_wall_shape_.clear();
   }
@@ -887,6 +888,11 @@ class ShellBuilder {
       if (!whole) result_.unfinished = true;
       return {};
     }
+    // Where the front has met the fine sizes under a crest with the coarse ones under the long
+    // sides of its flanks, it leaves needles that the smoothing of a surface's inner nodes, as
+    // RELAX2 asks, evens out.
+    if (whole && sliver_walls_ == SliverWalls::smoothed && context_->controls.relax)
+      relax_hooks(plane, context_->controls.relax2, std::vector<LocalSpacing>{spacing});
     std::vector<int> to_target(plane.nodes() + 1, 0);
     for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {
@@ -960,8 +966,8 @@ class ShellBuilder {
   const PlanTriangulation& plan_;
   const ExtrusionView& extrusion_;
   CompMesh& target_;
-  const MeshingContext* context_;  ///< for walls meshed by the plane front; may be null
-  const bool whole_sliver_walls_;  ///< whether edges whose walls hold slivers are meshed whole
+  const MeshingContext* context_;   ///< for walls meshed by the plane front; may be null
+  const SliverWalls sliver_walls_;  ///< how edges whose walls hold slivers are meshed
   std::vector<Sheet> sheets_;
   std::vector<int> sheet_of_;  ///< per surface, from 1
   int base_sheet_ = 0;         ///< the sheet of the base plan's segments, on which walls stand
@@ -989,8 +995,8 @@ class ShellBuilder {
 
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
                                    CompMesh& target, const MeshingContext* context,
-                                   bool whole_sliver_walls) {
-  return ShellBuilder(plan, extrusion, target, context, whole_sliver_walls).build();
+                                   SliverWalls sliver_walls) {
+  return ShellBuilder(plan, extrusion, target, context, sliver_walls).build();
 }
 
 namespace {
@@ -1692,9 +1698,8 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result, bool whole_sliver_walls) {
-  LayeredShells shells =
-      build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
+                 LayeredMeshing& result, SliverWalls sliver_walls) {
+  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context, sliver_walls);
   result.sliver_walls = shells.sliver_walls;
   if (shells.unfinished) return false;
   result.faces = shells.faces;

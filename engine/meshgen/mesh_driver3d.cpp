@@ -1236,12 +1236,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       inner_nodes.clear();
     };
     // A trial that cannot fill its shells leaves its failure to the next.
-    const auto trial_fill = [&](bool whole_sliver_walls) {
+    const auto trial_fill = [&](SliverWalls sliver_walls) {
       MeshingContext trial = meshing.context;
       trial.trial = true;
       try {
         return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed,
-                           whole_sliver_walls);
+                           sliver_walls);
       } catch (const RTException& error) {
         // An internal error ends only the trial; a script error, a stop or an interrupt passes.
         if (!error.fault) throw;
@@ -1253,16 +1253,23 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     };
     // Where a surface rises steeply over a plan edge, the strips between its walls' lines may be
     // slivers on which no front closes. Shells that cannot be filled are built again with such
-    // walls meshed whole, on the same plans; shells that can keep their strips.
+    // walls meshed whole, on the same plans; shells that can keep their strips. Where the whole
+    // walls cannot be filled either, their panels are smoothed, with RELAX.
     const auto trial_fill_or_whole_walls = [&] {
-      if (trial_fill(false)) return true;
+      if (trial_fill(SliverWalls::strips)) return true;
       if (!meshed.sliver_walls) return false;
       meshing.context.job.debug_print(
           "The shells could not be filled: meshing again with the %d walls that hold slivers "
           "whole\n",
           meshed.sliver_walls);
       start_again();
-      return trial_fill(true);
+      if (trial_fill(SliverWalls::whole)) return true;
+      if (!meshing.context.controls.relax) return false;
+      meshing.context.job.debug_print(
+          "The shells with those walls whole could not be filled: meshing again with the walls "
+          "smoothed\n");
+      start_again();
+      return trial_fill(SliverWalls::smoothed);
     };
     bool filled = false;
     // Last, where the plan was refined at all, the plans are cut by the triangles' shapes on the
@@ -1307,7 +1314,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
         filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
                                     meshed)
                  : cuts == SteepCuts::halves ? trial_fill_or_whole_walls()
-                                             : trial_fill(false);
+                                             : trial_fill(SliverWalls::strips);
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "baselib/geometry/cell_quality.h"
 #include "engine/domain/size_field.h"
 #include "tests/support/captured_log.h"
 
@@ -623,22 +624,27 @@ TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
     EXPECT_DOUBLE_EQ(mesh.POS[coarse[k]].z, 4.0 * k / 8);
 }
 
-/// The least shape (4 sqrt(3) area / sum of squared sides) of the triangles of a shell whose
-/// corners all stand on the plane y = at.
-double least_shape_on(const CompMesh& mesh, const CompartmentShell& shell, double at) {
-  double least = 1;
+/// The shapes (4 sqrt(3) area / sum of squared sides) of the triangles of a shell whose corners
+/// all stand on the plane y = at.
+struct WallShapes {
+  double least = 1, mean = 0;
+  int triangles = 0;
+};
+WallShapes wall_shapes(const CompMesh& mesh, const CompartmentShell& shell, double at) {
+  WallShapes shapes;
   for (const ShellFace& face : shell.faces) {
     if (!std::ranges::all_of(face.nodes, [&](int n) { return mesh.POS[n].y == at; })) continue;
-    const DPoint3 &a = mesh.POS[face.nodes[0]], &b = mesh.POS[face.nodes[1]],
-                  &c = mesh.POS[face.nodes[2]];
-    const DPoint3 u = b - a, v = c - a, w = c - b;
-    least = std::min(least,
-                     2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w)));
+    const double shape =
+        triangle_shape(mesh.POS[face.nodes[0]], mesh.POS[face.nodes[1]], mesh.POS[face.nodes[2]]);
+    shapes.least = std::min(shapes.least, shape);
+    shapes.mean += shape;
+    ++shapes.triangles;
   }
-  return least;
+  if (shapes.triangles) shapes.mean /= shapes.triangles;
+  return shapes;
 }
 
-TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
+TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeAndSmoothedWhenAsked) {
   // The crest z = 0.4 + 5 exp(-80 (x - 1)^2) over a plan whose points close in on it, 0.004 apart
   // there and 0.24 at the ends. Zipped between the lines at the plan's points, the walls across the
   // crest hold slivers under the flanks' long sides. The wall at y = 0.5 stands between two
@@ -664,10 +670,12 @@ TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
   Controls controls;
   MeshingContext context{job, controls};
   std::array<double, 2> volumes{};
-  for (const bool whole : {false, true}) {
-    SCOPED_TRACE(whole);
+  std::map<double, WallShapes> as_fronted;
+  for (const SliverWalls walls : {SliverWalls::strips, SliverWalls::whole, SliverWalls::smoothed}) {
+    SCOPED_TRACE(static_cast<int>(walls));
+    const bool whole = walls != SliverWalls::strips;
     VolumeTarget mesh;
-    const LayeredShells shells = build_layered_shells(plan, crest, mesh, &context, whole);
+    const LayeredShells shells = build_layered_shells(plan, crest, mesh, &context, walls);
     EXPECT_EQ(shells.sliver_walls, 2);
     ASSERT_EQ(shells.shells.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -680,12 +688,19 @@ TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
       volumes[k] = volume;
     }
     // Measured: 0.0012 in the strips, as under the crest of z = 1 + 5 exp(-80 x^2); 0.14 whole.
+    // Smoothing keeps the panel's nodes on its wall and its triangles (416 on each), and evens
+    // them: mean shape 0.917 as the front left them, 0.933 smoothed.
     for (const double y : {0.0, 0.5}) {
-      const double least = least_shape_on(mesh, shells.shells[0], y);
-      if (whole) {
-        EXPECT_GT(least, 0.05) << y;
+      const WallShapes shapes = wall_shapes(mesh, shells.shells[0], y);
+      if (walls == SliverWalls::strips) {
+        EXPECT_LT(shapes.least, 2e-3) << y;
+      } else if (walls == SliverWalls::whole) {
+        EXPECT_GT(shapes.least, 0.05) << y;
+        as_fronted[y] = shapes;
       } else {
-        EXPECT_LT(least, 2e-3) << y;
+        EXPECT_EQ(shapes.triangles, as_fronted[y].triangles) << y;
+        EXPECT_GE(shapes.least, as_fronted[y].least) << y;
+        EXPECT_GT(shapes.mean, as_fronted[y].mean) << y;
       }
     }
     // Both compartments stand on the one mesh of the wall between them.
