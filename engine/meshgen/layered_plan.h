@@ -146,7 +146,17 @@ enum class SliverWalls { strips, whole, smoothed };
 /// surfaces and thinner there than the one it divides, and a triangle that cannot be cut is passed
 /// over, for as long as each round of as many cuts as there are triangles too long leaves fewer of
 /// them.
-enum class SteepCuts { halves, bends };
+/// With `surfaces` it refines worst first from the start and halves segments, passing over
+/// triangles that cannot be cut as with `bends`, but it judges a cut by the triangles' shapes on
+/// the surfaces alone, however thin they are in plan: no cut leaves a triangle thinner there than
+/// half the least of 0.1 and the shape of the one it divides. A triangle far longer up a steep
+/// surface than across it is a sliver there, and its first cuts thin it further before they
+/// shorten it. The plan may get 8 times as many points as its triangles' lifts ask for at the sizes
+/// wanted, where that is more than 8 times its own. Over a surface that rises steeply in one
+/// direction only, triangles long across the slope and short up it in plan are the well-shaped
+/// ones on the surface. The sheets of such plans are tied only where a layer between them thins
+/// out, not where it is merely thinner than the plan's cells.
+enum class SteepCuts { halves, bends, surfaces };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the

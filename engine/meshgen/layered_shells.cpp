@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "baselib/geometry/cell_quality.h"
+#include "baselib/geometry/planes.h"
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
 #include "engine/meshgen/node_front2d.h"
@@ -1026,6 +1027,11 @@ enum class PlanOrder {
   /// and the triangles that cannot be cut are passed over while the cuts elsewhere leave fewer
   /// triangles too long.
   on_bends,
+  /// Worst first, passing over triangles as on bends, but a halving is judged by the triangles'
+  /// shapes on the surfaces alone, and the plan may get as many points as the surfaces' areas ask
+  /// for. Over a surface that rises far more in one direction than in the other, triangles thin in
+  /// plan are the well-shaped ones on the surface.
+  on_surfaces,
 };
 
 /// How a refinement of the plan ended.
@@ -1036,6 +1042,33 @@ enum class PlanEnd {
   stuck,   ///< within the limit of points, with segments left longer than that
   capped,  ///< at the limit of points
 };
+
+/// About how many points a plan needs whose triangles on each surface have the sizes wanted at
+/// their corners: half the number of triangles of that size that cover the largest lift of each
+/// plan triangle.
+template <typename SizeOn>
+std::size_t points_for_surfaces(const PlanTriangulation& plan, const ExtrusionView& extrusion,
+                                const SizeOn& size_on) {
+  double triangles = 0;
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    double most = 0;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      std::array<DPoint3, 3> lifted;
+      double size = INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        const DPoint3& at = plan.points[c[k]];
+        lifted[k] = {at.x, at.y, extrusion.height(s, plan.patch[t], at)};
+        size = std::min(size, size_on(s, c[k]));
+      }
+      const double area = triangle_area3(lifted[0], lifted[1], lifted[2]);
+      if (std::isfinite(area) && size > 0)
+        most = std::max(most, area / (std::sqrt(3.0) / 4 * size * size));
+    }
+    triangles += most;
+  }
+  return static_cast<std::size_t>(std::ceil(triangles / 2));
+}
 
 /// Refines as `refine_steep_plan` says, taking the triangles from a stack, or worst first: the
 /// triangle whose lifted segments exceed their sizes most.
@@ -1162,7 +1195,10 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     partner[key(a, b)] = a < b ? Segment{c, d} : Segment{d, c};
     partner[key(c, d)] = c < d ? Segment{a, b} : Segment{b, a};
   };
-  const std::size_t cap = 8 * plan.points.size();
+  const std::size_t cap =
+      8 * std::max(plan.points.size(), order == PlanOrder::on_surfaces
+                                           ? points_for_surfaces(plan, extrusion, size_on)
+                                           : 0);
   // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
   // lengths strictly increase along a chain of neighbours.
   const auto longest_of = [&](int t) {
@@ -1392,6 +1428,11 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     return std::isfinite(least) ? least : 0;
   };
+  // The same, but the plan's own shape where no surface has heights.
+  const auto surface_shape = [&](int patch, const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+    const double on = lifted_shape(patch, a, b, c);
+    return on > 0 ? on : plan_shape(a, b, c);
+  };
   // Whether cutting a segment leaves a triangle thinner than kThinnest: in plan when it is
   // halved; when it is cut at a bend, both in plan and on the surfaces. On bends, a triangle
   // thinner on the surfaces than the one it comes from, and thinner than kThinnest there, is a
@@ -1409,9 +1450,16 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
       const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
                     &apex = plan.points[c[(k + 2) % 3]];
-      const double before =
-          order == PlanOrder::on_bends ? lifted_shape(plan.patch[u], from, to, apex) : 0;
+      const bool by_surfaces = order == PlanOrder::on_surfaces && !cut_at;
+      const double before = order == PlanOrder::on_bends || by_surfaces
+                                ? surface_shape(plan.patch[u], from, to, apex)
+                                : 0;
       for (const auto& [p, q] : {std::pair{&from, &middle}, std::pair{&middle, &to}}) {
+        if (by_surfaces) {
+          if (surface_shape(plan.patch[u], *p, *q, apex) < std::min(thinnest, before) / 2)
+            return true;
+          continue;
+        }
         double own = plan_shape(*p, *q, apex);
         if (cut_at || order == PlanOrder::on_bends) {
           const double lifted = lifted_shape(plan.patch[u], *p, *q, apex);
@@ -1505,7 +1553,8 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     longs -= is_long[u];
     is_long[u] = now;
   };
-  if (order == PlanOrder::on_bends)
+  const bool in_rounds = order == PlanOrder::on_bends || order == PlanOrder::on_surfaces;
+  if (in_rounds)
     for (std::size_t t = 0; t < plan.triangles.size(); ++t) weigh(static_cast<int>(t));
   while (plan.points.size() < cap) {
     int t = -1;
@@ -1585,7 +1634,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       for (int p = first_new; p < static_cast<int>(plan.points.size()); ++p) for_films.push_back(p);
     for (int u : touched) push(u);
     if (at_end != t) push(t);
-    if (order != PlanOrder::on_bends) continue;
+    if (!in_rounds) continue;
     for (int u : touched) weigh(u);
     if (round_left && !--round_left) {
       if (longs >= round_start) break;
@@ -1625,8 +1674,9 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
 bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, SteepCuts cuts) {
   const PlanTriangulation unrefined = plan;
   const auto refined = [&] { return plan.points.size() > unrefined.points.size(); };
-  if (cuts == SteepCuts::bends) {
-    refine_plan(plan, extrusion, PlanOrder::on_bends);
+  if (cuts != SteepCuts::halves) {
+    refine_plan(plan, extrusion,
+                cuts == SteepCuts::bends ? PlanOrder::on_bends : PlanOrder::on_surfaces);
     return refined();
   }
   // A stack takes the triangles of a region one after another. Where the points run out, as

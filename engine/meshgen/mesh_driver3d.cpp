@@ -947,7 +947,8 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
   const int surfaces = view.surfaces;
   std::vector<int> group(surfaces, 0);
   // A layer thinner than the plan's cells somewhere is aligned too: the lifts of two surfaces
-  // divided unlike could cross there.
+  // divided unlike could cross there. Plans cut by their shapes on the surfaces come last, where
+  // a steep surface over a thin edge of its layer needs triangles that the flat one cannot share.
   const auto tied = [&](int layer) {
     for (const Region& region : plan.regions)
       if (peek(region.layers, layer).aligned) return true;
@@ -956,7 +957,7 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
         const DPoint3& at = refined.points[p];
         const int patch = refined.patch[t];
         if (!(view.height(layer + 1, patch, at) - view.height(layer, patch, at) >
-              std::max(view.tz, refined.scale[p])))
+              std::max(view.tz, cuts == SteepCuts::surfaces ? 0.0 : refined.scale[p])))
           return true;
       }
     bool thin = false;
@@ -1287,17 +1288,23 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       return trial_fill(SliverWalls::smoothed);
     };
     bool filled = false;
-    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends}) {
-      const bool last = cuts == SteepCuts::bends || !on_bends_too;
-      if (cuts == SteepCuts::bends) {
+    // Last, where the plan was refined at all, the plans are cut by the triangles' shapes on the
+    // surfaces alone: over a surface rising far more steeply one way than the other, the shapes
+    // that the rules above keep in plan leave it too coarse for any front to fill.
+    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends, SteepCuts::surfaces}) {
+      const bool last = cuts == SteepCuts::surfaces || !on_bends_too;
+      if (cuts != SteepCuts::halves) {
         meshing.context.job.debug_print(
-            "The halved plans could not be filled: meshing again on plans cut where the "
-            "surfaces bend\n");
+            cuts == SteepCuts::bends
+                ? "The halved plans could not be filled: meshing again on plans cut where the "
+                  "surfaces bend\n"
+                : "The plans cut where the surfaces bend could not be filled: meshing again on "
+                  "plans cut by their shapes on the surfaces\n");
         start_again();
         static_cast<DomainHeader&>(*layered) = unsplit;
         view.tz = joint_view.tz = unsplit_tz;
         triangulation = base;
-        refine_steep_plan(triangulation, view, SteepCuts::bends);
+        refine_steep_plan(triangulation, view, cuts);
         reach_plan();
         whole = triangulation;
         unsplit = *layered;
@@ -1322,7 +1329,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (!filled)
         filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
                                     meshed)
-                      : trial_fill_or_whole_walls();
+                 : cuts == SteepCuts::halves ? trial_fill_or_whole_walls()
+                                             : trial_fill(SliverWalls::strips);
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");

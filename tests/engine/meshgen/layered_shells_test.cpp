@@ -506,6 +506,64 @@ TEST(LayeredShells, PlanCutOnBendsEndsWhenCutsPastStuckTrianglesStopShorteningIt
   EXPECT_LT(plan.points.size(), 2 * before);
 }
 
+TEST(LayeredShells, PlanOfASurfaceSteepOneWayIsCutByItsShapesOnTheSurface) {
+  using Surface = std::function<double(const DPoint3&)>;
+  const auto refined = [](PlanTriangulation plan, const Surface& top, SteepCuts cuts) {
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 2 ? top(p) : NAN; };
+    steep.compartment = [](int, int) { return 1; };
+    refine_steep_plan(plan, steep, cuts);
+    return plan;
+  };
+  const auto lifted = [](const PlanTriangulation& plan, const Surface& top, int p) {
+    return DPoint3{plan.points[p].x, plan.points[p].y, top(plan.points[p])};
+  };
+  const auto longest_lift = [&](const PlanTriangulation& plan, const Surface& top) {
+    double most = 0;
+    for (const auto& t : plan.triangles)
+      for (int k = 0; k < 3; ++k)
+        most = std::max(most, norm(lifted(plan, top, t[(k + 1) % 3]) - lifted(plan, top, t[k])));
+    return most;
+  };
+  const auto least_shape = [&](const PlanTriangulation& plan, const Surface& top) {
+    double least = 1;
+    for (const auto& t : plan.triangles) {
+      std::array<DPoint3, 3> c;
+      for (int k = 0; k < 3; ++k) c[k] = lifted(plan, top, t[k]);
+      double squares = 0;
+      for (int k = 0; k < 3; ++k) squares += dot(c[(k + 1) % 3] - c[k], c[(k + 1) % 3] - c[k]);
+      least =
+          std::min(least, 4 * std::sqrt(3.0) * norm(cross(c[1] - c[0], c[2] - c[0])) / 2 / squares);
+    }
+    return least;
+  };
+  // The sheet of the top z = 0.37 + 50 x^2 alone, over a plan of the unit square's two triangles,
+  // with cells of 1: it rises 50 over the square, and follows it with triangles about 0.02 by 1 in
+  // plan. Halved, each cut leaves a triangle thinner in plan than 0.1, and cut on bends a sliver
+  // on the surface, so that both stop with lifts of 30 and more.
+  const Surface top = [](const DPoint3& p) { return 0.37 + 50 * p.x * p.x; };
+  const PlanTriangulation square = grid_plan(1, 1, 1, 1, [](double, double) { return 1; });
+  for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends})
+    EXPECT_GT(longest_lift(refined(square, top, cuts), top), 4) << static_cast<int>(cuts);
+  const PlanTriangulation plan = refined(square, top, SteepCuts::surfaces);
+  EXPECT_LT(longest_lift(plan, top), 2);
+  // Past 8 times the plan's 4 points, within 8 times the 59 that the top's area of 50.4 asks for.
+  EXPECT_GT(plan.points.size(), 32u);
+  EXPECT_LE(plan.points.size(), 8 * 59u);
+  // The first cuts of a sliver may thin it, but none leaves a triangle degenerate.
+  EXPECT_GT(least_shape(plan, top), 0.01) << plan.points.size();
+  // Over a saddle and a ripple, cut freely, the plan of four squares gets slivers on the surface
+  // (the saddle a degenerate one); no cut may thin a triangle there to less than half its shape.
+  const PlanTriangulation squares = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
+  for (const Surface& bent :
+       {Surface{[](const DPoint3& p) { return 50 * p.x * p.y; }},
+        Surface{[](const DPoint3& p) { return 10 * std::sin(6 * p.x) + 5 * p.y; }}}) {
+    const PlanTriangulation cut = refined(squares, bent, SteepCuts::surfaces);
+    EXPECT_GT(cut.points.size(), squares.points.size());
+    EXPECT_GT(least_shape(cut, bent), 0.01) << cut.points.size();
+  }
+}
+
 TEST(LayeredShells, SteepRefinementDividesPlanEdgesBySurfaceSizesAndPeriodicOnesAlike) {
   // A ridge rising 4 for every 1 across the plan edges y = 0 and y = 1, with sizes of 0.4 on
   // the surfaces and of 0.1 in plan: lifted, every segment is shorter than 1.5 surface sizes, so
