@@ -132,6 +132,11 @@ struct LayeredMeshing {
   int sliver_walls = 0;
 };
 
+/// How the walls whose strips hold slivers are meshed: in their strips, whole as the plane front
+/// leaves them, or whole with the panel's inner nodes then smoothed as a surface's are (with
+/// RELAX, as RELAX2 asks).
+enum class SliverWalls { strips, whole, smoothed };
+
 /// How `refine_steep_plan` cuts a segment. With `bends` it refines worst first from the start, and
 /// cuts where the lift onto the segment's steepest surface departs furthest from the chord, when
 /// that is far enough from its ends and leaves no triangle thin both in plan and on the surfaces,
@@ -141,7 +146,17 @@ struct LayeredMeshing {
 /// surfaces and thinner there than the one it divides, and a triangle that cannot be cut is passed
 /// over, for as long as each round of as many cuts as there are triangles too long leaves fewer of
 /// them.
-enum class SteepCuts { halves, bends };
+/// With `surfaces` it refines worst first from the start and halves segments, passing over
+/// triangles that cannot be cut as with `bends`, but it judges a cut by the triangles' shapes on
+/// the surfaces alone, however thin they are in plan: no cut leaves a triangle thinner there than
+/// half the least of 0.1 and the shape of the one it divides. A triangle far longer up a steep
+/// surface than across it is a sliver there, and its first cuts thin it further before they
+/// shorten it. The plan may get 8 times as many points as its triangles' lifts ask for at the sizes
+/// wanted, where that is more than 8 times its own. Over a surface that rises steeply in one
+/// direction only, triangles long across the slope and short up it in plan are the well-shaped
+/// ones on the surface. The sheets of such plans are tied only where a layer between them thins
+/// out, not where it is merely thinner than the plan's cells.
+enum class SteepCuts { halves, bends, surfaces };
 
 /// Bisects the plan segments whose lift onto some surface is longer than 1.5 times the cell size
 /// at their ends, each in both its triangles, so that steep surfaces get triangles of about the
@@ -178,9 +193,9 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion,
 
 /// Builds the shells in the target mesh and, when `fill` is set, fills each; false when one of
 /// them cannot be filled (the failure has been reported). Boundary nodes get a face as `NBDID`.
-/// Given `whole_sliver_walls`, the walls whose strips hold slivers are meshed whole.
+/// `sliver_walls` says how the walls whose strips hold slivers are meshed.
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result, bool whole_sliver_walls = false);
+                 LayeredMeshing& result, SliverWalls sliver_walls = SliverWalls::strips);
 
 }  // namespace quorvex

@@ -8,9 +8,11 @@
 #include <tuple>
 
 #include "baselib/geometry/cell_quality.h"
+#include "baselib/geometry/planes.h"
 #include "baselib/runtime/errors.h"
 #include "engine/domain/implicit_surface.h"
 #include "engine/meshgen/node_front2d.h"
+#include "engine/meshgen/smoothing2d.h"
 
 namespace quorvex {
 namespace {
@@ -27,12 +29,12 @@ constexpr double kSliverWall = 2e-3;
 class ShellBuilder {
  public:
   ShellBuilder(const PlanTriangulation& plan, const ExtrusionView& extrusion, CompMesh& target,
-               const MeshingContext* context, bool whole_sliver_walls)
+               const MeshingContext* context, SliverWalls sliver_walls)
       : plan_(plan),
         extrusion_(extrusion),
         target_(target),
         context_(context),
-        whole_sliver_walls_(whole_sliver_walls) {}
+        sliver_walls_(sliver_walls) {}
 
   LayeredShells build() {
     orient_triangles();
@@ -613,7 +615,7 @@ class ShellBuilder {
       const std::optional<WholeEdge> whole = whole_edge(layer, under, edge, shared);
       if (!whole) continue;
       ++result_.sliver_walls;
-      if (whole_sliver_walls_) mesh_edge_as_panel(layer, *whole, edge);
+      if (sliver_walls_ != SliverWalls::strips) mesh_edge_as_panel(layer, *whole, edge);
     }
     least_wall_shape_.clear();
   }
@@ -886,6 +888,11 @@ class ShellBuilder {
       if (!whole) result_.unfinished = true;
       return {};
     }
+    // Where the front has met the fine sizes under a crest with the coarse ones under the long
+    // sides of its flanks, it leaves needles that the smoothing of a surface's inner nodes, as
+    // RELAX2 asks, evens out.
+    if (whole && sliver_walls_ == SliverWalls::smoothed && context_->controls.relax)
+      relax_hooks(plane, context_->controls.relax2, std::vector<LocalSpacing>{spacing});
     std::vector<int> to_target(plane.nodes() + 1, 0);
     for (int k = 1; k <= loop.size(); ++k) to_target[loop[k]] = loop_target[k - 1];
     for (int n = 1; n <= plane.nodes(); ++n) {
@@ -959,8 +966,8 @@ class ShellBuilder {
   const PlanTriangulation& plan_;
   const ExtrusionView& extrusion_;
   CompMesh& target_;
-  const MeshingContext* context_;  ///< for walls meshed by the plane front; may be null
-  const bool whole_sliver_walls_;  ///< whether edges whose walls hold slivers are meshed whole
+  const MeshingContext* context_;   ///< for walls meshed by the plane front; may be null
+  const SliverWalls sliver_walls_;  ///< how edges whose walls hold slivers are meshed
   std::vector<Sheet> sheets_;
   std::vector<int> sheet_of_;  ///< per surface, from 1
   int base_sheet_ = 0;         ///< the sheet of the base plan's segments, on which walls stand
@@ -988,8 +995,8 @@ class ShellBuilder {
 
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
                                    CompMesh& target, const MeshingContext* context,
-                                   bool whole_sliver_walls) {
-  return ShellBuilder(plan, extrusion, target, context, whole_sliver_walls).build();
+                                   SliverWalls sliver_walls) {
+  return ShellBuilder(plan, extrusion, target, context, sliver_walls).build();
 }
 
 namespace {
@@ -1020,6 +1027,11 @@ enum class PlanOrder {
   /// and the triangles that cannot be cut are passed over while the cuts elsewhere leave fewer
   /// triangles too long.
   on_bends,
+  /// Worst first, passing over triangles as on bends, but a halving is judged by the triangles'
+  /// shapes on the surfaces alone, and the plan may get as many points as the surfaces' areas ask
+  /// for. Over a surface that rises far more in one direction than in the other, triangles thin in
+  /// plan are the well-shaped ones on the surface.
+  on_surfaces,
 };
 
 /// How a refinement of the plan ended.
@@ -1030,6 +1042,33 @@ enum class PlanEnd {
   stuck,   ///< within the limit of points, with segments left longer than that
   capped,  ///< at the limit of points
 };
+
+/// About how many points a plan needs whose triangles on each surface have the sizes wanted at
+/// their corners: half the number of triangles of that size that cover the largest lift of each
+/// plan triangle.
+template <typename SizeOn>
+std::size_t points_for_surfaces(const PlanTriangulation& plan, const ExtrusionView& extrusion,
+                                const SizeOn& size_on) {
+  double triangles = 0;
+  for (std::size_t t = 0; t < plan.triangles.size(); ++t) {
+    const std::array<int, 3>& c = plan.triangles[t];
+    double most = 0;
+    for (int s = 1; s <= extrusion.surfaces; ++s) {
+      std::array<DPoint3, 3> lifted;
+      double size = INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        const DPoint3& at = plan.points[c[k]];
+        lifted[k] = {at.x, at.y, extrusion.height(s, plan.patch[t], at)};
+        size = std::min(size, size_on(s, c[k]));
+      }
+      const double area = triangle_area3(lifted[0], lifted[1], lifted[2]);
+      if (std::isfinite(area) && size > 0)
+        most = std::max(most, area / (std::sqrt(3.0) / 4 * size * size));
+    }
+    triangles += most;
+  }
+  return static_cast<std::size_t>(std::ceil(triangles / 2));
+}
 
 /// Refines as `refine_steep_plan` says, taking the triangles from a stack, or worst first: the
 /// triangle whose lifted segments exceed their sizes most.
@@ -1156,7 +1195,10 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     partner[key(a, b)] = a < b ? Segment{c, d} : Segment{d, c};
     partner[key(c, d)] = c < d ? Segment{a, b} : Segment{b, a};
   };
-  const std::size_t cap = 8 * plan.points.size();
+  const std::size_t cap =
+      8 * std::max(plan.points.size(), order == PlanOrder::on_surfaces
+                                           ? points_for_surfaces(plan, extrusion, size_on)
+                                           : 0);
   // The longest segment of a triangle, in space; ties go to the lower pair of points, so that
   // lengths strictly increase along a chain of neighbours.
   const auto longest_of = [&](int t) {
@@ -1386,6 +1428,11 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     }
     return std::isfinite(least) ? least : 0;
   };
+  // The same, but the plan's own shape where no surface has heights.
+  const auto surface_shape = [&](int patch, const DPoint3& a, const DPoint3& b, const DPoint3& c) {
+    const double on = lifted_shape(patch, a, b, c);
+    return on > 0 ? on : plan_shape(a, b, c);
+  };
   // Whether cutting a segment leaves a triangle thinner than kThinnest: in plan when it is
   // halved; when it is cut at a bend, both in plan and on the surfaces. On bends, a triangle
   // thinner on the surfaces than the one it comes from, and thinner than kThinnest there, is a
@@ -1403,9 +1450,16 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       while (key(c[k], c[(k + 1) % 3]) != cut) ++k;
       const DPoint3 &from = plan.points[c[k]], &to = plan.points[c[(k + 1) % 3]],
                     &apex = plan.points[c[(k + 2) % 3]];
-      const double before =
-          order == PlanOrder::on_bends ? lifted_shape(plan.patch[u], from, to, apex) : 0;
+      const bool by_surfaces = order == PlanOrder::on_surfaces && !cut_at;
+      const double before = order == PlanOrder::on_bends || by_surfaces
+                                ? surface_shape(plan.patch[u], from, to, apex)
+                                : 0;
       for (const auto& [p, q] : {std::pair{&from, &middle}, std::pair{&middle, &to}}) {
+        if (by_surfaces) {
+          if (surface_shape(plan.patch[u], *p, *q, apex) < std::min(thinnest, before) / 2)
+            return true;
+          continue;
+        }
         double own = plan_shape(*p, *q, apex);
         if (cut_at || order == PlanOrder::on_bends) {
           const double lifted = lifted_shape(plan.patch[u], *p, *q, apex);
@@ -1499,7 +1553,8 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
     longs -= is_long[u];
     is_long[u] = now;
   };
-  if (order == PlanOrder::on_bends)
+  const bool in_rounds = order == PlanOrder::on_bends || order == PlanOrder::on_surfaces;
+  if (in_rounds)
     for (std::size_t t = 0; t < plan.triangles.size(); ++t) weigh(static_cast<int>(t));
   while (plan.points.size() < cap) {
     int t = -1;
@@ -1579,7 +1634,7 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
       for (int p = first_new; p < static_cast<int>(plan.points.size()); ++p) for_films.push_back(p);
     for (int u : touched) push(u);
     if (at_end != t) push(t);
-    if (order != PlanOrder::on_bends) continue;
+    if (!in_rounds) continue;
     for (int u : touched) weigh(u);
     if (round_left && !--round_left) {
       if (longs >= round_start) break;
@@ -1619,8 +1674,9 @@ PlanEnd refine_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, Pla
 bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, SteepCuts cuts) {
   const PlanTriangulation unrefined = plan;
   const auto refined = [&] { return plan.points.size() > unrefined.points.size(); };
-  if (cuts == SteepCuts::bends) {
-    refine_plan(plan, extrusion, PlanOrder::on_bends);
+  if (cuts != SteepCuts::halves) {
+    refine_plan(plan, extrusion,
+                cuts == SteepCuts::bends ? PlanOrder::on_bends : PlanOrder::on_surfaces);
     return refined();
   }
   // A stack takes the triangles of a region one after another. Where the points run out, as
@@ -1642,9 +1698,8 @@ bool refine_steep_plan(PlanTriangulation& plan, const ExtrusionView& extrusion, 
 
 bool mesh_layers(const MeshingContext& context, const PlanTriangulation& plan,
                  const ExtrusionView& extrusion, double max_spacing, bool fill, CompMesh& target,
-                 LayeredMeshing& result, bool whole_sliver_walls) {
-  LayeredShells shells =
-      build_layered_shells(plan, extrusion, target, &context, whole_sliver_walls);
+                 LayeredMeshing& result, SliverWalls sliver_walls) {
+  LayeredShells shells = build_layered_shells(plan, extrusion, target, &context, sliver_walls);
   result.sliver_walls = shells.sliver_walls;
   if (shells.unfinished) return false;
   result.faces = shells.faces;

@@ -45,11 +45,12 @@ struct LayeredShells {
 /// Adds the shells' nodes to the target mesh, with their `SCALE`, kind and face, and returns the
 /// shells. A node with a leg of the shells longer than four times its plan size takes half its
 /// longest leg as its size. A layer of negative thickness where it has cells is the script error
-/// "are crossed". Given `whole_sliver_walls`, each of the `sliver_walls` is meshed again whole by
-/// the plane front, as one panel with vertical lines at its plan edge's ends only, graded at GROW3
-/// from the sizes of its sides; where the front cannot mesh the panel, the strips stay.
+/// "are crossed". Unless `sliver_walls` asks for strips, each of the `sliver_walls` is meshed again
+/// whole by the plane front, as one panel with vertical lines at its plan edge's ends only, graded
+/// at GROW3 from the sizes of its sides, and then smoothed if asked; where the front cannot mesh
+/// the panel, the strips stay.
 LayeredShells build_layered_shells(const PlanTriangulation& plan, const ExtrusionView& extrusion,
                                    CompMesh& target, const MeshingContext* context = nullptr,
-                                   bool whole_sliver_walls = false);
+                                   SliverWalls sliver_walls = SliverWalls::strips);
 
 }  // namespace quorvex

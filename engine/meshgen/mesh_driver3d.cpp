@@ -947,7 +947,8 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
   const int surfaces = view.surfaces;
   std::vector<int> group(surfaces, 0);
   // A layer thinner than the plan's cells somewhere is aligned too: the lifts of two surfaces
-  // divided unlike could cross there.
+  // divided unlike could cross there. Plans cut by their shapes on the surfaces come last, where
+  // a steep surface over a thin edge of its layer needs triangles that the flat one cannot share.
   const auto tied = [&](int layer) {
     for (const Region& region : plan.regions)
       if (peek(region.layers, layer).aligned) return true;
@@ -956,7 +957,7 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
         const DPoint3& at = refined.points[p];
         const int patch = refined.patch[t];
         if (!(view.height(layer + 1, patch, at) - view.height(layer, patch, at) >
-              std::max(view.tz, refined.scale[p])))
+              std::max(view.tz, cuts == SteepCuts::surfaces ? 0.0 : refined.scale[p])))
           return true;
       }
     bool thin = false;
@@ -1251,12 +1252,12 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       inner_nodes.clear();
     };
     // A trial that cannot fill its shells leaves its failure to the next.
-    const auto trial_fill = [&](bool whole_sliver_walls) {
+    const auto trial_fill = [&](SliverWalls sliver_walls) {
       MeshingContext trial = meshing.context;
       trial.trial = true;
       try {
         return mesh_layers(trial, triangulation, view, max_spacing, true, mesh, meshed,
-                           whole_sliver_walls);
+                           sliver_walls);
       } catch (const RTException& error) {
         // An internal error ends only the trial; a script error, a stop or an interrupt passes.
         if (!error.fault) throw;
@@ -1268,29 +1269,42 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     };
     // Where a surface rises steeply over a plan edge, the strips between its walls' lines may be
     // slivers on which no front closes. Shells that cannot be filled are built again with such
-    // walls meshed whole, on the same plans; shells that can keep their strips.
+    // walls meshed whole, on the same plans; shells that can keep their strips. Where the whole
+    // walls cannot be filled either, their panels are smoothed, with RELAX.
     const auto trial_fill_or_whole_walls = [&] {
-      if (trial_fill(false)) return true;
+      if (trial_fill(SliverWalls::strips)) return true;
       if (!meshed.sliver_walls) return false;
       meshing.context.job.debug_print(
           "The shells could not be filled: meshing again with the %d walls that hold slivers "
           "whole\n",
           meshed.sliver_walls);
       start_again();
-      return trial_fill(true);
+      if (trial_fill(SliverWalls::whole)) return true;
+      if (!meshing.context.controls.relax) return false;
+      meshing.context.job.debug_print(
+          "The shells with those walls whole could not be filled: meshing again with the walls "
+          "smoothed\n");
+      start_again();
+      return trial_fill(SliverWalls::smoothed);
     };
     bool filled = false;
-    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends}) {
-      const bool last = cuts == SteepCuts::bends || !on_bends_too;
-      if (cuts == SteepCuts::bends) {
+    // Last, where the plan was refined at all, the plans are cut by the triangles' shapes on the
+    // surfaces alone: over a surface rising far more steeply one way than the other, the shapes
+    // that the rules above keep in plan leave it too coarse for any front to fill.
+    for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends, SteepCuts::surfaces}) {
+      const bool last = cuts == SteepCuts::surfaces || !on_bends_too;
+      if (cuts != SteepCuts::halves) {
         meshing.context.job.debug_print(
-            "The halved plans could not be filled: meshing again on plans cut where the "
-            "surfaces bend\n");
+            cuts == SteepCuts::bends
+                ? "The halved plans could not be filled: meshing again on plans cut where the "
+                  "surfaces bend\n"
+                : "The plans cut where the surfaces bend could not be filled: meshing again on "
+                  "plans cut by their shapes on the surfaces\n");
         start_again();
         static_cast<DomainHeader&>(*layered) = unsplit;
         view.tz = joint_view.tz = unsplit_tz;
         triangulation = base;
-        refine_steep_plan(triangulation, view, SteepCuts::bends);
+        refine_steep_plan(triangulation, view, cuts);
         reach_plan();
         whole = triangulation;
         unsplit = *layered;
@@ -1315,7 +1329,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (!filled)
         filled = last ? mesh_layers(meshing.context, triangulation, view, max_spacing, true, mesh,
                                     meshed)
-                      : trial_fill_or_whole_walls();
+                 : cuts == SteepCuts::halves ? trial_fill_or_whole_walls()
+                                             : trial_fill(SliverWalls::strips);
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");

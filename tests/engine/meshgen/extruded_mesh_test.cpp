@@ -743,23 +743,40 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
   }
 }
 
+/// Meshes the sharp crest z = 1 + 5 exp(-80 x^2) over [-1, 1] x [0, 0.4] at an NGRID, and checks
+/// that the debug file tells of the retry `retry` and that the cells fill the shell.
+void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry) {
+  const testing_support::CapturedFile debug;
+  const MeshedDomain ridge(
+      extruded(ngrid, "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
+               "  REGION 1\n    START (-1, 0) LINE TO (1, 0) TO (1, 0.4) TO (-1, 0.4) TO CLOSE"),
+      [&](PDEData& problem) { write_debug_to(problem.job, debug); });
+  EXPECT_TRUE(debug.contains(retry)) << debug.text();
+  // Every cell is positive, and the cells fill the shell.
+  const auto [volume, shell] =
+      cells_and_shell(ridge, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  // 0.4 (2 + 5 sqrt(pi / 80) erf(sqrt(80))); the flat faces cut the crest's bulge (measured
+  // +2.4e-3 relative at NGRID 6, +1.9e-3 at NGRID 2).
+  EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
+              5e-3);
+  EXPECT_EQ(ridge.euler(), 1);
+}
+
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
   // The crest's radius of curvature is 1/800 and its flanks rise 38 for every 1 across. The plan
   // edges under it are divided 0.0007 apart at the crest and 0.02 on the flanks, whose segments
   // lift 0.9 long: the strips between the walls' lines there have triangles of shape 0.001, and no
   // front closes on them. Once the shells fail to fill, those walls are meshed again whole, each
   // graded from the sides of its loop.
-  const MeshedDomain ridge(
-      extruded("ngrid = 6", "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
-               "  REGION 1\n    START (-1, 0) LINE TO (1, 0) TO (1, 0.4) TO (-1, 0.4) TO CLOSE"));
-  // Every cell is positive, and the cells fill the shell.
-  const auto [volume, shell] =
-      cells_and_shell(ridge, [](const Face& face) { return face.sheet_top == 2; });
-  EXPECT_NEAR(volume, shell, 1e-12 * shell);
-  // 0.4 (2 + 5 sqrt(pi / 80) erf(sqrt(80))); the flat faces cut the crest's bulge.
-  EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
-              5e-3);
-  EXPECT_EQ(ridge.euler(), 1);
+  expect_the_crest_to_fill("ngrid = 6", "walls that hold slivers whole");
+}
+
+TEST(ExtrudedMesh, WallsUnderASharpSteepCrestThatStillCannotBeFilledAreSmoothed) {
+  // On a coarse plan the walls meshed whole hold needles where the front met the crest's fine
+  // sizes with the flanks' coarse ones, and no front closes on them either. At NGRID 2 the
+  // attempts before the smoothing fail soonest.
+  expect_the_crest_to_fill("ngrid = 2", "meshing again with the walls smoothed");
 }
 
 TEST(ExtrudedMesh, PeriodicPlanEdgesMapTheirWallsSideForSide) {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "baselib/geometry/cell_quality.h"
 #include "engine/domain/size_field.h"
 #include "tests/support/captured_log.h"
 
@@ -505,6 +506,64 @@ TEST(LayeredShells, PlanCutOnBendsEndsWhenCutsPastStuckTrianglesStopShorteningIt
   EXPECT_LT(plan.points.size(), 2 * before);
 }
 
+TEST(LayeredShells, PlanOfASurfaceSteepOneWayIsCutByItsShapesOnTheSurface) {
+  using Surface = std::function<double(const DPoint3&)>;
+  const auto refined = [](PlanTriangulation plan, const Surface& top, SteepCuts cuts) {
+    ExtrusionView steep;
+    steep.height = [&](int s, int, const DPoint3& p) { return s == 2 ? top(p) : NAN; };
+    steep.compartment = [](int, int) { return 1; };
+    refine_steep_plan(plan, steep, cuts);
+    return plan;
+  };
+  const auto lifted = [](const PlanTriangulation& plan, const Surface& top, int p) {
+    return DPoint3{plan.points[p].x, plan.points[p].y, top(plan.points[p])};
+  };
+  const auto longest_lift = [&](const PlanTriangulation& plan, const Surface& top) {
+    double most = 0;
+    for (const auto& t : plan.triangles)
+      for (int k = 0; k < 3; ++k)
+        most = std::max(most, norm(lifted(plan, top, t[(k + 1) % 3]) - lifted(plan, top, t[k])));
+    return most;
+  };
+  const auto least_shape = [&](const PlanTriangulation& plan, const Surface& top) {
+    double least = 1;
+    for (const auto& t : plan.triangles) {
+      std::array<DPoint3, 3> c;
+      for (int k = 0; k < 3; ++k) c[k] = lifted(plan, top, t[k]);
+      double squares = 0;
+      for (int k = 0; k < 3; ++k) squares += dot(c[(k + 1) % 3] - c[k], c[(k + 1) % 3] - c[k]);
+      least =
+          std::min(least, 4 * std::sqrt(3.0) * norm(cross(c[1] - c[0], c[2] - c[0])) / 2 / squares);
+    }
+    return least;
+  };
+  // The sheet of the top z = 0.37 + 50 x^2 alone, over a plan of the unit square's two triangles,
+  // with cells of 1: it rises 50 over the square, and follows it with triangles about 0.02 by 1 in
+  // plan. Halved, each cut leaves a triangle thinner in plan than 0.1, and cut on bends a sliver
+  // on the surface, so that both stop with lifts of 30 and more.
+  const Surface top = [](const DPoint3& p) { return 0.37 + 50 * p.x * p.x; };
+  const PlanTriangulation square = grid_plan(1, 1, 1, 1, [](double, double) { return 1; });
+  for (const SteepCuts cuts : {SteepCuts::halves, SteepCuts::bends})
+    EXPECT_GT(longest_lift(refined(square, top, cuts), top), 4) << static_cast<int>(cuts);
+  const PlanTriangulation plan = refined(square, top, SteepCuts::surfaces);
+  EXPECT_LT(longest_lift(plan, top), 2);
+  // Past 8 times the plan's 4 points, within 8 times the 59 that the top's area of 50.4 asks for.
+  EXPECT_GT(plan.points.size(), 32u);
+  EXPECT_LE(plan.points.size(), 8 * 59u);
+  // The first cuts of a sliver may thin it, but none leaves a triangle degenerate.
+  EXPECT_GT(least_shape(plan, top), 0.01) << plan.points.size();
+  // Over a saddle and a ripple, cut freely, the plan of four squares gets slivers on the surface
+  // (the saddle a degenerate one); no cut may thin a triangle there to less than half its shape.
+  const PlanTriangulation squares = grid_plan(1, 1, 2, 2, [](double, double) { return 1; });
+  for (const Surface& bent :
+       {Surface{[](const DPoint3& p) { return 50 * p.x * p.y; }},
+        Surface{[](const DPoint3& p) { return 10 * std::sin(6 * p.x) + 5 * p.y; }}}) {
+    const PlanTriangulation cut = refined(squares, bent, SteepCuts::surfaces);
+    EXPECT_GT(cut.points.size(), squares.points.size());
+    EXPECT_GT(least_shape(cut, bent), 0.01) << cut.points.size();
+  }
+}
+
 TEST(LayeredShells, SteepRefinementDividesPlanEdgesBySurfaceSizesAndPeriodicOnesAlike) {
   // A ridge rising 4 for every 1 across the plan edges y = 0 and y = 1, with sizes of 0.4 on
   // the surfaces and of 0.1 in plan: lifted, every segment is shorter than 1.5 surface sizes, so
@@ -579,22 +638,27 @@ TEST(LayeredShells, WallsGrowTheirCellsAwayFromAFineFoot) {
     EXPECT_DOUBLE_EQ(mesh.POS[coarse[k]].z, 4.0 * k / 8);
 }
 
-/// The least shape (4 sqrt(3) area / sum of squared sides) of the triangles of a shell whose
-/// corners all stand on the plane y = at.
-double least_shape_on(const CompMesh& mesh, const CompartmentShell& shell, double at) {
-  double least = 1;
+/// The shapes (4 sqrt(3) area / sum of squared sides) of the triangles of a shell whose corners
+/// all stand on the plane y = at.
+struct WallShapes {
+  double least = 1, mean = 0;
+  int triangles = 0;
+};
+WallShapes wall_shapes(const CompMesh& mesh, const CompartmentShell& shell, double at) {
+  WallShapes shapes;
   for (const ShellFace& face : shell.faces) {
     if (!std::ranges::all_of(face.nodes, [&](int n) { return mesh.POS[n].y == at; })) continue;
-    const DPoint3 &a = mesh.POS[face.nodes[0]], &b = mesh.POS[face.nodes[1]],
-                  &c = mesh.POS[face.nodes[2]];
-    const DPoint3 u = b - a, v = c - a, w = c - b;
-    least = std::min(least,
-                     2 * std::sqrt(3.0) * norm(cross(u, v)) / (dot(u, u) + dot(v, v) + dot(w, w)));
+    const double shape =
+        triangle_shape(mesh.POS[face.nodes[0]], mesh.POS[face.nodes[1]], mesh.POS[face.nodes[2]]);
+    shapes.least = std::min(shapes.least, shape);
+    shapes.mean += shape;
+    ++shapes.triangles;
   }
-  return least;
+  if (shapes.triangles) shapes.mean /= shapes.triangles;
+  return shapes;
 }
 
-TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
+TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeAndSmoothedWhenAsked) {
   // The crest z = 0.4 + 5 exp(-80 (x - 1)^2) over a plan whose points close in on it, 0.004 apart
   // there and 0.24 at the ends. Zipped between the lines at the plan's points, the walls across the
   // crest hold slivers under the flanks' long sides. The wall at y = 0.5 stands between two
@@ -620,10 +684,12 @@ TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
   Controls controls;
   MeshingContext context{job, controls};
   std::array<double, 2> volumes{};
-  for (const bool whole : {false, true}) {
-    SCOPED_TRACE(whole);
+  std::map<double, WallShapes> as_fronted;
+  for (const SliverWalls walls : {SliverWalls::strips, SliverWalls::whole, SliverWalls::smoothed}) {
+    SCOPED_TRACE(static_cast<int>(walls));
+    const bool whole = walls != SliverWalls::strips;
     VolumeTarget mesh;
-    const LayeredShells shells = build_layered_shells(plan, crest, mesh, &context, whole);
+    const LayeredShells shells = build_layered_shells(plan, crest, mesh, &context, walls);
     EXPECT_EQ(shells.sliver_walls, 2);
     ASSERT_EQ(shells.shells.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -636,12 +702,19 @@ TEST(LayeredShells, WallsOfSliversUnderASteepCrestAreMeshedWholeWhenAsked) {
       volumes[k] = volume;
     }
     // Measured: 0.0012 in the strips, as under the crest of z = 1 + 5 exp(-80 x^2); 0.14 whole.
+    // Smoothing keeps the panel's nodes on its wall and its triangles (416 on each), and evens
+    // them: mean shape 0.917 as the front left them, 0.933 smoothed.
     for (const double y : {0.0, 0.5}) {
-      const double least = least_shape_on(mesh, shells.shells[0], y);
-      if (whole) {
-        EXPECT_GT(least, 0.05) << y;
+      const WallShapes shapes = wall_shapes(mesh, shells.shells[0], y);
+      if (walls == SliverWalls::strips) {
+        EXPECT_LT(shapes.least, 2e-3) << y;
+      } else if (walls == SliverWalls::whole) {
+        EXPECT_GT(shapes.least, 0.05) << y;
+        as_fronted[y] = shapes;
       } else {
-        EXPECT_LT(least, 2e-3) << y;
+        EXPECT_EQ(shapes.triangles, as_fronted[y].triangles) << y;
+        EXPECT_GE(shapes.least, as_fronted[y].least) << y;
+        EXPECT_GT(shapes.mean, as_fronted[y].mean) << y;
       }
     }
     // Both compartments stand on the one mesh of the wall between them.
