@@ -77,6 +77,14 @@ BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
   return block;
 }
 
+BoxGrid::Block BoxGrid::block_over(const DRect3& box) const {
+  const std::array<int, 3> lo = indexes(box_of({box.xmin, box.ymin, box.zmin})),
+                           hi = indexes(box_of({box.xmax, box.ymax, box.zmax}));
+  Block block{};
+  for (int a = 0; a < 3; ++a) block.centre[a] = block.lo[a] = lo[a], block.hi[a] = hi[a];
+  return block;
+}
+
 DRect3 BoxGrid::block_bounds(const Block& block) const {
   const double origin[3] = {low_.x, low_.y, low_.z};
   double lo[3], hi[3];
@@ -912,6 +920,42 @@ bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
   const DPoint3 x = L * P(p) + (1 - L) * P(q);
   return dot(x - g, x - g) <= cut.R2 &&
          CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), cut.x, x, 0.01);
+}
+
+bool NodeFront3D::holds_front_node(const std::array<DPoint3, 4>& corners,
+                                   const std::array<int, 4>& targets) const {
+  if (node_grid_.empty()) return false;
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p : corners)
+    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
+           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
+  // No weight below -0.001 puts a point within three thousandths of the cell's extent of its
+  // box.
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  box = padded(box, 0.003 * extent + 1e-9 * (extent + size));
+  bool held = false;
+  node_grid_.for_block(node_grid_.block_over(box), [&](int b) {
+    for (int x : node_grid_.items(b)) {
+      if (held) return;
+      const Node& node = nodes_[x];
+      const DPoint3& p = node.pos;
+      if (!node.live || p.x < box.xmin || p.x > box.xmax || p.y < box.ymin || p.y > box.ymax ||
+          p.z < box.zmin || p.z > box.zmax ||
+          std::ranges::find(targets, node.target) != targets.end())
+        continue;
+      std::array<double, 4> distances;
+      held = point_in_cell(p, corners, distances);
+    }
+  });
+  return held;
+}
+
+bool NodeFront3D::holds_front_node(const Row<4>& cell) const {
+  return holds_front_node(
+      {mesh_.POS[cell[1]], mesh_.POS[cell[2]], mesh_.POS[cell[3]], mesh_.POS[cell[4]]},
+      {cell[1], cell[2], cell[3], cell[4]});
 }
 
 bool NodeFront3D::any_point_cut() const {
