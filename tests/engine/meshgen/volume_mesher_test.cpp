@@ -48,8 +48,9 @@ TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
     }
 }
 
+// The test is the same at any scale, and a flat cell, 0.001 thick, claims no point beside it.
 TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
-  const std::array<DPoint3, 4> cell{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const std::array<DPoint3, 4> unit{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const struct {
     DPoint3 point;
     bool inside;
@@ -60,13 +61,22 @@ TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
                {{0.3, 0.3, -1e-5}, true},
                {{0.3, 0.3, -1e-2}, false},
                {{1.0 / 3, 1.0 / 3, 1.0 / 3}, true}};
-  for (const auto& c : cases) {
-    std::array<double, 4> distances;
-    EXPECT_EQ(point_in_cell(c.point, cell, distances), c.inside)
-        << c.point.x << " " << c.point.y << " " << c.point.z;
-    // The distance from the face opposite the origin, x + y + z = 1.
-    EXPECT_NEAR(distances[0], (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0), 1e-12);
-  }
+  for (const double scale : {1.0, 1e-6, 1e6})
+    for (const auto& c : cases) {
+      std::array<DPoint3, 4> cell = unit;
+      for (DPoint3& p : cell) p = scale * p;
+      std::array<double, 4> distances;
+      EXPECT_EQ(point_in_cell(scale * c.point, cell, distances), c.inside)
+          << scale << ": " << c.point.x << " " << c.point.y << " " << c.point.z;
+      // The distance from the face opposite the origin, x + y + z = 1.
+      EXPECT_NEAR(distances[0] / scale, (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0),
+                  1e-12);
+    }
+  const std::array<DPoint3, 4> flat{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 0.001}}};
+  std::array<double, 4> distances;
+  EXPECT_TRUE(point_in_cell({0.2, 0.2, 0.0005}, flat, distances));
+  EXPECT_FALSE(point_in_cell({1, 1, 0.0005}, flat, distances));
+  EXPECT_FALSE(point_in_cell({-0.5, 0.2, 0.001}, flat, distances));
 }
 
 TEST(VolumeMesher, UnitCubesCloseExactly) {
