@@ -581,9 +581,6 @@ bool NodeFront3D::advance_tunnel(int a) {
       !(CoreMesh3d::tet_volume(T(f2), T(x2), T(x3), T(f1)) >= least) ||
       !(CoreMesh3d::tet_volume(T(f1), T(f2), T(f3), T(x3)) >= least))
     return false;
-  for (const auto& [p, q, r, s] :
-       {std::array{x1, x3, x2, f1}, std::array{f2, x2, x3, f1}, std::array{f1, f2, f3, x3}})
-    if (holds_front_node({T(p), T(q), T(r), T(s)}, {t(p), t(q), t(r), t(s)})) return false;
   make_room(3);
   Row<4> first{}, last{};
   first[4] = faces_[b].tag;
