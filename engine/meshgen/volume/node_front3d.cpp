@@ -242,6 +242,19 @@ constexpr double kRayWeights = 0.5, kRayGrowth = 1 + 3 * kRayWeights;
 
 constexpr DRect3 kEverywhere{-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};
 
+/// The box of the points, grown by `fraction` of its largest extent and room for rounding.
+template <class Points>
+DRect3 grown_box(const Points& points, double fraction) {
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p : points)
+    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
+           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  return padded(box, fraction * extent + 1e-9 * (extent + size));
+}
+
 /// The box of `hit_tree_` for a face whose corners are now at p, q and r.
 DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, const DPoint3& r) {
   // A ray hit is judged on the plane's triangle, a closeness on the corners' own.
@@ -250,16 +263,9 @@ DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, c
   // Rounding moves the weights of a point by about 1e-16 of its distance over the height.
   if (!(plane.A > 1e-6 * longest)) return kEverywhere;
   const DPoint3 g = (p + q + r) / 3.0;
-  DRect3 box = kEmptyBox;
-  for (const DPoint3& x : {p, q, r}) {
-    const DPoint3 y = g + kRayGrowth * (x - g);
-    box = {std::min(box.xmin, y.x), std::min(box.ymin, y.y), std::min(box.zmin, y.z),
-           std::max(box.xmax, y.x), std::max(box.ymax, y.y), std::max(box.zmax, y.z)};
-  }
-  const double extent = largest_extent(box);
-  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
-                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
-  return padded(box, 0.01 * extent + 1e-9 * (extent + size));
+  const std::array<DPoint3, 3> grown{g + kRayGrowth * (p - g), g + kRayGrowth * (q - g),
+                                     g + kRayGrowth * (r - g)};
+  return grown_box(grown, 0.01);
 }
 
 }  // namespace
@@ -267,19 +273,10 @@ DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, c
 void NodeFront3D::index_face(int f) {
   if (!face_tree_built_ || !faces_[f].live) return;
   const Face& face = faces_[f];
-  DRect3 box = kEmptyBox;
-  for (const DPoint3& p :
-       {P(face.n[0]), P(face.n[1]), P(face.n[2]), face.plane.a, face.plane.b, face.plane.c}) {
-    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
-           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
-  }
-  // A crossing test takes a side's line to a tenth of the side beyond its ends; the rest is room
-  // for rounding.
-  const double extent = largest_extent(box);
-  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
-                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
-  box = padded(box, 0.1 * extent + 1e-9 * (extent + size));
-  face_tree_.place(f, box);
+  // A crossing test takes a side's line to a tenth of the side beyond its ends.
+  const std::array<DPoint3, 6> points{P(face.n[0]), P(face.n[1]), P(face.n[2]),
+                                      face.plane.a, face.plane.b, face.plane.c};
+  face_tree_.place(f, grown_box(points, 0.1));
   hit_tree_.place(f, hit_box(face.plane, P(face.n[0]), P(face.n[1]), P(face.n[2])));
 }
 
@@ -925,16 +922,9 @@ bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
 bool NodeFront3D::holds_front_node(const std::array<DPoint3, 4>& corners,
                                    const std::array<int, 4>& targets) const {
   if (node_grid_.empty()) return false;
-  DRect3 box = kEmptyBox;
-  for (const DPoint3& p : corners)
-    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
-           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
   // No weight below -0.001 puts a point within three thousandths of the cell's extent of its
   // box.
-  const double extent = largest_extent(box);
-  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
-                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
-  box = padded(box, 0.003 * extent + 1e-9 * (extent + size));
+  const DRect3 box = grown_box(corners, 0.003);
   bool held = false;
   node_grid_.for_block(node_grid_.block_over(box), [&](int b) {
     for (int x : node_grid_.items(b)) {
