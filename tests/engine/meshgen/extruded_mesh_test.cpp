@@ -680,8 +680,7 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
   // Ramps that wind across the plan. At slope 200, halving the segments across the ramp, worst
   // first, stopped at a triangle whose every cut would leave a sliver, with segments up to six
   // sizes long. At slope 100 with a bump on the upper side, the halved plan was short enough
-  // everywhere. On both, the front failed on the surfaces' own plans and on one plan for all; with
-  // the bump it now closes on one plan for all when started again, finer, and is not cut. Cut
+  // everywhere. On both, the front failed on the surfaces' own plans and on one plan for all. Cut
   // where the lift bends, the plan puts its points on the ramp's two rims, and goes on past the
   // triangles it cannot cut there: stopping at the first left the volume under the ramp 7e-3 and
   // 9e-3 too large.
@@ -692,22 +691,21 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
     const char* controls;
     std::string top;
     double exact, tolerance;
-    bool cut;
   } ramps[] = {
       // 1.93 + 0.5 / slope; the plan's chords pass above the ramp's lower rim.
-      {"ngrid = 10", ramp(200), 1.9325, 5e-3, true},
+      {"ngrid = 10", ramp(200), 1.9325, 5e-3},
       // The bump adds 0.5 (pi / 40) erf(sqrt(10))^2.
       {"ngrid = 6", ramp(100) + " + 0.5*EXP(-40*((x - 0.5)^2 + (y - 0.5)^2))",
-       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 6e-3, false},
+       1.935 + 0.5 * std::numbers::pi / 40 * std::pow(std::erf(std::sqrt(10.0)), 2), 6e-3},
   };
-  for (const auto& [controls, top, exact, tolerance, cut] : ramps) {
+  for (const auto& [controls, top, exact, tolerance] : ramps) {
     SCOPED_TRACE(top);
     const testing_support::CapturedFile debug;
     const MeshedDomain meshed(
         extruded(controls, "", "EXTRUSION z = 0, " + top,
                  "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"),
         [&](PDEData& problem) { write_debug_to(problem.job, debug); });
-    EXPECT_EQ(debug.contains("plans cut where the surfaces bend"), cut) << debug.text();
+    EXPECT_TRUE(debug.contains("plans cut where the surfaces bend")) << debug.text();
     const auto [volume, shell] =
         cells_and_shell(meshed, [](const Face& face) { return face.sheet_top == 2; });
     EXPECT_NEAR(volume, shell, 1e-12 * shell);
