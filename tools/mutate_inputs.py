@@ -231,7 +231,10 @@ def cases(kind: str):
             yield Case(kind, EXAMPLES / folder, script, f"{stem}_output/{stem}_initialmesh.xfr",
                        before=[script])
     elif kind == "dxf":
-        yield Case(kind, ROOT / "tests/engine/exchange/data", None, "plate.dxf", reader="dxf")
+        # A drawing as a program writes one, mostly tables; and one of every entity that is read,
+        # on two layers, with bulges and boundary texts.
+        for drawing in ("plate.dxf", "shapes.dxf"):
+            yield Case(kind, ROOT / "tests/engine/exchange/data", None, drawing, reader="dxf")
     elif kind == "obj":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
     elif kind == "objopen":
@@ -327,7 +330,8 @@ def run_shown(args, folder, env, timeout):
     status None for a hang."""
     server, display = start_display(*DISPLAY_OPTIONS)
     if server is None:
-        return 0, b"no display\n"
+        # Not a result of the mutant: a run that counted it as one would pass unseen.
+        raise RuntimeError("no virtual display (Xvfb) could be started")
     env = dict(env, DISPLAY=display)
     try:
         with tempfile.TemporaryFile() as output:
@@ -580,6 +584,9 @@ def main():
                   flush=True)
             for kind in shared:
                 args.kinds.remove(kind)
+
+    if not args.kinds:
+        return 77  # nothing left that this machine can run
 
     prepared, jobs, counts = [], [], {}
     for kind in args.kinds:

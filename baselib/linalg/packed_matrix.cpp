@@ -31,6 +31,35 @@ constexpr int kEntriesWorthThreads = 30000;
   return static_cast<double>(even + odd);
 }
 
+/// Rows i and i + 1 times x, each with the sums and the order of `row_times`. Each sum is a chain
+/// of extended additions that waits on the one before; two rows side by side keep twice as many
+/// chains under way.
+[[gnu::always_inline]] inline void two_rows_times(const int* start, const int* column,
+                                                  const double* value, int i, const double* x,
+                                                  double* out) {
+  std::ptrdiff_t a = start[i], b = start[i + 1];
+  const std::ptrdiff_t a_end = start[i + 1], b_end = start[i + 2];
+  long double a_even = 0, a_odd = 0, b_even = 0, b_odd = 0;
+  for (; a + 1 < a_end && b + 1 < b_end; a += 2, b += 2) {
+    a_even += static_cast<long double>(value[a]) * x[column[a]];
+    b_even += static_cast<long double>(value[b]) * x[column[b]];
+    a_odd += static_cast<long double>(value[a + 1]) * x[column[a + 1]];
+    b_odd += static_cast<long double>(value[b + 1]) * x[column[b + 1]];
+  }
+  for (; a + 1 < a_end; a += 2) {
+    a_even += static_cast<long double>(value[a]) * x[column[a]];
+    a_odd += static_cast<long double>(value[a + 1]) * x[column[a + 1]];
+  }
+  if (a < a_end) a_even += static_cast<long double>(value[a]) * x[column[a]];
+  for (; b + 1 < b_end; b += 2) {
+    b_even += static_cast<long double>(value[b]) * x[column[b]];
+    b_odd += static_cast<long double>(value[b + 1]) * x[column[b + 1]];
+  }
+  if (b < b_end) b_even += static_cast<long double>(value[b]) * x[column[b]];
+  out[i] = static_cast<double>(a_even + a_odd);
+  out[i + 1] = static_cast<double>(b_even + b_odd);
+}
+
 /// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
 /// split into a double and its error (`product_sum_add`) over the row in order: the lanes' sums run
 /// side by side on vector instructions, which extended sums cannot use, and a lane's bits do not
@@ -192,8 +221,9 @@ void PackedMatrix::mv(DVector& y, const DVector& x, ServiceThreadVector* pool) c
   y.resize(rows);
   const auto multiply = [start = starts.data, column = columns.data, value = values.data,
                          in = x.data, out = y.data](int first, int last) {
-    for (int i = first; i <= last; ++i)
-      out[i] = row_times(column, value, start[i], start[i + 1], in, 1);
+    int i = first;
+    for (; i < last; i += 2) two_rows_times(start, column, value, i, in, out);
+    if (i == last) out[i] = row_times(column, value, start[i], start[i + 1], in, 1);
   };
   parallel_for_chunks(pool, rows, "SparseMatrix::mvthread", multiply,
                       values.len >= kEntriesWorthThreads);

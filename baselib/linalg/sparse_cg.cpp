@@ -80,6 +80,22 @@ class History {
   int count_ = 0;
 };
 
+/// Whether the diagonal leaves a symmetric matrix free to be definite: nonzero and of one sign on
+/// every row that holds anything, up to `last` (0 for all rows). The multipliers of constraints
+/// beyond `last` have their zeros by design.
+bool diagonal_of_one_sign(const SparseMatrix& a, int last) {
+  int sign = 0;
+  for (int i = 1; i <= (last > 0 ? std::min(last, a.rows) : a.rows); ++i) {
+    if (a.row(i).len == 0) continue;
+    const double d = a.get(i, i);
+    if (d == 0) return false;
+    const int s = d > 0 ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* method_name(Method method) { return name_of(kMethodNames, method); }
@@ -351,6 +367,12 @@ void SparseCG::initialize() {
   method = requested_method_ == Method::automatic ? Method::orthomin : requested_method_;
   if (needs_symmetry(method)) {
     if (symmetry_ == Symmetry::unknown) detect_symmetry();
+    // Conjugate gradients stall on an indefinite matrix, such as pairs of equations and variables
+    // whose own terms vanish (a stream function held by the equation of its vorticity). Left to
+    // choose, the solver treats it as it treats an unsymmetric one.
+    if (requested_method_ == Method::automatic && is_symmetric() &&
+        !diagonal_of_one_sign(matrix(), blocks_.constraint_row))
+      set_symmetry(false);
     if (!is_symmetric()) method = fallback;
   }
   precon = requested_precon_ == Precon::automatic ? automatic_precon(is_symmetric(), blocks_)

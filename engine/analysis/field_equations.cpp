@@ -269,8 +269,17 @@ class FieldEquation {
   }
 
   void build_upwind(const WeakForm& form) {
-    if (form.parts[2])
-      equation_.upwind_diffusivity.reach(c_) = own_coefficients(form.second_order_along, true);
+    if (form.parts[2]) {
+      Tree diffusivity = own_coefficients(form.second_order_along, true);
+      bool own_diffusion = false;
+      for (const Tree& part : diffusivity->leaves()) own_diffusion |= !is_zero(part);
+      equation_.upwind_diffusivity.reach(c_) = std::move(diffusivity);
+      // The second derivatives are another variable's, as where a stream function is held by the
+      // equation of its vorticity. The first derivatives of the own variable are then no flow to
+      // upwind along: their coefficients are gradients of the other variable, and weights from
+      // them would turn with it from one Newton step to the next.
+      if (!own_diffusion) return;
+    }
     Tree velocity = own_coefficients(form.first_order_along, false);
     for (const Tree& part : velocity->leaves()) upwinded_ |= !is_zero(part);
     if (!upwinded_) return;

@@ -105,7 +105,14 @@ int ReadDXF::next_item() {
   in_->getline(value);
   ++line_number_;
   switch (value_class(code_)) {
-    case ValueClass::real: real_value_ = std::strtod(value.c_str(), nullptr); break;
+    case ValueClass::real:
+      real_value_ = std::strtod(value.c_str(), nullptr);
+      // No drawing holds an infinite or undefined coordinate; the script would hold "nan".
+      if (!std::isfinite(real_value_)) {
+        dxf_err("Invalid number");
+        return code_ = end_of_file;
+      }
+      break;
     case ValueClass::integer:
       int_value_ = static_cast<std::int16_t>(std::strtol(value.c_str(), nullptr, 10));
       break;
@@ -430,7 +437,12 @@ void ReadDXF::read_ellipse() {
   if (t2 < t1) t2 += 2 * kPi;
   const double length = std::hypot(axis.x, axis.y, axis.z);
   const double direction = std::atan2(axis.y, axis.x);
-  const int n = std::max(1, static_cast<int>((t2 - t1 + 0.9999 * kPi / 2) / (kPi / 2)));
+  // More pieces than the store holds end in its overflow; the count must not overflow first,
+  // nor below when the start lies turns beyond the end.
+  const double pieces = (t2 - t1 + 0.9999 * kPi / 2) / (kPi / 2);
+  const int n = pieces < 1              ? 1
+                : pieces > kMaxSegments ? kMaxSegments + 1
+                                        : static_cast<int>(pieces);
   const auto at = [&](double t) {
     const double u = length * std::cos(t), v = ratio * length * std::sin(t);
     return DPoint3{centre.x + u * std::cos(direction) - v * std::sin(direction),

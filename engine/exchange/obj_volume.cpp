@@ -223,40 +223,103 @@ class Refinement {
     return split;
   }
 
-  /// Splits side `side` of triangle t. Where that would spoil the triangle across it, the
+  /// Splits side `side` of triangle t. Where that would spoil a triangle across it, the
   /// longest edge of that one is split first, and so on along the path of longest edges
   /// (Rivara's longest-edge propagation), until t's side is split. The cuts of thin triangles'
   /// short sides, which the splits of a long neighbour's edge would make one after another, leave
-  /// slivers that no good cell can stand on.
+  /// slivers that no good cell can stand on. An edge that another region shares is split in both,
+  /// so the path goes on into that region's triangles on it too.
   void split_along_path(int r, int t, int side) {
-    FrontMesh& front = fronts_[r];
-    // Every split on the path shortens it; a longer run only defers t to the next pass.
+    // Each step of a path goes to an edge at least as long, and never back to a triangle on the
+    // path, so a path ends; every split on it shortens it, and a longer run only defers t to the
+    // next pass.
     constexpr int kPathSplits = 64;
     for (int splits = 0; splits < kPathSplits; ++splits) {
-      std::vector<int> path{t};
-      int x = t, sx = side;
-      for (;;) {
-        const auto [i, j] = side_corners(sx);
-        const int a = front.cell[x][i], b = front.cell[x][j];
-        int u = -1;
-        for (int y : edges_[r][edge_key(a, b)])
-          if (y != x) u = y;
-        if (u < 0 || std::find(path.begin(), path.end(), u) != path.end()) break;
-        const int su = split_side(r, u).first;
-        const auto [ui, uj] = side_corners(su);
-        if (edge_key(front.cell[u][ui], front.cell[u][uj]) == edge_key(a, b) ||
-            !cut_spoils(r, u, a, b))
-          break;
-        path.push_back(u);
-        x = u, sx = su;
+      std::vector<Spot> path{{r, t}};
+      int sx = side;
+      while (const auto next = spoiled_neighbour(path, sx)) {
+        path.push_back(*next);
+        sx = split_side(next->region, next->cell).first;
       }
-      const std::array<int, 3> before = front.cell[t];
-      split_front_cell(r, x, sx);
-      if (x == t || front.cell[t] != before) return;
+      const auto [q, x] = path.back();
+      const std::array<int, 3> before = fronts_[r].cell[t];
+      split_front_cell(q, x, sx);
+      if ((q == r && x == t) || fronts_[r].cell[t] != before) return;
     }
   }
 
  private:
+  /// A triangle of one region.
+  struct Spot {
+    int region, cell;
+    bool operator==(const Spot&) const = default;
+  };
+
+  /// Whether the triangle, or the one of another region that lies on it, is on the path.
+  bool on_path(const std::vector<Spot>& path, int r, int t) const {
+    const auto [region, u] = fronts_[r].match[t];
+    return std::ranges::any_of(path, [&](const Spot& s) {
+      return s == Spot{r, t} || (region && s == Spot{region - 1, u});
+    });
+  }
+
+  /// Whether triangle u of region r, cut across its side a-b, which is not the side that the
+  /// refinement splits in it, is spoilt.
+  bool spoilt_across(int r, int u, int a, int b) const {
+    const auto [i, j] = side_corners(split_side(r, u).first);
+    return edge_key(fronts_[r].cell[u][i], fronts_[r].cell[u][j]) != edge_key(a, b) &&
+           cut_spoils(r, u, a, b);
+  }
+
+  /// The next triangle on a path that ends in splitting side `side` of its last triangle: one
+  /// off the path, on that edge, that the cut would spoil. Of the region's own triangles the last
+  /// other one on the edge is judged; of the region that shares the edge, those that do not lie
+  /// on a triangle of this one.
+  std::optional<Spot> spoiled_neighbour(const std::vector<Spot>& path, int side) const {
+    const auto [r, x] = path.back();
+    const auto [i, j] = side_corners(side);
+    const int a = fronts_[r].cell[x][i], b = fronts_[r].cell[x][j];
+    int u = -1;
+    for (int y : edges_[r].at(edge_key(a, b)))
+      if (y != x) u = y;
+    if (u >= 0 && !on_path(path, r, u) && spoilt_across(r, u, a, b)) return Spot{r, u};
+    const auto beside = shared_edge(r, a, b);
+    if (!beside || beside->three_way) return std::nullopt;
+    const auto [s, sa, sb, three_way] = *beside;
+    for (int y : edges_[s].at(edge_key(sa, sb)))
+      if (!fronts_[s].match[y].first && !on_path(path, s, y) && spoilt_across(s, y, sa, sb))
+        return Spot{s, y};
+    return std::nullopt;
+  }
+
+  /// The edge of another region that lies on edge a-b of region r: that region and the edge's
+  /// ends there, found through the triangles that match ours on the edge. `three_way` when they
+  /// match triangles of more than one region, or the ends are not found.
+  struct SharedEdge {
+    int region, a, b;
+    bool three_way;
+  };
+  std::optional<SharedEdge> shared_edge(int r, int a, int b) const {
+    const FrontMesh& front = fronts_[r];
+    int other = 0, other_cell = 0;
+    bool three_way = false;
+    for (int x : edges_[r].at(edge_key(a, b))) {
+      const auto [region, u] = front.match[x];
+      if (!region) continue;
+      if (other && region != other) three_way = true;
+      other = region;
+      other_cell = u;
+    }
+    if (!other) return std::nullopt;
+    const int s = other - 1;
+    int sa = -1, sb = -1;
+    for (int corner : fronts_[s].cell[other_cell]) {
+      if (place_[s][corner] == place_[r][a]) sa = corner;
+      if (place_[s][corner] == place_[r][b]) sb = corner;
+    }
+    return SharedEdge{s, sa, sb, three_way || sa < 0 || sb < 0};
+  }
+
   std::array<int, 3> places(std::size_t r, int t) const {
     std::array<int, 3> key;
     for (int k = 0; k < 3; ++k) key[k] = place_[r][fronts_[r].cell[t][k]];
@@ -320,34 +383,20 @@ class Refinement {
     FrontMesh& front = fronts_[r];
     const auto [i, j] = side_corners(side);
     const int a = front.cell[t][i], b = front.cell[t][j];
-    const int pa = place_[r][a], pb = place_[r][b];
-    // The other region whose triangles on this edge lie on ours.
-    int other = 0, other_cell = 0;
-    for (int x : edges_[r][edge_key(a, b)]) {
-      const auto [region, u] = front.match[x];
-      if (!region) continue;
-      if (other && region != other) Exec_Error("Three-way split error in OBJ refine frontmeshes");
-      other = region;
-      other_cell = u;
-    }
+    const auto beside = shared_edge(r, a, b);
+    if (beside && beside->three_way) Exec_Error("Three-way split error in OBJ refine frontmeshes");
     for (int x : std::vector<int>(edges_[r][edge_key(a, b)])) unmatch(r, x);
     const std::vector<int> ours = split_edge(r, a, b);
-    if (!other) return;
-    const int s = other - 1;
-    FrontMesh& beside = fronts_[s];
-    int sa = -1, sb = -1;
-    for (int corner : beside.cell[other_cell]) {
-      if (place_[s][corner] == pa) sa = corner;
-      if (place_[s][corner] == pb) sb = corner;
-    }
-    if (sa < 0 || sb < 0) Exec_Error("Three-way split error in OBJ refine frontmeshes");
+    if (!beside) return;
+    const auto [s, sa, sb, three_way] = *beside;
+    FrontMesh& other = fronts_[s];
     for (int x : std::vector<int>(edges_[s][edge_key(sa, sb)])) unmatch(s, x);
     const std::vector<int> theirs = split_edge(s, sa, sb);
     for (int x : ours)
       for (int y : theirs)
-        if (!beside.match[y].first && places(r, x) == places(s, y)) {
+        if (!other.match[y].first && places(r, x) == places(s, y)) {
           front.match[x] = {s + 1, y};
-          beside.match[y] = {r + 1, x};
+          other.match[y] = {r + 1, x};
           break;
         }
   }

@@ -31,7 +31,8 @@ FrontMesh build_frontmesh(const OBJData& record, int region, double tolerance);
 /// them by `growth` and splits triangle edges longer than 1.5 times the mean size of their
 /// triangle, keeping the surfaces that two regions share alike. Where a split would cut a
 /// neighbour across a side that is not its longest and spoil its shape, the neighbour's longest
-/// edge is split first. A split of an edge of three regions is an execution error.
+/// edge is split first, in whichever of the two regions on the edge the neighbour lies. A split
+/// of an edge of three regions is an execution error.
 void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
                         JobView* progress = nullptr);
 

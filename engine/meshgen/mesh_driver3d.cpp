@@ -149,6 +149,12 @@ class ExtrusionTables {
 /// Stands in a region's list of mesh controls for the bound that the surfaces' curvature sets.
 constexpr int kCurvatureBound = -1;
 
+/// The most nodes that the plan's boundary may take, whatever CELL_LIMIT allows. Each plan
+/// boundary node stands for some ten plan triangles at the default growth, and each triangle for
+/// three tetrahedra in every layer: a million of them make a mesh of tens of millions of cells,
+/// which no run holds, and sampling so fine a boundary alone takes minutes and gigabytes.
+constexpr int kMostPlanBoundaryNodes = 1'000'000;
+
 /// A point at which the surfaces are sampled over a patch, with the direction into that patch
 /// when it lies on the patch's border.
 struct PlanSample {
@@ -666,9 +672,19 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   // Each plan triangle is repeated on every surface and stacked through every layer, so a narrow
   // gap refines the plan less than in a plane: to a tenth of the largest cell, not a hundredth.
   sizes.least_proximity = 0.1;
-  plan.build_features(sizes);
-  compmesh1d::joint_nodes(plan_mesh);
-  compmesh1d::grid_edges(plan_mesh, problem.controls.cell_limit);
+  sizes.CELL_LIMIT = std::min(sizes.CELL_LIMIT, kMostPlanBoundaryNodes);
+  try {
+    plan.build_features(sizes);
+    compmesh1d::joint_nodes(plan_mesh);
+    compmesh1d::grid_edges(plan_mesh, sizes.CELL_LIMIT);
+  } catch (RTException& error) {
+    // Where the plan's own bound is the smaller, raising CELL_LIMIT would not help.
+    if (sizes.CELL_LIMIT < problem.controls.cell_limit &&
+        error.message == "Boundary needs more than CELL_LIMIT nodes")
+      error.message += format_text("\nThe plan of an extrusion takes at most %d boundary nodes",
+                                   kMostPlanBoundaryNodes);
+    throw;
+  }
   if (!compmesh2d::newmesh2(context, plan_mesh, problem.title, 1, 1))
     Parse_Error_unlocated("Mesh Generation Failed");
   PlanTriangulation triangulation;

@@ -174,7 +174,10 @@ void stage3(ParsePde& parser, Rhs v) {
 void end_staged(ParsePde& parser, ParseValue& name, const ParseValue& parenthesis) {
   PDEData& problem = parser.problem;
   const int count = name.list.size();
-  if (count < problem.controls.stages) parenthesis.fail("Not Enough STAGE Values.");
+  if (count < problem.controls.stages)
+    parenthesis.fail(
+        format_text("Not Enough STAGE Values.\nSTAGED gives %d, and SELECT STAGES asks for %d.",
+                    count, problem.controls.stages));
   for (int stage = 1; stage <= count; ++stage) {
     Tree value = prepare(parser, std::move(name.list[stage]));
     const int number = stage == 1

@@ -235,6 +235,17 @@ void arccangle(ParsePde& parser, Rhs v) {
   if (!(arcbreak > 0)) v[2].fail("ARCBREAK must be positive");
   if (!std::isfinite(degrees)) v[3].fail(kBadArc);
   if (degrees == 0) return;
+  // Angles elsewhere count radians, so 2*PI here is a slip: no one turns an arc 6.28 degrees.
+  // Only a nonzero multiple of pi/4, up to a full turn either way, is taken for one.
+  const double quarters = degrees / (kPi / 4);
+  const double whole = std::round(quarters);
+  if (whole != 0 && std::abs(whole) <= 8 && std::abs(quarters - whole) < 1e-9) {
+    const double meant = whole * 45;
+    v[3].fail(
+        format_text("An ARC ANGLE counts degrees: %g turns the arc by %g degrees, not %g.\n"
+                    "Write ANGLE = %g, or put RADIANS after the angle.",
+                    degrees, degrees, meant, meant));
+  }
   const double sweep = degrees * kPi / 180;
   const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (arcbreak * kPi))));
   if (pieces > 1'000'000) v[3].fail(kBadArc);

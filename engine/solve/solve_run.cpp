@@ -71,10 +71,13 @@ bool SolveRun::judge_solution(int set, bool solved, const DVector& rhs) {
   return solved;
 }
 
-void SolveRun::report_no_convergence() {
+void SolveRun::report_no_convergence(std::string_view reason) {
   if (problem.job.stop_level > 0) return;
-  problem.log_report("***** Solver Failed to Converge!\n");
+  std::string warning = "Solver Failed to Converge!";
+  if (!reason.empty()) warning.append("\n").append(reason);
+  problem.log_report("***** " + warning + "\n");
   problem.job.mark_failed();
+  problem.job.view.show_warning(problem.job.files.name, warning);
 }
 
 void SolveRun::validate_fits(Evaluator& evaluator, bool for_matrix) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/assembly/assembly.h"
 #include "engine/solve/solve_hooks.h"
@@ -33,8 +34,9 @@ class SolveRun : public AssemblyHooks {
   bool solve(int set);
   /// The same judgement of a solution that is already in `master.u`, for `rhs`.
   bool judge_solution(int set, bool solved, const DVector& rhs);
-  /// Logs the failure and marks the job, unless the user has stopped it.
-  void report_no_convergence();
+  /// Logs the failure with `reason`, tells the user the same and marks the job, unless the user
+  /// has stopped it.
+  void report_no_convergence(std::string_view reason = {});
   /// Whether the user has asked for a stop beyond that level.
   bool stopped_above(RTCategory level) const { return problem.job.stop_level > level; }
 

@@ -16,6 +16,10 @@
 namespace quorvex::cgsolve {
 namespace {
 
+constexpr std::string_view kLinearSolverFailed =
+    "The linear solver failed on the last system, so the mesh was not refined further.\n"
+    "SELECT DIRECT solves systems of up to DIRECTLIMIT unknowns without iterating.";
+
 /// The sets between START_ITERATION and END_ITERATION, which are repeated until they agree.
 class IterationGroup {
  public:
@@ -211,19 +215,23 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   problem.job.view.start_convergence(2, error_floor(controls));
   problem.job.view.start_errorplot(has_clauses(problem.formulas) ? 3 : 2,
                                    {{controls.errlim, error_floor(controls)}});
-  bool converged = true;
+  bool converged = true, solver_failed = false;
   for (bool again = true; again;) {
     begin_pass(problem);
     converged = solve_sets(run, sets);
+    // A set left unsolved because the linear solver failed on its last system: a finer mesh
+    // gives that solver a larger system of the same kind, and would only repeat the failure.
+    solver_failed = !converged && !problem.failed_sets.empty();
     run.show_monitors(true);
-    again = measure_pass(run, sets) && controls.regrid_in_force &&
+    again = measure_pass(run, sets) && controls.regrid_in_force && !solver_failed &&
             !run.stopped_above(stop_stages) && split_check(run) > 0;
     problem.test_interrupt();
     again &= problem.grid_number < problem.regrid_limit && !run.stopped_above(stop_stages);
   }
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
-  if (!converged) run.report_no_convergence();
+  if (!converged)
+    run.report_no_convergence(solver_failed ? kLinearSolverFailed : std::string_view{});
 }
 
 }  // namespace quorvex::cgsolve

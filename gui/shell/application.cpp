@@ -154,26 +154,7 @@ void Application::open_named_file() {
 
 int Application::OnRun() {
   TraceScope trace{"quorvex::OnRun"};
-  int status = 0;
-  try {
-    const Fault fault = run_protected([&] { wxApp::OnRun(); });
-    if (fault) {
-      cprint("%s receives longjmp\n", "quorvex::OnRun");
-      std::printf("%s\n", fault.trace.c_str());
-      status = 1;
-    }
-  } catch (const RTException& error) {
-    const std::string text =
-        "Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace + "\n";
-    cprint("%s", text.c_str());
-    show_failure(text);
-    status = 1;
-  } catch (...) {
-    cprint("Quorvex::OnRun Caught exception!\n");
-    show_failure(std::string("Unknown exception in Quorvex Main\n") +
-                 thread_context().trace.traceback() + "\n");
-    status = 1;
-  }
+  int status = run_event_loop([this] { wxApp::OnRun(); });
   // A program that ended by itself says whether its runs went well.
   if (launch_options().exit_when_done && front_end_.any_failed()) status = 1;
   return status;
@@ -189,6 +170,29 @@ int Application::OnExit() {
 }
 
 }  // namespace
+
+int run_event_loop(const std::function<void()>& loop) {
+  try {
+    const Fault fault = run_protected(loop);
+    if (fault) {
+      cprint("%s receives longjmp\n", "quorvex::OnRun");
+      std::printf("%s\n", fault.trace.c_str());
+      return 1;
+    }
+  } catch (const RTException& error) {
+    const std::string text =
+        "Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace + "\n";
+    cprint("%s", text.c_str());
+    show_failure(text);
+    return 1;
+  } catch (...) {
+    cprint("Quorvex::OnRun Caught exception!\n");
+    show_failure(std::string("Unknown exception in Quorvex Main\n") +
+                 thread_context().trace.traceback() + "\n");
+    return 1;
+  }
+  return 0;
+}
 
 int run_window_program(int argc, char** argv) {
   wxApp::SetInstance(new Application);

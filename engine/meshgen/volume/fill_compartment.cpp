@@ -839,8 +839,13 @@ bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attemp
   }
 }
 
-/// How one front over a shell ended.
-enum class GrowthEnd { filled, open, broken };
+/// How one front over a shell ended: `spent` is left open by a front out of budget.
+enum class GrowthEnd { filled, open, spent, broken };
+
+/// The node advances that the fronts over a compartment may try beyond those their cells earn,
+/// per triangle of its shell. Fronts that close try fewer than 7; one that tries twenty has
+/// spent about a minute.
+constexpr long long kAdvancesPerTriangle = 20;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// when it does not close, also the target nodes of the faces left open. A front of the repairs
@@ -848,10 +853,11 @@ enum class GrowthEnd { filled, open, broken };
 /// made until then. The front is handed over to `kept` when that is given, for its sizes.
 GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
                double size_factor, bool sheet_links, bool repair, MeshProgress* progress,
-               std::vector<int>& cells, std::vector<int>& open, bool& centred,
-               std::unique_ptr<NodeFront3D>* kept = nullptr) {
+               std::vector<int>& cells, std::vector<int>& open, bool& centred, long long& spent,
+               long long budget, std::unique_ptr<NodeFront3D>* kept = nullptr) {
   auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
   NodeFront3D& front = *owned;
+  front.share_budget(spent, budget);
   if (kept) *kept = std::move(owned);
   if (repair) front.quieten();
   bool filled = false;
@@ -871,7 +877,8 @@ GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentS
       front.show_front("Front left open", false);
       return true;
     });
-  return whole ? GrowthEnd::open : GrowthEnd::broken;
+  if (!whole) return GrowthEnd::broken;
+  return front.out_of_budget() ? GrowthEnd::spent : GrowthEnd::open;
 }
 
 /// Relaxation alternates with the two repairs, legs reworked more readily each time. The inner
@@ -1026,7 +1033,15 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       open.insert(open.end(), face.nodes.begin(), face.nodes.end());
     return false;
   };
-  for (int round = 0; round < 2 && !open_sides && result.closure == Closure::failed; ++round) {
+  // The repairs share the first front's budget, so that a front over a shell from a file that
+  // will not close ends in about a minute.
+  long long spent = 0;
+  const long long budget = shell.imported
+                               ? kAdvancesPerTriangle * static_cast<long long>(shell.faces.size())
+                               : std::numeric_limits<long long>::max();
+  bool out_of_budget = false;
+  for (int round = 0;
+       round < 2 && !open_sides && !out_of_budget && result.closure == Closure::failed; ++round) {
     if (round) rollback();
     std::vector<int> cells, open;
     bool centred = false;
@@ -1034,7 +1049,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     // Only the first front shows its messages and may end the run with an internal error.
     const GrowthEnd first =
         grow(context, mesh, shell, attempts[round].size_factor, attempts[round].sheet_links,
-             round > 0, progress, cells, open, centred, &sizes);
+             round > 0, progress, cells, open, centred, spent, budget, &sizes);
     if (first == GrowthEnd::broken) {
       context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
       continue;
@@ -1046,24 +1061,28 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
     // front is left open, and again where the restart closes.
     if (filled && centred)
       context.job.debug_print("Region %d: centre nodes closed the front\n", shell.region);
-    for (int peeling = 0; peeling < 4 && !filled; ++peeling) {
+    out_of_budget = first == GrowthEnd::spent;
+    for (int peeling = 0; peeling < 4 && !filled && !out_of_budget; ++peeling) {
       peel(mesh, cells, open, kPeelRings[peeling], rollback.nodes + 1);
       const CompartmentShell hole = cavity(mesh, shell, cells);
       open.clear();
       const GrowthEnd regrown =
           grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
-               true, progress, cells, open, centred);
+               true, progress, cells, open, centred, spent, budget);
       filled = regrown == GrowthEnd::filled && closes(cells, open, sealed);
+      out_of_budget = regrown == GrowthEnd::spent;
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
                               static_cast<int>(hole.faces.size()),
                               filled                         ? "closed it"
                               : regrown == GrowthEnd::broken ? "ended by an internal error"
+                              : out_of_budget                ? "spent the budget"
                                                              : "left it open");
       if (filled && !round) closure = Closure::regrown;
     }
     if (!filled) {
-      context.job.debug_print("Front of region %d left open after %d cells\n", shell.region,
-                              static_cast<int>(cells.size()));
+      context.job.debug_print("Front of region %d left open after %d cells%s\n", shell.region,
+                              static_cast<int>(cells.size()),
+                              out_of_budget ? ", out of budget" : "");
       continue;
     }
     if (round)

@@ -20,6 +20,10 @@ constexpr double kTacoLimit = 100 * std::numbers::pi / 180;
 constexpr double kTacoCandidate = 2.4;
 /// The volume of a regular tetrahedron of unit edge.
 constexpr double kRegularVolume = 0.11785;
+/// The node advances that a cell made earns back for the fronts' budget. Fronts that close try at
+/// most about three nodes for each cell they make, and a large one fewer than one (0.4 in a cube
+/// of 450,000 cells); one between triangles far thinner than its cells tries hundreds.
+constexpr long long kCellCredit = 2;
 
 }  // namespace
 
@@ -705,6 +709,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
   show_vectors_ = true;
   std::vector<int> around;
   for (int pass = 0; pass < 1000; ++pass) {
+    const std::size_t made = cells_.size();
     int successes = 0;
     // Narrow gaps of surfaces read from a file may be bridged by tunnels.
     bool tunnels = shell_.imported && context_.controls.tunnelobj;
@@ -793,7 +798,9 @@ int NodeFront3D::linkup(MeshProgress* progress) {
     }
     timing("ADVANCE TIME = %d MS\n", start);
     total += successes;
-    if (!successes || live_faces_ == 0) break;
+    if (spent_)
+      *spent_ += active_count_ - kCellCredit * static_cast<long long>(cells_.size() - made);
+    if (!successes || live_faces_ == 0 || out_of_budget()) break;
   }
   active_count_ = 0;
   for (size_t n = 1; n < nodes_.size(); ++n) active_count_ += nodes_[n].live;
@@ -913,8 +920,8 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
   if (sheet_links_) sheet_links();
   for (;;) {
     linkup(progress);
-    if (chopup() > 0) linkup(progress);
-    if (built_volume_ > 2 * shell_volume_) return false;
+    if (!out_of_budget() && chopup() > 0) linkup(progress);
+    if (out_of_budget() || built_volume_ > 2 * shell_volume_) return false;
     if (live_faces_ == 0) return true;
     merge();
     const std::uint32_t start = elapsed_ms(0);
@@ -929,7 +936,7 @@ bool NodeFront3D::growfront3(MeshProgress* progress) {
     pull_apart();
     timing("PULL_APART/STRETCH TIME = %d MS\n", start);
     linkup(progress);
-    if (built_volume_ > 2 * shell_volume_) return false;
+    if (out_of_budget() || built_volume_ > 2 * shell_volume_) return false;
     clearance_ -= 0.1;
     min_hit_ratio_ /= 2;
     if (live_faces_ == 0) return true;

@@ -134,8 +134,19 @@ class NodeFront3D : private TurnablePicture {
   void activate();
   /// Gives every node its size and buckets the nodes; `growfront3` does it first.
   void prepare();
-  /// Grows until the front closes. False when it stays open, or has passed through itself.
+  /// Grows until the front closes. False when it stays open, has passed through itself or has
+  /// spent its budget.
   bool growfront3(MeshProgress* progress);
+  /// Growth ends, as open, once the node advances that the front tries, less two for each cell
+  /// it makes, added to `spent`, pass `limit`. The fronts over one compartment share it: a front
+  /// between surface triangles far thinner than its cells can go on making a few cells at every
+  /// pass, each of which tries all its nodes, for hours, while a large front that closes pays for
+  /// its tries with its cells.
+  void share_budget(long long& spent, long long limit) {
+    spent_ = &spent;
+    budget_ = limit;
+  }
+  bool out_of_budget() const { return spent_ && *spent_ > budget_; }
   /// Fills each remaining cavity from the point deepest inside it, when that point sees all of its
   /// faces. False when a cavity is left.
   bool fill_centres();
@@ -472,6 +483,8 @@ class NodeFront3D : private TurnablePicture {
   std::vector<Node> nodes_{1};
   std::vector<Face> faces_{1};
   int live_faces_ = 0;
+  long long* spent_ = nullptr;
+  long long budget_ = 0;
   std::vector<int> cells_;
   std::vector<int> pending_;
   double shell_volume_ = 0, built_volume_ = 0;

@@ -119,6 +119,37 @@ TEST_F(SparseSolver, FallsBackToWhatTheMatrixAllows) {
   }
 }
 
+TEST_F(SparseSolver, LeftToChooseSolvesAPairingWhoseOwnTermsVanish) {
+  // Two unknowns a node, as a stream function and its vorticity: the first row of a pair holds
+  // only the Laplacian of the second unknown, the second the Laplacian of the first plus a mass.
+  // The matrix is symmetric and indefinite, with zeros on its diagonal.
+  constexpr int m = 24;
+  const SparseMatrix k = grid_laplacian(m);
+  SparseMatrix a(2 * k.rows, 2 * k.rows);
+  for (int i = 1; i <= k.rows; ++i) {
+    const LDVector& row = k.row(i);
+    for (int e = 1; e <= row.len; ++e) {
+      a.set(2 * i - 1, 2 * row.keys[e], row.values[e]);
+      a.set(2 * i, 2 * row.keys[e] - 1, row.values[e]);
+    }
+    a.set(2 * i, 2 * i, 1.0 / ((m + 1) * (m + 1)));
+  }
+  DVector exact;
+  for (double v : smooth_field(m)) {
+    exact.push(v);
+    exact.push(1 - v);
+  }
+  solver.set_blocks({.block_size = 2, .block_width = 2});
+  configure(a, automatic, Precon::automatic);
+  expect_solves(a, exact);
+  EXPECT_EQ(solver.label, "Lanczos/BInv");
+  EXPECT_LT(solver.iterations, 400);
+  // A method asked for by name is kept.
+  configure(a, orthomin, Precon::automatic);
+  solver.cg(x, product(a, exact));
+  EXPECT_EQ(solver.method, orthomin);
+}
+
 TEST_F(SparseSolver, EveryMethodStopsAtAnExactSolution) {
   const SparseMatrix a = tridiagonal(5, 0, 2, 0);
   for (SparseCGMethod method : kAllMethods) {
@@ -732,6 +763,45 @@ TEST(PackedMatrix, RefillsOnlyTheSameNonzeros) {
     packed.mv(y_packed, x);
     fresh.mv(y_fresh, x);
     EXPECT_EQ(y_packed, y_fresh);
+  }
+}
+
+TEST(PackedMatrix, EachRowGetsTheBitsOfItsProductAloneWhateverRowIsBesideIt) {
+  // Row lengths from 0 to 7 in a scrambled order, so that every pair of lengths, even and odd,
+  // longer and shorter, and empty, stands side by side at both parities of the row number. The
+  // terms span many magnitudes, so that a sum taken in another order rounds otherwise. Enough
+  // entries for the pool too, which splits the rows into ranges of its own.
+  constexpr int kRows = 10000;
+  SparseMatrix a(kRows, kRows);
+  for (int i = 1; i <= kRows; ++i) {
+    const int length = static_cast<int>(static_cast<std::uint32_t>(i) * 2654435761u >> 7) % 8;
+    for (int k = 0; k < length; ++k)
+      a.set(i, (i * 37 + k * 101) % kRows + 1,
+            std::ldexp(1 + 0.37 * k, (i * 7 + k * 29) % 90 - 45));
+  }
+  PackedMatrix packed;
+  packed.pack(a);
+  ASSERT_GE(packed.values.len, 30000);
+  DVector x(kRows);
+  x.random_fill(-1, 1);
+  DVector expected(kRows);
+  for (int i = 1; i <= kRows; ++i) {
+    SparseMatrix row(1, kRows);
+    const LDVector& entries = a.row(i);
+    for (int k = 1; k <= entries.len; ++k) row.set(1, entries.keys[k], entries.values[k]);
+    PackedMatrix alone;
+    alone.pack(row);
+    DVector y;
+    alone.mv(y, x);
+    expected[i] = y[1];
+  }
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  ServiceThreadVector pool(3);
+  for (ServiceThreadVector* threads : {static_cast<ServiceThreadVector*>(nullptr), &pool}) {
+    DVector y;
+    packed.mv(y, x, threads);
+    for (int i = 1; i <= kRows; ++i)
+      ASSERT_EQ(bits(y[i]), bits(expected[i])) << "row " << i << (threads ? " on the pool" : "");
   }
 }
 

@@ -157,6 +157,13 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       {"bad code", "0\nSECTION\n2\nENTITIES\n0\nLINE\nten\n1\n", "Illegal Group ID"},
       {"bad head", "0\nSECTION\n0\nENTITIES\n", "Illegal Group ID"},
       {"cut value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "Invalid Y-coord code"},
+      {"not a number", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\nnan\n11\n1\n21\n1\n",
+       "Invalid number"},
+      {"overflowing", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1e400\n20\n0\n", "Invalid number"},
+      // Turns round an ellipse beyond the count of pieces that an int holds.
+      {"endless ellipse",
+       "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n42\n1e12\n",
+       "DXF Line buffer overflow!"},
       {"empty", "", nullptr},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -366,13 +367,14 @@ TEST(ObjVolume, ObjectsMustMeetOnTheirOwnTriangles) {
 }
 
 /// An axis-aligned box of one object and group cut into n quadrilaterals along each axis, each
-/// turning anticlockwise seen from outside.
-std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
+/// turning anticlockwise seen from outside. Vertices are numbered from `first`.
+std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n,
+                        const std::string& object = "block", int first = 1) {
   std::ostringstream s;
   s.precision(17);
   std::map<std::array<int, 3>, int> number;
   const auto vertex = [&](std::array<int, 3> at) {
-    auto [found, fresh] = number.try_emplace(at, static_cast<int>(number.size()) + 1);
+    auto [found, fresh] = number.try_emplace(at, static_cast<int>(number.size()) + first);
     if (fresh) {
       s << "v";
       for (int d = 0; d < 3; ++d) s << ' ' << lo[d + 1] + (hi[d + 1] - lo[d + 1]) * at[d] / n[d];
@@ -398,7 +400,7 @@ std::string divided_box(DPoint3 lo, DPoint3 hi, std::array<int, 3> n) {
           faces << '\n';
         }
   }
-  return s.str() + "o block\ng wall\n" + faces.str();
+  return s.str() + "o " + object + "\ng wall\n" + faces.str();
 }
 
 // The refinement's choices do not depend on the model's units or place: a long box whose edges
@@ -480,6 +482,70 @@ TEST(ObjVolume, ThinQuadrilateralsRefineWithoutSlivers) {
     ASSERT_EQ(meshed.error, "") << name;
     EXPECT_NEAR(meshed.volumes().at(1), c.hi.x * c.hi.y * c.hi.z, 1e-12) << name;
   }
+}
+
+// Two bars of thin quadrilaterals stacked on a shared wall, each its own object: the splits of
+// wall edges that the lower bar needs are made in the upper one too, and must not cut its thin
+// side triangles across their short sides either: no triangle of either front comes out much
+// thinner than the thinnest of the file. The fronts close over both.
+TEST(ObjVolume, ThinQuadrilateralsOnASharedWallRefineWithoutSlivers) {
+  ScratchFolder folder;
+  const struct {
+    DPoint3 hi;
+    double top;
+    std::array<int, 3> lower, upper;
+  } cases[] = {{{1.091, 2.136, 0.445}, 0.878, {4, 1, 4}, {4, 1, 4}},
+               {{1.134, 2.753, 1.403}, 2.265, {2, 1, 3}, {2, 1, 4}}};
+  for (const auto& c : cases) {
+    const std::string name = "bars " + std::to_string(c.hi.x) + " x " + std::to_string(c.hi.y);
+    const std::string lower = divided_box({0, 0, 0}, c.hi, c.lower, "lower");
+    const int vertices = static_cast<int>(std::count(lower.begin(), lower.end(), 'v'));
+    const std::string path =
+        folder.write("bars.obj", lower + divided_box({0, 0, c.hi.z}, {c.hi.x, c.hi.y, c.top},
+                                                     c.upper, "upper", vertices + 1));
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, path));
+    const double tolerance = ReadOBJ::kSamePoint * norm(DPoint3{c.hi.x, c.hi.y, c.top});
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance),
+                                           ReadOBJ::build_frontmesh(record, 2, tolerance)};
+    std::array<double, 2> before{};
+    for (int r = 0; r < 2; ++r) before[r] = worst_shape(fronts[r]);
+    ReadOBJ::refine_frontmeshes(fronts, 0.25, tolerance);
+    for (int r = 0; r < 2; ++r)
+      EXPECT_GT(worst_shape(fronts[r]), 0.6 * before[r]) << name << " region " << r + 1;
+
+    MeshedOBJ meshed(
+        "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'lower': k = 1  'upper': k = 2\n"
+        "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\n"
+        "EQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    ASSERT_EQ(meshed.error, "") << name;
+    const auto volumes = meshed.volumes();
+    EXPECT_NEAR(volumes.at(1), c.hi.x * c.hi.y * c.hi.z, 1e-12) << name;
+    EXPECT_NEAR(volumes.at(2), c.hi.x * c.hi.y * (c.top - c.hi.z), 1e-12) << name;
+  }
+}
+
+// A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
+// goes on making a few cells at every pass without closing, for hours. Its repairs end once the
+// fronts have tried their budget of advances, in well under a second here.
+TEST(ObjVolume, AFrontThatWillNotCloseFailsWithinItsBudget) {
+  ScratchFolder folder;
+  const std::string path =
+      folder.write("bar.obj", divided_box({0, 0, 0}, {0.1, 6, 0.1}, {3, 1, 3}));
+  RecordingFrontEnd front;
+  std::string error;
+  try {
+    MeshedOBJ meshed(
+        "SELECT refineobj = off\nCOORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+        "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    error = meshed.error;
+  } catch (const RTException& fault) {
+    error = fault.message;
+  }
+  EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error;
+  EXPECT_EQ(front.count("this will leave holes"), 1);
 }
 
 // Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on

@@ -246,6 +246,38 @@ TEST(CurvedCells, AThinFilmOnABentSurfaceKeepsItsVolume) {
   }
 }
 
+// Quadratic cells whose legs follow a sphere hold u = 1 - r^2 with u = 0 on it to order 3 in the
+// worst point, and straight cells, which hold it on a polyhedron, only to order 2. Bulges a tenth
+// short or twice too long cost the curved cells their order.
+TEST(CurvedCells, ABallConvergesAtOrderThreeWhereStraightCellsGiveOrderTwo) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  const auto worst = [](const std::string& curvegrid, int ngrid) {
+    ScratchFolder folder;
+    const ScriptRun run = run_script(
+        folder, "ball",
+        "TITLE 'ball'\nCOORDINATES cartesian3\nSELECT regrid = off order = 2 zcurvature = 0 "
+        "curvegrid = " +
+            curvegrid + " ngrid = " + std::to_string(ngrid) +
+            "\nVARIABLES u\nDEFINITIONS dome = SPHERE((0, 0, 0), 1)\nEQUATIONS\n"
+            "  u: div(grad(u)) + 6 = 0\nEXTRUSION\n  SURFACE z = -dome\n  SURFACE z = dome\n"
+            "BOUNDARIES\n  SURFACE 1 VALUE(u) = 0\n  SURFACE 2 VALUE(u) = 0\n  REGION 1\n"
+            "    START (1, 0) ARC (CENTER = 0, 0) ANGLE = 360\n"
+            "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n"
+            "    REPORT GLOBALMAX(ABS(u - (1 - x^2 - y^2 - z^2))) AS 'worst'\nEND\n");
+    EXPECT_EQ(run.status, 0) << run.log;
+    return reported(run.result, "worst");
+  };
+  const double curved_coarse = worst("on", 4), curved_fine = worst("on", 8);
+  const double straight_coarse = worst("off", 4), straight_fine = worst("off", 8);
+  ASSERT_GT(curved_fine, 0);
+  ASSERT_GT(straight_fine, 0);
+  // Measured: 9.6e-3 and 1.2e-3 (order 3.0) curved, 0.118 and 0.035 (order 1.75) straight.
+  EXPECT_GT(std::log2(curved_coarse / curved_fine), 2.5);
+  EXPECT_LT(std::log2(straight_coarse / straight_fine), 2.2);
+  EXPECT_LT(curved_fine, straight_fine / 10);
+}
+
 // The saved mesh of an earlier time-dependent run brings no time step: a second run keeps the
 // script's fixed step, and so its step count and its answer.
 TEST(SavedMesh, SecondTimeDependentRunKeepsItsFixedStep) {

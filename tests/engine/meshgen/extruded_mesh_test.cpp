@@ -183,6 +183,21 @@ BOUNDARIES
   }
 }
 
+/// The script error that meshing the script raises.
+RTException meshing_error(const std::string& text) {
+  const testing_support::CapturedLog quiet;
+  return testing_support::raised_by([&] {
+    ParsedScript script(text);
+    if (!script.error.empty()) Parse_Error_unlocated(script.error);
+    control::apply_selects(script.problem);
+    control::order_selection(script.problem);
+    control::sizes(script.problem);
+    script.problem.order_in_force = script.problem.geometry_order = 1;
+    script.problem.mesh.set_basis(3, 1, 1);
+    build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
+  });
+}
+
 TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
   const struct {
     const char* definitions;
@@ -224,22 +239,36 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              "EQUATIONS\n  u: div(grad(u)) = 0\n" + c.extrusion +
                              "\nBOUNDARIES\n  REGION 1 " + (empty ? "LAYER 1 VOID " : "") +
                              c.region1 + "\n  " + c.regions;
-    const testing_support::CapturedLog quiet;
-    const RTException error = testing_support::raised_by([&] {
-      ParsedScript script(text);
-      if (!script.error.empty()) Parse_Error_unlocated(script.error);
-      control::apply_selects(script.problem);
-      control::order_selection(script.problem);
-      control::sizes(script.problem);
-      script.problem.order_in_force = script.problem.geometry_order = 1;
-      script.problem.mesh.set_basis(3, 1, 1);
-      build_mesh(script.problem, TransferredMeshes{}, MeshPictures::none());
-    });
+    const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
     // The boundary with no image is shown where the script declares it.
     if (std::string(c.message).starts_with("Periodic boundary")) {
       EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
     }
+  }
+}
+
+// A plan boundary that would take tens of millions of nodes, far more than an extruded mesh on it
+// could hold, is refused while its sizes are sampled, before it fills the memory. The message
+// names the bound that refused it.
+TEST(ExtrudedMesh, APlanBoundaryOfMillionsOfNodesIsRefusedAtOnce) {
+  const struct {
+    const char* select;
+    const char* spacing;
+    const char* message;
+  } cases[] = {
+      {"", "1e-7",
+       "Boundary needs more than CELL_LIMIT nodes\n"
+       "The plan of an extrusion takes at most 1000000 boundary nodes"},
+      {"SELECT CELL_LIMIT = 1000\n", "1e-4", "Boundary needs more than CELL_LIMIT nodes"},
+  };
+  for (const auto& c : cases) {
+    const RTException error = meshing_error(
+        std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
+        "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
+        "  REGION 1 MESH_SPACING = " +
+        c.spacing + "\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
+    EXPECT_EQ(error.message, c.message);
   }
 }
 

@@ -164,6 +164,24 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   EXPECT_EQ(open.faces_lost(), 0);
 }
 
+TEST(VolumeMesher, AFrontPaysForItsAdvancesWithTheCellsItMakes) {
+  // The fronts over a shell from a file share a budget of advances, which must not end a large
+  // front that would close: the passes, and with them the tries, grow with the mesh's depth in
+  // cells. The cells that each pass makes earn its tries back, so a cube's front closes with no
+  // budget beyond them, however fine.
+  for (int n : {4, 8, 12}) {
+    Fixture f;
+    f.cube(n);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    long long spent = 0;
+    front.share_budget(spent, 0);
+    front.activate();
+    EXPECT_TRUE(front.growfront3(nullptr)) << n;
+    EXPECT_EQ(front.live_faces(), 0) << n;
+    EXPECT_LT(spent, 0) << n;
+  }
+}
+
 TEST(VolumeMesher, PreparingAgainBeforeGrowthChangesNothing) {
   // Growth buckets the nodes anew; a node that kept its box number from the earlier grid must
   // still be found by the searches of the new one.

@@ -144,6 +144,9 @@ TEST(Boundaries, ArcsAreCutByTheirSweepAndEncloseTheirExactArea) {
       {"START (-1, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) TO (1, 0) TO (0, 1) TO (-1, 0)", kPi / 2},
       {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = pi/2 RADIANS LINE TO CLOSE",
        kPi / 4},
+      // A turn far below a quarter of a radian is no radian slip.
+      {"START (0, 0) LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE = 1e-10 LINE TO (0, 1) TO CLOSE",
+       0.5},
       // An ellipse through (2, 0) and (0, 1) about the origin.
       {"START (0, 0) LINE TO (2, 0) ARC (CENTER = 0, 0) TO (0, 1) LINE TO CLOSE", kPi / 2},
   };
@@ -224,6 +227,12 @@ TEST(Boundaries, PathFaultsAreRefusedWhereTheyStand) {
       {"BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) TO (0, 1) TO `(0, -1)",
        "BAD ARC SPECIFICATION"},
       {head + "LINE TO (1, 0) `ARC (RADIUS = 0.1) TO (0, 1)", "BAD ARC SPECIFICATION"},
+      // A turn in radians where degrees are counted.
+      {"BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE `= 2*pi",
+       "An ARC ANGLE counts degrees: 6.28319 turns the arc by 6.28319 degrees, not 360."},
+      {head + "LINE TO (1, 0) ARC (CENTER = 0, 0) ANGLE `= -pi/2 LINE TO CLOSE",
+       "An ARC ANGLE counts degrees: -1.5708 turns the arc by -1.5708 degrees, not -90.\n"
+       "Write ANGLE = -90, or put RADIANS after the angle."},
       {head + "CURVE(x^2 + y^2 = 1) BY (+y) TO `(0, 0)",
        "Starting and ending a curve at the same point is ambiguous."},
       {head + "CURVE(x^2 + y^2 = 1) BY (+`u) TO (1, 1)", "Coordinate name required"},

@@ -100,6 +100,8 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "m = MATRIX((1, 2))  a = `m[*, 1]", "This Feature is currently Unimplemented"},
       {head + "a = 1  b = a`[1]", "Name is not an ARRAY"},
       {head + "a = t  b = `STAGED(1, 2)", "Time Dependent Problems Cannot Be Staged."},
+      {"SELECT stages = 3 DEFINITIONS a = STAGED(1, 2`)",
+       "Not Enough STAGE Values.\nSTAGED gives 2, and SELECT STAGES asks for 3."},
       {head + "REPEAT i = 1 BY `1e299*1e299 TO 5 ENDREPEAT", "The Increment never reaches"},
       {head + "a = ARRAY(1 BY `1 TO 1e299*1e299)", "The Increment never reaches"},
   });

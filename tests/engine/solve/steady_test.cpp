@@ -48,6 +48,24 @@ TEST(Newton, AProblemWithoutASolutionFailsTheJob) {
   EXPECT_TRUE(run.job.failed());
 }
 
+TEST(Newton, AVariableHeldByTheEquationOfAnotherConvergesAtNewtonsRate) {
+  // As a stream function a is held by the equation of its vorticity b, which carries the
+  // Laplacian of b alone, and b is defined by the Laplacian of a. The first derivatives of a in
+  // the equation of a are no flow: upwinding along them made each Newton step miss by a share.
+  for (const std::string terms : {"10*dx(a)*dx(b)", "10*(dy(a)*dx(b) - dx(a)*dy(b))"}) {
+    SquareProblem run{
+        "variables a b definitions zero = 0 centre = val(a, 0.5, 0.5) "
+        "equations a: del2(b) + 1 = " +
+            terms + " b: del2(a) + b = 0",
+        8};
+    run.problem.controls.deadtime = 0;
+    StepCounter counter;
+    cgsolve::ss_shell(run.hold(1, "ZERO", true).start().problem, counter, run.problem.solve_list);
+    EXPECT_LE(counter.steps, 6) << terms;
+    EXPECT_FALSE(run.job.failed()) << terms;
+  }
+}
+
 TEST(Newton, BacktracksWhereFullStepsDiverge) {
   SquareProblem run{R"(variables u global variables g definitions root = g
       initial values g = 5 equations u: u = 1 g: arctan(g - 1) = 0)"};
@@ -117,6 +135,40 @@ TEST(Regrid, AFieldSmallByItsUnitsIsMeasuredOnItsOwnSize) {
   EXPECT_GE(refinements[0], 2);
   EXPECT_EQ(refinements[1], refinements[0]);
   EXPECT_NEAR(misses[1], misses[0], 0.1 * misses[0]);
+}
+
+/// Keeps the warnings that a job shows.
+struct WarningsShown : JobView {
+  void show_warning(Text, Text message) override { warnings.push_back(message); }
+  std::vector<std::string> warnings;
+};
+
+TEST(Regrid, AMeshWhoseSystemTheSolverFailsOnIsNotRefined) {
+  // The problem needs finer grids, but a solver held to a few iterations converges on none: a
+  // finer mesh would give it a larger system of the same kind. The run ends failed on the first,
+  // and tells why.
+  for (const bool nonlinear : {false, true}) {
+    SCOPED_TRACE(nonlinear);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
+    SquareProblem run{
+        std::string{"variables u definitions exact = sin(40*x)*y equations "} +
+            (nonlinear ? "del2(u) + u^3 = del2(exact) + exact^3" : "del2(u) = del2(exact)"),
+        2};
+    ParsedScript::shown_by = nullptr;
+    run.problem.controls.errlim = run.problem.controls.xerrlim = 1e-3;
+    run.problem.controls.regrid_in_force = true;
+    run.problem.controls.iterate = 3;
+    run.problem.controls.newton = 4;
+    run.hold(1, "EXACT", true).solve();
+    EXPECT_EQ(run.refinements, 0);
+    EXPECT_EQ(run.problem.grid_number, 1);
+    EXPECT_TRUE(run.job.failed());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_TRUE(
+        view.warnings[0].starts_with("Solver Failed to Converge!\nThe linear solver failed"))
+        << view.warnings[0];
+  }
 }
 
 TEST(Steady, NonlocalTermsAreSolvedFor) {
