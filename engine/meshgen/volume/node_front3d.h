@@ -372,8 +372,8 @@ class NodeFront3D : private TurnablePicture {
   bool crosses(const PointCut& cut, int p, int q) const;
   /// Whether a live front node that stands for none of the corners' targets lies in the cell,
   /// as `point_in_cell` judges it: such a cell would overlap the part of the front beyond that
-  /// node, and could never be closed. A corner that is no mesh node yet has target 0. The
-  /// search looks only at the boxes under the cell.
+  /// node. A corner that is no mesh node yet has target 0. The search looks only at the boxes
+  /// under the cell.
   bool holds_front_node(const std::array<DPoint3, 4>& corners,
                         const std::array<int, 4>& targets) const;
   /// The same for the cell on target nodes.
