@@ -31,18 +31,17 @@ bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& c,
                    std::array<double, 4>& distances) {
   // Faces opposite each corner, turned so that the corner lies on their positive side.
   constexpr int kFaces[4][3] = {{1, 3, 2}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
-  double legs = 0;
-  for (int i = 0; i < 4; ++i)
-    for (int j = i + 1; j < 4; ++j) legs += norm(c[i] - c[j]);
   double least = 1e300;
   for (int k = 0; k < 4; ++k) {
     const DPoint3 &a = c[kFaces[k][0]], &b = c[kFaces[k][1]], &d = c[kFaces[k][2]];
     const DPoint3 n = cross(b - a, d - a);  // twice the area times the unit normal
     const double area2 = norm(n);
     distances[k] = area2 > 0 ? dot(point - a, n) / area2 : 0;
-    least = std::min(least, distances[k] * area2);
+    // The point's barycentric weight of corner k: its distance over the corner's.
+    const double height = area2 > 0 ? dot(c[k] - a, n) / area2 : 0;
+    least = std::min(least, height > 0 ? distances[k] / height : -1.0);
   }
-  return least > -0.001 * legs / 6;
+  return least > -0.001;
 }
 
 void NodeFront3D::link_check(const char* name, int node) {
@@ -186,6 +185,9 @@ int NodeFront3D::link_taco(int A, int m, int o, int B, int F1, int F2) {
   };
   if (blocked(m, A, o, B, A, o, B) || blocked(o, A, B, m, A, B, m)) return 0;
   if (!valid_taco(A, m, o, B)) return 0;
+  if (holds_front_node({P(A), P(m), P(o), P(B)},
+                       {nodes_[A].target, nodes_[m].target, nodes_[o].target, nodes_[B].target}))
+    return 0;
   if (has_edge(A, B) && !find_face(A, B, m) && !find_face(A, o, B)) return pinchout(o, m, B, A);
 
   build_on_taco(A, m, o, B, F1, F2);
@@ -662,6 +664,14 @@ int NodeFront3D::advance(int e, bool tunnels) {
     point_cuts_.push_back(point_cut(c[(i + 1) % 3], c[(i + 2) % 3], ideal));
   }
   if (any_point_cut()) return 0;
+  // Nor may a cell hold a part of the front: a shell much finer than the cells can lie wholly
+  // inside one, crossing none of its faces.
+  for (int f : node.faces) {
+    const auto& c = faces_[f].n;
+    if (holds_front_node({P(c[0]), P(c[1]), P(c[2]), ideal},
+                         {nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, snap}))
+      return 0;
+  }
   make_room(static_cast<int>(node.faces.size()));
   int target = snap;
   if (snap) {
@@ -889,7 +899,10 @@ void NodeFront3D::stretch() {
         after = std::min(
             after, tet_quality(mesh_.POS[c[1]], mesh_.POS[c[2]], mesh_.POS[c[3]], mesh_.POS[c[4]]));
       }
-      if (!(after > before)) mesh_.POS[T] = old;
+      const auto holds = [&](int cell) {
+        return mesh_.cell_live(cell) && holds_front_node(mesh_.NODIX[cell]);
+      };
+      if (!(after > before) || std::ranges::any_of(mesh_.NODECELLS[T], holds)) mesh_.POS[T] = old;
     }
 }
 
@@ -1018,7 +1031,12 @@ bool NodeFront3D::fill_centres() {
           break;
         }
       }
-    if (!(depth > 1e-6 * size)) {
+    const auto holds = [&](int f) {
+      const auto& c = faces_[f].n;
+      return holds_front_node({P(c[0]), P(c[1]), P(c[2]), x},
+                              {nodes_[c[0]].target, nodes_[c[1]].target, nodes_[c[2]].target, 0});
+    };
+    if (!(depth > 1e-6 * size) || std::ranges::any_of(chain, holds)) {
       all = false;
       continue;
     }

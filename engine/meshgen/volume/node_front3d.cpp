@@ -77,6 +77,14 @@ BoxGrid::Block BoxGrid::block_around(const DPoint3& point, int radius) const {
   return block;
 }
 
+BoxGrid::Block BoxGrid::block_over(const DRect3& box) const {
+  const std::array<int, 3> lo = indexes(box_of({box.xmin, box.ymin, box.zmin})),
+                           hi = indexes(box_of({box.xmax, box.ymax, box.zmax}));
+  Block block{};
+  for (int a = 0; a < 3; ++a) block.centre[a] = block.lo[a] = lo[a], block.hi[a] = hi[a];
+  return block;
+}
+
 DRect3 BoxGrid::block_bounds(const Block& block) const {
   const double origin[3] = {low_.x, low_.y, low_.z};
   double lo[3], hi[3];
@@ -234,6 +242,19 @@ constexpr double kRayWeights = 0.5, kRayGrowth = 1 + 3 * kRayWeights;
 
 constexpr DRect3 kEverywhere{-1e300, -1e300, -1e300, 1e300, 1e300, 1e300};
 
+/// The box of the points, grown by `fraction` of its largest extent and room for rounding.
+template <class Points>
+DRect3 grown_box(const Points& points, double fraction) {
+  DRect3 box = kEmptyBox;
+  for (const DPoint3& p : points)
+    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
+           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
+  const double extent = largest_extent(box);
+  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
+                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
+  return padded(box, fraction * extent + 1e-9 * (extent + size));
+}
+
 /// The box of `hit_tree_` for a face whose corners are now at p, q and r.
 DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, const DPoint3& r) {
   // A ray hit is judged on the plane's triangle, a closeness on the corners' own.
@@ -242,16 +263,9 @@ DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, c
   // Rounding moves the weights of a point by about 1e-16 of its distance over the height.
   if (!(plane.A > 1e-6 * longest)) return kEverywhere;
   const DPoint3 g = (p + q + r) / 3.0;
-  DRect3 box = kEmptyBox;
-  for (const DPoint3& x : {p, q, r}) {
-    const DPoint3 y = g + kRayGrowth * (x - g);
-    box = {std::min(box.xmin, y.x), std::min(box.ymin, y.y), std::min(box.zmin, y.z),
-           std::max(box.xmax, y.x), std::max(box.ymax, y.y), std::max(box.zmax, y.z)};
-  }
-  const double extent = largest_extent(box);
-  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
-                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
-  return padded(box, 0.01 * extent + 1e-9 * (extent + size));
+  const std::array<DPoint3, 3> grown{g + kRayGrowth * (p - g), g + kRayGrowth * (q - g),
+                                     g + kRayGrowth * (r - g)};
+  return grown_box(grown, 0.01);
 }
 
 }  // namespace
@@ -259,19 +273,10 @@ DRect3 hit_box(const PlaneTriangle& plane, const DPoint3& p, const DPoint3& q, c
 void NodeFront3D::index_face(int f) {
   if (!face_tree_built_ || !faces_[f].live) return;
   const Face& face = faces_[f];
-  DRect3 box = kEmptyBox;
-  for (const DPoint3& p :
-       {P(face.n[0]), P(face.n[1]), P(face.n[2]), face.plane.a, face.plane.b, face.plane.c}) {
-    box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::min(box.zmin, p.z),
-           std::max(box.xmax, p.x), std::max(box.ymax, p.y), std::max(box.zmax, p.z)};
-  }
-  // A crossing test takes a side's line to a tenth of the side beyond its ends; the rest is room
-  // for rounding.
-  const double extent = largest_extent(box);
-  const double size = std::max({std::fabs(box.xmin), std::fabs(box.ymin), std::fabs(box.zmin),
-                                std::fabs(box.xmax), std::fabs(box.ymax), std::fabs(box.zmax)});
-  box = padded(box, 0.1 * extent + 1e-9 * (extent + size));
-  face_tree_.place(f, box);
+  // A crossing test takes a side's line to a tenth of the side beyond its ends.
+  const std::array<DPoint3, 6> points{P(face.n[0]), P(face.n[1]), P(face.n[2]),
+                                      face.plane.a, face.plane.b, face.plane.c};
+  face_tree_.place(f, grown_box(points, 0.1));
   hit_tree_.place(f, hit_box(face.plane, P(face.n[0]), P(face.n[1]), P(face.n[2])));
 }
 
@@ -912,6 +917,35 @@ bool NodeFront3D::crosses(const PointCut& cut, int p, int q) const {
   const DPoint3 x = L * P(p) + (1 - L) * P(q);
   return dot(x - g, x - g) <= cut.R2 &&
          CoreMesh2d::point_in_triangle(P(cut.a), P(cut.b), cut.x, x, 0.01);
+}
+
+bool NodeFront3D::holds_front_node(const std::array<DPoint3, 4>& corners,
+                                   const std::array<int, 4>& targets) const {
+  if (node_grid_.empty()) return false;
+  // No weight below -0.001 puts a point within three thousandths of the cell's extent of its
+  // box.
+  const DRect3 box = grown_box(corners, 0.003);
+  bool held = false;
+  node_grid_.for_block(node_grid_.block_over(box), [&](int b) {
+    for (int x : node_grid_.items(b)) {
+      if (held) return;
+      const Node& node = nodes_[x];
+      const DPoint3& p = node.pos;
+      if (!node.live || p.x < box.xmin || p.x > box.xmax || p.y < box.ymin || p.y > box.ymax ||
+          p.z < box.zmin || p.z > box.zmax ||
+          std::ranges::find(targets, node.target) != targets.end())
+        continue;
+      std::array<double, 4> distances;
+      held = point_in_cell(p, corners, distances);
+    }
+  });
+  return held;
+}
+
+bool NodeFront3D::holds_front_node(const Row<4>& cell) const {
+  return holds_front_node(
+      {mesh_.POS[cell[1]], mesh_.POS[cell[2]], mesh_.POS[cell[3]], mesh_.POS[cell[4]]},
+      {cell[1], cell[2], cell[3], cell[4]});
 }
 
 bool NodeFront3D::any_point_cut() const {

@@ -44,6 +44,8 @@ class BoxGrid {
     int centre[3], lo[3], hi[3];
   };
   Block block_around(const DPoint3& point, int radius) const;
+  /// The boxes that hold the points of a box of space; its centre is its low corner.
+  Block block_over(const DRect3& box) const;
   /// A box of space that holds every point whose box lies in the block, and a little more.
   DRect3 block_bounds(const Block& block) const;
   /// The box's indexes along the three axes.
@@ -368,6 +370,14 @@ class NodeFront3D : private TurnablePicture {
   /// Whether the side (p, q) of a live face, neither end standing for a corner's target, passes
   /// through the triangle.
   bool crosses(const PointCut& cut, int p, int q) const;
+  /// Whether a live front node that stands for none of the corners' targets lies in the cell,
+  /// as `point_in_cell` judges it: such a cell would overlap the part of the front beyond that
+  /// node. A corner that is no mesh node yet has target 0. The search looks only at the boxes
+  /// under the cell.
+  bool holds_front_node(const std::array<DPoint3, 4>& corners,
+                        const std::array<int, 4>& targets) const;
+  /// The same for the cell on target nodes.
+  bool holds_front_node(const Row<4>& cell) const;
   /// Whether a side of a live face that meets a triangle's box, its end p in the triangle's
   /// neighbourhood, crosses any of the triangles of `point_cuts_`: one walk of the face tree
   /// for all of them.
@@ -530,9 +540,9 @@ inline double tet_quality(const DPoint3& a, const DPoint3& b, const DPoint3& c, 
                  : 0;
 }
 
-/// Whether a point lies inside the cell (a, b, c, d), or within a thousandth of its mean leg of
-/// it: the least of its distances from the four face planes, each times twice that face's
-/// area, against -0.001 times the mean leg. Also the four distances.
+/// Whether a point lies inside the positive cell (a, b, c, d), or within a thousandth of it: no
+/// barycentric weight of the point below -0.001, whatever the cell's size or shape. Also the
+/// point's distances from the four face planes, positive inside.
 bool point_in_cell(const DPoint3& point, const std::array<DPoint3, 4>& corners,
                    std::array<double, 4>& distances);
 

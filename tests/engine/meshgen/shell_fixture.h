@@ -95,6 +95,19 @@ struct Fixture {
     mesh.SCALE[n] = scale;
     return n;
   }
+  /// A small tetrahedral void about `centre`, corners `half` from it along each axis, whose
+  /// faces look out of it into the compartment; its nodes take `scale`.
+  void add_void(const DPoint3& centre, double half, double scale) {
+    const DPoint3 corner[4] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    std::array<int, 4> v;
+    for (int k = 0; k < 4; ++k) v[k] = node(centre + half * corner[k], scale);
+    for (int k = 0; k < 4; ++k) {
+      std::array<int, 3> t{v[(k + 1) % 4], v[(k + 2) % 4], v[(k + 3) % 4]};
+      const DPoint3 &p = mesh.POS[t[0]], &q = mesh.POS[t[1]], &r = mesh.POS[t[2]];
+      if (dot(cross(q - p, r - p), (p + q + r) / 3.0 - centre) < 0) std::swap(t[1], t[2]);
+      shell.faces.push_back({t, 5});
+    }
+  }
   /// The plane triangulation extruded from w = 0 to w = height in `layers` steps; tags 1 below,
   /// 2 above, 3 on the walls.
   /// Nodes at a point that has one already are shared when `shared` is set.

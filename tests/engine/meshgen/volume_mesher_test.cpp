@@ -48,8 +48,9 @@ TEST(VolumeMesher, SolidAngleAndFoldAtCubeCornersEdgesAndFaces) {
     }
 }
 
+// The test is the same at any scale, and a flat cell, 0.001 thick, claims no point beside it.
 TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
-  const std::array<DPoint3, 4> cell{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const std::array<DPoint3, 4> unit{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const struct {
     DPoint3 point;
     bool inside;
@@ -60,13 +61,22 @@ TEST(VolumeMesher, TheLinkCheckFindsPointsInsideACell) {
                {{0.3, 0.3, -1e-5}, true},
                {{0.3, 0.3, -1e-2}, false},
                {{1.0 / 3, 1.0 / 3, 1.0 / 3}, true}};
-  for (const auto& c : cases) {
-    std::array<double, 4> distances;
-    EXPECT_EQ(point_in_cell(c.point, cell, distances), c.inside)
-        << c.point.x << " " << c.point.y << " " << c.point.z;
-    // The distance from the face opposite the origin, x + y + z = 1.
-    EXPECT_NEAR(distances[0], (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0), 1e-12);
-  }
+  for (const double scale : {1.0, 1e-6, 1e6})
+    for (const auto& c : cases) {
+      std::array<DPoint3, 4> cell = unit;
+      for (DPoint3& p : cell) p = scale * p;
+      std::array<double, 4> distances;
+      EXPECT_EQ(point_in_cell(scale * c.point, cell, distances), c.inside)
+          << scale << ": " << c.point.x << " " << c.point.y << " " << c.point.z;
+      // The distance from the face opposite the origin, x + y + z = 1.
+      EXPECT_NEAR(distances[0] / scale, (1 - c.point.x - c.point.y - c.point.z) / std::sqrt(3.0),
+                  1e-12);
+    }
+  const std::array<DPoint3, 4> flat{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 0.001}}};
+  std::array<double, 4> distances;
+  EXPECT_TRUE(point_in_cell({0.2, 0.2, 0.0005}, flat, distances));
+  EXPECT_FALSE(point_in_cell({1, 1, 0.0005}, flat, distances));
+  EXPECT_FALSE(point_in_cell({-0.5, 0.2, 0.001}, flat, distances));
 }
 
 TEST(VolumeMesher, UnitCubesCloseExactly) {
@@ -754,22 +764,7 @@ TEST(VolumeMesher, ANodeThatSnapsToAnInnerPointLooksForObstaclesOnItsWayThere) {
     const int point = f.node(h, 0.25);
     f.mesh.NODEKIND[point] = 1;
     f.shell.pending = {point};
-    if (blocked) {
-      const DPoint3 c = e + 0.6 * (h - e);
-      std::array<int, 4> v;
-      for (int k = 0; k < 4; ++k) {
-        const double s = 0.01;
-        const DPoint3 corner[4] = {{s, s, s}, {s, -s, -s}, {-s, s, -s}, {-s, -s, s}};
-        v[k] = f.node(c + corner[k], 0.25);  // which leaves the sizes as they were
-      }
-      // Its faces look out of it, into the compartment.
-      for (int k = 0; k < 4; ++k) {
-        std::array<int, 3> t{v[(k + 1) % 4], v[(k + 2) % 4], v[(k + 3) % 4]};
-        const DPoint3 &p = f.mesh.POS[t[0]], &q = f.mesh.POS[t[1]], &r = f.mesh.POS[t[2]];
-        if (dot(cross(q - p, r - p), (p + q + r) / 3.0 - c) < 0) std::swap(t[1], t[2]);
-        f.shell.faces.push_back({t, 5});
-      }
-    }
+    if (blocked) f.add_void(e + 0.6 * (h - e), 0.01, 0.25);  // which leaves the sizes as they were
     NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
     front.activate();
     front.prepare();
@@ -777,6 +772,28 @@ TEST(VolumeMesher, ANodeThatSnapsToAnInnerPointLooksForObstaclesOnItsWayThere) {
     ASSERT_NEAR(front.vertex(node).dir.z, 1, 1e-12);
     EXPECT_EQ(front.try_advance(node), blocked ? 0 : 1) << blocked;
     EXPECT_EQ(front.node_of_target(point), blocked ? 0 : node) << blocked;
+  }
+}
+
+TEST(VolumeMesher, AnAdvanceBuildsNoCellAboutASmallVoidThatItsFacesDoNotCross) {
+  // The node in the middle of the bottom advances straight up, about 0.2. A void far smaller
+  // than the cells lies either inside one of the new cells, near the bottom and beside the way
+  // up, or well above the new node: no edge of it crosses a new face either way.
+  for (const auto& [centre, advances] :
+       {std::pair{DPoint3{0.56, 0.53, 0.04}, 0}, {DPoint3{0.5, 0.5, 0.75}, 1}}) {
+    Fixture f;
+    f.cube(4);
+    int bottom = 0;
+    for (int n = 1; n <= f.mesh.nodes(); ++n)
+      if (norm(f.mesh.POS[n] - DPoint3{0.5, 0.5, 0}) < 1e-12) bottom = n;
+    ASSERT_NE(bottom, 0);
+    f.add_void(centre, 0.005, 0.25);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    const int node = front.node_of_target(bottom);
+    ASSERT_NEAR(front.vertex(node).dir.z, 1, 1e-12);
+    EXPECT_EQ(front.try_advance(node), advances) << centre.z;
   }
 }
 
