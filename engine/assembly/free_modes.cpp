@@ -40,8 +40,9 @@ struct ConstantModes {
   int variables = 0;
   std::vector<int> part_of;  ///< the first unknown of each unknown's part
   /// By part and variable: the variable has values there; some row moves when they are raised;
-  /// the transpose takes the constant to zero; the right-hand side along it, and its size.
-  std::vector<char> present, held, transposed_free;
+  /// the transpose takes the constant to zero; the variable's own rows sum to zero in every
+  /// column; the right-hand side along it, and its size.
+  std::vector<char> present, held, transposed_free, own_rows_free;
   std::vector<double> along, magnitude;
   std::size_t slot(int part, int v) const {
     return static_cast<std::size_t>(part) * variables + v - 1;
@@ -53,7 +54,12 @@ struct ConstantModes {
   bool unbalanced_total(std::size_t s) const {
     return fixed_total(s) && magnitude[s] > 0 && std::abs(along[s]) > kBalancedShare * magnitude[s];
   }
-  bool unbalanced(std::size_t s) const { return !held[s] && unbalanced_total(s); }
+  /// Also where the variable's own equations add up to 0 = a sum of sources that is not zero: no
+  /// solution exists then, whatever the other variables' rows do.
+  bool unbalanced(std::size_t s) const {
+    return !held[s] && present[s] && (transposed_free[s] || own_rows_free[s]) && magnitude[s] > 0 &&
+           std::abs(along[s]) > kBalancedShare * magnitude[s];
+  }
   /// The modes that `keep` takes, in order.
   template <class Keep>
   std::vector<LevelMode> modes(Keep keep) const {
@@ -120,6 +126,12 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
   std::vector<double> sum(variables + 1);
   std::vector<double> column_sum(static_cast<std::size_t>(n + 1)), column_size(column_sum.size());
   std::vector<int> column_entries(column_sum.size());
+  // The same over each variable's own rows, by column and variable, each entry's rounding taken
+  // as that of its row: a column of a higher-order weight can hold only the rounding of entries
+  // that vanish, far below the rows that made them.
+  const std::size_t per_column = static_cast<std::size_t>(variables) + 1;
+  std::vector<double> own_sum(column_sum.size() * per_column), own_size(own_sum.size());
+  std::vector<int> own_entries(own_sum.size());
   for (int i = 1; i <= n; ++i) {
     const int part = modes.part_of[i];
     std::fill(sum.begin(), sum.end(), 0.0);
@@ -127,6 +139,9 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     const LDVector& row = master.system.row(i);
     const int vi = value_of(i);
     if (vi > 0) modes.present[modes.slot(part, vi)] = 1;
+    double row_rounding = 0;
+    if (vi > 0)
+      for (int k = 1; k <= row.len; ++k) row_rounding += std::abs(row.values[k] / row_factor(i));
     for (int k = 1; k <= row.len; ++k) {
       const int j = row.keys[k];
       const double a = row.values[k];
@@ -135,6 +150,12 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
       if (vi > 0) column_sum[j] += a / row_factor(i);
       column_size[j] += std::abs(a / row_factor(i));
       ++column_entries[j];
+      if (vi > 0) {
+        const std::size_t at = static_cast<std::size_t>(j) * per_column + vi;
+        own_sum[at] += a / row_factor(i);
+        own_size[at] += row_rounding;
+        ++own_entries[at];
+      }
     }
     for (int v = 1; v <= variables; ++v)
       if (!vanishes(sum[v], row_size, row.len)) modes.held[modes.slot(part, v)] = 1;
@@ -146,6 +167,15 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     if (!vanishes(column_sum[j], column_size[j], column_entries[j]))
       for (int v = 1; v <= variables; ++v)
         modes.transposed_free[modes.slot(modes.part_of[j], v)] = 0;
+  // Where a part holds several variables, each variable's own rows are judged alone too, for the
+  // refusal of a linear system with no solution; the level search keeps to the joint test.
+  modes.own_rows_free.assign(slots, 1);
+  for (int j = 1; j <= n; ++j)
+    for (int v = 1; v <= variables; ++v) {
+      const std::size_t at = static_cast<std::size_t>(j) * per_column + v;
+      if (!vanishes(own_sum[at], own_size[at], own_entries[at]))
+        modes.own_rows_free[modes.slot(modes.part_of[j], v)] = 0;
+    }
 
   modes.along.assign(slots, 0);
   modes.magnitude.assign(slots, 0);
