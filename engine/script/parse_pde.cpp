@@ -1,6 +1,8 @@
 #include "engine/script/parse_pde.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/thread_context.h"
@@ -26,7 +28,41 @@ bool opens_a_section(const GrammarTables& grammar, int symbol) {
          std::ranges::find(openers, symbol) != openers.end();
 }
 
-std::string syntax_message(const ParseValue& found, std::span<const std::uint16_t> expected) {
+/// Levenshtein's distance: the letters to insert, delete or change to turn one word into the other.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0]++;
+    for (std::size_t j = 1; j <= b.size(); ++j)
+      diagonal = std::exchange(
+          row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])}));
+  }
+  return row.back();
+}
+
+/// How a word was written: a name as typed, a keyword by its name.
+std::string word_text(const GrammarTables& grammar, const ParseValue& word) {
+  return is_name(word.token) ? word.text : grammar.symbol_names[static_cast<int>(word.token)];
+}
+
+/// The head of a section that a word is a slip for (BOUNDRIES, PLOT), or empty: one letter off a
+/// short head, two off a longer one, and never a head itself.
+std::string_view section_meant(const GrammarTables& grammar, const ParseValue& word) {
+  const std::string text = word_text(grammar, word);
+  if (text.size() < 4 || text.front() == '<') return {};
+  const GrammarTables::State& start = grammar.states[GrammarTables::start_state];
+  for (const int symbol : grammar.entry_symbols.subspan(start.first_entry, start.entries)) {
+    const std::string_view head = grammar.symbol_names[symbol];
+    if (head == text) return {};
+    if (head.front() != '<' && edit_distance(head, text) <= (head.size() < 6 ? 1u : 2u))
+      return head;
+  }
+  return {};
+}
+
+std::string syntax_message(const ParseValue& found, const ParseValue* before,
+                           std::span<const std::uint16_t> expected) {
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
   const std::string name = grammar.symbol_names[static_cast<int>(found.token)];
@@ -50,6 +86,15 @@ std::string syntax_message(const ParseValue& found, std::span<const std::uint16_
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
+  // A misspelt head is read as a name, so the fault shows at it or at the word after it.
+  for (const ParseValue* word : {&found, before}) {
+    const std::string_view meant = word ? section_meant(grammar, *word) : std::string_view();
+    if (meant.empty()) continue;
+    message += format_text("%s on line %d is no section name: did you mean %.*s?\n",
+                           word_text(grammar, *word).c_str(), word->span.start_line,
+                           static_cast<int>(meant.size()), meant.data());
+    break;
+  }
   return message;
 }
 
@@ -94,7 +139,8 @@ void ParsePde::rpterror(int state, int symbol, std::span<const std::uint16_t> ex
   const auto names = tables().symbol_names;
   print_to(thread_context().out, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state, symbol,
            names[symbol], expected.front(), names[expected.front()]);
-  values_[last_token_].fail(syntax_message(values_[last_token_], expected));
+  const ParseValue* before = last_token_ > 0 ? &values_[last_token_ - 1] : nullptr;
+  values_[last_token_].fail(syntax_message(values_[last_token_], before, expected));
 }
 
 void ParsePde::action(int number, int first, int last) {
