@@ -100,6 +100,12 @@ std::string syntax_message(const ParseValue& found, const ParseValue* before,
 
 }  // namespace
 
+void fail_not_a_variable(const ParseValue& name) {
+  if (name.symbol) name.fail(kVariableRequired);
+  name.fail(std::string(kVariableRequired) + "\n" + name.text +
+            " is declared nowhere: the VARIABLES section names the variables.");
+}
+
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)
     : Parser(script_grammar()),
       problem(problem),
