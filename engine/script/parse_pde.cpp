@@ -52,9 +52,11 @@ std::string_view section_meant(const GrammarTables& grammar, const ParseValue& w
   const std::string text = word_text(grammar, word);
   if (text.size() < 4 || text.front() == '<') return {};
   const GrammarTables::State& start = grammar.states[GrammarTables::start_state];
-  for (const int symbol : grammar.entry_symbols.subspan(start.first_entry, start.entries)) {
-    const std::string_view head = grammar.symbol_names[symbol];
-    if (head == text) return {};
+  const auto heads = grammar.entry_symbols.subspan(start.first_entry, start.entries);
+  const auto head_of = [&](int symbol) { return std::string_view(grammar.symbol_names[symbol]); };
+  if (std::ranges::any_of(heads, [&](int symbol) { return head_of(symbol) == text; })) return {};
+  for (const int symbol : heads) {
+    const std::string_view head = head_of(symbol);
     if (head.front() != '<' && edit_distance(head, text) <= (head.size() < 6 ? 1u : 2u))
       return head;
   }

@@ -96,6 +96,7 @@ TEST(Language, AMisspeltSectionHeadIsNamed) {
        "DEFINITIONS?\n"},
       {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nSHAPES\n  REGION 1", ""},
       {"DEFINITIONS a = 2*\nPLOTS", ""},
+      {"DEFINITIONS a = 2*\nBOUNDARY CONDITIONS", ""},
   };
   for (const auto& [script, line] : slips) {
     const std::string error = ParsedScript{script}.error;
