@@ -63,10 +63,21 @@ std::string_view section_meant(const GrammarTables& grammar, const ParseValue& w
   return {};
 }
 
-std::string syntax_message(const ParseValue& found, const ParseValue* before,
+/// Whether the word at the top of the values read so far could be a misspelt head: it starts its
+/// line, and it is a keyword or a name that meant nothing when it was read. A keyword below the
+/// faulty word is one that the grammar took where it stands.
+bool may_be_a_slip(std::span<const ParseValue> read, bool at_fault) {
+  const ParseValue& word = read.back();
+  if (word.symbol || (!at_fault && !is_name(word.token))) return false;
+  return read.size() == 1 || read[read.size() - 2].span.end_line < word.span.start_line;
+}
+
+/// The message for a syntax error at the last of the values read so far.
+std::string syntax_message(std::span<const ParseValue> read,
                            std::span<const std::uint16_t> expected) {
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
+  const ParseValue& found = read.back();
   const std::string name = grammar.symbol_names[static_cast<int>(found.token)];
   if (found.token == Token::left_bracket || found.token == Token::right_bracket)
     return "Illegal symbol encountered in input:  " + name +
@@ -89,11 +100,13 @@ std::string syntax_message(const ParseValue& found, const ParseValue* before,
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   // A misspelt head is read as a name, so the fault shows at it or at the word after it.
-  for (const ParseValue* word : {&found, before}) {
-    const std::string_view meant = word ? section_meant(grammar, *word) : std::string_view();
+  for (const bool at_fault : {true, false}) {
+    const auto upto = read.first(read.size() - (at_fault ? 0 : 1));
+    if (upto.empty() || !may_be_a_slip(upto, at_fault)) continue;
+    const std::string_view meant = section_meant(grammar, upto.back());
     if (meant.empty()) continue;
     message += format_text("%s on line %d is no section name: did you mean %.*s?\n",
-                           word_text(grammar, *word).c_str(), word->span.start_line,
+                           word_text(grammar, upto.back()).c_str(), upto.back().span.start_line,
                            static_cast<int>(meant.size()), meant.data());
     break;
   }
@@ -147,8 +160,9 @@ void ParsePde::rpterror(int state, int symbol, std::span<const std::uint16_t> ex
   const auto names = tables().symbol_names;
   print_to(thread_context().out, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state, symbol,
            names[symbol], expected.front(), names[expected.front()]);
-  const ParseValue* before = last_token_ > 0 ? &values_[last_token_ - 1] : nullptr;
-  values_[last_token_].fail(syntax_message(values_[last_token_], before, expected));
+  // Position 0 holds no token.
+  const auto read = std::span<const ParseValue>(values_).subspan(1, last_token_);
+  values_[last_token_].fail(syntax_message(read, expected));
 }
 
 void ParsePde::action(int number, int first, int last) {

@@ -79,7 +79,8 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
 
 // A section head with a letter wrong or missing is read as a name, and the fault shows at it or at
 // the word after it; the line after the grammar's message names the head that was meant. A name
-// near no head, or a head in the wrong place, gets no such line.
+// near no head, a head in the wrong place, a keyword that stands where the grammar takes it and a
+// declared name get no such line.
 TEST(Language, AMisspeltSectionHeadIsNamed) {
   const struct {
     const char* script;
@@ -97,6 +98,9 @@ TEST(Language, AMisspeltSectionHeadIsNamed) {
       {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nSHAPES\n  REGION 1", ""},
       {"DEFINITIONS a = 2*\nPLOTS", ""},
       {"DEFINITIONS a = 2*\nBOUNDARY CONDITIONS", ""},
+      {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n    USE MATERIAL steel",
+       ""},
+      {"VARIABLES u DEFINITIONS time1 = 2\nEQUATIONS\n  u: div(grad(u)) = 2*\n    time1 time1", ""},
   };
   for (const auto& [script, line] : slips) {
     const std::string error = ParsedScript{script}.error;
