@@ -118,7 +118,8 @@ std::string syntax_message(std::span<const ParseValue> read,
 void fail_not_a_variable(const ParseValue& name) {
   if (name.symbol) name.fail(kVariableRequired);
   name.fail(std::string(kVariableRequired) + "\n" + name.text +
-            " is declared nowhere: the VARIABLES section names the variables.");
+            " is not declared above: the VARIABLES section names the variables before they are "
+            "used.");
 }
 
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)

@@ -1,8 +1,8 @@
 ! A boundary condition for a variable that the script never declares (the variable is u, the
-! condition names v): the message stands at the name and says that nothing declares it.
+! condition names v): the message stands at the name and says that nothing above declares it.
 ! expect error "Line 12 Col 54"
 ! expect error "The name of a VARIABLE is required"
-! expect error "V is declared nowhere: the VARIABLES section names the variables."
+! expect error "V is not declared above: the VARIABLES section names the variables before they are used."
 
 VARIABLES u
 EQUATIONS
