@@ -256,12 +256,11 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   };
   for (int layer = 1; layer < tables.surfaces(); ++layer) {
     // Reported at the upper surface's statement, where the script can be mended.
-    const auto fail = [&](const char* what, const DPoint3& at, const std::string& more = {}) {
-      const std::string message =
-          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y);
-      const TextLoc& upper = plan.sheets[layer + 1].span;
-      if (upper.located()) Parse_Error(upper, message, more);
-      Parse_Error_unlocated(message, more);
+    const auto fail = [&](const char* what, const DPoint3& at, TextRef more = {}) {
+      Parse_Error(
+          plan.sheets[layer + 1].span,
+          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y),
+          more);
     };
     std::map<int, Count> patches, edges;
     std::set<std::pair<int, int>> edge_samples;
