@@ -4,10 +4,10 @@
 ! the wire would have no steady state.
 ! Exact: all the heat q R/2 per unit of surface leaves by radiation, so
 ! emis = q R/(2 sigma (420^4 - 300^4)) = 0.7661968, and the centre is q R^2/(4 k) = 0.25 warmer.
-! expect emissivity = 0.7661968 +- 2e-4
-! expect surface = 420 +- 0.02
-! expect centre = 420.25 +- 0.02
-! expect radiated = 62.831853 +- 0.01
+! expect emissivity = 0.7661968 +- 3e-5
+! expect surface = 420 +- 5e-3
+! expect centre = 420.25 +- 5e-3
+! expect radiated = 62.831853 +- 1e-4
 
 TITLE 'Emissivity of a heated wire'
 VARIABLES temp(threshold = 1)

@@ -3,9 +3,9 @@
 ! the extrusion, solved from zero without initial values.
 ! Exact: all the heat q H leaves through the roof, so roof^4 = Tsky^4 + q H/(emis sigma), and the
 ! floor is q H^2/(2 k) = 125 warmer.
-! expect roof = 564.96779 +- 0.01
-! expect floor = 689.96779 +- 0.01
-! expect radiated = 5000 +- 0.1
+! expect roof = 564.96779 +- 1e-3
+! expect floor = 689.96779 +- 1e-3
+! expect radiated = 5000 +- 0.01
 
 TITLE 'Radiating roof'
 COORDINATES cartesian3

@@ -4,10 +4,10 @@
 ! Exact: the column is one-dimensional along z, with m = sqrt(k/da) = 2:
 ! a = cosh(m (1 - z))/cosh(m) and b = (da/db)(1 - a). The intake through the inlet,
 ! pi m tanh(m), all reacts inside and leaves again as b.
-! expect a_mid = 0.4101543 +- 1e-4
-! expect b_end = 1.4683955 +- 2e-4
+! expect a_mid = 0.4101543 +- 1e-5
+! expect b_end = 1.4683955 +- 1e-5
 ! expect intake = 6.0571639 +- 3e-3
-! expect reacted = 6.0571639 +- 3e-3
+! expect reacted = 6.0571639 +- 1e-4
 ! expect b_out = 6.0571639 +- 3e-3
 
 TITLE 'Reacting column'

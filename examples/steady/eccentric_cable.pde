@@ -5,8 +5,8 @@
 ! Exact: C = 2 pi eps/arccosh((a^2 + b^2 - d^2)/(2 a b)) = 10.5048486. The potential is
 ! (ln(|z - p|/|z - q|) - f0)/(f1 - f0), with the limit points p = 0.8654092 and q = 4.6220908
 ! that both circles invert into each other (p q = b^2, (p - d)(q - d) = a^2).
-! expect area = 11.7809724 +- 2e-3
-! expect by_energy = 10.5048486 +- 2e-3
+! expect area = 11.7809724 +- 2e-4
+! expect by_energy = 10.5048486 +- 1e-3
 ! expect by_charge = 10.5048486 +- 5e-3
 ! expect outer_charge = -10.5048486 +- 5e-3
 ! expect wide_side = 0.2219639 +- 1e-4
