@@ -608,6 +608,33 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
   }
 }
 
+TEST(ExtrudedMesh, APlanEdgeThatASharpCrestCrossesAwayFromItsHalvingsIsDividedByItsCurvature) {
+  // The least radius of curvature of z = 5.998 + 0.002 exp(-4000 x^2) is 1/16 on its crest and ten
+  // times that 0.02 away. The plan edge y = 0 runs from x = -1 to 0.1, and its sizes, sampled at
+  // halvings of its length in a model 6 high, were all taken 0.1 or more from the crest: the edge
+  // was divided there as on a flat surface. The segment across the crest is about CURVATURE
+  // (GRIDARC's default, 30 degrees) times the radius, as where a crest crosses an edge's middle.
+  const MeshedDomain strip(extruded(
+      "", "", "EXTRUSION z = 0, 5.998 + 0.002*EXP(-4000*x^2)",
+      "  REGION 1\n    START (-1, 0) LINE TO (0.1, 0) TO (0.1, 0.4) TO (-1, 0.4) TO CLOSE"));
+  const CompMesh& mesh = strip.problem.mesh;
+  // The nearest nodes of the edge on the bottom surface on either side of the crest.
+  double before = -INFINITY, after = INFINITY;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    const DPoint3& p = mesh.POS[n];
+    if (!mesh.node_live(n) || std::abs(p.y) > 1e-12 || std::abs(p.z) > 1e-12) continue;
+    if (p.x <= 0)
+      before = std::max(before, p.x);
+    else
+      after = std::min(after, p.x);
+  }
+  EXPECT_LT(after - before, 2 * std::numbers::pi / 6 / 16);
+  const auto [volume, shell] =
+      cells_and_shell(strip, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  EXPECT_EQ(strip.euler(), 1);
+}
+
 TEST(ExtrudedMesh, TheSizesAboutTheTipOfAConeFollowItsCurvature) {
   // The least radius of curvature of z = 0.5 + 2 r is r sqrt(5) / 2, which vanishes at the tip,
   // and near the tip the differences that measure it are never to be trusted. The plan there took
