@@ -492,9 +492,9 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
 /// and only within a few of its own sizes of the crest: an edge that the crest crosses anywhere but
 /// at such a halving never sees it, and neither do the plan's cells grown from the edge's nodes,
 /// though the edges of a plan that the crest crosses at their middles follow it closely. Where a
-/// curved surface over a patch beside an edge turns along the edge, from rising to falling, the
-/// point of the turn is sampled too, when its bound is less than half the size there. Periodic
-/// plans are left as they are, since the images of their edges must be divided alike.
+/// curved surface over a patch beside an edge turns along the edge, from rising to falling or
+/// back, the point of the turn is sampled too, when its bound is less than half the size there.
+/// Periodic plans are left as they are, since the images of their edges must be divided alike.
 void add_crests_across_edges(DomainSpec& plan, ExtrusionTables& tables,
                              const MeshingContext& context, double growth) {
   for (const edge& e : plan.edges)
@@ -520,6 +520,9 @@ void add_crests_across_edges(DomainSpec& plan, ExtrusionTables& tables,
         while (from < e.length - 2 * step) {
           const double to =
               std::min(e.length - 2 * step, from + plan.size_field(e.move_dist(from)) / 4);
+          // Sizes that vanish into rounding at a point of the edge, which the plan's boundary
+          // then refuses, would stop the walk there.
+          if (!(to > from)) break;
           const double rise_to = rise(to);
           if (std::isfinite(rise_from) && std::isfinite(rise_to) && rise_from * rise_to < 0) {
             double low = from, high = to;

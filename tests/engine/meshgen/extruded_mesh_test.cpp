@@ -250,25 +250,33 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
 
 // A plan boundary that would take tens of millions of nodes, far more than an extruded mesh on it
 // could hold, is refused while its sizes are sampled, before it fills the memory. The message
-// names the bound that refused it.
+// names the bound that refused it. Over a curved surface, a spacing that vanishes into rounding at
+// a point of an edge is refused as the plan's edges are divided.
 TEST(ExtrudedMesh, APlanBoundaryOfMillionsOfNodesIsRefusedAtOnce) {
+  const char* square = "(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1)";
   const struct {
     const char* select;
+    const char* top;
     const char* spacing;
+    const char* plan;
     const char* message;
   } cases[] = {
-      {"", "1e-7",
+      {"", "1", "1e-7", square,
        "Boundary needs more than CELL_LIMIT nodes\n"
        "The plan of an extrusion takes at most 1000000 boundary nodes"},
-      {"SELECT CELL_LIMIT = 1000\n", "1e-4", "Boundary needs more than CELL_LIMIT nodes"},
+      {"SELECT CELL_LIMIT = 1000\n", "1", "1e-4", square,
+       "Boundary needs more than CELL_LIMIT nodes"},
+      {"SELECT CELL_LIMIT = 300000\n", "1 + 0.1*x^2", "1e-17 + 100*((x-0.3)^2 + (y+1)^2)",
+       "(-1, -1) LINE TO (1, -1) TO (1, 1) TO (-1, 1)",
+       "Boundary needs more than CELL_LIMIT nodes"},
   };
   for (const auto& c : cases) {
-    const RTException error = meshing_error(
-        std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
-        "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
-        "  REGION 1 MESH_SPACING = " +
-        c.spacing + "\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
-    EXPECT_EQ(error.message, c.message);
+    const RTException error =
+        meshing_error(std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
+                      "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, " + c.top +
+                      "\nBOUNDARIES\n  REGION 1 MESH_SPACING = " + c.spacing + "\n    START " +
+                      c.plan + " TO CLOSE");
+    EXPECT_EQ(error.message, c.message) << c.spacing;
   }
 }
 
