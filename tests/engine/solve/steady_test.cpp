@@ -326,6 +326,20 @@ TEST(Steady, SourcesThatNoLevelBalancesAreRefusedOnEveryMesh) {
   EXPECT_NEAR(near.report("MIDDLE"), -3.844, 2e-3);
 }
 
+TEST(Steady, ADirectSolveThatDriftsAlongAFreeLevelIsNoSuccess) {
+  // Insulated on every side, with a balanced source: psi's constant is free, and omega is the
+  // source over 2 pi^2, zero at the middle of a side. The dense solve of the singular matrix
+  // moved the solution by a share of itself at every step and was taken for an answer, with
+  // omega off by a constant that changed with the thread count.
+  SquareProblem run{
+      "select direct = on variables psi, omega definitions edge = val(omega, 0, 0.5) "
+      "equations psi: del2(omega) + cos(pi*x)*cos(pi*y) = 0 "
+      "omega: del2(psi) + omega = 0",
+      8};
+  run.solve();
+  EXPECT_TRUE(run.job.failed() || std::abs(run.report("EDGE")) < 1e-3) << run.report("EDGE");
+}
+
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
   SquareProblem run{R"(variables u v w definitions result = val(w, 0.3, 0.3)
       equations start_iteration u: u = 1 + v/2 then v: v = u end_iteration finally w: w = u + v)"};
