@@ -256,8 +256,8 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
   };
   for (int layer = 1; layer < tables.surfaces(); ++layer) {
     const auto fail = [&](const char* what, const DPoint3& at) {
-      Parse_Error_unlocated(
-          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y));
+      Parse_Error(plan.sheets[layer + 1].span, format_text("Surfaces %d and %d %s at (%g,%g)",
+                                                           layer, layer + 1, what, at.x, at.y));
     };
     std::map<int, Count> patches, edges;
     std::set<std::pair<int, int>> edge_samples;
@@ -1229,7 +1229,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (may_import) {
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
-    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    if (meshed.compartments.empty()) plan.refuse_empty();
     join_surface_faces(meshed, plan, triangulation, joint_view, scratch);
     fill_layered_domain(*layered, plan, tables, meshed);
     add_layered_joints(*layered, plan, triangulation, meshed, joint_view, scratch, inner_joints);
@@ -1334,7 +1334,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");
-    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    if (meshed.compartments.empty()) plan.refuse_empty();
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);
     // The shell nodes on joints and edges take their kind and number.

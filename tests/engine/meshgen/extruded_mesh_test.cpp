@@ -241,10 +241,12 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              c.region1 + "\n  " + c.regions;
     const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
-    // The boundary with no image is shown where the script declares it.
-    if (std::string(c.message).starts_with("Periodic boundary")) {
-      EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
-    }
+    // Each is shown where the script says what it is about: the boundary with no image where it
+    // is declared, the empty domain at its region, the others at the extrusion.
+    const bool at_region = empty || std::string(c.message).starts_with("Periodic boundary");
+    const int line = (at_region ? 10 : 8) + (*c.definitions ? 1 : 0);
+    EXPECT_TRUE(error.location && error.location->start_line == line)
+        << c.message << " at line " << (error.location ? error.location->start_line : -1);
   }
 }
 
