@@ -209,6 +209,8 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
        "Periodic extrusion needs parallel end surfaces"},
       {"", "EXTRUSION z = 0, x - 0.5", "", "Surfaces 1 and 2 are crossed at ("},
+      // Listed top down.
+      {"", "EXTRUSION z = 1, 0", "", "Surfaces 1 and 2 are crossed at ("},
       {"", "EXTRUSION z = 0, 1 + 1e200*1e200*x", "", "Surface 2 cannot be evaluated at ("},
       {"top = 1\n", "EXTRUSION z = 0, top",
        "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
@@ -247,6 +249,14 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
     const int line = (at_region ? 10 : 8) + (*c.definitions ? 1 : 0);
     EXPECT_TRUE(error.location && error.location->start_line == line)
         << c.message << " at line " << (error.location ? error.location->start_line : -1);
+    // A list of surfaces written top down is told its order.
+    if (std::string(c.message).starts_with("Surfaces")) {
+      const bool top_down = std::string(c.extrusion) == "EXTRUSION z = 1, 0";
+      EXPECT_EQ(error.message.ends_with("\nSurface 2 lies below surface 1 everywhere: an EXTRUSION "
+                                        "lists its surfaces from the bottom up."),
+                top_down)
+          << error.message;
+    }
   }
 }
 
