@@ -164,8 +164,7 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       {"too wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-9e307\n20\n0\n11\n9e307\n21\n0\n",
        "Invalid number"},
       // Nearly as wide, but measurable: it converts.
-      {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n",
-       nullptr},
+      {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n", nullptr},
       // Turns round an ellipse beyond the count of pieces that an int holds.
       {"endless ellipse",
        "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n42\n1e12\n",
