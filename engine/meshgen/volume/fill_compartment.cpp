@@ -843,9 +843,15 @@ bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attemp
 enum class GrowthEnd { filled, open, spent, broken };
 
 /// The node advances that the fronts over a compartment may try beyond those their cells earn,
-/// per triangle of its shell. Fronts that close try fewer than 7; one that tries twenty has
-/// spent about a minute.
+/// per triangle of its shell. Over a shell from a file, fronts that close try fewer than 7; one
+/// that tries twenty has spent about a minute.
 constexpr long long kAdvancesPerTriangle = 20;
+/// The same for an extruded compartment, with at least `kAdvancesPerExtrudedShell`. Its fronts
+/// that close try fewer than 3 per triangle, and at most 2,600 over small shells that only the
+/// restart fills (up to 40 per triangle); under a steep crest, fronts that cannot close try 120 to
+/// 390 per triangle, for one to two minutes, before the shells are meshed another way.
+constexpr long long kAdvancesPerExtrudedTriangle = 70;
+constexpr long long kAdvancesPerExtrudedShell = 20000;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// when it does not close, also the target nodes of the faces left open. A front of the repairs
@@ -1033,12 +1039,13 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       open.insert(open.end(), face.nodes.begin(), face.nodes.end());
     return false;
   };
-  // The repairs share the first front's budget, so that a front over a shell from a file that
-  // will not close ends in about a minute.
+  // The repairs share the first front's budget: a front that will not close ends with them after
+  // several times the tries that fronts which close make.
   long long spent = 0;
-  const long long budget = shell.imported
-                               ? kAdvancesPerTriangle * static_cast<long long>(shell.faces.size())
-                               : std::numeric_limits<long long>::max();
+  const long long triangles = static_cast<long long>(shell.faces.size());
+  const long long budget = shell.imported ? kAdvancesPerTriangle * triangles
+                                          : std::max(kAdvancesPerExtrudedTriangle * triangles,
+                                                     kAdvancesPerExtrudedShell);
   bool out_of_budget = false;
   for (int round = 0;
        round < 2 && !open_sides && !out_of_budget && result.closure == Closure::failed; ++round) {
