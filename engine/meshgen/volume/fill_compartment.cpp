@@ -847,12 +847,13 @@ enum class GrowthEnd { filled, open, spent, broken };
 /// fronts that close try fewer than 7 per triangle; one that tries twenty has spent about a
 /// minute.
 constexpr long long kAdvancesPerTriangle = 20;
-/// The same for an extruded compartment. Its fronts that close try fewer than 3 per triangle, and
-/// up to 40 over small shells that only the restart fills; under a steep crest, fronts that cannot
-/// close try 120 to 390, for one to two minutes, before the shells are meshed another way.
+/// The same for an extruded compartment. Its fronts that close try fewer than 3 per triangle, but
+/// over a thin film with sheet links off, which only the restart fills, the first front and its
+/// regrowths try up to 45; under a steep crest, fronts that cannot close try 120 to 390, for one
+/// to two minutes, before the shells are meshed another way.
 constexpr long long kAdvancesPerExtrudedTriangle = 70;
-/// Small shells try many advances per triangle: the fronts that close over them have tried at
-/// most 2,600.
+/// Small shells try many advances per triangle: the fronts that close over them have tried up to
+/// 11,000.
 constexpr long long kAdvancesPerShell = 20000;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
