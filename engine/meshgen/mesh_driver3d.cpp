@@ -255,23 +255,35 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
     bool meets_inside() const { return thin < all && thin_inner > 0 && 10 * thin_inner >= inner; }
   };
   for (int layer = 1; layer < tables.surfaces(); ++layer) {
-    const auto fail = [&](const char* what, const DPoint3& at) {
-      Parse_Error_unlocated(
-          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y));
+    // Reported at the upper surface's statement, where the script can be mended.
+    const auto fail = [&](const char* what, const DPoint3& at, TextRef more = {}) {
+      Parse_Error(
+          plan.sheets[layer + 1].span,
+          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y),
+          more);
     };
     std::map<int, Count> patches, edges;
     std::set<std::pair<int, int>> edge_samples;
+    int samples = 0, crossed = 0;
+    DPoint3 first_crossed{};
     for_each_sample(plan, [&](const PlanSample& at) {
       if (!tables.compartment(layer, at.patch)) return;
       const double t =
           sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
       if (!std::isfinite(t)) return;
-      if (t < -tz) fail("are crossed", at.point);
+      ++samples;
+      if (t < -tz && !crossed++) first_crossed = at.point;
       patches[at.patch].add(!at.edge, t <= tz, at.point);
       // An edge between two patches with cells is counted once, from the first.
       if (at.edge && edge_samples.emplace(at.edge, at.index).second)
         edges[at.edge].add(at.index > 0 && at.index < 16, t <= tz, at.point);
     });
+    if (crossed == samples && crossed > 0)
+      fail("are crossed", first_crossed,
+           format_text("\nSurface %d lies below surface %d everywhere: an EXTRUSION lists its "
+                       "surfaces from the bottom up.",
+                       layer + 1, layer));
+    if (crossed) fail("are crossed", first_crossed);
     for (const auto& counts : {&patches, &edges})
       for (const auto& [place, count] : *counts)
         if (count.meets_inside()) fail("meet inside a region", count.first_thin);

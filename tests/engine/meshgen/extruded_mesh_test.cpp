@@ -209,6 +209,8 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
        "Periodic extrusion needs parallel end surfaces"},
       {"", "EXTRUSION z = 0, x - 0.5", "", "Surfaces 1 and 2 are crossed at ("},
+      // Listed top down.
+      {"", "EXTRUSION z = 1, 0", "", "Surfaces 1 and 2 are crossed at ("},
       {"", "EXTRUSION z = 0, 1 + 1e200*1e200*x", "", "Surface 2 cannot be evaluated at ("},
       {"top = 1\n", "EXTRUSION z = 0, top",
        "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
@@ -241,6 +243,16 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              c.region1 + "\n  " + c.regions;
     const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
+    // Surfaces that cross or meet are shown at the extrusion, and a list written top down is told
+    // its order.
+    if (std::string(c.message).starts_with("Surfaces")) {
+      EXPECT_TRUE(error.location && error.location->start_line == 8) << c.extrusion;
+      const bool top_down = std::string(c.extrusion) == "EXTRUSION z = 1, 0";
+      EXPECT_EQ(error.message.ends_with("\nSurface 2 lies below surface 1 everywhere: an EXTRUSION "
+                                        "lists its surfaces from the bottom up."),
+                top_down)
+          << error.message;
+    }
     // The boundary with no image is shown where the script declares it.
     if (std::string(c.message).starts_with("Periodic boundary")) {
       EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
