@@ -1535,22 +1535,23 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
   }
 }
 
-/// A film 0.002 thick on z = 0.37 + a x^2 over a layer from z = 0. Only plans cut by their
-/// triangles' shapes on the surfaces fill the thick layer, each surface on its own plan; the
-/// film's two surfaces must still share one.
-std::string film_over_thick_layer(int a) {
+/// A film on z = 0.37 + a x^2 over a layer from z = 0, up to `film_top` + a x^2. Only plans cut
+/// by their triangles' shapes on the surfaces fill the thick layer, each surface on its own plan;
+/// the film's two surfaces must still share one.
+std::string film_over_thick_layer(int a, const std::string& film_top = "0.372") {
   const std::string top = std::to_string(a) + "*x^2";
-  return extruded("", "", "EXTRUSION z = 0, 0.37 + " + top + ", 0.372 + " + top,
+  return extruded("", "", "EXTRUSION z = 0, 0.37 + " + top + ", " + film_top + " + " + top,
                   "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
 }
 
 TEST(ExtrudedMesh, AFilmOnASteepTopOverAThickLayerKeepsItsOwnThickness) {
-  const MeshedDomain layers(film_over_thick_layer(40));
+  // With a plan of its own for each of its surfaces this film of 0.02 is meshed 0.032 thick.
+  const MeshedDomain layers(film_over_thick_layer(50, "0.39"));
   const std::map<int, double> volumes = layers.volumes();
   ASSERT_TRUE(volumes.contains(2));
-  EXPECT_NEAR(volumes.at(2), 0.002, 1e-12);
-  // The thick layer's flat cells cut the top's bulges: within a percent of 0.37 + 40/3.
-  EXPECT_NEAR(volumes.at(1), 0.37 + 40.0 / 3, 0.01 * (0.37 + 40.0 / 3));
+  EXPECT_NEAR(volumes.at(2), 0.02, 1e-12);
+  // The thick layer's flat cells cut the top's bulges: within a percent of 0.37 + 50/3.
+  EXPECT_NEAR(volumes.at(1), 0.37 + 50.0 / 3, 0.01 * (0.37 + 50.0 / 3));
   EXPECT_EQ(layers.euler(), 1);
 }
 
