@@ -227,6 +227,33 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   }
 }
 
+TEST(Steady, AFreeLevelSharedWithAnotherVariableNeedsBalancedSources) {
+  // Insulated on every side. Where nothing fixes psi's constant, the sum of psi's rows, or of the
+  // rows of both variables weighted alike, says 0 = the sum of a set of sources; sources that do
+  // not add up to 0 there leave no solution, though raising psi moves omega's rows (0.5*psi), or
+  // omega's constant moves psi's (k*omega, whose sum weights psi's rows by 1 and omega's by -k).
+  for (const char* equations :
+       {"psi: del2(omega) + 1 = 0 omega: del2(psi) + omega + 0.5*psi = 0",
+        "psi: del2(omega) + 1e-6*omega + 1 = 0 omega: del2(psi) + omega = 0",
+        "psi: del2(omega) + 1e-3*omega + 0.5 = 0 omega: del2(psi) + omega = 0"}) {
+    SquareProblem run{std::string{"variables psi, omega equations "} + equations, 8};
+    const RTException fault = testing_support::raised_by([&] { run.solve(); });
+    EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
+              std::string::npos)
+        << equations << fault.message;
+  }
+  // Each constant here is held by the other variable's equation, which the sum of a variable's
+  // own rows does not take to zero: the means are -1 and 0, whatever the sources add up to.
+  SquareProblem run{
+      "variables u, v definitions mean_u = integral(u) mean_v = integral(v) "
+      "equations u: del2(u) + v + 1 = 0 v: del2(v) - u + cos(pi*x) = 0",
+      8};
+  run.solve();
+  EXPECT_FALSE(run.job.failed());
+  EXPECT_NEAR(run.report("MEAN_U"), 0, 1e-6);
+  EXPECT_NEAR(run.report("MEAN_V"), -1, 1e-6);
+}
+
 TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   // The same with a conductivity that grows with u: Newton's steps would push the level up
   // without end, or stop where rounding meets the source. A reaction holds the level; so do a
