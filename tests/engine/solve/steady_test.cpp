@@ -254,6 +254,31 @@ TEST(Steady, AFreeLevelSharedWithAnotherVariableNeedsBalancedSources) {
   EXPECT_NEAR(run.report("MEAN_V"), -1, 1e-6);
 }
 
+TEST(Steady, ASolveThatRunsOffAlongAFreeLevelIsNoSuccess) {
+  // Balanced sources leave psi's constant free; omega is the source over pi^2 k^2 for a source
+  // cos(k pi x). The solver of this indefinite pair wandered off along the free constant on these
+  // meshes and reported success with omega at the wall wrong by 5% or by many times its size; a
+  // run that succeeds must give the answer.
+  const struct {
+    const char* source;
+    int steps;
+    double edge;
+  } cases[] = {
+      {"cos(pi*x)*cos(pi*y)", 4, 0},
+      {"cos(pi*x)*cos(pi*y)", 6, 0},
+      {"cos(pi*x)*cos(pi*y)", 8, 0},
+      {"cos(pi*x) + 0.3*cos(2*pi*y)", 10, (1 - 0.3 / 4) / (M_PI * M_PI)},
+  };
+  for (const auto& [source, steps, edge] : cases) {
+    SquareProblem run{std::string{"variables psi, omega definitions edge = val(omega, 0, 0.5) "
+                                  "equations psi: del2(omega) + "} +
+                          source + " = 0 omega: del2(psi) + omega = 0",
+                      steps};
+    run.solve();
+    if (!run.job.failed()) EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+  }
+}
+
 TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   // The same with a conductivity that grows with u: Newton's steps would push the level up
   // without end, or stop where rounding meets the source. A reaction holds the level; so do a
