@@ -60,9 +60,8 @@ struct ConstantModes {
     return fixed_total(s) && magnitude[s] > 0 && std::abs(along[s]) > kBalancedShare * magnitude[s];
   }
   /// Also where the variable's own equations add up to 0 = a sum of sources that is not zero: no
-  /// solution exists then, whatever the other variables' rows do.
-  /// A constant that only the other variables' rows hold is still left alone by its own rows,
-  /// which then add up to the same.
+  /// solution exists then, whatever the other variables' rows do, and also where those rows are
+  /// all that holds the constant.
   bool unbalanced(std::size_t s) const {
     if (mixture_unbalanced[s]) return true;
     const bool free =
@@ -153,7 +152,7 @@ std::vector<char> unbalanced_mixtures(const ConstantModes& modes, std::span<cons
     return r > 0 ? own_sum[static_cast<std::size_t>(j) * per_column + v] / r : 0.0;
   };
   std::vector<DMatrix> gram(parts.size());
-  for (DMatrix& g : gram) g.Resize(variables, variables);
+  for (DMatrix& g : gram) g.Create(variables, variables);
   for (int j = 1; j <= n; ++j)
     if (const int c = candidate[modes.part_of[j]]; c >= 0)
       for (int v = 1; v <= variables; ++v)
