@@ -181,21 +181,48 @@ std::vector<char> unbalanced_mixtures(const ConstantModes& modes, std::span<cons
       weights[c][v] = r > 0 ? vectors(v, least) / r : 0;
     }
   }
-  std::vector<char> vanishing(parts.size(), 1);
-  for (int j = 1; j <= n; ++j) {
-    const int c = candidate[modes.part_of[j]];
-    if (c < 0 || !vanishing[c]) continue;
-    double total = 0, size = 0;
+  // The most rounding can leave of a column's weighted sum.
+  const auto column_rounding = [&](int c, int j) {
+    double size = 0;
     int count = 0;
     for (int v = 1; v <= variables; ++v) {
       const std::size_t at = static_cast<std::size_t>(j) * per_column + v;
-      total += weights[c][v] * own_sum[at];
       size += std::abs(weights[c][v]) * own_size[at];
       count += own_entries[at];
     }
-    if (std::abs(total) >
-        kRoundingsPerEntry * count * std::numeric_limits<double>::epsilon() * size)
-      vanishing[c] = 0;
+    return kRoundingsPerEntry * count * std::numeric_limits<double>::epsilon() * size;
+  };
+  // A weight whose rows add no more than rounding to the columns is not one that the matrix sets:
+  // beside a variable whose own rows leave only rounding, the least eigenvector takes a share of
+  // another variable up to the size of that rounding, and that other variable's sources, which
+  // its held rows balance, would then be read as the mixture's. By Cauchy-Schwarz such a share's
+  // sums are no larger in norm than the rounding that it was fitted to. A mixture needs two
+  // variables that the matrix sets; with one, that variable's own rows are the test.
+  std::vector<double> share_norm(cells, 0.0), rounding_norm(parts.size(), 0.0);
+  for (int j = 1; j <= n; ++j)
+    if (const int c = candidate[modes.part_of[j]]; c >= 0) {
+      rounding_norm[c] += std::pow(column_rounding(c, j), 2);
+      for (int v = 1; v <= variables; ++v)
+        share_norm[c * variables + v - 1] +=
+            std::pow(weights[c][v] * own_sum[static_cast<std::size_t>(j) * per_column + v], 2);
+    }
+  std::vector<char> vanishing(parts.size(), 1);
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    int counted = 0;
+    for (int v = 1; v <= variables; ++v)
+      if (share_norm[c * variables + v - 1] > rounding_norm[c])
+        ++counted;
+      else
+        weights[c][v] = 0;
+    vanishing[c] = counted > 1;
+  }
+  for (int j = 1; j <= n; ++j) {
+    const int c = candidate[modes.part_of[j]];
+    if (c < 0 || !vanishing[c]) continue;
+    double total = 0;
+    for (int v = 1; v <= variables; ++v)
+      total += weights[c][v] * own_sum[static_cast<std::size_t>(j) * per_column + v];
+    if (std::abs(total) > column_rounding(c, j)) vanishing[c] = 0;
   }
   for (std::size_t c = 0; c < parts.size(); ++c) {
     if (!vanishing[c]) continue;

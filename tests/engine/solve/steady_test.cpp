@@ -252,6 +252,17 @@ TEST(Steady, AFreeLevelSharedWithAnotherVariableNeedsBalancedSources) {
   EXPECT_FALSE(run.job.failed());
   EXPECT_NEAR(run.report("MEAN_U"), 0, 1e-6);
   EXPECT_NEAR(run.report("MEAN_V"), -1, 1e-6);
+  // A plane strain under a load along x, held at its ends x = 0 and x = 1 in u, in v nowhere. v's
+  // own rows add up to 0 = 0, so it solves: the sources of u, which the held rows balance, are
+  // not those of a sum of both variables' rows. With no Poisson effect u = x (1 - x) / (4 mu).
+  SquareProblem loaded{
+      "variables u, v definitions mu = 1 zero = 0 middle = val(u, 0.5, 0.3) "
+      "sxx = 2*mu*dx(u) syy = 2*mu*dy(v) sxy = mu*(dy(u) + dx(v)) "
+      "equations u: dx(sxx) + dy(sxy) + 1 = 0 v: dx(sxy) + dy(syy) = 0",
+      6};
+  loaded.hold(1, "ZERO", false).solve();
+  EXPECT_FALSE(loaded.job.failed());
+  EXPECT_NEAR(loaded.report("MIDDLE"), 1.0 / 16, 1e-9);
 }
 
 TEST(Steady, ASolveThatRunsOffAlongAFreeLevelIsNoSuccess) {
