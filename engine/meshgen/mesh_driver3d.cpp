@@ -255,23 +255,35 @@ void check_layer_thickness(const DomainSpec& plan, ExtrusionTables& tables, doub
     bool meets_inside() const { return thin < all && thin_inner > 0 && 10 * thin_inner >= inner; }
   };
   for (int layer = 1; layer < tables.surfaces(); ++layer) {
-    const auto fail = [&](const char* what, const DPoint3& at) {
-      Parse_Error_unlocated(
-          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y));
+    // Reported at the upper surface's statement, where the script can be mended.
+    const auto fail = [&](const char* what, const DPoint3& at, TextRef more = {}) {
+      Parse_Error(
+          plan.sheets[layer + 1].span,
+          format_text("Surfaces %d and %d %s at (%g,%g)", layer, layer + 1, what, at.x, at.y),
+          more);
     };
     std::map<int, Count> patches, edges;
     std::set<std::pair<int, int>> edge_samples;
+    int samples = 0, crossed = 0;
+    DPoint3 first_crossed{};
     for_each_sample(plan, [&](const PlanSample& at) {
       if (!tables.compartment(layer, at.patch)) return;
       const double t =
           sampled_height(tables, layer + 1, at, length) - sampled_height(tables, layer, at, length);
       if (!std::isfinite(t)) return;
-      if (t < -tz) fail("are crossed", at.point);
+      ++samples;
+      if (t < -tz && !crossed++) first_crossed = at.point;
       patches[at.patch].add(!at.edge, t <= tz, at.point);
       // An edge between two patches with cells is counted once, from the first.
       if (at.edge && edge_samples.emplace(at.edge, at.index).second)
         edges[at.edge].add(at.index > 0 && at.index < 16, t <= tz, at.point);
     });
+    if (crossed == samples && crossed > 0)
+      fail("are crossed", first_crossed,
+           format_text("\nSurface %d lies below surface %d everywhere: an EXTRUSION lists its "
+                       "surfaces from the bottom up.",
+                       layer + 1, layer));
+    if (crossed) fail("are crossed", first_crossed);
     for (const auto& counts : {&patches, &edges})
       for (const auto& [place, count] : *counts)
         if (count.meets_inside()) fail("meet inside a region", count.first_thin);
@@ -487,6 +499,67 @@ std::vector<InnerPoint> find_inner_points(DomainSpec& plan, ExtrusionTables& tab
   return points;
 }
 
+/// The size field of the plan's boundaries samples each edge at halvings of its length, down to
+/// half the sizes found there. The curvature bound across a sharp crest is far below those sizes,
+/// and only within a few of its own sizes of the crest: an edge that the crest crosses anywhere but
+/// at such a halving never sees it, and neither do the plan's cells grown from the edge's nodes,
+/// though the edges of a plan that the crest crosses at their middles follow it closely. Where a
+/// curved surface over a patch beside an edge turns along the edge, from rising to falling or
+/// back, the point of the turn is sampled too, when its bound is less than half the size there.
+/// Periodic plans are left as they are, since the images of their edges must be divided alike.
+void add_crests_across_edges(DomainSpec& plan, ExtrusionTables& tables,
+                             const MeshingContext& context, double growth) {
+  for (const edge& e : plan.edges)
+    if (e.live() && e.map) return;
+  const double step = 1e-4 * plan.size();
+  std::vector<SizeField::Sample> crests;
+  for (const edge& e : plan.edges) {
+    if (!e.live() || !(e.length > 4 * step)) continue;
+    for (const int patch : {e.left_patch, e.right_patch}) {
+      if (!patch) continue;
+      const int region = plan.layout.patches[patch].owner;
+      if (!region) continue;
+      for (int s = 1; s <= tables.surfaces(); ++s) {
+        const bool beside = (s > 1 && tables.compartment(s - 1, patch)) ||
+                            (s < tables.surfaces() && tables.compartment(s, patch));
+        if (!beside || !tables.may_bend(s, patch)) continue;
+        // The rise of the surface along the edge about a distance from its start.
+        const auto rise = [&](double t) {
+          return tables.height(s, patch, e.move_dist(std::min(e.length, t + step))) -
+                 tables.height(s, patch, e.move_dist(std::max(0.0, t - step)));
+        };
+        double from = 2 * step, rise_from = rise(from);
+        while (from < e.length - 2 * step) {
+          const double to =
+              std::min(e.length - 2 * step, from + plan.size_field(e.move_dist(from)) / 4);
+          // Sizes that vanish into rounding at a point of the edge, which the plan's boundary
+          // then refuses, would stop the walk there.
+          if (!(to > from)) break;
+          const double rise_to = rise(to);
+          if (std::isfinite(rise_from) && std::isfinite(rise_to) && rise_from * rise_to < 0) {
+            double low = from, high = to;
+            for (int k = 0; k < 60 && high - low > step; ++k) {
+              const double middle = (low + high) / 2;
+              const double there = rise(middle);
+              if (!std::isfinite(there)) break;
+              (there * rise_from > 0 ? low : high) = middle;
+            }
+            const DPoint3 at = e.move_dist((low + high) / 2);
+            const double bound = context.spacing(kCurvatureBound, plan.regions[region].base, at);
+            if (bound < 0.5 * plan.size_field(at)) crests.push_back({at, bound, patch});
+          }
+          from = to;
+          rise_from = rise_to;
+        }
+      }
+    }
+  }
+  if (crests.empty()) return;
+  std::vector<SizeField::Sample> samples = plan.size_field.samples();
+  samples.insert(samples.end(), crests.begin(), crests.end());
+  plan.size_field = SizeField{samples, growth, plan.max_spacing};
+}
+
 /// The plan's triangulation, with the patch of every triangle and the plan edge of every
 /// boundary segment. `size_bound` is left with the bound that the plan's mesh controls and the
 /// surfaces' curvature set at a point of a patch, without growth from the boundaries.
@@ -675,6 +748,8 @@ PlanTriangulation triangulate_plan(ProblemMeshing& meshing, ExtrusionTables& tab
   sizes.CELL_LIMIT = std::min(sizes.CELL_LIMIT, kMostPlanBoundaryNodes);
   try {
     plan.build_features(sizes);
+    if (bend > 0 && problem.controls.zcurvature > 0 && !level)
+      add_crests_across_edges(plan, tables, context, sizes.GROW);
     compmesh1d::joint_nodes(plan_mesh);
     compmesh1d::grid_edges(plan_mesh, sizes.CELL_LIMIT);
   } catch (RTException& error) {

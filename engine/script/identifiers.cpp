@@ -116,7 +116,7 @@ void identifier(ParsePde& parser, Rhs v) {
 }
 
 Tree variable_reference(Op op, const ParseValue& name) {
-  if (name.kind() != IdKind::variable) name.fail(kVariableRequired);
+  if (name.kind() != IdKind::variable) fail_not_a_variable(name);
   return reference(op, name);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/script/parse_pde.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/thread_context.h"
@@ -26,9 +28,56 @@ bool opens_a_section(const GrammarTables& grammar, int symbol) {
          std::ranges::find(openers, symbol) != openers.end();
 }
 
-std::string syntax_message(const ParseValue& found, std::span<const std::uint16_t> expected) {
+/// Levenshtein's distance: the letters to insert, delete or change to turn one word into the other.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0]++;
+    for (std::size_t j = 1; j <= b.size(); ++j)
+      diagonal = std::exchange(
+          row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])}));
+  }
+  return row.back();
+}
+
+/// How a word was written: a name as typed, a keyword by its name.
+std::string word_text(const GrammarTables& grammar, const ParseValue& word) {
+  return is_name(word.token) ? word.text : grammar.symbol_names[static_cast<int>(word.token)];
+}
+
+/// The head of a section that a word is a slip for (BOUNDRIES, PLOT), or empty: one letter off a
+/// short head, two off a longer one, and never a head itself.
+std::string_view section_meant(const GrammarTables& grammar, const ParseValue& word) {
+  const std::string text = word_text(grammar, word);
+  if (text.size() < 4 || text.front() == '<') return {};
+  const GrammarTables::State& start = grammar.states[GrammarTables::start_state];
+  const auto heads = grammar.entry_symbols.subspan(start.first_entry, start.entries);
+  const auto head_of = [&](int symbol) { return std::string_view(grammar.symbol_names[symbol]); };
+  if (std::ranges::any_of(heads, [&](int symbol) { return head_of(symbol) == text; })) return {};
+  for (const int symbol : heads) {
+    const std::string_view head = head_of(symbol);
+    if (head.front() != '<' && edit_distance(head, text) <= (head.size() < 6 ? 1u : 2u))
+      return head;
+  }
+  return {};
+}
+
+/// Whether the word at the top of the values read so far could be a misspelt head: it starts its
+/// line, and it is a keyword or a name that meant nothing when it was read. A keyword below the
+/// faulty word is one that the grammar took where it stands.
+bool may_be_a_slip(std::span<const ParseValue> read, bool at_fault) {
+  const ParseValue& word = read.back();
+  if (word.symbol || (!at_fault && !is_name(word.token))) return false;
+  return read.size() == 1 || read[read.size() - 2].span.end_line < word.span.start_line;
+}
+
+/// The message for a syntax error at the last of the values read so far.
+std::string syntax_message(std::span<const ParseValue> read,
+                           std::span<const std::uint16_t> expected) {
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
+  const ParseValue& found = read.back();
   const std::string name = grammar.symbol_names[static_cast<int>(found.token)];
   if (found.token == Token::left_bracket || found.token == Token::right_bracket)
     return "Illegal symbol encountered in input:  " + name +
@@ -50,10 +99,28 @@ std::string syntax_message(const ParseValue& found, std::span<const std::uint16_
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
+  // A misspelt head is read as a name, so the fault shows at it or at the word after it.
+  for (const bool at_fault : {true, false}) {
+    const auto upto = read.first(read.size() - (at_fault ? 0 : 1));
+    if (upto.empty() || !may_be_a_slip(upto, at_fault)) continue;
+    const std::string_view meant = section_meant(grammar, upto.back());
+    if (meant.empty()) continue;
+    message += format_text("%s on line %d is no section name: did you mean %.*s?\n",
+                           word_text(grammar, upto.back()).c_str(), upto.back().span.start_line,
+                           static_cast<int>(meant.size()), meant.data());
+    break;
+  }
   return message;
 }
 
 }  // namespace
+
+void fail_not_a_variable(const ParseValue& name) {
+  if (name.symbol) name.fail(kVariableRequired);
+  name.fail(std::string(kVariableRequired) + "\n" + name.text +
+            " is not declared above: the VARIABLES section names the variables before they are "
+            "used.");
+}
 
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)
     : Parser(script_grammar()),
@@ -94,7 +161,9 @@ void ParsePde::rpterror(int state, int symbol, std::span<const std::uint16_t> ex
   const auto names = tables().symbol_names;
   print_to(thread_context().out, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state, symbol,
            names[symbol], expected.front(), names[expected.front()]);
-  values_[last_token_].fail(syntax_message(values_[last_token_], expected));
+  // Position 0 holds no token.
+  const auto read = std::span<const ParseValue>(values_).subspan(1, last_token_);
+  values_[last_token_].fail(syntax_message(read, expected));
 }
 
 void ParsePde::action(int number, int first, int last) {

@@ -80,4 +80,7 @@ inline constexpr char kAlreadyDefined[] = "Name has already been defined";
 inline constexpr char kVariableRequired[] = "The name of a VARIABLE is required";
 inline constexpr char kUnimplemented[] = "This Feature is currently Unimplemented";
 
+/// Refuses a name where a variable must stand; a name not declared yet is told so.
+[[noreturn]] void fail_not_a_variable(const ParseValue& name);
+
 }  // namespace quorvex::script

@@ -323,7 +323,7 @@ int forcevar(const ParseValue& name) {
     case IdKind::variable_array:
     case IdKind::complex_variable:
     case IdKind::vector_variable: return name.symbol->index;
-    default: name.fail(kVariableRequired);
+    default: fail_not_a_variable(name);
   }
 }
 

@@ -184,7 +184,7 @@ std::vector<VariablePart> variable_parts(const ParseValue& name) {
         if (const int number = name.symbol->components[k]) parts.push_back({number, kSelectors[k]});
       return parts;
     }
-    default: name.fail(kVariableRequired);
+    default: fail_not_a_variable(name);
   }
 }
 

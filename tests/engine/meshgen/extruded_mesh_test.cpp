@@ -209,6 +209,8 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
       {"", "PERIODIC EXTRUSION z = 0, 1 + 0.1*x", "",
        "Periodic extrusion needs parallel end surfaces"},
       {"", "EXTRUSION z = 0, x - 0.5", "", "Surfaces 1 and 2 are crossed at ("},
+      // Listed top down.
+      {"", "EXTRUSION z = 1, 0", "", "Surfaces 1 and 2 are crossed at ("},
       {"", "EXTRUSION z = 0, 1 + 1e200*1e200*x", "", "Surface 2 cannot be evaluated at ("},
       {"top = 1\n", "EXTRUSION z = 0, top",
        "REGION 2 top = 2 START (0.5, 0) LINE TO (1, 0) TO (1, 1) TO (0.5, 1) TO CLOSE",
@@ -241,6 +243,16 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              c.region1 + "\n  " + c.regions;
     const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
+    // Surfaces that cross or meet are shown at the extrusion, and a list written top down is told
+    // its order.
+    if (std::string(c.message).starts_with("Surfaces")) {
+      EXPECT_TRUE(error.location && error.location->start_line == 8) << c.extrusion;
+      const bool top_down = std::string(c.extrusion) == "EXTRUSION z = 1, 0";
+      EXPECT_EQ(error.message.ends_with("\nSurface 2 lies below surface 1 everywhere: an EXTRUSION "
+                                        "lists its surfaces from the bottom up."),
+                top_down)
+          << error.message;
+    }
     // The boundary with no image is shown where the script declares it.
     if (std::string(c.message).starts_with("Periodic boundary")) {
       EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
@@ -250,25 +262,33 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
 
 // A plan boundary that would take tens of millions of nodes, far more than an extruded mesh on it
 // could hold, is refused while its sizes are sampled, before it fills the memory. The message
-// names the bound that refused it.
+// names the bound that refused it. Over a curved surface, a spacing that vanishes into rounding at
+// a point of an edge is refused as the plan's edges are divided.
 TEST(ExtrudedMesh, APlanBoundaryOfMillionsOfNodesIsRefusedAtOnce) {
+  const char* square = "(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1)";
   const struct {
     const char* select;
+    const char* top;
     const char* spacing;
+    const char* plan;
     const char* message;
   } cases[] = {
-      {"", "1e-7",
+      {"", "1", "1e-7", square,
        "Boundary needs more than CELL_LIMIT nodes\n"
        "The plan of an extrusion takes at most 1000000 boundary nodes"},
-      {"SELECT CELL_LIMIT = 1000\n", "1e-4", "Boundary needs more than CELL_LIMIT nodes"},
+      {"SELECT CELL_LIMIT = 1000\n", "1", "1e-4", square,
+       "Boundary needs more than CELL_LIMIT nodes"},
+      {"SELECT CELL_LIMIT = 300000\n", "1 + 0.1*x^2", "1e-17 + 100*((x-0.3)^2 + (y+1)^2)",
+       "(-1, -1) LINE TO (1, -1) TO (1, 1) TO (-1, 1)",
+       "Boundary needs more than CELL_LIMIT nodes"},
   };
   for (const auto& c : cases) {
-    const RTException error = meshing_error(
-        std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
-        "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
-        "  REGION 1 MESH_SPACING = " +
-        c.spacing + "\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
-    EXPECT_EQ(error.message, c.message);
+    const RTException error =
+        meshing_error(std::string("TITLE 'fine'\nCOORDINATES cartesian3\n") + c.select +
+                      "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION z = 0, " + c.top +
+                      "\nBOUNDARIES\n  REGION 1 MESH_SPACING = " + c.spacing + "\n    START " +
+                      c.plan + " TO CLOSE");
+    EXPECT_EQ(error.message, c.message) << c.spacing;
   }
 }
 
@@ -606,6 +626,33 @@ TEST(ExtrudedMesh, ASteepConeWhosePlanRanOutOfPointsCloses) {
     EXPECT_GT(volume, 0.5 + 10 * (std::sqrt(2.0) + std::asinh(1.0)) / 6);
     EXPECT_EQ(cone.euler(), 1);
   }
+}
+
+TEST(ExtrudedMesh, APlanEdgeThatASharpCrestCrossesAwayFromItsHalvingsIsDividedByItsCurvature) {
+  // The least radius of curvature of z = 5.998 + 0.002 exp(-4000 x^2) is 1/16 on its crest and ten
+  // times that 0.02 away. The plan edge y = 0 runs from x = -1 to 0.1, and its sizes, sampled at
+  // halvings of its length in a model 6 high, were all taken 0.1 or more from the crest: the edge
+  // was divided there as on a flat surface. The segment across the crest is about CURVATURE
+  // (GRIDARC's default, 30 degrees) times the radius, as where a crest crosses an edge's middle.
+  const MeshedDomain strip(extruded(
+      "", "", "EXTRUSION z = 0, 5.998 + 0.002*EXP(-4000*x^2)",
+      "  REGION 1\n    START (-1, 0) LINE TO (0.1, 0) TO (0.1, 0.4) TO (-1, 0.4) TO CLOSE"));
+  const CompMesh& mesh = strip.problem.mesh;
+  // The nearest nodes of the edge on the bottom surface on either side of the crest.
+  double before = -INFINITY, after = INFINITY;
+  for (int n = 1; n <= mesh.nodes(); ++n) {
+    const DPoint3& p = mesh.POS[n];
+    if (!mesh.node_live(n) || std::abs(p.y) > 1e-12 || std::abs(p.z) > 1e-12) continue;
+    if (p.x <= 0)
+      before = std::max(before, p.x);
+    else
+      after = std::min(after, p.x);
+  }
+  EXPECT_LT(after - before, 2 * std::numbers::pi / 6 / 16);
+  const auto [volume, shell] =
+      cells_and_shell(strip, [](const Face& face) { return face.sheet_top == 2; });
+  EXPECT_NEAR(volume, shell, 1e-12 * shell);
+  EXPECT_EQ(strip.euler(), 1);
 }
 
 TEST(ExtrudedMesh, TheSizesAboutTheTipOfAConeFollowItsCurvature) {

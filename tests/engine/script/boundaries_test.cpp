@@ -363,6 +363,9 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
   expect_refusals({
       {head + "k = 2 `VALUE(u) = 0 START (0, 0)", "Boundary conditions must be placed\ninside"},
       {path + "VALUE(`k) = 0", "The name of a VARIABLE is required"},
+      {path + "NATURAL(`v) = 0",
+       "The name of a VARIABLE is required\nV is not declared above: the VARIABLES section names "
+       "the variables before they are used."},
       {path + "VALUE(u) = `VECTOR(1, 2)", "Scalar value required"},
       {path + "`VALUE(w) = 1", "Cannot generate BC for this variable type"},
       {path + "VALUE(`k[1]) = 1", "Variable Array name required"},

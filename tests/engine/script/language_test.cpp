@@ -77,6 +77,41 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
   }
 }
 
+// A section head with a letter wrong or missing is read as a name, and the fault shows at it or at
+// the word after it; the line after the grammar's message names the head that was meant. A name
+// near no head, a head in the wrong place, a keyword that stands where the grammar takes it and a
+// declared name get no such line.
+TEST(Language, AMisspeltSectionHeadIsNamed) {
+  const struct {
+    const char* script;
+    const char* line;
+  } slips[] = {
+      {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nBOUNDRIES\n  REGION 1",
+       "BOUNDRIES on line 2 is no section name: did you mean BOUNDARIES?\n"},
+      {"VARIABLES u\nEQUATION\n  u: div(grad(u)) = 0",
+       "EQUATION on line 2 is no section name: did you mean EQUATIONS?\n"},
+      {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nPLOT\n  CONTOUR(u)",
+       "PLOT on line 2 is no section name: did you mean PLOTS?\n"},
+      {"TITLE 'a'\nDEFINITONS\n  k = 1",
+       "DEFINITONS on line 2 is no section name: did you mean "
+       "DEFINITIONS?\n"},
+      {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nSHAPES\n  REGION 1", ""},
+      {"DEFINITIONS a = 2*\nPLOTS", ""},
+      {"DEFINITIONS a = 2*\nBOUNDARY CONDITIONS", ""},
+      {"VARIABLES u EQUATIONS u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n    USE MATERIAL steel",
+       ""},
+      {"VARIABLES u DEFINITIONS time1 = 2\nEQUATIONS\n  u: div(grad(u)) = 2*\n    time1 time1", ""},
+  };
+  for (const auto& [script, line] : slips) {
+    const std::string error = ParsedScript{script}.error;
+    ASSERT_TRUE(error.starts_with("Quorvex grammar does not allow")) << script << ": " << error;
+    if (*line)
+      EXPECT_TRUE(error.ends_with(line)) << error;
+    else
+      EXPECT_EQ(error.find("no section name"), std::string::npos) << error;
+  }
+}
+
 TEST(Language, TextAfterEndIsNotRead) {
   for (const char* tail : {". 'open", "words {", "TITLE (", "1.5 }"})
     EXPECT_EQ(ParsedScript{std::string("TITLE 'a' END ") + tail}.error, "") << tail;
