@@ -243,19 +243,19 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              c.region1 + "\n  " + c.regions;
     const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
-    // Surfaces that cross or meet are shown at the extrusion, and a list written top down is told
-    // its order.
+    // Each is shown where the script says what it is about: the boundary with no image where it
+    // is declared, the empty domain at its region, the others at the extrusion.
+    const bool at_region = empty || std::string(c.message).starts_with("Periodic boundary");
+    const int line = (at_region ? 10 : 8) + (*c.definitions ? 1 : 0);
+    EXPECT_TRUE(error.location && error.location->start_line == line)
+        << c.message << " at line " << (error.location ? error.location->start_line : -1);
+    // A list of surfaces written top down is told its order.
     if (std::string(c.message).starts_with("Surfaces")) {
-      EXPECT_TRUE(error.location && error.location->start_line == 8) << c.extrusion;
       const bool top_down = std::string(c.extrusion) == "EXTRUSION z = 1, 0";
       EXPECT_EQ(error.message.ends_with("\nSurface 2 lies below surface 1 everywhere: an EXTRUSION "
                                         "lists its surfaces from the bottom up."),
                 top_down)
           << error.message;
-    }
-    // The boundary with no image is shown where the script declares it.
-    if (std::string(c.message).starts_with("Periodic boundary")) {
-      EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
     }
   }
 }
@@ -791,8 +791,9 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
 }
 
 /// Meshes the sharp crest z = 1 + 5 exp(-80 x^2) over [-1, 1] x [0, 0.4] at an NGRID, and checks
-/// that the debug file tells of the retry `retry` and that the cells fill the shell.
-void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry) {
+/// that the debug file tells of the retry `retry` and that the cells fill the shell. Returns the
+/// debug file.
+std::string expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry) {
   const testing_support::CapturedFile debug;
   const MeshedDomain ridge(
       extruded(ngrid, "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
@@ -808,6 +809,7 @@ void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry
   EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
               5e-3);
   EXPECT_EQ(ridge.euler(), 1);
+  return debug.text();
 }
 
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
@@ -816,7 +818,9 @@ TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
   // lift 0.9 long: the strips between the walls' lines there have triangles of shape 0.001, and no
   // front closes on them. Once the shells fail to fill, those walls are meshed again whole, each
   // graded from the sides of its loop.
-  expect_the_crest_to_fill("ngrid = 6", "walls that hold slivers whole");
+  // The fronts over the strips that cannot close end once they have tried their budget.
+  const std::string debug = expect_the_crest_to_fill("ngrid = 6", "walls that hold slivers whole");
+  EXPECT_NE(debug.find("out of budget"), std::string::npos);
 }
 
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestThatStillCannotBeFilledAreSmoothed) {
@@ -1580,6 +1584,41 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
     EXPECT_EQ(film.euler(), 1);
     EXPECT_EQ(shown.count("SHEET_LINK"), 0);
   }
+}
+
+/// A film on z = 0.37 + a x^2 over a layer from z = 0, up to `film_top` + a x^2. Only plans cut
+/// by their triangles' shapes on the surfaces fill the thick layer, each surface on its own plan;
+/// the film's two surfaces must still share one.
+std::string film_over_thick_layer(int a, const std::string& film_top = "0.372") {
+  const std::string top = std::to_string(a) + "*x^2";
+  return extruded("", "", "EXTRUSION z = 0, 0.37 + " + top + ", " + film_top + " + " + top,
+                  "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
+}
+
+TEST(ExtrudedMesh, AFilmOnASteepTopOverAThickLayerKeepsItsOwnThickness) {
+  // With a plan of its own for each of its surfaces this film of 0.02 is meshed 0.032 thick.
+  const MeshedDomain layers(film_over_thick_layer(50, "0.39"));
+  const std::map<int, double> volumes = layers.volumes();
+  ASSERT_TRUE(volumes.contains(2));
+  EXPECT_NEAR(volumes.at(2), 0.02, 1e-12);
+  // The thick layer's flat cells cut the top's bulges: within a percent of 0.37 + 50/3.
+  EXPECT_NEAR(volumes.at(1), 0.37 + 50.0 / 3, 0.01 * (0.37 + 50.0 / 3));
+  EXPECT_EQ(layers.euler(), 1);
+}
+
+TEST(ExtrudedMesh, AFilmOnASteepTopThatCannotBeFilledIsNotMeshedThicker) {
+  // Under 50x^2 the film's surfaces divided unlike let it fill, with chords that part by far
+  // more than 0.002: seven times its volume. On one plan it does not fill, and the run says so.
+  const testing_support::CapturedLog quiet;
+  std::map<int, double> volumes;
+  const RTException error = testing_support::raised_by(
+      [&] { volumes = MeshedDomain(film_over_thick_layer(50)).volumes(); });
+  if (!error.message.empty()) {
+    EXPECT_EQ(error.message, "Mesh Generation Failed");
+    return;
+  }
+  ASSERT_TRUE(volumes.contains(2));
+  EXPECT_NEAR(volumes.at(2), 0.002, 1e-12);
 }
 
 TEST(ExtrudedMesh, AThinFilmOnCurvedCellsKeepsItsVolumeWhereItsCellsMustBeFlattened) {
