@@ -286,7 +286,9 @@ TEST(Steady, ASolveThatRunsOffAlongAFreeLevelIsNoSuccess) {
                           source + " = 0 omega: del2(psi) + omega = 0",
                       steps};
     run.solve();
-    if (!run.job.failed()) EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+    if (!run.job.failed()) {
+      EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+    }
   }
 }
 
