@@ -74,6 +74,18 @@ class RTException : public std::exception {
   where.Parse_Error(message, more1, more2);
 }
 [[noreturn]] void Parse_Error_unlocated(TextRef message, TextRef more1 = {}, TextRef more2 = {});
+/// Runs `step`. A script error that it raises without a place in the script is raised again at
+/// `where`, when that is one.
+template <class Step>
+void placing_errors_at(const TextLoc& where, Step&& step) {
+  try {
+    step();
+  } catch (const RTException& error) {
+    const bool placed = error.location && error.location->start_line > 0;
+    if (error.category != stop_parse || placed || where.start_line <= 0) throw;
+    where.Parse_Error(error.message);
+  }
+}
 /// The run cannot go on.
 [[noreturn]] void Fatal_Error(TextRef message);
 /// An internal fault, shown with a request to contact the maker.

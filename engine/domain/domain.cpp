@@ -2,6 +2,7 @@
 #include "engine/domain/domain.h"
 
 #include "baselib/runtime/bstring.h"
+#include "baselib/runtime/errors.h"
 #include "engine/domain/domain_spec.h"
 
 namespace quorvex {
@@ -184,6 +185,10 @@ LVector domain::loop_regions() const {
   for (int region = 1; region <= regions.size(); ++region)
     for (int loop : regions[region].loops) owners[loop] = region;
   return owners;
+}
+
+void domain::refuse_empty() const {
+  Parse_Error(regions.size() >= 1 ? regions[1].span : TextLoc{}, "The domain is empty");
 }
 
 bool domain::has_images() const {

@@ -189,6 +189,8 @@ class domain : public DomainHeader {
   LVector loop_regions() const;
   /// Whether meshes of this domain have periodic or jump images.
   bool has_images() const;
+  /// Refuses a domain without cells, at its first REGION where the script has one.
+  [[noreturn]] void refuse_empty() const;
   /// The edge or face on which two entities (an `NodeKind` and a number) both lie.
   int common_edge(int kind_a, int id_a, int kind_b, int id_b) const;
   int common_face(int kind_a, int id_a, int kind_b, int id_b) const;

@@ -258,7 +258,7 @@ void domain::build_layout() {
                joints.back().position);
   }
   drop_unused_joints(*this);
-  if (layout.steps.size() == 0 || !(size() > 0)) Parse_Error_unlocated("The domain is empty");
+  if (layout.steps.size() == 0 || !(size() > 0)) refuse_empty();
   find_patches(*this);
 }
 

@@ -27,7 +27,7 @@ void tie_compartments(domain& plan) {
     if (e.left && e.right && plan.conditions->tag_holds(e.tag, BcKind::jump))
       e.flags |= EdgeFlag::jump;
   }
-  if (!(largest_extent(box) > 0)) Parse_Error_unlocated("The domain is empty");
+  if (!(largest_extent(box) > 0)) plan.refuse_empty();
   for (Joint& joint : plan.joints)
     if (joint.live() && joint.edges.empty())
       joint.regions.push_unique_nonzero(plan.find_region(joint.position));

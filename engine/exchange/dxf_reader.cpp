@@ -132,10 +132,15 @@ bool ReadDXF::is_zero(const char* text) const {
 }
 
 void ReadDXF::sizer(const DPoint3& p) {
-  low_.x = std::min(low_.x, p.x);
-  low_.y = std::min(low_.y, p.y);
-  high_.x = std::max(high_.x, p.x);
-  high_.y = std::max(high_.y, p.y);
+  const DPoint3 low{std::min(low_.x, p.x), std::min(low_.y, p.y), low_.z};
+  const DPoint3 high{std::max(high_.x, p.x), std::max(high_.y, p.y), high_.z};
+  // A drawing wider than a double measures has no merge distance, and its script none either.
+  if (!std::isfinite(high.x - low.x) || !std::isfinite(high.y - low.y)) {
+    if (!error_) dxf_err("Invalid number");
+    return;
+  }
+  low_ = low;
+  high_ = high;
   x_extent_ = std::max(x_extent_, high_.x - low_.x);
   y_extent_ = std::max(y_extent_, high_.y - low_.y);
   extent_ = std::max(x_extent_, y_extent_);

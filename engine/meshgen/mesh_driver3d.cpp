@@ -1304,7 +1304,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   if (may_import) {
     if (!mesh_layers(meshing.context, triangulation, view, max_spacing, false, scratch, meshed))
       Parse_Error_unlocated("Mesh Generation Failed");
-    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    if (meshed.compartments.empty()) plan.refuse_empty();
     join_surface_faces(meshed, plan, triangulation, joint_view, scratch);
     fill_layered_domain(*layered, plan, tables, meshed);
     add_layered_joints(*layered, plan, triangulation, meshed, joint_view, scratch, inner_joints);
@@ -1409,7 +1409,7 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (filled || last) break;
     }
     if (!filled) Parse_Error_unlocated("Mesh Generation Failed");
-    if (meshed.compartments.empty()) Parse_Error_unlocated("The domain is empty");
+    if (meshed.compartments.empty()) plan.refuse_empty();
     join_surface_faces(meshed, plan, triangulation, joint_view, mesh);
     if (!may_import) fill_layered_domain(*layered, plan, tables, meshed);
     // The shell nodes on joints and edges take their kind and number.

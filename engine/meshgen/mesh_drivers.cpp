@@ -151,7 +151,11 @@ void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictur
   switch (problem.dimension) {
     case 1: mesher1::grid1d(meshing); break;
     case 2: mesher2d::grid2d(meshing, transfers); break;
-    default: mesher3d::grid3d(meshing, transfers);
+    default:
+      // A fault of a surface, a layer or a compartment's meshing that has no statement of its
+      // own is shown at the extrusion, whose first surface this is.
+      placing_errors_at(problem.domain_spec.sheets[1].span,
+                        [&] { mesher3d::grid3d(meshing, transfers); });
   }
   warn_of_regions_without_cells(problem);
 }

@@ -22,7 +22,8 @@ void coordspec(ParsePde& parser, Rhs v) {
       if (metrics.names[earlier] == metrics.names[k])
         v[2 + 2 * named].fail("Duplicate coordinate name");
   }
-  build_coords(parser);
+  // A name that the coordinates' own derivatives take (x and dx) is refused at the statement.
+  placing_errors_at(system.span, [&] { build_coords(parser); });
 }
 
 void coordeq(ParsePde&, Rhs v) { v[4].fail(kUnimplemented); }

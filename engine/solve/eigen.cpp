@@ -58,7 +58,9 @@ class Subspace {
       view.sync_plot(StatusPlotKind::error);
 
       bool changed = false;
-      if (controls_.regrid_in_force && !run_.stopped_above(stop_stages))
+      // A last sweep that the linear solver failed on ends the run on this mesh (see
+      // kLinearSolverFailed).
+      if (controls_.regrid_in_force && solved_ && !run_.stopped_above(stop_stages))
         changed = cgsolve::split_check(run_) > 0;
       problem_.test_interrupt();
       again = changed && problem_.grid_number < problem_.regrid_limit &&
@@ -68,7 +70,8 @@ class Subspace {
     problem_.current_mode = 0;
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
-    if (!solved_ || !settled_) run_.report_no_convergence();
+    if (!solved_ || !settled_)
+      run_.report_no_convergence(solved_ ? std::string_view{} : cgsolve::kLinearSolverFailed);
   }
 
  private:

@@ -16,10 +16,6 @@
 namespace quorvex::cgsolve {
 namespace {
 
-constexpr std::string_view kLinearSolverFailed =
-    "The linear solver failed on the last system, so the mesh was not refined further.\n"
-    "SELECT DIRECT solves systems of up to DIRECTLIMIT unknowns without iterating.";
-
 /// The sets between START_ITERATION and END_ITERATION, which are repeated until they agree.
 class IterationGroup {
  public:
@@ -219,8 +215,8 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   for (bool again = true; again;) {
     begin_pass(problem);
     converged = solve_sets(run, sets);
-    // A set left unsolved because the linear solver failed on its last system: a finer mesh
-    // gives that solver a larger system of the same kind, and would only repeat the failure.
+    // A set left unsolved because the linear solver failed on its last system (see
+    // kLinearSolverFailed).
     solver_failed = !converged && !problem.failed_sets.empty();
     run.show_monitors(true);
     again = measure_pass(run, sets) && controls.regrid_in_force && !solver_failed &&

@@ -1,9 +1,17 @@
 // Steady problems: solve, measure the error, adapt the mesh, and again.
 #pragma once
 
+#include <string_view>
+
 #include "engine/solve/solve_run.h"
 
 namespace quorvex::cgsolve {
+
+/// Why a run whose linear solver failed on its last system ends on that mesh: a finer mesh gives
+/// the solver a larger system of the same kind, and would only repeat the failure.
+inline constexpr std::string_view kLinearSolverFailed =
+    "The linear solver failed on the last system, so the mesh was not refined further.\n"
+    "SELECT DIRECT solves systems of up to DIRECTLIMIT unknowns without iterating.";
 
 /// Solves the listed equation sets, refining until the error limits are met, then their FINALLY
 /// set. A failure to converge on the last mesh is logged and marks the job; it does not throw.

@@ -5,6 +5,9 @@
 ! one jumps by 2 sin(k), with tan(k) = -k/(2h). So lambda = 2 pi^2 + k^2 with k = pi/2,
 ! 2.2889297 and 3 pi/2: 22.206610, 24.978408 and 41.945819.
 ! The third mode converges more slowly than the first two: the fourth, 45.617, lies close above it.
+! Each pass of the iteration shrinks what is left of a mode by its eigenvalue over the first one
+! the subspace does not hold: with the default SUBSPACE of 6 that is 54.6 and the third mode
+! takes more than the 21 passes after about one start in sixty; with 10 it is 75.2.
 ! expect lambda[1] = 22.206610 +- 1e-3
 ! expect lambda[2] = 24.978408 +- 1e-3
 ! expect lambda[3] = 41.945819 +- 0.05
@@ -13,7 +16,7 @@
 
 TITLE 'Modes of two blocks with a contact'
 COORDINATES cartesian3
-SELECT modes = 3
+SELECT modes = 3  subspace = 10
 VARIABLES u
 DEFINITIONS
   h = 1

@@ -8,7 +8,10 @@
 ! for j01 and -0.6143858 for j02, and 0 for the J2 mode, whose nodal plane is x = y. Six modes
 ! are asked for and four are checked: the iteration that finds them starts from random vectors,
 ! and the last modes it carries are the least converged. With MODES = 4 the fourth shape is 3%
-! off and differs from one run to the next.
+! off and differs from one run to the next. The iteration stops when the eigenvalues settle, and
+! an eigenvalue settles sooner than its shape: with the default SUBSPACE of 12 the fourth shape
+! is still up to 1% off after about one start in twenty. SUBSPACE = 16 carries more vectors, so
+! each pass takes the modes further.
 ! expect lambda[1] = 15.65279 +- 2e-3
 ! expect lambda[2] = 36.24422 +- 1e-3
 ! expect lambda[3] = 40.34087 +- 1e-3
@@ -20,7 +23,7 @@
 
 TITLE 'Modes of a quarter cylinder'
 COORDINATES cartesian3
-SELECT modes = 6
+SELECT modes = 6  subspace = 16
 VARIABLES u
 EQUATIONS
   u: div(grad(u)) + lambda*u = 0

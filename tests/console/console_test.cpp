@@ -227,6 +227,31 @@ END
   }
 }
 
+// Held to 20 iterations, the solver converges on the drum's first mesh and fails on the second,
+// whose error still asks for refinement: the run ends there, failed, and says why.
+TEST_F(Console, ModesWhoseSolvesFailOnAMeshAreNotRefinedFurther) {
+  folder.write("drum.pde", R"(TITLE 'drum'
+SELECT ngrid = 5  errlim = 1e-5  modes = 6  iterate = 20  random_seed = 5
+VARIABLES u
+EQUATIONS
+  u: div(grad(u)) + lambda*u = 0
+BOUNDARIES
+  REGION 1
+    START (1, 0) VALUE(u) = 0
+    ARC (CENTER = 0, 0) ANGLE = 360
+END
+)");
+  EXPECT_EQ(program("-S -T1 drum"), 1) << shown;
+  const std::string log = folder.read("drum_output/drum_log.txt");
+  EXPECT_EQ(occurrences(log, "| GRID 2 "), 1) << log;
+  EXPECT_EQ(occurrences(log, "| GRID 3 "), 0) << log;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: drum: Solver Failed to Converge!\nThe linear solver "
+                        "failed on the last system, so the mesh was not refined further.\n"),
+            1)
+      << shown;
+}
+
 // A plot time after the end of the range is never reached: the run says so once, and a time at
 // the very end is no such time.
 TEST_F(Console, APlotTimeAfterTheEndOfTheRangeIsReported) {

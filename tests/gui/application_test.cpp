@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/errors.h"
+#include "baselib/runtime/recovery.h"
+#include "baselib/runtime/thread_context.h"
+#include "baselib/runtime/trace.h"
 #include "engine/host/launch_options.h"
 #include "gui/shell/application.h"
 #include "tests/support/captured_log.h"
@@ -36,6 +41,18 @@ TEST(EventLoop, AFailureThatLeavesItIsToldOnTheErrorStreamUnattended) {
     else
       EXPECT_EQ(told, "");
   }
+  // A fatal signal in the loop ends it too, with the call chain where it struck.
+  platform::set_signals();
+  testing::internal::CaptureStdout();
+  const int status = run_event_loop([] {
+    TraceScope trace{"test::faulty"};
+    const DebugLogMute muted;
+    std::abort();
+  });
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(printed.find("-----Called from test::faulty"), std::string::npos) << printed;
+  EXPECT_EQ(thread_context().trace.depth(), 0);
   launch_options().no_dialogs = unattended;
 }
 

@@ -160,6 +160,11 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       {"not a number", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\nnan\n11\n1\n21\n1\n",
        "Invalid number"},
       {"overflowing", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1e400\n20\n0\n", "Invalid number"},
+      // Each end is a double, but the distance between them is not, nor the merge distance.
+      {"too wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-9e307\n20\n0\n11\n9e307\n21\n0\n",
+       "Invalid number"},
+      // Nearly as wide, but measurable: it converts.
+      {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n", nullptr},
       // Turns round an ellipse beyond the count of pieces that an int holds.
       {"endless ellipse",
        "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n42\n1e12\n",
@@ -175,6 +180,8 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       EXPECT_EQ(user.count(c.message), 1) << c.name;
     }
     EXPECT_TRUE(done.script.ends_with("END\n")) << c.name;
+    for (const char* word : {"inf", "nan"})
+      EXPECT_EQ(done.script.find(word), std::string::npos) << c.name << "\n" << done.script;
   }
   // The third-party drawing cut anywhere still converts to a finished script.
   const std::string plate =

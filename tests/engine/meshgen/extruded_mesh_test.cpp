@@ -243,19 +243,19 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
                              c.region1 + "\n  " + c.regions;
     const RTException error = meshing_error(text);
     EXPECT_TRUE(error.message.starts_with(c.message)) << c.message << ": " << error.message;
-    // Surfaces that cross or meet are shown at the extrusion, and a list written top down is told
-    // its order.
+    // Each is shown where the script says what it is about: the boundary with no image where it
+    // is declared, the empty domain at its region, the others at the extrusion.
+    const bool at_region = empty || std::string(c.message).starts_with("Periodic boundary");
+    const int line = (at_region ? 10 : 8) + (*c.definitions ? 1 : 0);
+    EXPECT_TRUE(error.location && error.location->start_line == line)
+        << c.message << " at line " << (error.location ? error.location->start_line : -1);
+    // A list of surfaces written top down is told its order.
     if (std::string(c.message).starts_with("Surfaces")) {
-      EXPECT_TRUE(error.location && error.location->start_line == 8) << c.extrusion;
       const bool top_down = std::string(c.extrusion) == "EXTRUSION z = 1, 0";
       EXPECT_EQ(error.message.ends_with("\nSurface 2 lies below surface 1 everywhere: an EXTRUSION "
                                         "lists its surfaces from the bottom up."),
                 top_down)
           << error.message;
-    }
-    // The boundary with no image is shown where the script declares it.
-    if (std::string(c.message).starts_with("Periodic boundary")) {
-      EXPECT_TRUE(error.location && error.location->start_line == 10) << c.region1;
     }
   }
 }
