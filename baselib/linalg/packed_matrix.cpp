@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include <immintrin.h>
@@ -60,18 +61,40 @@ constexpr int kEntriesWorthThreads = 30000;
   out[i + 1] = static_cast<double>(b_even + b_odd);
 }
 
+/// `product_sum_add` with three of its additions made fused multiply-adds by 1 or -1, which round
+/// as the additions do, so that the bits are the same. Where the processor adds on other pipes than
+/// it multiplies, the eight additions of a step keep the adders busy while the multipliers wait;
+/// this shares the work out. Only for code compiled for fused instructions: elsewhere `std::fma` is
+/// a call.
+[[gnu::always_inline]] inline void product_sum_add_balanced(double& high, double& low, double a,
+                                                            double b) {
+  const double product = a * b;
+  const double error = std::fma(a, b, -product);
+  const double sum = high + product;
+  const double back = sum - high;
+  const double high_lost = std::fma(sum - back, -1.0, high);
+  const double product_lost = std::fma(back, -1.0, product);
+  low += std::fma(high_lost, 1.0, product_lost) + error;
+  high = sum;
+}
+
 /// The same row times `N` neighbouring lanes (entry i of lane l at in[i * N + l]), each lane's sum
 /// split into a double and its error (`product_sum_add`) over the row in order: the lanes' sums run
 /// side by side on vector instructions, which extended sums cannot use, and a lane's bits do not
 /// depend on the lanes beside it.
-template <int N>
+template <int N, bool Balanced = false>
 [[gnu::always_inline]] inline void lane_row(const int* column, const double* value,
                                             std::ptrdiff_t first, std::ptrdiff_t end,
                                             const double* in, double* out) {
   double high[N] = {}, low[N] = {};
   for (std::ptrdiff_t k = first; k < end; ++k) {
     const double a = value[k], *u = in + column[k] * N;
-    for (int l = 0; l < N; ++l) product_sum_add(high[l], low[l], a, u[l]);
+    for (int l = 0; l < N; ++l) {
+      if constexpr (Balanced)
+        product_sum_add_balanced(high[l], low[l], a, u[l]);
+      else
+        product_sum_add(high[l], low[l], a, u[l]);
+    }
   }
   for (int l = 0; l < N; ++l) out[l] = high[l] + low[l];
 }
@@ -245,6 +268,16 @@ void PackedMatrix::mv(LaneBlock& y, const LaneBlock& x, ServiceThreadVector* poo
         if constexpr (N <= 2) {
           if (fused_vector_level() > 0) {
             rows_side_by_side<N>(start, column, value, first, last, x.row(0), y.row(0));
+            out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
+            return;
+          }
+        }
+        // Lanes that fill whole vectors of four are bound by the arithmetic rather than by the
+        // chains of the sums, and gain from the balanced step; the others lost a little.
+        if constexpr (N % 4 == 0) {
+          if (fused_vector_level() > 0) {
+            for (int i = first; i <= last; ++i)
+              lane_row<N, true>(column, value, start[i], start[i + 1], x.row(0), y.row(i));
             out_of_range = any_not_finite(y.row(first), (last - first + 1) * lanes);
             return;
           }
