@@ -843,23 +843,35 @@ bool guarded_attempt(const MeshingContext& context, bool guarded, Attempt attemp
 enum class GrowthEnd { filled, open, spent, broken };
 
 /// The node advances that the fronts over a compartment may try beyond those their cells earn,
-/// per triangle of its shell. Fronts that close try fewer than 7; one that tries twenty has
-/// spent about a minute.
+/// per triangle of its shell, and at least `kAdvancesPerShell` in all. Over a shell from a file,
+/// fronts that close try fewer than 7 per triangle; one that tries twenty has spent about a
+/// minute.
 constexpr long long kAdvancesPerTriangle = 20;
+/// The same for an extruded compartment. Its fronts that close try fewer than 3 per triangle, but
+/// over a thin film with sheet links off, which only the restart fills, the first front and its
+/// regrowths try up to 45; under a steep crest, fronts that cannot close try 120 to 390, for one
+/// to two minutes, before the shells are meshed another way.
+constexpr long long kAdvancesPerExtrudedTriangle = 70;
+/// Small shells try many advances per triangle: the fronts that close over them have tried up to
+/// 11,000.
+constexpr long long kAdvancesPerShell = 20000;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// when it does not close, also the target nodes of the faces left open. A front of the repairs
 /// (`repair`) only logs its messages, and an internal error ends it as `broken`, with the cells
-/// made until then. The front is handed over to `kept` when that is given, for its sizes.
+/// made until then. The front is handed over to `kept` when that is given, for its sizes. With
+/// `guard_moves` its moves keep front nodes out of its cells.
 GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
-               double size_factor, bool sheet_links, bool repair, MeshProgress* progress,
-               std::vector<int>& cells, std::vector<int>& open, bool& centred, long long& spent,
-               long long budget, std::unique_ptr<NodeFront3D>* kept = nullptr) {
+               double size_factor, bool sheet_links, bool guard_moves, bool repair,
+               MeshProgress* progress, std::vector<int>& cells, std::vector<int>& open,
+               bool& centred, long long& spent, long long budget,
+               std::unique_ptr<NodeFront3D>* kept = nullptr) {
   auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
   NodeFront3D& front = *owned;
   front.share_budget(spent, budget);
   if (kept) *kept = std::move(owned);
   if (repair) front.quieten();
+  if (guard_moves) front.guard_moves();
   bool filled = false;
   const bool whole = guarded_attempt(context, repair, [&] {
     front.activate();
@@ -1007,10 +1019,14 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   FillResult result;
   struct Attempt {
     double size_factor;
-    bool sheet_links;
+    bool sheet_links, guard_moves;
   };
-  // The front alone; then the front once more, finer and with sheet links switched.
-  const Attempt attempts[] = {{1, sheet_links}, {0.7, !sheet_links}};
+  // The front alone; then the front once more, finer and with sheet links switched. A shell from
+  // a file may hold a fine shell inside a coarse one, where cells grown from the coarse one can
+  // swallow fine nodes: there the front is tried a last time with moves that keep them out.
+  const Attempt attempts[] = {
+      {1, sheet_links, false}, {0.7, !sheet_links, false}, {1, sheet_links, true}};
+  const int rounds = shell.imported ? 3 : 2;
   // Where a front stays open, the cells about its holes are peeled off and the cavity regrown.
   constexpr int kPeelRings[] = {1, 1, 2, 3};
   constexpr double kRegrowSizes[] = {0.8, 1.25, 0.6, 1};
@@ -1033,23 +1049,27 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       open.insert(open.end(), face.nodes.begin(), face.nodes.end());
     return false;
   };
-  // The repairs share the first front's budget, so that a front over a shell from a file that
-  // will not close ends in about a minute.
+  // The repairs share the first front's budget: a front that will not close ends with them after
+  // several times the tries that fronts which close make.
   long long spent = 0;
-  const long long budget = shell.imported
-                               ? kAdvancesPerTriangle * static_cast<long long>(shell.faces.size())
-                               : std::numeric_limits<long long>::max();
-  bool out_of_budget = false;
+  const long long triangles = static_cast<long long>(shell.faces.size());
+  const long long budget =
+      std::max((shell.imported ? kAdvancesPerTriangle : kAdvancesPerExtrudedTriangle) * triangles,
+               kAdvancesPerShell);
+  // A first attempt that spends the budget has stalled, and no other way is tried. The finer
+  // restart can spend it on sheer work; the last attempt, whose moves differ, has one of its own.
+  bool out_of_budget = false, stalled = false;
   for (int round = 0;
-       round < 2 && !open_sides && !out_of_budget && result.closure == Closure::failed; ++round) {
+       round < rounds && !open_sides && !stalled && result.closure == Closure::failed; ++round) {
     if (round) rollback();
+    if (attempts[round].guard_moves) spent = 0;
     std::vector<int> cells, open;
     bool centred = false;
     std::unique_ptr<NodeFront3D> sizes;
     // Only the first front shows its messages and may end the run with an internal error.
-    const GrowthEnd first =
-        grow(context, mesh, shell, attempts[round].size_factor, attempts[round].sheet_links,
-             round > 0, progress, cells, open, centred, spent, budget, &sizes);
+    const GrowthEnd first = grow(context, mesh, shell, attempts[round].size_factor,
+                                 attempts[round].sheet_links, attempts[round].guard_moves,
+                                 round > 0, progress, cells, open, centred, spent, budget, &sizes);
     if (first == GrowthEnd::broken) {
       context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
       continue;
@@ -1068,7 +1088,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       open.clear();
       const GrowthEnd regrown =
           grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
-               true, progress, cells, open, centred, spent, budget);
+               attempts[round].guard_moves, true, progress, cells, open, centred, spent, budget);
       filled = regrown == GrowthEnd::filled && closes(cells, open, sealed);
       out_of_budget = regrown == GrowthEnd::spent;
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,
@@ -1079,6 +1099,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
                                                              : "left it open");
       if (filled && !round) closure = Closure::regrown;
     }
+    stalled = round == 0 && out_of_budget;
     if (!filled) {
       context.job.debug_print("Front of region %d left open after %d cells%s\n", shell.region,
                               static_cast<int>(cells.size()),
@@ -1086,7 +1107,9 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       continue;
     }
     if (round)
-      context.job.debug_print("Region %d: starting again, finer, closed the front\n", shell.region);
+      context.job.debug_print(
+          "Region %d: starting again, %s, closed the front\n", shell.region,
+          attempts[round].guard_moves ? "keeping front nodes out of moved cells" : "finer");
     // What follows a repair is part of it.
     const bool finished = guarded_attempt(context, closure >= Closure::regrown, [&] {
       if (!sealed && !seal(mesh, shell, cells, volume).ok) {

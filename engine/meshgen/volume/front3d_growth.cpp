@@ -836,7 +836,9 @@ void NodeFront3D::merge() {
 
 bool NodeFront3D::node_moves_ok(int target) const {
   for (int cell : mesh_.NODECELLS[target])
-    if (mesh_.cell_live(cell) && !(mesh_.straight_measure(cell) > 0)) return false;
+    if (mesh_.cell_live(cell) && (!(mesh_.straight_measure(cell) > 0) ||
+                                  (guard_moves_ && holds_front_node(mesh_.NODIX[cell]))))
+      return false;
   return true;
 }
 

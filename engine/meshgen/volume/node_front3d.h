@@ -167,6 +167,10 @@ class NodeFront3D : private TurnablePicture {
   /// From now on the mesher's messages, and its pauses, only go to the job's debug file: for the
   /// repairs of a front that would not close.
   void quieten() { quiet_ = true; }
+  /// From now on `pull_apart` also refuses a move that leaves a front node inside a cell at the
+  /// node. A coarse shell about a fine one then closes, but fronts over thin strips can stall, so
+  /// only the last attempt on a shell from a file asks for it.
+  void guard_moves() { guard_moves_ = true; }
 
   /// The size wanted at a point: grown from the shell's nodes at GROW3, within the shell's
   /// limits. Valid once prepared, for as long as the front lives.
@@ -523,6 +527,7 @@ class NodeFront3D : private TurnablePicture {
   Viewpoint view_{};           ///< of the pictures; each growth starts from the default
   bool show_vectors_ = false;  ///< from the first growth pass on
   bool quiet_ = false;
+  bool guard_moves_ = false;
 
   double min_hit_ratio_ = 1, clearance_ = 0.7;
   std::set<std::pair<int, int>> reported_links_;  ///< (front node, cell) pairs told already

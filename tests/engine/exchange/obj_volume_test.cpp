@@ -528,7 +528,7 @@ TEST(ObjVolume, ThinQuadrilateralsOnASharedWallRefineWithoutSlivers) {
 
 // A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
 // goes on making a few cells at every pass without closing, for hours. Its repairs end once the
-// fronts have tried their budget of advances, in well under a second here.
+// fronts have tried their budget of advances, in about two seconds here.
 TEST(ObjVolume, AFrontThatWillNotCloseFailsWithinItsBudget) {
   ScratchFolder folder;
   const std::string path =
@@ -546,6 +546,45 @@ TEST(ObjVolume, AFrontThatWillNotCloseFailsWithinItsBudget) {
   }
   EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error;
   EXPECT_EQ(front.count("this will leave holes"), 1);
+}
+
+// Read as the file gives it, a cube of 12 triangles about a hollow of 48 whose size is a fraction
+// of the cube's: cells grown from the coarse shell are so large that the fine one could lie
+// wholly inside one of them without any edge crossing its faces, and the fronts that move their
+// nodes freely do not close. The last attempt keeps the fine nodes out of the cells it moves, and
+// the hollow object fills the space between its shells exactly, at any scale.
+TEST(ObjVolume, ACoarseShellAboutAFineOneFillsOnlyTheSpaceBetween) {
+  ScratchFolder folder;
+  for (const double scale : {1.0, 1e-6}) {
+    const DPoint3 shift{-3 * scale, 9 * scale, 0.5 * scale};
+    const auto at = [&](double x) { return DPoint3{x, x, x} * scale + shift; };
+    // The hollow's faces turn inwards, and its vertices follow the cube's eight.
+    std::istringstream hollow(turned(divided_box(at(0.6), at(1.4), {2, 2, 2})));
+    std::ostringstream obj;
+    obj.precision(17);
+    obj << box("shell", {"wall", "wall", "wall", "wall", "wall", "wall"}, at(0), at(2));
+    for (std::string line; std::getline(hollow, line);) {
+      if (line.starts_with("o ")) line = "o shell";
+      if (line.starts_with("g ")) line = "g hole";
+      if (line.starts_with("f ")) {
+        std::istringstream corners(line.substr(2));
+        line = "f";
+        for (int c; corners >> c;) line += ' ' + std::to_string(c + 8);
+      }
+      obj << line << '\n';
+    }
+    const std::string path = folder.write("hollow.obj", obj.str());
+    MeshedOBJ meshed(
+        "COORDINATES cartesian3\nSELECT refineobj = off\nVARIABLES u\n"
+        "MATERIALS 'shell': k = 1\nBOUNDARY CONDITIONS 'wall': NATURAL(u) = 0 'hole': VALUE(u) = "
+        "0\n"
+        "EQUATIONS u: div(k*grad(u)) = 0",
+        path);
+    ASSERT_EQ(meshed.error, "") << scale;
+    const double side = 2 * scale, hole = 0.8 * scale;
+    EXPECT_NEAR(meshed.volumes().at(1) / (side * side * side - hole * hole * hole), 1, 1e-12)
+        << scale;
+  }
 }
 
 // Whole runs: fixed values on two opposite faces of the unit cube give the linear solution; on

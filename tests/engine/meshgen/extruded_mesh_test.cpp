@@ -791,8 +791,9 @@ TEST(ExtrudedMesh, SteepRampsThatHalvedPlansCannotFillMeshOnPlansCutWhereTheyBen
 }
 
 /// Meshes the sharp crest z = 1 + 5 exp(-80 x^2) over [-1, 1] x [0, 0.4] at an NGRID, and checks
-/// that the debug file tells of the retry `retry` and that the cells fill the shell.
-void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry) {
+/// that the debug file tells of the retry `retry` and that the cells fill the shell. Returns the
+/// debug file.
+std::string expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry) {
   const testing_support::CapturedFile debug;
   const MeshedDomain ridge(
       extruded(ngrid, "", "EXTRUSION z = 0, 1 + 5*EXP(-80*x^2)",
@@ -808,6 +809,7 @@ void expect_the_crest_to_fill(const std::string& ngrid, const std::string& retry
   EXPECT_NEAR(volume, 0.4 * (2 + 5 * std::sqrt(std::numbers::pi / 80) * std::erf(std::sqrt(80.0))),
               5e-3);
   EXPECT_EQ(ridge.euler(), 1);
+  return debug.text();
 }
 
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
@@ -816,7 +818,9 @@ TEST(ExtrudedMesh, WallsUnderASharpSteepCrestAreMeshedWholeAndTheVolumeFills) {
   // lift 0.9 long: the strips between the walls' lines there have triangles of shape 0.001, and no
   // front closes on them. Once the shells fail to fill, those walls are meshed again whole, each
   // graded from the sides of its loop.
-  expect_the_crest_to_fill("ngrid = 6", "walls that hold slivers whole");
+  // The fronts over the strips that cannot close end once they have tried their budget.
+  const std::string debug = expect_the_crest_to_fill("ngrid = 6", "walls that hold slivers whole");
+  EXPECT_NE(debug.find("out of budget"), std::string::npos);
 }
 
 TEST(ExtrudedMesh, WallsUnderASharpSteepCrestThatStillCannotBeFilledAreSmoothed) {
