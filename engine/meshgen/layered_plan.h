@@ -74,7 +74,8 @@ struct ExtrusionView {
   /// and is nowhere thicker than half the largest cell. 0 elsewhere; may be unset. A film's cells
   /// span it from sheet to sheet, so its thickness is linear across each plan triangle.
   std::function<double(int layer, int patch)> film_thickness;
-  /// CELL_LIMIT: sidewalls that would need more nodes than this are a script error.
+  /// CELL_LIMIT: sidewalls that would need more nodes on their vertical lines than this, or than
+  /// a million, are a script error.
   int cell_limit = 40000000;
   /// For a plan edge that is the periodic image of another: moves the point back onto that other
   /// edge and returns its number. 0 for any other edge; may be unset.

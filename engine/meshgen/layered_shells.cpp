@@ -21,6 +21,13 @@ namespace {
 /// walls and plans that need none have legs of up to about twice the size.
 constexpr double kFarTooLong = 4;
 
+/// The most nodes that the vertical lines under the walls may take, whatever CELL_LIMIT allows.
+/// Each stands for two wall triangles on every wall through its line, and for some ten
+/// tetrahedra beside them: a million of them make a mesh of tens of millions of cells, which no
+/// run holds, and the shells alone take gigabytes before the first cell is built. A surface that
+/// rises far above cells as small as the plan's, as z = a x^2 with a large a, asks for that.
+constexpr double kMostWallNodes = 1'000'000;
+
 /// A wall triangle thinner than this (4 sqrt(3) area / sum of squared sides) gives any cell on it
 /// next to no volume: where the shells cannot be filled, the walls of its plan edge are meshed
 /// again as one panel.
@@ -533,8 +540,17 @@ class ShellBuilder {
     const Division& division = divisions_[{layer, point}] =
         divide_line(rise, plan_.scale[model], size_cap_[model]);
     wall_nodes_ += division.count();
-    if (!(wall_nodes_ <= extrusion_.cell_limit))
-      Parse_Error_unlocated("Mesh needs more than CELL_LIMIT cells");
+    if (!(wall_nodes_ <= std::min<double>(extrusion_.cell_limit, kMostWallNodes))) {
+      std::string message = "Mesh needs more than CELL_LIMIT cells";
+      // Where the walls' own bound is the smaller, raising CELL_LIMIT would not help.
+      if (kMostWallNodes < extrusion_.cell_limit)
+        message += format_text(
+            "\nThe walls of an extrusion take at most %d nodes on their vertical lines, and "
+            "those of layer %d need more: at (%g,%g) it is %g high, with cells of %g",
+            static_cast<int>(kMostWallNodes), layer, plan_.points[point].x, plan_.points[point].y,
+            rise, plan_.scale[model]);
+      Parse_Error_unlocated(message);
+    }
     const int steps = static_cast<int>(division.count());
     const std::uint8_t kind = !plan_.kind.empty() && plan_.kind[point] == NodeKind::joint
                                   ? NodeKind::edge

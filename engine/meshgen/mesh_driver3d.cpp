@@ -1011,8 +1011,9 @@ void map_extrusion(domain& layered, const CompMesh& mesh, const LayeredMeshing& 
 
 /// Gives each group of surfaces that need not share triangles its own refinement of the base
 /// plan, driven by its own surfaces' sizes. Surfaces stay together where a layer between them
-/// thins to nothing anywhere, where one is aligned, and at the ends of a periodic extrusion; the
-/// plan stays whole where they all stay together, or where plan edges are periodic.
+/// thins to nothing anywhere, where one is aligned or a film, and at the ends of a periodic
+/// extrusion; the plan stays whole where they all stay together, or where plan edges are
+/// periodic.
 void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
                   const ExtrusionView& view, const DomainSpec& plan, ExtrusionTables& tables,
                   SteepCuts cuts) {
@@ -1027,6 +1028,11 @@ void split_sheets(const PlanTriangulation& base, PlanTriangulation& refined,
   const auto tied = [&](int layer) {
     for (const Region& region : plan.regions)
       if (peek(region.layers, layer).aligned) return true;
+    // A film's cells span it from sheet to sheet. Its surfaces divided unlike would leave it as
+    // thick as their chords part, under a surface that bends many times its own thickness.
+    if (cuts == SteepCuts::surfaces && view.film_thickness)
+      for (int patch : refined.patch)
+        if (view.film_thickness(layer, patch) > 0) return true;
     for (std::size_t t = 0; t < refined.triangles.size(); ++t)
       for (int p : refined.triangles[t]) {
         const DPoint3& at = refined.points[p];

@@ -1586,6 +1586,41 @@ TEST(ExtrudedMesh, AThinFilmOnANearlyUprightSurfaceIsFilledPrismByPrism) {
   }
 }
 
+/// A film on z = 0.37 + a x^2 over a layer from z = 0, up to `film_top` + a x^2. Only plans cut
+/// by their triangles' shapes on the surfaces fill the thick layer, each surface on its own plan;
+/// the film's two surfaces must still share one.
+std::string film_over_thick_layer(int a, const std::string& film_top = "0.372") {
+  const std::string top = std::to_string(a) + "*x^2";
+  return extruded("", "", "EXTRUSION z = 0, 0.37 + " + top + ", " + film_top + " + " + top,
+                  "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE");
+}
+
+TEST(ExtrudedMesh, AFilmOnASteepTopOverAThickLayerKeepsItsOwnThickness) {
+  // With a plan of its own for each of its surfaces this film of 0.02 is meshed 0.032 thick.
+  const MeshedDomain layers(film_over_thick_layer(50, "0.39"));
+  const std::map<int, double> volumes = layers.volumes();
+  ASSERT_TRUE(volumes.contains(2));
+  EXPECT_NEAR(volumes.at(2), 0.02, 1e-12);
+  // The thick layer's flat cells cut the top's bulges: within a percent of 0.37 + 50/3.
+  EXPECT_NEAR(volumes.at(1), 0.37 + 50.0 / 3, 0.01 * (0.37 + 50.0 / 3));
+  EXPECT_EQ(layers.euler(), 1);
+}
+
+TEST(ExtrudedMesh, AFilmOnASteepTopThatCannotBeFilledIsNotMeshedThicker) {
+  // Under 50x^2 the film's surfaces divided unlike let it fill, with chords that part by far
+  // more than 0.002: seven times its volume. On one plan it does not fill, and the run says so.
+  const testing_support::CapturedLog quiet;
+  std::map<int, double> volumes;
+  const RTException error = testing_support::raised_by(
+      [&] { volumes = MeshedDomain(film_over_thick_layer(50)).volumes(); });
+  if (!error.message.empty()) {
+    EXPECT_EQ(error.message, "Mesh Generation Failed");
+    return;
+  }
+  ASSERT_TRUE(volumes.contains(2));
+  EXPECT_NEAR(volumes.at(2), 0.002, 1e-12);
+}
+
 TEST(ExtrudedMesh, AThinFilmOnCurvedCellsKeepsItsVolumeWhereItsCellsMustBeFlattened) {
   // The sheets of z = a x^2 sag across a cell by far more than the film's 0.0019, so a few of its
   // prism cells fold and their bulges are halved. Halved on one sheet and not the other, the film

@@ -752,16 +752,35 @@ TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
       testing_support::raised_by([&] { build_layered_shells(halves, step, stepped); });
   EXPECT_TRUE(discontinuous.message.starts_with("Surface 2 is discontinuous at (1,"))
       << discontinuous.message;
-  // Walls are divided by the cell size at their foot: a box 2^31 tall and 1 wide would need
-  // 10^10 nodes, which no count of steps in an int holds.
-  ExtrusionView tall;
-  tall.height = [](int s, int, const DPoint3&) { return s == 1 ? 0 : std::ldexp(1.0, 31); };
-  tall.compartment = [](int, int) { return 1; };
-  VolumeTarget column;
-  const RTException too_many =
-      testing_support::raised_by([&] { build_layered_shells(plan, tall, column); });
-  EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
-  EXPECT_LT(column.nodes(), 100);
+  // Walls are divided by the cell size at their foot. A box 2^31 tall and 1 wide would need
+  // 10^10 nodes, which no count of steps in an int holds; one 2e6 tall, 4e6 on each line, more than
+  // the walls may take whatever CELL_LIMIT allows. The bound that is the smaller is named, and
+  // the run ends before the lines are built.
+  const std::string walls_bound = "\nThe walls of an extrusion take at most 1000000 nodes";
+  const struct {
+    double height;
+    int cell_limit;
+    std::string starts;
+  } tall_walls[] = {
+      {std::ldexp(1.0, 31), 40'000'000, walls_bound},
+      {2e6, 40'000'000,
+       walls_bound + " on their vertical lines, and those of layer 1 need "
+                     "more: at (0,0) it is 2e+06 high, with cells of 0.5"},
+      {2e3, 1000, ""},
+  };
+  for (const auto& [height, cell_limit, starts] : tall_walls) {
+    ExtrusionView tall;
+    tall.height = [height](int s, int, const DPoint3&) { return s == 1 ? 0 : height; };
+    tall.compartment = [](int, int) { return 1; };
+    tall.cell_limit = cell_limit;
+    VolumeTarget column;
+    const RTException too_many =
+        testing_support::raised_by([&] { build_layered_shells(plan, tall, column); });
+    EXPECT_TRUE(too_many.message.starts_with("Mesh needs more than CELL_LIMIT cells" + starts))
+        << too_many.message;
+    if (starts.empty()) EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
+    EXPECT_LT(column.nodes(), 100) << height;
+  }
   // With no cells in the layer the order of the surfaces does not matter.
   crossed.compartment = [](int, int) { return 0; };
   VolumeTarget empty;
