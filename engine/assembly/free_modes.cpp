@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "baselib/linalg/dense_matrix.h"
 #include "baselib/runtime/trace.h"
 #include "engine/assembly/master_matrix.h"
 
@@ -40,10 +41,14 @@ struct ConstantModes {
   int variables = 0;
   std::vector<int> part_of;  ///< the first unknown of each unknown's part
   /// By part and variable: the variable has values there; some row moves when they are raised;
-  /// the transpose takes the constant to zero; the variable's own rows sum to zero in every
-  /// column; the right-hand side along it, and its size.
-  std::vector<char> present, held, transposed_free, own_rows_free;
+  /// some row of the variable's own equation does; the transpose takes the constant to zero; the
+  /// variable's own rows sum to zero in every column; the right-hand side along it, and its size.
+  std::vector<char> present, held, held_by_own_rows, transposed_free, own_rows_free;
   std::vector<double> along, magnitude;
+  /// By part and variable: the variable's constant is free, and a sum of the part's variables'
+  /// rows, each variable's rows weighted alike, takes every column to zero while the sources
+  /// along it do not balance.
+  std::vector<char> mixture_unbalanced;
   std::size_t slot(int part, int v) const {
     return static_cast<std::size_t>(part) * variables + v - 1;
   }
@@ -55,9 +60,13 @@ struct ConstantModes {
     return fixed_total(s) && magnitude[s] > 0 && std::abs(along[s]) > kBalancedShare * magnitude[s];
   }
   /// Also where the variable's own equations add up to 0 = a sum of sources that is not zero: no
-  /// solution exists then, whatever the other variables' rows do.
+  /// solution exists then, whatever the other variables' rows do, and also where those rows are
+  /// all that holds the constant.
   bool unbalanced(std::size_t s) const {
-    return !held[s] && present[s] && (transposed_free[s] || own_rows_free[s]) && magnitude[s] > 0 &&
+    if (mixture_unbalanced[s]) return true;
+    const bool free =
+        (!held[s] && transposed_free[s]) || (!held_by_own_rows[s] && own_rows_free[s]);
+    return present[s] && free && magnitude[s] > 0 &&
            std::abs(along[s]) > kBalancedShare * magnitude[s];
   }
   /// The modes that `keep` takes, in order.
@@ -92,6 +101,145 @@ double row_factor(const MasterMatrix& master, int i) {
   return r != 0 ? r : 1;
 }
 
+/// Where a variable's constant is free, the matrix is singular and its transpose takes some vector
+/// to zero. Within one part that vector is taken as a weight for each variable on its value rows:
+/// the weights that leave the least of the variables' column sums, each variable's measured by the
+/// rounding of its own rows, are those of the smallest eigenvalue of their Gram matrix. Where they
+/// take every column to zero within its rounding and the sources along them do not balance, no
+/// solution exists. `own_sum`, `own_size` and `own_entries` hold, by column and variable, the sum
+/// of the variable's value rows, its rounding and the number of its entries.
+std::vector<char> unbalanced_mixtures(const ConstantModes& modes, std::span<const double> own_sum,
+                                      std::span<const double> own_size,
+                                      std::span<const int> own_entries) {
+  const int variables = modes.variables;
+  const std::size_t per_column = static_cast<std::size_t>(variables) + 1;
+  const int n = std::ssize(modes.part_of) - 1;
+  std::vector<char> result(modes.present.size(), 0);
+  // Only parts with a free constant and another variable beside it.
+  std::vector<int> candidate(static_cast<std::size_t>(n + 1), -1);
+  std::vector<int> parts;
+  for (int p = 1; p <= n; ++p) {
+    if (modes.part_of[p] != p) continue;
+    int present = 0;
+    bool free = false;
+    for (int v = 1; v <= variables; ++v) {
+      const std::size_t s = modes.slot(p, v);
+      present += modes.present[s];
+      free = free || (modes.present[s] && !modes.held[s]);
+    }
+    if (free && present > 1) {
+      candidate[p] = std::ssize(parts);
+      parts.push_back(p);
+    }
+  }
+  if (parts.empty()) return result;
+
+  // Each variable's rounding per entry over the part, by which its column sums are measured.
+  const std::size_t cells = parts.size() * variables;
+  std::vector<double> rounding(cells, 0.0);
+  std::vector<int> entries(cells, 0);
+  for (int j = 1; j <= n; ++j)
+    if (const int c = candidate[modes.part_of[j]]; c >= 0)
+      for (int v = 1; v <= variables; ++v) {
+        const std::size_t at = static_cast<std::size_t>(j) * per_column + v;
+        rounding[c * variables + v - 1] += own_size[at];
+        entries[c * variables + v - 1] += own_entries[at];
+      }
+  for (std::size_t k = 0; k < cells; ++k)
+    rounding[k] = entries[k] > 0 ? rounding[k] / entries[k] : 0;
+  const auto scaled = [&](int c, int j, int v) {
+    const double r = rounding[c * variables + v - 1];
+    return r > 0 ? own_sum[static_cast<std::size_t>(j) * per_column + v] / r : 0.0;
+  };
+  std::vector<DMatrix> gram(parts.size());
+  for (DMatrix& g : gram) g.Create(variables, variables);
+  for (int j = 1; j <= n; ++j)
+    if (const int c = candidate[modes.part_of[j]]; c >= 0)
+      for (int v = 1; v <= variables; ++v)
+        if (const double a = scaled(c, j, v); a != 0)
+          for (int w = 1; w <= variables; ++w) gram[c](v, w) += a * scaled(c, j, w);
+  // A variable with no rows in the part takes no weight: its eigenvalue is put above the rest.
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    double trace = 1;
+    for (int v = 1; v <= variables; ++v) trace += gram[c](v, v);
+    for (int v = 1; v <= variables; ++v)
+      if (rounding[c * variables + v - 1] == 0) gram[c](v, v) = trace;
+  }
+
+  // The weights, by variable, of each part's least combination.
+  std::vector<DVector> weights(parts.size());
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    DVector values;
+    DMatrix vectors;
+    gram[c].jacobi_eigen(values, vectors, current_matrix_workspace());
+    int least = 1;
+    for (int k = 2; k <= variables; ++k)
+      if (values[k] < values[least]) least = k;
+    weights[c].resize(variables);
+    for (int v = 1; v <= variables; ++v) {
+      const double r = rounding[c * variables + v - 1];
+      weights[c][v] = r > 0 ? vectors(v, least) / r : 0;
+    }
+  }
+  // The most rounding can leave of a column's weighted sum.
+  const auto column_rounding = [&](int c, int j) {
+    double size = 0;
+    int count = 0;
+    for (int v = 1; v <= variables; ++v) {
+      const std::size_t at = static_cast<std::size_t>(j) * per_column + v;
+      size += std::abs(weights[c][v]) * own_size[at];
+      count += own_entries[at];
+    }
+    return kRoundingsPerEntry * count * std::numeric_limits<double>::epsilon() * size;
+  };
+  // A weight whose rows add no more than rounding to the columns is not one that the matrix sets:
+  // beside a variable whose own rows leave only rounding, the least eigenvector takes a share of
+  // another variable up to the size of that rounding, and that other variable's sources, which
+  // its held rows balance, would then be read as the mixture's. By Cauchy-Schwarz such a share's
+  // sums are no larger in norm than the rounding that it was fitted to. A mixture needs two
+  // variables that the matrix sets; with one, that variable's own rows are the test.
+  std::vector<double> share_norm(cells, 0.0), rounding_norm(parts.size(), 0.0);
+  for (int j = 1; j <= n; ++j)
+    if (const int c = candidate[modes.part_of[j]]; c >= 0) {
+      rounding_norm[c] += std::pow(column_rounding(c, j), 2);
+      for (int v = 1; v <= variables; ++v)
+        share_norm[c * variables + v - 1] +=
+            std::pow(weights[c][v] * own_sum[static_cast<std::size_t>(j) * per_column + v], 2);
+    }
+  std::vector<char> vanishing(parts.size(), 1);
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    int counted = 0;
+    for (int v = 1; v <= variables; ++v)
+      if (share_norm[c * variables + v - 1] > rounding_norm[c])
+        ++counted;
+      else
+        weights[c][v] = 0;
+    vanishing[c] = counted > 1;
+  }
+  for (int j = 1; j <= n; ++j) {
+    const int c = candidate[modes.part_of[j]];
+    if (c < 0 || !vanishing[c]) continue;
+    double total = 0;
+    for (int v = 1; v <= variables; ++v)
+      total += weights[c][v] * own_sum[static_cast<std::size_t>(j) * per_column + v];
+    if (std::abs(total) > column_rounding(c, j)) vanishing[c] = 0;
+  }
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    if (!vanishing[c]) continue;
+    double along = 0, magnitude = 0;
+    for (int v = 1; v <= variables; ++v) {
+      const std::size_t s = modes.slot(parts[c], v);
+      along += weights[c][v] * modes.along[s];
+      magnitude += std::abs(weights[c][v]) * modes.magnitude[s];
+    }
+    if (magnitude > 0 && std::abs(along) > kBalancedShare * magnitude)
+      for (int v = 1; v <= variables; ++v)
+        if (const std::size_t s = modes.slot(parts[c], v); modes.present[s] && !modes.held[s])
+          result[s] = 1;
+  }
+  return result;
+}
+
 ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> is_value) {
   ConstantModes modes;
   const int n = master.nT, fields = master.nM;
@@ -113,6 +261,7 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
   // are unscaled.
   const std::size_t slots = static_cast<std::size_t>(n + 1) * variables;
   modes.held.assign(slots, 0);
+  modes.held_by_own_rows.assign(slots, 0);
   modes.present.assign(slots, 0);
   const auto column = [&](int j) {
     const double c = j <= master.column_factors.len ? master.column_factors[j] : 1;
@@ -159,6 +308,9 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     }
     for (int v = 1; v <= variables; ++v)
       if (!vanishes(sum[v], row_size, row.len)) modes.held[modes.slot(part, v)] = 1;
+    if (const int own = i <= fields ? master.variable_list[i] : 0;
+        own > 0 && !vanishes(sum[own], row_size, row.len))
+      modes.held_by_own_rows[modes.slot(part, own)] = 1;
   }
   // A column's sum is over the rows of every variable; the modes of single variables are told
   // apart only where the part has one variable, which is the case to judge.
@@ -187,6 +339,7 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
     modes.along[s] += b;
     modes.magnitude[s] += std::abs(b);
   }
+  modes.mixture_unbalanced = unbalanced_mixtures(modes, own_sum, own_size, own_entries);
   return modes;
 }
 

@@ -153,6 +153,38 @@ double nlupdate(SolveRun& run, const DVector& direction, double f0, bool first_s
   return now.merit;
 }
 
+double factor_or_one(const DVector& factors, int k) {
+  return k <= factors.len && factors[k] != 0 ? factors[k] : 1;
+}
+
+/// The root mean square of the system's residual, each row in the units of its equation.
+double residual_size(const MasterMatrix& master) {
+  double sum = 0;
+  for (int k = 1; k <= master.nT; ++k)
+    sum += std::pow(master.rhs[k] / factor_or_one(master.row_factors, k), 2);
+  return master.nT > 0 ? std::sqrt(sum / master.nT) : 0;
+}
+
+/// The most that rounding can leave of the residual at the current solution, by the same
+/// measure: a row of n products and its source carry up to n + 1 roundings of their terms.
+double residual_rounding(const PDEData& problem, const MasterMatrix& master) {
+  DVector unknowns;
+  master.gather_unknowns(unknowns, problem.solution().values, problem.solution().global_values,
+                         problem.constraint_values);
+  double sum = 0;
+  for (int i = 1; i <= master.nT; ++i) {
+    const LDVector& row = master.system.row(i);
+    double terms = std::abs(master.rhs[i]);
+    for (int k = 1; k <= row.len; ++k)
+      if (const int j = row.keys[k]; j <= unknowns.len)
+        terms += std::abs(row.values[k] * unknowns[j] / factor_or_one(master.column_factors, j));
+    sum += std::pow((row.len + 1) * std::numeric_limits<double>::epsilon() * terms /
+                        factor_or_one(master.row_factors, i),
+                    2);
+  }
+  return master.nT > 0 ? std::sqrt(sum / master.nT) : 0;
+}
+
 /// The unknowns that are values of a field at a mesh node, which the free-level test moves.
 std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& master) {
   std::vector<char> is_value(master.nM + 1, 0);
@@ -455,6 +487,7 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   // The solver would return the rounding of the matrix divided into the unbalanced source, and
   // judge it converged.
   if (has_unbalanced_free_mode(master, value_unknowns(problem, master))) refuse_free_level();
+  const double start_residual = std::max(residual_size(master), residual_rounding(problem, master));
 
   bool converged = false;
   for (int step = 1;; ++step) {
@@ -484,6 +517,13 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
       master.scale_rhs();
       scaled_for = ranges;
     }
+  }
+  // On a singular system a solver can report success while its iterates run off along the
+  // direction that the matrix takes to zero: the steps then leave the equations further from
+  // being met than the start was, beyond what rounding explains there.
+  if (converged && residual_size(master) > start_residual) {
+    converged = false;
+    problem.failed_sets.push_unique(set.number);
   }
   if (converged) problem.failed_sets.remove(set.number);
   return converged;

@@ -227,6 +227,69 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   }
 }
 
+TEST(Steady, AFreeLevelSharedWithAnotherVariableNeedsBalancedSources) {
+  // Insulated on every side. Where nothing fixes psi's constant, the sum of psi's rows, or of the
+  // rows of both variables weighted alike, says 0 = the sum of a set of sources; sources that do
+  // not add up to 0 there leave no solution, though raising psi moves omega's rows (0.5*psi), or
+  // omega's constant moves psi's (k*omega, whose sum weights psi's rows by 1 and omega's by -k).
+  for (const char* equations :
+       {"psi: del2(omega) + 1 = 0 omega: del2(psi) + omega + 0.5*psi = 0",
+        "psi: del2(omega) + 1e-6*omega + 1 = 0 omega: del2(psi) + omega = 0",
+        "psi: del2(omega) + 1e-3*omega + 0.5 = 0 omega: del2(psi) + omega = 0"}) {
+    SquareProblem run{std::string{"variables psi, omega equations "} + equations, 8};
+    const RTException fault = testing_support::raised_by([&] { run.solve(); });
+    EXPECT_NE(fault.message.find("no condition fixes has sources that do not balance"),
+              std::string::npos)
+        << equations << fault.message;
+  }
+  // Each constant here is held by the other variable's equation, which the sum of a variable's
+  // own rows does not take to zero: the means are -1 and 0, whatever the sources add up to.
+  SquareProblem run{
+      "variables u, v definitions mean_u = integral(u) mean_v = integral(v) "
+      "equations u: del2(u) + v + 1 = 0 v: del2(v) - u + cos(pi*x) = 0",
+      8};
+  run.solve();
+  EXPECT_FALSE(run.job.failed());
+  EXPECT_NEAR(run.report("MEAN_U"), 0, 1e-6);
+  EXPECT_NEAR(run.report("MEAN_V"), -1, 1e-6);
+  // A plane strain under a load along x, held at its ends x = 0 and x = 1 in u, in v nowhere. v's
+  // own rows add up to 0 = 0, so it solves: the sources of u, which the held rows balance, are
+  // not those of a sum of both variables' rows. With no Poisson effect u = x (1 - x) / (4 mu).
+  SquareProblem loaded{
+      "variables u, v definitions mu = 1 zero = 0 middle = val(u, 0.5, 0.3) "
+      "sxx = 2*mu*dx(u) syy = 2*mu*dy(v) sxy = mu*(dy(u) + dx(v)) "
+      "equations u: dx(sxx) + dy(sxy) + 1 = 0 v: dx(sxy) + dy(syy) = 0",
+      6};
+  loaded.hold(1, "ZERO", false).solve();
+  EXPECT_FALSE(loaded.job.failed());
+  EXPECT_NEAR(loaded.report("MIDDLE"), 1.0 / 16, 1e-9);
+}
+
+TEST(Steady, ASolveThatRunsOffAlongAFreeLevelIsNoSuccess) {
+  // Balanced sources leave psi's constant free; omega is the source over pi^2 k^2 for a source
+  // cos(k pi x). The solver of this indefinite pair wandered off along the free constant on these
+  // meshes and reported success with omega at the wall wrong by 5% or by many times its size; a
+  // run that succeeds must give the answer.
+  const struct {
+    const char* source;
+    int steps;
+    double edge;
+  } cases[] = {
+      {"cos(pi*x)*cos(pi*y)", 4, 0},
+      {"cos(pi*x)*cos(pi*y)", 6, 0},
+      {"cos(pi*x)*cos(pi*y)", 8, 0},
+      {"cos(pi*x) + 0.3*cos(2*pi*y)", 10, (1 - 0.3 / 4) / (M_PI * M_PI)},
+  };
+  for (const auto& [source, steps, edge] : cases) {
+    SquareProblem run{std::string{"variables psi, omega definitions edge = val(omega, 0, 0.5) "
+                                  "equations psi: del2(omega) + "} +
+                          source + " = 0 omega: del2(psi) + omega = 0",
+                      steps};
+    run.solve();
+    if (!run.job.failed()) EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+  }
+}
+
 TEST(Steady, ANonlinearLevelThatNothingFixesNeedsBalancedSources) {
   // The same with a conductivity that grows with u: Newton's steps would push the level up
   // without end, or stop where rounding meets the source. A reaction holds the level; so do a
