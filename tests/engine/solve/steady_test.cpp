@@ -396,13 +396,16 @@ TEST(Steady, ADirectSolveThatDriftsAlongAFreeLevelIsNoSuccess) {
   // source over 2 pi^2, zero at the middle of a side. The dense solve of the singular matrix
   // moved the solution by a share of itself at every step and was taken for an answer, with
   // omega off by a constant that changed with the thread count.
-  SquareProblem run{
-      "select direct = on variables psi, omega definitions edge = val(omega, 0, 0.5) "
-      "equations psi: del2(omega) + cos(pi*x)*cos(pi*y) = 0 "
-      "omega: del2(psi) + omega = 0",
-      8};
-  run.solve();
-  EXPECT_TRUE(run.job.failed() || std::abs(run.report("EDGE")) < 1e-3) << run.report("EDGE");
+  for (int steps : {8, 12}) {
+    SquareProblem run{
+        "select direct = on variables psi, omega definitions edge = val(omega, 0, 0.5) "
+        "equations psi: del2(omega) + cos(pi*x)*cos(pi*y) = 0 "
+        "omega: del2(psi) + omega = 0",
+        steps};
+    run.solve();
+    EXPECT_TRUE(run.job.failed() || std::abs(run.report("EDGE")) < 1e-3)
+        << steps << " " << run.report("EDGE");
+  }
 }
 
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
