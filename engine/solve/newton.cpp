@@ -505,6 +505,13 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
     const bool settled = error <= kStopShare * controls.xerrlim;
     // A solver may find nothing to work on in what a converged step left over.
     converged = solved || (converged && settled);
+    // Steps that still move the solution by more than ERRLIM when their count runs out have found
+    // no answer, whatever each solve reported: a direct solve of a singular system drifts along
+    // the direction that the matrix takes to zero, by a share of the solution at every step.
+    if (!settled && step > 1 && step >= controls.linupdate && error > controls.xerrlim) {
+      converged = false;
+      problem.failed_sets.push_unique(set.number);
+    }
     if (settled || step >= controls.linupdate || run.stopped_above(stop_grids)) break;
 
     DVector drift = scaled_for;

@@ -778,7 +778,9 @@ TEST(LayeredShells, CrossedSurfacesAreAScriptError) {
         testing_support::raised_by([&] { build_layered_shells(plan, tall, column); });
     EXPECT_TRUE(too_many.message.starts_with("Mesh needs more than CELL_LIMIT cells" + starts))
         << too_many.message;
-    if (starts.empty()) EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
+    if (starts.empty()) {
+      EXPECT_EQ(too_many.message, "Mesh needs more than CELL_LIMIT cells");
+    }
     EXPECT_LT(column.nodes(), 100) << height;
   }
   // With no cells in the layer the order of the surfaces does not matter.

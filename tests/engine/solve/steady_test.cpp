@@ -286,7 +286,9 @@ TEST(Steady, ASolveThatRunsOffAlongAFreeLevelIsNoSuccess) {
                           source + " = 0 omega: del2(psi) + omega = 0",
                       steps};
     run.solve();
-    if (!run.job.failed()) EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+    if (!run.job.failed()) {
+      EXPECT_NEAR(run.report("EDGE"), edge, 1e-3) << source << steps;
+    }
   }
 }
 
@@ -387,6 +389,23 @@ TEST(Steady, SourcesThatNoLevelBalancesAreRefusedOnEveryMesh) {
   near.solve();
   EXPECT_FALSE(near.job.failed());
   EXPECT_NEAR(near.report("MIDDLE"), -3.844, 2e-3);
+}
+
+TEST(Steady, ADirectSolveThatDriftsAlongAFreeLevelIsNoSuccess) {
+  // Insulated on every side, with a balanced source: psi's constant is free, and omega is the
+  // source over 2 pi^2, zero at the middle of a side. The dense solve of the singular matrix
+  // moved the solution by a share of itself at every step and was taken for an answer, with
+  // omega off by a constant that changed with the thread count.
+  for (int steps : {8, 12}) {
+    SquareProblem run{
+        "select direct = on variables psi, omega definitions edge = val(omega, 0, 0.5) "
+        "equations psi: del2(omega) + cos(pi*x)*cos(pi*y) = 0 "
+        "omega: del2(psi) + omega = 0",
+        steps};
+    run.solve();
+    EXPECT_TRUE(run.job.failed() || std::abs(run.report("EDGE")) < 1e-3)
+        << steps << " " << run.report("EDGE");
+  }
 }
 
 TEST(Steady, IteratedSetsAgreeBeforeTheFinalOneRuns) {
