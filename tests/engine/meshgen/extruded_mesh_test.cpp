@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -1992,6 +1993,65 @@ TEST(ExtrudedMesh, AnUnrolledCylinderWallLiesOnItsPlanCurve) {
   // The volume of the cylinder under the top: the tanh term is odd in x.
   EXPECT_NEAR(volumes.at(1), 2 * std::numbers::pi, 2e-2 * 2 * std::numbers::pi);
   EXPECT_EQ(tube.euler(), 1);
+}
+
+TEST(ExtrudedMesh, GeneratedBoxesCylindersAndSpheresMeshWithTheirVolumes) {
+  // Fifty models from a fixed seed: boxes and cylinders of one to four layers, from a hundredth to
+  // a whole of their width thick, and balls of two SPHERE surfaces, at random sizes and places.
+  // Order-2 cells hold a box exactly, a cylinder to a part in a thousand and a ball to two.
+  std::mt19937 random(20261230);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  // Every length a whole number of thousandths, which the script states exactly.
+  const auto round = [](double x) { return std::round(x * 1000) / 1000; };
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", x);
+    return std::string(text);
+  };
+  double worst[3] = {};
+  for (int model = 0; model < 50; ++model) {
+    const int kind = model % 3;
+    const double x = round(uniform(-5, 5)), y = round(uniform(-5, 5)),
+                 width = round(uniform(0.3, 3));
+    std::string definitions, extrusion = "EXTRUSION z = 0", path;
+    double volume = 0;
+    if (kind == 2) {
+      definitions =
+          "dome = SPHERE((" + number(x) + ", " + number(y) + ", 0), " + number(width) + ")";
+      extrusion = "EXTRUSION SURFACE z = -dome SURFACE z = dome";
+      volume = 4 * std::numbers::pi * std::pow(width, 3) / 3;
+    } else {
+      double height = 0;
+      for (int layers = 1 + static_cast<int>(uniform(0, 4)); layers > 0; --layers) {
+        height += std::max(0.001, round(width * std::pow(10, uniform(-2, 0))));
+        extrusion += ", " + number(height);
+      }
+      volume = height;
+    }
+    const double w = width;
+    if (kind == 0) {
+      const double depth = round(uniform(0.3, 3));
+      path = "START (" + number(x) + ", " + number(y) + ") LINE TO (" + number(x + w) + ", " +
+             number(y) + ") TO (" + number(x + w) + ", " + number(y + depth) + ") TO (" +
+             number(x) + ", " + number(y + depth) + ") TO CLOSE";
+      volume *= w * depth;
+    } else {
+      path = "START (" + number(x + w) + ", " + number(y) + ") ARC (CENTER = " + number(x) + ", " +
+             number(y) + ") ANGLE = 360";
+      if (kind == 1) volume *= std::numbers::pi * w * w;
+    }
+    const std::string select = "ngrid = " + std::to_string(3 + static_cast<int>(uniform(0, 5)));
+    const std::string text = extruded(select, definitions, extrusion, "  REGION 1 " + path);
+    int order = 0;
+    const double error = curved_volume(text, &order) / volume - 1;
+    EXPECT_EQ(order, kind ? 2 : 1) << text;
+    EXPECT_NEAR(error, 0, kind == 2 ? 2e-3 : kind ? 1e-3 : 1e-12) << text;
+    worst[kind] = std::max(worst[kind], std::abs(error));
+  }
+  std::printf("worst volume errors: boxes %.1e, cylinders %.1e, balls %.1e\n", worst[0], worst[1],
+              worst[2]);
 }
 
 }  // namespace
