@@ -1173,7 +1173,10 @@ TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
 
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
 /// measured by their quadrature rule. Only the compartments numbered `first_region` and up count.
-double curved_volume(const std::string& text, int* geometry_order, int first_region = 1) {
+/// `least_jacobian`, when given, gets the least Jacobian at a node of the map over that of its
+/// straight cell.
+double curved_volume(const std::string& text, int* geometry_order, int first_region = 1,
+                     double* least_jacobian = nullptr) {
   ParsedScript script(text);
   EXPECT_TRUE(script.error.empty()) << script.error;
   PDEData& problem = script.problem;
@@ -1188,13 +1191,19 @@ double curved_volume(const std::string& text, int* geometry_order, int first_reg
   *geometry_order = mesh.geometry_order();
   Element element;
   RulePoints points;
-  double volume = 0;
+  double volume = 0, least = 1e300;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
     if (!mesh.cell_live(cell) || mesh.CELLREG[cell] < first_region) continue;
     mesh.load_cell(element, cell);
     points.place_cell(element, cell_rule(*mesh.basis));
     volume += element.quad_measure;
+    // A bent leg first inverts its cell at a corner or at the leg's midpoint.
+    for (const LocalCoord& at : mesh.xbasis->nodal) {
+      element.locator.move_to(at);
+      least = std::min(least, element.locator.measure / mesh.straight_measure(cell));
+    }
   }
+  if (least_jacobian) *least_jacobian = least;
   return volume;
 }
 
@@ -1468,10 +1477,14 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
       "  REGION 1 " + disc + "\n  EXCLUDE START (0.4, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
   EXPECT_EQ(tube.euler(), 0);
   int order = 0;
+  double least_jacobian = 0;
   const double cylinder =
-      curved_volume(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2", "  REGION 1 " + disc), &order);
-  std::printf("cylinder: volume %.7f at geometry order %d\n", cylinder, order);
+      curved_volume(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2", "  REGION 1 " + disc), &order,
+                    1, &least_jacobian);
+  std::printf("cylinder: volume %.7f at geometry order %d, least Jacobian %.3f of straight\n",
+              cylinder, order, least_jacobian);
   EXPECT_EQ(order, 2);
+  EXPECT_GT(least_jacobian, 0);
   EXPECT_NEAR(cylinder, 2 * std::numbers::pi, 1e-3 * 2 * std::numbers::pi);
   const MeshedDomain wedge(extruded("ngrid = 6", "", "EXTRUSION z = 0, x",
                                     "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
@@ -2045,8 +2058,10 @@ TEST(ExtrudedMesh, GeneratedBoxesCylindersAndSpheresMeshWithTheirVolumes) {
     const std::string select = "ngrid = " + std::to_string(3 + static_cast<int>(uniform(0, 5)));
     const std::string text = extruded(select, definitions, extrusion, "  REGION 1 " + path);
     int order = 0;
-    const double error = curved_volume(text, &order) / volume - 1;
+    double least_jacobian = 0;
+    const double error = curved_volume(text, &order, 1, &least_jacobian) / volume - 1;
     EXPECT_EQ(order, kind ? 2 : 1) << text;
+    EXPECT_GT(least_jacobian, 0) << text;
     EXPECT_NEAR(error, 0, kind == 2 ? 2e-3 : kind ? 1e-3 : 1e-12) << text;
     worst[kind] = std::max(worst[kind], std::abs(error));
   }

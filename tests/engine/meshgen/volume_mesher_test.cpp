@@ -1417,7 +1417,7 @@ TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
 TEST(VolumeMesher, EveryShellTriangleKeepsItsOwnTag) {
   // With a tag of its own on every triangle, a tag carried over from a neighbour of the same
   // surface shows: each triangle must end on exactly one cell with its own tag, every other face
-  // with 0 (expect_filled). Cubes of the sizes in between those above, and the prisms.
+  // with 0 (expect_filled). The cube sizes that UnitCubesCloseExactly leaves out, and the prisms.
   // A wall inside the compartment is listed once from either side, under one tag.
   const auto own_tags = [](Fixture& f) {
     std::map<std::array<int, 3>, int> tags;
