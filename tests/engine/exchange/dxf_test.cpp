@@ -170,6 +170,17 @@ TEST(DxfConversion, DrawingWithoutLayerTableKeepsItsBoundaries) {
   EXPECT_NEAR(areas[1], kPi / 4, 1e-6);
 }
 
+// The example drawing converts to the example script beside it, which the examples' test runs
+// against its exact answer.
+TEST(DxfConversion, ExampleDrawingGivesTheExampleScript) {
+  RecordingFrontEnd user;
+  ScratchFolder folder;
+  const std::string examples = std::string(QUORVEX_SOURCE_DIR) + "/examples/exchange/";
+  const Converted done = convert(folder, "drawn_ring.dxf", read_file(examples + "drawn_ring.dxf"));
+  EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
+  EXPECT_EQ(done.script, read_file(examples + "drawn_ring.pde"));
+}
+
 // Damaged drawings end in the reader's errors and still write what was read.
 TEST(DxfConversion, DamagedDrawingsFailCleanly) {
   const struct {
