@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "baselib/runtime/trace.h"
@@ -141,9 +142,27 @@ class Initializer {
       const TreeNode* tree =
           number ? condition_value((*problem_.domain->conditions)[number], element.region)
                  : nullptr;
-      return evaluator_->eval_in_context(
-          tree ? tree : formulas_.initial_value_trees[v].find(element.region));
+      if (!tree) tree = formulas_.initial_value_trees[v].find(element.region);
+      const double value = evaluator_->eval_in_context(tree);
+      if (!std::isfinite(value)) refuse_start(v, *tree, value);
+      return value;
     });
+  }
+
+  /// An infinite or undefined start would only show later, as a time step that falls without
+  /// end or a solver that cannot converge, far from the formula that caused it.
+  [[noreturn]] void refuse_start(int v, const TreeNode& tree, double value) {
+    const DPoint3& at = evaluator_->element.locator.point;
+    char where[96];
+    if (mesh_.dimension == 3)
+      std::snprintf(where, sizeof where, "(%g,%g,%g)", at.x, at.y, at.z);
+    else if (mesh_.dimension == 2)
+      std::snprintf(where, sizeof where, "(%g,%g)", at.x, at.y);
+    else
+      std::snprintf(where, sizeof where, "(%g)", at.x);
+    Parse_Error_node(&tree, "The starting value of " + problem_.variables[v].name + " is " +
+                                (std::isnan(value) ? "undefined" : "infinite") + " at " + where +
+                                ".");
   }
 
   /// Compares the integrals of the squares of each initial value and its interpolant, cell by cell
