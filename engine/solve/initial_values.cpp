@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
+#include "baselib/runtime/text_ref.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
 #include "engine/expr/tree_walks.h"
@@ -153,13 +153,9 @@ class Initializer {
   /// end or a solver that cannot converge, far from the formula that caused it.
   [[noreturn]] void refuse_start(int v, const TreeNode& tree, double value) {
     const DPoint3& at = evaluator_->element.locator.point;
-    char where[96];
-    if (mesh_.dimension == 3)
-      std::snprintf(where, sizeof where, "(%g,%g,%g)", at.x, at.y, at.z);
-    else if (mesh_.dimension == 2)
-      std::snprintf(where, sizeof where, "(%g,%g)", at.x, at.y);
-    else
-      std::snprintf(where, sizeof where, "(%g)", at.x);
+    const std::string where = mesh_.dimension == 3   ? format_text("(%g,%g,%g)", at.x, at.y, at.z)
+                              : mesh_.dimension == 2 ? format_text("(%g,%g)", at.x, at.y)
+                                                     : format_text("(%g)", at.x);
     Parse_Error_node(&tree, "The starting value of " + problem_.variables[v].name + " is " +
                                 (std::isnan(value) ? "undefined" : "infinite") + " at " + where +
                                 ".");
