@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/identity.h"
 #include "baselib/runtime/recovery.h"
 #include "console/console_front_end.h"
 #include "console/terminal.h"
@@ -29,6 +32,14 @@ void reserve_standard_streams() {
   std::_Exit(1);
 }
 
+/// A drawing or a surface mesh named on this command line is read as a script, which fails at its
+/// first line; the window program is the one that turns such a file into a script.
+bool is_drawing_or_surface(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".dxf" || extension == ".obj";
+}
+
 }  // namespace
 
 int run_console_program(const std::vector<std::string>& arguments) {
@@ -44,6 +55,13 @@ int run_console_program(const std::vector<std::string>& arguments) {
     const Fault fault =
         run_protected([&] { succeeded = console.run_script(launch_options().path); });
     if (fault) give_up("quorvex::OnRun receives longjmp\n" + fault.trace);
+    if (!succeeded && is_drawing_or_surface(launch_options().path))
+      console.warningdlg(product_name,
+                         launch_options().path +
+                             " was read as a script. quorvex-batch runs scripts only: the window "
+                             "program makes a script of a DXF drawing or an OBJ surface "
+                             "(quorvex-gui -S file.dxf), and a script reads a surface with "
+                             "BOUNDARIES IMPORT OBJ 'file.obj'.");
     return succeeded ? 0 : 1;
   } catch (const RTException& error) {
     give_up("Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace);

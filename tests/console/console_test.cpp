@@ -80,6 +80,21 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// A drawing named on the command line is read as a script and fails at its first line; the run
+// then says which program turns a drawing into a script. A failing script gets no such line.
+TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
+  folder.write("ring.DXF",
+               "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"
+               "0\nENDSEC\n0\nEOF\n");
+  EXPECT_EQ(program("-S ring.DXF"), 1);
+  EXPECT_EQ(occurrences(shown, "***** Line 1 Col 1"), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "ring.DXF was read as a script. quorvex-batch runs scripts only"), 1)
+      << shown;
+  folder.write("bad.pde", "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n");
+  EXPECT_EQ(program("-S bad"), 1);
+  EXPECT_EQ(occurrences(shown, "runs scripts only"), 0) << shown;
+}
+
 TEST_F(Console, SolvesWithoutADisplayAndLeavesItsPicturesAndExports) {
   folder.write("heat.pde", R"(TITLE 'heat'
 SELECT regrid = off
