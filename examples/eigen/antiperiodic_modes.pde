@@ -1,13 +1,13 @@
 ! The modes of a strip 1 wide whose two ends are joined with a change of sign: u(x + 1, y) =
 ! -u(x, y), held at y = 0 and free at y = 1.
 ! Exact: lambda = ((2n + 1)^2 + (m - 1/2)^2) pi^2 with whole n >= 0 and m >= 1, each twice (a
-! sine and a cosine along the strip): 1.25 pi^2 = 12.337006 twice, 3.25 pi^2 = 32.076215 twice,
+! sine and a cosine along the strip): 1.25 pi^2 = 12.337006 twice, 3.25 pi^2 = 32.076214 twice,
 ! 7.25 pi^2 = 71.554632 twice. Each mode is the negative of itself across the strip, so the sum of
 ! its values at the two ends is 0 (a PERIODIC join would make it twice the value).
-! expect lambda[1] = 12.337006 +- 1e-4
-! expect lambda[2] = 12.337006 +- 1e-4
-! expect lambda[3] = 32.076214 +- 5e-4
-! expect lambda[4] = 32.076214 +- 5e-4
+! expect lambda[1] = 12.337006 +- 5e-5
+! expect lambda[2] = 12.337006 +- 5e-5
+! expect lambda[3] = 32.076214 +- 5e-5
+! expect lambda[4] = 32.076214 +- 5e-5
 ! expect lambda[5] = 71.554632 +- 0.03
 ! expect lambda[6] = 71.554632 +- 0.03
 ! expect seam[1] = 0 +- 1e-9

@@ -7,7 +7,8 @@
 ! the integral along y of cos(y) (exp(2 - 2y) - 1), plus 1/3), and the heat flowing in through
 ! the whole surface is the 4 that the sink takes.
 ! The file's five faces start the mesh at 16 cells, where the error estimate is already below
-! its limit: the values come out within 1e-3, the flux, a derivative, within 1 %.
+! its limit, so it is not refined: the two values read come out within 1e-3 and the worst one
+! within 3e-3, and the flux, a derivative, is 0.8 % high.
 ! expect inside = 1.8474665 +- 2e-3
 ! expect near_top = 3.4740972 +- 1e-3
 ! expect volume = 1 +- 1e-9

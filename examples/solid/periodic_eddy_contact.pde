@@ -16,8 +16,8 @@
 ! expect below_imag = 0.1622821 +- 5e-5
 ! expect above_real = -0.1606512 +- 5e-5
 ! expect above_imag = 0.3158361 +- 5e-5
-! expect edge_real = 0.0736371 +- 5e-5
-! expect edge_imag = -0.0572389 +- 5e-5
+! expect edge_real = 0.0736371 +- 1e-5
+! expect edge_imag = -0.0572389 +- 1e-5
 ! expect high_real = -0.4353984 +- 1e-4
 ! expect high_imag = -0.3747160 +- 1e-4
 

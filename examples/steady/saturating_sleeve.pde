@@ -2,13 +2,13 @@
 ! radius 1, held at A = 0 there: the magnetic potential A of the cross section, with B = curl(A).
 ! The iron saturates: its reluctivity grows with the field, nu = 1 + B^2, so H = B + B^3.
 ! Exact, from Ampere's law: H = J r/2 in the wire and J a^2/(2 r) = 1/r in the iron (a = 1/2), so
-! B = 2 r in the wire and, in the iron, the root of B + B^3 = 1/r (B = 1 at the wire, 0.6823278
+! B = 4 r in the wire and, in the iron, the root of B + B^3 = 1/r (B = 1 at the wire, 0.6823278
 ! at the rim). A is the integral of B from r out to the rim:
 ! A(a) = 0.4091218 and A(0) = A(a) + J a^2/4 = 0.9091218; A(0.75) = 0.1852479.
 ! Energy: the flux linked, the integral of J A, equals the integral of H B, 4.1413847; the energy
 ! stored, the integral of B^2/2 in the wire and B^2/2 + B^4/4 in the iron, is 1.8104018.
 ! expect axis = 0.9091218 +- 1e-5
-! expect wire_edge = 0.4091218 +- 1e-5
+! expect wire_edge = 0.4091218 +- 5e-6
 ! expect iron_A = 0.1852479 +- 1e-5
 ! expect iron_B = 0.8072625 +- 6e-5
 ! expect wire_B = 1 +- 1e-5

@@ -8,17 +8,18 @@
 !                         b(0,0) = 0.5878540, 0.7373483, 0.8320715
 !                         b(1/2,1/2) = 0.2481510, 0.6815592, 0.8318734
 !                         a(1,1/2) = 0.8528863, 0.5474167, 0.4181130
-! Nothing leaves, so the amount a + b stays 1.25.
+! Nothing leaves, so the amount a + b stays 1.25. The time steps' error is largest early, in the
+! fast mode cos(pi x) cos(pi y), which is zero at (1, 1/2).
 ! expect a_corner[1] = 0.9109341 +- 3e-3
 ! expect a_corner[2] = 0.5480913 +- 1e-3
 ! expect a_corner[3] = 0.4181220 +- 5e-4
 ! expect b_corner[1] = 0.5878540 +- 1e-3
-! expect b_corner[2] = 0.7373483 +- 1e-3
+! expect b_corner[2] = 0.7373483 +- 2e-4
 ! expect b_corner[3] = 0.8320715 +- 5e-4
-! expect b_centre[1] = 0.2481510 +- 1e-3
+! expect b_centre[1] = 0.2481510 +- 3e-4
 ! expect b_centre[2] = 0.6815592 +- 1e-3
 ! expect b_centre[3] = 0.8318734 +- 5e-4
-! expect a_side[1] = 0.8528863 +- 1e-3
+! expect a_side[1] = 0.8528863 +- 2e-5
 ! expect a_side[3] = 0.4181130 +- 5e-4
 ! expect total[1] = 1.25 +- 1e-5
 ! expect total[3] = 1.25 +- 1e-5
