@@ -550,6 +550,7 @@ PageItem* PageStack::batch_run(const std::string& path, JobState& master) {
 
 void PageStack::stop_job(int menu_id) {
   PageItem* page = selected_page();
+  if (page && page->viewer) return stop_reading(*page);
   if (!page || !page->job) return;
   PDEThread& job = *page->job;
   if (menu_id == 1025) {
@@ -567,8 +568,28 @@ void PageStack::stop_job(int menu_id) {
     job.request_stop_level(kLevels[menu_id - 1026]);
 }
 
+void PageStack::stop_reading(PageItem& page) {
+  ViewThread& viewer = *page.viewer;
+  if (!viewer.reading()) return;
+  const wxWeakRef<PageItem> kept(&page);
+  if (confirmdlg(&page, "Interrupt", "Stop Reading " + page.name + "?", {true}) && kept)
+    viewer.stop_word = StopCode::halt;
+}
+
+void PageStack::pause_reading(PageItem& page) {
+  ViewThread& viewer = *page.viewer;
+  if (!viewer.reading() && viewer.current() != ViewCommand::last) return;
+  const wxWeakRef<PageItem> kept(&page);
+  viewer.stop_word = StopCode::pause;
+  const int answer =
+      yesnodlg(&page, "Pause", "Pause " + page.name + "\nContinue?", "Continue", "Halt", "");
+  if (!kept) return;
+  viewer.stop_word = answer == 1 ? StopCode::run : StopCode::halt;
+}
+
 void PageStack::pause_job() {
   PageItem* page = selected_page();
+  if (page && page->viewer) return pause_reading(*page);
   if (!page || !page->job || job_is_idle(*page->job)) return;
   PDEThread& job = *page->job;
   const wxWeakRef<PageItem> kept(page);

@@ -434,6 +434,22 @@ TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
     EXPECT_EQ(surface.count("closed"), 0);
   }
   {
+    // A pause holds the reading until it is answered; halting then keeps what was read.
+    RecordingSurface surface;
+    surface.hold_progress = true;
+    ViewThread viewer(path, surface);
+    viewer.command(ViewCommand::bind);
+    surface.wait_progress(1);
+    viewer.stop_word = StopCode::pause;
+    surface.release_progress();
+    sleep_ms(300);
+    EXPECT_TRUE(viewer.reading());
+    viewer.stop_word = StopCode::halt;
+    for (int i = 0; i < 500 && viewer.current() != ViewCommand::idle; ++i) sleep_ms(10);
+    EXPECT_FALSE(viewer.reading());
+    EXPECT_EQ(viewer.frames().size(), 1u);
+  }
+  {
     RecordingSurface surface;
     ViewThread viewer(path, surface);
     run(viewer, ViewCommand::bind);
