@@ -559,6 +559,12 @@ void MainWindow::on_menu_open(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
   PageStack* pages = notebook();
   PageItem* page = pages ? pages->selected_page() : nullptr;
+  if (page && page->viewer) {
+    // A plot file being read can be stopped or paused, nothing more.
+    for (const MenuItem& item : kStopMenu)
+      menu->Enable(item.id, item.id == stop_now || item.id == pause);
+    return;
+  }
   if (!page || !page->job) return;
   release_stop_lock();
   PDEThread& job = *page->job;

@@ -43,6 +43,7 @@ struct Mask {
     plots_idle = 389,
     plots_running = 390,
     viewer = 288,
+    viewer_reading = 290,
     text = 464,
   };
 };
@@ -250,7 +251,12 @@ void PageStack::on_idle(wxIdleEvent&) {
 void PageStack::status_tick() {
   PageItem* page = selected_page();
   if (!page || page->closing) return;
-  if (page->view_page) return page->view_page->side_panel().refresh();
+  if (page->view_page) {
+    // The Stop menu is there while the file is being read.
+    const int mask = page->viewer && page->viewer->reading() ? Mask::viewer_reading : Mask::viewer;
+    if (page->mask != mask) set_button_state(page, mask);
+    return page->view_page->side_panel().refresh();
+  }
   if (!page->plot_page || !(page->mode & PageMode::plot)) return;
   page->plot_page->side_panel()->refresh();
 }
