@@ -636,7 +636,10 @@ void MainWindow::on_command(wxCommandEvent& event) {
       cprint("stopbutton\n");
       PopupMenu(stop_popup_);
       return;
-    case pause: hide_about(); return pages->pause_job();
+    case pause:
+      hide_about();
+      cprint("pausemenu\n");
+      return pages->pause_job();
     case wxID_SELECTALL:
     case wxID_UNDO:
     case wxID_REDO:
