@@ -555,10 +555,17 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
   };
   if (!border_grid_.empty()) {
     const std::vector<int>& list = border_lists_[border_grid_.box_of(p)];
-    if (list.size() > kLongList && border_grid_.holds(p))
-      s = border_tree_.least(p, s);
-    else
+    if (list.size() <= kLongList) {
       for (int i : list) consider(i);
+    } else if (border_grid_.holds(p)) {
+      s = border_tree_.least(p, s);
+    } else {
+      // Far outside the grid the nearest box's list need not hold the node that sets the size
+      // there, and the size is the least over the list alone.
+      s = border_tree_.least_among(p, s, query_box(p, HUGE_VAL), [&](int i) {
+        return std::binary_search(list.begin(), list.end(), i);
+      });
+    }
   } else {
     for (size_t i = 0; i < border_nodes_.size(); ++i) consider(static_cast<int>(i));
   }

@@ -473,7 +473,8 @@ class NodeFront3D : private TurnablePicture {
   /// For each box of `border_grid_`, the border nodes that can set the size at a point in it, or
   /// at a point outside the grid nearest to it.
   std::vector<std::vector<int>> border_lists_;
-  /// Inside the grid longer lists give way to `border_tree_`, which searches all border nodes.
+  /// Longer lists give way to `border_tree_`, which inside the grid searches all border nodes
+  /// and outside it those of the list.
   static constexpr size_t kLongList = 48;
   GrownSizeTree border_tree_;
   double longest_edge_ = 0;
