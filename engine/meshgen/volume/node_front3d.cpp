@@ -810,19 +810,30 @@ double NodeFront3D::find_hits(int n) {
   ++hit_searches_;
   if (node_grid_.empty()) return least;
   const Neighbourhood near = neighbourhood(vertex.target);
-  // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes.
-  const DPoint3 end = node.pos + 3 * a * vertex.dir;
-  const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
-                   std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
-                   std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
-  const double size = std::max({std::fabs(way.xmin), std::fabs(way.ymin), std::fabs(way.zmin),
-                                std::fabs(way.xmax), std::fabs(way.ymax), std::fabs(way.zmax)});
-  hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
-    if (!searched(near, n, e)) return;
-    ++hit_candidates_;
-    const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
-    if (h < 3 * a) least = std::min(least, h / a);
-  });
+  // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes;
+  // once a face is hit, only a nearer hit can lower the least, so the way ends there.
+  const auto way_to = [&](double length) {
+    const DPoint3 end = node.pos + length * vertex.dir;
+    const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
+                     std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
+                     std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
+    const double size = std::max({std::fabs(way.xmin), std::fabs(way.ymin), std::fabs(way.zmin),
+                                  std::fabs(way.xmax), std::fabs(way.ymax), std::fabs(way.zmax)});
+    return padded(way, 1e-9 * (largest_extent(way) + size));
+  };
+  double reach = 3 * a;
+  DRect3 way = way_to(reach);
+  hit_tree_.for_each_nearest(
+      {node.pos.x, node.pos.y, node.pos.z}, [&] { return way; },
+      [&](int e) {
+        if (!searched(near, n, e)) return;
+        ++hit_candidates_;
+        const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
+        if (!(h < reach)) return;
+        least = std::min(least, h / a);
+        reach = h;
+        way = way_to(reach);
+      });
   return least;
 }
 
