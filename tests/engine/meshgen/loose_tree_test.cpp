@@ -100,6 +100,21 @@ TEST(LooseTree, FindsEveryBoxThatMeetsASearchOnceAtAnyGradingInThePlaneAndInSpac
   EXPECT_EQ(wrong_searches<3>(), 0);
 }
 
+// A search from a node that has moved far beyond the bounds still meets the boxes kept at the top:
+// those of faces boxed everywhere and those centred outside the bounds.
+TEST(LooseTree, ANearestFirstSearchFarOutsideTheBoundsMeetsTheBoxesKeptAtTheTop) {
+  LooseOctree tree({0, 0, 0, 1, 1, 1});
+  tree.place(0, {-1e300, -1e300, -1e300, 1e300, 1e300, 1e300});
+  tree.place(1, {9.9, 0.4, 0.4, 10.1, 0.6, 0.6});
+  tree.place(2, {0.4, 0.4, 0.4, 0.6, 0.6, 0.6});
+  const DRect3 way{9.8, 0.3, 0.3, 10.2, 0.7, 0.7};
+  std::vector<int> met;
+  tree.for_each_nearest(
+      {10, 0.5, 0.5}, [&] { return way; }, [&](int id) { met.push_back(id); });
+  std::ranges::sort(met);
+  EXPECT_EQ(met, (std::vector<int>{0, 1}));
+}
+
 // The plane's neighbour search keeps the first of equally near nodes, so a mesh depends on the
 // order in which a search meets the boxes of one cell.
 TEST(LooseTree, MeetsTheBoxesOfOneCellLatestEnteredFirstAndAMovedBoxAsTheLatest) {
