@@ -352,6 +352,44 @@ TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
         << f.mesh.POS[border[i]].z;
 }
 
+TEST(VolumeMesher, SizesSpanningManyOrdersAreThoseOfTheLoopOverAllBorderNodesToTheBit) {
+  // Sizes from 1e-4 to 1e3 under a spacing control that drops far below all of them near one
+  // wall: each pass lowers sizes in place, later nodes see the sizes lowered before them, and
+  // those lowered below the pass's smallest must still reach every node they can set.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> exponent(-0.3, 0);
+  Fixture f;
+  f.shell.max_spacing = 500;
+  f.shell.size_limit = [](const DPoint3& p) { return p.x > 0.9 ? 1e-7 : HUGE_VAL; };
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+  // The border nodes in the order in which the front meets them, which the passes follow.
+  std::vector<int> border;
+  std::set<int> seen;
+  for (const ShellFace& face : f.shell.faces)
+    for (int n : face.nodes)
+      if (seen.insert(n).second) border.push_back(n);
+  std::vector<double> sizes;
+  // Coarse towards the wall under the control, so that the boxes there start with large sizes.
+  for (int n : border)
+    sizes.push_back(f.mesh.SCALE[n] = std::pow(10.0, -4 + 7 * f.mesh.POS[n].x + exponent(random)));
+  const double g = f.controls.grow3;
+  const auto plain = [&](const DPoint3& p) {
+    double s = f.shell.max_spacing;
+    for (size_t j = 0; j < border.size(); ++j)
+      s = std::min(s, g * norm(p - f.mesh.POS[border[j]]) + sizes[j]);
+    return std::min(s, f.shell.size_limit(p));
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border.size(); ++i) sizes[i] = plain(f.mesh.POS[border[i]]);
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  int wrong = 0;
+  for (size_t i = 0; i < border.size(); ++i)
+    wrong += front.size_at(front.node_of_target(border[i])) != sizes[i];
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(VolumeMesher, BorderSizesAreTheLeastOverAllBorderNodes) {
   // Random sizes, between a fiftieth of the largest and the largest, which sets the boxes: a
   // node two boxes away from a point's box may be just over one box size away from the point.
