@@ -74,16 +74,33 @@ class RTException : public std::exception {
   where.Parse_Error(message, more1, more2);
 }
 [[noreturn]] void Parse_Error_unlocated(TextRef message, TextRef more1 = {}, TextRef more2 = {});
+/// Raises a script error that was raised without a place again at `where`, with the trace of its
+/// first raising.
+[[noreturn]] void place_error(const TextLoc& where, const RTException& error);
+/// While one lives on a thread, a script error raised there without a place is not told until
+/// `place_error` gives it one.
+class PlacingErrors {
+ public:
+  PlacingErrors();
+  ~PlacingErrors();
+  PlacingErrors(const PlacingErrors&) = delete;
+  PlacingErrors& operator=(const PlacingErrors&) = delete;
+};
 /// Runs `step`. A script error that it raises without a place in the script is raised again at
-/// `where`, when that is one.
+/// `where`, when that is one, and told there only.
 template <class Step>
 void placing_errors_at(const TextLoc& where, Step&& step) {
+  if (where.start_line <= 0) {
+    step();
+    return;
+  }
   try {
+    const PlacingErrors placing;
     step();
   } catch (const RTException& error) {
     const bool placed = error.location && error.location->start_line > 0;
-    if (error.category != stop_parse || placed || where.start_line <= 0) throw;
-    where.Parse_Error(error.message);
+    if (error.category != stop_parse || placed) throw;
+    place_error(where, error);
   }
 }
 /// The run cannot go on.
