@@ -199,6 +199,21 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       // Each end is a double, but the distance between them is not, nor the merge distance.
       {"too wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-9e307\n20\n0\n11\n9e307\n21\n0\n",
        "Invalid number"},
+      // Finite points whose arcs end or centre beyond a double: refused at the entity.
+      {"arc beyond", "0\nSECTION\n2\nENTITIES\n0\nARC\n10\n1.7e308\n20\n0\n40\n1e308\n51\n90\n",
+       "Invalid number\nat line 6"},
+      // Angles that are each a double, but whose sweep is not.
+      {"sweep beyond",
+       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n0\nENDTAB\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n0\nARC\n40\n1\n50\n-1.7e308\n51\n1.7e308\n",
+       "Invalid number\nat line 22"},
+      {"ellipse beyond",
+       "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n1.7e308\n20\n0\n11\n1e308\n21\n0\n40\n0.5\n",
+       "Invalid number\nat line 6"},
+      {"flat bulge",
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nLWPOLYLINE\n90\n2\n10\n0\n"
+       "20\n0\n42\n1e-310\n10\n1\n20\n0\n",
+       "Invalid number\nat line 16"},
       // Nearly as wide, but measurable: it converts.
       {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n", nullptr},
       // Turns round an ellipse beyond the count of pieces that an int holds.
