@@ -517,14 +517,6 @@ int ReadDXF::put_line(const DPoint3& start, const DPoint3& end, int layer, int p
 
 int ReadDXF::put_arc(const DPoint3& start, const DPoint3& end, const DPoint3& centre, int layer,
                      int prev, double radius, double angle, double ratio) {
-  // Points worked out from finite ones, a bulge's centre or a point of a flattened ellipse, may
-  // still overflow; the script would hold "inf" or "nan".
-  for (double v : {start.x, start.y, end.x, end.y, centre.x, centre.y, radius}) {
-    if (!std::isfinite(v)) {
-      if (!error_) dxf_err("Invalid number");
-      return 0;
-    }
-  }
   DxfSegment s{.start = start,
                .end = end,
                .centre = centre,

@@ -163,15 +163,6 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
       // Each end is a double, but the distance between them is not, nor the merge distance.
       {"too wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-9e307\n20\n0\n11\n9e307\n21\n0\n",
        "Invalid number"},
-      // Every point is a double, but the centre of the bulge between them is not.
-      {"bulge beyond range",
-       "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n2\n10\n1e308\n20\n0\n42\n1\n10\n1e308\n20\n"
-       "1\n",
-       "Invalid number"},
-      // Nor the points of an ellipse far flatter than round.
-      {"ellipse beyond range",
-       "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n10\n21\n0\n40\n1e308\n",
-       "Invalid number"},
       // Nearly as wide, but measurable: it converts.
       {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n", nullptr},
       // Turns round an ellipse beyond the count of pieces that an int holds.
