@@ -42,18 +42,23 @@ std::string summary(const RTException& e) {
   throw RTException(message, stop_exec);
 }
 
+/// `trace` is the thread's traceback when it is not given. An error that is `told` is reported
+/// to the debug file and the thread's output.
 [[noreturn]] void raise_for_user(const char* raiser, RTCategory category, bool fault,
                                  std::string message,
-                                 std::shared_ptr<const TextLoc> location = nullptr) {
+                                 std::shared_ptr<const TextLoc> location = nullptr,
+                                 const std::string* trace = nullptr, bool told = true) {
   ThreadContext& context = thread_context();
   RTException& error = context.error = RTException();
   error.category = category;
   error.fault = fault;
   error.message = std::move(message);
-  error.trace = context.trace.traceback();
+  error.trace = trace ? *trace : context.trace.traceback();
   error.location = std::move(location);
-  error.report(debug_file(), raiser);
-  error.report(context.out, raiser);
+  if (told) {
+    error.report(debug_file(), raiser);
+    error.report(context.out, raiser);
+  }
   throw error;
 }
 
@@ -151,17 +156,38 @@ void length_error(int a, int b, TextRef name) {
   trap(format_text("Length Error %d:%d in %s", a, b, name.str().c_str()));
 }
 
-void TextLoc::Parse_Error(TextRef message, TextRef more1, TextRef more2) const {
+namespace {
+
+/// The trace shows `message`; the error holds it with `more` after it.
+[[noreturn]] void raise_parse_error(const TextLoc& where, const std::string& message,
+                                    const std::string& more, const std::string& trace) {
   ThreadContext& context = thread_context();
-  const auto copy = std::make_shared<DetachedLoc>(*this);
-  cprint("Parse_Error at Line %d Col %d\n in file %s\n", start_line, start_column,
-         copy->name.c_str());
-  print_to(context.out, "Parse_Error at Line %d Cols %d-%d\n in file %s\n", start_line,
-           start_column, end_column, copy->name.c_str());
-  log_and_echo(message.str() + "\n" + context.trace.traceback() + "\n");
-  raise_for_user("Parse_Error", stop_parse, false, message.str() + more1.str() + more2.str(),
-                 std::shared_ptr<const TextLoc>(copy, &copy->span));
+  const auto copy = std::make_shared<DetachedLoc>(where);
+  const bool told = where.start_line > 0 || context.placing_errors == 0;
+  if (told) {
+    cprint("Parse_Error at Line %d Col %d\n in file %s\n", where.start_line, where.start_column,
+           copy->name.c_str());
+    print_to(context.out, "Parse_Error at Line %d Cols %d-%d\n in file %s\n", where.start_line,
+             where.start_column, where.end_column, copy->name.c_str());
+    log_and_echo(message + "\n" + trace + "\n");
+  }
+  raise_for_user("Parse_Error", stop_parse, false, message + more,
+                 std::shared_ptr<const TextLoc>(copy, &copy->span), &trace, told);
 }
+
+}  // namespace
+
+void TextLoc::Parse_Error(TextRef message, TextRef more1, TextRef more2) const {
+  raise_parse_error(*this, message.str(), more1.str() + more2.str(),
+                    thread_context().trace.traceback());
+}
+
+void place_error(const TextLoc& where, const RTException& error) {
+  raise_parse_error(where, error.message, {}, error.trace);
+}
+
+PlacingErrors::PlacingErrors() { ++thread_context().placing_errors; }
+PlacingErrors::~PlacingErrors() { --thread_context().placing_errors; }
 
 void Parse_Error_unlocated(TextRef message, TextRef more1, TextRef more2) {
   TextLoc().Parse_Error(message, more1, more2);

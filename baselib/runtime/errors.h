@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "baselib/runtime/text_loc.h"
 #include "baselib/runtime/text_ref.h"
@@ -74,16 +75,39 @@ class RTException : public std::exception {
   where.Parse_Error(message, more1, more2);
 }
 [[noreturn]] void Parse_Error_unlocated(TextRef message, TextRef more1 = {}, TextRef more2 = {});
+/// Raises a script error that was raised without a place again at `where` (still without one
+/// when `where` has none), with the trace of its first raising.
+[[noreturn]] void place_error(const TextLoc& where, const RTException& error);
+/// While one lives on a thread, a script error raised there without a place is not told until
+/// `place_error` gives it one.
+class PlacingErrors {
+ public:
+  PlacingErrors();
+  ~PlacingErrors();
+  PlacingErrors(const PlacingErrors&) = delete;
+  PlacingErrors& operator=(const PlacingErrors&) = delete;
+};
 /// Runs `step`. A script error that it raises without a place in the script is raised again at
-/// `where`, when that is one.
-template <class Step>
-void placing_errors_at(const TextLoc& where, Step&& step) {
+/// `where`, when that is one, and told there only. `where` is a place, or a function that finds
+/// one once the error is raised.
+template <class Where, class Step>
+void placing_errors_at(const Where& where, Step&& step) {
+  if constexpr (std::is_same_v<Where, TextLoc>) {
+    if (where.start_line <= 0) {
+      step();
+      return;
+    }
+  }
   try {
+    const PlacingErrors placing;
     step();
   } catch (const RTException& error) {
     const bool placed = error.location && error.location->start_line > 0;
-    if (error.category != stop_parse || placed || where.start_line <= 0) throw;
-    where.Parse_Error(error.message);
+    if (error.category != stop_parse || placed) throw;
+    if constexpr (std::is_same_v<Where, TextLoc>)
+      place_error(where, error);
+    else
+      place_error(where(), error);
   }
 }
 /// The run cannot go on.

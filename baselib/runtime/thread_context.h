@@ -33,6 +33,9 @@ struct ThreadContext {
   std::shared_ptr<void> matrix_workspace;  ///< Made by the dense-matrix code on first use.
   std::shared_ptr<void> rational_scratch;  ///< Made by the NURBS code on first use.
   RTException error;                       ///< The last user error raised on this thread.
+  /// Steps under way that give a place to the script errors raised in them without one; such an
+  /// error is told once, when it has its place.
+  int placing_errors = 0;
   char message[1024] = {};
 };
 

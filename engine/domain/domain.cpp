@@ -187,9 +187,11 @@ LVector domain::loop_regions() const {
   return owners;
 }
 
-void domain::refuse_empty() const {
-  Parse_Error(regions.size() >= 1 ? regions[1].span : TextLoc{}, "The domain is empty");
+TextLoc domain::first_region_span() const {
+  return regions.size() >= 1 ? regions[1].span : TextLoc{};
 }
+
+void domain::refuse_empty() const { Parse_Error(first_region_span(), "The domain is empty"); }
 
 bool domain::has_images() const {
   const auto is_jump = [this](const Joint& joint) {

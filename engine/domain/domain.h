@@ -189,6 +189,8 @@ class domain : public DomainHeader {
   LVector loop_regions() const;
   /// Whether meshes of this domain have periodic or jump images.
   bool has_images() const;
+  /// Where the script describes the domain: its first REGION; no place when it has none.
+  TextLoc first_region_span() const;
   /// Refuses a domain without cells, at its first REGION where the script has one.
   [[noreturn]] void refuse_empty() const;
   /// The edge or face on which two entities (an `NodeKind` and a number) both lie.

@@ -78,8 +78,9 @@ std::string first_word(const std::string& text) {
 
 ReadDXF::ReadDXF(FrontEnd* user) : user_(user ? *user : front_end()) {}
 
-void ReadDXF::dxf_err(const std::string& message) {
-  user_.warningdlg("DXF ERROR", format_text("%s\nat line %d", message.c_str(), line_number_));
+void ReadDXF::dxf_err(const std::string& message, int line) {
+  user_.warningdlg("DXF ERROR",
+                   format_text("%s\nat line %d", message.c_str(), line ? line : line_number_));
   error_ = true;
 }
 
@@ -237,6 +238,7 @@ void ReadDXF::read_entities() {
     const int code = next_item();
     if (code == end_of_file || is_zero("ENDSEC")) return;
     if (code != group::start) continue;
+    entity_line_ = line_number_;
     const std::string entity = trimmed(text_value_);
     if (entity == "TEXT")
       read_text(false);
@@ -493,6 +495,15 @@ void ReadDXF::put_text(DxfText text) {
 }
 
 int ReadDXF::add_segment(DxfSegment s, int prev) {
+  if (error_) return 0;
+  // Finite numbers can still make an arc's centre or end overflow; the script would hold "inf".
+  for (const double x : {s.start.x, s.start.y, s.end.x, s.end.y, s.centre.x, s.centre.y, s.radius,
+                         s.angle, s.ratio}) {
+    if (!std::isfinite(x)) {
+      dxf_err("Invalid number", entity_line_);
+      return 0;
+    }
+  }
   if (static_cast<int>(segments_.size()) >= kMaxSegments) {
     dxf_err("DXF Line buffer overflow!");
     return 0;

@@ -78,7 +78,8 @@ class ReadDXF {
   int next_item();
   void push_back() { pushed_ = true; }
   bool is_zero(const char* text) const;
-  void dxf_err(const std::string& message);
+  /// Warns of the fault and ends the reading; the place is the line read last unless given.
+  void dxf_err(const std::string& message, int line = 0);
   DPoint3 get_xyz(bool measure = true);
   void sizer(const DPoint3& p);
 
@@ -123,6 +124,7 @@ class ReadDXF {
   double real_value_ = 0;
   std::string text_value_;
   int line_number_ = 0;
+  int entity_line_ = 0;  ///< where the entity being read begins
   bool error_ = false;
   DPoint3 low_{1.0e37, 1.0e37, 0}, high_{-1.0e37, -1.0e37, 0};
   double x_extent_ = 0, y_extent_ = 0, extent_ = 0;

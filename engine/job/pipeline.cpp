@@ -82,9 +82,11 @@ class EnginePipeline final : public Pipeline {
 
   void build_mesh(PDEData& problem, const std::string& saved_mesh) override {
     TransferredMeshes transfers;
-    if (problem.mesh_transferred)
+    if (problem.mesh_transferred) {
       transfers.named_by_script = [&problem] { return import_script_mesh(problem); };
-    else if (!saved_mesh.empty())
+      if (const TransferFileValues* file = mesh_transfer(problem))
+        transfers.named_at = file->request().where;
+    } else if (!saved_mesh.empty())
       transfers.saved = [&problem, &saved_mesh] { return load_saved_mesh(problem, saved_mesh); };
     StatusMeshPictures pictures{plots_for(problem)};
     if (problem.obj_record) {

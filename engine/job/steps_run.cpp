@@ -134,6 +134,7 @@ bool JobSteps::user_wants_next_stage() {
 
 Command JobSteps::enter_next_stage() {
   ++problem_.stage;
+  problem_.optimization.pass_failed = false;
   invalidate_results();
   if (!controls_.stagegrid && !problem_.staged_time) return Command::analyse;
   problem_.history_store.save_histories(problem_, problem_.staged_time ? problem_.stage : 1);
@@ -146,6 +147,7 @@ void JobSteps::invalidate_results() {
 }
 
 void JobSteps::finish_run() {
+  if (problem_.optimization.pass_failed) job_.mark_failed();
   eig_write();
   if (problem_.optimization.requested) {
     invalidate_results();

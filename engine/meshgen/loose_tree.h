@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <type_traits>
@@ -38,6 +39,12 @@ class LooseTree {
   bool any_of(const Box& box, const Test& test) const {
     return walk(box, test);
   }
+  /// Calls `visit`(id) once for every box that meets the box `query`() gives, visiting the cells
+  /// nearest `from` first. That box may shrink as the visits go on; cells and boxes beyond it
+  /// are then passed over.
+  template <class Query, class Visit>
+  void for_each_nearest(const std::array<double, D>& from, const Query& query,
+                        const Visit& visit) const;
   /// Whether the entered box of that number meets the given one, as a search tests it.
   bool meets(int id, const Box& box) const { return meet(entries_[id].box, box); }
 
@@ -122,6 +129,52 @@ bool LooseTree<D>::walk(const Box& box, const Test& test) const {
     }
   }
   return false;
+}
+
+template <int D>
+template <class Query, class Visit>
+void LooseTree<D>::for_each_nearest(const std::array<double, D>& from, const Query& query,
+                                    const Visit& visit) const {
+  if (cells_.empty() || cells_[0].count == 0) return;
+  const auto reaches = [](const Cell& c, const Corner& box_low, const Corner& box_high) {
+    for (int k = 0; k < D; ++k)
+      if (!(box_low[k] <= c.reach_high[k] && box_high[k] >= c.reach_low[k])) return false;
+    return true;
+  };
+  int stack[kChildren * kDeepest + kChildren];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const int at = stack[--top];
+    const Cell& cell = cells_[at];
+    Box box = query();
+    // The box may have shrunk since the cell was put on the stack. The top cell also holds the
+    // boxes whose centres lie outside the bounds, which its reach need not cover.
+    if (at != 0 && !reaches(cell, low(box), high(box))) continue;
+    for (auto held = cell.boxes.rbegin(); held != cell.boxes.rend(); ++held)
+      if (meet(held->box, box)) {
+        visit(held->id);
+        box = query();
+      }
+    const Corner box_low = low(box), box_high = high(box);
+    std::array<std::pair<double, int>, kChildren> near;
+    int count = 0;
+    for (unsigned left = cell.occupied; left != 0; left &= left - 1) {
+      const int child = cell.children[std::countr_zero(left)];
+      const Cell& c = cells_[child];
+      if (!reaches(c, box_low, box_high)) continue;
+      double distance = 0;
+      for (int k = 0; k < D; ++k) {
+        const double d = std::max({c.reach_low[k] - from[k], from[k] - c.reach_high[k], 0.0});
+        distance += d * d;
+      }
+      // Kept farthest first, so that the nearest goes on the stack last and is taken next.
+      int k = count++;
+      for (; k > 0 && near[k - 1].first < distance; --k) near[k] = near[k - 1];
+      near[k] = {distance, child};
+    }
+    for (int k = 0; k < count; ++k) stack[top++] = near[k].second;
+  }
 }
 
 using LooseQuadtree = LooseTree<2>;

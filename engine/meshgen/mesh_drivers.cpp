@@ -87,7 +87,7 @@ bool ProblemMeshing::same_parameters(const Region& a, const Region& b) const {
 
 bool ProblemMeshing::import_mesh(const TransferredMeshes& transfers) {
   if (transfers.named_by_script) {
-    if (!transfers.named_by_script()) Parse_Error_unlocated("Mesh Import Failed");
+    if (!transfers.named_by_script()) Parse_Error(transfers.named_at, "Mesh Import Failed");
   } else {
     if (!transfers.saved || !problem.controls.automesh) return false;
     CompMesh before;
@@ -150,7 +150,12 @@ void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictur
   ProblemMeshing meshing(problem, pictures);
   switch (problem.dimension) {
     case 1: mesher1::grid1d(meshing); break;
-    case 2: mesher2d::grid2d(meshing, transfers); break;
+    case 2: {
+      // A fault of the plane mesh that has no statement of its own is shown at the domain.
+      const TextLoc domain_at = problem.domain_spec.first_region_span();
+      placing_errors_at(domain_at, [&] { mesher2d::grid2d(meshing, transfers); });
+      break;
+    }
     default:
       // A fault of a surface, a layer or a compartment's meshing that has no statement of its
       // own is shown at the extrusion, whose first surface this is.

@@ -12,6 +12,7 @@ namespace quorvex {
 /// whether the mesh fitted; an empty one does not exist.
 struct TransferredMeshes {
   std::function<bool()> named_by_script;  ///< must fit
+  TextLoc named_at;                       ///< the statement that names it
   std::function<bool()> saved;            ///< is passed over when it does not
 };
 

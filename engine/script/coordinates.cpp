@@ -22,8 +22,17 @@ void coordspec(ParsePde& parser, Rhs v) {
       if (metrics.names[earlier] == metrics.names[k])
         v[2 + 2 * named].fail("Duplicate coordinate name");
   }
-  // A name that the coordinates' own derivatives take (x and dx) is refused at the statement.
-  placing_errors_at(system.span, [&] { build_coords(parser); });
+  // A name that another name already takes (dx, the derivative of x) is refused at that name: the
+  // first one named that did not become a coordinate.
+  const auto clashing = [&] {
+    const IDTable& names = parser.problem.symbols.outermost();
+    for (int k = 1; k <= named; ++k) {
+      const IDRecord* record = names.find(metrics.names[k]);
+      if (!record || record->kind != IdKind::coordinate) return v[2 + 2 * k].span;
+    }
+    return system.span;
+  };
+  placing_errors_at(clashing, [&] { build_coords(parser); });
 }
 
 void coordeq(ParsePde&, Rhs v) { v[4].fail(kUnimplemented); }

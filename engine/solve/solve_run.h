@@ -35,7 +35,7 @@ class SolveRun : public AssemblyHooks {
   /// The same judgement of a solution that is already in `master.u`, for `rhs`.
   bool judge_solution(int set, bool solved, const DVector& rhs);
   /// Logs the failure with `reason`, tells the user the same and marks the job, unless the user
-  /// has stopped it.
+  /// has stopped it. In a search it names the parameters' values and marks the pass instead.
   void report_no_convergence(std::string_view reason = {});
   /// Whether the user has asked for a stop beyond that level.
   bool stopped_above(RTCategory level) const { return problem.job.stop_level > level; }

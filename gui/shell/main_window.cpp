@@ -559,6 +559,12 @@ void MainWindow::on_menu_open(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
   PageStack* pages = notebook();
   PageItem* page = pages ? pages->selected_page() : nullptr;
+  if (page && page->viewer) {
+    // A plot file being read can be stopped or paused, nothing more.
+    for (const MenuItem& item : kStopMenu)
+      menu->Enable(item.id, item.id == stop_now || item.id == pause);
+    return;
+  }
   if (!page || !page->job) return;
   release_stop_lock();
   PDEThread& job = *page->job;
@@ -630,7 +636,10 @@ void MainWindow::on_command(wxCommandEvent& event) {
       cprint("stopbutton\n");
       PopupMenu(stop_popup_);
       return;
-    case pause: hide_about(); return pages->pause_job();
+    case pause:
+      hide_about();
+      cprint("pausemenu\n");
+      return pages->pause_job();
     case wxID_SELECTALL:
     case wxID_UNDO:
     case wxID_REDO:

@@ -43,6 +43,7 @@ struct Mask {
     plots_idle = 389,
     plots_running = 390,
     viewer = 288,
+    viewer_reading = 290,
     text = 464,
   };
 };
@@ -250,7 +251,12 @@ void PageStack::on_idle(wxIdleEvent&) {
 void PageStack::status_tick() {
   PageItem* page = selected_page();
   if (!page || page->closing) return;
-  if (page->view_page) return page->view_page->side_panel().refresh();
+  if (page->view_page) {
+    // The Stop menu is there while the file is being read.
+    const int mask = page->viewer && page->viewer->reading() ? Mask::viewer_reading : Mask::viewer;
+    if (page->mask != mask) set_button_state(page, mask);
+    return page->view_page->side_panel().refresh();
+  }
   if (!page->plot_page || !(page->mode & PageMode::plot)) return;
   page->plot_page->side_panel()->refresh();
 }
@@ -550,6 +556,7 @@ PageItem* PageStack::batch_run(const std::string& path, JobState& master) {
 
 void PageStack::stop_job(int menu_id) {
   PageItem* page = selected_page();
+  if (page && page->viewer) return stop_reading(*page);
   if (!page || !page->job) return;
   PDEThread& job = *page->job;
   if (menu_id == 1025) {
@@ -567,8 +574,28 @@ void PageStack::stop_job(int menu_id) {
     job.request_stop_level(kLevels[menu_id - 1026]);
 }
 
+void PageStack::stop_reading(PageItem& page) {
+  ViewThread& viewer = *page.viewer;
+  if (!viewer.reading()) return;
+  const wxWeakRef<PageItem> kept(&page);
+  if (confirmdlg(&page, "Interrupt", "Stop Reading " + page.name + "?", {true}) && kept)
+    viewer.stop_word = StopCode::halt;
+}
+
+void PageStack::pause_reading(PageItem& page) {
+  ViewThread& viewer = *page.viewer;
+  if (!viewer.reading() && viewer.current() != ViewCommand::last) return;
+  const wxWeakRef<PageItem> kept(&page);
+  viewer.stop_word = StopCode::pause;
+  const int answer =
+      yesnodlg(&page, "Pause", "Pause " + page.name + "\nContinue?", "Continue", "Halt", "");
+  if (!kept) return;
+  viewer.stop_word = answer == 1 ? StopCode::run : StopCode::halt;
+}
+
 void PageStack::pause_job() {
   PageItem* page = selected_page();
+  if (page && page->viewer) return pause_reading(*page);
   if (!page || !page->job || job_is_idle(*page->job)) return;
   PDEThread& job = *page->job;
   const wxWeakRef<PageItem> kept(page);

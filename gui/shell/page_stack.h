@@ -75,6 +75,10 @@ class PageStack : public wxNotebook {
   void on_page_changed(wxBookCtrlEvent& event);
   void on_tab_menu(wxMouseEvent& event);
   void finish_exit();
+  /// A viewer page: stopping ends the indexing of the file, keeping the frames read so far, and a
+  /// pause holds it while the question is open.
+  void stop_reading(PageItem& page);
+  void pause_reading(PageItem& page);
 
   wxTimer timer_;
   std::int64_t tick_ms_ = 0;

@@ -159,10 +159,15 @@ void ViewThread::load() {
   surface_.create_panes(header_.panes, version_);
   surface_.set_grid_visible(false);
   std::optional<ProgressPhase> reading(std::in_place, surface_, "Reading...", 100, true);
+  reading_ = true;
+  struct EndReading {
+    std::atomic<bool>& flag;
+    ~EndReading() { flag = false; }
+  } const end_reading{reading_};
   const IndexEnd end = index_frames(stream_, header_, version_, frames_, [&](const Frame& frame) {
     surface_.update_progress(static_cast<int>(stream_.tell() * 100 / size));
     show_status(frame.fields);
-    return word_.get() != ViewCommand::close && stop_word != StopCode::halt;
+    return word_.get() != ViewCommand::close && test_stop(&stop_word) != StopCode::halt;
   });
   if (end == IndexEnd::cut)
     print_to(log_, "The file ends inside group %d, which is left out\n",

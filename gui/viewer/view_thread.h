@@ -1,6 +1,7 @@
 // The thread of a plot-file viewer: it indexes the file's groups and shows one at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@ class ViewThread final : private BThread {
   /// False when a close was given before. Each accepted command wakes the thread.
   bool command(ViewCommand command);
   ViewCommand current() const { return word_.get(); }
+  /// Whether a load is indexing the file.
+  bool reading() const { return reading_; }
   /// Ends a running movie after its current frame; any other command goes on.
   void stop_movie() { word_.done(ViewCommand::movie); }
   /// Has the next movie export every frame it shows, until the movie ends.
@@ -37,7 +40,8 @@ class ViewThread final : private BThread {
   /// The thread's number, which its message boxes carry.
   int thread() const { return number(); }
 
-  /// A halt (`StopCode::halt`) ends the indexing of a load, which keeps the frames found so far.
+  /// A halt (`StopCode::halt`) ends the indexing of a load, which keeps the frames found so far; a
+  /// pause holds the indexing until the word changes.
   StopWord stop_word = StopCode::run;
 
   const std::string& path() const { return path_; }
@@ -69,6 +73,7 @@ class ViewThread final : private BThread {
   bool own_log_ = false;
 
   CommandWord word_;
+  std::atomic<bool> reading_ = false;
   Semaphore started_, goview_;
 
   bfilio stream_;

@@ -80,6 +80,30 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// A drawing or surface mesh named on the command line is read as a script and fails at its first
+// line; the run then says which program turns it into a script. A failing script gets no such
+// line, whatever its name.
+TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
+  const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
+  const struct {
+    std::string name, text;
+    bool told;
+  } cases[] = {
+      {"ring.DXF",
+       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
+      {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"bad.obj", faulty, false},
+      {"bad.pde", faulty, false}};
+  for (const auto& [name, text, told] : cases) {
+    folder.write(name, text);
+    EXPECT_EQ(program("-S " + name), 1) << name;
+    EXPECT_EQ(occurrences(shown, "***** Line"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, name + " was read as a script. quorvex-batch runs scripts only"),
+              told ? 1 : 0)
+        << shown;
+  }
+}
+
 TEST_F(Console, SolvesWithoutADisplayAndLeavesItsPicturesAndExports) {
   folder.write("heat.pde", R"(TITLE 'heat'
 SELECT regrid = off
@@ -288,6 +312,49 @@ END
                         "failed on the last system, so the mesh was not refined further.\n"),
             1)
       << shown;
+}
+
+// A search whose trial at a negative emissivity fails goes on: the run's status is that of the
+// set it ends on, and the failure names the trial's values.
+TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
+  const auto script = [](const std::string& objective) {
+    return "TITLE 'wire'\nSELECT ngrid = 4  regrid = off\nVARIABLES temp(threshold = 1)\n"
+           "DEFINITIONS\n  R = 0.01  sigma = 5.670374e-8  emis = 0.3\nEQUATIONS\n"
+           "  temp: div(20*grad(temp)) + 2e5 = 0\nBOUNDARIES\n  REGION 1\n"
+           "    START (R, 0) NATURAL(temp) = -emis*sigma*(temp^4 - 300^4)\n"
+           "    ARC (CENTER = 0, 0) ANGLE = 360\nMINIMIZE " +
+           objective +
+           " VERSUS emis(0.1, 1)\nPLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n"
+           "    REPORT emis AS 'emissivity'\nEND\n";
+  };
+  const struct {
+    const char* objective;
+    int status;
+    double emissivity;  ///< q R/(2 sigma (420^4 - 300^4)), or the failing set the search seeks
+  } cases[] = {
+      {"(VAL(temp, R, 0) - 420)^2", 0, 0.7661968},
+      {"(emis + 0.4)^2", 1, -0.4},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder / "wire_output");
+    folder.write("wire.pde", script(c.objective));
+    EXPECT_EQ(program("-S -T1 wire"), c.status) << c.objective << shown;
+    EXPECT_GE(occurrences(shown,
+                          "Warning: wire: Solver Failed to Converge!\nThe search's parameters "
+                          "were EMIS = -0.4.\n"),
+              1)
+        << shown;
+    // The results are those of the last pass, whose number names the file.
+    std::string result;
+    for (const auto& file : std::filesystem::directory_iterator(folder / "wire_output"))
+      if (file.path().filename().string().starts_with("result_"))
+        result = folder.read("wire_output/" + file.path().filename().string());
+    double emissivity = 0;
+    const auto at = result.rfind("emissivity=");
+    ASSERT_NE(at, std::string::npos) << result;
+    std::sscanf(result.c_str() + at, "emissivity= %lf", &emissivity);
+    EXPECT_NEAR(emissivity, c.emissivity, 2e-4) << c.objective;
+  }
 }
 
 // A plot time after the end of the range is never reached: the run says so once, and a time at

@@ -419,17 +419,24 @@ TEST(ViewThread, ClosingDuringALoadOrAMovieEndsTheThread) {
     EXPECT_TRUE(viewer.ended());
     EXPECT_LT(viewer.frames().size(), 40u);
   }
-  {
-    // A halt ends the reading but keeps the page, with the frames read so far.
+  for (const bool paused_first : {false, true}) {
+    // A halt ends the reading but keeps the page, with the frames read so far. A pause holds the
+    // reading until it is answered.
     RecordingSurface surface;
     surface.hold_progress = true;
     ViewThread viewer(path, surface);
     viewer.command(ViewCommand::bind);
     surface.wait_progress(1);
-    viewer.stop_word = StopCode::halt;
+    viewer.stop_word = paused_first ? StopCode::pause : StopCode::halt;
     surface.release_progress();
+    if (paused_first) {
+      sleep_ms(300);
+      EXPECT_TRUE(viewer.reading());
+      viewer.stop_word = StopCode::halt;
+    }
     for (int i = 0; i < 500 && viewer.current() != ViewCommand::idle; ++i) sleep_ms(10);
-    EXPECT_EQ(viewer.frames().size(), 1u);
+    EXPECT_FALSE(viewer.reading());
+    EXPECT_EQ(viewer.frames().size(), 1u) << paused_first;
     EXPECT_EQ(viewer.shown(), 1);
     EXPECT_EQ(surface.count("closed"), 0);
   }

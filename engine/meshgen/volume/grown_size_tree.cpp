@@ -23,7 +23,11 @@ GrownSizeTree::GrownSizeTree(const std::vector<DPoint3>& points, const std::vect
   std::iota(order_.begin(), order_.end(), 0);
   boxes_.reserve(4 * (count / kLeafPoints + 1));
   boxes_.emplace_back();
+  parent_.push_back(-1);
+  leaf_.resize(count);
   build(0, 0, count);
+  slot_.resize(count);
+  for (int k = 0; k < count; ++k) slot_[order_[k]] = k;
   // The points in the tree's order, so that a leaf's lie together.
   std::vector<DPoint3> ordered_points(count);
   std::vector<double> ordered_sizes(count);
@@ -53,12 +57,23 @@ void GrownSizeTree::build(int index, int begin, int end) {
     box.first_child = static_cast<int>(boxes_.size());
     boxes_.emplace_back();
     boxes_.emplace_back();
+    parent_.push_back(index);
+    parent_.push_back(index);
     boxes_[index] = box;
     build(box.first_child, begin, middle);
     build(box.first_child + 1, middle, end);
   } else {
     boxes_[index] = box;
+    for (int k = begin; k < end; ++k) leaf_[k] = index;
   }
+}
+
+void GrownSizeTree::lower(int index, double size) {
+  const int k = slot_[index];
+  sizes_[k] = size;
+  // A box's least is at most its halves', so the climb stops at the first box it cannot lower.
+  for (int b = leaf_[k]; b >= 0 && size < boxes_[b].smallest; b = parent_[b])
+    boxes_[b].smallest = size;
 }
 
 double GrownSizeTree::lower_bound(const Box& box, const DPoint3& p) const {

@@ -10,7 +10,7 @@ namespace quorvex {
 /// The least grown size g |p - x_i| + s_i over a fixed set of points x_i with sizes s_i, found
 /// by branch and bound in a tree of boxes. Each value is computed as the plain loop over all
 /// points computes it, and a box is skipped only when no point in it can give a smaller value,
-/// so the least is the same to the bit.
+/// so the least is the same to the bit. Sizes may be lowered in place between lookups.
 class GrownSizeTree {
  public:
   GrownSizeTree() = default;
@@ -19,6 +19,10 @@ class GrownSizeTree {
                 double growth);
 
   bool empty() const { return boxes_.empty(); }
+  /// Gives point `index` the size `size`, which lookups see from then on. Each box keeps the
+  /// least size in it as long as sizes only fall; a raised size leaves that a bound from below,
+  /// which is still exact, only slower.
+  void lower(int index, double size);
   /// The least of `bound` and of the grown sizes at the point.
   double least(const DPoint3& point, double bound) const;
   /// The least of `bound` and of the grown sizes at the point of the points in the region for
@@ -45,7 +49,10 @@ class GrownSizeTree {
   std::vector<DPoint3> points_;
   std::vector<double> sizes_;
   std::vector<Box> boxes_;
-  std::vector<int> order_;  ///< the points' indexes in the tree's order
+  std::vector<int> order_;   ///< the points' indexes in the tree's order
+  std::vector<int> slot_;    ///< each point's place in the tree's order
+  std::vector<int> leaf_;    ///< the leaf box of each place
+  std::vector<int> parent_;  ///< of each box; -1 at the root
 };
 
 template <class Accept>

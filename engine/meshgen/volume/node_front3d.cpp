@@ -555,28 +555,19 @@ double NodeFront3D::bspace_feature(const DPoint3& p) const {
   };
   if (!border_grid_.empty()) {
     const std::vector<int>& list = border_lists_[border_grid_.box_of(p)];
-    if (list.size() > kLongList && border_grid_.holds(p))
-      s = border_tree_.least(p, s);
-    else
+    if (list.size() <= kLongList) {
       for (int i : list) consider(i);
+    } else if (border_grid_.holds(p)) {
+      s = border_tree_.least(p, s);
+    } else {
+      // Far outside the grid the nearest box's list need not hold the node that sets the size
+      // there, and the size is the least over the list alone.
+      s = border_tree_.least_among(p, s, query_box(p, HUGE_VAL), [&](int i) {
+        return std::binary_search(list.begin(), list.end(), i);
+      });
+    }
   } else {
     for (size_t i = 0; i < border_nodes_.size(); ++i) consider(static_cast<int>(i));
-  }
-  if (shell_.size_limit) s = std::min(s, shell_.size_limit(p));
-  return s;
-}
-
-double NodeFront3D::least_grown_size(const DPoint3& p, double smallest) const {
-  double s = shell_.max_spacing;
-  const double g = context_.controls.grow3, d = border_index_.box_size();
-  // A node in ring r, r boxes away from the point's box in some axis, lies at least (r - 1)
-  // box sizes away from the point, which may be anywhere in its box.
-  for (int radius = 0; g * std::max(radius - 1, 0) * d + smallest < s; ++radius) {
-    const bool any = border_index_.for_ring(p, radius, [&](int box) {
-      for (int i : border_index_.items(box))
-        s = std::min(s, g * norm(p - mesh_.POS[border_nodes_[i]]) + border_sizes_[i]);
-    });
-    if (!any) break;
   }
   if (shell_.size_limit) s = std::min(s, shell_.size_limit(p));
   return s;
@@ -595,26 +586,22 @@ void NodeFront3D::build_scales() {
       if (node.live) node.scale = bspace_feature(node.pos);
     return;
   }
-  // The same least over all border nodes, found among the near ones: a size set from a node
-  // never falls below the smallest border size, so that bound holds throughout.
-  DPoint3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
-  for (int t : border_nodes_) {
-    const DPoint3& p = mesh_.POS[t];
-    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-  }
-  border_index_ = BoxGrid(low, high, *std::ranges::max_element(border_sizes_));
-  for (size_t i = 0; i < border_nodes_.size(); ++i)
-    border_index_.insert(border_index_.box_of(mesh_.POS[border_nodes_[i]]), static_cast<int>(i));
-  for (int pass = 0; pass < 3; ++pass) {
-    const double smallest = *std::ranges::min_element(border_sizes_);
-    for (size_t i = 0; i < border_nodes_.size(); ++i)
-      border_sizes_[i] = least_grown_size(mesh_.POS[border_nodes_[i]], smallest);
-  }
-  const double smallest = *std::ranges::min_element(border_sizes_);
+  // The same least over all border nodes as the loop over them, each pass reading the sizes that
+  // it has already lowered: the tree takes each new size at once.
+  std::vector<DPoint3> positions(border_nodes_.size());
+  for (size_t i = 0; i < border_nodes_.size(); ++i) positions[i] = mesh_.POS[border_nodes_[i]];
+  GrownSizeTree sizes(positions, border_sizes_, g);
+  const auto size_at = [&](const DPoint3& p) {
+    const double s = sizes.least(p, shell_.max_spacing);
+    return shell_.size_limit ? std::min(s, shell_.size_limit(p)) : s;
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border_nodes_.size(); ++i) {
+      border_sizes_[i] = size_at(positions[i]);
+      sizes.lower(static_cast<int>(i), border_sizes_[i]);
+    }
   for (Node& node : nodes_)
-    if (node.live) node.scale = least_grown_size(node.pos, smallest);
-  border_index_ = BoxGrid();
+    if (node.live) node.scale = size_at(node.pos);
 }
 
 void NodeFront3D::build_boxes() {
@@ -823,19 +810,30 @@ double NodeFront3D::find_hits(int n) {
   ++hit_searches_;
   if (node_grid_.empty()) return least;
   const Neighbourhood near = neighbourhood(vertex.target);
-  // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes.
-  const DPoint3 end = node.pos + 3 * a * vertex.dir;
-  const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
-                   std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
-                   std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
-  const double size = std::max({std::fabs(way.xmin), std::fabs(way.ymin), std::fabs(way.zmin),
-                                std::fabs(way.xmax), std::fabs(way.ymax), std::fabs(way.zmax)});
-  hit_tree_.for_each(padded(way, 1e-9 * (largest_extent(way) + size)), [&](int e) {
-    if (!searched(near, n, e)) return;
-    ++hit_candidates_;
-    const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
-    if (h < 3 * a) least = std::min(least, h / a);
-  });
+  // A hit lies on the ray's first 3 a, and within the grown triangle that `hit_tree_` boxes;
+  // once a face is hit, only a nearer hit can lower the least, so the way ends there.
+  const auto way_to = [&](double length) {
+    const DPoint3 end = node.pos + length * vertex.dir;
+    const DRect3 way{std::min(node.pos.x, end.x), std::min(node.pos.y, end.y),
+                     std::min(node.pos.z, end.z), std::max(node.pos.x, end.x),
+                     std::max(node.pos.y, end.y), std::max(node.pos.z, end.z)};
+    const double size = std::max({std::fabs(way.xmin), std::fabs(way.ymin), std::fabs(way.zmin),
+                                  std::fabs(way.xmax), std::fabs(way.ymax), std::fabs(way.zmax)});
+    return padded(way, 1e-9 * (largest_extent(way) + size));
+  };
+  double reach = 3 * a;
+  DRect3 way = way_to(reach);
+  hit_tree_.for_each_nearest(
+      {node.pos.x, node.pos.y, node.pos.z}, [&] { return way; },
+      [&](int e) {
+        if (!searched(near, n, e)) return;
+        ++hit_candidates_;
+        const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
+        if (!(h < reach)) return;
+        least = std::min(least, h / a);
+        reach = h;
+        way = way_to(reach);
+      });
   return least;
 }
 

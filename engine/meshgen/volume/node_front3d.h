@@ -69,12 +69,8 @@ class BoxGrid {
   }
   /// The boxes within `radius` boxes of the point's, appended to the list once each.
   void gather(const DPoint3& point, int radius, std::vector<int>& list);
-  /// Calls `visit`(box) for each box exactly `radius` boxes from the point's in some axis.
-  /// False when the grid has no such box.
-  template <class Visit>
-  bool for_ring(const DPoint3& point, int radius, Visit visit) const;
   /// For each box, the least number of boxes between it and a box holding an item, counted as
-  /// `for_ring` counts its radius; -1 for all when no box holds one.
+  /// `block_around` counts its radius; -1 for all when no box holds one.
   std::vector<int> item_distances() const;
   void insert(int box, int item) { boxes_[box].push_back(item); }
   void remove(int box, int item);
@@ -89,24 +85,6 @@ class BoxGrid {
   std::vector<unsigned> stamps_;
   unsigned stamp_ = 0;
 };
-
-template <class Visit>
-bool BoxGrid::for_ring(const DPoint3& point, int radius, Visit visit) const {
-  const auto [c, lo, hi] = block_around(point, radius);
-  bool any = false;
-  for (int k = lo[2]; k <= hi[2]; ++k)
-    for (int j = lo[1]; j <= hi[1]; ++j) {
-      const bool inner = std::abs(k - c[2]) < radius && std::abs(j - c[1]) < radius;
-      // Inside the ring's shell in two axes only its two ends in the third are on it.
-      const int step = inner ? std::max(1, 2 * radius) : 1;
-      for (int i = inner ? c[0] - radius : lo[0]; i <= hi[0]; i += step) {
-        if (i < lo[0]) continue;
-        any = true;
-        visit((k * counts_[1] + j) * counts_[0] + i);
-      }
-    }
-  return any;
-}
 
 /// The box of the points within `radius` of a point, and a little more for rounding; all space
 /// when the radius is not finite.
@@ -289,10 +267,6 @@ class NodeFront3D : private TurnablePicture {
 
   // Sizes and boxes.
   double bspace_feature(const DPoint3& point) const;
-  /// The least grown border size at a point, from the nodes that `border_index_` holds, searched
-  /// ring by ring outwards while a nearer box could still lower it; `smallest` bounds every border
-  /// size from below.
-  double least_grown_size(const DPoint3& point, double smallest) const;
   void build_scales();
   void build_boxes();
   double integrate_scale(DPoint3& out, const DPoint3& start, const DPoint3& dir, double h) const;
@@ -496,11 +470,11 @@ class NodeFront3D : private TurnablePicture {
   std::vector<int> border_nodes_;
   std::vector<double> border_sizes_;
   BoxGrid border_grid_, node_grid_;
-  BoxGrid border_index_;  ///< the border nodes by box, while the sizes are set
   /// For each box of `border_grid_`, the border nodes that can set the size at a point in it, or
   /// at a point outside the grid nearest to it.
   std::vector<std::vector<int>> border_lists_;
-  /// Inside the grid longer lists give way to `border_tree_`, which searches all border nodes.
+  /// Longer lists give way to `border_tree_`, which inside the grid searches all border nodes
+  /// and outside it those of the list.
   static constexpr size_t kLongList = 48;
   GrownSizeTree border_tree_;
   double longest_edge_ = 0;

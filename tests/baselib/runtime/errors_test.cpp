@@ -116,6 +116,50 @@ TEST(Errors, OnlyFaultsOfTheProgramAreMarkedAsFaults) {
   }
 }
 
+// A script error given its place afterwards is told once, at that place, with the trace of where
+// it was raised; one that has a place, or finds none to take, is told where it stands.
+TEST(Errors, AnErrorPlacedAfterwardsIsToldOnceAtItsPlace) {
+  struct Script : TextSource {
+    std::string source_name() const override { return "a.pde"; }
+  } script;
+  const TextLoc domain(&script, 12, 5, 12, 9), own(&script, 3, 1, 3, 2);
+  const auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const struct {
+    TextLoc where;
+    std::function<void()> raise;
+    int line;
+  } cases[] = {
+      {domain, [] { Parse_Error_unlocated("unplaced"); }, 12},
+      {domain, [&] { own.Parse_Error("placed"); }, 3},
+      {TextLoc{}, [] { Parse_Error_unlocated("nowhere"); }, 0},
+  };
+  for (const auto& c : cases) {
+    CapturedLog captured;
+    const RTException e = raised_by([&] {
+      placing_errors_at(c.where, [&] {
+        TraceScope trace{"test::inner"};
+        c.raise();
+      });
+    });
+    ASSERT_TRUE(e.location);
+    EXPECT_EQ(e.location->start_line, c.line);
+    EXPECT_EQ(e.trace, "-----Called from test::inner\n");
+    const std::string told = "Parse_Error at Line " + std::to_string(c.line) + " C";
+    for (const std::string& text : {captured.log.text(), captured.out.text()}) {
+      EXPECT_EQ(count(text, "Parse_Error at Line"), 1) << text;
+      EXPECT_EQ(count(text, told), 1) << text;
+      EXPECT_EQ(count(text, "Parse_Error Catches"), 1) << text;
+    }
+  }
+  CapturedLog captured;
+  raised_by([] { Parse_Error_unlocated("after"); });
+  EXPECT_TRUE(captured.log.contains("Parse_Error at Line 0 Col 0")) << "told again outside";
+}
+
 TEST(Errors, ParseErrorKeepsItsLocationAfterTheFileIsGone) {
   struct Script : TextSource {
     std::string source_name() const override { return "a.pde"; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "engine/domain/box_tree.h"
@@ -142,6 +143,33 @@ TEST(GrownSizeTree, FindsTheLeastAmongNearTiesAlongAWalk) {
       wrong_far += flat.least(p, 1e300) != brute_force(points, sizes, g, p, 1e300);
   }
   EXPECT_EQ(wrong_far, 0);
+}
+
+TEST(GrownSizeTree, LoweredSizesAreSeenAsTheLoopOverAllPointsSeesThem) {
+  // Three passes that set each size to the least grown size at its point, in place, over sizes
+  // from 1e-6 to 1e3 that grow along x; at the coarse end a cut lowers them further than any
+  // other point could, far below the sizes their boxes started with.
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double g = 0.3;
+  std::vector<DPoint3> points;
+  std::vector<double> sizes;
+  for (int k = 0; k < 3000; ++k) {
+    points.push_back({unit(random), unit(random), 100 * unit(random) * unit(random)});
+    sizes.push_back(std::pow(10.0, -5 + 8 * points.back().x - unit(random)));
+  }
+  std::vector<double> expected = sizes;
+  GrownSizeTree tree(points, sizes, g);
+  int wrong = 0;
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < points.size(); ++i) {
+      const double cut = points[i].x > 0.95 ? 1e-9 : 1e300;
+      expected[i] = std::min(brute_force(points, expected, g, points[i], 700), cut);
+      const double s = std::min(tree.least(points[i], 700), cut);
+      wrong += s != expected[i];
+      tree.lower(static_cast<int>(i), s);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

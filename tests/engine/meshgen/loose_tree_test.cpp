@@ -65,6 +65,32 @@ int wrong_searches() {
     wrong += any && asked > static_cast<int>(
                                 std::ranges::count_if(expected, [](int k) { return k % 2 == 0; })) +
                                 1;
+    // A nearest-first search whose box shrinks to the nearest box met so far finds the nearest,
+    // meeting no box twice.
+    const auto gap = [](const DPoint3& p, const Box& b) {
+      double g = std::max({b.xmin - p.x, p.x - b.xmax, b.ymin - p.y, p.y - b.ymax, 0.0});
+      if constexpr (D == 3) g = std::max({g, b.zmin - p.z, p.z - b.zmax});
+      return g;
+    };
+    DPoint3 from{(search.xmin + search.xmax) / 2, (search.ymin + search.ymax) / 2, 0};
+    if constexpr (D == 3) from.z = (search.zmin + search.zmax) / 2;
+    double nearest = (search.xmax - search.xmin) / 2, least = nearest;
+    for (size_t k = 0; k < boxes.size(); ++k)
+      if (in[k] && meet(boxes[k], search)) least = std::min(least, gap(from, boxes[k]));
+    Box shrinking = search;
+    std::vector<int> met;
+    std::array<double, D> at{};
+    at[0] = from.x, at[1] = from.y;
+    if constexpr (D == 3) at[2] = from.z;
+    tree.for_each_nearest(
+        at, [&] { return shrinking; },
+        [&](int k) {
+          met.push_back(k);
+          if (const double g = gap(from, boxes[k]); g < nearest)
+            nearest = g, shrinking = in_dimension(box_around(from, g));
+        });
+    std::ranges::sort(met);
+    wrong += nearest != least || std::ranges::adjacent_find(met) != met.end();
   }
   return wrong;
 }
@@ -72,6 +98,21 @@ int wrong_searches() {
 TEST(LooseTree, FindsEveryBoxThatMeetsASearchOnceAtAnyGradingInThePlaneAndInSpace) {
   EXPECT_EQ(wrong_searches<2>(), 0);
   EXPECT_EQ(wrong_searches<3>(), 0);
+}
+
+// A search from a node that has moved far beyond the bounds still meets the boxes kept at the top:
+// those of faces boxed everywhere and those centred outside the bounds.
+TEST(LooseTree, ANearestFirstSearchFarOutsideTheBoundsMeetsTheBoxesKeptAtTheTop) {
+  LooseOctree tree({0, 0, 0, 1, 1, 1});
+  tree.place(0, {-1e300, -1e300, -1e300, 1e300, 1e300, 1e300});
+  tree.place(1, {9.9, 0.4, 0.4, 10.1, 0.6, 0.6});
+  tree.place(2, {0.4, 0.4, 0.4, 0.6, 0.6, 0.6});
+  const DRect3 way{9.8, 0.3, 0.3, 10.2, 0.7, 0.7};
+  std::vector<int> met;
+  tree.for_each_nearest(
+      {10, 0.5, 0.5}, [&] { return way; }, [&](int id) { met.push_back(id); });
+  std::ranges::sort(met);
+  EXPECT_EQ(met, (std::vector<int>{0, 1}));
 }
 
 // The plane's neighbour search keeps the first of equally near nodes, so a mesh depends on the

@@ -397,6 +397,43 @@ TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
   EXPECT_EQ(error.location->start_column, 5);
 }
 
+// Plane meshing faults that have no statement of their own are shown at the first REGION; a
+// mesh the script names that does not fit is shown at the statement that names it.
+TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
+  ParsedScript script{
+      "TITLE 'plate'\nSELECT cell_limit = 200\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
+      "CLOSE"};
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  const TextLoc naming = problem.domain_spec.joints[2].span;
+  ASSERT_GT(naming.start_line, 0);
+  const struct {
+    const char* message;
+    TransferredMeshes transfers;
+    TextLoc at;
+  } cases[] = {
+      {"Mesh needs more than CELL_LIMIT cells", {}, problem.domain_spec.regions[1].span},
+      {"Mesh Import Failed", {.named_by_script = [] { return false; }, .named_at = naming}, naming},
+      {"Mesh Import Failed",
+       {.named_by_script = [] { return false; }},
+       problem.domain_spec.regions[1].span},
+  };
+  for (const auto& c : cases) {
+    const testing_support::CapturedLog quiet;
+    const RTException error =
+        testing_support::raised_by([&] { build_mesh(problem, c.transfers, MeshPictures::none()); });
+    EXPECT_EQ(error.message, c.message);
+    ASSERT_TRUE(error.location) << c.message;
+    EXPECT_EQ(error.location->start_line, c.at.start_line) << c.message;
+    EXPECT_EQ(error.location->start_column, c.at.start_column) << c.message;
+  }
+  EXPECT_EQ(problem.domain_spec.regions[1].span.start_line, 7);
+}
+
 /// Notes the whole-mesh pictures asked for.
 struct RecordedPictures : MeshPictures {
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {

@@ -352,6 +352,44 @@ TEST(VolumeMesher, SizesGrowFromTheNearestBorderNodes) {
         << f.mesh.POS[border[i]].z;
 }
 
+TEST(VolumeMesher, SizesSpanningManyOrdersAreThoseOfTheLoopOverAllBorderNodesToTheBit) {
+  // Sizes from 1e-4 to 1e3 under a spacing control that drops far below all of them near one
+  // wall: each pass lowers sizes in place, later nodes see the sizes lowered before them, and
+  // those lowered below the pass's smallest must still reach every node they can set.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> exponent(-0.3, 0);
+  Fixture f;
+  f.shell.max_spacing = 500;
+  f.shell.size_limit = [](const DPoint3& p) { return p.x > 0.9 ? 1e-7 : HUGE_VAL; };
+  f.prism(squares(1, 1, 8, [](int, int) { return true; }), 1, 4, 0.25);
+  // The border nodes in the order in which the front meets them, which the passes follow.
+  std::vector<int> border;
+  std::set<int> seen;
+  for (const ShellFace& face : f.shell.faces)
+    for (int n : face.nodes)
+      if (seen.insert(n).second) border.push_back(n);
+  std::vector<double> sizes;
+  // Coarse towards the wall under the control, so that the boxes there start with large sizes.
+  for (int n : border)
+    sizes.push_back(f.mesh.SCALE[n] = std::pow(10.0, -4 + 7 * f.mesh.POS[n].x + exponent(random)));
+  const double g = f.controls.grow3;
+  const auto plain = [&](const DPoint3& p) {
+    double s = f.shell.max_spacing;
+    for (size_t j = 0; j < border.size(); ++j)
+      s = std::min(s, g * norm(p - f.mesh.POS[border[j]]) + sizes[j]);
+    return std::min(s, f.shell.size_limit(p));
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < border.size(); ++i) sizes[i] = plain(f.mesh.POS[border[i]]);
+  NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+  front.activate();
+  front.prepare();
+  int wrong = 0;
+  for (size_t i = 0; i < border.size(); ++i)
+    wrong += front.size_at(front.node_of_target(border[i])) != sizes[i];
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(VolumeMesher, BorderSizesAreTheLeastOverAllBorderNodes) {
   // Random sizes, between a fiftieth of the largest and the largest, which sets the boxes: a
   // node two boxes away from a point's box may be just over one box size away from the point.
@@ -1412,6 +1450,42 @@ TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
       if (end.x == at.x && end.y == at.y) ends.insert(t);
   }
   EXPECT_EQ(ends.size(), 2u);
+}
+
+TEST(VolumeMesher, EveryShellTriangleKeepsItsOwnTag) {
+  // With a tag of its own on every triangle, a tag carried over from a neighbour of the same
+  // surface shows: each triangle must end on exactly one cell with its own tag, every other face
+  // with 0 (expect_filled). The cube sizes that UnitCubesCloseExactly leaves out, and the prisms.
+  // A wall inside the compartment is listed once from either side, under one tag.
+  const auto own_tags = [](Fixture& f) {
+    std::map<std::array<int, 3>, int> tags;
+    for (ShellFace& face : f.shell.faces) {
+      std::array<int, 3> key = face.nodes;
+      std::ranges::sort(key);
+      face.tag = tags.try_emplace(key, static_cast<int>(tags.size()) + 1).first->second;
+    }
+  };
+  for (int n : {5, 7, 9, 11}) {
+    Fixture f;
+    f.cube(n);
+    own_tags(f);
+    expect_filled(f, 1, ("tagged cube " + std::to_string(n)).c_str());
+  }
+  const double angle = 5 * std::numbers::pi / 180;
+  for (bool sheet_links : {true, false}) {
+    Fixture l, s, w;
+    l.prism(squares(2, 2, 4, [](int i, int j) { return i == 0 || j == 0; }), 1, 4, 0.25);
+    s.prism(squares(2, 1, 4, [](int, int) { return true; }), 0.5, 2, 0.25);
+    s.add_slit(1, 0.5);
+    w.prism(wedge(8, angle), 0.5, 4, 0.125);
+    const std::tuple<Fixture*, double, const char*> prisms[] = {
+        {&l, 3, "tagged L"}, {&s, 1, "tagged slit"}, {&w, std::tan(angle) / 4, "tagged wedge"}};
+    for (const auto& [f, volume, name] : prisms) {
+      f->controls.sheetlinks = sheet_links;
+      own_tags(*f);
+      expect_filled(*f, volume, name);
+    }
+  }
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
       {"COORDINATES `polar", "BAD COORDINATE SPECIFIER"},
       {"COORDINATES `cartesian2(a)", "Not all coordinates are named."},
       {"COORDINATES cartesian2(a, `'a')", "Duplicate coordinate name"},
-      {"COORDINATES `cartesian2(x, dx)", "Coordinate name 'DX' Conflicts with use of the name"},
+      {"COORDINATES cartesian2(x, `dx)", "Coordinate name 'DX' Conflicts with use of the name"},
+      {"COORDINATES cartesian3(x, y, `dxy)",
+       "Coordinate name 'DXY' Conflicts with use of the name"},
       {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},
   });
 }
