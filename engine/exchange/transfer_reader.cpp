@@ -544,6 +544,10 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
     }
     count = in.tag_line(tag);
   }
+  // The writer leaves out a section with nothing in it, so a section counted nought or less has
+  // lost its records; read as the end of the file, its values would be taken as zero.
+  for (const char* section : {"NODES", "SIDES", "LEGS", "CELLS", "COEFFICIENTS", "HISTORIES"})
+    if (tag == section) in.fail("Bad Transfer Item");
 }
 
 /// The catalogue code of a version-6 basis number; -1 for a cubic one, 0 for none.

@@ -1,5 +1,7 @@
 #include "engine/job/pipeline.h"
 
+#include <cmath>
+
 #include "baselib/runtime/thread_context.h"
 #include "engine/analysis/analyze.h"
 #include "engine/analysis/problem_context.h"
@@ -131,6 +133,12 @@ class EnginePipeline final : public Pipeline {
     search.lowest = optimizer_.lowest();
     search.highest = optimizer_.highest();
     if (!optimizer_.finished()) return true;
+    // A best value that overflowed is no optimum: the search ran off without bound.
+    if (!std::isfinite(optimizer_.lowest()))
+      Fatal_Error(
+          "The optimisation found no best value: the objective is not finite at the best set "
+          "tried.\nThe goal has no least (or, with MAXIMIZE, greatest) value within reach; give "
+          "the parameters bounds, as in power(1, 4, 0, 10).");
     search.current_set = optimizer_.best_set();
     return false;
   }

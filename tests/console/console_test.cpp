@@ -190,6 +190,44 @@ END
   }
 }
 
+// The objective falls without bound, so the search runs off until it overflows: that is no best
+// set. Bounded, the same search ends at its bound.
+TEST_F(Console, ASearchWhoseObjectiveHasNoLeastValueFails) {
+  const std::string script = R"(TITLE 'search'
+COORDINATES cartesian1
+SELECT regrid = off  ngrid = 4
+VARIABLES u
+DEFINITIONS power = 1
+EQUATIONS
+  u: dxx(u) + power = 0
+BOUNDARIES
+  REGION 1
+    START (0) POINT VALUE(u) = 0
+    LINE TO (1) POINT VALUE(u) = 0
+MINIMIZE -power^100 VERSUS power(1, 4RANGE)
+PLOTS
+  SUMMARY EXPORT FILE 'result.txt'
+    REPORT power AS 'power'
+END
+)";
+  const auto with = [&](const std::string& range) {
+    std::string text = script;
+    return text.replace(text.find("RANGE"), 5, range);
+  };
+  folder.write("search.pde", with(""));
+  EXPECT_EQ(program("-S search"), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "The optimisation found no best value"), 1) << shown;
+  folder.write("search.pde", with(", 0, 10"));
+  EXPECT_EQ(program("-S search"), 0) << shown;
+  // A search names its export after the step that found the best set.
+  std::string reports;
+  for (const auto& file : std::filesystem::directory_iterator(folder / "search_output")) {
+    const std::string name = file.path().filename().string();
+    if (name.starts_with("result")) reports += folder.read("search_output/" + name);
+  }
+  EXPECT_NE(reports.find("power=  10.0000"), std::string::npos) << reports;
+}
+
 // The second square touches the first nowhere, so its level is free, and a source that does not
 // balance leaves it without a solution; a value held on it, or a balanced source, gives one.
 TEST_F(Console, ADisjointRegionWithoutAHeldValueNeedsBalancedSources) {
