@@ -36,6 +36,16 @@ FrontMesh build_frontmesh(const OBJData& record, int region, double tolerance);
 void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
                         JobView* progress = nullptr);
 
+/// Remeshes fronts as the file gives them, for surfaces on which `refine_frontmeshes` leaves
+/// needles: splitting the long edges of thin triangles keeps their angles. The triangles of each
+/// group that lie in one plane are made Delaunay there by flipping the sides between them, each
+/// node's size is capped at twice its shortest side and graded by `growth`, and then splits and
+/// flips alternate while either changes the fronts. Flips keep the surface, its groups and the
+/// triangles shared with another region. Returns the number of flips; none, and the fronts are
+/// only matched.
+int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
+                     JobView* progress = nullptr);
+
 /// Builds the domain from the record, meshes every region and makes the edges where faces meet.
 /// The record's regions and faces were named by the script reader.
 void grid3dCAD(ProblemMeshing& meshing, const OBJData& record);

@@ -526,6 +526,42 @@ TEST(ObjVolume, ThinQuadrilateralsOnASharedWallRefineWithoutSlivers) {
   }
 }
 
+// A bar of quadrilaterals a hundred times longer than wide, as a user draws one: splitting the
+// needles about each record's centre keeps their angles, and no front closes over them. Its faces
+// remeshed within their planes keep the surface's area and volume, with no triangle near as thin,
+// and the bar then fills to its volume. The front over the needles fails first, which takes a
+// minute or more.
+TEST(ObjVolume, AThinBarOfLongQuadrilateralsMeshesOnceItsFacesAreRemeshed) {
+  ScratchFolder folder;
+  const DPoint3 hi{0.3, 6, 0.3};
+  const std::string path = folder.write("bar.obj", divided_box({0, 0, 0}, hi, {5, 1, 5}));
+  OBJData record;
+  ASSERT_TRUE(read_OBJ(record, path));
+  const double tolerance = ReadOBJ::kSamePoint * norm(hi);
+  std::vector<ReadOBJ::FrontMesh> refined{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+  std::vector<ReadOBJ::FrontMesh> remeshed = refined;
+  ReadOBJ::refine_frontmeshes(refined, 0.25, tolerance);
+  EXPECT_LT(worst_shape(refined[0]), 0.02);
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(remeshed, 0.25, tolerance), 0);
+  EXPECT_GT(worst_shape(remeshed[0]), 0.1);
+  double area = 0, volume = 0;
+  for (const auto& c : remeshed[0].cell) {
+    const DPoint3 &p = remeshed[0].position[c[0]], &q = remeshed[0].position[c[1]],
+                  &r = remeshed[0].position[c[2]];
+    area += norm(cross(q - p, r - p)) / 2;
+    volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
+  }
+  EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12);
+  EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12);
+
+  MeshedOBJ meshed(
+      "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+      "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+      path);
+  ASSERT_EQ(meshed.error, "");
+  EXPECT_NEAR(meshed.volumes().at(1), hi.x * hi.y * hi.z, 1e-12);
+}
+
 // A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
 // goes on making a few cells at every pass without closing, for hours. Its repairs end once the
 // fronts have tried their budget of advances, in about two seconds here.
