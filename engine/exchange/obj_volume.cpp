@@ -316,8 +316,8 @@ class Refinement {
   /// turn. The flipped pair covers the same quadrilateral, turns the same way and keeps its group,
   /// so the surface and its outline stay as they were. Triangles that match another region's,
   /// and sides whose two ends another region also has, are left alone, so that shared surfaces
-  /// stay alike. Each flip lowers the sum of the squared circumradii, so the flips end (Lawson's
-  /// algorithm). Returns the number of flips.
+  /// stay alike. Within a plane such flips end, with every pair Delaunay that may be flipped
+  /// (Lawson's algorithm). Returns the number of flips.
   int flip_pass() {
     find_users();
     const auto shared = [&](int r, int a, int b) {
@@ -1062,15 +1062,20 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
   return std::nullopt;
 }
 
+/// Reports that region r could not be filled, as the volume mesher does.
+void report_holes(const MeshingContext& context, int r) {
+  context.report_failure(format_text(
+      "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+      1, r));
+}
+
 /// Stops the run when region r's front cannot be filled: it does not close, or passes through
 /// itself.
 void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front,
                  const std::vector<int>& place, int r, double size) {
   if (!encloses_volume(front, place, size)) {
     // Left to the mesher, such a front grows without end before it gives up.
-    meshing.context.report_failure(format_text(
-        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
-        1, r));
+    report_holes(meshing.context, r);
     where.Parse_Error("Mesh Generation Failed");
   }
   if (const auto at = self_crossing(front, place, size)) {
@@ -1309,10 +1314,10 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   }
   problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
   // Where the file's faces are long thin triangles or quadrilaterals, splitting their long edges
-  // keeps their angles, and the front may not close over the needles that it leaves. Flipped
-  // Delaunay within their planes, and refined again, the same surfaces can be filled: when some
-  // region cannot be, all are filled again from those fronts. The first fill then leaves its
-  // failure to be reported here or by the second.
+  // keeps their angles, and the front may not close over the needles that it leaves. Remeshed
+  // within their planes, the same surfaces can be filled: when some region cannot be, all are
+  // filled again from fronts remeshed so. The first fill then leaves its failure to be reported
+  // here or by the second.
   const bool may_flip = problem.controls.refineobj;
   MeshingContext first = meshing.context;
   first.trial = may_flip;
@@ -1331,10 +1336,7 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
       mesh.clear_mesh();
       failed = fill_regions(meshing.context, mesh, *obj, fronts, tolerance, node_faces);
     } else {
-      meshing.context.report_failure(format_text(
-          "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the "
-          "mesh)",
-          1, failed));
+      report_holes(meshing.context, failed);
     }
   }
   if (failed) record.where.Parse_Error("Mesh Generation Failed");

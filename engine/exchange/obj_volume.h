@@ -39,10 +39,10 @@ void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double to
 /// Remeshes fronts as the file gives them, for surfaces on which `refine_frontmeshes` leaves
 /// needles: splitting the long edges of thin triangles keeps their angles. The triangles of each
 /// group that lie in one plane are made Delaunay there by flipping the sides between them, each
-/// node's size is capped at twice its shortest side and graded by `growth`, and then splits and
-/// flips alternate while either changes the fronts. Flips keep the surface, its groups and the
-/// triangles shared with another region. Returns the number of flips; none, and the fronts are
-/// only matched.
+/// node's size is capped at twice its shortest side and graded by `growth`, and then each pass of
+/// splits is followed by flips and by smoothing of the nodes whose triangles all lie in one plane.
+/// The surface stays the same point set with the same groups, and what another region shares is
+/// neither flipped nor moved. Returns the number of flips; none, and the fronts are only matched.
 int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
                      JobView* progress = nullptr);
 
