@@ -1245,7 +1245,6 @@ int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double toler
   Refinement refinement(fronts, tolerance);
   refinement.build_cellmatches();
   int flips = refinement.flip_pass();
-  if (!flips) return 0;
   const int regions = static_cast<int>(fronts.size());
   for (int r = 0; r < regions; ++r) refinement.fit_sizes_to_sides(r, kSidesPerSize);
   grade_sizes(refinement, regions, growth, view);

@@ -42,7 +42,7 @@ void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double to
 /// node's size is capped at twice its shortest side and graded by `growth`, and then each pass of
 /// splits is followed by flips and by smoothing of the nodes whose triangles all lie in one plane.
 /// The surface stays the same point set with the same groups, and what another region shares is
-/// neither flipped nor moved. Returns the number of flips; none, and the fronts are only matched.
+/// neither flipped nor moved. Returns the number of flips.
 int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
                      JobView* progress = nullptr);
 
