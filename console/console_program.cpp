@@ -3,9 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "baselib/runtime/debug_log.h"
+#include "baselib/runtime/identity.h"
 #include "baselib/runtime/recovery.h"
 #include "console/console_front_end.h"
 #include "console/terminal.h"
@@ -29,6 +35,29 @@ void reserve_standard_streams() {
   std::_Exit(1);
 }
 
+/// A drawing or a surface mesh named on this command line is read as a script, which fails at its
+/// first line; the window program is the one that turns such a file into a script. A script that
+/// merely carries such a name is told nothing: the file is judged by its first line that is
+/// neither blank nor an OBJ comment, which in a DXF file is a group code (a whole number) and in
+/// an OBJ file a statement of the format.
+bool holds_drawing_or_surface(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".dxf" && extension != ".obj") return false;
+  static const std::set<std::string> obj_statements{"v", "vt", "vn", "vp", "f",      "l",
+                                                    "p", "g",  "o",  "s",  "mtllib", "usemtl"};
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first)) continue;
+    if (extension == ".dxf") return first.find_first_not_of("0123456789") == std::string::npos;
+    if (!first.starts_with('#')) return obj_statements.contains(first);
+  }
+  return false;
+}
+
 }  // namespace
 
 int run_console_program(const std::vector<std::string>& arguments) {
@@ -44,6 +73,13 @@ int run_console_program(const std::vector<std::string>& arguments) {
     const Fault fault =
         run_protected([&] { succeeded = console.run_script(launch_options().path); });
     if (fault) give_up("quorvex::OnRun receives longjmp\n" + fault.trace);
+    if (!succeeded && holds_drawing_or_surface(launch_options().path))
+      console.warningdlg(product_name,
+                         launch_options().path +
+                             " was read as a script. quorvex-batch runs scripts only: the window "
+                             "program makes a script of a DXF drawing or an OBJ surface "
+                             "(quorvex-gui -S file.dxf), and a script reads a surface with "
+                             "BOUNDARIES IMPORT OBJ 'file.obj'.");
     return succeeded ? 0 : 1;
   } catch (const RTException& error) {
     give_up("Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace);

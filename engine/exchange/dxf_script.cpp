@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -90,12 +91,15 @@ void ReadDXF::write_before(FILE* out) {
 }
 
 void ReadDXF::write_layers(FILE* out) {
-  const int layers = static_cast<int>(layer_names_.size());
+  // Layer 0 exists in every drawing, listed in a LAYER table or not: a drawing of entities
+  // alone keeps its boundaries there.
+  const int listed = static_cast<int>(layer_names_.size());
+  const int layers = std::max(listed, layer0_segments_ > 0 ? 1 : 0);
   int region = 0;
   for (int layer = 0; layer < layers; ++layer) {
     // A layer without boundaries (such as a drawing program's own) would make an empty region.
     if (layer >= static_cast<int>(layer_used_.size()) || !layer_used_[layer]) continue;
-    const std::string name = quoted_name(layer_names_[layer]);
+    const std::string name = quoted_name(layer < listed ? layer_names_[layer] : "0");
     if (name.empty()) {
       dxf_err("Layer name holds both quote characters: " + layer_names_[layer]);
       continue;

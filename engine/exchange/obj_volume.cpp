@@ -676,27 +676,39 @@ std::vector<std::vector<int>> point_places(const std::vector<FrontMesh>& fronts,
   return place_of;
 }
 
-/// Whether the front's triangles close around a volume: each edge between places is crossed as
-/// often one way as the other, and what they enclose is not flat. Nodes on one place are one, as
-/// in the mesh: where a triangle's side passes a corner of its neighbours, the refinement's split
-/// of that side can put a node there.
-bool encloses_volume(const FrontMesh& front, const std::vector<int>& place, double size) {
+/// Where the front's triangles fail to close: the middle of an edge between places that is not
+/// crossed as often one way as the other. Nodes on one place are one, as in the mesh: where a
+/// triangle's side passes a corner of its neighbours, the refinement's split of that side can put
+/// a node there.
+std::optional<DPoint3> open_edge(const FrontMesh& front, const std::vector<int>& place) {
+  struct Crossings {
+    int balance = 0;
+    DPoint3 middle;
+  };
+  std::unordered_map<std::uint64_t, Crossings> crossings;
+  for (const auto& c : front.cell)
+    for (int k = 0; k < 3; ++k) {
+      const int i = c[k], j = c[(k + 1) % 3], a = place[i], b = place[j];
+      Crossings& edge = crossings[edge_key(a, b)];
+      edge.balance += a < b ? 1 : -1;
+      edge.middle = (front.position[i] + front.position[j]) * 0.5;
+    }
+  for (const auto& [key, edge] : crossings)
+    if (edge.balance != 0) return edge.middle;
+  return std::nullopt;
+}
+
+/// Whether the front's triangles, which close, enclose a volume that is not flat.
+bool encloses_volume(const FrontMesh& front, double size) {
   if (front.cell.empty()) return false;
-  std::unordered_map<std::uint64_t, int> crossings;
   double six_volume = 0;
   // About a point of the surface, which keeps the sum clear of cancellation far from the origin.
   const DPoint3& o = front.position[front.cell.front()[0]];
   for (const auto& c : front.cell) {
-    for (int k = 0; k < 3; ++k) {
-      const int a = place[c[k]], b = place[c[(k + 1) % 3]];
-      crossings[edge_key(a, b)] += a < b ? 1 : -1;
-    }
     const DPoint3 p = front.position[c[0]] - o, q = front.position[c[1]] - o,
                   r = front.position[c[2]] - o;
     six_volume -= dot(p, cross(q, r));  // the triangles face inward
   }
-  for (const auto& [edge, balance] : crossings)
-    if (balance != 0) return false;
   return six_volume > 6e-12 * size * size * size;
 }
 
@@ -1072,11 +1084,17 @@ void report_holes(const MeshingContext& context, int r) {
 /// Stops the run when region r's front cannot be filled: it does not close, or passes through
 /// itself.
 void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front,
-                 const std::vector<int>& place, int r, double size) {
-  if (!encloses_volume(front, place, size)) {
+                 const std::vector<int>& place, int r, double size, const std::string& object) {
+  const std::optional<DPoint3> open = open_edge(front, place);
+  if (open || !encloses_volume(front, size)) {
     // Left to the mesher, such a front grows without end before it gives up.
     report_holes(meshing.context, r);
-    where.Parse_Error("Mesh Generation Failed");
+    where.Parse_Error(
+        "Mesh Generation Failed",
+        open ? format_text("\nThe surface of the object '%s' is not closed: its edge at (%g,%g,%g) "
+                           "borders one face only, or two whose corners run the same way round.",
+                           object.c_str(), open->x, open->y, open->z)
+             : format_text("\nThe faces of the object '%s' enclose no volume.", object.c_str()));
   }
   if (const auto at = self_crossing(front, place, size)) {
     meshing.context.report_failure(
@@ -1301,7 +1319,8 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   // seem to overlap another, but it is the shell that is at fault.
   const std::vector<std::vector<int>> places = point_places(fronts, tolerance);
   for (int r = 1; r <= regions; ++r)
-    check_front(meshing, record.where, fronts[r - 1], places[r - 1], r, obj->size());
+    check_front(meshing, record.where, fronts[r - 1], places[r - 1], r, obj->size(),
+                obj->regions[r].name);
   if (const auto overlap = overlapping_regions(fronts, places, tolerance, obj->size())) {
     const auto [one, other, at] = *overlap;
     const int later = std::max(one, other);

@@ -154,7 +154,10 @@ void reserved(ParsePde&, Rhs v) {
 }
 
 void lambdavar(ParsePde& parser, Rhs v) {
-  if (!parser.problem.eigen_mode()) v[1].fail("LAMBDA is reserved for eigenvalue problems");
+  if (!parser.problem.eigen_mode())
+    v[1].span.Parse_Error("LAMBDA is reserved for eigenvalue problems",
+                          "\nSELECT MODES = 4, say, before the equations makes the problem one of "
+                          "eigenvalues, and LAMBDA stands for each of them.");
   reserved<Op::lambda>(parser, v);
 }
 

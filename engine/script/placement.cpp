@@ -26,6 +26,20 @@ void extend_name(ParsePde& parser, const std::string& text) {
   captions.back() = captions.back().str() + text;
 }
 
+/// The line that follows a refused name: the names that the script does give to such places.
+template <typename List, typename NameOf>
+std::string names_given(std::string_view places, const List& list, NameOf name_of) {
+  std::string names;
+  for (const auto& item : list) {
+    const std::string& name = name_of(item);
+    if (!name.empty()) names += (names.empty() ? "'" : ", '") + name + "'";
+  }
+  if (names.empty()) return "\nNone of the " + std::string(places) + " has a name.";
+  return "\nThe names of the " + std::string(places) + " are " + names + ".";
+}
+
+const std::string& itself(const std::string& name) { return name; }
+
 /// A name in a list, as the title shows it.
 std::string element_name(const ParseValue& value) {
   return (value.span.text().starts_with(',') ? ", " : "") + value.text;
@@ -71,7 +85,9 @@ void plotonsurfname(ParsePde& parser, Rhs v) {
   add_name(parser, "ON SURFACE " + v[4].text);
   PlotBase& grid = current_grid(parser);
   grid.onsurface = plan(parser).find_sheet_name(v[4].text);
-  if (grid.onsurface == 0) v[4].fail("Unknown SURFACE name.");
+  if (grid.onsurface == 0)
+    v[4].span.Parse_Error("Unknown SURFACE name.",
+                          names_given("surfaces", plan(parser).plan->surface_names, itself));
   grid.set_flat();
 }
 
@@ -138,7 +154,11 @@ void plotonregioname(ParsePde& parser, Rhs v) {
   PlotBase& grid = current_grid(parser);
   if (grid.fromto) v[1].fail(kExclusive);
   const int region = plan(parser).find_region_name(value.text);
-  if (region == 0) value.fail("Unknown REGION name.");
+  if (region == 0)
+    value.span.Parse_Error(
+        "Unknown REGION name.",
+        names_given("regions", plan(parser).plan->regions,
+                    [](const Region& region) -> const std::string& { return region.name; }));
   grid.OnRegion.push_unique_nonzero(region);
 }
 
@@ -157,7 +177,9 @@ void plotonlayername(ParsePde& parser, Rhs v) {
   extend_name(parser, element_name(value));
   if (space_dimension(parser) != 3) v[1].fail("Illegal PLOT Qualifier");
   const int layer = plan(parser).find_layer_name(value.text);
-  if (layer <= 0) value.fail("Unknown LAYER name.");
+  if (layer <= 0)
+    value.span.Parse_Error("Unknown LAYER name.",
+                           names_given("layers", plan(parser).plan->layer_names, itself));
   current_grid(parser).OnLayer.push_unique_nonzero(layer);
 }
 

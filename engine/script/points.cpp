@@ -12,7 +12,11 @@ template <int First, int Count>
 void make_point(ParsePde& parser, Rhs v) {
   TextLoc span = v[1].span;
   span.set_end(v.last().span);
-  if (Count == 1 && space_dimension(parser) > 1) span.Parse_Error("Geometry is not 1D");
+  if (Count == 1 && space_dimension(parser) > 1)
+    span.Parse_Error("Geometry is not 1D",
+                     space_dimension(parser) == 2
+                         ? "\nA point of a plane problem has two coordinates, (x, y)."
+                         : "\nA point in three dimensions has three coordinates, (x, y, z).");
   std::array<Tree, 3> leaves;
   for (int k = 0; k < Count; ++k) leaves[k] = v.take(First + k);
   v[1].tree = triple_at(Op::pointval, span, std::move(leaves[0]), std::move(leaves[1]),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "baselib/runtime/text_ref.h"
 #include "baselib/runtime/trace.h"
 #include "engine/analysis/modifier.h"
 #include "engine/expr/tree_walks.h"
@@ -141,9 +142,23 @@ class Initializer {
       const TreeNode* tree =
           number ? condition_value((*problem_.domain->conditions)[number], element.region)
                  : nullptr;
-      return evaluator_->eval_in_context(
-          tree ? tree : formulas_.initial_value_trees[v].find(element.region));
+      if (!tree) tree = formulas_.initial_value_trees[v].find(element.region);
+      const double value = evaluator_->eval_in_context(tree);
+      if (!std::isfinite(value)) refuse_start(v, *tree, value);
+      return value;
     });
+  }
+
+  /// An infinite or undefined start would only show later, as a time step that falls without
+  /// end or a solver that cannot converge, far from the formula that caused it.
+  [[noreturn]] void refuse_start(int v, const TreeNode& tree, double value) {
+    const DPoint3& at = evaluator_->element.locator.point;
+    const std::string where = mesh_.dimension == 3   ? format_text("(%g,%g,%g)", at.x, at.y, at.z)
+                              : mesh_.dimension == 2 ? format_text("(%g,%g)", at.x, at.y)
+                                                     : format_text("(%g)", at.x);
+    Parse_Error_node(&tree, "The starting value of " + problem_.variables[v].name + " is " +
+                                (std::isnan(value) ? "undefined" : "infinite") + " at " + where +
+                                ".");
   }
 
   /// Compares the integrals of the squares of each initial value and its interpolant, cell by cell

@@ -80,6 +80,30 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// A drawing or surface mesh named on the command line is read as a script and fails at its first
+// line; the run then says which program turns it into a script. A failing script gets no such
+// line, whatever its name.
+TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
+  const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
+  const struct {
+    std::string name, text;
+    bool told;
+  } cases[] = {
+      {"ring.DXF",
+       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
+      {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"bad.obj", faulty, false},
+      {"bad.pde", faulty, false}};
+  for (const auto& [name, text, told] : cases) {
+    folder.write(name, text);
+    EXPECT_EQ(program("-S " + name), 1) << name;
+    EXPECT_EQ(occurrences(shown, "***** Line"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, name + " was read as a script. quorvex-batch runs scripts only"),
+              told ? 1 : 0)
+        << shown;
+  }
+}
+
 TEST_F(Console, SolvesWithoutADisplayAndLeavesItsPicturesAndExports) {
   folder.write("heat.pde", R"(TITLE 'heat'
 SELECT regrid = off

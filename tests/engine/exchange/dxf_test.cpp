@@ -145,6 +145,42 @@ TEST(DxfConversion, SmallDrawingsLinkReverseAndCloseTheirPaths) {
   EXPECT_EQ(done.script.find("REGION 3"), std::string::npos);
 }
 
+// Many writers leave the TABLES section out: the entities then lie on layer 0, which no table
+// lists, and they still make the drawing's region.
+TEST(DxfConversion, DrawingWithoutLayerTableKeepsItsBoundaries) {
+  RecordingFrontEnd user;
+  ScratchFolder folder;
+  const std::string entities =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"
+      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n"
+      "0\nTEXT\n8\n0\n10\n1.02\n20\n0\n40\n0.05\n1\nVALUE(u)=1\n"
+      "0\nTEXT\n8\n0\n10\n0\n20\n2\n40\n0.1\n1\nVARIABLES u\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const Converted done = convert(folder, "ring.dxf", entities);
+  EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
+  EXPECT_NE(done.script.find("VARIABLES u\nSELECT MERGEDIST=0.0002\nBOUNDARIES\n  REGION 1 '0'\n"
+                             "    start( 1., 0.)\n    VALUE(u)=1\n    arc(center= 0., 0.) "
+                             "angle= 360.\n    start( 0.5, 0.)\n"),
+            std::string::npos)
+      << done.script;
+  const std::vector<double> areas = path_areas(done.script);
+  ASSERT_EQ(areas.size(), 2u) << done.script;
+  EXPECT_NEAR(areas[0], kPi, 1e-6);
+  EXPECT_NEAR(areas[1], kPi / 4, 1e-6);
+}
+
+// The example drawing converts to the example script beside it, which the examples' test runs
+// against its exact answer.
+TEST(DxfConversion, ExampleDrawingGivesTheExampleScript) {
+  RecordingFrontEnd user;
+  ScratchFolder folder;
+  const std::string examples = std::string(QUORVEX_SOURCE_DIR) + "/examples/exchange/";
+  const Converted done = convert(folder, "drawn_ring.dxf", read_file(examples + "drawn_ring.dxf"));
+  EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
+  EXPECT_EQ(done.script, read_file(examples + "drawn_ring.pde"));
+}
+
 // Damaged drawings end in the reader's errors and still write what was read.
 TEST(DxfConversion, DamagedDrawingsFailCleanly) {
   const struct {

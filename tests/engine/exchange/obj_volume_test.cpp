@@ -224,16 +224,20 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
   // and it encloses a positive volume.
   std::string folded = cube;
   folded.replace(folded.find("v 1 1 1"), 7, "v 0.5 0.5 -0.5");
+  // The error's second line says what is wrong with the surface, and where it is open. The box
+  // of no height is open too: its top and bottom are one place, whose corners run the same way.
+  const std::string open = "\nThe surface of the object 'cube' is not closed: its edge at (";
+  const std::string flat = "\nThe faces of the object 'cube' enclose no volume.";
   const struct {
-    std::string shell, why;
-  } cases[] = {{cube.substr(0, cube.rfind("o cube")), "this will leave holes"},
-               {box("cube", groups, {0, 0, 0}, {1, 1, 0}), "this will leave holes"},
-               {far, "this will leave holes"},
-               {folded, "passes through itself"}};
+    std::string shell, why, said;
+  } cases[] = {{cube.substr(0, cube.rfind("o cube")), "this will leave holes", open},
+               {box("cube", groups, {0, 0, 0}, {1, 1, 0}), "this will leave holes", open},
+               {far, "this will leave holes", flat},
+               {folded, "passes through itself", ""}};
   // Handed to the mesher, such a shell grows cells for minutes before it fails with the same
   // message; under a small cell limit it would fail at once with the limit's.
   const std::string limited_cube = std::string("SELECT cell_limit = 2000\n") + kCubeScript;
-  for (const auto& [shell, why] : cases) {
+  for (const auto& [shell, why, said] : cases) {
     RecordingFrontEnd front;
     std::string error;
     TextLoc where;
@@ -244,7 +248,7 @@ TEST(ObjVolume, ShellsThatCannotBeFilledFailAtOnce) {
       error = fault.message;
       if (fault.location) where = *fault.location;
     }
-    EXPECT_NE(error.find("Mesh Generation Failed"), std::string::npos) << error << shell;
+    EXPECT_EQ(error.substr(0, 22 + said.size()), "Mesh Generation Failed" + said) << shell;
     // The error points at the file's name in the IMPORT OBJ statement, the script's seventh line.
     EXPECT_NE(where.file, nullptr) << shell;
     EXPECT_EQ(where.start_line, 7) << shell;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -1172,7 +1173,10 @@ TEST(ExtrudedMesh, ASteepPeriodicSideIsDividedAlikeOnBothSides) {
 
 /// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
 /// measured by their quadrature rule. Only the compartments numbered `first_region` and up count.
-double curved_volume(const std::string& text, int* geometry_order, int first_region = 1) {
+/// `least_jacobian`, when given, gets the least Jacobian at a node of the map over that of its
+/// straight cell.
+double curved_volume(const std::string& text, int* geometry_order, int first_region = 1,
+                     double* least_jacobian = nullptr) {
   ParsedScript script(text);
   EXPECT_TRUE(script.error.empty()) << script.error;
   PDEData& problem = script.problem;
@@ -1187,13 +1191,19 @@ double curved_volume(const std::string& text, int* geometry_order, int first_reg
   *geometry_order = mesh.geometry_order();
   Element element;
   RulePoints points;
-  double volume = 0;
+  double volume = 0, least = 1e300;
   for (int cell = 1; cell <= mesh.cells(); ++cell) {
     if (!mesh.cell_live(cell) || mesh.CELLREG[cell] < first_region) continue;
     mesh.load_cell(element, cell);
     points.place_cell(element, cell_rule(*mesh.basis));
     volume += element.quad_measure;
+    // A bent leg first inverts its cell at a corner or at the leg's midpoint.
+    for (const LocalCoord& at : mesh.xbasis->nodal) {
+      element.locator.move_to(at);
+      least = std::min(least, element.locator.measure / mesh.straight_measure(cell));
+    }
   }
+  if (least_jacobian) *least_jacobian = least;
   return volume;
 }
 
@@ -1467,10 +1477,14 @@ TEST(ExtrudedMesh, CylindersWedgesAndFilmsHaveTheirVolumesAndTopology) {
       "  REGION 1 " + disc + "\n  EXCLUDE START (0.4, 0) ARC (CENTER = 0, 0) ANGLE = 360"));
   EXPECT_EQ(tube.euler(), 0);
   int order = 0;
+  double least_jacobian = 0;
   const double cylinder =
-      curved_volume(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2", "  REGION 1 " + disc), &order);
-  std::printf("cylinder: volume %.7f at geometry order %d\n", cylinder, order);
+      curved_volume(extruded("ngrid = 6", "", "EXTRUSION z = 0, 2", "  REGION 1 " + disc), &order,
+                    1, &least_jacobian);
+  std::printf("cylinder: volume %.7f at geometry order %d, least Jacobian %.3f of straight\n",
+              cylinder, order, least_jacobian);
   EXPECT_EQ(order, 2);
+  EXPECT_GT(least_jacobian, 0);
   EXPECT_NEAR(cylinder, 2 * std::numbers::pi, 1e-3 * 2 * std::numbers::pi);
   const MeshedDomain wedge(extruded("ngrid = 6", "", "EXTRUSION z = 0, x",
                                     "  REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
@@ -1992,6 +2006,67 @@ TEST(ExtrudedMesh, AnUnrolledCylinderWallLiesOnItsPlanCurve) {
   // The volume of the cylinder under the top: the tanh term is odd in x.
   EXPECT_NEAR(volumes.at(1), 2 * std::numbers::pi, 2e-2 * 2 * std::numbers::pi);
   EXPECT_EQ(tube.euler(), 1);
+}
+
+TEST(ExtrudedMesh, GeneratedBoxesCylindersAndSpheresMeshWithTheirVolumes) {
+  // Fifty models from a fixed seed: boxes and cylinders of one to four layers, from a hundredth to
+  // a whole of their width thick, and balls of two SPHERE surfaces, at random sizes and places.
+  // Order-2 cells hold a box exactly, a cylinder to a part in a thousand and a ball to two.
+  std::mt19937 random(20261230);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  // Every length a whole number of thousandths, which the script states exactly.
+  const auto round = [](double x) { return std::round(x * 1000) / 1000; };
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", x);
+    return std::string(text);
+  };
+  double worst[3] = {};
+  for (int model = 0; model < 50; ++model) {
+    const int kind = model % 3;
+    const double x = round(uniform(-5, 5)), y = round(uniform(-5, 5)),
+                 width = round(uniform(0.3, 3));
+    std::string definitions, extrusion = "EXTRUSION z = 0", path;
+    double volume = 0;
+    if (kind == 2) {
+      definitions =
+          "dome = SPHERE((" + number(x) + ", " + number(y) + ", 0), " + number(width) + ")";
+      extrusion = "EXTRUSION SURFACE z = -dome SURFACE z = dome";
+      volume = 4 * std::numbers::pi * std::pow(width, 3) / 3;
+    } else {
+      double height = 0;
+      for (int layers = 1 + static_cast<int>(uniform(0, 4)); layers > 0; --layers) {
+        height += std::max(0.001, round(width * std::pow(10, uniform(-2, 0))));
+        extrusion += ", " + number(height);
+      }
+      volume = height;
+    }
+    const double w = width;
+    if (kind == 0) {
+      const double depth = round(uniform(0.3, 3));
+      path = "START (" + number(x) + ", " + number(y) + ") LINE TO (" + number(x + w) + ", " +
+             number(y) + ") TO (" + number(x + w) + ", " + number(y + depth) + ") TO (" +
+             number(x) + ", " + number(y + depth) + ") TO CLOSE";
+      volume *= w * depth;
+    } else {
+      path = "START (" + number(x + w) + ", " + number(y) + ") ARC (CENTER = " + number(x) + ", " +
+             number(y) + ") ANGLE = 360";
+      if (kind == 1) volume *= std::numbers::pi * w * w;
+    }
+    const std::string select = "ngrid = " + std::to_string(3 + static_cast<int>(uniform(0, 5)));
+    const std::string text = extruded(select, definitions, extrusion, "  REGION 1 " + path);
+    int order = 0;
+    double least_jacobian = 0;
+    const double error = curved_volume(text, &order, 1, &least_jacobian) / volume - 1;
+    EXPECT_EQ(order, kind ? 2 : 1) << text;
+    EXPECT_GT(least_jacobian, 0) << text;
+    EXPECT_NEAR(error, 0, kind == 2 ? 2e-3 : kind ? 1e-3 : 1e-12) << text;
+    worst[kind] = std::max(worst[kind], std::abs(error));
+  }
+  std::printf("worst volume errors: boxes %.1e, cylinders %.1e, balls %.1e\n", worst[0], worst[1],
+              worst[2]);
 }
 
 }  // namespace

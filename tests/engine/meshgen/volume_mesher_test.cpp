@@ -1414,5 +1414,41 @@ TEST(VolumeMesher, AFaceWithTwoTwinsIsAScriptErrorShownAtItsLink) {
   EXPECT_EQ(ends.size(), 2u);
 }
 
+TEST(VolumeMesher, EveryShellTriangleKeepsItsOwnTag) {
+  // With a tag of its own on every triangle, a tag carried over from a neighbour of the same
+  // surface shows: each triangle must end on exactly one cell with its own tag, every other face
+  // with 0 (expect_filled). The cube sizes that UnitCubesCloseExactly leaves out, and the prisms.
+  // A wall inside the compartment is listed once from either side, under one tag.
+  const auto own_tags = [](Fixture& f) {
+    std::map<std::array<int, 3>, int> tags;
+    for (ShellFace& face : f.shell.faces) {
+      std::array<int, 3> key = face.nodes;
+      std::ranges::sort(key);
+      face.tag = tags.try_emplace(key, static_cast<int>(tags.size()) + 1).first->second;
+    }
+  };
+  for (int n : {5, 7, 9, 11}) {
+    Fixture f;
+    f.cube(n);
+    own_tags(f);
+    expect_filled(f, 1, ("tagged cube " + std::to_string(n)).c_str());
+  }
+  const double angle = 5 * std::numbers::pi / 180;
+  for (bool sheet_links : {true, false}) {
+    Fixture l, s, w;
+    l.prism(squares(2, 2, 4, [](int i, int j) { return i == 0 || j == 0; }), 1, 4, 0.25);
+    s.prism(squares(2, 1, 4, [](int, int) { return true; }), 0.5, 2, 0.25);
+    s.add_slit(1, 0.5);
+    w.prism(wedge(8, angle), 0.5, 4, 0.125);
+    const std::tuple<Fixture*, double, const char*> prisms[] = {
+        {&l, 3, "tagged L"}, {&s, 1, "tagged slit"}, {&w, std::tan(angle) / 4, "tagged wedge"}};
+    for (const auto& [f, volume, name] : prisms) {
+      f->controls.sheetlinks = sheet_links;
+      own_tags(*f);
+      expect_filled(*f, volume, name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

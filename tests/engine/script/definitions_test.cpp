@@ -78,7 +78,9 @@ TEST(Definitions, FaultsAreRefused) {
       {"VARIABLES T EQUATIONS T: `dt(T) = del2(T)",
        "Duplicate use of time variable T\nT is already a name of the script (names ignore case), "
        "and a problem in time needs it for the time: give the other a new name."},
-      {head + "a = `LAMBDA", "LAMBDA is reserved for eigenvalue problems"},
+      {head + "a = `LAMBDA",
+       "LAMBDA is reserved for eigenvalue problems\nSELECT MODES = 4, say, before the equations "
+       "makes the problem one of eigenvalues, and LAMBDA stands for each of them."},
       {head + "a = `VOLJ", "Undefined Name: VOLJ"},
       {head + "a = AREA_INTEGRAL(u, 1, 2`)", "Wrong Number of Arguments"},
       {head + "a = SURF_INTEGRAL(`u, 1, 'a', 'b')", "Allowed in 3D Only"},
@@ -88,7 +90,10 @@ TEST(Definitions, FaultsAreRefused) {
       {solid + "a = VAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
       {solid + "a = EVAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
       {solid + "p = POINT(1, 2)  a = VAL(u, `p)", "A point in three dimensions needs three"},
-      {head + "p = POINT`(1)", "Geometry is not 1D"},
+      {head + "p = POINT`(1)",
+       "Geometry is not 1D\nA point of a plane problem has two coordinates, (x, y)."},
+      {solid + "p = POINT`(1)",
+       "Geometry is not 1D\nA point in three dimensions has three coordinates, (x, y, z)."},
       {head + "a = ARRAY[3](`1, 2)", "Incompatible ARRAY Length (3 : 2)"},
       {head + "a = ARRAY[`-1]", "A Size cannot be negative"},
       {head + "a = ARRAY[`1e10]", "Value is out of range"},

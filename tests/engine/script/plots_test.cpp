@@ -187,7 +187,7 @@ TEST(Plots, FaultsAreRefused) {
       {u + "`CDF()", "Unrecognized plot control"},
       {u + "CONTOUR(u) ON `'nowhere'", "Unknown Name: nowhere"},
       {u + "CONTOUR(u) ON REGION `3", "Bad REGION number."},
-      {u + "CONTOUR(u) ON REGION `'core'", "Unknown REGION name."},
+      {u + "CONTOUR(u) ON REGION `'core'", "Unknown REGION name.\nNone of the regions has a name."},
       {u + "CONTOUR(u) `ON LAYER 1", "Illegal PLOT Qualifier"},
       {u + "CONTOUR(u) ON `x*y = 1", "Planar Surface Required"},
       {solid + "ELEVATION(u) FROM (0, 0, 0) TO `(1, 1)", "A point in three dimensions needs three"},
@@ -511,9 +511,11 @@ TEST(Placement, ThreeDimensionalPlotsNeedASurfaceOrAPlane) {
          "ON x + y = 1 or ON SURFACE 'top', say.");
   refuse("CONTOUR(u) ON REGION 1", "Bad REGION number.");
   refuse("CONTOUR(u) ON LAYER 3", "Bad LAYER number.");
-  refuse("CONTOUR(u) ON LAYER 'top'", "Unknown LAYER name.");
+  // A misspelt name is shown the names that the script gives.
+  refuse("CONTOUR(u) ON LAYER 'top'", "Unknown LAYER name.\nNone of the layers has a name.");
   refuse("CONTOUR(u) ON SURFACE 4", "Bad SURFACE number.");
-  refuse("CONTOUR(u) ON SURFACE 'roof'", "Unknown SURFACE name.");
+  refuse("CONTOUR(u) ON SURFACE 'roof'",
+         "Unknown SURFACE name.\nThe names of the surfaces are 'base', 'middle', 'top'.");
   refuse("CONTOUR(u) ON 'roof'", "Unknown Name: roof");
 }
 

@@ -330,6 +330,26 @@ TEST(TimeRun, AFieldThatStartsAtZeroIsAskedForAThresholdByName) {
   }
 }
 
+// A start that overflows or is undefined is refused at its formula, before the first step: it
+// used to end, many steps later, in the message on a time step that falls without end.
+TEST(TimeRun, AStartThatIsNotFiniteIsRefusedAtItsFormula) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"initial values u = 1e200*(1 + x)*1e200", "infinite"},
+      {"initial values u = sin(1e200*(1 + x)*1e200)", "undefined"}};
+  for (const auto& [start, kind] : cases) {
+    TimeProblem run{"variables u(threshold = 1) definitions zero = 0\n" + start +
+                        "\nequations u: del2(u) = dt(u)",
+                    1};
+    run.hold(1, "ZERO", true);
+    const testing_support::CapturedLog quiet;
+    const RTException error = testing_support::raised_by([&] { run.run(); });
+    EXPECT_TRUE(error.message.starts_with("The starting value of U is " + kind + " at ("))
+        << error.message;
+    ASSERT_TRUE(error.location) << start;
+    EXPECT_EQ(error.location->start_line, 2) << start;
+  }
+}
+
 TEST(StepControl, AFieldDecayedToNoiseIsMeasuredAgainstTheSizeItHad) {
   // Four levels of a field that the solves leave at a few 1e-15 from step to step. While its range
   // was just above the measure's least one, that noise read as a time error of a tenth of it.
