@@ -190,15 +190,29 @@ class Refinement {
   }
 
   /// Moves each node of region r whose triangles all lie in one plane, are of one group and match
-  /// no other region's, and that no other region has, towards the mean of its neighbours, where
-  /// that keeps every triangle at it turning as before and raises their least shape. The
-  /// triangles then still cover the same part of the plane. Returns the number of nodes moved.
+  /// no other region's, close around it and no other node has its place, towards the mean of its
+  /// neighbours, where that keeps every triangle at it turning as before and raises their least
+  /// shape. The triangles then still cover the same part of the plane. Returns the number of
+  /// nodes moved.
   int smooth_pass(int r) {
     FrontMesh& front = fronts_[r];
     const int n = static_cast<int>(front.position.size());
     std::vector<std::vector<int>> star(n);
     for (int t = 0; t < static_cast<int>(front.cell.size()); ++t)
       for (int x : front.cell[t]) star[x].push_back(t);
+    // A node on a side that only one triangle has lies on the edge of its patch, as where a corner
+    // of the file lies on another triangle's side; it, and a node on the place of another, holds
+    // the shell together there.
+    std::unordered_map<int, int> on_place;
+    for (int place : place_[r]) ++on_place[place];
+    const auto closed = [&](int x) {
+      for (int t : star[x])
+        for (int y : front.cell[t]) {
+          const auto side = edges_[r].find(edge_key(x, y));
+          if (y != x && (side == edges_[r].end() || side->second.size() != 2)) return false;
+        }
+      return on_place[place_[r][x]] == 1;
+    };
     const auto normal = [&](int t) {
       const auto& c = front.cell[t];
       return cross(front.position[c[1]] - front.position[c[0]],
@@ -216,7 +230,7 @@ class Refinement {
     int moved = 0;
     for (int x = 0; x < n; ++x) {
       const std::vector<int>& cells = star[x];
-      if (cells.size() < 3 || shared_place(r, x)) continue;
+      if (cells.size() < 3 || shared_place(r, x) || !closed(x)) continue;
       const DPoint3 plane = normal(cells[0]);
       DPoint3 sum{};
       bool flat = true;

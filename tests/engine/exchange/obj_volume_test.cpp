@@ -566,6 +566,35 @@ TEST(ObjVolume, AThinBarOfLongQuadrilateralsMeshesOnceItsFacesAreRemeshed) {
   EXPECT_NEAR(meshed.volumes().at(1), hi.x * hi.y * hi.z, 1e-12);
 }
 
+// Remeshing within the planes moves only nodes inside a flat patch. The top's middle corners here
+// lie on the middle of the sides' long edges, as in the box above made narrow: their triangles,
+// and those of the nodes that splitting puts along those edges, all lie in the top, but they are
+// on its edge. Moved, they would open the shell along the fold.
+TEST(ObjVolume, RemeshingKeepsTheNodesWhereACornerMeetsTheMiddleOfAnEdge) {
+  ScratchFolder folder;
+  for (double w : {0.3, 0.1, 0.03}) {
+    std::ostringstream shell;
+    shell << "v 0 0 0\nv 2 0 0\nv 2 " << w << " 0\nv 0 " << w << " 0\nv 0 0 1\nv 2 0 1\nv 2 " << w
+          << " 1\nv 0 " << w << " 1\nv 1 0 1\nv 1 " << w << " 1\n"
+          << "o cube\ng bottom\nf 1 4 3 2\ng sides\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\n"
+             "f 4 1 5 8\ng top\nf 5 9 10 8\nf 9 6 7 10\n";
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, folder.write("split.obj", shell.str())));
+    const double tolerance = ReadOBJ::kSamePoint * 3;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance), 0) << w;
+    double area = 0, volume = 0;
+    for (const auto& c : fronts[0].cell) {
+      const DPoint3 &p = fronts[0].position[c[0]], &q = fronts[0].position[c[1]],
+                    &r = fronts[0].position[c[2]];
+      area += norm(cross(q - p, r - p)) / 2;
+      volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
+    }
+    EXPECT_NEAR(area, 4 + 6 * w, 1e-12) << w;
+    EXPECT_NEAR(volume, 2 * w, 1e-12) << w;
+  }
+}
+
 // A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
 // goes on making a few cells at every pass without closing, for hours. Its repairs end once the
 // fronts have tried their budget of advances, in about two seconds here.
