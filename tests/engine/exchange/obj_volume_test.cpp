@@ -595,6 +595,47 @@ TEST(ObjVolume, RemeshingKeepsTheNodesWhereACornerMeetsTheMiddleOfAnEdge) {
   }
 }
 
+// Two thin bars on one wall, remeshed: each keeps its surface and volume, and the wall keeps the
+// same triangles on both sides, so that the cells of either meet there face to face.
+TEST(ObjVolume, RemeshedBarsOnASharedWallKeepItsTrianglesAlike) {
+  ScratchFolder folder;
+  const DPoint3 hi{0.3, 6, 0.3};
+  const std::string lower = divided_box({0, 0, 0}, hi, {5, 1, 5}, "lower");
+  const int vertices = static_cast<int>(std::count(lower.begin(), lower.end(), 'v'));
+  OBJData record;
+  ASSERT_TRUE(read_OBJ(
+      record, folder.write("bars.obj", lower + divided_box({0, 0, hi.z}, {hi.x, hi.y, 2 * hi.z},
+                                                           {5, 1, 3}, "upper", vertices + 1))));
+  const double tolerance = ReadOBJ::kSamePoint * norm(hi);
+  std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance),
+                                         ReadOBJ::build_frontmesh(record, 2, tolerance)};
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance), 0);
+  // Corners to a nanometre: splits along other paths reach a point with other rounding.
+  std::array<std::set<std::array<std::array<long long, 2>, 3>>, 2> wall;
+  for (int r = 0; r < 2; ++r) {
+    double area = 0, volume = 0;
+    const DPoint3 o{0, 0, r * hi.z};
+    for (const auto& c : fronts[r].cell) {
+      const DPoint3 &p = fronts[r].position[c[0]], &q = fronts[r].position[c[1]],
+                    &s = fronts[r].position[c[2]];
+      area += norm(cross(q - p, s - p)) / 2;
+      volume -= dot(p - o, cross(q - o, s - o)) / 6;  // the triangles face inward
+      if (std::abs(p.z - hi.z) + std::abs(q.z - hi.z) + std::abs(s.z - hi.z) > tolerance) continue;
+      std::array<std::array<long long, 2>, 3> corners;
+      for (int k = 0; k < 3; ++k) {
+        const DPoint3& at = fronts[r].position[c[k]];
+        corners[k] = {std::llround(at.x * 1e9), std::llround(at.y * 1e9)};
+      }
+      std::ranges::sort(corners);
+      wall[r].insert(corners);
+    }
+    EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12) << r;
+    EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12) << r;
+  }
+  EXPECT_GT(wall[0].size(), 20u);
+  EXPECT_EQ(wall[0], wall[1]);
+}
+
 // A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
 // goes on making a few cells at every pass without closing, for hours. Its repairs end once the
 // fronts have tried their budget of advances, in about two seconds here.
