@@ -106,6 +106,10 @@ constexpr double kFlat = 1e-9;
 /// side, which is then about the width of the file's thin faces.
 constexpr double kSidesPerSize = 2;
 
+/// Fronts remeshed for a second fill hold at most this many times the triangles of the refined
+/// fronts that could not be filled; thin bars take two or three times as many.
+constexpr std::size_t kRemeshedPerRefined = 8;
+
 /// The fronts of all regions while they are refined, with each node's place among all of them.
 class Refinement {
  public:
@@ -307,13 +311,22 @@ class Refinement {
     return longer(0.6 * whole, std::min(triangle_shape(pa, m, pc), triangle_shape(m, pb, pc)));
   }
 
-  /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners.
-  /// Returns whether it split one.
-  bool refine_pass() {
+  /// The number of triangles in all fronts.
+  std::size_t triangles() const {
+    std::size_t count = 0;
+    for (const FrontMesh& front : fronts_) count += front.cell.size();
+    return count;
+  }
+
+  /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners,
+  /// while the fronts hold at most `most_triangles`. Returns whether it split one.
+  bool refine_pass(std::size_t most_triangles = std::numeric_limits<std::size_t>::max()) {
     bool split = false;
     for (int r = 0; r < static_cast<int>(fronts_.size()); ++r) {
       FrontMesh& front = fronts_[r];
+      const std::size_t others = triangles() - front.cell.size();
       for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
+        if (others + front.cell.size() > most_triangles) return split;
         const auto& c = front.cell[t];
         const double target = 1.5 * (front.size[c[0]] + front.size[c[1]] + front.size[c[2]]) / 3;
         const auto [side, length] = split_side(r, t);
@@ -1271,7 +1284,7 @@ void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double to
 }
 
 int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
-                     JobView* progress) {
+                     std::size_t most_triangles, JobView* progress) {
   JobView silent;
   JobView& view = progress ? *progress : silent;
   Refinement refinement(fronts, tolerance);
@@ -1289,13 +1302,21 @@ int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double toler
     flips += refinement.flip_pass();
     return moved;
   };
-  for (int pass = 0; pass < 99 && refinement.refine_pass(); ++pass) {
+  // Where a face is far wider than the short sides of its neighbours, as the top of a thin slab,
+  // the sizes taken from those sides would cover it with more triangles than any fill could take.
+  for (int pass = 0; pass < 99 && refinement.refine_pass(most_triangles); ++pass) {
+    if (refinement.triangles() > most_triangles) return 0;
     view.increment_progress();
     flips += refinement.flip_pass();
     for (int round = 0; round < 3; ++round) mend();
   }
   for (int round = 0; round < 10 && mend(); ++round) {
   }
+  // The mesh would join the ends of a side shorter than this into one node.
+  for (const FrontMesh& front : fronts)
+    for (const auto& c : front.cell)
+      for (int k = 0; k < 3; ++k)
+        if (!(distance(front.position[c[k]], front.position[c[(k + 1) % 3]]) > tolerance)) return 0;
   return flips;
 }
 
@@ -1358,8 +1379,11 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
   if (failed && may_flip) {
     std::vector<FrontMesh> flipped;
     for (int r = 1; r <= regions; ++r) flipped.push_back(build_frontmesh(record, r, tolerance));
-    if (const int flips =
-            flip_frontmeshes(flipped, problem.controls.grow3, tolerance, &problem.job.view)) {
+    // The refined fronts that could not be filled set the scale of what a second fill may take.
+    std::size_t refined = 0;
+    for (const FrontMesh& front : fronts) refined += front.cell.size();
+    if (const int flips = flip_frontmeshes(flipped, problem.controls.grow3, tolerance,
+                                           kRemeshedPerRefined * refined, &problem.job.view)) {
       problem.job.debug_print(
           "Region %d could not be filled: meshing all regions again, %d sides of the fronts "
           "flipped\n",

@@ -42,9 +42,10 @@ void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double to
 /// node's size is capped at twice its shortest side and graded by `growth`, and then each pass of
 /// splits is followed by flips and by smoothing of the nodes whose triangles all lie in one plane.
 /// The surface stays the same point set with the same groups, and what another region shares is
-/// neither flipped nor moved. Returns the number of flips.
+/// neither flipped nor moved. Returns the number of flips, or 0 where the fronts are not fit for
+/// a fill: they came to hold more than `most_triangles`, or a side no longer than `tolerance`.
 int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
-                     JobView* progress = nullptr);
+                     std::size_t most_triangles, JobView* progress = nullptr);
 
 /// Builds the domain from the record, meshes every region and makes the edges where faces meet.
 /// The record's regions and faces were named by the script reader.

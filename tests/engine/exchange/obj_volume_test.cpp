@@ -546,7 +546,7 @@ TEST(ObjVolume, AThinBarOfLongQuadrilateralsMeshesOnceItsFacesAreRemeshed) {
   std::vector<ReadOBJ::FrontMesh> remeshed = refined;
   ReadOBJ::refine_frontmeshes(refined, 0.25, tolerance);
   EXPECT_LT(worst_shape(refined[0]), 0.02);
-  EXPECT_GT(ReadOBJ::flip_frontmeshes(remeshed, 0.25, tolerance), 0);
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(remeshed, 0.25, tolerance, 8 * refined[0].cell.size()), 0);
   EXPECT_GT(worst_shape(remeshed[0]), 0.1);
   double area = 0, volume = 0;
   for (const auto& c : remeshed[0].cell) {
@@ -582,7 +582,7 @@ TEST(ObjVolume, RemeshingKeepsTheNodesWhereACornerMeetsTheMiddleOfAnEdge) {
     ASSERT_TRUE(read_OBJ(record, folder.write("split.obj", shell.str())));
     const double tolerance = ReadOBJ::kSamePoint * 3;
     std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
-    EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance), 0) << w;
+    EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, 100000), 0) << w;
     double area = 0, volume = 0;
     for (const auto& c : fronts[0].cell) {
       const DPoint3 &p = fronts[0].position[c[0]], &q = fronts[0].position[c[1]],
@@ -609,7 +609,7 @@ TEST(ObjVolume, RemeshedBarsOnASharedWallKeepItsTrianglesAlike) {
   const double tolerance = ReadOBJ::kSamePoint * norm(hi);
   std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance),
                                          ReadOBJ::build_frontmesh(record, 2, tolerance)};
-  EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance), 0);
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, 100000), 0);
   // Corners to a nanometre: splits along other paths reach a point with other rounding.
   std::array<std::set<std::array<std::array<long long, 2>, 3>>, 2> wall;
   for (int r = 0; r < 2; ++r) {
@@ -634,6 +634,27 @@ TEST(ObjVolume, RemeshedBarsOnASharedWallKeepItsTrianglesAlike) {
   }
   EXPECT_GT(wall[0].size(), 20u);
   EXPECT_EQ(wall[0], wall[1]);
+}
+
+// Remeshing takes sizes from the short sides of a thin slab's rim, and gives up where that goes
+// wrong, leaving the fill's failure to be reported as it was. A slab 1e-4 thick would be covered
+// with some 450,000 triangles, past the budget. One 1e-3 thick, in a file seven units across, is
+// left with sides shorter than the distance at which the mesh takes two points as one.
+TEST(ObjVolume, RemeshingAThinSlabGivesUpWhereItWouldNotFill) {
+  ScratchFolder folder;
+  const struct {
+    double thickness, span;
+    std::size_t budget;
+  } cases[] = {{1e-4, 1, 1000}, {1e-3, 7, 10'000'000}};
+  for (const auto& c : cases) {
+    const DPoint3 hi{1, 1, c.thickness};
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, folder.write("slab.obj", divided_box({0, 0, 0}, hi, {1, 1, 1}))));
+    const double tolerance = ReadOBJ::kSamePoint * c.span;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    EXPECT_EQ(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, c.budget), 0) << c.thickness;
+    EXPECT_LT(fronts[0].cell.size(), 4 * c.budget) << c.thickness;
+  }
 }
 
 // A bar of quadrilaterals 180 times longer than wide, meshed as the file gives it: its front
