@@ -456,6 +456,18 @@ double worst_shape(const ReadOBJ::FrontMesh& front) {
   return worst;
 }
 
+/// The area of the front's triangles and the volume that they enclose, summed about `about`.
+std::pair<double, double> area_and_volume(const ReadOBJ::FrontMesh& front, DPoint3 about = {}) {
+  double area = 0, volume = 0;
+  for (const auto& c : front.cell) {
+    const DPoint3 p = front.position[c[0]] - about, q = front.position[c[1]] - about,
+                  r = front.position[c[2]] - about;
+    area += norm(cross(q - p, r - p)) / 2;
+    volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
+  }
+  return {area, volume};
+}
+
 // Long boxes of thin quadrilaterals, as a user draws a bar: splitting their long edges leaves no
 // triangle much thinner than the file's, and the volume front closes over them.
 TEST(ObjVolume, ThinQuadrilateralsRefineWithoutSlivers) {
@@ -548,13 +560,7 @@ TEST(ObjVolume, AThinBarOfLongQuadrilateralsMeshesOnceItsFacesAreRemeshed) {
   EXPECT_LT(worst_shape(refined[0]), 0.02);
   EXPECT_GT(ReadOBJ::flip_frontmeshes(remeshed, 0.25, tolerance, 8 * refined[0].cell.size()), 0);
   EXPECT_GT(worst_shape(remeshed[0]), 0.1);
-  double area = 0, volume = 0;
-  for (const auto& c : remeshed[0].cell) {
-    const DPoint3 &p = remeshed[0].position[c[0]], &q = remeshed[0].position[c[1]],
-                  &r = remeshed[0].position[c[2]];
-    area += norm(cross(q - p, r - p)) / 2;
-    volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
-  }
+  const auto [area, volume] = area_and_volume(remeshed[0]);
   EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12);
   EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12);
 
@@ -583,13 +589,7 @@ TEST(ObjVolume, RemeshingKeepsTheNodesWhereACornerMeetsTheMiddleOfAnEdge) {
     const double tolerance = ReadOBJ::kSamePoint * 3;
     std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
     EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, 100000), 0) << w;
-    double area = 0, volume = 0;
-    for (const auto& c : fronts[0].cell) {
-      const DPoint3 &p = fronts[0].position[c[0]], &q = fronts[0].position[c[1]],
-                    &r = fronts[0].position[c[2]];
-      area += norm(cross(q - p, r - p)) / 2;
-      volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
-    }
+    const auto [area, volume] = area_and_volume(fronts[0]);
     EXPECT_NEAR(area, 4 + 6 * w, 1e-12) << w;
     EXPECT_NEAR(volume, 2 * w, 1e-12) << w;
   }
@@ -613,22 +613,19 @@ TEST(ObjVolume, RemeshedBarsOnASharedWallKeepItsTrianglesAlike) {
   // Corners to a nanometre: splits along other paths reach a point with other rounding.
   std::array<std::set<std::array<std::array<long long, 2>, 3>>, 2> wall;
   for (int r = 0; r < 2; ++r) {
-    double area = 0, volume = 0;
-    const DPoint3 o{0, 0, r * hi.z};
     for (const auto& c : fronts[r].cell) {
-      const DPoint3 &p = fronts[r].position[c[0]], &q = fronts[r].position[c[1]],
-                    &s = fronts[r].position[c[2]];
-      area += norm(cross(q - p, s - p)) / 2;
-      volume -= dot(p - o, cross(q - o, s - o)) / 6;  // the triangles face inward
-      if (std::abs(p.z - hi.z) + std::abs(q.z - hi.z) + std::abs(s.z - hi.z) > tolerance) continue;
       std::array<std::array<long long, 2>, 3> corners;
+      bool on_wall = true;
       for (int k = 0; k < 3; ++k) {
         const DPoint3& at = fronts[r].position[c[k]];
+        on_wall = on_wall && std::abs(at.z - hi.z) < tolerance;
         corners[k] = {std::llround(at.x * 1e9), std::llround(at.y * 1e9)};
       }
+      if (!on_wall) continue;
       std::ranges::sort(corners);
       wall[r].insert(corners);
     }
+    const auto [area, volume] = area_and_volume(fronts[r], {0, 0, r * hi.z});
     EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12) << r;
     EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12) << r;
   }
