@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/errors.h"
@@ -96,6 +98,18 @@ std::pair<int, int> side_corners(int k) {
 /// length tie, and so are split alike whatever the model's units and place.
 bool longer(double a, double b) { return a > b * (1 + 1e-9); }
 
+/// Triangles whose normals differ by less than this angle lie in one plane: the files' faces are
+/// flat to rounding, and so are the splits of their sides.
+constexpr double kFlat = 1e-9;
+
+/// Once the file's triangles are flipped, no node's size exceeds this many times its shortest
+/// side, which is then about the width of the file's thin faces.
+constexpr double kSidesPerSize = 2;
+
+/// Fronts remeshed for a second fill hold at most this many times the triangles of the refined
+/// fronts that could not be filled; thin bars take two or three times as many.
+constexpr std::size_t kRemeshedPerRefined = 8;
+
 /// The fronts of all regions while they are refined, with each node's place among all of them.
 class Refinement {
  public:
@@ -179,6 +193,98 @@ class Refinement {
     return changed;
   }
 
+  /// Moves each node of region r whose triangles all lie in one plane, are of one group and match
+  /// no other region's, close around it and no other node has its place, towards the mean of its
+  /// neighbours, where that keeps every triangle at it turning as before and raises their least
+  /// shape. The triangles then still cover the same part of the plane. Returns the number of
+  /// nodes moved.
+  int smooth_pass(int r) {
+    FrontMesh& front = fronts_[r];
+    const int n = static_cast<int>(front.position.size());
+    std::vector<std::vector<int>> star(n);
+    for (int t = 0; t < static_cast<int>(front.cell.size()); ++t)
+      for (int x : front.cell[t]) star[x].push_back(t);
+    // A node on a side that only one triangle has lies on the edge of its patch, as where a corner
+    // of the file lies on another triangle's side; it, and a node on the place of another, holds
+    // the shell together there.
+    std::unordered_map<int, int> on_place;
+    for (int place : place_[r]) ++on_place[place];
+    const auto closed = [&](int x) {
+      for (int t : star[x])
+        for (int y : front.cell[t]) {
+          const auto side = edges_[r].find(edge_key(x, y));
+          if (y != x && (side == edges_[r].end() || side->second.size() != 2)) return false;
+        }
+      return on_place[place_[r][x]] == 1;
+    };
+    const auto normal = [&](int t) {
+      const auto& c = front.cell[t];
+      return cross(front.position[c[1]] - front.position[c[0]],
+                   front.position[c[2]] - front.position[c[0]]);
+    };
+    const auto least_shape = [&](const std::vector<int>& cells) {
+      double least = 1;
+      for (int t : cells) {
+        const auto& c = front.cell[t];
+        least = std::min(least, triangle_shape(front.position[c[0]], front.position[c[1]],
+                                               front.position[c[2]]));
+      }
+      return least;
+    };
+    int moved = 0;
+    for (int x = 0; x < n; ++x) {
+      const std::vector<int>& cells = star[x];
+      if (cells.size() < 3 || shared_place(r, x) || !closed(x)) continue;
+      const DPoint3 plane = normal(cells[0]);
+      DPoint3 sum{};
+      bool flat = true;
+      for (int t : cells) {
+        const DPoint3 nt = normal(t);
+        flat = flat && front.cell_face[t] == front.cell_face[cells[0]] && !front.match[t].first &&
+               dot(nt, plane) > 0 && norm(cross(nt, plane)) <= kFlat * norm(nt) * norm(plane);
+        for (int y : front.cell[t])
+          if (y != x) sum = sum + front.position[y];
+      }
+      if (!flat) continue;
+      const DPoint3 old = front.position[x];
+      const double before = least_shape(cells);
+      // Each neighbour is counted twice, once from each triangle on its side to x.
+      const DPoint3 step = sum / (2.0 * static_cast<double>(cells.size())) - old;
+      // The whole step, else a half or a quarter of it.
+      bool better = false;
+      for (double part = 1; !better && part > 0.2; part /= 2) {
+        front.position[x] = old + step * part;
+        better = std::ranges::all_of(cells, [&](int t) { return dot(normal(t), plane) > 0; }) &&
+                 least_shape(cells) > before;
+      }
+      if (better)
+        ++moved;
+      else
+        front.position[x] = old;
+    }
+    return moved;
+  }
+
+  /// Lowers each node's size to `factor` times its shortest side. Returns whether a size changed.
+  bool fit_sizes_to_sides(int r, double factor) {
+    FrontMesh& front = fronts_[r];
+    std::vector<double> shortest(front.position.size(), std::numeric_limits<double>::infinity());
+    for (const auto& c : front.cell)
+      for (int k = 0; k < 3; ++k) {
+        const int a = c[k], b = c[(k + 1) % 3];
+        const double length = distance(front.position[a], front.position[b]);
+        shortest[a] = std::min(shortest[a], length);
+        shortest[b] = std::min(shortest[b], length);
+      }
+    bool changed = false;
+    for (std::size_t n = 0; n < shortest.size(); ++n)
+      if (factor * shortest[n] < front.size[n]) {
+        front.size[n] = factor * shortest[n];
+        changed = true;
+      }
+    return changed;
+  }
+
   /// The side that the refinement splits in triangle t of region r, and its length.
   std::pair<int, double> split_side(int r, int t) const {
     const FrontMesh& front = fronts_[r];
@@ -205,13 +311,22 @@ class Refinement {
     return longer(0.6 * whole, std::min(triangle_shape(pa, m, pc), triangle_shape(m, pb, pc)));
   }
 
-  /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners.
-  /// Returns whether it split one.
-  bool refine_pass() {
+  /// The number of triangles in all fronts.
+  std::size_t triangles() const {
+    std::size_t count = 0;
+    for (const FrontMesh& front : fronts_) count += front.cell.size();
+    return count;
+  }
+
+  /// Splits every triangle edge longer than 1.5 times the mean size of the triangle's corners,
+  /// while the fronts hold at most `most_triangles`. Returns whether it split one.
+  bool refine_pass(std::size_t most_triangles = std::numeric_limits<std::size_t>::max()) {
     bool split = false;
     for (int r = 0; r < static_cast<int>(fronts_.size()); ++r) {
       FrontMesh& front = fronts_[r];
+      const std::size_t others = triangles() - front.cell.size();
       for (int t = 0; t < static_cast<int>(front.cell.size()); ++t) {
+        if (others + front.cell.size() > most_triangles) return split;
         const auto& c = front.cell[t];
         const double target = 1.5 * (front.size[c[0]] + front.size[c[1]] + front.size[c[2]]) / 3;
         const auto [side, length] = split_side(r, t);
@@ -221,6 +336,56 @@ class Refinement {
       }
     }
     return split;
+  }
+
+  /// Flips the shared side of every two triangles of one region and group that lie in one plane,
+  /// where the two are not Delaunay in it: their angles facing the side sum to more than a half
+  /// turn. The flipped pair covers the same quadrilateral, turns the same way and keeps its group,
+  /// so the surface and its outline stay as they were. Triangles that match another region's,
+  /// and sides whose two ends another region also has, are left alone, so that shared surfaces
+  /// stay alike. Within a plane such flips end, with every pair Delaunay that may be flipped
+  /// (Lawson's algorithm). Returns the number of flips.
+  int flip_pass() {
+    find_users();
+    const auto shared = [&](int r, int a, int b) {
+      if (users_.empty()) return false;
+      const std::vector<int>& at_a = users_[place_[r][a]];
+      return std::ranges::any_of(users_[place_[r][b]], [&](int s) {
+        return s != r && std::ranges::find(at_a, s) != at_a.end();
+      });
+    };
+    int flips = 0;
+    for (int r = 0; r < static_cast<int>(fronts_.size()); ++r) {
+      FrontMesh& front = fronts_[r];
+      std::vector<std::uint64_t> queue;
+      std::unordered_set<std::uint64_t> queued;
+      const auto push = [&](int a, int b) {
+        if (queued.insert(edge_key(a, b)).second) queue.push_back(edge_key(a, b));
+      };
+      for (const auto& c : front.cell)
+        for (int k = 0; k < 3; ++k) push(c[k], c[(k + 1) % 3]);
+      // Each flip queues the four sides around it, so the pass ends Delaunay wherever it can.
+      for (std::size_t next = 0; next < queue.size(); ++next) {
+        const std::uint64_t key = queue[next];
+        queued.erase(key);
+        const int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffU);
+        const auto flipped = flip(r, a, b);
+        if (!flipped || shared(r, a, b)) continue;
+        const auto [t, u, c, d] = *flipped;
+        leave(r, t);
+        leave(r, u);
+        front.cell[t] = {c, a, d};
+        front.cell[u] = {d, b, c};
+        enter(r, t);
+        enter(r, u);
+        ++flips;
+        push(a, d);
+        push(d, b);
+        push(b, c);
+        push(c, a);
+      }
+    }
+    return flips;
   }
 
   /// Splits side `side` of triangle t. Where that would spoil a triangle across it, the
@@ -320,6 +485,67 @@ class Refinement {
     return SharedEdge{s, sa, sb, three_way || sa < 0 || sb < 0};
   }
 
+  /// Lists the regions that have a node at each place, where there are several regions.
+  void find_users() {
+    users_.clear();
+    if (fronts_.size() > 1)
+      for (std::size_t r = 0; r < fronts_.size(); ++r)
+        for (int place : place_[r]) add_unique(users_[place], static_cast<int>(r));
+  }
+  /// Whether another region has a node at the place of node x of region r.
+  bool shared_place(int r, int x) {
+    if (users_.empty()) return false;
+    const std::vector<int>& at = users_[place_[r][x]];
+    return std::ranges::any_of(at, [r](int s) { return s != r; });
+  }
+
+  /// The two triangles on side a-b of region r, t with a before b in its turn and u the other way,
+  /// and their far corners c and d, when flipping the side to c-d is sound and makes them
+  /// Delaunay: they are the only two, of one group and matching no other region's, and lie in one
+  /// plane, their far angles sum to more than a half turn, and c-d is not a side already.
+  struct Flip {
+    int t, u, c, d;
+  };
+  std::optional<Flip> flip(int r, int a, int b) const {
+    const FrontMesh& front = fronts_[r];
+    const auto on_side = edges_[r].find(edge_key(a, b));
+    if (on_side == edges_[r].end() || on_side->second.size() != 2) return std::nullopt;
+    int t = on_side->second[0], u = on_side->second[1];
+    if (front.cell_face[t] != front.cell_face[u] || front.match[t].first || front.match[u].first)
+      return std::nullopt;
+    // The corner after `from` in triangle x's turn, and the one after that.
+    const auto after = [&](int x, int from) {
+      const auto& c = front.cell[x];
+      const int k = static_cast<int>(std::ranges::find(c, from) - c.begin());
+      return std::pair{c[(k + 1) % 3], c[(k + 2) % 3]};
+    };
+    if (after(t, a).first != b) std::swap(t, u);
+    const auto [bt, c] = after(t, a);
+    const auto [au, d] = after(u, b);
+    if (bt != b || au != a || c == d) return std::nullopt;
+    if (const auto other = edges_[r].find(edge_key(c, d));
+        other != edges_[r].end() && !other->second.empty())
+      return std::nullopt;
+    const DPoint3 &pa = front.position[a], &pb = front.position[b], &pc = front.position[c],
+                  &pd = front.position[d];
+    const DPoint3 nt = cross(pb - pa, pc - pa), nu = cross(pa - pb, pd - pb);
+    if (!(dot(nt, nu) > 0) || norm(cross(nt, nu)) > kFlat * norm(nt) * norm(nu))
+      return std::nullopt;
+    // sin(alpha + beta) of the angles at c and d, which is negative past a half turn. Cocircular
+    // corners, as of a rectangle, tie and are not flipped.
+    const auto sin_cos = [](const DPoint3& apex, const DPoint3& p, const DPoint3& q) {
+      const DPoint3 u1 = (p - apex) / norm(p - apex), u2 = (q - apex) / norm(q - apex);
+      return std::pair{norm(cross(u1, u2)), dot(u1, u2)};
+    };
+    const auto [sa, ca] = sin_cos(pc, pa, pb);
+    const auto [sb, cb] = sin_cos(pd, pb, pa);
+    if (!(sa * cb + ca * sb < -1e-12)) return std::nullopt;
+    // Past a half turn the quadrilateral is convex; the new triangles must turn as the old did.
+    if (!(dot(cross(pa - pc, pd - pc), nt) > 0) || !(dot(cross(pb - pd, pc - pd), nt) > 0))
+      return std::nullopt;
+    return Flip{t, u, c, d};
+  }
+
   std::array<int, 3> places(std::size_t r, int t) const {
     std::array<int, 3> key;
     for (int k = 0; k < 3; ++k) key[k] = place_[r][fronts_[r].cell[t][k]];
@@ -405,6 +631,7 @@ class Refinement {
   PointLookup points_;
   std::vector<std::vector<int>> place_;  ///< per region and node, its place among all points
   std::vector<std::unordered_map<std::uint64_t, std::vector<int>>> edges_;
+  std::unordered_map<int, std::vector<int>> users_;  ///< per place, the regions with a node there
 };
 
 [[noreturn]] void too_many_regions() { Fatal_Error("\nToo many regions on face!\n"); }
@@ -874,6 +1101,13 @@ std::optional<Overlap> overlapping_regions(const std::vector<FrontMesh>& fronts,
   return std::nullopt;
 }
 
+/// Reports that region r could not be filled, as the volume mesher does.
+void report_holes(const MeshingContext& context, int r) {
+  context.report_failure(format_text(
+      "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+      1, r));
+}
+
 /// Stops the run when region r's front cannot be filled: it does not close, or passes through
 /// itself.
 void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh& front,
@@ -881,9 +1115,7 @@ void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh&
   const std::optional<DPoint3> open = open_edge(front, place);
   if (open || !encloses_volume(front, size)) {
     // Left to the mesher, such a front grows without end before it gives up.
-    meshing.context.report_failure(format_text(
-        "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
-        1, r));
+    report_holes(meshing.context, r);
     where.Parse_Error(
         "Mesh Generation Failed",
         open ? format_text("\nThe surface of the object '%s' is not closed: its edge at (%g,%g,%g) "
@@ -902,11 +1134,10 @@ void check_front(ProblemMeshing& meshing, const TextLoc& where, const FrontMesh&
 
 /// Fills region r from its front: the nodes join the problem mesh (shared ones are found by
 /// position), the faces of surfaces that an earlier region meshed are reconciled, and the volume
-/// is grown.
-void build_compmesh(ProblemMeshing& meshing, const TextLoc& where, domain& obj, FrontMesh& front,
-                    int r, PointLookup& nodes, std::vector<int>& node_of_point,
-                    std::vector<std::vector<int>>& node_faces) {
-  CompMesh& mesh = meshing.problem.mesh;
+/// is grown. False when the front did not close; the region's nodes and cells are then gone.
+bool build_compmesh(const MeshingContext& context, CompMesh& mesh, domain& obj,
+                    const FrontMesh& front, int r, PointLookup& nodes,
+                    std::vector<int>& node_of_point, std::vector<std::vector<int>>& node_faces) {
   std::vector<int> node(front.position.size());
   std::vector<bool> shared(front.position.size());
   for (std::size_t i = 0; i < front.position.size(); ++i) {
@@ -952,9 +1183,25 @@ void build_compmesh(ProblemMeshing& meshing, const TextLoc& where, domain& obj, 
     }
     shell.push_back(face);
   }
-  if (!fill_surface(meshing.context, mesh, r, shell)) where.Parse_Error("Mesh Generation Failed");
-  if (FDrawing* drawing = meshing.context.pictures.drawing()) drawing->explode();
-  meshing.context.pictures.status_mesh(mesh, "OBJ Mesh Object");
+  if (!fill_surface(context, mesh, r, shell)) return false;
+  if (FDrawing* drawing = context.pictures.drawing()) drawing->explode();
+  context.pictures.status_mesh(mesh, "OBJ Mesh Object");
+  return true;
+}
+
+/// Fills the regions in order from their fronts, and lists the faces of each node of the mesh.
+/// Returns 0, or the first region whose front did not close, with the regions before it left in
+/// the mesh.
+int fill_regions(const MeshingContext& context, CompMesh& mesh, domain& obj,
+                 const std::vector<FrontMesh>& fronts, double tolerance,
+                 std::vector<std::vector<int>>& node_faces) {
+  PointLookup nodes(tolerance);
+  std::vector<int> node_of_point;
+  node_faces.assign(1, {});
+  for (int r = 1; r <= static_cast<int>(fronts.size()); ++r)
+    if (!build_compmesh(context, mesh, obj, fronts[r - 1], r, nodes, node_of_point, node_faces))
+      return r;
+  return 0;
 }
 
 }  // namespace
@@ -1005,13 +1252,10 @@ FrontMesh build_frontmesh(const OBJData& record, int region, double tolerance) {
   return front;
 }
 
-void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
-                        JobView* progress) {
-  JobView silent;
-  JobView& view = progress ? *progress : silent;
-  Refinement refinement(fronts, tolerance);
-  refinement.build_cellmatches();
-  const int regions = static_cast<int>(fronts.size());
+namespace {
+
+/// Grades the sizes of all fronts by `growth`, alike on the triangles that two regions share.
+void grade_sizes(Refinement& refinement, int regions, double growth, JobView& view) {
   for (int r = 0; r < regions; ++r) refinement.copy_match_scales(r);
   view.start_progress("Induce Mesh Scales", 100);
   bool changed = true;
@@ -1024,8 +1268,56 @@ void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double to
         changed = true;
       }
   }
+}
+
+}  // namespace
+
+void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
+                        JobView* progress) {
+  JobView silent;
+  JobView& view = progress ? *progress : silent;
+  Refinement refinement(fronts, tolerance);
+  refinement.build_cellmatches();
+  grade_sizes(refinement, static_cast<int>(fronts.size()), growth, view);
   view.start_progress("Refine Front Meshes", 100);
   for (int pass = 0; pass < 99 && refinement.refine_pass(); ++pass) view.increment_progress();
+}
+
+int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
+                     std::size_t most_triangles, JobView* progress) {
+  JobView silent;
+  JobView& view = progress ? *progress : silent;
+  Refinement refinement(fronts, tolerance);
+  refinement.build_cellmatches();
+  int flips = refinement.flip_pass();
+  const int regions = static_cast<int>(fronts.size());
+  for (int r = 0; r < regions; ++r) refinement.fit_sizes_to_sides(r, kSidesPerSize);
+  grade_sizes(refinement, regions, growth, view);
+  view.start_progress("Refine Front Meshes", 100);
+  // Each pass of splits leaves needles, which flips and smoothing within the planes mend before
+  // the next pass cuts them again; a few more rounds settle the last pass.
+  const auto mend = [&] {
+    int moved = 0;
+    for (int r = 0; r < regions; ++r) moved += refinement.smooth_pass(r);
+    flips += refinement.flip_pass();
+    return moved;
+  };
+  // Where a face is far wider than the short sides of its neighbours, as the top of a thin slab,
+  // the sizes taken from those sides would cover it with more triangles than any fill could take.
+  for (int pass = 0; pass < 99 && refinement.refine_pass(most_triangles); ++pass) {
+    if (refinement.triangles() > most_triangles) return 0;
+    view.increment_progress();
+    flips += refinement.flip_pass();
+    for (int round = 0; round < 3; ++round) mend();
+  }
+  for (int round = 0; round < 10 && mend(); ++round) {
+  }
+  // The mesh would join the ends of a side shorter than this into one node.
+  for (const FrontMesh& front : fronts)
+    for (const auto& c : front.cell)
+      for (int k = 0; k < 3; ++k)
+        if (!(distance(front.position[c[k]], front.position[c[(k + 1) % 3]]) > tolerance)) return 0;
+  return flips;
 }
 
 void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
@@ -1073,12 +1365,37 @@ void grid3dCAD(ProblemMeshing& meshing, const OBJData& record) {
                     1, later, std::min(one, other), later, at.x, at.y, at.z));
     record.where.Parse_Error("Mesh Generation Failed");
   }
-  PointLookup nodes(tolerance);
-  std::vector<int> node_of_point;
-  std::vector<std::vector<int>> node_faces(1);
   problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
-  for (int r = 1; r <= regions; ++r)
-    build_compmesh(meshing, record.where, *obj, fronts[r - 1], r, nodes, node_of_point, node_faces);
+  // Where the file's faces are long thin triangles or quadrilaterals, splitting their long edges
+  // keeps their angles, and the front may not close over the needles that it leaves. Remeshed
+  // within their planes, the same surfaces can be filled: when some region cannot be, all are
+  // filled again from fronts remeshed so. The first fill then leaves its failure to be reported
+  // here or by the second.
+  const bool may_flip = problem.controls.refineobj;
+  MeshingContext first = meshing.context;
+  first.trial = may_flip;
+  std::vector<std::vector<int>> node_faces;
+  int failed = fill_regions(first, mesh, *obj, fronts, tolerance, node_faces);
+  if (failed && may_flip) {
+    std::vector<FrontMesh> flipped;
+    for (int r = 1; r <= regions; ++r) flipped.push_back(build_frontmesh(record, r, tolerance));
+    // The refined fronts that could not be filled set the scale of what a second fill may take.
+    std::size_t refined = 0;
+    for (const FrontMesh& front : fronts) refined += front.cell.size();
+    if (const int flips = flip_frontmeshes(flipped, problem.controls.grow3, tolerance,
+                                           kRemeshedPerRefined * refined, &problem.job.view)) {
+      problem.job.debug_print(
+          "Region %d could not be filled: meshing all regions again, %d sides of the fronts "
+          "flipped\n",
+          failed, flips);
+      fronts = std::move(flipped);
+      mesh.clear_mesh();
+      failed = fill_regions(meshing.context, mesh, *obj, fronts, tolerance, node_faces);
+    } else {
+      report_holes(meshing.context, failed);
+    }
+  }
+  if (failed) record.where.Parse_Error("Mesh Generation Failed");
   mesh.resolve_nabors();
   meshing.context.pictures.status_mesh(mesh, "OBJ Build Mesh");
 

@@ -36,6 +36,17 @@ FrontMesh build_frontmesh(const OBJData& record, int region, double tolerance);
 void refine_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
                         JobView* progress = nullptr);
 
+/// Remeshes fronts as the file gives them, for surfaces on which `refine_frontmeshes` leaves
+/// needles: splitting the long edges of thin triangles keeps their angles. The triangles of each
+/// group that lie in one plane are made Delaunay there by flipping the sides between them, each
+/// node's size is capped at twice its shortest side and graded by `growth`, and then each pass of
+/// splits is followed by flips and by smoothing of the nodes whose triangles all lie in one plane.
+/// The surface stays the same point set with the same groups, and what another region shares is
+/// neither flipped nor moved. Returns the number of flips, or 0 where the fronts are not fit for
+/// a fill: they came to hold more than `most_triangles`, or a side no longer than `tolerance`.
+int flip_frontmeshes(std::vector<FrontMesh>& fronts, double growth, double tolerance,
+                     std::size_t most_triangles, JobView* progress = nullptr);
+
 /// Builds the domain from the record, meshes every region and makes the edges where faces meet.
 /// The record's regions and faces were named by the script reader.
 void grid3dCAD(ProblemMeshing& meshing, const OBJData& record);

@@ -456,6 +456,18 @@ double worst_shape(const ReadOBJ::FrontMesh& front) {
   return worst;
 }
 
+/// The area of the front's triangles and the volume that they enclose, summed about `about`.
+std::pair<double, double> area_and_volume(const ReadOBJ::FrontMesh& front, DPoint3 about = {}) {
+  double area = 0, volume = 0;
+  for (const auto& c : front.cell) {
+    const DPoint3 p = front.position[c[0]] - about, q = front.position[c[1]] - about,
+                  r = front.position[c[2]] - about;
+    area += norm(cross(q - p, r - p)) / 2;
+    volume -= dot(p, cross(q, r)) / 6;  // the triangles face inward
+  }
+  return {area, volume};
+}
+
 // Long boxes of thin quadrilaterals, as a user draws a bar: splitting their long edges leaves no
 // triangle much thinner than the file's, and the volume front closes over them.
 TEST(ObjVolume, ThinQuadrilateralsRefineWithoutSlivers) {
@@ -527,6 +539,118 @@ TEST(ObjVolume, ThinQuadrilateralsOnASharedWallRefineWithoutSlivers) {
     const auto volumes = meshed.volumes();
     EXPECT_NEAR(volumes.at(1), c.hi.x * c.hi.y * c.hi.z, 1e-12) << name;
     EXPECT_NEAR(volumes.at(2), c.hi.x * c.hi.y * (c.top - c.hi.z), 1e-12) << name;
+  }
+}
+
+// A bar of quadrilaterals a hundred times longer than wide, as a user draws one: splitting the
+// needles about each record's centre keeps their angles, and no front closes over them. Its faces
+// remeshed within their planes keep the surface's area and volume, with no triangle near as thin,
+// and the bar then fills to its volume. The front over the needles fails first, which takes a
+// minute or more.
+TEST(ObjVolume, AThinBarOfLongQuadrilateralsMeshesOnceItsFacesAreRemeshed) {
+  ScratchFolder folder;
+  const DPoint3 hi{0.3, 6, 0.3};
+  const std::string path = folder.write("bar.obj", divided_box({0, 0, 0}, hi, {5, 1, 5}));
+  OBJData record;
+  ASSERT_TRUE(read_OBJ(record, path));
+  const double tolerance = ReadOBJ::kSamePoint * norm(hi);
+  std::vector<ReadOBJ::FrontMesh> refined{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+  std::vector<ReadOBJ::FrontMesh> remeshed = refined;
+  ReadOBJ::refine_frontmeshes(refined, 0.25, tolerance);
+  EXPECT_LT(worst_shape(refined[0]), 0.02);
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(remeshed, 0.25, tolerance, 8 * refined[0].cell.size()), 0);
+  EXPECT_GT(worst_shape(remeshed[0]), 0.1);
+  const auto [area, volume] = area_and_volume(remeshed[0]);
+  EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12);
+  EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12);
+
+  MeshedOBJ meshed(
+      "COORDINATES cartesian3\nVARIABLES u\nMATERIALS 'block': k = 1\n"
+      "BOUNDARY CONDITIONS 'wall': NATURAL(u) = 0\nEQUATIONS u: div(k*grad(u)) = 0",
+      path);
+  ASSERT_EQ(meshed.error, "");
+  EXPECT_NEAR(meshed.volumes().at(1), hi.x * hi.y * hi.z, 1e-12);
+}
+
+// Remeshing within the planes moves only nodes inside a flat patch. The top's middle corners here
+// lie on the middle of the sides' long edges, as in the box above made narrow: their triangles,
+// and those of the nodes that splitting puts along those edges, all lie in the top, but they are
+// on its edge. Moved, they would open the shell along the fold.
+TEST(ObjVolume, RemeshingKeepsTheNodesWhereACornerMeetsTheMiddleOfAnEdge) {
+  ScratchFolder folder;
+  for (double w : {0.3, 0.1, 0.03}) {
+    std::ostringstream shell;
+    shell << "v 0 0 0\nv 2 0 0\nv 2 " << w << " 0\nv 0 " << w << " 0\nv 0 0 1\nv 2 0 1\nv 2 " << w
+          << " 1\nv 0 " << w << " 1\nv 1 0 1\nv 1 " << w << " 1\n"
+          << "o cube\ng bottom\nf 1 4 3 2\ng sides\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\n"
+             "f 4 1 5 8\ng top\nf 5 9 10 8\nf 9 6 7 10\n";
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, folder.write("split.obj", shell.str())));
+    const double tolerance = ReadOBJ::kSamePoint * 3;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, 100000), 0) << w;
+    const auto [area, volume] = area_and_volume(fronts[0]);
+    EXPECT_NEAR(area, 4 + 6 * w, 1e-12) << w;
+    EXPECT_NEAR(volume, 2 * w, 1e-12) << w;
+  }
+}
+
+// Two thin bars on one wall, remeshed: each keeps its surface and volume, and the wall keeps the
+// same triangles on both sides, so that the cells of either meet there face to face.
+TEST(ObjVolume, RemeshedBarsOnASharedWallKeepItsTrianglesAlike) {
+  ScratchFolder folder;
+  const DPoint3 hi{0.3, 6, 0.3};
+  const std::string lower = divided_box({0, 0, 0}, hi, {5, 1, 5}, "lower");
+  const int vertices = static_cast<int>(std::count(lower.begin(), lower.end(), 'v'));
+  OBJData record;
+  ASSERT_TRUE(read_OBJ(
+      record, folder.write("bars.obj", lower + divided_box({0, 0, hi.z}, {hi.x, hi.y, 2 * hi.z},
+                                                           {5, 1, 3}, "upper", vertices + 1))));
+  const double tolerance = ReadOBJ::kSamePoint * norm(hi);
+  std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance),
+                                         ReadOBJ::build_frontmesh(record, 2, tolerance)};
+  EXPECT_GT(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, 100000), 0);
+  // Corners to a nanometre: splits along other paths reach a point with other rounding.
+  std::array<std::set<std::array<std::array<long long, 2>, 3>>, 2> wall;
+  for (int r = 0; r < 2; ++r) {
+    for (const auto& c : fronts[r].cell) {
+      std::array<std::array<long long, 2>, 3> corners;
+      bool on_wall = true;
+      for (int k = 0; k < 3; ++k) {
+        const DPoint3& at = fronts[r].position[c[k]];
+        on_wall = on_wall && std::abs(at.z - hi.z) < tolerance;
+        corners[k] = {std::llround(at.x * 1e9), std::llround(at.y * 1e9)};
+      }
+      if (!on_wall) continue;
+      std::ranges::sort(corners);
+      wall[r].insert(corners);
+    }
+    const auto [area, volume] = area_and_volume(fronts[r], {0, 0, r * hi.z});
+    EXPECT_NEAR(area, 4 * hi.x * hi.y + 2 * hi.x * hi.z, 1e-12) << r;
+    EXPECT_NEAR(volume, hi.x * hi.y * hi.z, 1e-12) << r;
+  }
+  EXPECT_GT(wall[0].size(), 20u);
+  EXPECT_EQ(wall[0], wall[1]);
+}
+
+// Remeshing takes sizes from the short sides of a thin slab's rim, and gives up where that goes
+// wrong, leaving the fill's failure to be reported as it was. A slab 1e-4 thick would be covered
+// with some 450,000 triangles, past the budget. One 1e-3 thick, in a file seven units across, is
+// left with sides shorter than the distance at which the mesh takes two points as one.
+TEST(ObjVolume, RemeshingAThinSlabGivesUpWhereItWouldNotFill) {
+  ScratchFolder folder;
+  const struct {
+    double thickness, span;
+    std::size_t budget;
+  } cases[] = {{1e-4, 1, 1000}, {1e-3, 7, 10'000'000}};
+  for (const auto& c : cases) {
+    const DPoint3 hi{1, 1, c.thickness};
+    OBJData record;
+    ASSERT_TRUE(read_OBJ(record, folder.write("slab.obj", divided_box({0, 0, 0}, hi, {1, 1, 1}))));
+    const double tolerance = ReadOBJ::kSamePoint * c.span;
+    std::vector<ReadOBJ::FrontMesh> fronts{ReadOBJ::build_frontmesh(record, 1, tolerance)};
+    EXPECT_EQ(ReadOBJ::flip_frontmeshes(fronts, 0.25, tolerance, c.budget), 0) << c.thickness;
+    EXPECT_LT(fronts[0].cell.size(), 4 * c.budget) << c.thickness;
   }
 }
 
