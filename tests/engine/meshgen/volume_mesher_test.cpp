@@ -164,6 +164,45 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   EXPECT_EQ(open.faces_lost(), 0);
 }
 
+TEST(VolumeMesher, TheSolidAngleAtANodeOfManyFacesFollowsItsWholeRing) {
+  // A double pyramid over a regular polygon of many sides: its tips have a face per side, so
+  // the ring about them is ordered by sorting its links. The solid angle inside the shell at a
+  // tip is the one its fan of triangles about the axis subtends.
+  for (int sides : {40, 150}) {
+    Fixture f;
+    f.shell.max_spacing = 0.05;
+    const double h = 0.3;
+    const int top = f.node({0, 0, h}, 0.05), bottom = f.node({0, 0, -h}, 0.05);
+    std::vector<int> rim;
+    for (int k = 0; k < sides; ++k) {
+      const double t = 2 * std::numbers::pi * k / sides;
+      rim.push_back(f.node({std::cos(t), std::sin(t), 0}, 0.05));
+    }
+    for (int k = 0; k < sides; ++k) {
+      const int a = rim[k], b = rim[(k + 1) % sides];
+      f.shell.faces.push_back({{top, b, a}, 1});
+      f.shell.faces.push_back({{bottom, a, b}, 2});
+    }
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    front.prepare();
+    // Each triangle (tip, centre, corner, next corner) by the formula of Van Oosterom and
+    // Strackee, over the whole sphere.
+    double exact = 0;
+    const DPoint3 tip{0, 0, h};
+    for (int k = 0; k < sides; ++k) {
+      const DPoint3 a = DPoint3{0, 0, 0} - tip, b = f.mesh.POS[rim[k]] - tip,
+                    c = f.mesh.POS[rim[(k + 1) % sides]] - tip;
+      const double la = norm(a), lb = norm(b), lc = norm(c);
+      exact += 2 * std::atan2(std::fabs(dot(a, cross(b, c))),
+                              la * lb * lc + dot(a, b) * lc + dot(a, c) * lb + dot(b, c) * la);
+    }
+    exact /= 4 * std::numbers::pi;
+    EXPECT_NEAR(front.vertex(front.node_of_target(top)).solid, exact, 1e-9) << sides;
+    EXPECT_NEAR(front.vertex(front.node_of_target(bottom)).solid, exact, 1e-9) << sides;
+  }
+}
+
 TEST(VolumeMesher, AFrontPaysForItsAdvancesWithTheCellsItMakes) {
   // The fronts over a shell from a file share a budget of advances, which must not end a large
   // front that would close: the passes, and with them the tries, grow with the mesh's depth in
@@ -173,13 +212,38 @@ TEST(VolumeMesher, AFrontPaysForItsAdvancesWithTheCellsItMakes) {
     Fixture f;
     f.cube(n);
     NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
-    long long spent = 0;
-    front.share_budget(spent, 0);
+    long long spent = 0, examined = 0;
+    front.share_budget(spent, 0, &examined, 0);
     front.activate();
     EXPECT_TRUE(front.growfront3(nullptr)) << n;
     EXPECT_EQ(front.live_faces(), 0) << n;
     EXPECT_LT(spent, 0) << n;
+    // The faces that its ray searches look at are paid for by its cells too.
+    EXPECT_LT(examined, 0) << n;
   }
+}
+
+TEST(VolumeMesher, AFrontWhoseSearchesSpendTheirBudgetStopsWithinAPass) {
+  // Over walls of needle triangles each ray search looks at most of the shell, and one pass of
+  // advances can take minutes: the searches' budget ends it without waiting for the pass to end,
+  // where the budget of advances is looked at.
+  const auto grown = [](bool searches_spent) {
+    Fixture f;
+    f.cube(30);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    long long spent = 0, examined = 0;
+    if (searches_spent)
+      front.share_budget(spent, 1000000000, &examined, -1000000000);
+    else
+      front.share_budget(spent, -1000000000, &examined, 1000000000);
+    front.activate();
+    EXPECT_FALSE(front.growfront3(nullptr)) << searches_spent;
+    EXPECT_TRUE(front.out_of_budget()) << searches_spent;
+    EXPECT_GT(front.live_faces(), 0) << searches_spent;
+    return front.cells().size();
+  };
+  const size_t one_pass = grown(false), stopped = grown(true);
+  EXPECT_LT(stopped, one_pass / 2);
 }
 
 TEST(VolumeMesher, PreparingAgainBeforeGrowthChangesNothing) {
