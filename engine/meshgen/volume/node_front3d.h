@@ -171,6 +171,9 @@ class NodeFront3D : private TurnablePicture {
     double advance = 0, solid = 0;
   };
   int node_of_target(int target) const;
+  /// The far corners of the node's faces in the order that the faces run about it: each face
+  /// (node, a, b) leads from a to b. A corner is listed once.
+  void ring(int node, std::vector<int>& list) const;
   /// The live front nodes that stand for a target node.
   int copies_of(int target) const;
   const VertexData& vertex(int node) {
@@ -269,7 +272,6 @@ class NodeFront3D : private TurnablePicture {
   /// shell is ambiguous, which is a script error.
   void find_twins();
   void split_fans(int node);
-  void ring(int node, std::vector<int>& list) const;
 
   // Sizes and boxes.
   double bspace_feature(const DPoint3& point) const;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -164,42 +166,40 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   EXPECT_EQ(open.faces_lost(), 0);
 }
 
-TEST(VolumeMesher, TheSolidAngleAtANodeOfManyFacesFollowsItsWholeRing) {
-  // A double pyramid over a regular polygon of many sides: its tips have a face per side, so
-  // the ring about them is ordered by sorting its links. The solid angle inside the shell at a
-  // tip is the one its fan of triangles about the axis subtends.
+TEST(VolumeMesher, TheRingAboutANodeOfManyFacesRunsWithItsFaces) {
+  // A double pyramid over a regular polygon: its tips have a face per side, listed in a shuffled
+  // order. Past a few dozen faces the ring is found by sorting their links, and must be the same
+  // walk: the rim, once each, in the order that the faces at the tip run.
   for (int sides : {40, 150}) {
     Fixture f;
     f.shell.max_spacing = 0.05;
-    const double h = 0.3;
-    const int top = f.node({0, 0, h}, 0.05), bottom = f.node({0, 0, -h}, 0.05);
+    const int top = f.node({0, 0, 0.3}, 0.05), bottom = f.node({0, 0, -0.3}, 0.05);
     std::vector<int> rim;
     for (int k = 0; k < sides; ++k) {
       const double t = 2 * std::numbers::pi * k / sides;
       rim.push_back(f.node({std::cos(t), std::sin(t), 0}, 0.05));
     }
-    for (int k = 0; k < sides; ++k) {
+    std::vector<int> order(sides);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int k : order) {
       const int a = rim[k], b = rim[(k + 1) % sides];
       f.shell.faces.push_back({{top, b, a}, 1});
       f.shell.faces.push_back({{bottom, a, b}, 2});
     }
     NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
     front.activate();
-    front.prepare();
-    // Each triangle (tip, centre, corner, next corner) by the formula of Van Oosterom and
-    // Strackee, over the whole sphere.
-    double exact = 0;
-    const DPoint3 tip{0, 0, h};
-    for (int k = 0; k < sides; ++k) {
-      const DPoint3 a = DPoint3{0, 0, 0} - tip, b = f.mesh.POS[rim[k]] - tip,
-                    c = f.mesh.POS[rim[(k + 1) % sides]] - tip;
-      const double la = norm(a), lb = norm(b), lc = norm(c);
-      exact += 2 * std::atan2(std::fabs(dot(a, cross(b, c))),
-                              la * lb * lc + dot(a, b) * lc + dot(a, c) * lb + dot(b, c) * la);
+    for (const auto& [tip, step] : {std::pair{top, -1}, std::pair{bottom, 1}}) {
+      std::vector<int> around;
+      front.ring(front.node_of_target(tip), around);
+      ASSERT_EQ(static_cast<int>(around.size()), sides) << sides;
+      std::vector<int> nodes;
+      for (int r : rim) nodes.push_back(front.node_of_target(r));
+      const auto first = std::ranges::find(nodes, around[0]) - nodes.begin();
+      for (int k = 0; k < sides; ++k)
+        EXPECT_EQ(around[k], nodes[((first + step * k) % sides + sides) % sides])
+            << sides << " " << k;
     }
-    exact /= 4 * std::numbers::pi;
-    EXPECT_NEAR(front.vertex(front.node_of_target(top)).solid, exact, 1e-9) << sides;
-    EXPECT_NEAR(front.vertex(front.node_of_target(bottom)).solid, exact, 1e-9) << sides;
   }
 }
 
