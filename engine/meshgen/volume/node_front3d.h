@@ -499,10 +499,11 @@ class NodeFront3D : private TurnablePicture {
   std::vector<int> gathered_;
   std::vector<int> vertex_ring_;    ///< the ring of the node whose vertex data is being set
   std::vector<int> blocking_ring_;  ///< the ring about a corner of a taco being linked
-  /// Room for `ring`, which follows the links of a node's faces.
   /// `ring` over more faces than this sorts their links instead of scanning them for each step.
   static constexpr size_t kLongRing = 64;
+  /// The walk of `ring` over the links it has gathered, in n log n for the many faces above.
   void long_ring(std::vector<int>& list) const;
+  /// Room for `ring`, which follows the links of a node's faces.
   mutable std::vector<std::pair<int, int>> ring_links_;
   mutable std::vector<char> ring_used_;
   std::vector<unsigned> face_stamp_;
