@@ -246,6 +246,24 @@ TEST(VolumeMesher, AFrontWhoseSearchesSpendTheirBudgetStopsWithinAPass) {
   EXPECT_LT(stopped, one_pass / 2);
 }
 
+TEST(VolumeMesher, TheFacesThatItsSearchesLookAtCountAgainstAFront) {
+  // Between the sides of a slab far thinner than its triangles the cells come from tacos, not from
+  // advances, so nothing pays for the faces that the advances' searches look at. A front that is
+  // given no faces beyond what its cells earn stops, open and out of budget; it closes without.
+  for (const long long limit : {0LL, 1000000000LL}) {
+    Fixture f;
+    f.shell.max_spacing = 0.1;
+    f.prism(squares(1, 1, 10, [](int, int) { return true; }), 0.002, 1, 0.1);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, false);
+    long long spent = 0, examined = 0;
+    front.share_budget(spent, 1000000000, &examined, limit);
+    front.activate();
+    EXPECT_EQ(front.growfront3(nullptr), limit > 0) << limit;
+    EXPECT_EQ(front.out_of_budget(), limit == 0) << limit;
+    EXPECT_GT(examined, 0) << limit;
+  }
+}
+
 TEST(VolumeMesher, PreparingAgainBeforeGrowthChangesNothing) {
   // Growth buckets the nodes anew; a node that kept its box number from the earlier grid must
   // still be found by the searches of the new one.
