@@ -855,6 +855,11 @@ constexpr long long kAdvancesPerExtrudedTriangle = 70;
 /// Small shells try many advances per triangle: the fronts that close over them have tried up to
 /// 11,000.
 constexpr long long kAdvancesPerShell = 20000;
+/// The front faces that the ray searches of those fronts may look at beyond those their cells
+/// earn, for each advance of the budget. Fronts that close look at less than half a face per
+/// advance of their budget before their cells pay for any; a front over the walls of a very steep
+/// top looks at that many in under a minute.
+constexpr long long kFacesPerAdvance = 50;
 
 /// Runs one front over the shell and fills what it leaves with centre nodes. Appends the cells;
 /// when it does not close, also the target nodes of the faces left open. A front of the repairs
@@ -864,11 +869,11 @@ constexpr long long kAdvancesPerShell = 20000;
 GrowthEnd grow(const MeshingContext& context, CompMesh& mesh, const CompartmentShell& shell,
                double size_factor, bool sheet_links, bool guard_moves, bool repair,
                MeshProgress* progress, std::vector<int>& cells, std::vector<int>& open,
-               bool& centred, long long& spent, long long budget,
+               bool& centred, long long& spent, long long budget, long long& examined,
                std::unique_ptr<NodeFront3D>* kept = nullptr) {
   auto owned = std::make_unique<NodeFront3D>(context, mesh, shell, size_factor, sheet_links);
   NodeFront3D& front = *owned;
-  front.share_budget(spent, budget);
+  front.share_budget(spent, budget, &examined, kFacesPerAdvance * budget);
   if (kept) *kept = std::move(owned);
   if (repair) front.quieten();
   if (guard_moves) front.guard_moves();
@@ -1051,7 +1056,7 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   };
   // The repairs share the first front's budget: a front that will not close ends with them after
   // several times the tries that fronts which close make.
-  long long spent = 0;
+  long long spent = 0, examined = 0;
   const long long triangles = static_cast<long long>(shell.faces.size());
   const long long budget =
       std::max((shell.imported ? kAdvancesPerTriangle : kAdvancesPerExtrudedTriangle) * triangles,
@@ -1062,14 +1067,15 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
   for (int round = 0;
        round < rounds && !open_sides && !stalled && result.closure == Closure::failed; ++round) {
     if (round) rollback();
-    if (attempts[round].guard_moves) spent = 0;
+    if (attempts[round].guard_moves) spent = 0, examined = 0;
     std::vector<int> cells, open;
     bool centred = false;
     std::unique_ptr<NodeFront3D> sizes;
     // Only the first front shows its messages and may end the run with an internal error.
-    const GrowthEnd first = grow(context, mesh, shell, attempts[round].size_factor,
-                                 attempts[round].sheet_links, attempts[round].guard_moves,
-                                 round > 0, progress, cells, open, centred, spent, budget, &sizes);
+    const GrowthEnd first =
+        grow(context, mesh, shell, attempts[round].size_factor, attempts[round].sheet_links,
+             attempts[round].guard_moves, round > 0, progress, cells, open, centred, spent, budget,
+             examined, &sizes);
     if (first == GrowthEnd::broken) {
       context.job.debug_print("Restart of region %d ended by an internal error\n", shell.region);
       continue;
@@ -1088,7 +1094,8 @@ FillResult fill_compartment(const MeshingContext& context, CompMesh& mesh,
       open.clear();
       const GrowthEnd regrown =
           grow(context, mesh, hole, attempts[round].size_factor * kRegrowSizes[peeling], false,
-               attempts[round].guard_moves, true, progress, cells, open, centred, spent, budget);
+               attempts[round].guard_moves, true, progress, cells, open, centred, spent, budget,
+               examined);
       filled = regrown == GrowthEnd::filled && closes(cells, open, sealed);
       out_of_budget = regrown == GrowthEnd::spent;
       context.job.debug_print("Region %d: regrowing a cavity of %d faces %s\n", shell.region,

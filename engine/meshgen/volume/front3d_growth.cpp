@@ -24,6 +24,10 @@ constexpr double kRegularVolume = 0.11785;
 /// most about three nodes for each cell they make, and a large one fewer than one (0.4 in a cube
 /// of 450,000 cells); one between triangles far thinner than its cells tries hundreds.
 constexpr long long kCellCredit = 2;
+/// The front faces that a cell made by an advance earns back for the ray searches' budget. The
+/// searches of fronts that close look at fewer than 8 faces for each cell they make; over walls
+/// of needle triangles, boxed along their whole length, at hundreds of thousands.
+constexpr long long kFacesPerCell = 100;
 
 }  // namespace
 
@@ -781,7 +785,10 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       }
       node.active = false;
       const int before = mesh_.nodes();
+      const size_t cells_before = cells_.size();
       const int advanced = advance(top.node, tunnels);
+      if (examined_)
+        *examined_ -= kFacesPerCell * static_cast<long long>(cells_.size() - cells_before);
       if (mesh_.nodes() != before) show_growth();
       // A tunnel reshapes the front about it: one per pass.
       if (advanced == -1) ++successes, tunnels = false;
@@ -793,6 +800,7 @@ int NodeFront3D::linkup(MeshProgress* progress) {
       if ((loops & 255) == 255) {
         if (progress) progress->report_progress();
         context_.job.test_interrupt();
+        if (searches_spent()) break;
       }
       if (built_volume_ > 2 * shell_volume_) return total + successes;
     }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "baselib/geometry/cell_quality.h"
 #include "baselib/runtime/date_time.h"
@@ -392,6 +394,10 @@ void NodeFront3D::ring(int n, std::vector<int>& list) const {
   }
   std::vector<char>& used = ring_used_;
   used.assign(links.size(), 0);
+  if (links.size() > kLongRing) {
+    long_ring(list);
+    return;
+  }
   const auto add = [&list](int x) {
     if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
   };
@@ -407,6 +413,42 @@ void NodeFront3D::ring(int n, std::vector<int>& list) const {
           at = links[i].second;
           break;
         }
+    }
+    add(at);
+  }
+}
+
+void NodeFront3D::long_ring(std::vector<int>& list) const {
+  // The same walk as in `ring`, which takes the first unused link from a node. Those taken from
+  // one node are always the first ones from it, so a cursor into the links sorted by their first
+  // node, and then by place, finds the next.
+  const auto& links = ring_links_;
+  std::vector<char>& used = ring_used_;
+  std::vector<std::pair<int, int>> order(links.size());
+  for (size_t i = 0; i < links.size(); ++i) order[i] = {links[i].first, static_cast<int>(i)};
+  std::ranges::sort(order);
+  std::vector<size_t> cursor(order.size());
+  std::iota(cursor.begin(), cursor.end(), size_t{0});
+  const auto next_from = [&](int at) -> int {
+    const auto group = std::ranges::lower_bound(order, std::pair{at, -1});
+    const size_t g = static_cast<size_t>(group - order.begin());
+    if (g == order.size() || group->first != at) return -1;
+    const size_t k = cursor[g];
+    if (k == order.size() || order[k].first != at) return -1;
+    ++cursor[g];
+    return order[k].second;
+  };
+  std::unordered_set<int> seen;
+  const auto add = [&](int x) {
+    if (seen.insert(x).second) list.push_back(x);
+  };
+  for (size_t start = 0; start < links.size(); ++start) {
+    if (used[start]) continue;
+    int at = links[start].first;
+    for (int i = next_from(at); i >= 0; i = next_from(at)) {
+      used[i] = true;
+      add(at);
+      at = links[i].second;
     }
     add(at);
   }
@@ -823,9 +865,11 @@ double NodeFront3D::find_hits(int n) {
   };
   double reach = 3 * a;
   DRect3 way = way_to(reach);
+  long long examined = 0;
   hit_tree_.for_each_nearest(
       {node.pos.x, node.pos.y, node.pos.z}, [&] { return way; },
       [&](int e) {
+        ++examined;
         if (!searched(near, n, e)) return;
         ++hit_candidates_;
         const double h = faces_[e].plane.ray_hit(node.pos, vertex.dir, true, 3 * a, kRayWeights);
@@ -834,6 +878,7 @@ double NodeFront3D::find_hits(int n) {
         reach = h;
         way = way_to(reach);
       });
+  if (examined_) *examined_ += examined;
   return least;
 }
 

@@ -119,12 +119,18 @@ class NodeFront3D : private TurnablePicture {
   /// it makes, added to `spent`, pass `limit`. The fronts over one compartment share it: a front
   /// between surface triangles far thinner than its cells can go on making a few cells at every
   /// pass, each of which tries all its nodes, for hours, while a large front that closes pays for
-  /// its tries with its cells.
-  void share_budget(long long& spent, long long limit) {
+  /// its tries with its cells. The front faces that its ray searches look at, less a hundred
+  /// for each cell that its advances make, added to `examined` when that is given, may not pass
+  /// `examine_limit` either; that one ends a pass at once. Over walls of needle triangles, boxed
+  /// along their whole length, each try looks at most of the shell.
+  void share_budget(long long& spent, long long limit, long long* examined = nullptr,
+                    long long examine_limit = 0) {
     spent_ = &spent;
     budget_ = limit;
+    examined_ = examined;
+    examine_limit_ = examine_limit;
   }
-  bool out_of_budget() const { return spent_ && *spent_ > budget_; }
+  bool out_of_budget() const { return (spent_ && *spent_ > budget_) || searches_spent(); }
   /// Fills each remaining cavity from the point deepest inside it, when that point sees all of its
   /// faces. False when a cavity is left.
   bool fill_centres();
@@ -165,6 +171,9 @@ class NodeFront3D : private TurnablePicture {
     double advance = 0, solid = 0;
   };
   int node_of_target(int target) const;
+  /// The far corners of the node's faces in the order that the faces run about it: each face
+  /// (node, a, b) leads from a to b. A corner is listed once.
+  void ring(int node, std::vector<int>& list) const;
   /// The live front nodes that stand for a target node.
   int copies_of(int target) const;
   const VertexData& vertex(int node) {
@@ -263,7 +272,6 @@ class NodeFront3D : private TurnablePicture {
   /// shell is ambiguous, which is a script error.
   void find_twins();
   void split_fans(int node);
-  void ring(int node, std::vector<int>& list) const;
 
   // Sizes and boxes.
   double bspace_feature(const DPoint3& point) const;
@@ -463,6 +471,9 @@ class NodeFront3D : private TurnablePicture {
   int live_faces_ = 0;
   long long* spent_ = nullptr;
   long long budget_ = 0;
+  long long* examined_ = nullptr;
+  long long examine_limit_ = 0;
+  bool searches_spent() const { return examined_ && *examined_ > examine_limit_; }
   std::vector<int> cells_;
   std::vector<int> pending_;
   double shell_volume_ = 0, built_volume_ = 0;
@@ -488,6 +499,10 @@ class NodeFront3D : private TurnablePicture {
   std::vector<int> gathered_;
   std::vector<int> vertex_ring_;    ///< the ring of the node whose vertex data is being set
   std::vector<int> blocking_ring_;  ///< the ring about a corner of a taco being linked
+  /// `ring` over more faces than this sorts their links instead of scanning them for each step.
+  static constexpr size_t kLongRing = 64;
+  /// The walk of `ring` over the links it has gathered, in n log n for the many faces above.
+  void long_ring(std::vector<int>& list) const;
   /// Room for `ring`, which follows the links of a node's faces.
   mutable std::vector<std::pair<int, int>> ring_links_;
   mutable std::vector<char> ring_used_;

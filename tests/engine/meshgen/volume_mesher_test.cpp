@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -164,6 +166,43 @@ TEST(VolumeMesher, TheFaceTreeHoldsEveryLiveFaceAsTheFrontChanges) {
   EXPECT_EQ(open.faces_lost(), 0);
 }
 
+TEST(VolumeMesher, TheRingAboutANodeOfManyFacesRunsWithItsFaces) {
+  // A double pyramid over a regular polygon: its tips have a face per side, listed in a shuffled
+  // order. Past a few dozen faces the ring is found by sorting their links, and must be the same
+  // walk: the rim, once each, in the order that the faces at the tip run.
+  for (int sides : {40, 150}) {
+    Fixture f;
+    f.shell.max_spacing = 0.05;
+    const int top = f.node({0, 0, 0.3}, 0.05), bottom = f.node({0, 0, -0.3}, 0.05);
+    std::vector<int> rim;
+    for (int k = 0; k < sides; ++k) {
+      const double t = 2 * std::numbers::pi * k / sides;
+      rim.push_back(f.node({std::cos(t), std::sin(t), 0}, 0.05));
+    }
+    std::vector<int> order(sides);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int k : order) {
+      const int a = rim[k], b = rim[(k + 1) % sides];
+      f.shell.faces.push_back({{top, b, a}, 1});
+      f.shell.faces.push_back({{bottom, a, b}, 2});
+    }
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    front.activate();
+    for (const auto& [tip, step] : {std::pair{top, -1}, std::pair{bottom, 1}}) {
+      std::vector<int> around;
+      front.ring(front.node_of_target(tip), around);
+      ASSERT_EQ(static_cast<int>(around.size()), sides) << sides;
+      std::vector<int> nodes;
+      for (int r : rim) nodes.push_back(front.node_of_target(r));
+      const auto first = std::ranges::find(nodes, around[0]) - nodes.begin();
+      for (int k = 0; k < sides; ++k)
+        EXPECT_EQ(around[k], nodes[((first + step * k) % sides + sides) % sides])
+            << sides << " " << k;
+    }
+  }
+}
+
 TEST(VolumeMesher, AFrontPaysForItsAdvancesWithTheCellsItMakes) {
   // The fronts over a shell from a file share a budget of advances, which must not end a large
   // front that would close: the passes, and with them the tries, grow with the mesh's depth in
@@ -173,12 +212,55 @@ TEST(VolumeMesher, AFrontPaysForItsAdvancesWithTheCellsItMakes) {
     Fixture f;
     f.cube(n);
     NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
-    long long spent = 0;
-    front.share_budget(spent, 0);
+    long long spent = 0, examined = 0;
+    front.share_budget(spent, 0, &examined, 0);
     front.activate();
     EXPECT_TRUE(front.growfront3(nullptr)) << n;
     EXPECT_EQ(front.live_faces(), 0) << n;
     EXPECT_LT(spent, 0) << n;
+    // The faces that its ray searches look at are paid for by its cells too.
+    EXPECT_LT(examined, 0) << n;
+  }
+}
+
+TEST(VolumeMesher, AFrontWhoseSearchesSpendTheirBudgetStopsWithinAPass) {
+  // Over walls of needle triangles each ray search looks at most of the shell, and one pass of
+  // advances can take minutes: the searches' budget ends it without waiting for the pass to end,
+  // where the budget of advances is looked at.
+  const auto grown = [](bool searches_spent) {
+    Fixture f;
+    f.cube(30);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, true);
+    long long spent = 0, examined = 0;
+    if (searches_spent)
+      front.share_budget(spent, 1000000000, &examined, -1000000000);
+    else
+      front.share_budget(spent, -1000000000, &examined, 1000000000);
+    front.activate();
+    EXPECT_FALSE(front.growfront3(nullptr)) << searches_spent;
+    EXPECT_TRUE(front.out_of_budget()) << searches_spent;
+    EXPECT_GT(front.live_faces(), 0) << searches_spent;
+    return front.cells().size();
+  };
+  const size_t one_pass = grown(false), stopped = grown(true);
+  EXPECT_LT(stopped, one_pass / 2);
+}
+
+TEST(VolumeMesher, TheFacesThatItsSearchesLookAtCountAgainstAFront) {
+  // Between the sides of a slab far thinner than its triangles the cells come from tacos, not from
+  // advances, so nothing pays for the faces that the advances' searches look at. A front that is
+  // given no faces beyond what its cells earn stops, open and out of budget; it closes without.
+  for (const long long limit : {0LL, 1000000000LL}) {
+    Fixture f;
+    f.shell.max_spacing = 0.1;
+    f.prism(squares(1, 1, 10, [](int, int) { return true; }), 0.002, 1, 0.1);
+    NodeFront3D front(f.context, f.mesh, f.shell, 1, false);
+    long long spent = 0, examined = 0;
+    front.share_budget(spent, 1000000000, &examined, limit);
+    front.activate();
+    EXPECT_EQ(front.growfront3(nullptr), limit > 0) << limit;
+    EXPECT_EQ(front.out_of_budget(), limit == 0) << limit;
+    EXPECT_GT(examined, 0) << limit;
   }
 }
 
