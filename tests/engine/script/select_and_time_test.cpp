@@ -1,5 +1,6 @@
 // SELECT, DEBUG and PRINT as written in scripts, and the TIME section.
 #include <array>
+#include <utility>
 
 #include "baselib/runtime/debug_levels.h"
 #include "tests/engine/script/parsed_script.h"
@@ -68,6 +69,18 @@ TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
   EXPECT_EQ(whole, (std::array<int, 8>{2, 5, 6, 7, 3, 2, 50, 2}));
   const std::array<double, 4> real{c.boostk, c.bend_fraction, c.tgrowth, c.control2};
   EXPECT_EQ(real, (std::array<double, 4>{3, 0.5, 1.5, 2.5}));
+}
+
+TEST(Select, DirectIsAFlagThatOffSwitchesOff) {
+  // A choice such as BICGSTAB names its code whatever the value; the direct solve is a flag.
+  const std::pair<const char*, bool> cases[] = {
+      {"direct", true}, {"direct off", false}, {"lapack = on", true}, {"lapack = off", false}};
+  for (const auto& [form, direct] : cases) {
+    ParsedScript parsed{std::string("SELECT direct ") + form};
+    ASSERT_EQ(parsed.error, "") << form;
+    parsed.problem.selects.apply_script();
+    EXPECT_EQ(parsed.problem.controls.direct, direct) << form;
+  }
 }
 
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
