@@ -248,7 +248,7 @@ const Selector kFlags[] = {
     {"NONSYMMETRIC", &C::nonsymmetric, kDeferred}, {"RENORMALIZE", &C::renormalize, kDeferred},
     {"SYMMETRIZE", &C::symmetrize, kDeferred},     {"NRUPFIT", &C::nrupfit, kBoth},
     {"REMATRIX", &C::rematrix, kBoth},             {"UPWIND", &C::upwind, kBoth | kAnalysed},
-    {"DIRECT", &C::direct, kBoth},                 {"LAPACK", &C::direct, kBoth},
+    {"DIRECT", &C::direct, kBoth, true},           {"LAPACK", &C::direct, kBoth, true},
     {"NOPRECON", &C::precondition, kBoth, kNone},  {"DIPRECON", &C::precondition, kBoth, kDInv},
     {"ATAPRECON", &C::precondition, kBoth, kAtA},  {"BIPRECON", &C::precondition, kBoth, kBInv},
     {"ILUPRECON", &C::precondition, kBoth, kILU},  {"BLUPRECON", &C::precondition, kBoth, kBLU},

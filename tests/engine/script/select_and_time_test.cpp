@@ -1,8 +1,8 @@
 // SELECT, DEBUG and PRINT as written in scripts, and the TIME section.
 #include <array>
-#include <utility>
 
 #include "baselib/runtime/debug_levels.h"
+#include "graphics/plot_style.h"
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -71,16 +71,22 @@ TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
   EXPECT_EQ(real, (std::array<double, 4>{3, 0.5, 1.5, 2.5}));
 }
 
-TEST(Select, DirectIsAFlagThatOffSwitchesOff) {
-  // A choice such as BICGSTAB names its code whatever the value; the direct solve is a flag.
-  const std::pair<const char*, bool> cases[] = {
-      {"direct", true}, {"direct off", false}, {"lapack = on", true}, {"lapack = off", false}};
-  for (const auto& [form, direct] : cases) {
-    ParsedScript parsed{std::string("SELECT direct ") + form};
-    ASSERT_EQ(parsed.error, "") << form;
-    parsed.problem.selects.apply_script();
-    EXPECT_EQ(parsed.problem.controls.direct, direct) << form;
-  }
+TEST(Select, ChoicesAreMadeByTheirNamesWhateverTheValue) {
+  // Only ICCG reads its value; DIRECT, SIMPLEX, MONO and NOPRECON written with OFF still choose.
+  ParsedScript parsed{"SELECT lapack = off  simplex off  mono = off  noprecon off"};
+  ASSERT_EQ(parsed.error, "");
+  parsed.problem.selects.apply_script();
+  const Controls& c = parsed.problem.controls;
+  EXPECT_TRUE(c.direct);
+  EXPECT_EQ(c.order, 1);
+  EXPECT_EQ(c.colour_mode, static_cast<int>(ColourMode::grey));
+  EXPECT_EQ(c.precondition, 0);
+
+  ParsedScript iccg{"SELECT direct off  iccg off"};
+  ASSERT_EQ(iccg.error, "");
+  iccg.problem.selects.apply_script();
+  EXPECT_TRUE(iccg.problem.controls.direct);
+  EXPECT_EQ(iccg.problem.controls.precondition, 3);  // the block inverse
 }
 
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
