@@ -290,8 +290,8 @@ class Subspace {
       previous_ = lambda;
       problem_.eigenvalues = lambda;
       run_.show_monitors(controls_.busymon);
-      // Eigenvalues that are not numbers end the passes but are no answer either, and so does a
-      // mode for which the pair defines no eigenvalue, however still it stays.
+      // Eigenvalues that are not numbers end the passes but are no answer either; nor is a mode
+      // whose projected pair defines no eigenvalue, however little it changes between passes.
       settled_ = error < threshold && undefined == 0;
       if (!(error >= threshold) || pass > controls_.eigen_pass_limit ||
           run_.stopped_above(stop_grids))
