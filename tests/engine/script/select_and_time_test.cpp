@@ -2,6 +2,7 @@
 #include <array>
 
 #include "baselib/runtime/debug_levels.h"
+#include "graphics/plot_style.h"
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -68,6 +69,24 @@ TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
   EXPECT_EQ(whole, (std::array<int, 8>{2, 5, 6, 7, 3, 2, 50, 2}));
   const std::array<double, 4> real{c.boostk, c.bend_fraction, c.tgrowth, c.control2};
   EXPECT_EQ(real, (std::array<double, 4>{3, 0.5, 1.5, 2.5}));
+}
+
+TEST(Select, ChoicesAreMadeByTheirNamesWhateverTheValue) {
+  // Only ICCG reads its value; DIRECT, SIMPLEX, MONO and NOPRECON written with OFF still choose.
+  ParsedScript parsed{"SELECT lapack = off  simplex off  mono = off  noprecon off"};
+  ASSERT_EQ(parsed.error, "");
+  parsed.problem.selects.apply_script();
+  const Controls& c = parsed.problem.controls;
+  EXPECT_TRUE(c.direct);
+  EXPECT_EQ(c.order, 1);
+  EXPECT_EQ(c.colour_mode, static_cast<int>(ColourMode::grey));
+  EXPECT_EQ(c.precondition, 0);
+
+  ParsedScript iccg{"SELECT direct off  iccg off"};
+  ASSERT_EQ(iccg.error, "");
+  iccg.problem.selects.apply_script();
+  EXPECT_TRUE(iccg.problem.controls.direct);
+  EXPECT_EQ(iccg.problem.controls.precondition, 3);  // the block inverse
 }
 
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
