@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "baselib/runtime/errors.h"
 #include "engine/analysis/algebra.h"
 #include "engine/expr/differentiator.h"
 #include "engine/expr/simplifier.h"
@@ -46,12 +47,26 @@ std::string symbol(const Metrics& metrics, int coordinate) {
   return name;
 }
 
+/// The script's names can run together into the name of a derivative or component that another
+/// name holds: a coordinate that spells another's derivative (dx and x), or two whose names join
+/// the same way (x and xx).
+void refuse_taken(const IDTable& table, const std::string& name, const std::string& what) {
+  if (const IDRecord* taken = table.find(name))
+    Parse_Error_unlocated(format_text("The %s %s Conflicts with use of the name as a %s",
+                                      what.c_str(), name.c_str(), kind_name(taken->kind)),
+                          "\nA derivative is named D and one or two coordinate names, a component "
+                          "one or two coordinate names and COMP: give the coordinates names that "
+                          "make each such name once.");
+}
+
 void add_derivative(const Metrics& metrics, IDTable& table, int first, int second = 0) {
-  add_operator(table, "D" + symbol(metrics, first) + symbol(metrics, second), Op::deriv, first,
-               second, arity::one, IdKind::differential_op);
+  const std::string name = "D" + symbol(metrics, first) + symbol(metrics, second);
+  refuse_taken(table, name, "derivative");
+  add_operator(table, name, Op::deriv, first, second, arity::one, IdKind::differential_op);
 }
 
 void add_selector(IDTable& table, const std::string& name, Op first, int offset) {
+  refuse_taken(table, name + "COMP", "component");
   add_operator(table, name + "COMP", op_from_code(static_cast<int>(first) + offset), 0, 0,
                arity::one | arity::two | arity::three, IdKind::function)
       .vector_argument = true;

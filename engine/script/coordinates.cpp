@@ -23,14 +23,19 @@ void coordspec(ParsePde& parser, Rhs v) {
         v[2 + 2 * named].fail("Duplicate coordinate name");
   }
   // A name that another name already takes (dx, the derivative of x) is refused at that name: the
-  // first one named that did not become a coordinate.
+  // first one named that is held as something else. The coordinates are entered in order, each
+  // with its derivatives, so when every name entered is a coordinate, the last one's derivatives
+  // clashed.
   const auto clashing = [&] {
     const IDTable& names = parser.problem.symbols.outermost();
+    int entered = 0;
     for (int k = 1; k <= named; ++k) {
       const IDRecord* record = names.find(metrics.names[k]);
-      if (!record || record->kind != IdKind::coordinate) return v[2 + 2 * k].span;
+      if (!record) break;
+      if (record->kind != IdKind::coordinate) return v[2 + 2 * k].span;
+      entered = k;
     }
-    return system.span;
+    return entered > 0 ? v[2 + 2 * entered].span : system.span;
   };
   placing_errors_at(clashing, [&] { build_coords(parser); });
 }
