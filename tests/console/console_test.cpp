@@ -204,7 +204,7 @@ BOUNDARIES
   REGION 1
     START (0) POINT VALUE(u) = 0
     LINE TO (1) POINT VALUE(u) = 0
-MINIMIZE -power^100 VERSUS power(1, 4RANGE)
+MINIMIZE -power^100 VERSUS power(2, 3RANGE)
 PLOTS
   SUMMARY EXPORT FILE 'result.txt'
     REPORT power AS 'power'
@@ -216,7 +216,15 @@ END
   };
   folder.write("search.pde", with(""));
   EXPECT_EQ(program("-S search"), 1) << shown;
-  EXPECT_EQ(occurrences(shown, "The optimisation found no best value"), 1) << shown;
+  // The advice is given in the script's own terms.
+  EXPECT_EQ(
+      occurrences(shown,
+                  "The optimisation found no best value: the objective is not finite at the "
+                  "best set tried.\nThe goal has no least (or, with MAXIMIZE, greatest) value "
+                  "within reach; give the parameters bounds after their scales, as in "
+                  "POWER(2, 3, low, high).\n"),
+      1)
+      << shown;
   folder.write("search.pde", with(", 0, 10"));
   EXPECT_EQ(program("-S search"), 0) << shown;
   // A search names its export after the step that found the best set.
