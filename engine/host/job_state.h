@@ -97,6 +97,17 @@ class JobState {
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
   bool failed() const { return failed_; }
+  /// Records that a solve did not converge. In a search a trial set is one value among many:
+  /// only its pass is marked, and the run fails at its end when the pass whose results it keeps
+  /// was.
+  void mark_solve_failed() {
+    if (searching)
+      pass_failed = true;
+    else
+      mark_failed();
+  }
+  bool searching = false;                 ///< the run is a MINIMIZE or MAXIMIZE search
+  std::atomic<bool> pass_failed = false;  ///< a solve of the search's pass under way failed
 
   /// Writes to the job's debug file, if it has one.
   [[gnu::format(printf, 2, 3)]] void debug_print(const char* format, ...) const;
