@@ -23,19 +23,16 @@ void coordspec(ParsePde& parser, Rhs v) {
         v[2 + 2 * named].fail("Duplicate coordinate name");
   }
   // A name that another name already takes (dx, the derivative of x) is refused at that name: the
-  // first one named that is held as something else. The coordinates are entered in order, each
-  // with its derivatives, so when every name entered is a coordinate, the last one's derivatives
-  // clashed.
+  // coordinate that the entering of the names marked, else the first one named that did not
+  // become a coordinate.
   const auto clashing = [&] {
+    if (metrics.clashing >= 1 && metrics.clashing <= named) return v[2 + 2 * metrics.clashing].span;
     const IDTable& names = parser.problem.symbols.outermost();
-    int entered = 0;
     for (int k = 1; k <= named; ++k) {
       const IDRecord* record = names.find(metrics.names[k]);
-      if (!record) break;
-      if (record->kind != IdKind::coordinate) return v[2 + 2 * k].span;
-      entered = k;
+      if (!record || record->kind != IdKind::coordinate) return v[2 + 2 * k].span;
     }
-    return entered > 0 ? v[2 + 2 * entered].span : system.span;
+    return system.span;
   };
   placing_errors_at(clashing, [&] { build_coords(parser); });
 }
