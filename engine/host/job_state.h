@@ -48,8 +48,8 @@ class JobState {
   ServiceThreadVector* pool = nullptr;  ///< null outside a run
   /// Held while plots are computed or histories sampled, and by a pane that redraws one.
   Mutex plot_lock;
-  /// Linear solves of this run that did not converge, and that SELECT FALLBACK let the run go on
-  /// from with an approximate solution.
+  /// Linear solves of this run (of a search, of its pass under way) that did not converge, and
+  /// that SELECT FALLBACK let the run go on from with an approximate solution.
   int fallback_solves = 0;
 
   StopWord stop_word = StopCode::run;
