@@ -1,5 +1,6 @@
 #include "engine/problem/select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <variant>
@@ -355,6 +356,11 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
   return false;
 }
 
+bool has_selector(std::span<const Selector> table, std::string_view name) {
+  return std::ranges::any_of(table,
+                             [&](const Selector& selector) { return selector.name == name; });
+}
+
 }  // namespace
 
 void DeferredSelects::apply_script() const {
@@ -369,6 +375,10 @@ void select_number(PDEData& problem, SelectMode mode, const std::string& name, d
   if (apply_selector(kNumbers, name, {problem, problem.controls, mode, value, where})) return;
   const std::string message = "Undefined Selector: " + name + "\n";
   problem.job.log.write(message + "\n");
+  // The name is right and only its value is of the wrong sort (INITIAL SELECT refuses most names
+  // of either sort).
+  if (mode == SelectMode::script && has_selector(kFlags, name))
+    Parse_Error(where, message, name + " is switched ON or OFF, not set to a number.");
   Parse_Error(where, message);
 }
 
@@ -379,6 +389,9 @@ void select_flag(PDEData& problem, SelectMode mode, const std::string& name, boo
   const Item item{problem, problem.controls, mode, on ? 1.0 : 0.0, where};
   if (!meaningless && apply_selector(kFlags, name, item)) return;
   problem.job.log.write("BAD SELECT: " + name + "\n");
+  if (mode == SelectMode::script && !meaningless && has_selector(kNumbers, name))
+    Parse_Error(where, "Undefined SELECTOR",
+                "\n" + name + " is set to a number, not switched ON or OFF.");
   Parse_Error(where, "Undefined SELECTOR");
 }
 

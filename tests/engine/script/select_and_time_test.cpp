@@ -117,6 +117,13 @@ TEST(Select, FaultsAreReportedAtTheName) {
       {"SELECT `nosuchthing = 2", "Undefined Selector: NOSUCHTHING\n"},
       {"SELECT regrid off `nosuchflag", "Undefined SELECTOR"},
       {"SELECT `precondition on", "Undefined SELECTOR"},
+      // A known name with a value of the wrong sort says which sort it takes.
+      {"SELECT `regrid = 0",
+       "Undefined Selector: REGRID\nREGRID is switched ON or OFF, not set "
+       "to a number."},
+      {"SELECT `ngrid off",
+       "Undefined SELECTOR\nNGRID is set to a number, not switched ON or "
+       "OFF."},
       {"INITIAL SELECT `ngrid = 5", "Undefined Selector: NGRID\n"},
       {"INITIAL SELECT `notips", "Undefined SELECTOR"},
       // Upwinding is settled when the equations are analysed, before the initial ones are solved.
