@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "baselib/runtime/errors.h"
 #include "engine/analysis/algebra.h"
 #include "engine/expr/differentiator.h"
 #include "engine/expr/simplifier.h"
@@ -46,12 +47,31 @@ std::string symbol(const Metrics& metrics, int coordinate) {
   return name;
 }
 
-void add_derivative(const Metrics& metrics, IDTable& table, int first, int second = 0) {
-  add_operator(table, "D" + symbol(metrics, first) + symbol(metrics, second), Op::deriv, first,
-               second, arity::one, IdKind::differential_op);
+/// The script's names can run together into the name of a derivative or component that another
+/// name holds: a coordinate that spells another's derivative (dx and x), or two whose names join
+/// the same way (x and xx). The clash is laid at the coordinate that holds the name, else at
+/// `owner`, the coordinate whose derivative or component it is.
+void refuse_taken(Metrics& metrics, const IDTable& table, const std::string& name, const char* what,
+                  int owner) {
+  const IDRecord* taken = table.find(name);
+  if (!taken) return;
+  metrics.clashing = taken->kind == IdKind::coordinate ? taken->index : owner;
+  Parse_Error_unlocated(format_text("The %s %s Conflicts with use of the name as a %s", what,
+                                    name.c_str(), kind_name(taken->kind)),
+                        "\nA derivative is named D and one or two coordinate names, a component "
+                        "one or two coordinate names and COMP: give the coordinates names that "
+                        "make each such name once.");
 }
 
-void add_selector(IDTable& table, const std::string& name, Op first, int offset) {
+void add_derivative(Metrics& metrics, IDTable& table, int first, int second = 0) {
+  const std::string name = "D" + symbol(metrics, first) + symbol(metrics, second);
+  refuse_taken(metrics, table, name, "derivative", first);
+  add_operator(table, name, Op::deriv, first, second, arity::one, IdKind::differential_op);
+}
+
+void add_selector(Metrics& metrics, IDTable& table, const std::string& name, Op first, int offset,
+                  int owner) {
+  refuse_taken(metrics, table, name + "COMP", "component", owner);
   add_operator(table, name + "COMP", op_from_code(static_cast<int>(first) + offset), 0, 0,
                arity::one | arity::two | arity::three, IdKind::function)
       .vector_argument = true;
@@ -75,13 +95,14 @@ void enter_names(Metrics& metrics, IDTable& table) {
       if (symbol(metrics, i) == symbol(metrics, j)) metrics.names[i] = "C" + std::to_string(i);
 
   for (int i = 1; i <= 3; ++i) {
-    add_selector(table, symbol(metrics, i), Op::vxcomp, i - 1);
+    add_selector(metrics, table, symbol(metrics, i), Op::vxcomp, i - 1, i);
     for (int j = 1; j <= 3; ++j)
-      add_selector(table, symbol(metrics, i) + symbol(metrics, j), Op::txxcomp, 3 * i + j - 4);
+      add_selector(metrics, table, symbol(metrics, i) + symbol(metrics, j), Op::txxcomp,
+                   3 * i + j - 4, i);
   }
   for (int i = 0; i < 3; ++i)
     if (const std::string letter(1, "XYZ"[i]); !table.find(letter + "COMP"))
-      add_selector(table, letter, Op::vxcomp, i);
+      add_selector(metrics, table, letter, Op::vxcomp, i, 0);
   add_derivative(metrics, table, kTimeDirection);
 }
 

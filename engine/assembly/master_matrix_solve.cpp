@@ -146,7 +146,7 @@ bool MasterMatrix::solve_iterative() {
   print_to(thread_context().out, "%s", line);
   job_.log.log_report(line);
   ++job_.fallback_solves;
-  job_.mark_failed();
+  job_.mark_solve_failed();
   return true;
 }
 

@@ -171,6 +171,14 @@ int ReadDXF::lookup_layer(const std::string& name) const {
   return found == layer_names_.end() ? -1 : static_cast<int>(found - layer_names_.begin());
 }
 
+int ReadDXF::entity_layer(const std::string& name) {
+  const int found = lookup_layer(name);
+  if (found >= 0 || layer_table_) return found;
+  if (layer_names_.empty()) layer_names_.push_back("0");
+  layer_names_.push_back(name);
+  return static_cast<int>(layer_names_.size()) - 1;
+}
+
 // ---- structure ----
 
 int ReadDXF::section_head() {
@@ -214,6 +222,7 @@ void ReadDXF::read_tables() {
 
 // The table's own group 70 announces the count; the names are kept however many there are.
 void ReadDXF::read_layer_table() {
+  layer_table_ = true;
   bool in_entry = false;
   while (!error_) {
     const int code = next_item();
@@ -278,7 +287,7 @@ void ReadDXF::read_text(bool multi) {
     }
   }
   if (code_ == group::start) push_back();
-  text.layer = lookup_layer(layer);
+  text.layer = entity_layer(layer);
   if (!multi) {
     text.text = last;
     return put_text(std::move(text));
@@ -321,7 +330,7 @@ void ReadDXF::read_line() {
       end = get_xyz();
   }
   if (code_ == group::start) push_back();
-  if (!error_) put_line(start, end, lookup_layer(layer), 0);
+  if (!error_) put_line(start, end, entity_layer(layer), 0);
 }
 
 void ReadDXF::read_polyline() {
@@ -380,7 +389,7 @@ void ReadDXF::read_lwpolyline() {
 void ReadDXF::put_polyline(const std::string& layer, const std::vector<DPoint3>& points,
                            const std::vector<double>& bulges, bool closed, bool clear_closing) {
   if (points.size() < 2) return;
-  const int index = lookup_layer(layer);
+  const int index = entity_layer(layer);
   int first = 0, prev = 0;
   for (std::size_t k = 1; k < points.size(); ++k) {
     prev = put_bulge(points[k - 1], points[k], index, prev, bulges[k - 1]);
@@ -417,7 +426,7 @@ void ReadDXF::read_arc(bool circle) {
                     centre.y + radius * std::sin(a2 / kDegrees), 0};
   double sweep = a2 - a1;
   if (sweep < 0) sweep += 360;
-  const int k = put_arc(start, end, centre, lookup_layer(layer), 0, radius, sweep, 1);
+  const int k = put_arc(start, end, centre, entity_layer(layer), 0, radius, sweep, 1);
   if (k > 0) segments_[k - 1].by_angle = true;
 }
 
@@ -455,7 +464,7 @@ void ReadDXF::read_ellipse() {
     return DPoint3{centre.x + u * std::cos(direction) - v * std::sin(direction),
                    centre.y + u * std::sin(direction) + v * std::cos(direction), centre.z};
   };
-  const int index = lookup_layer(layer);
+  const int index = entity_layer(layer);
   int first = 0, prev = 0;
   for (int k = 1; k <= n; ++k) {
     const double from = t1 + (k - 1) * (t2 - t1) / n, to = t1 + k * (t2 - t1) / n;

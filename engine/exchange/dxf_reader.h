@@ -68,6 +68,9 @@ class ReadDXF {
   const std::vector<DxfSegment>& segments() const { return segments_; }
   const std::vector<std::string>& layer_names() const { return layer_names_; }
   int lookup_layer(const std::string& name) const;
+  /// The index of the layer an entity names. A drawing without a LAYER table lists its layers
+  /// as its entities first name them, after layer 0.
+  int entity_layer(const std::string& name);
   double merge_distance() const { return merge_distance_; }
   double largest_extent() const { return extent_; }
   bool failed() const { return error_; }
@@ -130,6 +133,7 @@ class ReadDXF {
   double x_extent_ = 0, y_extent_ = 0, extent_ = 0;
   double merge_distance_ = 0;
   std::vector<std::string> layer_names_;
+  bool layer_table_ = false;  ///< the drawing has a LAYER table
   std::vector<DxfText> texts_;
   std::vector<DxfSegment> segments_;
   int layer0_segments_ = 0;

@@ -166,8 +166,9 @@ bool Simplifier::functions(Tree& node) {
       if (op == asinop) Parse_Error_node(node, "ASIN Argument Out of Range");
       return false;  // Evaluation reports it, if this branch is ever taken.
     }
-    const double argument = op == sqrt ? std::abs(x->value) : x->value;
-    return become(node, real(scalar_functions::unary(op, 0, argument)));
+    // A constant folds to what the evaluator gives for it, the negative root of a negative
+    // number included, so that folding never changes a value.
+    return become(node, real(scalar_functions::unary(op, 0, x->value)));
   }
   if (odd) return negation_out(node);
   if (even && x->op == negateop) return become(x, take(x, 1));

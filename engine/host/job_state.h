@@ -48,8 +48,8 @@ class JobState {
   ServiceThreadVector* pool = nullptr;  ///< null outside a run
   /// Held while plots are computed or histories sampled, and by a pane that redraws one.
   Mutex plot_lock;
-  /// Linear solves of this run that did not converge, and that SELECT FALLBACK let the run go on
-  /// from with an approximate solution.
+  /// Linear solves of this run (of a search, of its pass under way) that did not converge, and
+  /// that SELECT FALLBACK let the run go on from with an approximate solution.
   int fallback_solves = 0;
 
   StopWord stop_word = StopCode::run;
@@ -97,6 +97,17 @@ class JobState {
   /// Records that the run's results cannot be trusted or were not all written.
   void mark_failed() { failed_ = true; }
   bool failed() const { return failed_; }
+  /// Records that a solve did not converge. In a search a trial set is one value among many:
+  /// only its pass is marked, and the run fails at its end when the pass whose results it keeps
+  /// was.
+  void mark_solve_failed() {
+    if (searching)
+      pass_failed = true;
+    else
+      mark_failed();
+  }
+  bool searching = false;                 ///< the run is a MINIMIZE or MAXIMIZE search
+  std::atomic<bool> pass_failed = false;  ///< a solve of the search's pass under way failed
 
   /// Writes to the job's debug file, if it has one.
   [[gnu::format(printf, 2, 3)]] void debug_print(const char* format, ...) const;

@@ -179,6 +179,7 @@ Command PDEThread::start_run() {
   delete_problem();
   failed_ = user_set_level_ = false;
   fallback_solves = 0;
+  searching = pass_failed = false;
   forget_warnings();
   stop_level = 0;
   first_parse_ = true;

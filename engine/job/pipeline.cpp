@@ -1,5 +1,6 @@
 #include "engine/job/pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "baselib/runtime/thread_context.h"
@@ -117,6 +118,23 @@ class EnginePipeline final : public Pipeline {
     eigensol::do_eigen(problem, hooks);
   }
 
+  /// The advice names the first parameter without bounds, as the script declares it.
+  [[noreturn]] static void refuse_unbounded_search(const PDEData& problem) {
+    const OptimizerSetup& search = problem.optimization;
+    std::string message =
+        "The optimisation found no best value: the objective is not finite at the best set tried.";
+    for (int i = 1; i <= search.parameter_ids.size(); ++i) {
+      if (std::ranges::find(search.bounded, i) != search.bounded.end()) continue;
+      message += format_text(
+          "\nThe goal has no least (or, with MAXIMIZE, greatest) value within reach; give the "
+          "parameters bounds after their scales, as in %s(%g, %g, low, high).",
+          problem.formulas.parameters[search.parameter_ids[i]].name.c_str(),
+          search.initial_values[i], search.scales[i]);
+      break;
+    }
+    Fatal_Error(message);
+  }
+
   void start_search(PDEData& problem, double tolerance) override {
     OptimizerSetup& search = problem.optimization;
     for (int i = 1; i <= search.scales.size(); ++i)
@@ -134,11 +152,7 @@ class EnginePipeline final : public Pipeline {
     search.highest = optimizer_.highest();
     if (!optimizer_.finished()) return true;
     // A best value that overflowed is no optimum: the search ran off without bound.
-    if (!std::isfinite(optimizer_.lowest()))
-      Fatal_Error(
-          "The optimisation found no best value: the objective is not finite at the best set "
-          "tried.\nThe goal has no least (or, with MAXIMIZE, greatest) value within reach; give "
-          "the parameters bounds, as in power(1, 4, 0, 10).");
+    if (!std::isfinite(optimizer_.lowest())) refuse_unbounded_search(problem);
     search.current_set = optimizer_.best_set();
     return false;
   }

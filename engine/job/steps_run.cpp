@@ -134,7 +134,11 @@ bool JobSteps::user_wants_next_stage() {
 
 Command JobSteps::enter_next_stage() {
   ++problem_.stage;
-  problem_.optimization.pass_failed = false;
+  // A search keeps the results of its last pass alone.
+  if (job_.searching) {
+    job_.pass_failed = false;
+    job_.fallback_solves = 0;
+  }
   invalidate_results();
   if (!controls_.stagegrid && !problem_.staged_time) return Command::analyse;
   problem_.history_store.save_histories(problem_, problem_.staged_time ? problem_.stage : 1);
@@ -147,7 +151,7 @@ void JobSteps::invalidate_results() {
 }
 
 void JobSteps::finish_run() {
-  if (problem_.optimization.pass_failed) job_.mark_failed();
+  if (job_.pass_failed) job_.mark_failed();
   eig_write();
   if (problem_.optimization.requested) {
     invalidate_results();
@@ -185,6 +189,7 @@ void JobSteps::do_optimize() {
   if (controls_.opterrlim == 0) controls_.opterrlim = controls_.errlim * kSteadyOvershoot;
   pipeline_.start_search(problem_, controls_.opterrlim);
   problem_.optimization.set_up = true;
+  job_.searching = true;
   define_optimised_parameters();
 }
 

@@ -41,6 +41,9 @@ struct Metrics {
   int axis = 0;  ///< of a cylinder: 2 for the names that begin with Y, else 1
   double revolution = 6.283185307179586;
   std::array<std::string, 5> names;  ///< of the three space coordinates and of time
+  /// The coordinate at which a derivative's or component's name was refused as taken (for the
+  /// error's place), else 0.
+  int clashing = 0;
 
   std::array<Tree, 4> scale;       ///< h1, h2, h3
   std::array<Tree, 4> div_weight;  ///< J / h

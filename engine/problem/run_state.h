@@ -128,9 +128,6 @@ struct OptimizerSetup {
   LVector bounded;    ///< positions of the parameters that have bounds
   double lowest = 0;  ///< objective value over the search's present vertices
   double highest = 0;
-  /// The solve of the pass under way failed. A trial set whose solve fails is one value among
-  /// many; the run has failed only when its last pass, whose results it keeps, has.
-  bool pass_failed = false;
 };
 
 /// A TABLE lookup out of range. Workers leave it for the job thread to raise.

@@ -1,5 +1,6 @@
 #include "engine/problem/select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <variant>
@@ -82,8 +83,9 @@ struct Item {
 /// A deferred selector is also the only kind that INITIAL SELECT takes, unless it is marked
 /// analysed: that one is read when the equations are analysed, before any solve, so a value for the
 /// initial equations alone could never take effect and is refused. Batch slaves inherit the
-/// members of those marked so. Those marked not negative are the mesh growths: below zero the
-/// cell size shrinks away from every feature, and the division of the boundary never ends.
+/// members of those marked so. Those marked not negative are the mesh growths and the arc angle:
+/// below zero the cell size shrinks away from every feature, or each arc piece has to turn by
+/// less than nothing, and the division of the boundary never ends.
 enum Mark : unsigned { kDeferred = 1, kBatch = 2, kOpposite = 4, kNotNegative = 8, kAnalysed = 16 };
 constexpr unsigned kBoth = kDeferred | kBatch;
 
@@ -143,6 +145,12 @@ void time_order(const Item& i) {
   i.c.torder = i.n();
 }
 
+/// The step grows by the error ratio to the power 1/TPOWER.
+void time_power(const Item& i) {
+  if (i.n() < 1) Parse_Error(i.where, "TPOWER must be at least 1");
+  i.c.tpower = i.n();
+}
+
 void polynomial_order(const Item& i) {
   if (i.n() < 1 || i.n() > 3) Parse_Error(i.where, "Illegal Polynomial Order");
   i.c.order = i.n();
@@ -169,7 +177,8 @@ const Selector kNumbers[] = {
     {"CONTOURS", &C::contours, kBatch},           {"DEGRADECG", &C::degradecg, kBatch},
     {"ELEVATIONGRID", &C::elevationgrid, kBatch}, {"ENORM", &C::enorm, kBatch},
     {"ERROR_WEIGHT", &C::error_weight, kBatch},   {"ERROR_THRESHOLD", &C::error_threshold, kBatch},
-    {"GRIDARC", &C::gridarc, kBatch},             {"GROFAC", &C::grow2, kBatch | kNotNegative},
+    {"GRIDARC", &C::gridarc, kBatch | kNotNegative},
+    {"GROFAC", &C::grow2, kBatch | kNotNegative},
     {"GROW2", &C::grow2, kBatch | kNotNegative},  {"GROW3", &C::grow3, kBatch | kNotNegative},
     {"ITERATE", &C::iterate, kBatch},             {"LOGLIMIT", &C::loglimit, kBatch},
     {"NGRID", &C::ngrid, kBatch},                 {"OVERSHOOT", &C::overshoot, kBatch},
@@ -198,7 +207,7 @@ const Selector kNumbers[] = {
     {"SMOOTHEXPLICIT", &C::smoothexplicit},       {"SPLITBULGE", &C::splitbulge},
     {"STARTTIME", &C::starttime},                 {"STATUS_WINDOW", &C::status_window},
     {"SUBSPACE", &C::subspace},                   {"TGROWTH", &C::tgrowth},
-    {"TPOWER", &C::tpower},                       {"UPSCALE", &C::upscale},
+    {"TPOWER", &C::tpower, time_power, 0},        {"UPSCALE", &C::upscale},
     {"ZCURVATURE", &C::zcurvature},               {"USEVOLJ", &C::usevolj, 0, true},
     {"NOFEATUREPLOT", &C::featureplot, 0, kNoFeaturePlot},
 
@@ -347,6 +356,11 @@ bool apply_selector(std::span<const Selector> table, std::string_view name, cons
   return false;
 }
 
+bool has_selector(std::span<const Selector> table, std::string_view name) {
+  return std::ranges::any_of(table,
+                             [&](const Selector& selector) { return selector.name == name; });
+}
+
 }  // namespace
 
 void DeferredSelects::apply_script() const {
@@ -361,6 +375,10 @@ void select_number(PDEData& problem, SelectMode mode, const std::string& name, d
   if (apply_selector(kNumbers, name, {problem, problem.controls, mode, value, where})) return;
   const std::string message = "Undefined Selector: " + name + "\n";
   problem.job.log.write(message + "\n");
+  // The name is right and only its value is of the wrong sort (INITIAL SELECT refuses most names
+  // of either sort).
+  if (mode == SelectMode::script && has_selector(kFlags, name))
+    Parse_Error(where, message, name + " is switched ON or OFF, not set to a number.");
   Parse_Error(where, message);
 }
 
@@ -371,6 +389,9 @@ void select_flag(PDEData& problem, SelectMode mode, const std::string& name, boo
   const Item item{problem, problem.controls, mode, on ? 1.0 : 0.0, where};
   if (!meaningless && apply_selector(kFlags, name, item)) return;
   problem.job.log.write("BAD SELECT: " + name + "\n");
+  if (mode == SelectMode::script && !meaningless && has_selector(kNumbers, name))
+    Parse_Error(where, "Undefined SELECTOR",
+                "\n" + name + " is set to a number, not switched ON or OFF.");
   Parse_Error(where, "Undefined SELECTOR");
 }
 

@@ -23,8 +23,10 @@ void coordspec(ParsePde& parser, Rhs v) {
         v[2 + 2 * named].fail("Duplicate coordinate name");
   }
   // A name that another name already takes (dx, the derivative of x) is refused at that name: the
-  // first one named that did not become a coordinate.
+  // coordinate that the entering of the names marked, else the first one named that did not
+  // become a coordinate.
   const auto clashing = [&] {
+    if (metrics.clashing >= 1 && metrics.clashing <= named) return v[2 + 2 * metrics.clashing].span;
     const IDTable& names = parser.problem.symbols.outermost();
     for (int k = 1; k <= named; ++k) {
       const IDRecord* record = names.find(metrics.names[k]);

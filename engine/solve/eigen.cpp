@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
@@ -269,7 +270,7 @@ class Subspace {
       DMatrix a, b, q;
       subspace(a, b);
       DVector lambda;
-      reduced_eigen(lambda, q, a, b, controls_.eispack);
+      const int undefined = reduced_eigen(lambda, q, a, b, controls_.eispack, m());
       eig_expand(q);
 
       double sum = 0;
@@ -289,8 +290,9 @@ class Subspace {
       previous_ = lambda;
       problem_.eigenvalues = lambda;
       run_.show_monitors(controls_.busymon);
-      // Eigenvalues that are not numbers end the passes but are no answer either.
-      settled_ = error < threshold;
+      // Eigenvalues that are not numbers end the passes but are no answer either; nor is a mode
+      // whose projected pair defines no eigenvalue, however little it changes between passes.
+      settled_ = error < threshold && undefined == 0;
       if (!(error >= threshold) || pass > controls_.eigen_pass_limit ||
           run_.stopped_above(stop_grids))
         break;
@@ -472,16 +474,23 @@ class Subspace {
 
 }  // namespace
 
-void reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz) {
+int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz,
+                  int leading) {
   const int p = a.rows;
   lambda.create(p);
+  // Pairs whose alpha and beta are both zero: A and B share a null vector there, as where the
+  // vectors of the subspace are dependent, and the pair gives no eigenvalue at all.
+  std::vector<char> undefined(p + 1);
   if (qz) {
     DMatrix aa = a, bb = b;
     DVector alfr(p), alfi(p), beta(p);
     int ierr = 0;
     aa.qz(bb, alfr, alfi, beta, true, q, ierr);
     if (ierr > 0) Exec_Error("RGG failure");
-    for (int i = 1; i <= p; ++i) lambda[i] = beta[i] != 0 ? alfr[i] / beta[i] : alfr[i];
+    for (int i = 1; i <= p; ++i) {
+      lambda[i] = beta[i] != 0 ? alfr[i] / beta[i] : alfr[i];
+      undefined[i] = alfr[i] == 0 && alfi[i] == 0 && beta[i] == 0;
+    }
   } else {
     DMatrix symmetric = b;
     for (int i = 1; i <= p; ++i)
@@ -494,8 +503,11 @@ void reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix&
     for (int j = i; j <= p; ++j)
       if (std::abs(lambda[j]) < std::abs(lambda[i - 1])) {
         std::swap(lambda[i - 1], lambda[j]);
+        std::swap(undefined[i - 1], undefined[j]);
         for (int r = 1; r <= q.rows; ++r) std::swap(q(r, i - 1), q(r, j));
       }
+  return static_cast<int>(
+      std::count(undefined.begin() + 1, undefined.begin() + 1 + std::min(leading, p), char{1}));
 }
 
 void do_eigen(PDEData& problem, SolveHooks& hooks) { Subspace{problem, hooks}.run(); }

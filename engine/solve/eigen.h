@@ -12,7 +12,10 @@ namespace quorvex::eigensol {
 void do_eigen(PDEData& problem, SolveHooks& hooks);
 
 /// Solves A q = lambda B q for the columns of `q`, ordered by rising |lambda|. With `qz`, by the
-/// QZ method for any pair; otherwise B is taken as symmetric and definite.
-void reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz);
+/// QZ method for any pair; otherwise B is taken as symmetric and definite. Returns how many of the
+/// first `leading` places hold a pair that defines no eigenvalue (0 there), which a QZ solve
+/// gives where A and B share a null vector.
+int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz,
+                  int leading = 0);
 
 }  // namespace quorvex::eigensol

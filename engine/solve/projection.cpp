@@ -114,7 +114,7 @@ void Projection::fit(DVector& values, Evaluator& evaluator, const TreeVector& tr
   if (!solver.cg(x, b) && solver.result != SparseCGResult::aborted &&
       !(solver.r_norm <= controls.errlim * solver.r0_norm)) {
     problem_.log_report("***** FIT Failed to Converge!\n");
-    problem_.job.mark_failed();
+    problem_.job.mark_solve_failed();
   }
   if (timing_flag)
     problem_.job.debug_print("Timing: Fit %d CG Iterations DOF=%d ms=%u\n", solver.iterations,

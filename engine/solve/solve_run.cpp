@@ -83,10 +83,8 @@ void SolveRun::report_no_convergence(std::string_view reason) {
                              problem.formulas.parameters[search.parameter_ids[i]].name.c_str(),
                              search.current_set[i]);
     warning += ".";
-    search.pass_failed = true;
-  } else {
-    problem.job.mark_failed();
   }
+  problem.job.mark_solve_failed();
   problem.log_report("***** " + warning + "\n");
   problem.job.view.show_warning(problem.job.files.name, warning);
 }

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "baselib/runtime/debug_log.h"
@@ -34,6 +37,21 @@ class Console : public testing::Test {
     const int status = exit_status(std::system(command.c_str()));
     shown = folder.read("shown");
     return status;
+  }
+
+  /// The value reported as `name` in the summary export "result" of a search's last pass, whose
+  /// number names the file; NaN when there is none.
+  double reported(const std::string& output, const std::string& name) {
+    int last = -1;
+    for (const auto& file : std::filesystem::directory_iterator(folder / output)) {
+      const std::string file_name = file.path().filename().string();
+      if (file_name.starts_with("result_")) last = std::max(last, std::atoi(file_name.c_str() + 7));
+    }
+    if (last < 0) return std::nan("");
+    const std::string result = folder.read(output + "/result_" + std::to_string(last) + ".txt");
+    const auto at = result.rfind(name + "=");
+    if (at == std::string::npos) return std::nan("");
+    return std::atof(result.c_str() + at + name.size() + 1);
   }
 
   /// The body of a child process that runs `script` under the console front end.
@@ -204,7 +222,7 @@ BOUNDARIES
   REGION 1
     START (0) POINT VALUE(u) = 0
     LINE TO (1) POINT VALUE(u) = 0
-MINIMIZE -power^100 VERSUS power(1, 4RANGE)
+MINIMIZE -power^100 VERSUS power(2, 3RANGE)
 PLOTS
   SUMMARY EXPORT FILE 'result.txt'
     REPORT power AS 'power'
@@ -216,7 +234,15 @@ END
   };
   folder.write("search.pde", with(""));
   EXPECT_EQ(program("-S search"), 1) << shown;
-  EXPECT_EQ(occurrences(shown, "The optimisation found no best value"), 1) << shown;
+  // The advice is given in the script's own terms.
+  EXPECT_EQ(
+      occurrences(shown,
+                  "The optimisation found no best value: the objective is not finite at the "
+                  "best set tried.\nThe goal has no least (or, with MAXIMIZE, greatest) value "
+                  "within reach; give the parameters bounds after their scales, as in "
+                  "POWER(2, 3, low, high).\n"),
+      1)
+      << shown;
   folder.write("search.pde", with(", 0, 10"));
   EXPECT_EQ(program("-S search"), 0) << shown;
   // A search names its export after the step that found the best set.
@@ -344,16 +370,52 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
                           "were EMIS = -0.4.\n"),
               1)
         << shown;
-    // The results are those of the last pass, whose number names the file.
-    std::string result;
-    for (const auto& file : std::filesystem::directory_iterator(folder / "wire_output"))
-      if (file.path().filename().string().starts_with("result_"))
-        result = folder.read("wire_output/" + file.path().filename().string());
-    double emissivity = 0;
-    const auto at = result.rfind("emissivity=");
-    ASSERT_NE(at, std::string::npos) << result;
-    std::sscanf(result.c_str() + at, "emissivity= %lf", &emissivity);
-    EXPECT_NEAR(emissivity, c.emissivity, 2e-4) << c.objective;
+    EXPECT_NEAR(reported("wire_output", "emissivity"), c.emissivity, 2e-4) << c.objective;
+  }
+}
+
+// The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past
+// (BICGSTAB gives up on the strongly indefinite system of c = 100 and no other) and a FIT that
+// does not converge (its smoothing weight 10^6 at k = 6 and no other).
+TEST_F(Console, ATrialWhoseSolveFallsBackOrWhoseFitFailsFailsTheRunOnlyWhenItsSetIsKept) {
+  const std::string fallback =
+      "TITLE 'trial'\nSELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 3  bicgstab\n"
+      "VARIABLES u\nDEFINITIONS\n  p = 40\nEQUATIONS\n  div(grad(u)) + p*u + 4 = 0\n";
+  const std::string fit =
+      "TITLE 'trial'\nSELECT regrid = off  ngrid = 20\nVARIABLES u\nDEFINITIONS\n  p = 3\n"
+      "  g = FIT(sin(3*x), 10^p)\nEQUATIONS\n  div(grad(u)) + 4 + g = 0\n";
+  const std::string rest =
+      "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nMINIMIZE (p - GOAL)^2 VERSUS "
+      "p(FIRST)\nPLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT p AS 'p'\nEND\n";
+  const std::string fell_back =
+      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n";
+  const struct {
+    const std::string& head;
+    const char* goal;
+    const char* first;
+    const std::string failure;  ///< in the log
+    int status;
+    double p;
+  } cases[] = {
+      {fallback, "10", "40, 120", fell_back, 0, 10},
+      {fallback, "100", "40, 120", fell_back, 1, 100},
+      {fit, "1", "3, 6", "***** FIT Failed to Converge!\n", 0, 1},
+      {fit, "6", "3, 6", "***** FIT Failed to Converge!\n", 1, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head + c.goal);
+    std::string script = c.head + rest;
+    script.replace(script.find("GOAL"), 4, c.goal);
+    script.replace(script.find("FIRST"), 5, c.first);
+    std::filesystem::remove_all(folder / "trial_output");
+    folder.write("trial.pde", script);
+    EXPECT_EQ(program("-S trial"), c.status) << shown;
+    EXPECT_GE(occurrences(folder.read("trial_output/trial_log.txt"), c.failure), 1);
+    // Only a last pass that fell back leaves results that rest on such a solve.
+    EXPECT_EQ(occurrences(shown, "unconverged solve"), c.status == 1 && &c.head == &fallback)
+        << shown;
+    EXPECT_NEAR(reported("trial_output", "p"), c.p, 0.01);
   }
 }
 

@@ -145,29 +145,59 @@ TEST(DxfConversion, SmallDrawingsLinkReverseAndCloseTheirPaths) {
   EXPECT_EQ(done.script.find("REGION 3"), std::string::npos);
 }
 
-// Many writers leave the TABLES section out: the entities then lie on layer 0, which no table
-// lists, and they still make the drawing's region.
-TEST(DxfConversion, DrawingWithoutLayerTableKeepsItsBoundaries) {
+// Many writers leave the TABLES section out. Every layer the entities name then counts: layer 0,
+// which no table lists, first, and the others in the order the entities first name them.
+TEST(DxfConversion, DrawingWithoutLayerTableHasTheLayersItsEntitiesName) {
   RecordingFrontEnd user;
   ScratchFolder folder;
-  const std::string entities =
-      "0\nSECTION\n2\nENTITIES\n"
-      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"
-      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n"
-      "0\nTEXT\n8\n0\n10\n1.02\n20\n0\n40\n0.05\n1\nVALUE(u)=1\n"
-      "0\nTEXT\n8\n0\n10\n0\n20\n2\n40\n0.1\n1\nVARIABLES u\n"
-      "0\nENDSEC\n0\nEOF\n";
-  const Converted done = convert(folder, "ring.dxf", entities);
-  EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
-  EXPECT_NE(done.script.find("VARIABLES u\nSELECT MERGEDIST=0.0002\nBOUNDARIES\n  REGION 1 '0'\n"
-                             "    start( 1., 0.)\n    VALUE(u)=1\n    arc(center= 0., 0.) "
-                             "angle= 360.\n    start( 0.5, 0.)\n"),
-            std::string::npos)
-      << done.script;
-  const std::vector<double> areas = path_areas(done.script);
-  ASSERT_EQ(areas.size(), 2u) << done.script;
-  EXPECT_NEAR(areas[0], kPi, 1e-6);
-  EXPECT_NEAR(areas[1], kPi / 4, 1e-6);
+  const std::string bare_head = "0\nSECTION\n2\nENTITIES\n";
+  const std::string tail =
+      "0\nTEXT\n8\n0\n10\n0\n20\n2\n40\n0.1\n1\nVARIABLES u\n0\nENDSEC\n0\nEOF\n";
+  const struct {
+    const char* name;
+    std::string entities;
+    const char* boundaries;
+    std::vector<double> areas;
+  } cases[] = {
+      {"ring",
+       "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"
+       "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n"
+       "0\nTEXT\n8\n0\n10\n1.02\n20\n0\n40\n0.05\n1\nVALUE(u)=1\n",
+       "VARIABLES u\nSELECT MERGEDIST=0.0002\nBOUNDARIES\n  REGION 1 '0'\n    start( 1., 0.)\n    "
+       "VALUE(u)=1\n    arc(center= 0., 0.) angle= 360.\n    start( 0.5, 0.)\n",
+       {kPi, kPi / 4}},
+      {"plate",
+       "0\nCIRCLE\n8\nplate\n10\n0\n20\n0\n40\n1\n"
+       "0\nTEXT\n8\nplate\n10\n1.02\n20\n0\n40\n0.05\n1\nVALUE(u)=1\n"
+       "0\nCIRCLE\n8\ncore\n10\n0\n20\n0\n40\n0.5\n"
+       "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n3\n",
+       "BOUNDARIES\n  REGION 1 '0'\n    start( 3., 0.)\n    arc(center= 0., 0.) angle= 360.\n  "
+       "REGION 2 'plate'\n    start( 1., 0.)\n    VALUE(u)=1\n    arc(center= 0., 0.) angle= "
+       "360.\n  REGION 3 'core'\n    start( 0.5, 0.)\n",
+       {9 * kPi, kPi, kPi / 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted done =
+        convert(folder, std::string(c.name) + ".dxf", bare_head + c.entities + tail);
+    EXPECT_EQ(done.result, 0) << testing::PrintToString(user.events());
+    EXPECT_NE(done.script.find(c.boundaries), std::string::npos) << done.script;
+    const std::vector<double> areas = path_areas(done.script);
+    ASSERT_EQ(areas.size(), c.areas.size()) << done.script;
+    for (std::size_t i = 0; i < areas.size(); ++i) EXPECT_NEAR(areas[i], c.areas[i], 1e-6);
+  }
+
+  // A table still decides alone which layers there are.
+  const Converted listed =
+      convert(folder, "listed.dxf",
+              "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nplate\n0\n"
+              "ENDTAB\n0\nENDSEC\n" +
+                  bare_head + cases[1].entities + tail);
+  EXPECT_EQ(listed.result, 0) << testing::PrintToString(user.events());
+  EXPECT_NE(listed.script.find("REGION 1 'plate'\n    start( 1., 0.)\n"), std::string::npos)
+      << listed.script;
+  EXPECT_EQ(listed.script.find("core"), std::string::npos) << listed.script;
+  EXPECT_EQ(listed.script.find("REGION 2"), std::string::npos) << listed.script;
 }
 
 // The example drawing converts to the example script beside it, which the examples' test runs

@@ -112,8 +112,10 @@ TEST_F(ProblemData, RefusesBadSelectors) {
   EXPECT_TRUE(refused([&] { number("ORDER", 4); }, "Illegal Polynomial Order"));
   for (const double order : {0, 4})
     EXPECT_TRUE(refused([&] { number("TORDER", order); }, "TORDER must be 1, 2 or 3"));
-  for (const char* name : {"GROW2", "GROFAC", "GROW3"})
+  for (const char* name : {"GROW2", "GROFAC", "GROW3", "GRIDARC"})
     EXPECT_TRUE(refused([&] { number(name, -1); }, std::string(name) + " must not be negative"));
+  for (const double power : {0, -2})
+    EXPECT_TRUE(refused([&] { number("TPOWER", power); }, "TPOWER must be at least 1"));
   EXPECT_TRUE(refused([&] { number("STAGES", 3); }, "STAGE count conflicts"));
   EXPECT_TRUE(refused([&] { select_debug(p, "MATRIX", 1, {}); }, "BAD DEBUG FLAG"));
   define("ORDER", 2.5);

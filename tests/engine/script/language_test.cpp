@@ -33,6 +33,16 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
       {"COORDINATES `cartesian2(a)", "Not all coordinates are named."},
       {"COORDINATES cartesian2(a, `'a')", "Duplicate coordinate name"},
       {"COORDINATES cartesian2(x, `dx)", "Coordinate name 'DX' Conflicts with use of the name"},
+      // A derivative or component whose name a coordinate holds is refused at that coordinate,
+      // wherever it stands; one that another pair of names makes too, at its own coordinate.
+      {"COORDINATES cartesian2(`dx, x)",
+       "The derivative DX Conflicts with use of the name as a Coordinate\nA derivative is named "
+       "D"},
+      {"COORDINATES cartesian3(`dx, x, ddx)", "The derivative DX Conflicts"},
+      {"COORDINATES cartesian3(x, `xxcomp, y)",
+       "The component XXCOMP Conflicts with use of the name as a Coordinate"},
+      {"COORDINATES cartesian2(x, `xx)",
+       "The derivative DXX Conflicts with use of the name as a DifferentialOp"},
       {"COORDINATES cartesian3(x, y, `dxy)",
        "Coordinate name 'DXY' Conflicts with use of the name"},
       {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "baselib/runtime/debug_levels.h"
+#include "graphics/plot_style.h"
 #include "tests/engine/script/parsed_script.h"
 
 namespace quorvex {
@@ -70,6 +71,24 @@ TEST(Select, ControlsThatNothingReadsAreStillAccepted) {
   EXPECT_EQ(real, (std::array<double, 4>{3, 0.5, 1.5, 2.5}));
 }
 
+TEST(Select, ChoicesAreMadeByTheirNamesWhateverTheValue) {
+  // Only ICCG reads its value; DIRECT, SIMPLEX, MONO and NOPRECON written with OFF still choose.
+  ParsedScript parsed{"SELECT lapack = off  simplex off  mono = off  noprecon off"};
+  ASSERT_EQ(parsed.error, "");
+  parsed.problem.selects.apply_script();
+  const Controls& c = parsed.problem.controls;
+  EXPECT_TRUE(c.direct);
+  EXPECT_EQ(c.order, 1);
+  EXPECT_EQ(c.colour_mode, static_cast<int>(ColourMode::grey));
+  EXPECT_EQ(c.precondition, 0);
+
+  ParsedScript iccg{"SELECT direct off  iccg off"};
+  ASSERT_EQ(iccg.error, "");
+  iccg.problem.selects.apply_script();
+  EXPECT_TRUE(iccg.problem.controls.direct);
+  EXPECT_EQ(iccg.problem.controls.precondition, 3);  // the block inverse
+}
+
 TEST(Select, InitialSelectTakesOnlyDeferredControls) {
   ParsedScript parsed{"INITIAL SELECT newton = 5  nonlinear off  errlim 1e-4"};
   ASSERT_EQ(parsed.error, "");
@@ -98,6 +117,13 @@ TEST(Select, FaultsAreReportedAtTheName) {
       {"SELECT `nosuchthing = 2", "Undefined Selector: NOSUCHTHING\n"},
       {"SELECT regrid off `nosuchflag", "Undefined SELECTOR"},
       {"SELECT `precondition on", "Undefined SELECTOR"},
+      // A known name with a value of the wrong sort says which sort it takes.
+      {"SELECT `regrid = 0",
+       "Undefined Selector: REGRID\nREGRID is switched ON or OFF, not set "
+       "to a number."},
+      {"SELECT `ngrid off",
+       "Undefined SELECTOR\nNGRID is set to a number, not switched ON or "
+       "OFF."},
       {"INITIAL SELECT `ngrid = 5", "Undefined Selector: NGRID\n"},
       {"INITIAL SELECT `notips", "Undefined SELECTOR"},
       // Upwinding is settled when the equations are analysed, before the initial ones are solved.

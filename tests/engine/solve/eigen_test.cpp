@@ -73,6 +73,27 @@ TEST(Eigen, PassesEndedByTheirLimitFailTheRun) {
   EXPECT_TRUE(run.job.failed());
 }
 
+// ONEINIT starts every vector alike: the projected pair is singular, its lambdas come out 0, and
+// two passes that agree on them must not pass for settled modes.
+TEST(Eigen, DependentStartVectorsFailTheRun) {
+  SquareProblem run{"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0", 8,
+                    [](PDEData& problem) {
+                      problem.controls.modes = 2;
+                      problem.controls.regrid = false;
+                      problem.controls.oneinit = true;
+                    }};
+  run.hold(1, "ZERO", true).start();
+  eigensol::do_eigen(run.problem, run);
+  EXPECT_TRUE(run.job.failed());
+
+  // The same singular pair by itself: the shared null vector gives the first place.
+  const DMatrix a{{0.5, 0.5}, {0.5, 0.5}}, b{{0.02, 0.02}, {0.02, 0.02}};
+  DVector lambda;
+  DMatrix q;
+  EXPECT_EQ(eigensol::reduced_eigen(lambda, q, a, b, true, 1), 1);
+  EXPECT_NEAR(lambda[2], 25, 1e-9);
+}
+
 // Two cells whose corners all lie on the held walls leave only the higher functions free. Their
 // first mode, far from 2 pi^2, must not be measured as converged, or the mesh is never refined.
 TEST(Eigen, ModeOfAMeshWithoutFreeNodesIsMeasured) {
