@@ -16,7 +16,9 @@ enum Cascade : int { kRefused, kPlain, kString };
 
 void declare_placeholder(ParsePde& parser, ParseValue& name) {
   const int number = declare_parameter(parser, name, IdKind::parameter);
-  parser.parameters().define_param(number, 0, 0, new_located_node(Op::undef, name.span));
+  Tree placeholder = new_located_node(Op::undef, name.span);
+  placeholder->payload = name.text;  // named in the message when a region gives no value
+  parser.parameters().define_param(number, 0, 0, std::move(placeholder));
   parser.state<DefinitionState>().placeholders.insert(number);
 }
 
