@@ -345,9 +345,10 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
 
 }  // namespace
 
-bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
-  TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
-  return !constant_modes(master, is_value).modes(&ConstantModes::unbalanced).empty();
+std::vector<LevelMode> unbalanced_free_modes(const MasterMatrix& master,
+                                             std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::unbalanced_free_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::unbalanced);
 }
 
 std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
