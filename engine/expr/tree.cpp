@@ -251,8 +251,8 @@ Tree sum_components(Tree node) {
 }
 
 std::string illegal_operator_message(const TreeNode& node, std::string_view where) {
-  std::string message = format_text("Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)",
-                                    op_info(node.op).TrapName);
+  std::string message = format_text(
+      "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)", op_info(node.op).TrapName);
   // A bare name in DEFINITIONS declares a parameter that regions define; one that a region where
   // it is used leaves without a value is the usual way to meet this, as with a unit after a number.
   // The placeholder carries the declared name, and the caller may know the region.

@@ -402,8 +402,8 @@ std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector
   return none_found;
 }
 
-/// The modes whose steps have met no residual: a variable's total over a part, which no change of the
-/// solution moved at the start though its sources did not balance, still stays where it is. A
+/// The modes whose steps have met no residual: a variable's total over a part, which no change of
+/// the solution moved at the start though its sources did not balance, still stays where it is. A
 /// reaction or condition that vanishes near the start, or sets in only beyond it, holds the total
 /// by the end of a run that finds its solution.
 std::vector<LevelMode> level_stayed_free(SolveRun& run,
