@@ -44,7 +44,7 @@ void define_in_region(ParsePde& parser, const ParseValue& name, Tree tree) {
 void define_globally(ParsePde& parser, ParseValue& name, Tree tree) {
   DefinitionState& state = parser.state<DefinitionState>();
   if (!name.symbol) declare_parameter(parser, name, IdKind::parameter);
-  if (name.kind() != IdKind::parameter) name.fail(kAlreadyDefined);
+  if (name.kind() != IdKind::parameter) fail_already_defined(name);
   const int number = name.symbol->index;
   ParameterRecord& record = parser.parameters()[number];
   const bool has_value =

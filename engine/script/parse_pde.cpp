@@ -138,6 +138,14 @@ void fail_not_a_variable(const ParseValue& name) {
             "used.");
 }
 
+void fail_already_defined(const ParseValue& name) {
+  if (name.kind() != IdKind::coordinate) name.fail(kAlreadyDefined);
+  name.fail(std::string(kAlreadyDefined) + "\n" + name.text +
+            " is a coordinate of this problem, and names ignore case: give it another name, such "
+            "as " +
+            name.text + "0.");
+}
+
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)
     : Parser(script_grammar()),
       problem(problem),
@@ -152,7 +160,7 @@ bool ParsePde::read() {
 }
 
 IDRecord& ParsePde::declare(ParseValue& name, IdKind kind, IDTable* scope) {
-  if (resolve(name)) name.fail(kAlreadyDefined);
+  if (resolve(name)) fail_already_defined(name);
   name.symbol = &(scope ? *scope : problem.symbols.innermost()).insert(name.text);
   name.symbol->kind = kind;
   return *name.symbol;
