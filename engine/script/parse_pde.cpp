@@ -140,10 +140,12 @@ void fail_not_a_variable(const ParseValue& name) {
 
 void fail_already_defined(const ParseValue& name) {
   if (name.kind() != IdKind::coordinate) name.fail(kAlreadyDefined);
-  name.fail(std::string(kAlreadyDefined) + "\n" + name.text +
-            " is a coordinate of this problem, and names ignore case: give it another name, such "
-            "as " +
-            name.text + "0.");
+  // The time of a problem in time is entered among the coordinates.
+  const bool time = name.symbol->index == kTimeDirection;
+  name.fail(std::string(kAlreadyDefined) + "\n" + name.text + " is " +
+            (time ? "the time" : "a coordinate") +
+            " of this problem, and names ignore case: give it another name, such as " + name.text +
+            "0.");
 }
 
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)
