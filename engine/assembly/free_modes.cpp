@@ -351,6 +351,17 @@ std::vector<LevelMode> unbalanced_free_modes(const MasterMatrix& master,
   return constant_modes(master, is_value).modes(&ConstantModes::unbalanced);
 }
 
+bool spread_beyond_parts(const MasterMatrix& master, std::span<const char> is_value,
+                         std::span<const LevelMode> modes) {
+  const std::vector<int> part_of = part_firsts(master);
+  for (int k = 1; k <= master.nM && k < std::ssize(is_value); ++k)
+    if (is_value[k])
+      for (const LevelMode& mode : modes)
+        if (master.variable_list[k] == mode.variable && part_of[k] != mode.first_unknown)
+          return true;
+  return false;
+}
+
 std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,
                                          std::span<const char> is_value) {
   TraceScope trace{"MasterMatrix::fixed_total_modes"};

@@ -25,6 +25,11 @@ struct LevelMode {
 std::vector<LevelMode> unbalanced_free_modes(const MasterMatrix& master,
                                              std::span<const char> is_value);
 
+/// Whether some mode's variable also has values outside the mode's part, which nothing joins to
+/// it: a VALUE out there leaves the part's level free.
+bool spread_beyond_parts(const MasterMatrix& master, std::span<const char> is_value,
+                         std::span<const LevelMode> modes);
+
 /// The modes, in order, whose constant the transpose takes to zero whatever the rows do: no change
 /// of the unknowns then moves the sum of the part's residuals, to first order.
 std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,

@@ -196,7 +196,8 @@ std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& mas
 }
 
 /// Names the variables of the modes after the refusal's first two lines.
-[[noreturn]] void refuse_free_level(const PDEData& problem, const std::vector<LevelMode>& modes) {
+[[noreturn]] void refuse_free_level(const PDEData& problem, const MasterMatrix& master,
+                                    const std::vector<LevelMode>& modes) {
   std::string names;
   std::vector<int> named;
   for (const LevelMode& mode : modes) {
@@ -208,10 +209,15 @@ std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& mas
   std::string message =
       "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
       "not balance.";
-  if (!names.empty())
+  // A VALUE given elsewhere does not reach a part of the domain that nothing joins to the rest.
+  if (!names.empty()) {
+    const bool apart = spread_beyond_parts(master, value_unknowns(problem, master), modes);
     message += "\nNothing fixes the level of " + names +
-               " (a VALUE on some boundary would), and its sources and boundary fluxes do not add "
-               "up to zero.";
+               (apart ? " over a part of the domain that nothing joins to the rest (a VALUE on a "
+                        "boundary of that part would), and its sources and boundary fluxes there"
+                      : " (a VALUE on some boundary would), and its sources and boundary fluxes") +
+               " do not add up to zero.";
+  }
   Fatal_Error(message);
 }
 
@@ -503,7 +509,7 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   // judge it converged.
   if (const auto modes = unbalanced_free_modes(master, value_unknowns(problem, master));
       !modes.empty())
-    refuse_free_level(problem, modes);
+    refuse_free_level(problem, master, modes);
   const double start_residual = std::max(residual_size(master), residual_rounding(problem, master));
 
   bool converged = false;
@@ -591,7 +597,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
       break;
   }
   if (const auto modes = level_stayed_free(run, start.unbalanced); !modes.empty())
-    refuse_free_level(problem, modes);
+    refuse_free_level(problem, master, modes);
   // No level balances the sources, and the steps found no shape that does: each finer mesh
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
