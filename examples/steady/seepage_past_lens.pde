@@ -7,7 +7,7 @@
 ! 5 d = 5/3 everywhere, so 5/3 crosses the diameter x = 0, and just beside the lens, at (0, 0.6),
 ! the flux is 1 + c a^2/0.36 = 0.537037. The pressure is -1/12 at (0.25, 0) and -5/6 at (1, 0).
 ! The flux beside the rim is a derivative, taken a fifth of the radius from where it jumps.
-! expect inside = -0.0833333 +- 1e-5
+! expect inside = -0.0833333 +- 2e-6
 ! expect outside = -0.8333333 +- 2e-5
 ! expect lens_flux = 1.666667 +- 1e-5
 ! expect through_lens = 1.666667 +- 2e-4
