@@ -473,8 +473,12 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
     } else if (tag == "COEFFICIENTS") {
       in.check_count(count, 2 + 2 * varying);
       const int m = in.load_index(1, std::max(materials, 1));
-      for (int i = 1; i <= count; ++i) {
+      // The writer lists each slot once, in ascending order: a slot out of that order is a
+      // damaged record, which would leave the slot it stood for at zero.
+      for (int i = 1, previous = 0; i <= count; ++i) {
         const int s = in.load_index(1, slots);
+        if (s <= previous) in.fail("Coefficient Misnumbered");
+        previous = s;
         std::vector<double> values(record.names.size(), 0.0);
         for (std::size_t v = 0; v < record.names.size(); ++v)
           if (record.varying[v]) values[v] = in.load_real();

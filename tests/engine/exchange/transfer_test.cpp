@@ -511,6 +511,8 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
       {"basis", replaced("BASIS tri6", "BASIS tri3"), "BASIS Tag mismatch"},
       {"slot", replaced("COEFFICIENTS 1\n 1 ", "COEFFICIENTS 1\n 9999 "), "Bad Transfer Item"},
       {"cell turned over", turned_over(), "Bad Mesh (cell 1)"},
+      {"slot repeated", replaced("\n 1 ", "\n 2 ", text.find("COEFFICIENTS")),
+       "Coefficient Misnumbered"},
       // A section counted nought has lost its records: the field would read as zero everywhere.
       {"no coefficients",
        std::regex_replace(text, std::regex(" \\d+ COEFFICIENTS"), " 0 COEFFICIENTS"),
