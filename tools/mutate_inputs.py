@@ -186,7 +186,7 @@ def duplicate_section(data: bytes, rng: random.Random) -> bytes:
     return b"".join(lines[:a] + lines[b:])
 
 
-WHOLE_NUMBER = re.compile(rb"(?<![\w.])-?\d+(?![\w.])")
+WHOLE_NUMBER = re.compile(rb"(?<![\w.])(?<![eE][-+])-?\d+(?![\w.])")
 
 
 def change_count(data: bytes, rng: random.Random) -> bytes:
