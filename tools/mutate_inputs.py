@@ -77,8 +77,20 @@ def swap_tokens(data: bytes, rng: random.Random) -> bytes:
     return data[:a0] + data[b0:b1] + data[a1:b0] + data[a0:a1] + data[b1:]
 
 
+# A script's and a table's comments, and a file's header between braces: numbers there are read
+# by nobody.
+COMMENT = re.compile(rb"![^\n]*|\{[^}]*\}")
+
+
+def read_spans(pattern, data: bytes):
+    """The spans of a pattern's matches outside comments."""
+    comments = [m.span() for m in COMMENT.finditer(data)] if b"\0" not in data[:4096] else []
+    return [m.span() for m in pattern.finditer(data)
+            if not any(c0 <= m.start() < c1 for c0, c1 in comments)]
+
+
 def edit_number(data: bytes, rng: random.Random) -> bytes:
-    spans = [m.span() for m in NUMBER.finditer(data)]
+    spans = read_spans(NUMBER, data)
     if not spans:
         return data
     for _ in range(rng.randint(1, 3)):
@@ -86,7 +98,7 @@ def edit_number(data: bytes, rng: random.Random) -> bytes:
         if s1 > len(data):
             continue
         data = data[:s0] + rng.choice(ODD_NUMBERS) + data[s1:]
-        spans = [m.span() for m in NUMBER.finditer(data)]
+        spans = read_spans(NUMBER, data)
         if not spans:
             break
     return data
@@ -191,7 +203,7 @@ WHOLE_NUMBER = re.compile(rb"(?<![\w.])(?<![eE][-+])-?\d+(?![\w.])")
 
 def change_count(data: bytes, rng: random.Random) -> bytes:
     """Sets a whole number, such as a record's count or a grid's size, one off, or to 0."""
-    spans = [m.span() for m in WHOLE_NUMBER.finditer(data)]
+    spans = read_spans(WHOLE_NUMBER, data)
     if not spans:
         return data
     s0, s1 = rng.choice(spans)
