@@ -359,8 +359,17 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
   int varying = 0;
   for (bool v : record.varying) varying += v;
   const int materials = record.header.materials;
+  // An entity's own slots are all different: a record that names one twice has lost the other,
+  // whose value the field would then take as zero.
+  std::vector<int> own;
   const auto load_coefs = [&](int n, auto store) {
-    for (int k = 1; k <= n; ++k) store(k, in.load_index(0, slots));
+    own.assign(n + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+      own[k] = in.load_index(0, slots);
+      for (int j = 1; j < k; ++j)
+        if (own[k] && own[j] == own[k]) in.fail("Coefficient Misnumbered");
+      store(k, own[k]);
+    }
   };
   while (count > 0) {
     if (tag == "NODES") {

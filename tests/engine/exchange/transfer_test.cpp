@@ -536,6 +536,29 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
 
+  // A cubic side's two slots made one: the value of the other would be lost.
+  QuadraticSquare cubic;
+  cubic.mesh.set_basis(2, 3, 1);
+  cubic.mesh.build_coefficients();
+  cubic.u.resize(cubic.mesh.coefficients());
+  write_transfer(good, "", header(), {{.name = "u", .coefficients = &cubic.u}}, cubic.mesh,
+                 cubic.geometry);
+  std::string side_slots = read_file(good);
+  const auto row = side_slots.find('\n', side_slots.find(" SIDES")) + 1;
+  const auto end = side_slots.find('\n', row);
+  std::istringstream fields(side_slots.substr(row, end - row));
+  std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+  words.back() = words[words.size() - 2];
+  std::string line;
+  for (const std::string& word : words) line += " " + word;
+  ASSERT_TRUE(read_transfer(good, record));
+  try {
+    read_transfer(folder.write("bad.xfr", side_slots.replace(row, end - row, line)), record);
+    ADD_FAILURE() << "a side slot named twice was read";
+  } catch (const RTException& e) {
+    EXPECT_NE(e.message.find("Coefficient Misnumbered"), std::string::npos) << e.message;
+  }
+
   // The histories: a wrong tag, a count beyond the file, a cut series.
   TransferHistories histories{.times = {0, 0.5, 1}};
   histories.histories.push_back({.expressions = {"u"}, .values = {{{1, 2, 3}}}});
