@@ -706,7 +706,7 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         home = folder / ".home"
         target = (home / "Quorvex7user" / case.target) if case.home_target else folder / case.target
         if not target.exists():
-            return case, "missing seed", b""
+            return case, "missing seed", b"", []
         mutant, made = target.read_bytes(), ["none"]
         if index is not None and args.every_line:
             made = [f"cut_at_line {index}"]
