@@ -124,6 +124,12 @@ class Subspace {
   }
 
   void map_system() {
+    // A script without equations has no system, and no set to select.
+    if (problem_.solve_sets.empty())
+      Fatal_Error(
+          format_text("MODES = %d asks for the modes of equations, but the script has "
+                      "no EQUATIONS.",
+                      controls_.modes));
     bool nonlinear = false;
     problem_.select_solve_set(nonlinear, 1);
     loading::map_master(run_.assembly);
