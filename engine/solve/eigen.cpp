@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
@@ -71,10 +72,24 @@ class Subspace {
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
     if (!solved_ || !settled_)
-      run_.report_no_convergence(solved_ ? std::string_view{} : cgsolve::kLinearSolverFailed);
+      run_.report_no_convergence(solved_ ? std::string{} : failure_reason());
   }
 
  private:
+  /// Why the passes could not solve. Held nowhere and free of constraints, the fields may have a
+  /// mode of eigenvalue 0, a constant, which makes each pass's system singular.
+  std::string failure_reason() const {
+    std::string reason{cgsolve::kLinearSolverFailed};
+    const MasterMatrix& master = run_.assembly.master;
+    if (master.nB == 0 && master.nK == 0)
+      reason +=
+          "\nNo VALUE condition holds a variable anywhere, so a constant may be a mode with the "
+          "eigenvalue 0,\nwhich leaves the system of every pass singular. Hold a value on part of "
+          "the boundary, or shift\nthe equation: del2(u) + (lambda - 1)*u = 0 gives lambda = 1 + "
+          "mu for each mode mu.";
+    return reason;
+  }
+
   /// The vectors of the subspace on this mesh: as many as the problem asks, or as the free
   /// unknowns can carry.
   int p() const { return vectors_; }
