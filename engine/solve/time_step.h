@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "baselib/linalg/norm_accumulator.h"
@@ -125,6 +126,9 @@ class TimeRun : public SolveRun {
   double controlstep(double proposed);
   /// Ends the run when the step has become too small.
   void check_halt_dt() const;
+  /// Where the last accepted level is largest, against each variable's scale: a line for the
+  /// message of a step that has collapsed, empty without field variables.
+  std::string largest_value_text() const;
   VolumeChange volume_change(const Vector<DPoint3>& before, const Vector<DPoint3>& after) const;
 
   /// The current set and the nodes as they were at t(n).

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "baselib/runtime/trace.h"
@@ -284,6 +285,36 @@ VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
   return largest;
 }
 
+std::string TimeRun::largest_value_text() const {
+  const CompMesh& mesh = problem.mesh;
+  const SolutionSet& last = problem.solution_sets[Level::previous];
+  int variable = 0, at = 0;
+  double value = 0, relative = -1;
+  for (int v = 1; v <= problem.nvars; ++v) {
+    if (problem.variables[v].mesh_coordinate != 0 || last.values[v].size() == 0) continue;
+    const double scale = time_error_scale(problem.variables[v]);
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell) || !exists_in(problem, v, mesh.CELLREG[cell])) continue;
+      for (int slot = 1; slot <= mesh.basis->Ndof; ++slot) {
+        const double here = last.values[v][mesh.cell_coefficient(cell, slot)];
+        if (std::abs(here) / scale > relative) {
+          relative = std::abs(here) / scale;
+          variable = v, at = cell, value = here;
+        }
+      }
+    }
+  }
+  if (!variable) return "";
+  const DPoint3 p = mesh.cell_point(at);
+  const std::string where = mesh.dimension == 3   ? format_text("(%g,%g,%g)", p.x, p.y, p.z)
+                            : mesh.dimension == 2 ? format_text("(%g,%g)", p.x, p.y)
+                                                  : format_text("(%g)", p.x);
+  return format_text(
+      "\nAt t = %.8g %s is largest near %s, at %g.\nA solution that grows without bound in a "
+      "finite time, as one fed by a source\nsuch as u^2 or exp(u) may, ends the same way.",
+      t(2), problem.variables[variable].name.c_str(), where.c_str(), value);
+}
+
 void TimeRun::check_halt_dt() const {
   if (problem.halt_dt > 0 && problem.halt_dt > problem.dt)
     Fatal_Error("Timestep has fallen below halt threshhold!");
@@ -293,7 +324,8 @@ void TimeRun::check_halt_dt() const {
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
         "smaller BY clause\nin the TIME section.\nA NATURAL or CONTACT condition of the wrong "
         "sign, which feeds the solution as it grows,\nends the same way (see Help|Boundary "
-        "conditions|The sign of NATURAL).");
+        "conditions|The sign of NATURAL)." +
+        largest_value_text());
 }
 
 void TimeRun::restore_step() {
