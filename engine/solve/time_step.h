@@ -126,8 +126,13 @@ class TimeRun : public SolveRun {
   double controlstep(double proposed);
   /// Ends the run when the step has become too small.
   void check_halt_dt() const;
+  /// Ends the run when many steps in a row have carried it almost no time onward, against the time
+  /// it has run: steps that crawl so would not reach the end in any time there is.
+  void check_progress();
+  int crawl_steps = 0;     ///< steps accepted since `crawl_start`
+  double crawl_start = 0;  ///< the time at which they began
   /// Where the last accepted level is largest, against each variable's scale: a line for the
-  /// message of a step that has collapsed, empty without field variables.
+  /// messages of steps that have collapsed or stalled, empty without field variables.
   std::string largest_value_text() const;
   VolumeChange volume_change(const Vector<DPoint3>& before, const Vector<DPoint3>& after) const;
 

@@ -309,10 +309,8 @@ std::string TimeRun::largest_value_text() const {
   const std::string where = mesh.dimension == 3   ? format_text("(%g,%g,%g)", p.x, p.y, p.z)
                             : mesh.dimension == 2 ? format_text("(%g,%g)", p.x, p.y)
                                                   : format_text("(%g)", p.x);
-  return format_text(
-      "\nAt t = %.8g %s is largest near %s, at %g.\nA solution that grows without bound in a "
-      "finite time, as one fed by a source\nsuch as u^2 or exp(u) may, ends the same way.",
-      t(2), problem.variables[variable].name.c_str(), where.c_str(), value);
+  return format_text("\nAt t = %.8g %s is largest near %s, at %g.", t(2),
+                     problem.variables[variable].name.c_str(), where.c_str(), value);
 }
 
 void TimeRun::check_halt_dt() const {
@@ -325,7 +323,32 @@ void TimeRun::check_halt_dt() const {
         "smaller BY clause\nin the TIME section.\nA NATURAL or CONTACT condition of the wrong "
         "sign, which feeds the solution as it grows,\nends the same way (see Help|Boundary "
         "conditions|The sign of NATURAL)." +
-        largest_value_text());
+        largest_value_text() +
+        "\nA solution that grows without bound in a finite time, as one fed by a source\nsuch "
+        "as u^2 or exp(u) may, ends the same way.");
+}
+
+void TimeRun::check_progress() {
+  // The step of a solution that chatters about a point where its rate is not smooth (sqrt(u) as
+  // u reaches 0) can settle far above the halt threshold, each step accepted and none of use.
+  constexpr int kCrawlSteps = 10000;
+  constexpr double kCrawlShare = 1e-3;
+  if (controls.fixdt) return;
+  if (crawl_steps == 0) crawl_start = t(2);
+  if (++crawl_steps < kCrawlSteps) return;
+  crawl_steps = 0;
+  const double advanced = std::abs(t(3) - crawl_start);
+  const double elapsed = std::abs(t(3) - controls.starttime);
+  if (!(advanced < kCrawlShare * elapsed)) return;
+  Fatal_Error(
+      format_text(
+          "The time steps have stalled: the last %d steps took the run\nfrom t "
+          "= %.10g only to t = %.10g.\nA rate that is not smooth in the solution, "
+          "such as sqrt(u) as u reaches 0 or a switch\nbetween two values, makes "
+          "the solution chatter there, and no step resolves it:\nsqrt(max(u, 0)) stops such a rate "
+          "at u = 0.",
+          kCrawlSteps, crawl_start, t(3)) +
+      largest_value_text());
 }
 
 void TimeRun::restore_step() {
@@ -390,6 +413,7 @@ double TimeRun::controlstep(double proposed) {
       problem.job.pause_quit(
           "Step error is very large.\nContinuing may produce\nInaccurate results.", true);
     }
+    check_progress();
     ++steps_taken;
     return next;
   }
