@@ -234,9 +234,9 @@ void check_arc_radius(ParsePde& parser, int made, const TextLoc& span) {
   const Curve::Sample* lowest = nullptr;
   for (const Curve::Sample& sample : curve.table())
     if (!lowest || radius(sample.point) < radius(lowest->point)) lowest = &sample;
-  // The samples of an arc that ends on the axis stray from it by rounding alone.
-  if (!lowest || radius(lowest->point) >= -1e-9 * std::max(1.0, curve.length())) return;
   const double size = std::max(1.0, curve.length());
+  // The samples of an arc that ends on the axis stray from it by rounding alone.
+  if (!lowest || radius(lowest->point) >= -1e-9 * size) return;
   const auto shown = [size](double v) { return std::abs(v) < 1e-12 * size ? 0.0 : v; };
   span.Parse_Error(format_text(
       "Negative Radius is Illegal in Cylindrical Geometry.\nThe arc crosses the axis: it passes "
