@@ -8,6 +8,7 @@
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
@@ -76,6 +77,14 @@ class Subspace {
   }
 
  private:
+  /// Whether any equation holds the eigenvalue, also through its definitions.
+  bool holds_eigenvalue() {
+    ProblemContext context{problem_};
+    for (const EquationRecord& equation : problem_.formulas.equations)
+      if (Modifier::find_op(context, equation.raw_equation, Op::lambda)) return true;
+    return false;
+  }
+
   /// Why the passes could not solve. Held nowhere and free of constraints, the fields may have a
   /// mode of eigenvalue 0, a constant, which makes each pass's system singular.
   std::string failure_reason() const {
@@ -158,7 +167,10 @@ class Subspace {
           format_text("MODES = %d asks for more modes than the %d free unknowns can carry\n"
                       "(held by no value condition, tied to no other, in an equation with an\n"
                       "eigenvalue term, less one for each constraint).\nAsk for fewer MODES.",
-                      controls_.modes, free));
+                      controls_.modes, free) +
+          std::string(holds_eigenvalue() ? ""
+                                         : "\nNone of the equations holds LAMBDA, which stands "
+                                           "for the eigenvalue: del2(u) + lambda*u = 0."));
     }
     vectors_ = std::min(problem_.subspace_size, free);
     limit_ =
