@@ -45,6 +45,21 @@ EigenvalueRole eigenvalue_role(const TreeNode* node, const TreeNode*& culprit) {
       role = of(2) == none ? left : other;
       break;
     }
+    case ifthen:
+    case swageif:
+    case rampif: {
+      // Each branch is taken, or blended, as it stands: a branch of zero is lambda times zero.
+      const auto zero = [&](int n) {
+        return node->leaf(n)->is_constant() && node->leaf(n)->value == 0;
+      };
+      const EigenvalueRole then = of(1), otherwise = of(2);
+      if (of(3) != none) break;
+      if (then == otherwise)
+        role = then;
+      else if ((then == factor && zero(2)) || (otherwise == factor && zero(1)))
+        role = factor;
+      break;
+    }
     default:
       role = find_node(node, [](const TreeNode& n) { return n.op == lambda; }) ? other : none;
   }
