@@ -91,6 +91,7 @@ class Driver {
     }
     problem_.cycle = 0;
     run_.steps_taken = run_.crawl_steps = 0;
+    run_.crawl_watched = false;
     problem_.active_set = 0;
     problem_.dt = run_.previous_dt = run_.proposed_dt = run_.initial_dt = dt;
     problem_.time_levels.fill(controls_.starttime);

@@ -328,25 +328,62 @@ void TimeRun::check_halt_dt() const {
         "as u^2 or exp(u) may, ends the same way.");
 }
 
+double TimeRun::largest_step_change() const {
+  const SolutionSet& now = problem.solution_sets[Level::current];
+  const SolutionSet& before = problem.solution_sets[Level::previous];
+  // Against the largest size the variable has had: the scale of the error control follows a field
+  // that has all but vanished down to its rounding, and every step's chatter looks large to it.
+  const auto largest_size = [this](int v) {
+    const Variable& variable = problem.variables[v];
+    const double size = std::max(variable.known_scale, variable.scale);
+    return size > 0 ? size : 1;
+  };
+  double largest = 0;
+  const auto compare = [&largest](const DVector& a, const DVector& b, double size) {
+    // A set remapped onto a new mesh cannot be compared; it counts as a change.
+    if (a.size() != b.size()) largest = INFINITY;
+    for (int k = 1; k <= std::min(a.size(), b.size()); ++k)
+      largest = std::max(largest, std::abs(a[k] - b[k]) / size);
+  };
+  for (int v = 1; v <= problem.nvars; ++v)
+    compare(now.values[v], before.values[v], largest_size(v));
+  if (now.global_values.size() != before.global_values.size()) return INFINITY;
+  for (int g = 1; g <= now.global_values.size(); ++g)
+    largest = std::max(largest, std::abs(now.global_values[g] - before.global_values[g]) /
+                                    largest_size(problem.nvars + g));
+  return largest;
+}
+
 void TimeRun::check_progress() {
   // The step of a solution that chatters about a point where its rate is not smooth (sqrt(u) as
   // u reaches 0) can settle far above the halt threshold, each step accepted and none of use.
+  // A window of steps that crawls is followed by one more, whose steps must also leave every
+  // value as it was, against the largest size its variable has had: a solution that rings for
+  // thousands of its periods late in a long run crawls as much, and each of its steps matters.
   constexpr int kCrawlSteps = 10000;
   constexpr double kCrawlShare = 1e-3;
+  constexpr double kIdleChange = 1e-6;
   if (controls.fixdt) return;
+  if (crawl_watched) crawl_change = std::max(crawl_change, largest_step_change());
   if (crawl_steps == 0) crawl_start = t(2);
   if (++crawl_steps < kCrawlSteps) return;
   crawl_steps = 0;
   const double advanced = std::abs(t(3) - crawl_start);
   const double elapsed = std::abs(t(3) - controls.starttime);
-  if (!(advanced < kCrawlShare * elapsed)) return;
+  const bool crawled = advanced < kCrawlShare * elapsed;
+  const bool idle = crawl_watched && crawl_change < kIdleChange;
+  crawl_watched = crawled;
+  crawl_change = 0;
+  if (!crawled || !idle) return;
   Fatal_Error(
       format_text(
           "The time steps have stalled: the last %d steps took the run\nfrom t "
           "= %.10g only to t = %.10g.\nA rate that is not smooth in the solution, "
           "such as sqrt(u) as u reaches 0 or a switch\nbetween two values, makes "
           "the solution chatter there, and no step resolves it:\nsqrt(max(u, 0)) stops such a rate "
-          "at u = 0.",
+          "at u = 0.\nSteps this small that are truly needed are taken with SELECT FIXDT = d, "
+          "which "
+          "this check\nleaves alone.",
           kCrawlSteps, crawl_start, t(3)) +
       largest_value_text());
 }

@@ -6,6 +6,7 @@
 ! t = 2 with a = 0, in a fraction of a second.
 ! expect error "The time steps have stalled: the last 10000 steps took the run"
 ! expect error "sqrt(max(u, 0)) stops such a rate at u = 0."
+! expect error "truly needed are taken with SELECT FIXDT = d"
 
 TITLE 'Half-order reaction burning out'
 COORDINATES cartesian1
