@@ -330,8 +330,8 @@ TEST(TimeRun, AFieldThatStartsAtZeroIsAskedForAThresholdByName) {
   }
 }
 
-// A start that overflows or is undefined is refused at its formula, before the first step: it
-// used to end, many steps later, in the message on a time step that falls without end.
+// A start that overflows or is undefined is refused at its formula, before the first step, not
+// many steps later in the message on a time step that falls without end.
 TEST(TimeRun, AStartThatIsNotFiniteIsRefusedAtItsFormula) {
   const std::pair<std::string, std::string> cases[] = {
       {"initial values u = 1e200*(1 + x)*1e200", "infinite"},
