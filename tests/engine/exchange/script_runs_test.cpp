@@ -18,14 +18,8 @@
 namespace quorvex {
 namespace {
 
+using testing_support::read_file;
 using testing_support::ScratchFolder;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// Runs quorvex-batch on the script `name` in the folder with HOME there, so that no settings of
 /// this machine are read, sending what it prints to `output`; returns the shell's status.
