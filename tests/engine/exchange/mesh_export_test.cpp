@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"

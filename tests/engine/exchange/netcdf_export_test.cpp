@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"

@@ -525,8 +525,7 @@ TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   EXPECT_TRUE(growth.finished);
   EXPECT_NEAR(growth.report("RESULT") / std::exp(4.0), 1, 0.01);
   growth.job.log.close();
-  std::ifstream file{log};
-  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const std::string text = testing_support::read_file(log);
   EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
 
   // A fixed step cannot be retried.
