@@ -58,8 +58,7 @@ std::string shown_lists(PDEData& problem, int workers, const std::string& file) 
   EXPECT_TRUE(stream.openput(1 << 16, file));
   for (int n : problem.plot_list) driver.work(n).drawing.writeplot(stream, 1);
   stream.closeput();
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing_support::read_file(file);
 }
 
 /// The display lists of every plot after one showing, as the plot file holds them, with the job's
