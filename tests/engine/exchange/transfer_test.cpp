@@ -20,14 +20,8 @@
 namespace quorvex {
 namespace {
 
+using testing_support::read_file;
 using testing_support::ScratchFolder;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// The unit square in four triangles, material 1 left of x = 0.5 and 2 right of it, with a dead
 /// cell among them, numbered for the quadratic basis.
