@@ -365,6 +365,9 @@ TRANSFER_SEEDS = [("heat_wave_read.pde", "periodic_heat_wave_output/heat_wave.xf
                   ("channel_heat.pde", "channel_write_output/flow.xfr")]
 
 
+# Seconds the run of a valid example that writes a seed may take, far more than a mutant gets.
+SEED_TIMEOUT = 300.0
+
 # Scripts run twice, the second run importing the mesh that the first saved.
 SAVED_MESH_SEEDS = [("steady", "poisson_square.pde"), ("steady", "annular_pipe.pde"),
                     ("solid", "box.pde"), ("solid", "layers.pde")]
@@ -691,10 +694,13 @@ def prepare(case: Case, binary, work: Path, timeout: float):
     (home / "Quorvex7user").mkdir(parents=True)
     for name, text in case.extra.items():
         (folder / name).write_text(text)
+    # The seeds are the examples' own runs: on a busy machine a time-dependent one in three
+    # dimensions takes longer than a mutant is given, and a seed cut short has nothing to mutate.
+    seed_timeout = max(timeout, SEED_TIMEOUT)
     for writer in case.before:
-        run(binary, folder, home, None, writer, timeout, 0)
+        run(binary, folder, home, None, writer, seed_timeout, 0)
     if case.home_target:
-        run(binary, folder, home, None, case.script, timeout, 0)
+        run(binary, folder, home, None, case.script, seed_timeout, 0)
     return folder
 
 
