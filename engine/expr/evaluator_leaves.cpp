@@ -194,7 +194,15 @@ double Evaluator::jump_value(const TreeNode& node) {
            current_point->side, near, static_cast<void*>(current_point), static_cast<void*>(far));
   if (far) print_to(out, " naborloc.on_side=%d", far->side);
   print_to(out, "\n");
-  eval_error(node, "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?");
+  // The specified hint reads as a fault of the user's words when they did write a CONTACT: the
+  // usual cause is a boundary with a region on one side only.
+  eval_error(node,
+             std::string("Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?\n") +
+                 (current_point->side != 0
+                      ? "This boundary has a region on one side only: JUMP, and so CONTACT, "
+                        "stand on a boundary between two regions."
+                      : "JUMP is evaluated inside a cell here: it has a value only on a "
+                        "boundary between two regions."));
 }
 
 const DPoint3& Evaluator::unit_normal(const TreeNode& node) {

@@ -99,6 +99,12 @@ std::string syntax_message(std::span<const ParseValue> read,
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
+  // VOID is a region's state in one layer, and is met out of place where a plane domain wants a
+  // hole.
+  if (name == "VOID")
+    message +=
+        "VOID empties a region in one layer of an extrusion: REGION 2 LAYER 'upper' VOID "
+        "START (0, 0) ... A hole in a plane domain is an EXCLUDE path.\n";
   // A misspelt head is read as a name, so the fault shows at it or at the word after it.
   for (const bool at_fault : {true, false}) {
     const auto upto = read.first(read.size() - (at_fault ? 0 : 1));

@@ -94,6 +94,10 @@ TEST_F(Evaluation, AVariableIsZeroInsideARegionThatLacksIt) {
 TEST_F(Evaluation, JumpIsThisSideMinusTheOther) {
   load(1, skew_cell(2));
   EXPECT_REPORTS(value(leaf(jump, 1)), "Can't find JUMP Neighbor");
+  EXPECT_REPORTS(value(leaf(jump, 1)), "JUMP is evaluated inside a cell here");
+  ev.current_point->side = 1;
+  EXPECT_REPORTS(value(leaf(jump, 1)), "This boundary has a region on one side only");
+  ev.current_point->side = 0;
   Element other = ev.element;
   other.COF = {3, 2, 1};
   other.locator.move_to(vertex_points[1]);
