@@ -102,7 +102,7 @@ class FieldEquation {
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
-      trees::illegal_operator(undefined);
+      trees::illegal_operator(undefined, problem_.domain->compartment_name(c_));
     if (terms->valueclass != ValueClass::Scalar)
       Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
     if (problem_.metrics.family != CoordinateFamily::cartesian)

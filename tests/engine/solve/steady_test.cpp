@@ -227,6 +227,24 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   }
 }
 
+TEST(Steady, TheRefusalOfAnUnbalancedFreeLevelNamesItsVariable) {
+  // A plate pulled at one end and held nowhere along x: u is free and its loads do not balance,
+  // while v is held by its own term. The line names u alone, whether the system is linear or not.
+  for (const char* v_term : {"- v", "- v - v^3"}) {
+    SquareProblem run{std::string{"variables u, v equations u: del2(u) + 1 = 0 v: del2(v) "} +
+                          v_term + " + 1 = 0",
+                      8};
+    const RTException fault = testing_support::raised_by([&] { run.solve(); });
+    EXPECT_NE(fault.message.find("A variable that no condition fixes has sources that do not "
+                                 "balance.\nNothing fixes the level of U (a VALUE on some "
+                                 "boundary would), and its sources and boundary fluxes do not "
+                                 "add up to zero."),
+              std::string::npos)
+        << v_term << fault.message;
+    EXPECT_EQ(fault.message.find(" V "), std::string::npos) << fault.message;
+  }
+}
+
 TEST(Steady, AFreeLevelSharedWithAnotherVariableNeedsBalancedSources) {
   // Insulated on every side. Where nothing fixes psi's constant, the sum of psi's rows, or of the
   // rows of both variables weighted alike, says 0 = the sum of a set of sources; sources that do
