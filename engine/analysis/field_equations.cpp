@@ -166,6 +166,7 @@ class FieldEquation {
     // The source of an eigenvalue run is M u only if all of it is linear in the variables.
     if (source) equation_.linear_eigen_terms = false;
     if (eigen_terms) {
+      trees::require_eigenvalue_factor(eigen_terms);
       trees::unit_eigenvalue(eigen_terms);
       Tree form = volume_form(galerkinize(std::move(eigen_terms)));
       if (dependence_on(context_, form, solved_with(problem_, equation_)) != Dependence::linear)

@@ -204,9 +204,9 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   // Insulated on every side: a source that does not integrate to zero has no solution, while a
   // balanced one, or a reaction that holds the level, however weak beside the diffusion, has one.
   const std::string fails = "equations del2(u) + 1 + x = 0";
-  for (const std::string equation : {fails, std::string{"equations del2(u) + pi^2*cos(pi*x) = 0"},
-                                     std::string{"equations del2(u) - u + 1 = 0"},
-                                     std::string{"equations del2(u) - 1e-8*u + 1e-8 = 0"}}) {
+  for (const std::string& equation : {fails, std::string{"equations del2(u) + pi^2*cos(pi*x) = 0"},
+                                      std::string{"equations del2(u) - u + 1 = 0"},
+                                      std::string{"equations del2(u) - 1e-8*u + 1e-8 = 0"}}) {
     SquareProblem run{
         "variables u definitions drop = val(u, 0, 0.5) - val(u, 1, 0.5) "
         "level = val(u, 0.5, 0.5) " +
