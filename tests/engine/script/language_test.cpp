@@ -91,8 +91,8 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
 }
 
 // VOID belongs to a region in a layer; written where a plane domain wants a hole, the grammar's
-// message is followed by the form it takes and by the name of a plane hole. In its place it is
-// refused by nothing.
+// message is followed by the form it takes and by the name of a plane hole. Out of place in an
+// extrusion the grammar's message stands alone, and in its place nothing refuses it.
 TEST(Language, AVoidOutOfALayerIsShownItsForm) {
   const std::string plane =
       "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
@@ -109,6 +109,13 @@ TEST(Language, AVoidOutOfALayerIsShownItsForm) {
       "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
       "  REGION 2 LAYER 'upper' VOID START (0.5, 0.5) LINE TO (1, 0.5) TO (1, 1) TO CLOSE"};
   EXPECT_EQ(layered.error, "");
+  const ParsedScript misplaced{
+      "COORDINATES cartesian3 EXTRUSION SURFACE z = 0 LAYER 'upper' SURFACE z = 1\n"
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
+      "  VOID START (0.5, 0.5) LINE TO (1, 0.5) TO (1, 1) TO CLOSE"};
+  EXPECT_TRUE(misplaced.error.starts_with("Quorvex grammar does not allow 'VOID'"))
+      << misplaced.error;
+  EXPECT_EQ(misplaced.error.find("EXCLUDE"), std::string::npos) << misplaced.error;
 }
 
 // A section head with a letter wrong or missing is read as a name, and the fault shows at it or at
