@@ -194,7 +194,7 @@ double Evaluator::jump_value(const TreeNode& node) {
            current_point->side, near, static_cast<void*>(current_point), static_cast<void*>(far));
   if (far) print_to(out, " naborloc.on_side=%d", far->side);
   print_to(out, "\n");
-  // The specified hint reads as a fault of the user's words when they did write a CONTACT: the
+  // The first two lines read as a fault of the user's words when they did write a CONTACT: the
   // usual cause is a side with no cell beyond it, or a point inside a cell.
   std::string message = "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?";
   const int side = current_point->side;
