@@ -194,7 +194,19 @@ double Evaluator::jump_value(const TreeNode& node) {
            current_point->side, near, static_cast<void*>(current_point), static_cast<void*>(far));
   if (far) print_to(out, " naborloc.on_side=%d", far->side);
   print_to(out, "\n");
-  eval_error(node, "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?");
+  // The first two lines read as a fault of the user's words when they did write a CONTACT: the
+  // usual cause is a side with no cell beyond it, or a point inside a cell.
+  std::string message = "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?";
+  const int side = current_point->side;
+  if (side == 0)
+    message +=
+        "\nJUMP is evaluated inside a cell here: it has a value only on a boundary between "
+        "two regions.";
+  else if (element.NAB[side] == 0)
+    message +=
+        "\nThis boundary has a region on one side only: JUMP, and so CONTACT, stand on a "
+        "boundary between two regions.";
+  eval_error(node, message);
 }
 
 const DPoint3& Evaluator::unit_normal(const TreeNode& node) {

@@ -4,7 +4,28 @@
 #include "engine/host/front_end.h"
 #include "engine/job/pde_thread.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace quorvex {
+
+namespace {
+
+/// A line that names the file of a fault found in a table, transfer or included file, whose line
+/// and column would otherwise be read as the script's; none when the message names it already.
+std::string elsewhere_than_the_script(const std::string& message, const TextLoc& where,
+                                      const JobFiles& files) {
+  if (!where.located()) return {};
+  const std::string name = where.file_name();
+  std::error_code failed;
+  if (name.empty() || message.find(name) != std::string::npos || name == files.script_path() ||
+      std::filesystem::equivalent(name, files.script_path(), failed))
+    return {};
+  return format_text("%sThe line and column are those of %s.", message.ends_with('\n') ? "" : "\n",
+                     name.c_str());
+}
+
+}  // namespace
 
 Command PDEThread::guarded(const std::function<Command()>& step) {
   try {
@@ -41,9 +62,11 @@ Command PDEThread::handle(const RTException& error) {
   switch (error.category) {
     case stop_parse: {
       const TextLoc where = error.location ? *error.location : TextLoc();
+      const std::string message =
+          error.message + elsewhere_than_the_script(error.message, where, files);
       mark_failed();
-      log.log_report(parse_error_text(where, error.message));
-      const bool editable = view.show_parse_error(where, error.message);
+      log.log_report(parse_error_text(where, message));
+      const bool editable = view.show_parse_error(where, message);
       return editable && !unattended() ? Command::idle : Command::close;
     }
     case stop_close: return Command::close;

@@ -83,9 +83,10 @@ bool layer_value_after_path(const GrammarTables& grammar, std::span<const ParseV
              "LAYER";
 }
 
-/// The message for a syntax error at the last of the values read so far.
+/// The message for a syntax error at the last of the values read so far, in a domain that is
+/// `plane` or not.
 std::string syntax_message(std::span<const ParseValue> read,
-                           std::span<const std::uint16_t> expected) {
+                           std::span<const std::uint16_t> expected, bool plane) {
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
   const ParseValue& found = read.back();
@@ -115,6 +116,12 @@ std::string syntax_message(std::span<const ParseValue> read,
                " its value in a layer after the REGION's name and before its first START: REGION "
                "1 LAYER 'upper' " +
                found.text + " = 2 START (0, 0) ...\n";
+  // VOID is a region's state in one layer, and is met out of place where a plane domain wants a
+  // hole.
+  if (name == "VOID" && plane)
+    message +=
+        "VOID empties a region in one layer of an extrusion: REGION 2 LAYER 'upper' VOID "
+        "START (0, 0) ... A hole in a plane domain is an EXCLUDE path.\n";
   // A misspelt head is read as a name, so the fault shows at it or at the word after it.
   for (const bool at_fault : {true, false}) {
     const auto upto = read.first(read.size() - (at_fault ? 0 : 1));
@@ -189,7 +196,7 @@ void ParsePde::rpterror(int state, int symbol, std::span<const std::uint16_t> ex
            names[symbol], expected.front(), names[expected.front()]);
   // Position 0 holds no token.
   const auto read = std::span<const ParseValue>(values_).subspan(1, last_token_);
-  values_[last_token_].fail(syntax_message(read, expected));
+  values_[last_token_].fail(syntax_message(read, expected, problem.dimension == 2));
 }
 
 void ParsePde::action(int number, int first, int last) {

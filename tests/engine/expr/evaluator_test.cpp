@@ -94,6 +94,17 @@ TEST_F(Evaluation, AVariableIsZeroInsideARegionThatLacksIt) {
 TEST_F(Evaluation, JumpIsThisSideMinusTheOther) {
   load(1, skew_cell(2));
   EXPECT_REPORTS(value(leaf(jump, 1)), "Can't find JUMP Neighbor");
+  EXPECT_REPORTS(value(leaf(jump, 1)), "JUMP is evaluated inside a cell here");
+  // On an outer side the hint says there is nothing beyond; between two cells the side is no
+  // CONTACT, as the first hint says, and nothing is added.
+  ev.current_point->side = 1;
+  ev.element.NAB[1] = 0;
+  EXPECT_REPORTS(value(leaf(jump, 1)), "This boundary has a region on one side only");
+  ev.element.NAB[1] = 7;
+  const std::string between = error_of([&] { value(leaf(jump, 1)); });
+  EXPECT_NE(between.find("Did you mean to use a CONTACT boundary?"), std::string::npos) << between;
+  EXPECT_EQ(between.find("one side only"), std::string::npos) << between;
+  ev.current_point->side = 0;
   Element other = ev.element;
   other.COF = {3, 2, 1};
   other.locator.move_to(vertex_points[1]);

@@ -106,6 +106,41 @@ TEST_F(Job, EveryFailureIsReportedOnceClosesTheJobAndSparesTheRestartFile) {
   }
 }
 
+// A fault in a table or an included file is placed at a line of that file, which the report
+// names, once and only when the message does not: a line of the script itself is the script's.
+TEST_F(Job, AFaultInAnotherFileNamesThatFile) {
+  struct Named : TextSource {
+    std::string name;
+    std::string source_name() const override { return name; }
+  };
+  static Named file;
+  static std::string message;
+  const std::string script_path = folder / "heat.pde";
+  const struct {
+    std::string file, message, shown;
+  } cases[] = {
+      {"k.tbl", "Table coordinates must be monotonic increasing.",
+       "Table coordinates must be monotonic increasing.\nThe line and column are those of k.tbl."},
+      {"part.inc", "Allowable symbols are:\nEND\n",
+       "Allowable symbols are:\nEND\nThe line and column are those of part.inc."},
+      {"k.tbl", "Table <k.tbl> Has NO DATA", "Table <k.tbl> Has NO DATA"},
+      {script_path, "range", "range"},
+  };
+  for (const auto& c : cases) {
+    file.name = c.file;
+    message = c.message;
+    script.at["parse"] = [](PDEData&) { Parse_Error({&file, 2, 5, 2, 6}, message); };
+    run();
+    const std::vector<std::string> events = view.events();
+    const auto shown = std::find_if(events.rbegin(), events.rend(), [](const std::string& event) {
+      return event.starts_with("parse error");
+    });
+    ASSERT_NE(shown, events.rend());
+    EXPECT_EQ(*shown, "parse error at line 2: " + c.shown);
+    EXPECT_TRUE(logged("***** Line 2 Col 5:\n" + c.shown + "\n")) << output("_log.txt");
+  }
+}
+
 TEST_F(Job, AHaltOrAUsersStopIsNoFailureButAMesherThatGivesUpIs) {
   script.at["parse"] = [](PDEData& p) { p.time_dependent = true, p.controls.endtime = 1; };
   script.at["evolve"] = [](PDEData& p) { p.job.raise_stop_level(stop_step); };

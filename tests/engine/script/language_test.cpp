@@ -90,6 +90,34 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
   }
 }
 
+// VOID belongs to a region in a layer; written where a plane domain wants a hole, the grammar's
+// message is followed by the form it takes and by the name of a plane hole. Out of place in an
+// extrusion the grammar's message stands alone, and in its place nothing refuses it.
+TEST(Language, AVoidOutOfALayerIsShownItsForm) {
+  const std::string plane =
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
+      "  `VOID START (0.5, 0.5) LINE TO (1, 0.5) TO (1, 1) TO CLOSE";
+  expect_refusals({{plane, "Quorvex grammar does not allow 'VOID' in this location.\n"}});
+  std::string text = plane;
+  text.erase(text.find('`'), 1);
+  EXPECT_TRUE(ParsedScript{text}.error.ends_with(
+      "VOID empties a region in one layer of an extrusion: REGION 2 LAYER 'upper' VOID START (0, "
+      "0) ... A hole in a plane domain is an EXCLUDE path.\n"))
+      << ParsedScript{text}.error;
+  const ParsedScript layered{
+      "COORDINATES cartesian3 EXTRUSION SURFACE z = 0 LAYER 'upper' SURFACE z = 1\n"
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
+      "  REGION 2 LAYER 'upper' VOID START (0.5, 0.5) LINE TO (1, 0.5) TO (1, 1) TO CLOSE"};
+  EXPECT_EQ(layered.error, "");
+  const ParsedScript misplaced{
+      "COORDINATES cartesian3 EXTRUSION SURFACE z = 0 LAYER 'upper' SURFACE z = 1\n"
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (2, 0) TO (2, 2) TO CLOSE\n"
+      "  VOID START (0.5, 0.5) LINE TO (1, 0.5) TO (1, 1) TO CLOSE"};
+  EXPECT_TRUE(misplaced.error.starts_with("Quorvex grammar does not allow 'VOID'"))
+      << misplaced.error;
+  EXPECT_EQ(misplaced.error.find("EXCLUDE"), std::string::npos) << misplaced.error;
+}
+
 // A section head with a letter wrong or missing is read as a name, and the fault shows at it or at
 // the word after it; the line after the grammar's message names the head that was meant. A name
 // near no head, a head in the wrong place, a keyword that stands where the grammar takes it and a
