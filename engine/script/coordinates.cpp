@@ -35,6 +35,19 @@ void coordspec(ParsePde& parser, Rhs v) {
     return system.span;
   };
   placing_errors_at(clashing, [&] { build_coords(parser); });
+
+  // A quoted name can spell a word of the language (PI, SIN, LAMBDA), which keeps its own meaning
+  // wherever it is written: the coordinate could never be named, and PI would stay 3.14159.
+  for (int k = 1; k <= named; ++k) {
+    ParseValue word;
+    word.text = metrics.names[k];
+    parser.lexer.classify_word(word);
+    if (word.kind() != IdKind::coordinate)
+      v[2 + 2 * k].span.Parse_Error("Coordinate name '" + word.text + "' is a word of the language",
+                                    "\n" + word.text +
+                                        " keeps its own meaning wherever it is written: give the "
+                                        "coordinate another name.");
+  }
 }
 
 void coordeq(ParsePde&, Rhs v) { v[4].fail(kUnimplemented); }

@@ -45,6 +45,10 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
        "The derivative DXX Conflicts with use of the name as a DifferentialOp"},
       {"COORDINATES cartesian3(x, y, `dxy)",
        "Coordinate name 'DXY' Conflicts with use of the name"},
+      // A quoted name that spells a word of the language could never name the coordinate.
+      {"COORDINATES cartesian2(`'pi', y)", "Coordinate name 'PI' is a word of the language\nPI "},
+      {"COORDINATES ycylinder(r, `'sin')", "Coordinate name 'SIN' is a word of the language"},
+      {"COORDINATES cartesian2(x, `'lambda')", "Coordinate name 'LAMBDA' is a word of the"},
       {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},
   });
 }
