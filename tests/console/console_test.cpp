@@ -98,11 +98,14 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
-// A drawing or surface mesh named on the command line is read as a script and fails at its first
-// line; the run then says which program turns it into a script. A failing script gets no such
-// line, whatever its name.
+// A drawing, surface mesh or plot file named on the command line is read as a script and fails at
+// its first lines; the run then says which program turns it into a script or shows it. A failing
+// script gets no such line, whatever its name.
 TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
   const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
+  // The start of a plot file as a run writes it: the program's tag, then the script's name.
+  const std::string plot_header = std::string("Quorvex 7.14\x08", 13) + std::string(1, '\0') +
+                                  "heat.pde" + std::string("\x02\0\0\0\0\0\0\0\0\0\xfd\x01", 12);
   const struct {
     std::string name, text;
     bool told;
@@ -111,6 +114,9 @@ TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
        "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
       {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"bad.obj", faulty, false},
+      {"heat.pg7", std::string("\x0c\0", 2) + plot_header, true},
+      {"swapped.PG6", std::string("\0\x0c", 2) + plot_header, true},
+      {"notes.pg7", faulty, false},
       {"bad.pde", faulty, false}};
   for (const auto& [name, text, told] : cases) {
     folder.write(name, text);
