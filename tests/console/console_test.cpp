@@ -98,6 +98,27 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// Checking a script after a run keeps what the run left for its viewer.
+TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
+  folder.write("heat.pde", R"(TITLE 'heat'
+VARIABLES u
+EQUATIONS
+  div(grad(u)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+PLOTS
+  CONTOUR(u)
+END
+)");
+  ASSERT_EQ(program("-S heat"), 0) << shown;
+  const std::string plots = folder.read("heat_output/heat.pg7");
+  ASSERT_GT(plots.size(), 0u);
+  EXPECT_EQ(program("-P heat"), 0) << shown;
+  EXPECT_EQ(folder.read("heat_output/heat.pg7"), plots);
+}
+
 // A drawing, surface mesh or plot file named on the command line is read as a script and fails at
 // its first lines; the run then says which program turns it into a script or shows it. A failing
 // script gets no such line, whatever its name.
