@@ -25,6 +25,15 @@ int occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+/// A unit square heated evenly and held at 0 around its edge.
+const std::string kHeldSquare = R"(EQUATIONS
+  div(grad(u)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+)";
+
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
 class Console : public testing::Test {
@@ -109,18 +118,8 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
 
 // Checking a script after a run keeps what the run left for its viewer.
 TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
-  folder.write("heat.pde", R"(TITLE 'heat'
-VARIABLES u
-EQUATIONS
-  div(grad(u)) + 4 = 0
-BOUNDARIES
-  REGION 1
-    START (0, 0) VALUE(u) = 0
-    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
-PLOTS
-  CONTOUR(u)
-END
-)");
+  folder.write("heat.pde",
+               "TITLE 'heat'\nVARIABLES u\n" + kHeldSquare + "PLOTS\n  CONTOUR(u)\nEND\n");
   ASSERT_EQ(program("-S heat"), 0) << shown;
   const std::string plots = folder.read("heat_output/heat.pg7");
   ASSERT_GT(plots.size(), 0u);
@@ -220,17 +219,10 @@ END
 // A divergence limit below 1 gives up every solve at its first test, and FALLBACK hands on an
 // approximation in its place.
 TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
-  folder.write("float.pde", R"(TITLE 'float'
-SELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 0.5
-VARIABLES u
-EQUATIONS
-  div(grad(u)) + 4 = 0
-BOUNDARIES
-  REGION 1
-    START (0, 0) VALUE(u) = 0
-    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
-END
-)");
+  folder.write(
+      "float.pde",
+      "TITLE 'float'\nSELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 0.5\nVARIABLES u\n" +
+          kHeldSquare + "END\n");
   for (const std::string silent : {"-S ", ""}) {
     EXPECT_EQ(program(silent + "float"), 1) << shown;
     const std::string log = folder.read("float_output/float_log.txt");
