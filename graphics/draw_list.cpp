@@ -13,11 +13,11 @@ constexpr std::size_t kLongestRun = 16383;
 constexpr std::size_t kLongestText = 255;
 constexpr std::size_t kBufferWords = 16384;
 constexpr unsigned kMapPresent = 8;
-constexpr std::uint32_t kListHeader = 1u << 16 | DLstartplot;
+constexpr std::uint32_t kListHeader = op_head(DLstartplot, 1);
 
 /// Files before version 7 lack the five pen and colour operations and the plot map.
 std::uint32_t upgrade_op_word(std::uint32_t word) {
-  const std::uint32_t old = word & 0xFFFF;
+  const std::uint32_t old = head_opcode(word);
   if (old > 39) Exec_Error("CORRUPTED PLOTFILE");
   return (word - old) | (old == 0 || old == 39 ? 0 : old == 38 ? std::uint32_t{DLlast} : old + 5);
 }
@@ -107,7 +107,7 @@ void DrawList::write(bfilio& stream, int id) const {
   stream.putint(id);
   for (OpReader ops = reader(); const auto op = ops.next();) {
     if (op->code >= DLlast) Exec_Error("Illegal Drawlist OP");
-    stream.putint(static_cast<std::uint32_t>(op->count()) << 16 | op->code);
+    stream.putint(op_head(op->code, static_cast<std::uint32_t>(op->count())));
     for (std::uint32_t word : op->words) stream.putint(word);
   }
   stream.putint(DLend);
@@ -119,12 +119,12 @@ void DrawList::read(bfilio& stream, int id) {
     return old_format_ ? upgrade_op_word(read_word(stream)) : read_word(stream);
   };
   load_.clear();
-  if ((read_op_word() & 0xFFFF) != DLstartplot || static_cast<int>(read_word(stream)) != id)
+  if (head_opcode(read_op_word()) != DLstartplot || static_cast<int>(read_word(stream)) != id)
     trap("Bad View Header");
   std::vector<std::uint32_t> words;
-  for (std::uint32_t op_word; ((op_word = read_op_word()) & 0xFFFF) != DLend;) {
+  for (std::uint32_t op_word; head_opcode(op_word = read_op_word()) != DLend;) {
     words.push_back(op_word);
-    for (std::uint32_t n = op_word >> 16; n > 0; --n) words.push_back(read_word(stream));
+    for (std::uint32_t n = head_arguments(op_word); n > 0; --n) words.push_back(read_word(stream));
   }
   load_ = std::move(words);
 }
@@ -137,12 +137,12 @@ bool DrawList::skip(bfilio& stream, int id, bool old_format) {
   const std::uint32_t head = stream.getint();
   const int stored_id = stream.getint();
   if (stream.is_eof()) return false;
-  if ((op_word(head) & 0xFFFF) != DLstartplot || stored_id != id) trap("Bad View Header");
+  if (head_opcode(op_word(head)) != DLstartplot || stored_id != id) trap("Bad View Header");
   for (;;) {
     const std::uint32_t word = stream.getint();
     if (stream.is_eof()) return false;
-    if ((op_word(word) & 0xFFFF) == DLend) return true;
-    skipped.resize(word >> 16);
+    if (head_opcode(op_word(word)) == DLend) return true;
+    skipped.resize(head_arguments(word));
     const int bytes = static_cast<int>(4 * skipped.size());
     if (stream.getbytes(skipped.data(), bytes) < bytes) return false;
   }

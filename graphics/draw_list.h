@@ -54,7 +54,7 @@ class DrawList {
   bool busy = false;
 
   void put(std::uint32_t word) { load_.push_back(word); }
-  void put_op(Opcode code, int count) { put(static_cast<std::uint32_t>(count) << 16 | code); }
+  void put_op(Opcode code, int count) { put(op_head(code, static_cast<std::uint32_t>(count))); }
 
   /// In 1/1024 of the picture's larger side.
   void penwidth(int width) { word_op(DLpenwidthop, width & 0xFFFF); }

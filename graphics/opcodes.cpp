@@ -78,8 +78,8 @@ bool DrawOp::playable() const {
 
 std::optional<DrawOp> OpReader::next() {
   if (rest_.empty()) return {};
-  const auto code = static_cast<Opcode>(rest_[0] & 0xFFFF);
-  const std::size_t count = rest_[0] >> 16;
+  const Opcode code = head_opcode(rest_[0]);
+  const std::size_t count = head_arguments(rest_[0]);
   if (code == DLend || count >= rest_.size()) return {};
   const DrawOp op{code, rest_.subspan(1, count)};
   rest_ = rest_.subspan(1 + count);

@@ -23,6 +23,14 @@ enum Opcode : std::uint16_t {
   // clang-format on
 };
 
+/// Every operation in a list, and in a plot file, opens with a head word: the opcode in its low
+/// 16 bits and the number of argument words that follow in its high 16.
+constexpr std::uint32_t op_head(Opcode code, std::uint32_t arguments) {
+  return arguments << 16 | code;
+}
+constexpr Opcode head_opcode(std::uint32_t head) { return static_cast<Opcode>(head & 0xFFFF); }
+constexpr std::uint32_t head_arguments(std::uint32_t head) { return head >> 16; }
+
 /// The name of an opcode below DLlast, with its prefix.
 const char* opcode_name(Opcode code);
 

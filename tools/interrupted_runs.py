@@ -128,6 +128,16 @@ VTKER = TABLER.replace("TABLE(u) FILE 'field.tbl'", "VTK(u) FILE 'field.vtk'")
 
 SCRIPTS = {"writer": WRITER, "restarter": RESTARTER, "importer": IMPORTER, "tabler": TABLER,
            "vtker": VTKER}
+
+
+def solid(script):
+    """The same script on the square extruded into a block of two layers, insulated above and
+    below, where the exact solution is the same; values are taken part way up."""
+    script = re.sub(r"^(TITLE .*\n)", r"\1COORDINATES cartesian3\n", script, flags=re.M)
+    script = script.replace("BOUNDARIES\n", "EXTRUSION z = 0, 0.5, 1\nBOUNDARIES\n")
+    script = script.replace("ngrid = 20", "ngrid = 8").replace("INTEGRAL(", "VOL_INTEGRAL(")
+    return re.sub(r"VAL\((\w+), ([^,()]+), ([^,()]+)\)", r"VAL(\1, \2, \3, 0.3)", script)
+
 READERS = ["restarter", "importer", "writer"]  # the writer reads its own initial mesh again
 
 CRASH = re.compile(r"Quorvex Catches|receives longjmp|Sanitizer|runtime error:|Unknown exception")
@@ -830,7 +840,11 @@ def main():
     parser.add_argument("--cuts", type=int, default=4, help="cuts spread over each file")
     parser.add_argument("--time-limit", type=float, default=120, help="seconds for each run")
     parser.add_argument("--keep", type=Path, help="keep the folders of faulty trials here")
+    parser.add_argument("--solid", action="store_true",
+                        help="run the scripts on a block extruded from their square")
     options = parser.parse_args()
+    if options.solid:
+        SCRIPTS.update((name, solid(text)) for name, text in SCRIPTS.items())
 
     with tempfile.TemporaryDirectory(prefix="quorvex-interrupted-") as temporary:
         workroot = options.keep or Path(temporary)

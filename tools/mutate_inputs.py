@@ -77,8 +77,20 @@ def swap_tokens(data: bytes, rng: random.Random) -> bytes:
     return data[:a0] + data[b0:b1] + data[a1:b0] + data[a0:a1] + data[b1:]
 
 
+# A script's and a table's comments, and a file's header between braces: numbers there are read
+# by nobody.
+COMMENT = re.compile(rb"![^\n]*|\{[^}]*\}")
+
+
+def read_spans(pattern, data: bytes):
+    """The spans of a pattern's matches outside comments."""
+    comments = [m.span() for m in COMMENT.finditer(data)] if b"\0" not in data[:4096] else []
+    return [m.span() for m in pattern.finditer(data)
+            if not any(c0 <= m.start() < c1 for c0, c1 in comments)]
+
+
 def edit_number(data: bytes, rng: random.Random) -> bytes:
-    spans = [m.span() for m in NUMBER.finditer(data)]
+    spans = read_spans(NUMBER, data)
     if not spans:
         return data
     for _ in range(rng.randint(1, 3)):
@@ -86,7 +98,7 @@ def edit_number(data: bytes, rng: random.Random) -> bytes:
         if s1 > len(data):
             continue
         data = data[:s0] + rng.choice(ODD_NUMBERS) + data[s1:]
-        spans = [m.span() for m in NUMBER.finditer(data)]
+        spans = read_spans(NUMBER, data)
         if not spans:
             break
     return data
@@ -126,14 +138,161 @@ def duplicate_line(data: bytes, rng: random.Random) -> bytes:
     return b"".join(lines)
 
 
+def swap_lines(data: bytes, rng: random.Random) -> bytes:
+    lines = data.splitlines(keepends=True)
+    if len(lines) < 2:
+        return data
+    a, b = rng.sample(range(len(lines)), 2)
+    lines[a], lines[b] = lines[b], lines[a]
+    return b"".join(lines)
+
+
+def cut_at_line(data: bytes, rng: random.Random) -> bytes:
+    """Ends the file at a line boundary, as a writer stopped between two records leaves it."""
+    lines = data.splitlines(keepends=True)
+    return b"".join(lines[:rng.randrange(len(lines) + 1)])
+
+
+# Where a section of a text file begins: a script's head at the left margin, a counted record of
+# a transfer file (" 96 NODES"), a table's axis or data line, a settings chapter, a surface's
+# object or group.
+SECTION_HEAD = re.compile(rb"^(?:[A-Za-z\[]|\s*-?\d+ +[A-Z]{2})")
+
+
+def section_spans(data: bytes):
+    """The sections of a text file as (first line, line past the last), and the lines. A drawing's
+    sections are its entities, each opened by the group code 0; a surface's, its objects and
+    groups."""
+    lines = data.splitlines(keepends=True)
+    if lines and lines[0].strip() == b"0":
+        starts = [i for i in range(0, len(lines), 2) if lines[i].strip() == b"0"]
+    elif any(line.startswith(b"f ") for line in lines):
+        starts = [i for i, line in enumerate(lines) if line[:2] in (b"o ", b"g ")]
+    else:
+        starts = [i for i, line in enumerate(lines) if SECTION_HEAD.match(line)]
+    starts = sorted(set([0] + starts))
+    return [(a, b) for a, b in zip(starts, starts[1:] + [len(lines)])], lines
+
+
+def swap_sections(data: bytes, rng: random.Random) -> bytes:
+    spans, lines = section_spans(data)
+    if len(spans) < 2:
+        return data
+    (a0, a1), (b0, b1) = sorted(rng.sample(spans, 2))
+    return b"".join(lines[:a0] + lines[b0:b1] + lines[a1:b0] + lines[a0:a1] + lines[b1:])
+
+
+def duplicate_section(data: bytes, rng: random.Random) -> bytes:
+    """Repeats a section in its place, or puts a copy of it elsewhere, or drops it."""
+    spans, lines = section_spans(data)
+    if not spans:
+        return data
+    a, b = rng.choice(spans)
+    section = lines[a:b]
+    choice = rng.random()
+    if choice < 0.4:
+        return b"".join(lines[:b] + section + lines[b:])
+    if choice < 0.7:
+        at = rng.choice(spans)[0]
+        return b"".join(lines[:at] + section + lines[at:])
+    return b"".join(lines[:a] + lines[b:])
+
+
+WHOLE_NUMBER = re.compile(rb"(?<![\w.])(?<![eE][-+])-?\d+(?![\w.])")
+
+
+def change_count(data: bytes, rng: random.Random) -> bytes:
+    """Sets a whole number, such as a record's count or a grid's size, one off, or to 0."""
+    spans = read_spans(WHOLE_NUMBER, data)
+    if not spans:
+        return data
+    s0, s1 = rng.choice(spans)
+    value = int(data[s0:s1]) + rng.choice([-1, 1]) if rng.random() < 0.8 else 0
+    return data[:s0] + str(value).encode() + data[s1:]
+
+
+# A value given to a name: after "=", after a settings chapter, or a record's leading count.
+VALUE = re.compile(rb"(?:=|\])[ \t]*(\'[^\'\n]*\'|\"[^\"\n]*\"|[^\s,()]+)|"
+                   rb"^[ \t]*(-?\d+)[ \t]+[A-Z]{2}", re.M)
+
+
+def drop_value(data: bytes, rng: random.Random) -> bytes:
+    """Deletes the value of a keyword or of a name, or a record's count, leaving the name."""
+    spans = [m.span(1) if m.group(1) is not None else m.span(2) for m in VALUE.finditer(data)]
+    if not spans:
+        return data
+    s0, s1 = rng.choice(spans)
+    return data[:s0] + data[s1:]
+
+
+# Words that stand where another of their group may stand: a damaged script then names a valid
+# thing in a place that does not expect it.
+WORD_GROUPS = [
+    [b"VALUE", b"NATURAL", b"LOAD", b"CONTACT", b"JUMP", b"PERIODIC", b"ANTIPERIODIC", b"NOBC"],
+    [b"STAGES", b"MODES", b"NGRID", b"ERRLIM", b"REGRID", b"ORDER", b"THREADS"],
+    [b"MINIMIZE", b"MAXIMIZE"],
+    [b"LINE", b"ARC", b"SPLINE"],
+    [b"TRANSFER", b"TRANSFERMESH", b"TABLE", b"RESTART", b"IMPORT"],
+    [b"REGION", b"EXCLUDE", b"FEATURE", b"LIMITED"],
+    [b"LAYER", b"SURFACE", b"EXTRUSION"],
+    [b"TIME", b"PLOTS", b"HISTORIES", b"MONITORS"],
+]
+GROUP_WORD = re.compile(rb"\b(" + b"|".join(w for g in WORD_GROUPS for w in g) + rb")\b", re.I)
+
+
+def swap_word(data: bytes, rng: random.Random) -> bytes:
+    found = list(GROUP_WORD.finditer(data))
+    if not found:
+        return edit_number(data, rng)
+    m = rng.choice(found)
+    group = next(g for g in WORD_GROUPS if m.group(1).upper() in g)
+    return data[:m.start(1)] + rng.choice(group) + data[m.end(1):]
+
+
+# Binary words a record may hold: none, the largest and smallest signed and unsigned shorts and
+# ints, and a float's infinity and NaN.
+ODD_WORDS = [b"\0\0", b"\xff\xff", b"\xff\x7f", b"\x00\x80", b"\0\0\0\0", b"\xff\xff\xff\xff",
+             b"\xff\xff\xff\x7f", b"\x00\x00\x80\x7f", b"\x00\x00\xc0\x7f", b"\x00\x00\x80\xff"]
+
+
+def odd_word(data: bytes, rng: random.Random) -> bytes:
+    """Overwrites a few bytes with a word that a reader of binary records must check."""
+    if not data:
+        return data
+    word = rng.choice(ODD_WORDS)
+    at = rng.randrange(0, max(1, len(data) - len(word) + 1)) & ~1
+    return data[:at] + word + data[at + len(word):]
+
+
+def move_chunk(data: bytes, rng: random.Random) -> bytes:
+    """Repeats or removes a run of bytes: a record written twice, or lost."""
+    if len(data) < 2:
+        return data
+    a = rng.randrange(len(data))
+    b = min(len(data), a + rng.randint(1, 64))
+    if rng.random() < 0.5:
+        return data[:b] + data[a:b] + data[b:]
+    return data[:a] + data[b:]
+
+
 MUTATIONS = [flip_bytes, truncate, swap_tokens, edit_number, duplicate_line, move_line,
              drop_span]
+# Mutations that know the shape of a text file, each drawn twice as often as one above.
+STRUCTURED = [swap_lines, cut_at_line, swap_sections, duplicate_section, change_count,
+              drop_value, swap_word]
+BINARY = [odd_word, move_chunk]
 
 
-def mutate(data: bytes, rng: random.Random) -> bytes:
+def mutate(data: bytes, rng: random.Random):
+    """The mutant and the names of the mutations made."""
+    text = b"\0" not in data[:4096]
+    choices = MUTATIONS + (STRUCTURED * 2 if text else BINARY * 3)
+    made = []
     for _ in range(rng.choice([1, 1, 1, 2, 3])):
-        data = rng.choice(MUTATIONS)(data, rng)
-    return data
+        mutation = rng.choice(choices)
+        data = mutation(data, rng)
+        made.append(mutation.__name__)
+    return data, made
 
 
 # ----------------------------------------------------------------------------- cases
@@ -192,7 +351,18 @@ BLOCK_OBJ = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1
 # pictures, in one frame or many.
 PLOT_SEEDS = [("exchange", "field_write.pde"), ("plots", "histories.pde"),
               ("plots", "modes_plots.pde"), ("plots", "solid_plots.pde"),
-              ("time", "cooling_rod.pde")]
+              ("time", "cooling_rod.pde"), ("solid", "staged_cover.pde"),
+              ("eigen", "periodic_modes.pde")]
+
+# Tables written by one run and read by another, in one, two and three dimensions.
+TABLE_SEEDS = [("exchange", "table_read.pde", "field_write_output/field.tbl"),
+               ("time", "cylinder_profile.pde", "cooling_cylinder_output/cooling_cylinder_2.p02"),
+               ("exchange", "warmed_plate_read.pde", "warmed_plate_write_output/warmed_2.tbl"),
+               ("exchange", "block_table_read.pde", "block_table_write_output/block.tbl")]
+
+TRANSFER_SEEDS = [("heat_wave_read.pde", "periodic_heat_wave_output/heat_wave.xfr"),
+                  ("cooling_read.pde", "cooling_write_output/plate_1.xfr"),
+                  ("channel_heat.pde", "channel_write_output/flow.xfr")]
 
 
 # Scripts run twice, the second run importing the mesh that the first saved.
@@ -213,8 +383,10 @@ def cases(kind: str):
         yield Case(kind, EXAMPLES / "language", "expressions.pde", "expressions.inc")
     elif kind == "table":
         yield Case(kind, EXAMPLES / "language", "tables.pde", "tables.tbl")
-        yield Case(kind, EXAMPLES / "exchange", "table_read.pde", "field_write_output/field.tbl",
-                   before=["field_write.pde"])
+        # Tables that runs write, read by others: on a plane, along a line and through a block.
+        for folder, script, table in TABLE_SEEDS:
+            writer = comments(EXAMPLES / folder / script, "after")
+            yield Case(kind, EXAMPLES / folder, script, table, before=writer)
     elif kind == "transfer":
         yield Case(kind, EXAMPLES / "exchange", "transfer_read.pde", "field_write_output/field.xfr",
                    before=["field_write.pde"])
@@ -224,6 +396,11 @@ def cases(kind: str):
                    "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
         yield Case(kind, EXAMPLES / "exchange", "layers_reuse.pde",
                    "layers_write_output/layers.xfr", before=["layers_write.pde"])
+        # A complex periodic field in three dimensions, a field of a time-dependent run, and two
+        # variables in one file.
+        for script, target in TRANSFER_SEEDS:
+            yield Case(kind, EXAMPLES / "exchange", script, target,
+                       before=comments(EXAMPLES / "exchange" / script, "after"))
         # The mesh that a first run saves and the second run of the same script imports: plane,
         # curved, extruded and layered.
         for folder, script in SAVED_MESH_SEEDS:
@@ -237,6 +414,7 @@ def cases(kind: str):
             yield Case(kind, ROOT / "tests/engine/exchange/data", None, drawing, reader="dxf")
     elif kind == "obj":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
+        yield Case(kind, EXAMPLES / "eigen", "obj_box_modes.pde", "box.obj")
     elif kind == "objopen":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "block.pde", "block.obj",
                    reader="obj", extra={"block.obj": BLOCK_OBJ})
@@ -528,18 +706,27 @@ def one_mutant(binary, case: Case, base: Path, index: int, seed: int, args, keep
         home = folder / ".home"
         target = (home / "Quorvex7user" / case.target) if case.home_target else folder / case.target
         if not target.exists():
-            return case, "missing seed", b""
-        mutant = target.read_bytes() if index is None else mutate(target.read_bytes(), rng)
+            return case, "missing seed", b"", []
+        mutant, made = target.read_bytes(), ["none"]
+        if index is not None and args.every_line:
+            made = [f"cut_at_line {index}"]
+            mutant = b"".join(mutant.splitlines(keepends=True)[:index])
+        elif index is not None:
+            mutant, made = mutate(mutant, rng)
         target.write_bytes(mutant)
         outcome, out = run(binary, folder, home, case, case.script, args.timeout, args.threads,
                            args.display if case.program == "quorvex-gui" else None)
-        if outcome in ("crash", "hang"):
+        # A mutant that changed only numbers and still succeeded is kept too, to be compared
+        # with its seed's answer: a wrong answer given as a result is a fault as well.
+        numbers_only = all(m == "edit_number" or m == "change_count" for m in made)
+        place = keep / "succeeded" if outcome == "ok" and numbers_only and args.log else keep
+        if outcome in ("crash", "hang") or place != keep or index is None and args.log:
             name = f"{case.kind}-{Path(case.target).stem}-{seed}-{index}"
-            keep.mkdir(parents=True, exist_ok=True)
-            (keep / (name + Path(case.target).suffix)).write_bytes(mutant)
-            (keep / (name + ".out")).write_bytes(
+            place.mkdir(parents=True, exist_ok=True)
+            (place / (name + Path(case.target).suffix)).write_bytes(mutant)
+            (place / (name + ".out")).write_bytes(
                 f"{outcome}: {case.folder}/{case.script} with {case.target}\n".encode() + out)
-        return case, outcome, out
+        return case, outcome, out, made
 
 
 def main():
@@ -557,7 +744,15 @@ def main():
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--keep", default="mutants", help="where crashing inputs are kept")
     parser.add_argument("--work", default=None, help="scratch folder (a temporary one by default)")
-    parser.add_argument("--only", default=None, help="only seed scripts whose name has this")
+    parser.add_argument("--only", nargs="+", default=None,
+                        help="only seed scripts (or targets) whose name has one of these")
+    parser.add_argument("--every-line", action="store_true",
+                        help="cut each seed file at each of its line boundaries in turn, up to "
+                             "--count of them, in place of random mutants")
+    parser.add_argument("--log", default=None,
+                        help="a file given a line for each mutant: its seed, outcome and "
+                             "mutations; mutants that changed only numbers and succeeded are "
+                             "then kept under KEEP/succeeded, with the seeds' own outputs")
     parser.add_argument("--errors", default=None,
                         help="a file given the last lines of each clear error, to read whether "
                              "they are clear")
@@ -591,7 +786,7 @@ def main():
     prepared, jobs, counts = [], [], {}
     for kind in args.kinds:
         for case in cases(kind):
-            if args.only and args.only not in (case.script or case.target):
+            if args.only and not any(o in (case.script or case.target) for o in args.only):
                 continue
             prepared.append((case, prepare(case, binary, args.work, args.timeout)))
     # A seed that fails unharmed would make every mutant of it a clear error; only the example
@@ -600,7 +795,7 @@ def main():
         seeds = [pool.submit(one_mutant, binary, c, b, None, args.seed, args, keep)
                  for c, b in prepared]
         for (case, base), future in zip(prepared, seeds):
-            _, outcome, out = future.result()
+            _, outcome, out, _ = future.result()
             if outcome == "clear error" and case.kind == "script":
                 print(f"seed ends in its error: {case.script}", flush=True)
             elif outcome != "ok":
@@ -608,14 +803,24 @@ def main():
                       + out.decode(errors="replace")[-2000:], flush=True)
                 counts[(case.kind, "seed fails")] = 1
                 continue
-            jobs += [(case, base, i) for i in range(args.count)]
+            count = args.count
+            if args.every_line:
+                # One mutant for each line boundary of the file, the whole file left out.
+                target = (base / ".home" / "Quorvex7user" / case.target if case.home_target
+                          else base / case.target)
+                count = min(count, len(target.read_bytes().splitlines()))
+            jobs += [(case, base, i) for i in range(count)]
 
     with ThreadPoolExecutor(max_workers=args.j) as pool:
         futures = [pool.submit(one_mutant, binary, c, b, i, args.seed, args, keep)
                    for c, b, i in jobs]
         errors = open(args.errors, "w", buffering=1) if args.errors else None
+        log = open(args.log, "w", buffering=1) if args.log else None
         for index, future in enumerate(futures):
-            case, outcome, out = future.result()
+            case, outcome, out, made = future.result()
+            if log:
+                log.write(f"{case.kind}\t{case.script or case.target}\t{case.target}\t"
+                          f"{jobs[index][2]}\t{outcome}\t{' '.join(made)}\n")
             if errors and outcome == "clear error":
                 said = out.split(b"\n--- debug log ---\n")[0].decode(errors="replace").strip().splitlines()
                 errors.write(f"== {case.kind} {case.script or case.target} {jobs[index][2]}\n"
@@ -626,6 +831,8 @@ def main():
                 print(f"{outcome}: {case.kind} {case.script or case.target}", flush=True)
     if errors:
         errors.close()
+    if log:
+        log.close()
     if server is not None:
         server.terminate()
         server.wait()

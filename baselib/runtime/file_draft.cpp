@@ -49,8 +49,8 @@ std::string draft_path(const std::string& path) {
 bool replaceable(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
-  // A file that may not be written keeps that protection: opening it in place fails as before.
-  // One that may, in a folder that takes no new names, is written in place as before.
+  // A file that may not be written keeps that protection: it is opened in place, which fails as
+  // a plain open would. One that may, in a folder that takes no new names, is written in place.
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   return S_ISREG(status.st_mode) && access(path.c_str(), W_OK) == 0 &&

@@ -102,7 +102,7 @@ class FieldEquation {
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
-      trees::illegal_operator(undefined);
+      trees::illegal_operator(undefined, problem_.domain->compartment_name(c_));
     if (terms->valueclass != ValueClass::Scalar)
       Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
     if (problem_.metrics.family != CoordinateFamily::cartesian)
@@ -166,6 +166,7 @@ class FieldEquation {
     // The source of an eigenvalue run is M u only if all of it is linear in the variables.
     if (source) equation_.linear_eigen_terms = false;
     if (eigen_terms) {
+      trees::require_eigenvalue_factor(eigen_terms);
       trees::unit_eigenvalue(eigen_terms);
       Tree form = volume_form(galerkinize(std::move(eigen_terms)));
       if (dependence_on(context_, form, solved_with(problem_, equation_)) != Dependence::linear)

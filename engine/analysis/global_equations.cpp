@@ -66,7 +66,10 @@ void build(PDEData& problem, EquationKind kind, const char* title) {
       // matrix holds the rest alone.
       auto [eigen_terms, others] = Modifier::segregate_eigenvalue(std::move(terms));
       terms = std::move(others);
-      if (eigen_terms) trees::unit_eigenvalue(eigen_terms);
+      if (eigen_terms) {
+        trees::require_eigenvalue_factor(eigen_terms);
+        trees::unit_eigenvalue(eigen_terms);
+      }
       equation.eigen_galerkin_global = finish(context, std::move(eigen_terms));
     }
     auto [time, space] = Modifier::segregate_torder(context, std::move(terms));

@@ -345,9 +345,21 @@ ConstantModes constant_modes(const MasterMatrix& master, std::span<const char> i
 
 }  // namespace
 
-bool has_unbalanced_free_mode(const MasterMatrix& master, std::span<const char> is_value) {
-  TraceScope trace{"MasterMatrix::has_unbalanced_free_mode"};
-  return !constant_modes(master, is_value).modes(&ConstantModes::unbalanced).empty();
+std::vector<LevelMode> unbalanced_free_modes(const MasterMatrix& master,
+                                             std::span<const char> is_value) {
+  TraceScope trace{"MasterMatrix::unbalanced_free_modes"};
+  return constant_modes(master, is_value).modes(&ConstantModes::unbalanced);
+}
+
+bool spread_beyond_parts(const MasterMatrix& master, std::span<const char> is_value,
+                         std::span<const LevelMode> modes) {
+  const std::vector<int> part_of = part_firsts(master);
+  for (int k = 1; k <= master.nM && k < std::ssize(is_value); ++k)
+    if (is_value[k])
+      for (const LevelMode& mode : modes)
+        if (master.variable_list[k] == mode.variable && part_of[k] != mode.first_unknown)
+          return true;
+  return false;
 }
 
 std::vector<LevelMode> fixed_total_modes(const MasterMatrix& master,

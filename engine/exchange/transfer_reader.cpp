@@ -359,8 +359,17 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
   int varying = 0;
   for (bool v : record.varying) varying += v;
   const int materials = record.header.materials;
+  // An entity's own slots are all different: a record that names one twice has lost the other,
+  // whose value the field would then take as zero.
+  std::vector<int> own;
   const auto load_coefs = [&](int n, auto store) {
-    for (int k = 1; k <= n; ++k) store(k, in.load_index(0, slots));
+    own.assign(n + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+      own[k] = in.load_index(0, slots);
+      for (int j = 1; j < k; ++j)
+        if (own[k] && own[j] == own[k]) in.fail("Coefficient Misnumbered");
+      store(k, own[k]);
+    }
   };
   while (count > 0) {
     if (tag == "NODES") {
@@ -473,8 +482,12 @@ void read_mesh_sections(Scanner& in, TransferRecord& record, std::string tag, in
     } else if (tag == "COEFFICIENTS") {
       in.check_count(count, 2 + 2 * varying);
       const int m = in.load_index(1, std::max(materials, 1));
-      for (int i = 1; i <= count; ++i) {
+      // The writer lists each slot once, in ascending order: a slot out of that order is a
+      // damaged record, which would leave the slot it stood for at zero.
+      for (int i = 1, previous = 0; i <= count; ++i) {
         const int s = in.load_index(1, slots);
+        if (s <= previous) in.fail("Coefficient Misnumbered");
+        previous = s;
         std::vector<double> values(record.names.size(), 0.0);
         for (std::size_t v = 0; v < record.names.size(); ++v)
           if (record.varying[v]) values[v] = in.load_real();

@@ -95,7 +95,7 @@ void Evaluator::eval_error(const TreeNode& node, std::string_view message) {
 }
 
 void Evaluator::illegal_operator(const TreeNode& node) {
-  eval_error(node, trees::illegal_operator_message(node.op));
+  eval_error(node, trees::illegal_operator_message(node));
 }
 
 double Evaluator::eval_in_context(TreeRef tree) {

@@ -250,21 +250,26 @@ Tree sum_components(Tree node) {
   return sum;
 }
 
-std::string illegal_operator_message(Op op) {
+std::string illegal_operator_message(const TreeNode& node, std::string_view where) {
   std::string message = format_text(
-      "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)", op_info(op).TrapName);
+      "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (%s)", op_info(node.op).TrapName);
   // A bare name in DEFINITIONS declares a parameter that regions define; one that a region where
   // it is used leaves without a value is the usual way to meet this, as with a unit after a number.
-  if (op == Op::undef)
-    message +=
-        "\nThe name here is declared in DEFINITIONS without a value, and a region where it is used"
-        " gives it none (a word after a number, as in L = 5 cm, declares the name CM).";
+  // The placeholder carries the declared name, and the caller may know the region.
+  if (node.op == Op::undef) {
+    message += "\n";
+    message += node.payload.empty() ? std::string("The name here") : node.payload;
+    message += " is declared in DEFINITIONS without a value, and ";
+    message += where.empty() ? std::string("a region where it is used")
+                             : std::string(where) + ", where it is used,";
+    message += " gives it none (a word after a number, as in L = 5 cm, declares the name CM).";
+  }
   return message;
 }
 
-void illegal_operator(TreeRef node) {
+void illegal_operator(TreeRef node, std::string_view where) {
   require_node(node);
-  const std::string message = illegal_operator_message(node->op);
+  const std::string message = illegal_operator_message(*node, where);
   print_to(thread_context().out, "%s\n", message.c_str());
   Parse_Error_node(node, message);
 }

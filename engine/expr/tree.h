@@ -172,9 +172,10 @@ Tree distribute_over_left(Tree node);
 Tree sum_components(Tree node);
 
 inline const char* op_name(Op op) { return op_info(op).OpName; }
-/// The text of the script error for an operator that cannot be handled where it stands.
-std::string illegal_operator_message(Op op);
-[[noreturn]] void illegal_operator(TreeRef node);
+/// The text of the script error for an operator that cannot be handled where it stands. `where`
+/// names the region in which a name without a value was met, when the caller knows it.
+std::string illegal_operator_message(const TreeNode& node, std::string_view where = {});
+[[noreturn]] void illegal_operator(TreeRef node, std::string_view where = {});
 
 }  // namespace trees
 

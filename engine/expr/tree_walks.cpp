@@ -14,6 +14,59 @@ bool keep_addends(TreeNode& sum, bool left, bool right) {
 
 bool is_variable(const TreeNode& node) { return node.op == varble || node.op == globalvar; }
 
+/// How a tree holds the eigenvalue: not at all, as a factor of every term, or otherwise.
+enum class EigenvalueRole { none, factor, other };
+
+/// The role of the eigenvalue in the tree; `culprit` takes the innermost node where it stops
+/// being a factor.
+EigenvalueRole eigenvalue_role(const TreeNode* node, const TreeNode*& culprit) {
+  using enum EigenvalueRole;
+  if (!node) return none;
+  if (node->op == lambda) return factor;
+  const auto of = [&](int n) { return eigenvalue_role(node->leaf(n).get(), culprit); };
+  EigenvalueRole role = other;
+  switch (node->op) {
+    case negateop:
+    case deriv:
+    case integral: role = of(1); break;
+    case addop:
+    case subop: {
+      const EigenvalueRole left = of(1), right = of(2);
+      role = left == right ? left : other;
+      break;
+    }
+    case mulop: {
+      const EigenvalueRole left = of(1), right = of(2);
+      role = left == none ? right : right == none ? left : other;
+      break;
+    }
+    case divop: {
+      const EigenvalueRole left = of(1);
+      role = of(2) == none ? left : other;
+      break;
+    }
+    case ifthen:
+    case swageif:
+    case rampif: {
+      // Each branch is taken, or blended, as it stands: a branch of zero is lambda times zero.
+      const auto zero = [&](int n) {
+        return node->leaf(n)->is_constant() && node->leaf(n)->value == 0;
+      };
+      const EigenvalueRole then = of(1), otherwise = of(2);
+      if (of(3) != none) break;
+      if (then == otherwise)
+        role = then;
+      else if ((then == factor && zero(2)) || (otherwise == factor && zero(1)))
+        role = factor;
+      break;
+    }
+    default:
+      role = find_node(node, [](const TreeNode& n) { return n.op == lambda; }) ? other : none;
+  }
+  if (role == other && !culprit) culprit = node;
+  return role;
+}
+
 /// Removes a time direction from qualifier 1 or 2; false when there is none.
 bool remove_time_mark(TreeNode& node) {
   if (node.qualifier(1) == kTimeDirection) {
@@ -117,6 +170,16 @@ void strip_basis(MutableTreeRef tree) {
   for_each_node(tree, [](TreeNode& node) {
     if (node.op == febasis) set_real(node, node.qualifier(1) != 0 ? 0 : 1);
   });
+}
+
+void require_eigenvalue_factor(TreeRef tree) {
+  const TreeNode* culprit = nullptr;
+  if (eigenvalue_role(tree.get(), culprit) != EigenvalueRole::other) return;
+  Parse_Error_node(culprit,
+                   "LAMBDA must stand as a factor of the terms that hold it, as in lambda*u: the "
+                   "modes solve\nK u = LAMBDA M u, which is linear in LAMBDA.",
+                   "\nAn equation in lambda^2 is written with LAMBDA in its place, and each "
+                   "eigenvalue found is then\nthe square of the one sought.");
 }
 
 void unit_eigenvalue(MutableTreeRef tree) {

@@ -25,6 +25,10 @@ bool isolate_variable(MutableTreeRef tree, int variable, int first, int second);
 
 /// Every basis leaf becomes 1, or 0 when it is a derivative.
 void strip_basis(MutableTreeRef tree);
+/// Refuses, at the place, an eigenvalue that stands other than as a factor of the terms that hold
+/// it: under a power, in a function, multiplied by itself, as a divisor, or added to a term free
+/// of it.
+void require_eigenvalue_factor(TreeRef tree);
 /// Every eigenvalue leaf becomes 1.
 void unit_eigenvalue(MutableTreeRef tree);
 

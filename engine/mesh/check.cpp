@@ -80,9 +80,13 @@ bool cell_is_sound(const CoreMesh& mesh, int cell) {
         !mesh.NODECELLS[node].find(cell) || !link_is_sound(mesh, cell, k))
       return false;
   }
-  for (int leg : mesh.LEGIX[cell])
-    if (mesh.legs_valid && (!leg || !mesh.leg_live(leg) || !mesh.LEGCELLS[leg].find(cell)))
+  // A leg stands once in its cell's list: named twice, it hides the leg it replaced.
+  for (int k = 1; mesh.legs_valid && k <= static_cast<int>(mesh.LEGIX[cell].items.size()); ++k) {
+    const int leg = mesh.LEGIX[cell][k];
+    if (!leg || !mesh.leg_live(leg) || !mesh.LEGCELLS[leg].find(cell) ||
+        mesh.LEGIX[cell].find(leg) != k)
       return false;
+  }
   return mesh.moving || mesh.straight_measure(cell) > 0;
 }
 

@@ -17,6 +17,11 @@
 
 namespace quorvex {
 
+/// A plan segment or a leg of the shells longer than this many sizes of its ends is far too long.
+/// The refinement of a steep plan leaves legs of at most 1.5 sizes, and walls and plans that need
+/// none have legs of up to about twice the size.
+inline constexpr double kFarTooLong = 4;
+
 /// A triangulation of the plan, numbered from 0.
 struct PlanTriangulation {
   std::vector<DPoint3> points;     ///< z is ignored

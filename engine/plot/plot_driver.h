@@ -116,6 +116,10 @@ class PlotDriver {
 
  private:
   struct Evaluators;
+  /// Marks the point of a domain picture, if any, captions it, shows it and remembers what it
+  /// shows; a picture with an outline is the turnable one of an extruded domain.
+  void finish_domain_status(const std::string& message, const DPoint3* point,
+                            std::shared_ptr<const plot::DomainOutline> outline);
   void show_list(const NVector& list, bool numbered, int& drawn);
   void write_plot_record(PlotWork& plot);
   void write_eig_record(FDrawing& drawing);

@@ -25,8 +25,6 @@ void show_domain(const quorvex::domain& domain, Drawing& drawing, int colour, bo
 void show_status_mesh(const CoreMesh& mesh, Drawing& drawing, const DRect& box,
                       const std::string& x_name, const std::string& y_name, const LVector& colours,
                       bool fill);
-/// The box that the domain fills now: as drawn, grown to wherever a moving mesh has gone.
-DRect3 domain_extent(const PDEData& problem);
 /// The black outline of the meshed domain: in two dimensions framed over the box's x and y, in
 /// three seen from the view.
 void draw_outline(const CoreMesh& mesh, Drawing& drawing, const DRect3& box, Viewpoint& view,

@@ -154,13 +154,6 @@ void draw_cell_side(const CoreMesh& mesh, Drawing& drawing, int cell, int k) {
 
 }  // namespace
 
-DRect3 domain_extent(const PDEData& problem) {
-  Bounds extent = problem.domain->bounds;
-  if (problem.controls.moving && !problem.mesh.bounds.empty())
-    check_bounds(extent, problem.mesh.bounds);
-  return extent.box();
-}
-
 void draw_outline(const CoreMesh& mesh, Drawing& drawing, const DRect3& box, Viewpoint& view,
                   const AxisNames& names) {
   TraceScope trace{"plot::draw_outline"};

@@ -69,19 +69,7 @@ void PlotDriver::status_outline(std::shared_ptr<const plot::DomainOutline> outli
                               problem.metrics.names[3]};
   plot::domain_picture_3d(*outline, status_drawing_, problem.status_viewpoint, names);
   problem.job.view.set_rotatable(0, true);
-  if (point) {
-    status_drawing_.txcenter(0.5, 0.5);
-    status_drawing_.txfont(1, 50, 0, 0);
-    status_drawing_.text3(*point, "X");
-  }
-  status_drawing_.txcolor(Palette::black);
-  caption(status_drawing_, message, 0.1, 1.0);
-  status_drawing_.swap_redraw();
-  status_ = {.kind = StatusRequest::Kind::domain,
-             .message = message,
-             .has_point = point != nullptr,
-             .point = point ? *point : DPoint3{},
-             .outline = std::move(outline)};
+  finish_domain_status(message, point, std::move(outline));
 }
 
 void PlotDriver::status_domain(const quorvex::domain& domain, const std::string& message,
@@ -94,10 +82,18 @@ void PlotDriver::status_domain(const quorvex::domain& domain, const std::string&
   status_drawing_.select_list(GridList);
   kinds_->show_domain(domain, status_drawing_, 0, false);
   problem.job.view.set_rotatable(0, false);
+  finish_domain_status(message, point, nullptr);
+}
+
+void PlotDriver::finish_domain_status(const std::string& message, const DPoint3* point,
+                                      std::shared_ptr<const plot::DomainOutline> outline) {
   if (point) {
     status_drawing_.txcenter(0.5, 0.5);
     status_drawing_.txfont(1, 50, 0, 0);
-    status_drawing_.text({point->x, point->y}, "X");
+    if (outline)
+      status_drawing_.text3(*point, "X");
+    else
+      status_drawing_.text({point->x, point->y}, "X");
   }
   status_drawing_.txcolor(Palette::black);
   caption(status_drawing_, message, 0.1, 1.0);
@@ -105,7 +101,8 @@ void PlotDriver::status_domain(const quorvex::domain& domain, const std::string&
   status_ = {.kind = StatusRequest::Kind::domain,
              .message = message,
              .has_point = point != nullptr,
-             .point = point ? *point : DPoint3{}};
+             .point = point ? *point : DPoint3{},
+             .outline = std::move(outline)};
 }
 
 void PlotDriver::status_follows_mesh() {

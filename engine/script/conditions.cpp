@@ -26,17 +26,10 @@ std::vector<std::pair<int, Tree>> split_value(ParsePde& parser, const ParseValue
       parts.emplace_back(part.variable, nullptr);
     return parts;
   }
-  ProblemContext context = parser.context();
-  const ValueClass found = Classifier::classify_value(context, tree);
-  const auto require = [&](ValueClass wanted, const char* message) {
-    if (found != wanted) Parse_Error_node(tree, message);
-  };
-  switch (variable.kind()) {
-    case IdKind::variable: require(ValueClass::Scalar, "Scalar value required"); break;
-    case IdKind::complex_variable: require(ValueClass::Complex, "Complex value required"); break;
-    case IdKind::vector_variable: require(ValueClass::Vector, "Vector value required"); break;
-    default: span.Parse_Error("Cannot generate BC for this variable type");
-  }
+  if (variable.kind() != IdKind::variable && variable.kind() != IdKind::complex_variable &&
+      variable.kind() != IdKind::vector_variable)
+    span.Parse_Error("Cannot generate BC for this variable type");
+  require_value_class(parser, variable, tree);
   const std::vector<VariablePart> split = variable_parts(variable);
   if (split.size() == 1 && split[0].selector == Op::undef) {
     parts.emplace_back(split[0].variable, std::move(tree));

@@ -16,7 +16,9 @@ enum Cascade : int { kRefused, kPlain, kString };
 
 void declare_placeholder(ParsePde& parser, ParseValue& name) {
   const int number = declare_parameter(parser, name, IdKind::parameter);
-  parser.parameters().define_param(number, 0, 0, new_located_node(Op::undef, name.span));
+  Tree placeholder = new_located_node(Op::undef, name.span);
+  placeholder->payload = name.text;  // named in the message when a region gives no value
+  parser.parameters().define_param(number, 0, 0, std::move(placeholder));
   parser.state<DefinitionState>().placeholders.insert(number);
 }
 
@@ -42,7 +44,7 @@ void define_in_region(ParsePde& parser, const ParseValue& name, Tree tree) {
 void define_globally(ParsePde& parser, ParseValue& name, Tree tree) {
   DefinitionState& state = parser.state<DefinitionState>();
   if (!name.symbol) declare_parameter(parser, name, IdKind::parameter);
-  if (name.kind() != IdKind::parameter) name.fail(kAlreadyDefined);
+  if (name.kind() != IdKind::parameter) fail_already_defined(name);
   const int number = name.symbol->index;
   ParameterRecord& record = parser.parameters()[number];
   const bool has_value =

@@ -19,6 +19,9 @@ void startinitial(ParsePde& parser, Rhs) {
 
 void initial(ParsePde& parser, Rhs v) {
   const bool derivative = v[1].code != 0;
+  // A real start would reach the evaluator's Real() and Imag() of a number. A plain or VECTOR
+  // variable's start is taken as it stands.
+  if (v[1].kind() == IdKind::complex_variable) require_value_class(parser, v[1], v[3].tree);
   for (const VariablePart& part : variable_parts(v[1])) {
     parser.problem.formulas.set_initial(part.variable, part.part_of(v[3].tree), derivative);
     parser.problem.variables[part.variable].has_initial_derivative |= derivative;

@@ -72,6 +72,17 @@ bool may_be_a_slip(std::span<const ParseValue> read, bool at_fault) {
   return read.size() == 1 || read[read.size() - 2].span.end_line < word.span.start_line;
 }
 
+/// Whether the fault is at a definition's name just after LAYER and the layer it names (which
+/// the LAYER's value holds): a region's values in a layer written after its path, where LAYER
+/// starts the layer's conditions.
+bool layer_value_after_path(const GrammarTables& grammar, std::span<const ParseValue> read) {
+  if (read.size() < 2) return false;
+  const ParseValue& found = read.back();
+  return found.token == Token::identifier && found.kind() == IdKind::parameter &&
+         std::string_view(grammar.symbol_names[static_cast<int>(read[read.size() - 2].token)]) ==
+             "LAYER";
+}
+
 /// The message for a syntax error at the last of the values read so far.
 std::string syntax_message(std::span<const ParseValue> read,
                            std::span<const std::uint16_t> expected) {
@@ -99,6 +110,11 @@ std::string syntax_message(std::span<const ParseValue> read,
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
+  if (layer_value_after_path(grammar, read))
+    message += "A region gives " + found.text +
+               " its value in a layer after the REGION's name and before its first START: REGION "
+               "1 LAYER 'upper' " +
+               found.text + " = 2 START (0, 0) ...\n";
   // A misspelt head is read as a name, so the fault shows at it or at the word after it.
   for (const bool at_fault : {true, false}) {
     const auto upto = read.first(read.size() - (at_fault ? 0 : 1));
@@ -122,6 +138,16 @@ void fail_not_a_variable(const ParseValue& name) {
             "used.");
 }
 
+void fail_already_defined(const ParseValue& name) {
+  if (name.kind() != IdKind::coordinate) name.fail(kAlreadyDefined);
+  // The time of a problem in time is entered among the coordinates.
+  const bool time = name.symbol->index == kTimeDirection;
+  name.fail(std::string(kAlreadyDefined) + "\n" + name.text + " is " +
+            (time ? "the time" : "a coordinate") +
+            " of this problem, and names ignore case: give it another name, such as " + name.text +
+            "0.");
+}
+
 ParsePde::ParsePde(PDEData& problem, const ScriptInput& input, const ActionTable& actions)
     : Parser(script_grammar()),
       problem(problem),
@@ -136,7 +162,7 @@ bool ParsePde::read() {
 }
 
 IDRecord& ParsePde::declare(ParseValue& name, IdKind kind, IDTable* scope) {
-  if (resolve(name)) name.fail(kAlreadyDefined);
+  if (resolve(name)) fail_already_defined(name);
   name.symbol = &(scope ? *scope : problem.symbols.innermost()).insert(name.text);
   name.symbol->kind = kind;
   return *name.symbol;

@@ -223,7 +223,30 @@ void arccenter(ParsePde&, Rhs v) {
   v[1].code = kHasCentre;
 }
 
+/// In a cylinder the ends of an arc may lie at r >= 0 while its middle bulges across the axis.
+void check_arc_radius(ParsePde& parser, int made, const TextLoc& span) {
+  const CoordinateSystem system = parser.problem.metrics.system;
+  const bool radius_is_x = system == CoordinateSystem::ycylinder;
+  if (!radius_is_x && system != CoordinateSystem::xcylinder) return;
+  const DomainSpec& plan = plan_of(parser);
+  const Curve& curve = plan.edges[std::abs(made)].curve;
+  const auto radius = [&](const DPoint3& p) { return radius_is_x ? p.x : p.y; };
+  const Curve::Sample* lowest = nullptr;
+  for (const Curve::Sample& sample : curve.table())
+    if (!lowest || radius(sample.point) < radius(lowest->point)) lowest = &sample;
+  const double size = std::max(1.0, curve.length());
+  // The samples of an arc that ends on the axis stray from it by rounding alone.
+  if (!lowest || radius(lowest->point) >= -1e-9 * size) return;
+  const auto shown = [size](double v) { return std::abs(v) < 1e-12 * size ? 0.0 : v; };
+  span.Parse_Error(format_text(
+      "Negative Radius is Illegal in Cylindrical Geometry.\nThe arc crosses the axis: it passes "
+      "(%g,%g). Turned the other way (the sign of its ANGLE),\nit stays on the side of the axis "
+      "where its ends lie.",
+      shown(lowest->point.x), shown(lowest->point.y)));
+}
+
 void log_arc(ParsePde& parser, ParseValue& arc, int made, const TextLoc& span) {
+  check_arc_radius(parser, made, span);
   log_seg(parser, made, span);
   path(parser).here = plan_of(parser).end_of(made);
   arc.integer = made;

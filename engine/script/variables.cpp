@@ -1,7 +1,9 @@
 #include "engine/script/variables.h"
 
 #include <limits>
+#include <string>
 
+#include "engine/expr/classifier.h"
 #include "engine/script/constants.h"
 #include "engine/script/coordinates.h"
 
@@ -185,6 +187,26 @@ std::vector<VariablePart> variable_parts(const ParseValue& name) {
       return parts;
     }
     default: fail_not_a_variable(name);
+  }
+}
+
+void require_value_class(ParsePde& parser, const ParseValue& name, MutableTreeRef value) {
+  ProblemContext context = parser.context();
+  const ValueClass found = Classifier::classify_value(context, value);
+  const auto require = [&](ValueClass wanted, const char* message, std::string more = {}) {
+    if (found != wanted) Parse_Error_node(value, message, more);
+  };
+  switch (name.kind()) {
+    case IdKind::variable: require(ValueClass::Scalar, "Scalar value required"); break;
+    case IdKind::complex_variable:
+      require(
+          ValueClass::Complex, "Complex value required",
+          found == ValueClass::Scalar
+              ? "\n" + name.symbol->name + " is complex: a real value g is written COMPLEX(g, 0)."
+              : std::string{});
+      break;
+    case IdKind::vector_variable: require(ValueClass::Vector, "Vector value required"); break;
+    default: break;
   }
 }
 

@@ -23,4 +23,8 @@ struct VariablePart {
 /// The parts of a plain, global, COMPLEX or VECTOR variable; any other name is a script error.
 std::vector<VariablePart> variable_parts(const ParseValue& name);
 
+/// Refuses a value that is not of the variable's class: a number for a plain variable, a complex
+/// value for a COMPLEX one, a vector for a VECTOR one. Names of other kinds pass.
+void require_value_class(ParsePde& parser, const ParseValue& name, MutableTreeRef value);
+
 }  // namespace quorvex::script

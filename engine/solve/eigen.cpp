@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
+#include "engine/analysis/modifier.h"
 #include "engine/analysis/problem_context.h"
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
@@ -72,10 +74,32 @@ class Subspace {
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
     if (!solved_ || !settled_)
-      run_.report_no_convergence(solved_ ? std::string_view{} : cgsolve::kLinearSolverFailed);
+      run_.report_no_convergence(solved_ ? std::string{} : failure_reason());
   }
 
  private:
+  /// Whether any equation holds the eigenvalue, also through its definitions.
+  bool holds_eigenvalue() {
+    ProblemContext context{problem_};
+    for (const EquationRecord& equation : problem_.formulas.equations)
+      if (Modifier::find_op(context, equation.raw_equation, Op::lambda)) return true;
+    return false;
+  }
+
+  /// Why the passes could not solve. Held nowhere and free of constraints, the fields may have a
+  /// mode of eigenvalue 0, a constant, which makes each pass's system singular.
+  std::string failure_reason() const {
+    std::string reason{cgsolve::kLinearSolverFailed};
+    const MasterMatrix& master = run_.assembly.master;
+    if (master.nB == 0 && master.nK == 0)
+      reason +=
+          "\nNo VALUE condition holds a variable anywhere, so a constant may be a mode with the "
+          "eigenvalue 0,\nwhich leaves the system of every pass singular. Hold a value on part of "
+          "the boundary, or shift\nthe equation: del2(u) + (lambda - 1)*u = 0 gives lambda = 1 + "
+          "mu for each mode mu.";
+    return reason;
+  }
+
   /// The vectors of the subspace on this mesh: as many as the problem asks, or as the free
   /// unknowns can carry.
   int p() const { return vectors_; }
@@ -124,6 +148,12 @@ class Subspace {
   }
 
   void map_system() {
+    // A script without equations has no system, and no set to select.
+    if (problem_.solve_sets.empty())
+      Fatal_Error(
+          format_text("MODES = %d asks for the modes of equations, but the script has "
+                      "no EQUATIONS.",
+                      controls_.modes));
     bool nonlinear = false;
     problem_.select_solve_set(nonlinear, 1);
     loading::map_master(run_.assembly);
@@ -144,7 +174,10 @@ class Subspace {
           format_text("MODES = %d asks for more modes than the %d free unknowns can carry\n"
                       "(held by no value condition, tied to no other, in an equation with an\n"
                       "eigenvalue term, less one for each constraint).\nAsk for fewer MODES.",
-                      controls_.modes, free));
+                      controls_.modes, free) +
+          std::string(holds_eigenvalue() ? ""
+                                         : "\nNone of the equations holds LAMBDA, which stands "
+                                           "for the eigenvalue: del2(u) + lambda*u = 0."));
     }
     vectors_ = std::min(problem_.subspace_size, free);
     limit_ =

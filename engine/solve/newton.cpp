@@ -195,10 +195,30 @@ std::vector<char> value_unknowns(const PDEData& problem, const MasterMatrix& mas
   return is_value;
 }
 
-[[noreturn]] void refuse_free_level() {
-  Fatal_Error(
+/// Names the variables of the modes after the refusal's first two lines.
+[[noreturn]] void refuse_free_level(const PDEData& problem, const MasterMatrix& master,
+                                    const std::vector<LevelMode>& modes) {
+  std::string names;
+  std::vector<int> named;
+  for (const LevelMode& mode : modes) {
+    if (std::ranges::find(named, mode.variable) != named.end()) continue;
+    if (!named.empty()) names += " or ";
+    names += problem.variables[mode.variable].name;
+    named.push_back(mode.variable);
+  }
+  std::string message =
       "Solver Failed to Converge!\nA variable that no condition fixes has sources that do "
-      "not balance.");
+      "not balance.";
+  // A VALUE given elsewhere does not reach a part of the domain that nothing joins to the rest.
+  if (!names.empty()) {
+    const bool apart = spread_beyond_parts(master, value_unknowns(problem, master), modes);
+    message += "\nNothing fixes the level of " + names +
+               (apart ? " over a part of the domain that nothing joins to the rest (a VALUE on a "
+                        "boundary of that part would), and its sources and boundary fluxes there"
+                      : " (a VALUE on some boundary would), and its sources and boundary fluxes") +
+               " do not add up to zero.";
+  }
+  Fatal_Error(message);
 }
 
 /// What is known when no level balances the sources and the steps did not either: a shape that
@@ -388,19 +408,20 @@ std::vector<LevelMode> move_to_balancing_levels(SolveRun& run, const std::vector
   return none_found;
 }
 
-/// Whether the steps have met no residual: a variable's total over a part, which no change of the
-/// solution moved at the start though its sources did not balance, still stays where it is. A
+/// The modes whose steps have met no residual: a variable's total over a part, which no change of
+/// the solution moved at the start though its sources did not balance, still stays where it is. A
 /// reaction or condition that vanishes near the start, or sets in only beyond it, holds the total
 /// by the end of a run that finds its solution.
-bool level_stayed_free(SolveRun& run, const std::vector<LevelMode>& unbalanced_at_start) {
-  if (unbalanced_at_start.empty()) return false;
+std::vector<LevelMode> level_stayed_free(SolveRun& run,
+                                         const std::vector<LevelMode>& unbalanced_at_start) {
+  if (unbalanced_at_start.empty()) return {};
   MasterMatrix& master = run.assembly.master;
   build_newton_system(run);
   std::vector<LevelMode> still;
   std::ranges::set_intersection(unbalanced_at_start,
                                 fixed_total_modes(master, value_unknowns(run.problem, master)),
                                 std::back_inserter(still));
-  return !still.empty();
+  return still;
 }
 
 /// The free modes at the start of the Newton steps.
@@ -486,7 +507,9 @@ bool do_linear(SolveRun& run, SetId set, bool first_pass) {
   problem.test_interrupt();
   // The solver would return the rounding of the matrix divided into the unbalanced source, and
   // judge it converged.
-  if (has_unbalanced_free_mode(master, value_unknowns(problem, master))) refuse_free_level();
+  if (const auto modes = unbalanced_free_modes(master, value_unknowns(problem, master));
+      !modes.empty())
+    refuse_free_level(problem, master, modes);
   const double start_residual = std::max(residual_size(master), residual_rounding(problem, master));
 
   bool converged = false;
@@ -573,7 +596,8 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
       break;
   }
-  if (level_stayed_free(run, start.unbalanced)) refuse_free_level();
+  if (const auto modes = level_stayed_free(run, start.unbalanced); !modes.empty())
+    refuse_free_level(problem, master, modes);
   // No level balances the sources, and the steps found no shape that does: each finer mesh
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)

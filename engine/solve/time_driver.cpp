@@ -90,7 +90,8 @@ class Driver {
       if (dt == 0) dt = 1e-4;
     }
     problem_.cycle = 0;
-    run_.steps_taken = 0;
+    run_.steps_taken = run_.crawl_steps = 0;
+    run_.crawl_watched = false;
     problem_.active_set = 0;
     problem_.dt = run_.previous_dt = run_.proposed_dt = run_.initial_dt = dt;
     problem_.time_levels.fill(controls_.starttime);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "baselib/linalg/norm_accumulator.h"
@@ -125,6 +126,20 @@ class TimeRun : public SolveRun {
   double controlstep(double proposed);
   /// Ends the run when the step has become too small.
   void check_halt_dt() const;
+  /// Ends the run when many steps in a row have carried it almost no time onward, against the time
+  /// it has run, and as many more have done the same while changing no value to speak of: steps
+  /// that crawl so would not reach the end in any time there is. A solution that crawls because
+  /// it moves fast, such as a long ringing, is left to run.
+  void check_progress();
+  /// The largest change of any value in the step just accepted, against its variable's scale.
+  double largest_step_change() const;
+  int crawl_steps = 0;         ///< steps accepted since `crawl_start`
+  double crawl_start = 0;      ///< the time at which they began
+  bool crawl_watched = false;  ///< the window before this one crawled: this one's changes count
+  double crawl_change = 0;     ///< the largest step change of this window, when watched
+  /// Where the last accepted level is largest, against each variable's scale: a line for the
+  /// messages of steps that have collapsed or stalled, empty without field variables.
+  std::string largest_value_text() const;
   VolumeChange volume_change(const Vector<DPoint3>& before, const Vector<DPoint3>& after) const;
 
   /// The current set and the nodes as they were at t(n).

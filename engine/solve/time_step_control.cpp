@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "baselib/runtime/trace.h"
@@ -284,6 +285,34 @@ VolumeChange TimeRun::volume_change(const Vector<DPoint3>& before,
   return largest;
 }
 
+std::string TimeRun::largest_value_text() const {
+  const CompMesh& mesh = problem.mesh;
+  const SolutionSet& last = problem.solution_sets[Level::previous];
+  int variable = 0, at = 0;
+  double value = 0, relative = -1;
+  for (int v = 1; v <= problem.nvars; ++v) {
+    if (problem.variables[v].mesh_coordinate != 0 || last.values[v].size() == 0) continue;
+    const double scale = time_error_scale(problem.variables[v]);
+    for (int cell = 1; cell <= mesh.cells(); ++cell) {
+      if (!mesh.cell_live(cell) || !exists_in(problem, v, mesh.CELLREG[cell])) continue;
+      for (int slot = 1; slot <= mesh.basis->Ndof; ++slot) {
+        const double here = last.values[v][mesh.cell_coefficient(cell, slot)];
+        if (std::abs(here) / scale > relative) {
+          relative = std::abs(here) / scale;
+          variable = v, at = cell, value = here;
+        }
+      }
+    }
+  }
+  if (!variable) return "";
+  const DPoint3 p = mesh.cell_point(at);
+  const std::string where = mesh.dimension == 3   ? format_text("(%g,%g,%g)", p.x, p.y, p.z)
+                            : mesh.dimension == 2 ? format_text("(%g,%g)", p.x, p.y)
+                                                  : format_text("(%g)", p.x);
+  return format_text("\nAt t = %.8g %s is largest near %s, at %g.", t(2),
+                     problem.variables[variable].name.c_str(), where.c_str(), value);
+}
+
 void TimeRun::check_halt_dt() const {
   if (problem.halt_dt > 0 && problem.halt_dt > problem.dt)
     Fatal_Error("Timestep has fallen below halt threshhold!");
@@ -293,7 +322,70 @@ void TimeRun::check_halt_dt() const {
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
         "smaller BY clause\nin the TIME section.\nA NATURAL or CONTACT condition of the wrong "
         "sign, which feeds the solution as it grows,\nends the same way (see Help|Boundary "
-        "conditions|The sign of NATURAL).");
+        "conditions|The sign of NATURAL)." +
+        largest_value_text() +
+        "\nA solution that grows without bound in a finite time, as one fed by a source\nsuch "
+        "as u^2 or exp(u) may, ends the same way.");
+}
+
+double TimeRun::largest_step_change() const {
+  const SolutionSet& now = problem.solution_sets[Level::current];
+  const SolutionSet& before = problem.solution_sets[Level::previous];
+  // Against the largest size the variable has had: the scale of the error control follows a field
+  // that has all but vanished down to its rounding, and every step's chatter looks large to it.
+  const auto largest_size = [this](int v) {
+    const Variable& variable = problem.variables[v];
+    const double size = std::max(variable.known_scale, variable.scale);
+    return size > 0 ? size : 1;
+  };
+  double largest = 0;
+  const auto compare = [&largest](const DVector& a, const DVector& b, double size) {
+    // A set remapped onto a new mesh cannot be compared; it counts as a change.
+    if (a.size() != b.size()) largest = INFINITY;
+    for (int k = 1; k <= std::min(a.size(), b.size()); ++k)
+      largest = std::max(largest, std::abs(a[k] - b[k]) / size);
+  };
+  for (int v = 1; v <= problem.nvars; ++v)
+    compare(now.values[v], before.values[v], largest_size(v));
+  if (now.global_values.size() != before.global_values.size()) return INFINITY;
+  for (int g = 1; g <= now.global_values.size(); ++g)
+    largest = std::max(largest, std::abs(now.global_values[g] - before.global_values[g]) /
+                                    largest_size(problem.nvars + g));
+  return largest;
+}
+
+void TimeRun::check_progress() {
+  // The step of a solution that chatters about a point where its rate is not smooth (sqrt(u) as
+  // u reaches 0) can settle far above the halt threshold, each step accepted and none of use.
+  // A window of steps that crawls is followed by one more, whose steps must also leave every
+  // value as it was, against the largest size its variable has had: a solution that rings for
+  // thousands of its periods late in a long run crawls as much, and each of its steps matters.
+  constexpr int kCrawlSteps = 10000;
+  constexpr double kCrawlShare = 1e-3;
+  constexpr double kIdleChange = 1e-6;
+  if (controls.fixdt) return;
+  if (crawl_watched) crawl_change = std::max(crawl_change, largest_step_change());
+  if (crawl_steps == 0) crawl_start = t(2);
+  if (++crawl_steps < kCrawlSteps) return;
+  crawl_steps = 0;
+  const double advanced = std::abs(t(3) - crawl_start);
+  const double elapsed = std::abs(t(3) - controls.starttime);
+  const bool crawled = advanced < kCrawlShare * elapsed;
+  const bool idle = crawl_watched && crawl_change < kIdleChange;
+  crawl_watched = crawled;
+  crawl_change = 0;
+  if (!crawled || !idle) return;
+  Fatal_Error(
+      format_text(
+          "The time steps have stalled: the last %d steps took the run\nfrom t "
+          "= %.10g only to t = %.10g.\nA rate that is not smooth in the solution, "
+          "such as sqrt(u) as u reaches 0 or a switch\nbetween two values, makes "
+          "the solution chatter there, and no step resolves it:\nsqrt(max(u, 0)) stops such a rate "
+          "at u = 0.\nSteps this small that are truly needed are taken with SELECT FIXDT = d, "
+          "which "
+          "this check\nleaves alone.",
+          kCrawlSteps, crawl_start, t(3)) +
+      largest_value_text());
 }
 
 void TimeRun::restore_step() {
@@ -358,6 +450,7 @@ double TimeRun::controlstep(double proposed) {
       problem.job.pause_quit(
           "Step error is very large.\nContinuing may produce\nInaccurate results.", true);
     }
+    check_progress();
     ++steps_taken;
     return next;
   }

@@ -75,21 +75,6 @@ enum CommandId : int {
   recent_last = 1420,
 };
 
-/// Mask bits of `set_button_state`.
-struct Enables {
-  enum : int {
-    run = 1,
-    stop = 2,
-    editor = 4,
-    plots = 8,
-    edit_menu = 16,
-    frames = 32,
-    print = 64,
-    save = 128,
-    close = 256,
-  };
-};
-
 struct MenuItem {
   int id;  ///< 0 for a separator
   const char* label;

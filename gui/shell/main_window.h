@@ -18,6 +18,21 @@ namespace quorvex::gui {
 class PageItem;
 class PageStack;
 
+/// Mask bits of `MainWindow::set_button_state`: the commands that they enable.
+struct Enables {
+  enum : int {
+    run = 1,
+    stop = 2,
+    editor = 4,
+    plots = 8,
+    edit_menu = 16,
+    frames = 32,
+    print = 64,
+    save = 128,
+    close = 256,
+  };
+};
+
 /// Where the frame opens: the rectangle that the settings remember, when they remember one, no
 /// larger than the display it lies on; `area` when they do not, or when it lies on no display.
 /// A settings file may hold any numbers.

@@ -36,15 +36,15 @@ namespace {
 /// The main-window commands that apply to a page.
 struct Mask {
   enum : int {
-    editor_only = 472,
-    editor_idle = 473,
-    editor_running = 474,
-    plots_only = 388,
-    plots_idle = 389,
-    plots_running = 390,
-    viewer = 288,
-    viewer_reading = 290,
-    text = 464,
+    text = Enables::close | Enables::save | Enables::print | Enables::edit_menu,
+    editor_only = text | Enables::plots,
+    editor_idle = editor_only | Enables::run,
+    editor_running = editor_only | Enables::stop,
+    plots_only = Enables::close | Enables::save | Enables::editor,
+    plots_idle = plots_only | Enables::run,
+    plots_running = plots_only | Enables::stop,
+    viewer = Enables::close | Enables::frames,
+    viewer_reading = viewer | Enables::stop,
   };
 };
 

@@ -130,10 +130,7 @@ TEST(EditorFiles, ReplacingAFileKeepsItWholeOnFailure) {
   const std::string path = (folder / "script").string();
   ASSERT_TRUE(replace_file(path, "first"));
   ASSERT_TRUE(replace_file(path, std::string(5000, 'x') + "\n"));
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), std::string(5000, 'x') + "\n");
+  EXPECT_EQ(testing_support::read_file(path), std::string(5000, 'x') + "\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".xtab"));
   EXPECT_FALSE(replace_file((folder / "missing" / "x").string(), "y"));
   std::filesystem::remove_all(folder);
@@ -153,10 +150,7 @@ TEST(EditorFiles, ReplacingALinkedFileWritesItsTargetAndKeepsItsPermissions) {
   fs::create_symlink(target, link);
   ASSERT_TRUE(replace_file(link.string(), "new\n"));
   EXPECT_TRUE(fs::is_symlink(link));
-  std::ifstream in(target, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), "new\n");
+  EXPECT_EQ(testing_support::read_file(target), "new\n");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   fs::remove_all(folder);

@@ -6,7 +6,6 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/grid/grid_builders.h"
-#include "engine/plot/plot_kinds.h"
 
 namespace quorvex {
 namespace {
@@ -205,6 +204,13 @@ void PlotGrid::print(std::FILE* file, const char* caption) const {
                epoint1.y, epoint1.z, epoint2.x, epoint2.y, epoint2.z);
   std::fprintf(file, "  axlabel=%s aylabel=%s nodes=%d cells=%d\n", base.axlabel.c_str(),
                base.aylabel.c_str(), pmesh ? pmesh->nodes() : 0, pmesh ? pmesh->cells() : 0);
+}
+
+DRect3 plot::domain_extent(const PDEData& problem) {
+  Bounds extent = problem.domain->bounds;
+  if (problem.controls.moving && !problem.mesh.bounds.empty())
+    check_bounds(extent, problem.mesh.bounds);
+  return extent.box();
 }
 
 }  // namespace quorvex

@@ -90,4 +90,9 @@ class PlotGrids {
   std::deque<PlotGrid> grids_;
 };
 
+namespace plot {
+/// The box that the domain fills now: as drawn, grown to wherever a moving mesh has gone.
+DRect3 domain_extent(const PDEData& problem);
+}  // namespace plot
+
 }  // namespace quorvex

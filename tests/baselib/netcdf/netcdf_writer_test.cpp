@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "tests/support/scratch_folder.h"
@@ -13,17 +10,8 @@
 namespace quorvex {
 namespace {
 
+using testing_support::command_output;
 using testing_support::ScratchFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
-    out.append(buffer.data(), n);
-  return out;
-}
 
 TEST(NetcdfWriter, EmptyFileIsThirtyTwoBytesAndReadable) {
   ScratchFolder folder;
@@ -32,7 +20,7 @@ TEST(NetcdfWriter, EmptyFileIsThirtyTwoBytesAndReadable) {
   ASSERT_TRUE(cdf.write_header(0));
   cdf.close();
   EXPECT_EQ(std::filesystem::file_size(folder / "empty.nc"), 32u);
-  EXPECT_NE(run("ncdump " + folder / "empty.nc" + " 2>&1").find("netcdf empty {"),
+  EXPECT_NE(command_output("ncdump " + folder / "empty.nc" + " 2>&1").find("netcdf empty {"),
             std::string::npos);
   EXPECT_FALSE(cdf.write_header(0)) << "a closed writer writes nothing";
 }
@@ -79,7 +67,7 @@ TEST(NetcdfWriter, RecordsAttributesAndHeaderRewriteReadByNcdump) {
   cdf.close();
   EXPECT_EQ(std::filesystem::file_size(path), end + 20) << "the rewrite kept the position";
 
-  const std::string dump = run("ncdump " + path + " 2>&1");
+  const std::string dump = command_output("ncdump " + path + " 2>&1");
   for (const char* expected :
        {"time = UNLIMITED ; // (3 currently)", "x_ax = 3 ;", "float u_val(time, x_ax) ;",
         "u_val:valid_range = 1.f, 6.f ;", "time:scale = 0.125 ;", "x_ax:dpair = 1.5, -2.5 ;",

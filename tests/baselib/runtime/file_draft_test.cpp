@@ -11,18 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/scratch_folder.h"
 
 namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using testing_support::read_file;
 
 class Drafts : public testing::Test {
  protected:
@@ -48,7 +44,7 @@ TEST_F(Drafts, ReplaceOnlyPlainFilesAndMissingOnes) {
   EXPECT_EQ(writing_name(longest.string()), longest.string());
   std::ofstream(writing_name(longest.string())) << "whole";
   EXPECT_TRUE(finish_writing(longest.string(), longest.string(), true));
-  EXPECT_EQ(contents(longest), "whole");
+  EXPECT_EQ(read_file(longest), "whole");
   EXPECT_EQ(draft_path(plain.string()).rfind(plain.string() + ".part", 0), 0u)
       << "beside the file, so that the rename stays on one file system";
 }
@@ -59,7 +55,7 @@ TEST_F(Drafts, AFinishedDraftTakesTheNameAndAFailedOneLeavesNothingBehind) {
   const std::string draft = draft_path(target.string());
   std::ofstream(draft) << "new";
   ASSERT_TRUE(commit_draft(draft, target.string()));
-  EXPECT_EQ(contents(target), "new");
+  EXPECT_EQ(read_file(target), "new");
   EXPECT_FALSE(fs::exists(draft));
 
   // A folder in the way cannot be renamed over.
@@ -75,7 +71,7 @@ TEST_F(Drafts, AFinishedDraftTakesTheNameAndAFailedOneLeavesNothingBehind) {
   // A draft that did not get all its text is dropped, and the file before it stays.
   std::ofstream(draft) << "half";
   EXPECT_FALSE(finish_writing(draft, target.string(), false));
-  EXPECT_EQ(contents(target), "new");
+  EXPECT_EQ(read_file(target), "new");
   EXPECT_FALSE(fs::exists(draft));
 }
 
@@ -136,7 +132,7 @@ TEST_F(Drafts, TheNextWriteRemovesOnlyTheStaleDraftsOfItsOwnFile) {
     EXPECT_FALSE(fs::exists(old_no_host)) << "left long ago by an ended process of this machine";
   }
   EXPECT_TRUE(fs::is_symlink(link)) << "only plain files are drafts";
-  EXPECT_EQ(contents(keep), "mine");
+  EXPECT_EQ(read_file(keep), "mine");
 
   // A target that is written in place still clears its stale drafts.
   const fs::path stale_again = draft("field.tbl", dead + here);
@@ -174,7 +170,7 @@ TEST_F(Drafts, AnOutputPipeWithoutAReaderIsRefusedAtOnce) {
     std::fputs("new", file);
     std::fclose(file);
   }
-  EXPECT_EQ(contents(plain), "newnew") << "truncated, then appended to";
+  EXPECT_EQ(read_file(plain), "newnew") << "truncated, then appended to";
 }
 
 }  // namespace

@@ -232,10 +232,11 @@ TEST(WeakForm, WhatCannotBeSolvedIsRefused) {
       {"del2(u) = val(cexp(complex(0, u)), 0, 0)",
        "Argument must be scalar\nThis value is complex: take its REAL, IMAG or CABS"},
       {"del2(u) = integral(1, 'nowhere')", "Can't Find Region nowhere"},
-      // k is declared and never given a value; the message says so after the operator's name.
+      // k is declared and never given a value; the message names it and the region after the
+      // operator's name.
       {"div(k*grad(u)) + u = 0",
-       "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (Undefined)\nThe name here is "
-       "declared in DEFINITIONS without a value, and a region where it is used gives it none"},
+       "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (Undefined)\nK is declared in "
+       "DEFINITIONS without a value, and Region 1, where it is used, gives it none"},
       // In the plane only a vector's third component may stand for a scalar.
       {"del2(u) + vector(1, 2) = 0", "A Scalar Value is required."},
       {"del2(u) + vector(0, x, 3) = 0", "A Scalar Value is required."}};

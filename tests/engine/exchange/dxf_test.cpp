@@ -15,15 +15,9 @@
 namespace quorvex {
 namespace {
 
+using testing_support::read_file;
 using testing_support::ScratchFolder;
 constexpr double kPi = std::numbers::pi;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// The area enclosed by each path of a converted script: start, line to, line to close,
 /// arc(center=..) angle=.. and arc(center=..) to .. (the shorter way).

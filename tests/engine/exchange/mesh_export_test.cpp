@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
@@ -14,23 +11,9 @@
 namespace quorvex {
 namespace {
 
+using testing_support::command_output;
+using testing_support::read_file;
 using testing_support::ScratchFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::array<char, 4096> buffer;
-  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
-    out.append(buffer.data(), n);
-  return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// The unit square, material 1 left of x = 0.5 and 2 right of it, with a dead cell among the
 /// live ones.
@@ -91,7 +74,7 @@ TEST(MeshExport, VtkFileIsReadByMeshioWithBothValuesAtAJump) {
       "print('interface', sorted(at))\n"
       "print('materials', sorted(set(int(x) for x in m.cell_data['material'][0])))\n";
   const std::string py = folder.write("read.py", script);
-  const std::string result = run("/usr/bin/python3 " + py + " " + path + " 2>&1");
+  const std::string result = command_output("/usr/bin/python3 " + py + " " + path + " 2>&1");
   EXPECT_NE(result.find("area 1.000000000"), std::string::npos) << result;
   EXPECT_NE(result.find("'p%25'"), std::string::npos) << result;
   EXPECT_NE(result.find("interface [10.5, 20.5]"), std::string::npos) << result;
@@ -125,7 +108,7 @@ TEST(MeshExport, TecplotZonesPerMaterialAppendedAtEachTime) {
       folder.write("read.py",
                    "import meshio, sys\nm = meshio.read(sys.argv[1], file_format='tecplot')\n"
                    "print(len(m.points), sorted(m.point_data))\n");
-  const std::string result = run("/usr/bin/python3 " + py + " " + path + " 2>&1");
+  const std::string result = command_output("/usr/bin/python3 " + py + " " + path + " 2>&1");
   EXPECT_NE(result.find("4 ["), std::string::npos) << result;
 
   EXPECT_FALSE(write_tecplot(folder / "no/such/x.tec", false, square.mesh, square.data, names,
@@ -171,7 +154,7 @@ TEST(MeshExport, VtkReadsBothFiles) {
       "blocks = t.GetOutput()\n"
       "report('tecplot', [blocks.GetBlock(i) for i in range(blocks.GetNumberOfBlocks())])\n");
   const std::string result =
-      run("/usr/bin/python3 " + py + " " + vtk_path + " " + tec_path + " 2>&1");
+      command_output("/usr/bin/python3 " + py + " " + vtk_path + " " + tec_path + " 2>&1");
   EXPECT_NE(result.find("vtk area 1.000000000 ['p%', 'u + v'] [10.5, 20.5]"), std::string::npos)
       << result;
   EXPECT_NE(result.find("tecplot area 1.000000000 ['p%', 'u + v'] [10.5, 20.5]"), std::string::npos)

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
@@ -14,16 +11,8 @@
 namespace quorvex {
 namespace {
 
+using testing_support::command_output;
 using testing_support::ScratchFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::array<char, 4096> buffer;
-  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
-    out.append(buffer.data(), n);
-  return out;
-}
 
 /// The values of one variable in ncdump's data part.
 std::vector<double> dumped(const std::string& dump, const std::string& name) {
@@ -69,7 +58,7 @@ TEST(NetcdfExport, ThreeRecordsReadByNcdumpWithMissingValuesOutside) {
       ASSERT_TRUE(out.write(t, sample));
     }
     out.close();
-    const std::string dump = run("ncdump -p 9,17 " + path + " 2>&1");
+    const std::string dump = command_output("ncdump -p 9,17 " + path + " 2>&1");
     EXPECT_NE(dump.find("t = UNLIMITED ; // (3 currently)"), std::string::npos) << dump;
     EXPECT_NE(dump.find(doubles ? "double x+2\\*y+t(t, x, y)" : "float x+2\\*y+t(t, x, y)"),
               std::string::npos)
@@ -115,7 +104,7 @@ TEST(NetcdfExport, SteadyExportReplacesItsArraysAndOnePointHasNoSpacing) {
   for (double level : {1.0, 2.0})
     ASSERT_TRUE(out.write(0, [level](const DPoint3&, int, double& v) { return v = level, true; }));
   out.close();
-  const std::string dump = run("ncdump " + path + " 2>&1");
+  const std::string dump = command_output("ncdump " + path + " 2>&1");
   EXPECT_EQ(dumped(dump, "u"), std::vector<double>{2}) << dump;
   EXPECT_NE(dump.find("u:valid_range = 2., 2. ;"), std::string::npos) << dump;
 

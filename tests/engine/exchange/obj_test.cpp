@@ -138,10 +138,7 @@ TEST(ObjScript, NamesMaterialsAndConditionsAfterTheFile) {
   ASSERT_EQ(
       write_OBJ_script(folder / "PART.pde", "PART.OBJ", {"A", "B's"}, {"top", "Unnamed_Group_1"}),
       0);
-  std::ifstream in(folder / "PART.pde");
-  std::stringstream script;
-  script << in.rdbuf();
-  EXPECT_EQ(script.str(),
+  EXPECT_EQ(testing_support::read_file(folder / "PART.pde"),
             "Title \"Import OBJ mesh 'PART.OBJ'\"\n\nCoordinates Cartesian3\n\nVariables U\n\n"
             "Materials\n  'A' : k = 1\n  \"B's\" : k = 2\n  'Default' : k = 0.1\n\n"
             "Boundary Conditions\n  'top' : value(u) = 1\n"

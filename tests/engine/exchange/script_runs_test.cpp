@@ -18,14 +18,9 @@
 namespace quorvex {
 namespace {
 
+using testing_support::command_output;
+using testing_support::read_file;
 using testing_support::ScratchFolder;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// Runs quorvex-batch on the script `name` in the folder with HOME there, so that no settings of
 /// this machine are read, sending what it prints to `output`; returns the shell's status.
@@ -588,16 +583,6 @@ TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {
       std::string::npos);
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 /// The first `count` numbers of a table's DATA block of u.
 std::vector<double> data_of(const std::string& table, int count) {
   std::vector<double> values;
@@ -810,7 +795,7 @@ TEST(RunExports, AFramedTableCoversItsFrame) {
     for (int k = 0; k < 12; ++k) EXPECT_NEAR(u[k], k / 4, 1e-9) << name << " " << k;
   }
   // The frame holds for netCDF exports as it does for tables.
-  const std::string dump = output_of("ncdump " + folder / "box_output/framed.cdf" + " 2>&1");
+  const std::string dump = command_output("ncdump " + folder / "box_output/framed.cdf" + " 2>&1");
   EXPECT_NE(dump.find(" X = 0.25, 0.75 ;"), std::string::npos) << dump;
   EXPECT_NE(dump.find(" Y = 0, 0.5 ;"), std::string::npos) << dump;
   EXPECT_NE(dump.find(" Z = 0, 1, 2 ;"), std::string::npos) << dump;
@@ -1088,13 +1073,14 @@ TEST(RunExports, StagedRunWritesRecordsThatReadersRead) {
           "  LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
           "PLOTS\n CDF(u) FILE 'u.cdf'\n VTK(u) FILE 'u.vtk'\nEND\n",
           "");
-  const std::string dump = output_of("ncdump -v Stage " + folder / "st_output/u.cdf" + " 2>&1");
+  const std::string dump =
+      command_output("ncdump -v Stage " + folder / "st_output/u.cdf" + " 2>&1");
   EXPECT_NE(dump.find("Stage = UNLIMITED ; // (3 currently)"), std::string::npos) << dump;
   EXPECT_NE(dump.find("u:valid_range = 0., 9. ;"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Stage = 1, 2, 3 ;"), std::string::npos) << dump;
-  const std::string read = output_of("/usr/bin/python3 -c \"import meshio; m = meshio.read('" +
-                                     folder / "st_output/u_3.vtk" +
-                                     "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
+  const std::string read = command_output("/usr/bin/python3 -c \"import meshio; m = meshio.read('" +
+                                          folder / "st_output/u_3.vtk" +
+                                          "'); print('max %.6f' % m.point_data['u'].max())\" 2>&1");
   EXPECT_NE(read.find("max 9.000000"), std::string::npos) << read;
 }
 

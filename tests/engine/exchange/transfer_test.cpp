@@ -20,14 +20,8 @@
 namespace quorvex {
 namespace {
 
+using testing_support::read_file;
 using testing_support::ScratchFolder;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// The unit square in four triangles, material 1 left of x = 0.5 and 2 right of it, with a dead
 /// cell among them, numbered for the quadratic basis.
@@ -511,6 +505,8 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
       {"basis", replaced("BASIS tri6", "BASIS tri3"), "BASIS Tag mismatch"},
       {"slot", replaced("COEFFICIENTS 1\n 1 ", "COEFFICIENTS 1\n 9999 "), "Bad Transfer Item"},
       {"cell turned over", turned_over(), "Bad Mesh (cell 1)"},
+      {"slot repeated", replaced("\n 1 ", "\n 2 ", text.find("COEFFICIENTS")),
+       "Coefficient Misnumbered"},
       // A section counted nought has lost its records: the field would read as zero everywhere.
       {"no coefficients",
        std::regex_replace(text, std::regex(" \\d+ COEFFICIENTS"), " 0 COEFFICIENTS"),
@@ -533,6 +529,29 @@ TEST(TransferFile, DamagedFilesFailWithTheirMessages) {
   }
   TransferRecord record;
   EXPECT_FALSE(read_transfer(folder / "missing.xfr", record));
+
+  // A cubic side's two slots made one: the value of the other would be lost.
+  QuadraticSquare cubic;
+  cubic.mesh.set_basis(2, 3, 1);
+  cubic.mesh.build_coefficients();
+  cubic.u.resize(cubic.mesh.coefficients());
+  write_transfer(good, "", header(), {{.name = "u", .coefficients = &cubic.u}}, cubic.mesh,
+                 cubic.geometry);
+  std::string side_slots = read_file(good);
+  const auto row = side_slots.find('\n', side_slots.find(" SIDES")) + 1;
+  const auto end = side_slots.find('\n', row);
+  std::istringstream fields(side_slots.substr(row, end - row));
+  std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+  words.back() = words[words.size() - 2];
+  std::string line;
+  for (const std::string& word : words) line += " " + word;
+  ASSERT_TRUE(read_transfer(good, record));
+  try {
+    read_transfer(folder.write("bad.xfr", side_slots.replace(row, end - row, line)), record);
+    ADD_FAILURE() << "a side slot named twice was read";
+  } catch (const RTException& e) {
+    EXPECT_NE(e.message.find("Coefficient Misnumbered"), std::string::npos) << e.message;
+  }
 
   // The histories: a wrong tag, a count beyond the file, a cut series.
   TransferHistories histories{.times = {0, 0.5, 1}};

@@ -61,6 +61,31 @@ TEST_F(Trees, TimeWalksKeepTheTermsTheyAreAbout) {
   EXPECT_REPORTS(trees::convert_time_derivatives(along(4, u(4)).tree), "Illegal Second Time");
 }
 
+// The mass of the modes is what the eigenvalue multiplies: a term where it stands otherwise would
+// be solved as if it stood to the first power.
+TEST_F(Trees, TheEigenvalueMustBeAFactorOfTheTermsThatHoldIt) {
+  const auto lam = [] { return leaf(lambda); };
+  F accepted[] = {lam() * u(),
+                  2 * lam() * along(1, u()),
+                  lam() * u() - lam() * v() / x(),
+                  -(lam() * u()),
+                  u() * lam() / 3,
+                  when(x(), lam() * u(), 2 * lam() * u()),
+                  when(x(), 0, lam()) * u()};
+  for (F& f : accepted)
+    EXPECT_EQ(error_of([&] { trees::require_eigenvalue_factor(f.tree); }), "no error");
+  F refused[] = {power(lam(), 2) * u(),
+                 lam() * lam() * u(),
+                 u() / lam(),
+                 call(sinop, lam()) * u(),
+                 (lam() + 1) * u(),
+                 lam() * u() + u(),
+                 when(x(), lam() * u(), u()),
+                 when(lam() - x(), u(), 2 * u())};
+  for (F& f : refused)
+    EXPECT_REPORTS(trees::require_eigenvalue_factor(f.tree), "LAMBDA must stand as a factor");
+}
+
 TEST_F(Trees, FindsCoefficientsAndDerivativeFactors) {
   F terms = 3 * u(1) / y() + v(1) - u();
   EXPECT_TRUE(trees::isolate_variable(terms.tree, 1, 1, 0));

@@ -184,15 +184,23 @@ TEST(Mesh, TheCheckNoticesEachKindOfDamage) {
   const std::function<void(CompMesh&)> damage[] = {
       [](CompMesh& m) { m.NODIX[5][2] = 1000; },
       [](CompMesh& m) { *std::ranges::max_element(m.NABOR[5]) = 0; },
-      [](CompMesh& m) { m.NODECELLS[3].pop(); },
-      [](CompMesh& m) { m.LEGCELLS[3].pop(); },
-      [](CompMesh& m) { m.kill_side(4); },
-      [](CompMesh& m) { m.new_node({}); },
+      [](CompMesh& m) { m.NODECELLS[3].pop(); }, [](CompMesh& m) { m.LEGCELLS[3].pop(); },
+      [](CompMesh& m) { m.kill_side(4); }, [](CompMesh& m) { m.new_node({}); },
       [](CompMesh& m) {
         m.POS[1] = {5, 5, 5};
       },
       [](CompMesh& m) { m.LREFNODE[1] = m.nodes(); },
-      [](CompMesh& m) { m.LEGCOF[2] = m.LEGCOF[1]; }};
+      [](CompMesh& m) { m.LEGCOF[2] = m.LEGCOF[1]; },
+      // A cell that names one of its legs twice, the leg it lost no longer listing the cell: a
+      // damaged record of a saved mesh reads as this.
+      [](CompMesh& m) {
+        const int lost = m.LEGIX[5][2];
+        m.LEGIX[5][2] = m.LEGIX[5][1];
+        LVector others;
+        for (int cell : m.LEGCELLS[lost])
+          if (cell != 5) others.push(cell);
+        m.LEGCELLS[lost] = others;
+      }};
   const testing_support::CapturedLog quiet;
   CompMesh sound;
   fill_lattice(sound, 3, 2);

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "engine/element/quadrature.h"
+#include "engine/element/rule_points.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"
@@ -79,6 +81,42 @@ inline std::string extruded(const std::string& select, const std::string& defini
   return "TITLE 'solid'\nCOORDINATES cartesian3\nSELECT " + select +
          "\nVARIABLES u\nDEFINITIONS\n" + definitions + "\nEQUATIONS\n  u: div(grad(u)) = 0\n" +
          extrusion + "\nBOUNDARIES\n" + boundaries;
+}
+
+/// The volume of a script's domain meshed at order 2, as a job meshes it: its curved cells
+/// measured by their quadrature rule. Only the compartments numbered `first_region` and up count.
+/// `least_jacobian`, when given, gets the least Jacobian at a node of the map over that of its
+/// straight cell.
+inline double curved_volume(const std::string& text, int* geometry_order, int first_region = 1,
+                            double* least_jacobian = nullptr) {
+  ParsedScript script(text);
+  EXPECT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  problem.order_in_force = 2;
+  problem.geometry_order = problem.domain_spec.curved ? 2 : 1;
+  problem.mesh.set_basis(3, 2, problem.geometry_order);
+  build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  const CompMesh& mesh = problem.mesh;
+  *geometry_order = mesh.geometry_order();
+  Element element;
+  RulePoints points;
+  double volume = 0, least = 1e300;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell) || mesh.CELLREG[cell] < first_region) continue;
+    mesh.load_cell(element, cell);
+    points.place_cell(element, cell_rule(*mesh.basis));
+    volume += element.quad_measure;
+    // A bent leg first inverts its cell at a corner or at the leg's midpoint.
+    for (const LocalCoord& at : mesh.xbasis->nodal) {
+      element.locator.move_to(at);
+      least = std::min(least, element.locator.measure / mesh.straight_measure(cell));
+    }
+  }
+  if (least_jacobian) *least_jacobian = least;
+  return volume;
 }
 
 }  // namespace quorvex

@@ -11,11 +11,13 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/meshgen/meshing_context.h"
 #include "engine/meshgen/volume/volume_mesher.h"
+#include "tests/support/captured_log.h"
 
 namespace quorvex {
 
@@ -243,5 +245,19 @@ inline FillResult expect_filled(Fixture& f, double volume, const char* name, int
               static_cast<int>(result.closure), result.least_quality, result.mean_quality);
   return result;
 }
+
+/// A job whose debug file can be read back.
+struct LoggedJob : JobState {
+  testing_support::CapturedFile file;
+  LoggedJob() { debug_file_ = file; }
+  int lines(const std::string& line) const {
+    const std::string text = file.text();
+    int count = 0;
+    for (size_t at = text.find(line + "\n"); at != std::string::npos;
+         at = text.find(line + "\n", at + 1))
+      count += at == 0 || text[at - 1] == '\n';
+    return count;
+  }
+};
 
 }  // namespace quorvex

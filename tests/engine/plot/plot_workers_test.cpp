@@ -37,21 +37,9 @@ constexpr const char* kPlots = R"(
       elevation(u, dx(u)) from (0.1, 0.1) to (0.9, 0.7)
       grid(x + 0.1*u, y))";
 
-/// The display lists of every plot after one showing, as the plot file holds them, with the job's
-/// generator seeded alike.
-std::string pictures(int workers, const std::string& file, Gauge& gauge,
-                     const std::string& plots = kPlots) {
-  ParsedScript::shown_by = &gauge;
-  PlottedRun run{R"(
-    variables u
-    initial values u = x*x + 2*y*y
-    equations u: u = x*x + 2*y*y
-    plots)" + plots};
-  ParsedScript::shown_by = nullptr;
-  EXPECT_EQ(run.problem.plot_list.size(), std::count(plots.begin(), plots.end(), '\n'));
-  run.start();
-  run.problem.job.random.seed(7);
-  PDEData& problem = run.problem;
+/// The display lists of every plot of the problem after one showing, as the plot file holds
+/// them, with the grids built on as many workers.
+std::string shown_lists(PDEData& problem, int workers, const std::string& file) {
   std::unique_ptr<ServiceThreadVector> pool;
   if (workers > 1) {
     pool = std::make_unique<ServiceThreadVector>(workers);
@@ -70,8 +58,24 @@ std::string pictures(int workers, const std::string& file, Gauge& gauge,
   EXPECT_TRUE(stream.openput(1 << 16, file));
   for (int n : problem.plot_list) driver.work(n).drawing.writeplot(stream, 1);
   stream.closeput();
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing_support::read_file(file);
+}
+
+/// The display lists of every plot after one showing, as the plot file holds them, with the job's
+/// generator seeded alike.
+std::string pictures(int workers, const std::string& file, Gauge& gauge,
+                     const std::string& plots = kPlots) {
+  ParsedScript::shown_by = &gauge;
+  PlottedRun run{R"(
+    variables u
+    initial values u = x*x + 2*y*y
+    equations u: u = x*x + 2*y*y
+    plots)" + plots};
+  ParsedScript::shown_by = nullptr;
+  EXPECT_EQ(run.problem.plot_list.size(), std::count(plots.begin(), plots.end(), '\n'));
+  run.start();
+  run.problem.job.random.seed(7);
+  return shown_lists(run.problem, workers, file);
 }
 
 // The gauge counts each grid built and each plot drawn, whether workers build the grids or not.
@@ -140,26 +144,7 @@ std::string solid_pictures(int workers, const std::string& file) {
       contour(u) on surface 2
       elevation(u) from (-1, 0, 0.5) to (1, 0, 0.5)
       grid(x, y, z + u))"};
-  PDEData& problem = run.problem;
-  std::unique_ptr<ServiceThreadVector> pool;
-  if (workers > 1) {
-    pool = std::make_unique<ServiceThreadVector>(workers);
-    problem.job.pool = pool.get();
-    problem.job.worker_count = workers;
-  }
-  problem.start_stamp = "fixed";
-  problem.assign_panes(false, false);
-  EngineExports exports;
-  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
-  driver.bind_plots();
-  driver.show_plots(problem.plot_list);
-  problem.job.pool = nullptr;
-  bfilio stream;
-  EXPECT_TRUE(stream.openput(1 << 16, file));
-  for (int n : problem.plot_list) driver.work(n).drawing.writeplot(stream, 1);
-  stream.closeput();
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return shown_lists(run.problem, workers, file);
 }
 
 TEST(PlotWorkers, CutPlanesOfCurvedCellsBuiltByFourWorkersDrawTheSamePictures) {

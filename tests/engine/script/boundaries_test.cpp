@@ -358,7 +358,8 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
   EXPECT_EQ(surface.condition(surface.plan().regions[1].surfaces[1].tag).first, BcKind::value);
   EXPECT_EQ(surface.plan().edges[1].tag, 0);
 
-  const std::string head = "VARIABLES u  w = ARRAY[2] DEFINITIONS k = 1\nBOUNDARIES REGION 1 ";
+  const std::string head =
+      "VARIABLES u  w = ARRAY[2]  a = COMPLEX(ar, ai) DEFINITIONS k = 1\nBOUNDARIES REGION 1 ";
   const std::string path = head + "START (0, 0) ";
   expect_refusals({
       {head + "k = 2 `VALUE(u) = 0 START (0, 0)", "Boundary conditions must be placed\ninside"},
@@ -367,6 +368,9 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
        "The name of a VARIABLE is required\nV is not declared above: the VARIABLES section names "
        "the variables before they are used."},
       {path + "VALUE(u) = `VECTOR(1, 2)", "Scalar value required"},
+      {path + "VALUE(a) = `1",
+       "Complex value required\nA is complex: a real value g is written COMPLEX(g, 0)."},
+      {path + "VALUE(a) = `VECTOR(1, 2)", "Complex value required"},
       {path + "`VALUE(w) = 1", "Cannot generate BC for this variable type"},
       {path + "VALUE(`k[1]) = 1", "Variable Array name required"},
       {path + "`BC(u) u = 1", "This function is not currently supported."},

@@ -51,6 +51,14 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "a = 1  `a = 2", "Name has already been defined"},
       {head + "a = 1  `a(x) = 2", "Name has already been defined"},
       {head + "`pi = 3", "Name has already been defined"},
+      // Names ignore case, so a radius R meets the coordinate r; a coordinate is told so.
+      {"COORDINATES ycylinder VARIABLES u DEFINITIONS\nk = 1  `R = 0.5",
+       "Name has already been defined\nR is a coordinate of this problem, and names ignore case: "
+       "give it another name, such as R0."},
+      {"COORDINATES ycylinder VARIABLES `Z", "Name has already been defined\nZ is a coordinate"},
+      // A problem in time enters its time t among the coordinates; the line calls it the time.
+      {"VARIABLES u EQUATIONS u: dt(u) = del2(u) + SUM(`t, 1, 2, t)",
+       "Name has already been defined\nT is the time of this problem, and names ignore case"},
       {head + "f(a, `a) = 1", "Name has already been defined"},
       {head + "f(a,b,c,d,e,g,h,i,`j) = 1", "A function may have at most 8 arguments"},
       {head + "f(a) = a  b = `a", "Undefined Name: A\n"},

@@ -125,6 +125,26 @@ TEST(Language, AMisspeltSectionHeadIsNamed) {
   }
 }
 
+TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {
+  const std::string head =
+      "COORDINATES cartesian3 VARIABLES u DEFINITIONS k = 1 EQUATIONS u: div(k*grad(u)) = 0 "
+      "EXTRUSION SURFACE z = 0 LAYER 'base' SURFACE z = 1 LAYER 'top' SURFACE z = 2 "
+      "BOUNDARIES REGION 1 ";
+  const std::string path = "START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE ";
+  const std::string line =
+      "A region gives K its value in a layer after the REGION's name and before its first START: "
+      "REGION 1 LAYER 'upper' K = 2 START (0, 0) ...\n";
+  for (const char* layer : {"LAYER 2 k = 3", "LAYER 'top' k = 3"}) {
+    const std::string error = ParsedScript{head + path + layer + " END"}.error;
+    ASSERT_TRUE(error.starts_with("Quorvex grammar does not allow")) << layer << ": " << error;
+    EXPECT_TRUE(error.ends_with(line)) << error;
+  }
+  // Before the path the same words are the region's value there; a condition after the path is
+  // no slip either.
+  EXPECT_EQ(ParsedScript{head + "LAYER 2 k = 3 " + path + "END"}.error, "");
+  EXPECT_EQ(ParsedScript{head + path + "LAYER 2 VALUE(u) = 1 END"}.error, "");
+}
+
 TEST(Language, TextAfterEndIsNotRead) {
   for (const char* tail : {". 'open", "words {", "TITLE (", "1.5 }"})
     EXPECT_EQ(ParsedScript{std::string("TITLE 'a' END ") + tail}.error, "") << tail;

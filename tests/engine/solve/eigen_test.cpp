@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "tests/engine/solve/square_problem.h"
+#include "tests/support/captured_log.h"
 
 namespace quorvex {
 namespace {
@@ -182,6 +183,18 @@ TEST(Eigen, ASubspaceLargerThanTheFreeDirectionsSettlesOnTheirModes) {
           << fault.message;
     }
   }
+}
+
+// A script whose equations are lost has no set of equations to solve: the run says so.
+TEST(Eigen, AScriptWithoutEquationsFailsWithAMessage) {
+  SquareProblem run{"variables u definitions zero = 0", 2, [](PDEData& problem) {
+                      problem.controls.modes = 2;
+                      problem.controls.regrid = false;
+                    }};
+  run.hold(1, "ZERO", true).start();
+  const RTException fault =
+      testing_support::raised_by([&] { eigensol::do_eigen(run.problem, run); });
+  EXPECT_NE(fault.message.find("no EQUATIONS"), std::string::npos) << fault.message;
 }
 
 // A global variable whose equation holds the eigenvalue brings its own mode, lambda = 30/2, among

@@ -204,9 +204,9 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
   // Insulated on every side: a source that does not integrate to zero has no solution, while a
   // balanced one, or a reaction that holds the level, however weak beside the diffusion, has one.
   const std::string fails = "equations del2(u) + 1 + x = 0";
-  for (const std::string equation : {fails, std::string{"equations del2(u) + pi^2*cos(pi*x) = 0"},
-                                     std::string{"equations del2(u) - u + 1 = 0"},
-                                     std::string{"equations del2(u) - 1e-8*u + 1e-8 = 0"}}) {
+  for (const std::string& equation : {fails, std::string{"equations del2(u) + pi^2*cos(pi*x) = 0"},
+                                      std::string{"equations del2(u) - u + 1 = 0"},
+                                      std::string{"equations del2(u) - 1e-8*u + 1e-8 = 0"}}) {
     SquareProblem run{
         "variables u definitions drop = val(u, 0, 0.5) - val(u, 1, 0.5) "
         "level = val(u, 0.5, 0.5) " +
@@ -224,6 +224,24 @@ TEST(Steady, ALevelThatNothingFixesNeedsBalancedSources) {
       EXPECT_NEAR(run.report("DROP"), 2, 1e-3);
     else
       EXPECT_NEAR(run.report("LEVEL"), 1, 1e-4);
+  }
+}
+
+TEST(Steady, TheRefusalOfAnUnbalancedFreeLevelNamesItsVariable) {
+  // A plate pulled at one end and held nowhere along x: u is free and its loads do not balance,
+  // while v is held by its own term. The line names u alone, whether the system is linear or not.
+  for (const char* v_term : {"- v", "- v - v^3"}) {
+    SquareProblem run{std::string{"variables u, v equations u: del2(u) + 1 = 0 v: del2(v) "} +
+                          v_term + " + 1 = 0",
+                      8};
+    const RTException fault = testing_support::raised_by([&] { run.solve(); });
+    EXPECT_NE(fault.message.find("A variable that no condition fixes has sources that do not "
+                                 "balance.\nNothing fixes the level of U (a VALUE on some "
+                                 "boundary would), and its sources and boundary fluxes do not "
+                                 "add up to zero."),
+              std::string::npos)
+        << v_term << fault.message;
+    EXPECT_EQ(fault.message.find(" V "), std::string::npos) << fault.message;
   }
 }
 

@@ -330,8 +330,8 @@ TEST(TimeRun, AFieldThatStartsAtZeroIsAskedForAThresholdByName) {
   }
 }
 
-// A start that overflows or is undefined is refused at its formula, before the first step: it
-// used to end, many steps later, in the message on a time step that falls without end.
+// A start that overflows or is undefined is refused at its formula, before the first step, not
+// many steps later in the message on a time step that falls without end.
 TEST(TimeRun, AStartThatIsNotFiniteIsRefusedAtItsFormula) {
   const std::pair<std::string, std::string> cases[] = {
       {"initial values u = 1e200*(1 + x)*1e200", "infinite"},
@@ -525,8 +525,7 @@ TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   EXPECT_TRUE(growth.finished);
   EXPECT_NEAR(growth.report("RESULT") / std::exp(4.0), 1, 0.01);
   growth.job.log.close();
-  std::ifstream file{log};
-  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const std::string text = testing_support::read_file(log);
   EXPECT_NE(text.find("STEP FAILED. RETRY"), std::string::npos) << text;
 
   // A fixed step cannot be retried.
