@@ -196,7 +196,7 @@ Command PDEThread::start_run() {
   }
   thread_context().out2 = log.file();
   // A parse draws nothing, and must leave the plot file of the last run for its viewer.
-  if (!launch_options().parse_only)
+  if (!launch_options().ends_after_parse())
     plot_stream.openput(bfilio::kUsualBufferSize, files.output_path(plot_extension));
 
   const std::string rule(64, '=');

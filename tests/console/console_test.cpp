@@ -123,8 +123,10 @@ TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
   ASSERT_EQ(program("-S heat"), 0) << shown;
   const std::string plots = folder.read("heat_output/heat.pg7");
   ASSERT_GT(plots.size(), 0u);
-  EXPECT_EQ(program("-P heat"), 0) << shown;
-  EXPECT_EQ(folder.read("heat_output/heat.pg7"), plots);
+  for (const std::string parse : {"-P", "-U"}) {
+    EXPECT_EQ(program(parse + " heat"), 0) << shown;
+    EXPECT_TRUE(folder.read("heat_output/heat.pg7") == plots) << parse << " changed the plot file";
+  }
 }
 
 // A drawing, surface mesh or plot file named on the command line is read as a script and fails at
