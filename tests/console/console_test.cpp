@@ -104,13 +104,17 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
     EXPECT_EQ(occurrences(shown, "absent.pde Does not exist!"), 1) << shown;
     EXPECT_EQ(program(silent + "bad"), 1);
     EXPECT_EQ(occurrences(shown, "***** Line 3 Col"), 1) << shown;
-    // A folder in place of the script, with or without the script's extension.
-    for (const std::string folder_name : {"runs", "old.pde"}) {
-      std::filesystem::create_directory(folder / folder_name);
-      EXPECT_EQ(program(silent + folder_name), 1);
-      EXPECT_EQ(occurrences(shown, "Does not exist!\n" + folder_name +
-                                       " is a folder: name a script in it."),
-                1)
+    // A folder in place of the script, with or without the script's extension, or one that
+    // the extension completes the name to.
+    std::filesystem::create_directory(folder / "runs");
+    std::filesystem::create_directory(folder / "old.pde");
+    const struct {
+      std::string given, named;
+    } folders[] = {{"runs", "runs"}, {"old.pde", "old.pde"}, {"old", folder / "old.pde"}};
+    for (const auto& [given, named] : folders) {
+      EXPECT_EQ(program(silent + given), 1);
+      EXPECT_EQ(
+          occurrences(shown, "Does not exist!\n" + named + " is a folder: name a script in it."), 1)
           << shown;
     }
   }
