@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
@@ -16,6 +17,7 @@
 #include "console/console_front_end.h"
 #include "console/terminal.h"
 #include "engine/job/program.h"
+#include "graphics/plot_file.h"
 
 namespace quorvex {
 namespace {
@@ -40,9 +42,7 @@ void reserve_standard_streams() {
 /// merely carries such a name is told nothing: the file is judged by its first line that is
 /// neither blank nor an OBJ comment, which in a DXF file is a group code (a whole number) and in
 /// an OBJ file a statement of the format.
-bool holds_drawing_or_surface(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool holds_drawing_or_surface(const std::string& path, const std::string& extension) {
   if (extension != ".dxf" && extension != ".obj") return false;
   static const std::set<std::string> obj_statements{"v", "vt", "vn", "vp", "f",      "l",
                                                     "p", "g",  "o",  "s",  "mtllib", "usemtl"};
@@ -56,6 +56,32 @@ bool holds_drawing_or_surface(const std::string& path) {
     if (!first.starts_with('#')) return obj_statements.contains(first);
   }
   return false;
+}
+
+/// A plot file opens with the program's name after a 16-bit length, in either byte order.
+bool holds_plot_file(const std::string& path) {
+  if (plot_file_version(path) == 0) return false;
+  const std::string_view name{product_name};
+  std::string start(name.size() + 2, '\0');
+  std::ifstream file(path, std::ios::binary);
+  return file.read(start.data(), static_cast<std::streamsize>(start.size())) &&
+         start.substr(2) == name;
+}
+
+/// The line that follows the failure of a file that is not a script, or nothing.
+std::string not_a_script(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string read = path + " was read as a script. quorvex-batch runs scripts only: ";
+  if (holds_drawing_or_surface(path, extension))
+    return read +
+           "the window program makes a script of a DXF drawing or an OBJ surface "
+           "(quorvex-gui -S file.dxf), and a script reads a surface with "
+           "BOUNDARIES IMPORT OBJ 'file.obj'.";
+  if (holds_plot_file(path))
+    return read + "the window program shows a plot file (quorvex-gui " +
+           std::filesystem::path(path).filename().string() + ").";
+  return {};
 }
 
 }  // namespace
@@ -73,13 +99,9 @@ int run_console_program(const std::vector<std::string>& arguments) {
     const Fault fault =
         run_protected([&] { succeeded = console.run_script(launch_options().path); });
     if (fault) give_up("quorvex::OnRun receives longjmp\n" + fault.trace);
-    if (!succeeded && holds_drawing_or_surface(launch_options().path))
-      console.warningdlg(product_name,
-                         launch_options().path +
-                             " was read as a script. quorvex-batch runs scripts only: the window "
-                             "program makes a script of a DXF drawing or an OBJ surface "
-                             "(quorvex-gui -S file.dxf), and a script reads a surface with "
-                             "BOUNDARIES IMPORT OBJ 'file.obj'.");
+    if (const std::string hint = succeeded ? "" : not_a_script(launch_options().path);
+        !hint.empty())
+      console.warningdlg(product_name, hint);
     return succeeded ? 0 : 1;
   } catch (const RTException& error) {
     give_up("Quorvex::OnRun Caught RTException: " + error.message + "\n" + error.trace);

@@ -31,6 +31,8 @@ bool TextFile::open(const std::string& name) {
 
 void TextFile::load_text(const std::string& name, std::string text) {
   name_ = name;
+  // Some editors save UTF-8 with a byte-order mark in front, which is not part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   text_.swap(text);
   split_lines();
   rewind();

@@ -26,6 +26,9 @@ struct LaunchOptions {
   int untab_width = 0;              ///< -U
   int fault_rate = 0;               ///< -B: injected fatal signals per 256 chances
   int thread_count = 0;             ///< -T
+
+  /// Whether every run ends after its parse, drawing nothing.
+  bool ends_after_parse() const { return parse_only || parse_without_data; }
 };
 
 /// The options of this process. Written at start-up, before any job exists.

@@ -195,7 +195,9 @@ Command PDEThread::start_run() {
     log.open(files.output_path("_log.txt"));
   }
   thread_context().out2 = log.file();
-  plot_stream.openput(bfilio::kUsualBufferSize, files.output_path(plot_extension));
+  // A parse draws nothing, and must leave the plot file of the last run for its viewer.
+  if (!launch_options().ends_after_parse())
+    plot_stream.openput(bfilio::kUsualBufferSize, files.output_path(plot_extension));
 
   const std::string rule(64, '=');
   debug_print("\n%s\n===  %s\n===  %s %s\n%s\n", rule.c_str(), title_line().c_str(),

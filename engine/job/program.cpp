@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/identity.h"
@@ -75,8 +76,16 @@ Program::~Program() {
 }
 
 bool Program::find_named_file() {
+  const std::string given = launch_options().path;
   if (complete_file_name(launch_options())) return true;
-  const std::string message = "File " + launch_options().path + " Does not exist!";
+  std::string message = "File " + launch_options().path + " Does not exist!";
+  // The name as given, or as completed with the script's extension.
+  for (const std::string& name : {given, launch_options().path}) {
+    std::error_code error;
+    if (name.empty() || !std::filesystem::is_directory(name, error)) continue;
+    message += "\n" + name + " is a folder: name a script in it.";
+    break;
+  }
   cprint("ERROR: %s\n", message.c_str());
   front_end().errordlg("Error", message);
   return false;

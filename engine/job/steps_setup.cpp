@@ -39,7 +39,7 @@ Command JobSteps::do_parse(bool first) {
     prepare_batch();
     return Command::batch_run;
   }
-  if (launch_options().parse_only || launch_options().parse_without_data) return Command::done;
+  if (launch_options().ends_after_parse()) return Command::done;
   control::aliases(problem_);
   initialize_plots(first);
   return Command::mesh;

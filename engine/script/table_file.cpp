@@ -263,7 +263,11 @@ void ParseTable::coordreal(double x) {
 void ParseTable::data() {
   check_point_count();
   if (blocks_read_ == block_count())
-    table_error(format_text("Table <%s> has more DATA blocks than names", file_name().c_str()));
+    table_error(
+        format_text("Table <%s> has more DATA blocks than names\nEach DATA block takes a "
+                    "name of its own, in the file's order: TABLEDEF('%s', a, b) reads "
+                    "two of them as a and b.",
+                    file_name().c_str(), file_name().c_str()));
   TableRecord& record = table(blocks_[blocks_read_++]);
   record.codes = codes_;
   record.dimension = coordinates_;

@@ -285,9 +285,15 @@ void importvars(PDEData& problem, const ImportedSolution& imported) {
     mesh.CELLCOF = imported.numbering->CELLCOF;
     mesh.adopt_numbering();
   }
-  for (int v = 1; match && v <= problem.nvars; ++v)
-    match = imported.items[v - 1].field->size() == mesh.coefficients();
   if (!match) Parse_Error(imported.statement, "Variable lists don't match.");
+  // The same names on the same mesh: only the element order can have changed the count.
+  for (int v = 1; v <= problem.nvars; ++v)
+    if (const int held = imported.items[v - 1].field->size(); held != mesh.coefficients())
+      Parse_Error(imported.statement,
+                  format_text("Variable lists don't match.\nThe file holds %d values of %s where "
+                              "this mesh carries %d: it was written with another SELECT ORDER, "
+                              "which a restart must keep.",
+                              held, problem.variables[v].name.c_str(), mesh.coefficients()));
   for (int v = 1; v <= problem.var_count(); ++v) {
     if (v <= problem.nvars)
       problem.solution().values[v] = *imported.items[v - 1].field;

@@ -171,8 +171,14 @@ bool EditPage::oktoclose() {
 
 void EditPage::select_place(int line, int first_column, int last_column) {
   SetFocus();
-  const int start = static_cast<int>(FindColumn(line - 1, std::max(first_column - 1, 0)));
-  const int end = static_cast<int>(FindColumn(line - 1, std::max(last_column, first_column)));
+  // The engine reads a script without its byte-order mark, which the editor keeps as the first
+  // character of the first line so that a save writes it back.
+  const bool marked =
+      line == 1 && GetCharAt(0) == 0xEF && GetCharAt(1) == 0xBB && GetCharAt(2) == 0xBF;
+  const int shift = marked ? 1 : 0;
+  const int start = static_cast<int>(FindColumn(line - 1, std::max(first_column - 1, 0) + shift));
+  const int end =
+      static_cast<int>(FindColumn(line - 1, std::max(last_column, first_column) + shift));
   SetSelection(start, end);
   EnsureCaretVisible();
 }

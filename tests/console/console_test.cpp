@@ -25,6 +25,15 @@ int occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+/// A unit square heated evenly and held at 0 around its edge.
+const std::string kHeldSquare = R"(EQUATIONS
+  div(grad(u)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START (0, 0) VALUE(u) = 0
+    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
+)";
+
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
 class Console : public testing::Test {
@@ -95,14 +104,43 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
     EXPECT_EQ(occurrences(shown, "absent.pde Does not exist!"), 1) << shown;
     EXPECT_EQ(program(silent + "bad"), 1);
     EXPECT_EQ(occurrences(shown, "***** Line 3 Col"), 1) << shown;
+    // A folder in place of the script, with or without the script's extension, or one that
+    // the extension completes the name to.
+    std::filesystem::create_directory(folder / "runs");
+    std::filesystem::create_directory(folder / "old.pde");
+    const struct {
+      std::string given, named;
+    } folders[] = {{"runs", "runs"}, {"old.pde", "old.pde"}, {"old", folder / "old.pde"}};
+    for (const auto& [given, named] : folders) {
+      EXPECT_EQ(program(silent + given), 1);
+      EXPECT_EQ(
+          occurrences(shown, "Does not exist!\n" + named + " is a folder: name a script in it."), 1)
+          << shown;
+    }
   }
 }
 
-// A drawing or surface mesh named on the command line is read as a script and fails at its first
-// line; the run then says which program turns it into a script. A failing script gets no such
-// line, whatever its name.
+// Checking a script after a run keeps what the run left for its viewer.
+TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
+  folder.write("heat.pde",
+               "TITLE 'heat'\nVARIABLES u\n" + kHeldSquare + "PLOTS\n  CONTOUR(u)\nEND\n");
+  ASSERT_EQ(program("-S heat"), 0) << shown;
+  const std::string plots = folder.read("heat_output/heat.pg7");
+  ASSERT_GT(plots.size(), 0u);
+  for (const std::string parse : {"-P", "-U"}) {
+    EXPECT_EQ(program(parse + " heat"), 0) << shown;
+    EXPECT_TRUE(folder.read("heat_output/heat.pg7") == plots) << parse << " changed the plot file";
+  }
+}
+
+// A drawing, surface mesh or plot file named on the command line is read as a script and fails at
+// its first lines; the run then says which program turns it into a script or shows it. A failing
+// script gets no such line, whatever its name.
 TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
   const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
+  // The start of a plot file as a run writes it: the program's tag, then the script's name.
+  const std::string plot_header = std::string("Quorvex 7.14\x08", 13) + std::string(1, '\0') +
+                                  "heat.pde" + std::string("\x02\0\0\0\0\0\0\0\0\0\xfd\x01", 12);
   const struct {
     std::string name, text;
     bool told;
@@ -111,6 +149,9 @@ TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
        "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
       {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"bad.obj", faulty, false},
+      {"heat.pg7", std::string("\x0c\0", 2) + plot_header, true},
+      {"swapped.PG6", std::string("\0\x0c", 2) + plot_header, true},
+      {"notes.pg7", faulty, false},
       {"bad.pde", faulty, false}};
   for (const auto& [name, text, told] : cases) {
     folder.write(name, text);
@@ -184,17 +225,10 @@ END
 // A divergence limit below 1 gives up every solve at its first test, and FALLBACK hands on an
 // approximation in its place.
 TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
-  folder.write("float.pde", R"(TITLE 'float'
-SELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 0.5
-VARIABLES u
-EQUATIONS
-  div(grad(u)) + 4 = 0
-BOUNDARIES
-  REGION 1
-    START (0, 0) VALUE(u) = 0
-    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
-END
-)");
+  folder.write(
+      "float.pde",
+      "TITLE 'float'\nSELECT regrid = off  ngrid = 6  FALLBACK  cgabort = 0.5\nVARIABLES u\n" +
+          kHeldSquare + "END\n");
   for (const std::string silent : {"-S ", ""}) {
     EXPECT_EQ(program(silent + "float"), 1) << shown;
     const std::string log = folder.read("float_output/float_log.txt");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
+#include <wx/frame.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "engine/host/front_end.h"
 #include "engine/host/settings.h"
@@ -154,6 +156,32 @@ TEST(EditorFiles, ReplacingALinkedFileWritesItsTargetAndKeepsItsPermissions) {
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   fs::remove_all(folder);
+}
+
+// A script saved with a UTF-8 byte-order mark keeps it through the editor, and a place that the
+// parser gives on its first line, where the mark takes no column, is the place shown.
+TEST(EditorWindow, AByteOrderMarkIsKeptAndTakesNoColumnOfTheFirstLine) {
+  NEED_TOOLKIT();
+  const testing_support::ScratchFolder folder;
+  const std::string marked =
+      "\xEF\xBB\xBF"
+      "TITLE 'x' )\nVARIABLES u\n";
+  folder.write("marked.pde", marked);
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
+  auto* page = new EditPage(frame, true);
+  ASSERT_TRUE(page->loadfile(folder / "marked.pde"));
+  const struct {
+    int line, first, last;
+    std::string shown;
+  } places[] = {{1, 11, 11, ")"}, {1, 1, 5, "TITLE"}, {2, 1, 9, "VARIABLES"}};
+  for (const auto& [line, first, last, shown] : places) {
+    page->select_place(line, first, last);
+    EXPECT_EQ(to_bytes(page->GetSelectedText()), shown) << line << ":" << first;
+  }
+  page->AppendText("END\n");
+  ASSERT_TRUE(page->savefile());
+  EXPECT_EQ(folder.read("marked.pde"), marked + "END\n");
+  frame->Destroy();
 }
 
 // The settings may name a face that this machine lacks (they were written on another one): the

@@ -28,7 +28,11 @@ TEST(TextFile, DeliversLinesOfEveryEnding) {
       {"a\x1a"
        "b",
        "a\n"},
-      {std::string(70000, 'x'), std::string(70000, 'x') + "\n"}};
+      {std::string(70000, 'x'), std::string(70000, 'x') + "\n"},
+      {"\xEF\xBB\xBF"
+       "a\r\nb",
+       "a\nb\n"},
+      {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF\n"}};
   for (const auto& [text, expected] : cases) {
     TextFile file;
     file.load_text("text", text);
@@ -60,6 +64,12 @@ TEST(TextFile, PositionsCountPushBackAndSeekForgetsIt) {
   EXPECT_EQ(read_all(file), "ef\n");
   EXPECT_EQ(file.extract({&file, 3, 2, 3, 9}), "ef ");
   EXPECT_THROW(file.seek(4, 1), RTException);
+  // A byte-order mark takes no column of the first line.
+  file.load_text("text",
+                 "\xEF\xBB\xBF"
+                 "ab");
+  EXPECT_EQ(file.get_char(), 'a');
+  EXPECT_EQ(file.position().start_column, 2);
 }
 
 TEST(TextFileGroup, RereadsAFinishedIncludeButRefusesAnOpenOne) {

@@ -127,7 +127,9 @@ TEST(Tables, FaultsOfTheFileAreReported) {
       {"x 2 0 1 data 1 'a'", "Illegal Symbol"},
       {"w 2 0 1 data 1 2", "UNDEFINED NAME"},
       {"u 2 0 1 data 1 2", ""},
-      {"x 2 0 1 data 1 2 data 3 4", "has more DATA blocks than names"},
+      {"x 2 0 1 data 1 2 data 3 4",
+       "has more DATA blocks than names\nEach DATA block takes a name of its own, in the file's "
+       "order: TABLEDEF('"},
   };
   for (const auto& [contents, message] : cases) {
     SCOPED_TRACE(contents);
