@@ -171,6 +171,24 @@ LVector domain::regions_without_cells() const {
   return empty;
 }
 
+void domain::refuse_covered_excludes() const {
+  for (const Region& region : plan->regions) {
+    if (region.kind != RegionKind::excludereg) continue;
+    bool under = false;
+    bool on_top = false;
+    for (const Patch& patch : plan->layout.patches) {
+      const int position = patch.regions.find(region.number);
+      under = under || position != 0;
+      on_top = on_top || (position != 0 && position == patch.regions.size());
+    }
+    if (under && !on_top)
+      Parse_Error(region.span,
+                  titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
+                      " cuts nothing: the regions written after it cover all of it\n"
+                      "Write the EXCLUDE after the regions that it cuts its hole from.");
+  }
+}
+
 bool domain::encloses_ground(int region) const {
   return std::ranges::any_of(plan->layout.patches,
                              [&](const Patch& patch) { return patch.regions.find(region) != 0; });
