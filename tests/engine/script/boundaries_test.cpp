@@ -8,6 +8,9 @@ namespace quorvex {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr char kAppliesToNothing[] =
+    "This boundary condition follows the last segment of its path and applies to nothing\n"
+    "A condition holds for the segments written after it";
 
 /// A script around the text of its BOUNDARIES section.
 struct Bounded : ParsedScript {
@@ -384,6 +387,14 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
        "1D scripts support only POINT boundary conditions."},
       {path + "PERIODIC(x + 1) MAP(u) = 1 MAP(`u) = 2 LINE TO (1, 0)", "Duplicate Periodic Map"},
       {path + "PERIODIC(x + 1) MAP(`k) = 1 LINE TO (1, 0)", "The name of a VARIABLE is required"},
+      // A condition after the last segment of a path, before the next path or the section's end.
+      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE `NATURAL(u) = 1\nEND", kAppliesToNothing},
+      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE NOBC(`u) START (2, 0) LINE TO (3, 0) TO (3, 1) "
+              "TO CLOSE\nEND",
+       kAppliesToNothing},
+      {path + "ARC (CENTER = 1, 0) ANGLE = 360 `VALUE(u) = 1 REGION 2 START (5, 0) LINE TO (6, 0) "
+              "TO (6, 1) TO CLOSE\nEND",
+       kAppliesToNothing},
   });
 }
 
