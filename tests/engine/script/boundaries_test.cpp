@@ -8,6 +8,9 @@ namespace quorvex {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr char kTwoSurfaces[] =
+    "3D Requires at least two surfaces\nin the EXTRUSION section\nThe EXTRUSION section comes "
+    "before BOUNDARIES and lists the surfaces from the bottom up: EXTRUSION z = 0, 1";
 constexpr char kAppliesToNothing[] =
     "This boundary condition follows the last segment of its path and applies to nothing\n"
     "A condition holds for the segments written after it";
@@ -396,6 +399,12 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
               "TO (6, 1) TO CLOSE\nEND",
        kAppliesToNothing},
   });
+  // NEUMANN is a reserved word that no statement uses; the refusal names the condition meant.
+  const std::string neumann = ParsedScript{path + "NEUMANN(u) = 0"}.error;
+  EXPECT_TRUE(neumann.starts_with("Quorvex grammar does not allow 'NEUMANN' in this location."))
+      << neumann;
+  EXPECT_TRUE(neumann.ends_with("A flux condition is written NATURAL(u) = value, not NEUMANN.\n"))
+      << neumann;
 }
 
 TEST(Regions, MeshControlsHoldForWhatFollowsThem) {
@@ -508,10 +517,20 @@ TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
   EXPECT_EQ(plan.regions[3].surfaces[1].tag, 0);
 
   expect_refusals({
-      {"VARIABLES u `EXTRUSION z = 0, 1", "Illegal in 2D Geometry"},
-      {kSolid + "z = 0 `BOUNDARIES", "3D Requires at least two surfaces\nin the EXTRUSION section"},
-      {two + "REGION 1 LAYER `2", "Bad Layer Number"},
-      {two + "REGION 1 SURFACE `3", "Bad Layer Number"},
+      {"VARIABLES u `EXTRUSION z = 0, 1",
+       "Illegal in 2D Geometry\nAn EXTRUSION makes a solid of three dimensions: write COORDINATES "
+       "cartesian3 at the head of the script."},
+      {kSolid + "z = 0 `BOUNDARIES", kTwoSurfaces},
+      // An EXTRUSION written after the BOUNDARIES comes too late to give them surfaces.
+      {"COORDINATES cartesian3 VARIABLES u `BOUNDARIES", kTwoSurfaces},
+      {two + "REGION 1 LAYER `2",
+       "Bad Layer Number\nThere is no layer 2: the layers are numbered from 1 at the bottom to 1."},
+      {two + "REGION 1 SURFACE `3",
+       "Bad Layer Number\nThere is no surface 3: the surfaces are numbered from 1 at the bottom to "
+       "2."},
+      {"VARIABLES u BOUNDARIES REGION 1 LAYER `1",
+       "Bad Layer Number\nThere is no layer 1: a problem without an EXTRUSION section has no "
+       "layers."},
       {two + "REGION 1 LAYER `'none'", "Unknown Layer Name"},
       {two + "REGION 1 SURFACE `'none'", "Unknown Surface Name"},
       {kSolid + "z = 0, `PLANE((0, 0, 0), (1, 1, 0), (1, 1, 1))",
