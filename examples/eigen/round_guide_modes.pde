@@ -9,15 +9,17 @@
 ! guide's lowest mode), 9.328363 twice (m = 2) and 14.681971 (m = 0). The lowest mode of the
 ! electric field, held at zero on the wall, has kc = 2.404826, the first zero of J0: between the
 ! two cut-offs the guide carries its lowest mode alone, in its two polarisations.
+! Eight modes are asked for and six checked: the last modes the iteration holds settle slowest,
+! and asked for alone the sixth ended up to 1.6e-3 high from some starts.
 ! expect kc2[1] = 0 +- 1e-6
 ! expect kc2[2] = 3.389958 +- 2e-5
 ! expect kc2[3] = 3.389958 +- 2e-5
 ! expect kc2[4] = 9.328363 +- 2e-4
 ! expect kc2[5] = 9.328363 +- 2e-4
-! expect kc2[6] = 14.681971 +- 1.5e-3
+! expect kc2[6] = 14.681971 +- 6e-4
 
 TITLE 'Modes of a round waveguide'
-SELECT modes = 6
+SELECT modes = 8
 VARIABLES h
 EQUATIONS
   h: del2(h) + (lambda - 1)*h = 0
