@@ -41,7 +41,7 @@ struct BoundaryState {
   int start = 0;               ///< the joint where the path began
   int here = 0;                ///< the joint at which the path has arrived
   int placed = 0;              ///< the last START or NODE POINT joint
-  TextLoc unplaced_condition;  ///< a condition of the path that no segment has followed yet
+  TextLoc unplaced_condition;  ///< a path condition that no segment has followed yet
   bool in_feature = false;
   TextLoc tag_span, name_span;  ///< where the region's number and name are written
   std::string loop_name;

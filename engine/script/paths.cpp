@@ -51,7 +51,6 @@ void begin_path(ParsePde& parser, const ParseValue& point, const std::string& na
   const int joint = place_joint(parser, position_of(point), point.span);
   plan.joints[joint].span = point.span;
   state.start = state.here = state.placed = joint;
-  state.unplaced_condition = TextLoc{};
   parser.layer = state.surface = state.placement = 0;
   state.loop_name = state.in_feature ? plan.regions[parser.region].name : name;
   if (!name.empty()) state.loop_name = name;
@@ -108,12 +107,6 @@ void loop_endlabel(ParsePde& parser, Rhs v) {
 
 void moreloop(ParsePde& parser, Rhs) {
   BoundaryState& state = path(parser);
-  // A condition holds for the segments written after it; with none after it, it holds nowhere.
-  if (state.unplaced_condition.located())
-    state.unplaced_condition.Parse_Error(
-        "This boundary condition follows the last segment of its path and applies to nothing\n"
-        "A condition holds for the segments written after it: write it before them, after START "
-        "or between two segments.");
   plan_of(parser).regions[parser.region].loops.push_unique(state.loop);
   apply_pointbcs(parser, state.here);
   for (PathLabel& label : state.labels) label.active = false;

@@ -307,6 +307,13 @@ void check_material_parameters(ParsePde& parser, const ParseValue& where) {
 
 void endregion(ParsePde& parser, Rhs v) {
   BoundaryState& state = parser.state<BoundaryState>();
+  // A condition holds for the segments written after it, on the region's later paths too; after
+  // the region's last segment it holds nowhere.
+  if (state.unplaced_condition.located())
+    state.unplaced_condition.Parse_Error(
+        "This boundary condition follows the last segment of its region and applies to nothing\n"
+        "A condition holds for the segments written after it: write it before them, after START "
+        "or between two segments.");
   check_duplicate(parser, v[2]);
   check_name_and_number(parser);
   Region& region = current_region(parser);

@@ -12,7 +12,7 @@ constexpr char kTwoSurfaces[] =
     "3D Requires at least two surfaces\nin the EXTRUSION section\nThe EXTRUSION section comes "
     "before BOUNDARIES and lists the surfaces from the bottom up: EXTRUSION z = 0, 1";
 constexpr char kAppliesToNothing[] =
-    "This boundary condition follows the last segment of its path and applies to nothing\n"
+    "This boundary condition follows the last segment of its region and applies to nothing\n"
     "A condition holds for the segments written after it";
 
 /// A script around the text of its BOUNDARIES section.
@@ -390,15 +390,23 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
        "1D scripts support only POINT boundary conditions."},
       {path + "PERIODIC(x + 1) MAP(u) = 1 MAP(`u) = 2 LINE TO (1, 0)", "Duplicate Periodic Map"},
       {path + "PERIODIC(x + 1) MAP(`k) = 1 LINE TO (1, 0)", "The name of a VARIABLE is required"},
-      // A condition after the last segment of a path, before the next path or the section's end.
+      // A condition after the last segment of a region, before the next region or the end.
       {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE `NATURAL(u) = 1\nEND", kAppliesToNothing},
-      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE NOBC(`u) START (2, 0) LINE TO (3, 0) TO (3, 1) "
-              "TO CLOSE\nEND",
+      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE "
+              "NOBC(`u)\nEND",
        kAppliesToNothing},
       {path + "ARC (CENTER = 1, 0) ANGLE = 360 `VALUE(u) = 1 REGION 2 START (5, 0) LINE TO (6, 0) "
               "TO (6, 1) TO CLOSE\nEND",
        kAppliesToNothing},
   });
+  // Written after one path, a condition holds on the region's next path.
+  Bounded later{
+      "REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE NATURAL(u) = 1\n"
+      "START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE"};
+  ASSERT_EQ(later.error, "");
+  EXPECT_EQ(later.plan().edges[1].tag, 0);
+  EXPECT_EQ(later.condition(later.plan().edges[4].tag).first, BcKind::natural);
+
   // NEUMANN is a reserved word that no statement uses; the refusal names the condition meant.
   const std::string neumann = ParsedScript{path + "NEUMANN(u) = 0"}.error;
   EXPECT_TRUE(neumann.starts_with("Quorvex grammar does not allow 'NEUMANN' in this location."))

@@ -143,7 +143,7 @@ TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {
   // no slip of the grammar either, but it has no segment left to hold on.
   EXPECT_EQ(ParsedScript{head + "LAYER 2 k = 3 " + path + "END"}.error, "");
   EXPECT_TRUE(ParsedScript{head + path + "LAYER 2 VALUE(u) = 1 END"}.error.starts_with(
-      "This boundary condition follows the last segment of its path and applies to nothing"));
+      "This boundary condition follows the last segment of its region and applies to nothing"));
   EXPECT_EQ(ParsedScript{head + "START (0, 0) LAYER 2 VALUE(u) = 1 LINE TO (1, 0) TO (1, 1) TO "
                                 "CLOSE END"}
                 .error,
