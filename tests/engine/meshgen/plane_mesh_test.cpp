@@ -372,6 +372,15 @@ TEST(PlaneMesh, AFixedPointOutsideTheDomainIsAnError) {
   }
 }
 
+/// The parsed problem with its controls applied, as the job has it before meshing.
+PDEData& ready_to_mesh(ParsedScript& script) {
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  return problem;
+}
+
 // A periodic side whose image is missing is shown at the PERIODIC clause that declares it, not at
 // the region that first drew that side: here the top of the lower region, carried on by mistake.
 TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
@@ -384,10 +393,7 @@ TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
       "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0)\n"
       "    PERIODIC (x - 1, y) LINE TO (1, 1) TO (0, 1) NOBC(u) LINE TO CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   const testing_support::CapturedLog quiet;
   const RTException error = testing_support::raised_by(
       [&] { build_mesh(problem, TransferredMeshes{}, MeshPictures::none()); });
@@ -405,10 +411,7 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
       "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
       "CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   const TextLoc naming = problem.domain_spec.joints[2].span;
   ASSERT_GT(naming.start_line, 0);
   const struct {
@@ -455,10 +458,7 @@ TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
     ParsedScript script{
         "TITLE 'ring'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n" + c.boundaries};
     ASSERT_TRUE(script.error.empty()) << script.error;
-    PDEData& problem = script.problem;
-    control::apply_selects(problem);
-    control::order_selection(problem);
-    control::sizes(problem);
+    PDEData& problem = ready_to_mesh(script);
     const testing_support::CapturedLog quiet;
     if (!c.refused_at_line) {
       build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
@@ -489,10 +489,7 @@ TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
       "TITLE 'plate'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
       "    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   RecordedPictures pictures;
   build_mesh(problem, TransferredMeshes{}, pictures);
   ASSERT_EQ(pictures.shown.size(), 1u);
