@@ -174,14 +174,16 @@ LVector domain::regions_without_cells() const {
 void domain::refuse_covered_excludes() const {
   for (const Region& region : plan->regions) {
     if (region.kind != RegionKind::excludereg) continue;
+    // A later exclude over it leaves the ground a hole all the same.
     bool under = false;
-    bool on_top = false;
+    bool cut = false;
     for (const Patch& patch : plan->layout.patches) {
-      const int position = patch.regions.find(region.number);
-      under = under || position != 0;
-      on_top = on_top || (position != 0 && position == patch.regions.size());
+      if (!patch.regions.find(region.number)) continue;
+      under = true;
+      const int top = peek(patch.regions, patch.regions.size());
+      cut = cut || peek(plan->regions, top).kind == RegionKind::excludereg;
     }
-    if (under && !on_top)
+    if (under && !cut)
       Parse_Error(region.span,
                   titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
                       " cuts nothing: the regions written after it cover all of it\n"

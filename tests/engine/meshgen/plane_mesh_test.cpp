@@ -439,7 +439,8 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
 
 // A hole is cut by an EXCLUDE written after the regions around it; one that later regions cover
 // wholly would cut nothing, and is refused at the EXCLUDE. An island written inside a hole leaves
-// the rest of the hole cut, and is what the script meant.
+// the rest of the hole cut, and is what the script meant; so does a smaller exclude that a later
+// one covers.
 TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
   const std::string disc = "START (1, 0) VALUE(u) = 0 ARC (CENTER = 0, 0) ANGLE = 360\n";
   const std::string hole = "  EXCLUDE 'hole'\n    START (0.5, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
@@ -452,6 +453,11 @@ TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
       {hole + "  REGION 'disc'\n    " + disc, 6},
       {"  REGION 'disc'\n    " + disc + hole, 0},
       {"  REGION 'disc'\n    " + disc + hole + island, 0},
+      {"  REGION 'disc'\n    " + disc +
+           "  EXCLUDE 'core'\n    START (0.2, 0) ARC (CENTER = 0, 0) "
+           "ANGLE = 360\n" +
+           hole,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.boundaries);
