@@ -62,6 +62,8 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
       {"DEFINITIONS f(`load) = 2", "LOAD"},
       {"DEFINITIONS REPEAT `start = 1 TO 2 ENDREPEAT", "START"},
       {"DEFINITIONS a = 1 + `range", "RANGE"},
+      // Written as a name, NEUMANN is not a condition gone wrong.
+      {"DEFINITIONS\n  `neumann = 1", "NEUMANN"},
   };
   for (const auto& [script, word] : named) {
     // The grammar's message comes whole and first, with its list of symbols; the keyword line ends
