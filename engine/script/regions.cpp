@@ -85,21 +85,24 @@ void nameregion(ParsePde& parser, Rhs v) {
   parser.state<BoundaryState>().name_span = v[2].span;
 }
 
-/// "Bad Layer Number", said of layers and of surfaces alike, with what the number may be.
-[[noreturn]] void fail_bad_level(const ParseValue& where, const char* word, int number, int count) {
+/// "Bad Layer Number", said of layers and of surfaces alike, with what the number may be. A plane
+/// problem has one flat sheet and no layers, and nothing to number.
+[[noreturn]] void fail_bad_level(const ParseValue& where, const char* word, int number, int count,
+                                 int surface_count) {
   where.fail(std::string(kBadLayer) + "\n" +
-             (count < 1 ? format_text("There is no %s %d: a problem without an EXTRUSION section "
-                                      "has no %ss.",
-                                      word, number, word)
-                        : format_text("There is no %s %d: the %ss are numbered from 1 at the "
-                                      "bottom to %d.",
-                                      word, number, word, count)));
+             (surface_count < 2
+                  ? format_text("There is no %s %d: a problem without an EXTRUSION section "
+                                "has no %ss.",
+                                word, number, word)
+                  : format_text("There is no %s %d: the %ss are numbered from 1 at the "
+                                "bottom to %d.",
+                                word, number, word, count)));
 }
 
 void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
   BoundaryState& state = parser.state<BoundaryState>();
   if (layer < 1 || layer >= state.surface_count)
-    fail_bad_level(where, "layer", layer, state.surface_count - 1);
+    fail_bad_level(where, "layer", layer, state.surface_count - 1, state.surface_count);
   parser.layer = layer;
   state.surface = 0;
   state.placement = 1;
@@ -109,7 +112,7 @@ void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
 void select_surface(ParsePde& parser, const ParseValue& where, int surface) {
   BoundaryState& state = parser.state<BoundaryState>();
   if (surface < 1 || surface > state.surface_count)
-    fail_bad_level(where, "surface", surface, state.surface_count);
+    fail_bad_level(where, "surface", surface, state.surface_count, state.surface_count);
   state.surface = surface;
   parser.layer = 0;
   state.placement = state.loop ? 2 : 1;

@@ -539,6 +539,9 @@ TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
       {"VARIABLES u BOUNDARIES REGION 1 LAYER `1",
        "Bad Layer Number\nThere is no layer 1: a problem without an EXTRUSION section has no "
        "layers."},
+      {"VARIABLES u BOUNDARIES REGION 1 SURFACE `2",
+       "Bad Layer Number\nThere is no surface 2: a problem without an EXTRUSION section has no "
+       "surfaces."},
       {two + "REGION 1 LAYER `'none'", "Unknown Layer Name"},
       {two + "REGION 1 SURFACE `'none'", "Unknown Surface Name"},
       {kSolid + "z = 0, `PLANE((0, 0, 0), (1, 1, 0), (1, 1, 1))",
