@@ -171,6 +171,26 @@ LVector domain::regions_without_cells() const {
   return empty;
 }
 
+void domain::refuse_covered_excludes() const {
+  for (const Region& region : plan->regions) {
+    if (region.kind != RegionKind::excludereg) continue;
+    // A later exclude over it leaves the ground a hole all the same.
+    bool under = false;
+    bool cut = false;
+    for (const Patch& patch : plan->layout.patches) {
+      if (!patch.regions.find(region.number)) continue;
+      under = true;
+      const int top = peek(patch.regions, patch.regions.size());
+      cut = cut || peek(plan->regions, top).kind == RegionKind::excludereg;
+    }
+    if (under && !cut)
+      Parse_Error(region.span,
+                  titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
+                      " cuts nothing: the regions written after it cover all of it\n"
+                      "Write the EXCLUDE after the regions that it cuts its hole from.");
+  }
+}
+
 bool domain::encloses_ground(int region) const {
   return std::ranges::any_of(plan->layout.patches,
                              [&](const Patch& patch) { return patch.regions.find(region) != 0; });

@@ -178,6 +178,9 @@ class domain : public DomainHeader {
   /// built: the regions written after them cover them, in three dimensions in every layer where
   /// they are solid. A region void or absent in every layer is meant to have no cells.
   LVector regions_without_cells() const;
+  /// Refuses, at the EXCLUDE, an exclude of a plane layout that lies wholly under regions written
+  /// after it: it would cut no hole. An exclude under a later exclude still leaves its hole.
+  void refuse_covered_excludes() const;
   /// Whether some ground of the plane lies inside the plan region, whichever region fills it. The
   /// plan of a line has no such ground.
   bool encloses_ground(int region) const;

@@ -37,10 +37,11 @@ struct BoundaryState {
   /// SURFACE tag outside a path, 2 after a SURFACE tag inside a path.
   int placement = 0;
 
-  int loop = 0;    ///< of the path being read; 0 outside a path
-  int start = 0;   ///< the joint where the path began
-  int here = 0;    ///< the joint at which the path has arrived
-  int placed = 0;  ///< the last START or NODE POINT joint
+  int loop = 0;                ///< of the path being read; 0 outside a path
+  int start = 0;               ///< the joint where the path began
+  int here = 0;                ///< the joint at which the path has arrived
+  int placed = 0;              ///< the last START or NODE POINT joint
+  TextLoc unplaced_condition;  ///< a path condition that no segment has followed yet
   bool in_feature = false;
   TextLoc tag_span, name_span;  ///< where the region's number and name are written
   std::string loop_name;

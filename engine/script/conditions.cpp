@@ -41,6 +41,7 @@ std::vector<std::pair<int, Tree>> split_value(ParsePde& parser, const ParseValue
 
 void setbc(ParsePde& parser, int column, int record, const TextLoc& span) {
   BoundaryState& state = parser.state<BoundaryState>();
+  if (state.loop) state.unplaced_condition = span;
   if (state.surface) {
     (state.loop ? state.path_surface : state.region_surface)[state.surface][column] = record;
   } else if (!state.loop) {

@@ -17,7 +17,10 @@ DPoint3 position_of(const ParseValue& point) {
 
 template <int Sign>
 void extrusion(ParsePde& parser, Rhs v) {
-  if (space_dimension(parser) != 3) v[1].fail("Illegal in 2D Geometry");
+  if (space_dimension(parser) != 3)
+    v[1].fail(
+        "Illegal in 2D Geometry\nAn EXTRUSION makes a solid of three dimensions: write COORDINATES "
+        "cartesian3 at the head of the script.");
   DomainSpec& plan = plan_of(parser);
   plan.sheets.clear();
   plan.surface_names.clear();

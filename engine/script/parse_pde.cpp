@@ -111,6 +111,8 @@ std::string syntax_message(std::span<const ParseValue> read,
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
   if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
+  else if (name == "NEUMANN")
+    message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +
                " its value in a layer after the REGION's name and before its first START: REGION "

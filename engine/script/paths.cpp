@@ -81,6 +81,7 @@ void fixedpoint(ParsePde&, Rhs v) { v[1].fail("FIXED POINT has been renamed NODE
 
 void endsegment(ParsePde& parser, Rhs) {
   BoundaryState& state = path(parser);
+  state.unplaced_condition = TextLoc{};
   parser.layer = state.surface = state.map = state.placement = 0;
 }
 

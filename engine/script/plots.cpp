@@ -76,7 +76,10 @@ void file_plot(ParsePde& parser, int n, const TextLoc& span) {
     case PlotSection::none: span.Parse_Error("Undecipherable Input");
   }
   if (!problem.time_dependent) return;
-  if (state.time == 0) span.Parse_Error("No Plot Time Specified");
+  if (state.time == 0)
+    span.Parse_Error(
+        "No Plot Time Specified\nA problem in time makes its plots at the times that a "
+        "FOR before them names: FOR t = 0.5, 1 or FOR cycle = 10");
   PlotTimeRecord& times = problem.plot_times[state.time];
   (is_export_kind(plot.kind) ? times.exports : times.plots).push(n);
 }

@@ -31,7 +31,9 @@ void boundstart(ParsePde& parser, Rhs v) {
   BoundaryState& state = parser.state<BoundaryState>();
   state.surface_count = plan.surface_count();
   if (parser.problem.dimension == 3 && state.surface_count < 2)
-    v[1].fail("3D Requires at least two surfaces\nin the EXTRUSION section");
+    v[1].fail(
+        "3D Requires at least two surfaces\nin the EXTRUSION section\nThe EXTRUSION section comes "
+        "before BOUNDARIES and lists the surfaces from the bottom up: EXTRUSION z = 0, 1");
 
   const int columns = parser.problem.var_count();
   for (auto* lists :
@@ -83,9 +85,24 @@ void nameregion(ParsePde& parser, Rhs v) {
   parser.state<BoundaryState>().name_span = v[2].span;
 }
 
+/// "Bad Layer Number", said of layers and of surfaces alike, with what the number may be. A plane
+/// problem has one flat sheet and no layers, and nothing to number.
+[[noreturn]] void fail_bad_level(const ParseValue& where, const char* word, int number, int count,
+                                 int surface_count) {
+  where.fail(std::string(kBadLayer) + "\n" +
+             (surface_count < 2
+                  ? format_text("There is no %s %d: a problem without an EXTRUSION section "
+                                "has no %ss.",
+                                word, number, word)
+                  : format_text("There is no %s %d: the %ss are numbered from 1 at the "
+                                "bottom to %d.",
+                                word, number, word, count)));
+}
+
 void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
   BoundaryState& state = parser.state<BoundaryState>();
-  if (layer < 1 || layer >= state.surface_count) where.fail(kBadLayer);
+  if (layer < 1 || layer >= state.surface_count)
+    fail_bad_level(where, "layer", layer, state.surface_count - 1, state.surface_count);
   parser.layer = layer;
   state.surface = 0;
   state.placement = 1;
@@ -94,7 +111,8 @@ void select_layer(ParsePde& parser, const ParseValue& where, int layer) {
 
 void select_surface(ParsePde& parser, const ParseValue& where, int surface) {
   BoundaryState& state = parser.state<BoundaryState>();
-  if (surface < 1 || surface > state.surface_count) where.fail(kBadLayer);
+  if (surface < 1 || surface > state.surface_count)
+    fail_bad_level(where, "surface", surface, state.surface_count, state.surface_count);
   state.surface = surface;
   parser.layer = 0;
   state.placement = state.loop ? 2 : 1;
@@ -292,6 +310,13 @@ void check_material_parameters(ParsePde& parser, const ParseValue& where) {
 
 void endregion(ParsePde& parser, Rhs v) {
   BoundaryState& state = parser.state<BoundaryState>();
+  // A condition holds for the segments written after it, on the region's later paths too; after
+  // the region's last segment it holds nowhere.
+  if (state.unplaced_condition.located())
+    state.unplaced_condition.Parse_Error(
+        "This boundary condition follows the last segment of its region and applies to nothing\n"
+        "A condition holds for the segments written after it: write it before them, after START "
+        "or between two segments.");
   check_duplicate(parser, v[2]);
   check_name_and_number(parser);
   Region& region = current_region(parser);

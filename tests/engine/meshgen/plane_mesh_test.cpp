@@ -372,6 +372,15 @@ TEST(PlaneMesh, AFixedPointOutsideTheDomainIsAnError) {
   }
 }
 
+/// The parsed problem with its controls applied, as the job has it before meshing.
+PDEData& ready_to_mesh(ParsedScript& script) {
+  PDEData& problem = script.problem;
+  control::apply_selects(problem);
+  control::order_selection(problem);
+  control::sizes(problem);
+  return problem;
+}
+
 // A periodic side whose image is missing is shown at the PERIODIC clause that declares it, not at
 // the region that first drew that side: here the top of the lower region, carried on by mistake.
 TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
@@ -384,10 +393,7 @@ TEST(PlaneMesh, APeriodicSideWithoutImageIsShownWhereTheMapIsWritten) {
       "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0)\n"
       "    PERIODIC (x - 1, y) LINE TO (1, 1) TO (0, 1) NOBC(u) LINE TO CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   const testing_support::CapturedLog quiet;
   const RTException error = testing_support::raised_by(
       [&] { build_mesh(problem, TransferredMeshes{}, MeshPictures::none()); });
@@ -405,10 +411,7 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
       "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO "
       "CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   const TextLoc naming = problem.domain_spec.joints[2].span;
   ASSERT_GT(naming.start_line, 0);
   const struct {
@@ -434,6 +437,50 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
   EXPECT_EQ(problem.domain_spec.regions[1].span.start_line, 7);
 }
 
+// A hole is cut by an EXCLUDE written after the regions around it; one that later regions cover
+// wholly would cut nothing, and is refused at the EXCLUDE. An island written inside a hole leaves
+// the rest of the hole cut, and is what the script meant; so does a smaller exclude that a later
+// one covers.
+TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
+  const std::string disc = "START (1, 0) VALUE(u) = 0 ARC (CENTER = 0, 0) ANGLE = 360\n";
+  const std::string hole = "  EXCLUDE 'hole'\n    START (0.5, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
+  const std::string island =
+      "  REGION 'island'\n    START (0.2, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
+  const struct {
+    std::string boundaries;
+    int refused_at_line;  // 0 when the mesh is made
+  } cases[] = {
+      {hole + "  REGION 'disc'\n    " + disc, 6},
+      {"  REGION 'disc'\n    " + disc + hole, 0},
+      {"  REGION 'disc'\n    " + disc + hole + island, 0},
+      {"  REGION 'disc'\n    " + disc +
+           "  EXCLUDE 'core'\n    START (0.2, 0) ARC (CENTER = 0, 0) "
+           "ANGLE = 360\n" +
+           hole,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.boundaries);
+    ParsedScript script{
+        "TITLE 'ring'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n" + c.boundaries};
+    ASSERT_TRUE(script.error.empty()) << script.error;
+    PDEData& problem = ready_to_mesh(script);
+    const testing_support::CapturedLog quiet;
+    if (!c.refused_at_line) {
+      build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+      EXPECT_GT(problem.mesh.live_cells(), 0);
+      continue;
+    }
+    const RTException error = testing_support::raised_by(
+        [&] { build_mesh(problem, TransferredMeshes{}, MeshPictures::none()); });
+    EXPECT_EQ(error.message,
+              "EXCLUDE 1 \"hole\" cuts nothing: the regions written after it cover all of it\n"
+              "Write the EXCLUDE after the regions that it cuts its hole from.");
+    ASSERT_TRUE(error.location);
+    EXPECT_EQ(error.location->start_line, c.refused_at_line);
+  }
+}
+
 /// Notes the whole-mesh pictures asked for.
 struct RecordedPictures : MeshPictures {
   void status_mesh(const CompMesh& mesh, const std::string& caption) override {
@@ -448,10 +495,7 @@ TEST(PlaneMesh, TheFinishedMeshIsShownUnderTheTitle) {
       "TITLE 'plate'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
       "    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE"};
   ASSERT_TRUE(script.error.empty()) << script.error;
-  PDEData& problem = script.problem;
-  control::apply_selects(problem);
-  control::order_selection(problem);
-  control::sizes(problem);
+  PDEData& problem = ready_to_mesh(script);
   RecordedPictures pictures;
   build_mesh(problem, TransferredMeshes{}, pictures);
   ASSERT_EQ(pictures.shown.size(), 1u);

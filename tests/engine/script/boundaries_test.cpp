@@ -8,6 +8,12 @@ namespace quorvex {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr char kTwoSurfaces[] =
+    "3D Requires at least two surfaces\nin the EXTRUSION section\nThe EXTRUSION section comes "
+    "before BOUNDARIES and lists the surfaces from the bottom up: EXTRUSION z = 0, 1";
+constexpr char kAppliesToNothing[] =
+    "This boundary condition follows the last segment of its region and applies to nothing\n"
+    "A condition holds for the segments written after it";
 
 /// A script around the text of its BOUNDARIES section.
 struct Bounded : ParsedScript {
@@ -384,7 +390,29 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
        "1D scripts support only POINT boundary conditions."},
       {path + "PERIODIC(x + 1) MAP(u) = 1 MAP(`u) = 2 LINE TO (1, 0)", "Duplicate Periodic Map"},
       {path + "PERIODIC(x + 1) MAP(`k) = 1 LINE TO (1, 0)", "The name of a VARIABLE is required"},
+      // A condition after the last segment of a region, before the next region or the end.
+      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE `NATURAL(u) = 1\nEND", kAppliesToNothing},
+      {path + "LINE TO (1, 0) TO (0, 1) TO CLOSE START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE "
+              "NOBC(`u)\nEND",
+       kAppliesToNothing},
+      {path + "ARC (CENTER = 1, 0) ANGLE = 360 `VALUE(u) = 1 REGION 2 START (5, 0) LINE TO (6, 0) "
+              "TO (6, 1) TO CLOSE\nEND",
+       kAppliesToNothing},
   });
+  // Written after one path, a condition holds on the region's next path.
+  Bounded later{
+      "REGION 1 START (0, 0) LINE TO (1, 0) TO (0, 1) TO CLOSE NATURAL(u) = 1\n"
+      "START (2, 0) LINE TO (3, 0) TO (3, 1) TO CLOSE"};
+  ASSERT_EQ(later.error, "");
+  EXPECT_EQ(later.plan().edges[1].tag, 0);
+  EXPECT_EQ(later.condition(later.plan().edges[4].tag).first, BcKind::natural);
+
+  // NEUMANN is a reserved word that no statement uses; the refusal names the condition meant.
+  const std::string neumann = ParsedScript{path + "NEUMANN(u) = 0"}.error;
+  EXPECT_TRUE(neumann.starts_with("Quorvex grammar does not allow 'NEUMANN' in this location."))
+      << neumann;
+  EXPECT_TRUE(neumann.ends_with("A flux condition is written NATURAL(u) = value, not NEUMANN.\n"))
+      << neumann;
 }
 
 TEST(Regions, MeshControlsHoldForWhatFollowsThem) {
@@ -497,10 +525,23 @@ TEST(Extrusion, LevelsAreCheckedAgainstTheSurfaces) {
   EXPECT_EQ(plan.regions[3].surfaces[1].tag, 0);
 
   expect_refusals({
-      {"VARIABLES u `EXTRUSION z = 0, 1", "Illegal in 2D Geometry"},
-      {kSolid + "z = 0 `BOUNDARIES", "3D Requires at least two surfaces\nin the EXTRUSION section"},
-      {two + "REGION 1 LAYER `2", "Bad Layer Number"},
-      {two + "REGION 1 SURFACE `3", "Bad Layer Number"},
+      {"VARIABLES u `EXTRUSION z = 0, 1",
+       "Illegal in 2D Geometry\nAn EXTRUSION makes a solid of three dimensions: write COORDINATES "
+       "cartesian3 at the head of the script."},
+      {kSolid + "z = 0 `BOUNDARIES", kTwoSurfaces},
+      // An EXTRUSION written after the BOUNDARIES comes too late to give them surfaces.
+      {"COORDINATES cartesian3 VARIABLES u `BOUNDARIES", kTwoSurfaces},
+      {two + "REGION 1 LAYER `2",
+       "Bad Layer Number\nThere is no layer 2: the layers are numbered from 1 at the bottom to 1."},
+      {two + "REGION 1 SURFACE `3",
+       "Bad Layer Number\nThere is no surface 3: the surfaces are numbered from 1 at the bottom to "
+       "2."},
+      {"VARIABLES u BOUNDARIES REGION 1 LAYER `1",
+       "Bad Layer Number\nThere is no layer 1: a problem without an EXTRUSION section has no "
+       "layers."},
+      {"VARIABLES u BOUNDARIES REGION 1 SURFACE `2",
+       "Bad Layer Number\nThere is no surface 2: a problem without an EXTRUSION section has no "
+       "surfaces."},
       {two + "REGION 1 LAYER `'none'", "Unknown Layer Name"},
       {two + "REGION 1 SURFACE `'none'", "Unknown Surface Name"},
       {kSolid + "z = 0, `PLANE((0, 0, 0), (1, 1, 0), (1, 1, 1))",

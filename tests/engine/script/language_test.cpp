@@ -66,6 +66,8 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
       {"DEFINITIONS f(`load) = 2", "LOAD"},
       {"DEFINITIONS REPEAT `start = 1 TO 2 ENDREPEAT", "START"},
       {"DEFINITIONS a = 1 + `range", "RANGE"},
+      // Written as a name, NEUMANN is not a condition gone wrong.
+      {"DEFINITIONS\n  `neumann = 1", "NEUMANN"},
   };
   for (const auto& [script, word] : named) {
     // The grammar's message comes whole and first, with its list of symbols; the keyword line ends
@@ -172,9 +174,14 @@ TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {
     EXPECT_TRUE(error.ends_with(line)) << error;
   }
   // Before the path the same words are the region's value there; a condition after the path is
-  // no slip either.
+  // no slip of the grammar either, but it has no segment left to hold on.
   EXPECT_EQ(ParsedScript{head + "LAYER 2 k = 3 " + path + "END"}.error, "");
-  EXPECT_EQ(ParsedScript{head + path + "LAYER 2 VALUE(u) = 1 END"}.error, "");
+  EXPECT_TRUE(ParsedScript{head + path + "LAYER 2 VALUE(u) = 1 END"}.error.starts_with(
+      "This boundary condition follows the last segment of its region and applies to nothing"));
+  EXPECT_EQ(ParsedScript{head + "START (0, 0) LAYER 2 VALUE(u) = 1 LINE TO (1, 0) TO (1, 1) TO "
+                                "CLOSE END"}
+                .error,
+            "");
 }
 
 TEST(Language, TextAfterEndIsNotRead) {

@@ -176,7 +176,9 @@ TEST(Plots, FaultsAreRefused) {
       {u + "CONTOUR(u) PNG(10) `JPG(10, 2)", "Illegal Name"},
       {u + "CONTOUR(u) CONTOURS = `u", "A Constant value is required"},
       {u + "ELEVATION(xs) VS xs VS xs `VS xs", "Too many VS clauses"},
-      {timed + "`CONTOUR(u)", "No Plot Time Specified"},
+      {timed + "`CONTOUR(u)",
+       "No Plot Time Specified\nA problem in time makes its plots at the times that a FOR before "
+       "them names: FOR t = 0.5, 1 or FOR cycle = 10"},
       {timed + "FOR `CYCLES = 2 CONTOUR(u)", "Illegal name"},
       {timed + "FOR CYCLE = 5 `1 CONTOUR(u)", "Mixed Plot Time Forms"},
       {timed + "FOR CYCLE = 5 BY 1 TO `3 CONTOUR(u)", "Mixed Plot Time Forms"},
