@@ -80,7 +80,12 @@ def main():
                 before = len(failures)
                 place = work / f"{scenario.__name__}-{trial}"
                 place.mkdir()
-                scenario(env, place)
+                try:
+                    scenario(env, place)
+                except Exception as error:
+                    # A window that a busy display had not shown in time leaves the scenario
+                    # nothing to press keys on: a failed try like any other.
+                    check(False, f"{scenario.__name__} could not go on: {error!r}")
                 if len(failures) == before:
                     break
                 print(f"{scenario.__name__}, try {trial}: " + "; ".join(failures[before:]),
