@@ -1133,6 +1133,8 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
     return 0;
   };
   plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables), fill);
+  plan.refuse_idle_excludes();
+  plan.refuse_features_outside();
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);
