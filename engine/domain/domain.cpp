@@ -150,7 +150,8 @@ std::string domain::region_title(int region) const {
 
 std::string domain::region_title(int region, int layer) const {
   std::string title = region_title(region);
-  if (dimension == 3) title += " " + titled("Layer", layer, peek(plan->layer_names, layer));
+  if (dimension == 3)
+    title.append(" ").append(titled("Layer", layer, peek(plan->layer_names, layer)));
   return title;
 }
 
@@ -202,24 +203,31 @@ void domain::refuse_idle_excludes() const {
       }
     }
     if (cuts || !(covered || outside)) continue;
-    const std::string title =
-        titled("EXCLUDE", region.tag ? region.tag : region.number, region.name);
-    if (!covered)
-      Parse_Error(region.span, title +
-                                   " cuts nothing: it lies outside every region\n"
-                                   "Draw the EXCLUDE inside a region written before it.");
+    const char* why = !covered ? "it lies outside every region"
+                      : outside
+                          ? "the regions written after it cover all of it that lies in a region"
+                          : "the regions written after it cover all of it";
+    const char* hint = covered ? "Write the EXCLUDE after the regions that it cuts its hole from."
+                               : "Draw the EXCLUDE inside a region written before it.";
     Parse_Error(region.span,
-                title +
-                    (outside ? " cuts nothing: the regions written after it cover all of it that "
-                               "lies in a region\n"
-                             : " cuts nothing: the regions written after it cover all of it\n") +
-                    "Write the EXCLUDE after the regions that it cuts its hole from.");
+                titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
+                    format_text(" cuts nothing: %s\n%s", why, hint));
   }
 }
 
-void domain::refuse_features_outside() const {
-  for (const Region& region : plan->regions) {
-    if (region.kind != RegionKind::featurereg || region.loops.empty()) continue;
+LVector domain::drawn_features() const {
+  LVector drawn;
+  for (const Region& region : plan->regions)
+    if (region.kind == RegionKind::featurereg &&
+        std::ranges::any_of(region.loops,
+                            [this](int loop) { return !plan->loops[loop].edges.empty(); }))
+      drawn.push(region.number);
+  return drawn;
+}
+
+void domain::refuse_features_outside(const LVector& drawn) const {
+  for (int number : drawn) {
+    const Region& region = plan->regions[number];
     // The builder keeps of a feature only the edges that have ground of the domain beside them.
     if (std::ranges::any_of(region.loops,
                             [this](int loop) { return !plan->loops[loop].edges.empty(); }))

@@ -182,9 +182,11 @@ class domain : public DomainHeader {
   /// lies under regions written after it or over no region. An exclude under a later exclude
   /// still leaves its hole. Once the layout is built.
   void refuse_idle_excludes() const;
-  /// Refuses, at the FEATURE, a feature of which the builder kept nothing: it lies wholly outside
-  /// the domain. Once the regions are assigned.
-  void refuse_features_outside() const;
+  /// The features whose paths have edges, before the domain is built.
+  LVector drawn_features() const;
+  /// Refuses, at the FEATURE, a feature of those drawn of which the builder kept nothing: it lies
+  /// wholly outside the domain. Once the regions are assigned.
+  void refuse_features_outside(const LVector& drawn) const;
   /// Whether some ground of the plane lies inside the plan region, whichever region fills it. The
   /// plan of a line has no such ground.
   bool encloses_ground(int region) const;

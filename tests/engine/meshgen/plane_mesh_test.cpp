@@ -478,6 +478,8 @@ TEST(PlaneMesh, AnExcludeThatCutsNothingOrAFeatureOutsideTheDomainIsRefusedAtIt)
        "FEATURE 3 \"cut\" lies wholly outside the domain\n"
        "A FEATURE divides the mesh only where it runs inside a region."},
       {disc + "  FEATURE 'cut'\n    START (0.5, 0) LINE TO (3, 1)\n", 0},
+      // A path that is only a point draws nothing that could lie outside.
+      {disc + "  FEATURE 'mark'\n    START (0.5, 0)\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.boundaries);
