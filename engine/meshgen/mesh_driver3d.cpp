@@ -1132,7 +1132,10 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (tables.compartment(l, patch)) return tables.owner(l, patch);
     return 0;
   };
+  const LVector features = plan.drawn_features();
   plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables), fill);
+  plan.refuse_idle_excludes();
+  plan.refuse_features_outside(features);
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);

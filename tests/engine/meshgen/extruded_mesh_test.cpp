@@ -261,6 +261,54 @@ TEST(ExtrudedMesh, SurfacesThatCannotBoundLayersAreScriptErrors) {
   }
 }
 
+// An exclude may be on top in some layers only: it is refused where it would cut nothing in every
+// layer that it is in, under the regions written after it or over none. So is a FEATURE wholly
+// outside the plan's regions.
+TEST(ExtrudedMesh, AnExcludeThatCutsNothingInEveryLayerOrAFeatureOutsideIsRefusedAtIt) {
+  const std::string square =
+      "START (0.5, 0.5) LINE TO (1.5, 0.5) TO (1.5, 1.5) TO (0.5, 1.5) TO "
+      "CLOSE\n";
+  const std::string wider =
+      "START (0.2, 0.2) LINE TO (1.8, 0.2) TO (1.8, 1.8) TO (0.2, 1.8) TO "
+      "CLOSE\n";
+  const std::string covered =
+      "EXCLUDE 2 \"hole\" cuts nothing: the regions written after it cover all of it\n"
+      "Write the EXCLUDE after the regions that it cuts its hole from.";
+  const struct {
+    std::string regions;
+    std::string message;  // empty when the mesh is made
+  } cases[] = {
+      {"  EXCLUDE 'hole' " + square + "  REGION 2 " + wider, covered},
+      // The region covers it in the lower layer only, so it cuts the upper one.
+      {"  EXCLUDE 'hole' " + square + "  LIMITED REGION 2 LAYER 1 " + wider, ""},
+      {"  LIMITED EXCLUDE 'hole' LAYER 2 " + square + "  LIMITED REGION 2 LAYER 2 " + wider,
+       covered},
+      {"  LIMITED REGION 2 LAYER 1 " + wider + "  LIMITED EXCLUDE 'hole' LAYER 2 " + square, ""},
+      {"  EXCLUDE 'far' START (3, 0) LINE TO (4, 0) TO (4, 1) TO CLOSE\n",
+       "EXCLUDE 2 \"far\" cuts nothing: it lies outside every region\n"
+       "Draw the EXCLUDE inside a region written before it."},
+      {"  FEATURE 'cut' START (3, 0) LINE TO (4, 1)\n",
+       "FEATURE 2 \"cut\" lies wholly outside the domain\n"
+       "A FEATURE divides the mesh only where it runs inside a region."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.regions);
+    const std::string text =
+        "TITLE 'cut'\nCOORDINATES cartesian3\nSELECT ngrid = 4\nVARIABLES u\nEQUATIONS\n"
+        "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1, 2\nBOUNDARIES\n  REGION 1\n"
+        "    START (0, 0) LINE TO (2, 0) TO (2, 2) TO (0, 2) TO CLOSE\n" +
+        c.regions;
+    if (c.message.empty()) {
+      const MeshedDomain meshed(text);
+      EXPECT_GT(meshed.problem.mesh.live_cells(), 0);
+      continue;
+    }
+    const RTException error = meshing_error(text);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_TRUE(error.location && error.location->start_line == 11);
+  }
+}
+
 // A plan boundary that would take tens of millions of nodes, far more than an extruded mesh on it
 // could hold, is refused while its sizes are sampled, before it fills the memory. The message
 // names the bound that refused it. Over a curved surface, a spacing that vanishes into rounding at
