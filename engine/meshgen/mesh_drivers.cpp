@@ -98,6 +98,10 @@ bool ProblemMeshing::import_mesh(const TransferredMeshes& transfers) {
       return false;
     }
   }
+  // The status plot of the mesh's size shows the mesh taken over as it shows one generated;
+  // otherwise a run on one grid would leave it blank, a lone point drawing no line.
+  problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
+  context.plot_counts(problem.mesh.live_nodes(), problem.mesh.live_cells());
   if (FDrawing* drawing = context.pictures.drawing()) drawing->explode();
   return true;
 }

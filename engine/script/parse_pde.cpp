@@ -83,6 +83,14 @@ bool layer_value_after_path(const GrammarTables& grammar, std::span<const ParseV
              "LAYER";
 }
 
+/// Whether the fault is at a parenthesis after a definition's name, as if the definition took
+/// arguments: exact(0.5).
+bool definition_called(std::span<const ParseValue> read) {
+  if (read.size() < 2 || read.back().token != Token::left_paren) return false;
+  const ParseValue& name = read[read.size() - 2];
+  return name.token == Token::identifier && name.kind() == IdKind::parameter;
+}
+
 /// The message for a syntax error at the last of the values read so far, in a domain that is
 /// `plane` or not.
 std::string syntax_message(std::span<const ParseValue> read,
@@ -113,6 +121,11 @@ std::string syntax_message(std::span<const ParseValue> read,
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   else if (name == "NEUMANN")
     message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";
+  if (definition_called(read))
+    message += read[read.size() - 2].text +
+               " is a definition, not a function: its value at a point is EVAL(" +
+               read[read.size() - 2].text +
+               ", x, y), and a definition with arguments is written f(a, b) = a*b.\n";
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +
                " its value in a layer after the REGION's name and before its first START: REGION "

@@ -437,6 +437,48 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
   EXPECT_EQ(problem.domain_spec.regions[1].span.start_line, 7);
 }
 
+/// The last value pushed onto each trace of the status plot of the mesh's size.
+class SizePlotView : public JobView {
+ public:
+  void setup_plot(StatusPlotKind kind, int) override {
+    if (kind == StatusPlotKind::nodes) last.clear();
+  }
+  void push_xy(StatusPlotKind kind, int trace, double y) override {
+    if (kind == StatusPlotKind::nodes) last[trace] = y;
+  }
+  std::map<int, double> last;
+};
+
+// The status plot of the mesh's size ends at the mesh's nodes and cells whether the mesh step made
+// the mesh or took over the one an earlier run saved; a taken mesh once left it empty.
+TEST(PlaneMesh, TheSizePlotShowsAMeshTakenOverAsOneMade) {
+  SizePlotView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'plate'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = ready_to_mesh(script);
+  const testing_support::CapturedLog quiet;
+
+  build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  const std::map<int, double> made{{0, problem.mesh.live_nodes()}, {1, problem.mesh.live_cells()}};
+  EXPECT_EQ(view.last, made);
+  CompMesh saved;
+  saved.copy_mesh(problem.mesh);
+
+  view.last.clear();
+  problem.mesh.clear_mesh();
+  const TransferredMeshes earlier{.saved = [&] {
+    problem.mesh.copy_mesh(saved);
+    return true;
+  }};
+  build_mesh(problem, earlier, MeshPictures::none());
+  ASSERT_TRUE(problem.mesh_imported);
+  EXPECT_EQ(view.last, made);
+}
+
 // A hole is cut by an EXCLUDE written after the regions around it; one that later regions cover
 // wholly, or that lies outside every region, would cut nothing, and is refused at the EXCLUDE; so
 // is a FEATURE that lies wholly outside the domain, where the mesh has nothing to follow. An

@@ -159,6 +159,25 @@ TEST(Language, AMisspeltSectionHeadIsNamed) {
   }
 }
 
+// A definition written as if it took arguments is told how to ask for its value at a point; a
+// user function takes its arguments, and a parenthesis out of place after a number gets no line.
+TEST(Language, ADefinitionCalledAsAFunctionIsToldOfEval) {
+  const std::string head =
+      "VARIABLES u DEFINITIONS exact = x^2 f(a) = 2*a EQUATIONS u: del2(u) = 0 "
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE "
+      "PLOTS SUMMARY ";
+  const std::string line =
+      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), and a "
+      "definition with arguments is written f(a, b) = a*b.\n";
+  const std::string called = ParsedScript{head + "REPORT exact(0.5) END"}.error;
+  ASSERT_TRUE(called.starts_with("Quorvex grammar does not allow '<(>'")) << called;
+  EXPECT_TRUE(called.ends_with(line)) << called;
+  EXPECT_EQ(ParsedScript{head + "REPORT f(0.5) REPORT EVAL(exact, 0.5, 0.5) END"}.error, "");
+  const std::string number = ParsedScript{head + "REPORT 2(0.5) END"}.error;
+  ASSERT_TRUE(number.starts_with("Quorvex grammar does not allow '<(>'")) << number;
+  EXPECT_EQ(number.find("not a function"), std::string::npos) << number;
+}
+
 TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {
   const std::string head =
       "COORDINATES cartesian3 VARIABLES u DEFINITIONS k = 1 EQUATIONS u: div(k*grad(u)) = 0 "
