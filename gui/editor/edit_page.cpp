@@ -14,12 +14,11 @@
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/platform.h"
 #include "engine/host/launch_options.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_dialog.h"
 #include "gui/editor/script_colours.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {
@@ -115,10 +114,11 @@ void message(wxWindow* parent, const wxString& text) {
 
 }  // namespace
 
-EditPage::EditPage(wxWindow* parent, bool is_script)
+EditPage::EditPage(wxWindow* parent, bool is_script, std::function<wxMenu*()> edit_menu)
     : wxStyledTextCtrl(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
                        wxVSCROLL | wxBORDER_SUNKEN, "stcwindow"),
-      is_script_(is_script) {
+      is_script_(is_script),
+      edit_menu_(std::move(edit_menu)) {
   setstyles();
   Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { colour_text(); });
   Bind(wxEVT_KEY_DOWN, &EditPage::on_key, this);
@@ -266,7 +266,7 @@ void EditPage::on_char_added(wxStyledTextEvent& event) {
 }
 
 void EditPage::on_context_menu(wxContextMenuEvent&) {
-  const std::unique_ptr<wxMenu> menu(MainWindow::build_edit_menu());
+  const std::unique_ptr<wxMenu> menu(edit_menu_());
   // The editor's own commands; Font goes on to the main window.
   menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (event.GetId() == kFontId)

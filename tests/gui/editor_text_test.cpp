@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <cctype>
 #include <filesystem>
@@ -10,13 +11,13 @@
 
 #include "engine/host/front_end.h"
 #include "engine/host/settings.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
 #include "gui/editor/script_colours.h"
 #include "gui/shell/gui_front_end.h"
 #include "gui/shell/preferences.h"
-#include "gui/shell/text_convert.h"
 #include "tests/gui/toolkit.h"
 #include "tests/support/scratch_folder.h"
 
@@ -168,7 +169,7 @@ TEST(EditorWindow, AByteOrderMarkIsKeptAndTakesNoColumnOfTheFirstLine) {
       "TITLE 'x' )\nVARIABLES u\n";
   folder.write("marked.pde", marked);
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
-  auto* page = new EditPage(frame, true);
+  auto* page = new EditPage(frame, true, [] { return new wxMenu; });
   ASSERT_TRUE(page->loadfile(folder / "marked.pde"));
   const struct {
     int line, first, last;

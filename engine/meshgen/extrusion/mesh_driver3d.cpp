@@ -17,8 +17,8 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/expr/tree_walks.h"
 #include "engine/meshgen/boundary_nodes.h"
-#include "engine/meshgen/layered_joints.h"
-#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/extrusion/layered_joints.h"
+#include "engine/meshgen/extrusion/layered_plan.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/meshgen/region_mesher.h"
 
