@@ -2,7 +2,8 @@
 ! and u = -1, joined by a thin layer of profile tanh(d/(sqrt(2) eps)) at a distance d from the
 ! interface. A disc of the phase u = 1 shrinks by the curvature of its rim, dR/dt = -1/R, so
 ! R^2 = R0^2 - 2t. A quarter of the plane is drawn, with no flux across its sides; R0 = 1 and
-! eps = 0.05, the mesh refining along the moving layer.
+! eps = 0.05. The layer, some 0.1 wide, is held by the cubic cells of the first mesh within the
+! error limit: the mesh hardly changes as it passes. LEVELS = 0 draws the rim alone.
 ! The area of the phase is the integral of (u + 1)/2, less the share of the layer's profile,
 ! which leans outwards on a curved rim: pi/2 w^2 pi^2/24 = 0.00323 for the quarter, w = sqrt(2) eps.
 ! Exact (sharp interface): the quarter area pi (R0^2 - 2t)/4 is 0.549779 at t = 0.15 and 0.314159
