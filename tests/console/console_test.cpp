@@ -408,6 +408,19 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
   }
 }
 
+// A search over a number that draws the domain meshes each trial anew, STAGEGRID or not: kept,
+// the first mesh made every trial the first, and the search ended where it started, at width 1.
+TEST_F(Console, ASearchOverTheDomainsSizeMeshesEachTrial) {
+  folder.write("plate.pde",
+               "TITLE 'plate'\nSELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  wd = 1\n"
+               "EQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (wd, 0) TO (wd, 1) TO (0, 1) TO CLOSE\n"
+               "MINIMIZE (INTEGRAL(1) - 1.5)^2 VERSUS wd(1, 1)\n"
+               "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT wd AS 'width'\nEND\n");
+  EXPECT_EQ(program("-S -T1 plate"), 0) << shown;
+  EXPECT_NEAR(reported("plate_output", "width"), 1.5, 1e-3) << shown;
+}
+
 // The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past
 // (BICGSTAB gives up on the strongly indefinite system of c = 100 and no other) and a FIT that
 // does not converge (its smoothing weight 10^6 at k = 6 and no other).
