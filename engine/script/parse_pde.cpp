@@ -117,7 +117,14 @@ std::string syntax_message(std::span<const ParseValue> read,
   // grammar's own message, which stays whole.
   const bool keyword =
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
-  if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
+  // An angle's unit after a value where the grammar takes none: the value was meant as an angle.
+  if (name == "DEGREES" || name == "RADIANS")
+    message += name + " may follow the argument of a function, as in sin(30 " +
+               (name == "DEGREES" ? "degrees" : "radians") +
+               "), and the ANGLE of an arc;\nanywhere else an angle is a number of radians: "
+               "write 30 degrees as 30*pi/180.\n";
+  else if (keyword &&
+           std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   else if (name == "NEUMANN")
     message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";

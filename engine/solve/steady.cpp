@@ -183,6 +183,16 @@ void log_linstep(SolveRun& run) {
   problem.job.log.flush();
 }
 
+std::string linear_failure_reason(bool solved_directly) {
+  std::string_view reason = kLinearSolverFailed;
+  if (!solved_directly) return std::string{reason};
+  reason = reason.substr(0, reason.find('\n') + 1);
+  return std::string{reason} +
+         "It was solved directly (SELECT DIRECT), so the system itself is singular or nearly so:\n"
+         "something that no condition holds, such as the level of a variable, a mode, or a "
+         "variable\nwhose equation holds no term of it.";
+}
+
 int split_check(SolveRun& run) {
   TraceScope trace{"cgsolve::split_check"};
   const auto start = elapsed_ms(0);
@@ -227,7 +237,8 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
   if (!converged)
-    run.report_no_convergence(solver_failed ? kLinearSolverFailed : std::string_view{});
+    run.report_no_convergence(
+        solver_failed ? linear_failure_reason(run.assembly.master.label == "Direct") : "");
 }
 
 }  // namespace quorvex::cgsolve

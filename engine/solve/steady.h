@@ -1,6 +1,7 @@
 // Steady problems: solve, measure the error, adapt the mesh, and again.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/solve/solve_run.h"
@@ -12,6 +13,10 @@ namespace quorvex::cgsolve {
 inline constexpr std::string_view kLinearSolverFailed =
     "The linear solver failed on the last system, so the mesh was not refined further.\n"
     "SELECT DIRECT solves systems of up to DIRECTLIMIT unknowns without iterating.";
+
+/// Why the run ended there, when the last system was solved directly or not: a direct solve that
+/// fails leaves nothing for SELECT DIRECT to mend, since the system itself is singular.
+std::string linear_failure_reason(bool solved_directly);
 
 /// Solves the listed equation sets, refining until the error limits are met, then their FINALLY
 /// set. A failure to converge on the last mesh is logged and marks the job; it does not throw.

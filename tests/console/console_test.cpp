@@ -408,6 +408,19 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
   }
 }
 
+// A search over a number that draws the domain meshes each trial anew, STAGEGRID or not: kept,
+// the first mesh made every trial the first, and the search ended where it started, at width 1.
+TEST_F(Console, ASearchOverTheDomainsSizeMeshesEachTrial) {
+  folder.write("plate.pde",
+               "TITLE 'plate'\nSELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  wd = 1\n"
+               "EQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (wd, 0) TO (wd, 1) TO (0, 1) TO CLOSE\n"
+               "MINIMIZE (INTEGRAL(1) - 1.5)^2 VERSUS wd(1, 1)\n"
+               "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT wd AS 'width'\nEND\n");
+  EXPECT_EQ(program("-S -T1 plate"), 0) << shown;
+  EXPECT_NEAR(reported("plate_output", "width"), 1.5, 1e-3) << shown;
+}
+
 // The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past
 // (BICGSTAB gives up on the strongly indefinite system of c = 100 and no other) and a FIT that
 // does not converge (its smoothing weight 10^6 at k = 6 and no other).
@@ -548,6 +561,81 @@ TEST_F(Console, AMapAfterPeriodicIsSaidToChangeNothing) {
   EXPECT_EQ(occurrences(shown,
                         "Warning: mapped: MAP(U) at line 9 is not applied: a periodic image takes "
                         "the values of its source unchanged"),
+            1)
+      << shown;
+}
+
+/// Slow flow in a channel, its pressure by the equation given, with the outlet's pressure held or
+/// not.
+std::string channel_flow(const std::string& select, const std::string& pressure_equation,
+                         bool outlet_pressure) {
+  return "TITLE 'flow'\nSELECT " + select +
+         "\nVARIABLES u, v, p\nEQUATIONS\n  u: del2(u) - dx(p) = 0\n  v: del2(v) - dy(p) = 0\n"
+         "  p: " +
+         pressure_equation +
+         "\nBOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 VALUE(v) = 0 LINE TO (4, 0)\n"
+         "    NATURAL(u) = 0 VALUE(v) = 0" +
+         (outlet_pressure ? " VALUE(p) = 0 LINE TO (4, 1)\n    NATURAL(p) = 0"
+                          : " LINE TO (4, 1)\n   ") +
+         " VALUE(u) = 0 VALUE(v) = 0 LINE TO (0, 1)\n"
+         "    VALUE(u) = 6*y*(1 - y) VALUE(v) = 0 LINE TO CLOSE\nEND\n";
+}
+
+// Stokes flow with continuity as the pressure's equation: the pressure is held by nothing on its
+// rows, and on a coarse mesh the run ends quietly with the pressure drop wrong (16 for 24). The
+// run warns of it; a pressure by the penalty method, a stream function held by its vorticity's
+// second derivatives and a first-order equation of its own variable are no such constraint.
+TEST_F(Console, AConstraintWithoutItsOwnVariableIsWarnedOf) {
+  const std::string coarse = "ngrid = 4  regrid = off";
+  const struct {
+    const char* name;
+    std::string script;
+    bool warned;
+  } cases[] = {
+      {"mixed", channel_flow(coarse, "dx(u) + dy(v) = 0", true), true},
+      {"penalty", channel_flow(coarse, "del2(p) = 1e4*(dx(u) + dy(v))", true), false},
+      {"stream",
+       "TITLE 'flow'\nSELECT ngrid = 4  regrid = off\nVARIABLES psi, w\nEQUATIONS\n"
+       "  psi: del2(w) + 1 = 0\n  w: del2(psi) + w = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START (0, 0) VALUE(psi) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       false},
+      {"advected",
+       "TITLE 'flow'\nCOORDINATES cartesian1\nVARIABLES u\nEQUATIONS\n  u: dx(u) - 1 = 0\n"
+       "BOUNDARIES\n  REGION 1\n    START (0) POINT VALUE(u) = 0 LINE TO (1)\nEND\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    folder.write(std::string(c.name) + ".pde", c.script);
+    program(std::string("-S -T1 ") + c.name);
+    const std::string warning = std::string("Warning: ") + c.name +
+                                ": The equation of P at line 7 holds no P and no second derivative";
+    EXPECT_EQ(occurrences(shown, warning), c.warned ? 1 : 0) << c.name << shown;
+    EXPECT_EQ(occurrences(shown, "and no second derivative"), c.warned ? 1 : 0) << shown;
+  }
+}
+
+// A solve that fails with SELECT DIRECT in force is not sent to SELECT DIRECT: the system is
+// singular, as the pressure of the mixed channel is; nor are modes that no VALUE holds, whose
+// direct passes go through and wander, left without the reason.
+TEST_F(Console, ADirectSolveThatFailsNamesTheSystemNotTheSolver) {
+  folder.write("mixed.pde", channel_flow("direct  ngrid = 6", "dx(u) + dy(v) = 0", false));
+  EXPECT_EQ(program("-S -T1 mixed"), 1) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Solver Failed to Converge!\nThe linear solver failed on the last system, "
+                        "so the mesh was not refined further.\nIt was solved directly (SELECT "
+                        "DIRECT), so the system itself is singular or nearly so:\n"),
+            1)
+      << shown;
+  EXPECT_EQ(occurrences(shown, "SELECT DIRECT solves systems"), 0) << shown;
+
+  folder.write("room.pde",
+               "TITLE 'room'\nSELECT modes = 4  direct  ngrid = 6\nVARIABLES p\nEQUATIONS\n"
+               "  p: del2(p) + lambda*p = 0\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\nEND\n");
+  EXPECT_EQ(program("-S -T1 room"), 1) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: room: Solver Failed to Converge!\nNo VALUE condition holds a "
+                        "variable anywhere, so a constant may be a mode with the eigenvalue 0,\n"),
             1)
       << shown;
 }

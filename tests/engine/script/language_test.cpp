@@ -50,6 +50,10 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
       {"COORDINATES ycylinder(r, `'sin')", "Coordinate name 'SIN' is a word of the language"},
       {"COORDINATES cartesian2(x, `'lambda')", "Coordinate name 'LAMBDA' is a word of the"},
       {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},
+      // VAL's point is fixed as the script is read; one that moves is sent to EVAL.
+      {"VARIABLES u DEFINITIONS a = VAL(u, 0.5, 2`*x)",
+       "A Constant value is required\nVAL takes its point once, as the script is read: a point "
+       "that moves"},
   });
 }
 
@@ -94,6 +98,31 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
         << misplaced.error;
     EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
   }
+}
+
+// An angle's unit written after a value of its own, where the grammar would read a word as a
+// name (L = 5 cm), was meant as a unit: the user is told where it may stand, not that it is no
+// name. After a function's argument and an arc's ANGLE it converts.
+TEST(Language, AnAngleUnitOutOfPlaceIsShownWhereItGoes) {
+  const std::string hint =
+      " may follow the argument of a function, as in sin(30 %s), and the ANGLE of an arc;\n"
+      "anywhere else an angle is a number of radians: write 30 degrees as 30*pi/180.\n";
+  for (const auto& [script, word] : {std::pair{"DEFINITIONS\n  a = 30 `degrees", "DEGREES"},
+                                     {"DEFINITIONS\n  a = 2*pi `radians", "RADIANS"},
+                                     {"DEFINITIONS\n  a = 1 + 30 `DEGREES*x", "DEGREES"}}) {
+    const std::string first = "Quorvex grammar does not allow '" + std::string(word) + "'";
+    expect_refusals({{script, first + " in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    const std::string unit = word == std::string("DEGREES") ? "degrees" : "radians";
+    EXPECT_TRUE(error.ends_with(word + format_text(hint.c_str(), unit.c_str()))) << error;
+    EXPECT_EQ(error.find("cannot be used as a name"), std::string::npos) << error;
+  }
+  for (const char* script : {"DEFINITIONS a = sin(30 degrees) b = cos(pi/3 radians)",
+                             "BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE = 90 "
+                             "DEGREES LINE TO (0, 0) TO CLOSE"})
+    EXPECT_EQ(ParsedScript{script}.error, "") << script;
 }
 
 // VOID belongs to a region in a layer; written where a plane domain wants a hole, the grammar's
