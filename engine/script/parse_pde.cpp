@@ -109,10 +109,29 @@ std::string syntax_message(std::span<const ParseValue> read,
   // grammar's own message, which stays whole.
   const bool keyword =
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
-  if (keyword && std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
+  // TRANSFER reads like a function, as TABLE does, but is a statement that defines the names it
+  // lists.
+  const bool transfer_as_value = name.starts_with("TRANSFER") && read.size() >= 2 &&
+                                 read[read.size() - 2].token == Token::equal;
+  if (transfer_as_value)
+    message += name +
+               " is a statement of its own in DEFINITIONS, which defines the names it lists: "
+               "write " +
+               name + "('file', temp), not temp = " + name + "('file', temp).\n";
+  else if (keyword &&
+           std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   else if (name == "NEUMANN")
     message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";
+  // An unknown word before a parenthesis was meant as a function (asinh(x), say); the grammar
+  // reads the word as the name of a new definition and faults at the parenthesis.
+  if (found.token == Token::left_paren && read.size() >= 2) {
+    const ParseValue& word = read[read.size() - 2];
+    if (word.token == Token::identifier && !word.symbol)
+      message += word_text(grammar, word) +
+                 " is neither a built-in function nor one defined above; the functions are "
+                 "listed in the help on operators and functions.\n";
+  }
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +
                " its value in a layer after the REGION's name and before its first START: REGION "

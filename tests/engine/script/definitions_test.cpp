@@ -120,6 +120,27 @@ TEST(Definitions, FaultsAreRefused) {
   });
 }
 
+// The order of a Bessel function is fixed when the script is read. One that a SUM's index or a
+// function's argument would give is refused with the way out; any other that is not constant, such
+// as a coordinate, with the bare message.
+TEST(Definitions, ABesselOrderKnownOnlyLaterIsExplained) {
+  const std::string hint =
+      " is a whole number fixed when the script is read, and the index of a SUM or the argument of "
+      "a function defined in DEFINITIONS is not: write the terms out, ";
+  const struct {
+    const char* script;
+    std::string error;
+  } cases[] = {
+      {"DEFINITIONS a = SUM(n, 0, 3, BESSJ(n, 2))",
+       "A Constant value is required\nThe order of BESSJ" + hint + "BESSJ(0, x) + BESSJ(1, x)..."},
+      {"DEFINITIONS h(n, z) = COMPLEX(BESSJ(0, z), BESSY(n, z))",
+       "A Constant value is required\nThe order of BESSY" + hint + "BESSY(0, x) + BESSY(1, x)..."},
+      {"DEFINITIONS a = BESSK(x, 2)", "A Constant value is required"},
+  };
+  for (const auto& [script, error] : cases) EXPECT_EQ(ParsedScript{script}.error, error) << script;
+  EXPECT_EQ(ParsedScript{"DEFINITIONS a = SUM(n, 0, 3, BESSI(2, n))"}.error, "");
+}
+
 TEST(Definitions, NumbersOfFunctionsAndArraysAreNotCut) {
   std::string text = "DEFINITIONS a = ARRAY[70000]  a[70000] = 4\n";
   for (int i = 1; i <= 2100; ++i) text += format_text("f%d(x) = x + %d\n", i, i);
