@@ -5,7 +5,7 @@
 ! exp(-0.15 pi^2) = 0.227537 with k = 1, and its square, 0.051773, with k = 2. The cut x = 0.5
 ! is exported on 3 by 3 points, the centre fifth; on the cut z = 0.25 the centre is a factor
 ! sin(pi/4) lower. At the default controls the run meshes the cube finely and takes over a minute,
-! and its centre ends 1 to 2 percent low: each step may err by up to the error limit, and the
+! and its centre ends 0.8 to 2 percent low: each step may err by up to the error limit, and the
 ! errors of some fifteen steps gather. A coarser start and a tighter limit on the time error
 ! (TERRLIM) are both faster and closer.
 ! expect centre[1] = 0.227537 +- 1e-3

@@ -5,7 +5,7 @@
 ! Exact (Dykhne's duality for a checkerboard): the effective conductivity is sqrt(k1 k2) = 2 + i,
 ! the same along x and y. The fields are singular at the corners where four squares meet, and
 ! the currents, the gradients of the solution, are less accurate than its values: at the default
-! error limit the conductivity comes 0.4 percent low, at 1e-3 within 0.15 percent.
+! error limit the conductivity comes 0.4 percent low, at 1e-3 within a quarter of a percent.
 ! expect effective_real = 2 +- 5e-3
 ! expect effective_imag = 1 +- 5e-3
 TITLE 'Lossy checkerboard'
