@@ -93,6 +93,14 @@ Tree two_arguments(ParsePde& parser, const Call& call) {
     case Op::besiop:
     case Op::beskop:
     case Op::expint: {
+      // The order is fixed when the script is read: a SUM's index or a function's argument is not
+      // known then, which the bare message would leave a user to guess.
+      if (has_free_name(parser, call[1].tree))
+        call[1].fail(std::string(kConstantRequired) + "\nThe order of " + call.name().text +
+                     " is a whole number fixed when the script is read, and the index of a SUM "
+                     "or the argument of a function defined in DEFINITIONS is not: write the "
+                     "terms out, " +
+                     call.name().text + "(0, x) + " + call.name().text + "(1, x)...");
       Tree node = function_node(call, op, call.take(2));
       node->index = constize_int(parser, call[1]);
       return node;

@@ -108,7 +108,7 @@ void nextat(ParsePde& parser, Rhs v) {
   Plot& plot = current_plot(parser);
   ParseValue& point = v.last();
   // The field-line starts of a contour lie in the plot's own plane; a history samples in space.
-  if (plot.kind == PlotKind::historyplot) require_height(parser, point);
+  if (plot.kind == PlotKind::historyplot) require_coordinates(parser, point);
   plot.atlabels.append(point.span.text());
   plot.atkinds.push(point.integer);
   plot.attrees.push(std::move(point.tree));

@@ -166,7 +166,7 @@ void valpoint(ParsePde& parser, Rhs v) {
   const bool named = v[5].token == ScriptToken::point_name;
   if (named) use_point(parser, v[5]);
   // A table may have fewer coordinates than the domain, so LOOKUP keeps the short form.
-  if (v[1].text != "LOOKUP") require_height(parser, v[5]);
+  if (v[1].text != "LOOKUP") require_coordinates(parser, v[5]);
   if (v[1].text == "VAL")
     v[1].tree = value_at_point(parser, v);
   else if (v[1].text == "LOOKUP" && !named)

@@ -117,12 +117,21 @@ std::string syntax_message(std::span<const ParseValue> read,
   // grammar's own message, which stays whole.
   const bool keyword =
       name.front() != '<' && !opens_a_section(grammar, static_cast<int>(found.token));
+  // TRANSFER reads like a function, as TABLE does, but is a statement that defines the names it
+  // lists.
+  const bool transfer_as_value = name.starts_with("TRANSFER") && read.size() >= 2 &&
+                                 read[read.size() - 2].token == Token::equal;
   // An angle's unit after a value where the grammar takes none: the value was meant as an angle.
   if (name == "DEGREES" || name == "RADIANS")
     message += name + " may follow the argument of a function, as in sin(30 " +
                (name == "DEGREES" ? "degrees" : "radians") +
                "), and the ANGLE of an arc;\nanywhere else an angle is a number of radians: "
                "write 30 degrees as 30*pi/180.\n";
+  else if (transfer_as_value)
+    message += name +
+               " is a statement of its own in DEFINITIONS, which defines the names it lists: "
+               "write " +
+               name + "('file', temp), not temp = " + name + "('file', temp).\n";
   else if (keyword &&
            std::ranges::find(expected, static_cast<int>(Token::identifier)) != expected.end())
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
@@ -133,6 +142,15 @@ std::string syntax_message(std::span<const ParseValue> read,
                " is a definition, not a function: its value at a point is EVAL(" +
                read[read.size() - 2].text +
                ", x, y), and a definition with arguments is written f(a, b) = a*b.\n";
+  // An unknown word before a parenthesis was meant as a function (asinh(x), say); the grammar
+  // reads the word as the name of a new definition and faults at the parenthesis.
+  if (found.token == Token::left_paren && read.size() >= 2) {
+    const ParseValue& word = read[read.size() - 2];
+    if (word.token == Token::identifier && !word.symbol)
+      message += word_text(grammar, word) +
+                 " is neither a built-in function nor one defined above; the functions are "
+                 "listed in the help on operators and functions.\n";
+  }
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +
                " its value in a layer after the REGION's name and before its first START: REGION "

@@ -124,8 +124,8 @@ void contourongrid(ParsePde& parser, Rhs v) {
 void fromto1d(ParsePde& parser, Rhs v) {
   PlotBase& grid = current_grid(parser);
   if (!grid.OnRegion.empty() || grid.onsurface > 0) v[2].fail(kExclusive);
-  require_height(parser, v[3]);
-  require_height(parser, v[5]);
+  require_coordinates(parser, v[3]);
+  require_coordinates(parser, v[5]);
   add_name(parser, clause_text(v[2], v[5]));
   grid.fromtree = v.take(3);
   grid.totree = v.take(5);

@@ -62,9 +62,15 @@ void const_point(ParsePde& parser, ParseValue& point) {
   }
 }
 
-void require_height(ParsePde& parser, const ParseValue& point) {
-  if (point.coordinates > 0 && point.coordinates < 3 && space_dimension(parser) == 3)
+void require_coordinates(ParsePde& parser, const ParseValue& point) {
+  const int dimension = space_dimension(parser);
+  if (point.coordinates > 0 && point.coordinates < 3 && dimension == 3)
     point.fail("A point in three dimensions needs three coordinates");
+  if (point.coordinates > dimension)
+    point.span.Parse_Error(point.coordinates == 3 ? "Geometry is not 3D" : "Geometry is not 2D",
+                           dimension == 2
+                               ? "\nA point of a plane problem has two coordinates, (x, y)."
+                               : "\nA point of a one-dimensional problem has one coordinate, (x).");
 }
 
 Bindings point_actions() {

@@ -12,8 +12,10 @@ void use_point(ParsePde& parser, ParseValue& name);
 /// Evaluates the coordinates with `stageize`.
 void const_point(ParsePde& parser, ParseValue& point);
 
-/// Refuses a point of a three-dimensional domain written with two coordinates: the height would
-/// be taken as 0, far from the point meant. Paths, drawn in the plan, take two.
-void require_height(ParsePde& parser, const ParseValue& point);
+/// Refuses a point written with other than the domain's number of coordinates: in three
+/// dimensions two would take the height as 0, far from the point meant, and in fewer dimensions the
+/// coordinates beyond the domain's would be dropped without a word. Paths, drawn in the plan, take
+/// two.
+void require_coordinates(ParsePde& parser, const ParseValue& point);
 
 }  // namespace quorvex::script

@@ -97,6 +97,9 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "a = LOOKUP(`x, 1, 2)", "LOOKUP must reference a TABLE"},
       {solid + "a = VAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
       {solid + "a = EVAL(u, `1, 2)", "A point in three dimensions needs three coordinates"},
+      {head + "a = VAL(u, `0.5, 0.5, 7)",
+       "Geometry is not 3D\nA point of a plane problem has two coordinates, (x, y)."},
+      {head + "p = POINT(1, 2, 3)  a = VAL(u, `p)", "Geometry is not 3D\nA point of a plane"},
       {solid + "p = POINT(1, 2)  a = VAL(u, `p)", "A point in three dimensions needs three"},
       {head + "p = POINT`(1)",
        "Geometry is not 1D\nA point of a plane problem has two coordinates, (x, y)."},
@@ -118,6 +121,27 @@ TEST(Definitions, FaultsAreRefused) {
       {head + "REPEAT i = 1 BY `1e299*1e299 TO 5 ENDREPEAT", "The Increment never reaches"},
       {head + "a = ARRAY(1 BY `1 TO 1e299*1e299)", "The Increment never reaches"},
   });
+}
+
+// The order of a Bessel function is fixed when the script is read. One that a SUM's index or a
+// function's argument would give is refused with the way out; any other that is not constant, such
+// as a coordinate, with the bare message.
+TEST(Definitions, ABesselOrderKnownOnlyLaterIsExplained) {
+  const std::string hint =
+      " is a whole number fixed when the script is read, and the index of a SUM or the argument of "
+      "a function defined in DEFINITIONS is not: write the terms out, ";
+  const struct {
+    const char* script;
+    std::string error;
+  } cases[] = {
+      {"DEFINITIONS a = SUM(n, 0, 3, BESSJ(n, 2))",
+       "A Constant value is required\nThe order of BESSJ" + hint + "BESSJ(0, x) + BESSJ(1, x)..."},
+      {"DEFINITIONS h(n, z) = COMPLEX(BESSJ(0, z), BESSY(n, z))",
+       "A Constant value is required\nThe order of BESSY" + hint + "BESSY(0, x) + BESSY(1, x)..."},
+      {"DEFINITIONS a = BESSK(x, 2)", "A Constant value is required"},
+  };
+  for (const auto& [script, error] : cases) EXPECT_EQ(ParsedScript{script}.error, error) << script;
+  EXPECT_EQ(ParsedScript{"DEFINITIONS a = SUM(n, 0, 3, BESSI(2, n))"}.error, "");
 }
 
 TEST(Definitions, NumbersOfFunctionsAndArraysAreNotCut) {

@@ -125,6 +125,46 @@ TEST(Language, AnAngleUnitOutOfPlaceIsShownWhereItGoes) {
     EXPECT_EQ(ParsedScript{script}.error, "") << script;
 }
 
+// A word that names nothing, written before a parenthesis, was meant as a function; the grammar
+// reads it as the name of a new definition and faults at the parenthesis, and a line after its
+// message says what the word is not. A defined value so written gets no such line.
+TEST(Language, AnUnknownFunctionIsSaidToBeNone) {
+  const std::string line =
+      " is neither a built-in function nor one defined above; the functions are listed in the help "
+      "on operators and functions.\n";
+  for (const auto& [script, word] :
+       {std::pair{"DEFINITIONS\n  a = asinh`(2)", "ASINH"},
+        {"VARIABLES u DEFINITIONS k = 2\n  q = ERFINV`(0.5)*k", "ERFINV"}}) {
+    expect_refusals({{script, "Quorvex grammar does not allow '<(>' in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    EXPECT_TRUE(error.ends_with(word + line)) << error;
+  }
+  const std::string error = ParsedScript{"DEFINITIONS k = 2  a = k(2)"}.error;
+  ASSERT_TRUE(error.starts_with("Quorvex grammar does not allow '<(>'")) << error;
+  EXPECT_EQ(error.find(line), std::string::npos) << error;
+}
+
+// TRANSFER reads like TABLE but is a statement that defines the names it lists; written as the
+// value of a definition it is shown its form, not called a keyword used as a name.
+TEST(Language, ATransferWrittenAsAValueIsShownItsForm) {
+  for (const std::string word : {"TRANSFER", "TRANSFERMESH"}) {
+    const std::string script = "DEFINITIONS\n  temp = `" + word + "('heat.xfr', temp)";
+    expect_refusals(
+        {{script, "Quorvex grammar does not allow '" + word + "' in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    EXPECT_TRUE(
+        error.ends_with(word +
+                        " is a statement of its own in DEFINITIONS, which defines the names "
+                        "it lists: write " +
+                        word + "('file', temp), not temp = " + word + "('file', temp).\n"))
+        << error;
+  }
+}
+
 // VOID belongs to a region in a layer; written where a plane domain wants a hole, the grammar's
 // message is followed by the form it takes and by the name of a plane hole. Out of place in an
 // extrusion the grammar's message stands alone, and in its place nothing refuses it.

@@ -196,6 +196,11 @@ TEST(Plots, FaultsAreRefused) {
       {solid + "ELEVATION(u) FROM `(0, 0) TO (1, 1, 1)", "A point in three dimensions needs three"},
       {solid_timed + "HISTORIES HISTORY(u) AT (0, 0, 1) `(1, 1)",
        "A point in three dimensions needs three coordinates"},
+      // A coordinate beyond the domain's would be dropped without a word.
+      {u + "ELEVATION(u) FROM (0, 0) TO `(1, 1, 2)",
+       "Geometry is not 3D\nA point of a plane problem has two coordinates, (x, y)."},
+      {"COORDINATES cartesian1 VARIABLES u PLOTS ELEVATION(u) FROM `(0, 1) TO (1)",
+       "Geometry is not 2D\nA point of a one-dimensional problem has one coordinate, (x)."},
   });
 }
 
