@@ -20,6 +20,10 @@ namespace {
 /// A step is the last one when its error is below this share of XERRLIM.
 constexpr double kStopShare = 0.001;
 
+/// Steps that end with none of their last half within this many times XERRLIM have not begun to
+/// settle, and more of the same steps seldom do.
+constexpr double kUnsettledFactor = 10;
+
 /// A step that leaves a field below this share of its size takes it to zero.
 constexpr double kVanishingShare = 1e-4;
 
@@ -571,7 +575,10 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // Newton's steps from a level that nothing fixes would push it without end, or stop where the
   // rounding of the matrix meets the unbalanced source.
   StartModes start;
+  int steps_taken = 0;
+  double least_late_error = std::numeric_limits<double>::infinity();
   for (int step = 1; step <= limit; ++step) {
+    steps_taken = step;
     steps.begin(step);
     // Far from the solution an exact direction is wasted.
     const bool loosen = step > 1 && controls.degradecg > 0;
@@ -587,6 +594,7 @@ bool do_nonlinear(SolveRun& run, SetId set) {
     const double merit = nlupdate(run, direction, f0, step == 1);
     measure::get_range(problem, problem.solution());
     error = convergence(run, direction);
+    if (2 * step > limit) least_late_error = std::min(least_late_error, error);
     if (step == 1)
       problem.job.debug_print("NEWTON STEP %d/%d NORM=%g\n", step, limit, merit);
     else
@@ -602,6 +610,9 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
     refuse_unbalanced_levels();
+  if (solved && steps_taken == limit && least_late_error > kUnsettledFactor * controls.xerrlim &&
+      problem.job.stop_level <= 0)
+    run.newton_unsettled = true;
   return solved && error <= controls.xerrlim;
 }
 

@@ -214,6 +214,7 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   bool converged = true, solver_failed = false;
   for (bool again = true; again;) {
     begin_pass(problem);
+    run.newton_unsettled = false;
     converged = solve_sets(run, sets);
     // A set left unsolved because the linear solver failed on its last system (see
     // kLinearSolverFailed).
@@ -227,7 +228,9 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
   if (!converged)
-    run.report_no_convergence(solver_failed ? kLinearSolverFailed : std::string_view{});
+    run.report_no_convergence(solver_failed          ? kLinearSolverFailed
+                              : run.newton_unsettled ? kNoSteadySolution
+                                                     : std::string_view{});
 }
 
 }  // namespace quorvex::cgsolve
