@@ -21,6 +21,12 @@ inline constexpr std::string_view kNoSteadySolution =
     "for these parameters.\nTo follow a branch of solutions, step the parameter with STAGES from a "
     "value that converges, each stage starting from the last one's solution, or start from "
     "INITIAL VALUES nearer the solution.";
+/// The same for iterations that grew until an exponential overflowed.
+inline constexpr std::string_view kGrewWithoutBound =
+    "The Newton iterations grew until EXP overflowed: the problem may have no steady solution "
+    "for these parameters.\nTo follow a branch of solutions, step the parameter with STAGES from a "
+    "value that converges, each stage starting from the last one's solution, or start from "
+    "INITIAL VALUES nearer the solution.";
 
 /// Solves the listed equation sets, refining until the error limits are met, then their FINALLY
 /// set. A failure to converge on the last mesh is logged and marks the job; it does not throw.
