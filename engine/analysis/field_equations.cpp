@@ -106,13 +106,13 @@ class FieldEquation {
   Tree weighted_terms() {
     Tree terms = resolve(context_, equation_.raw_equation, false);
     if (Modifier::dimension_cut_loses_terms(context_, terms, problem_.dimension))
-      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
+      Parse_Error(equation_.raw_equation->location, trees::scalar_required(ValueClass::Vector));
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
       trees::illegal_operator(undefined, problem_.domain->compartment_name(c_));
     if (terms->valueclass != ValueClass::Scalar)
-      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
+      Parse_Error(equation_.raw_equation->location, trees::scalar_required(terms->valueclass));
     if (problem_.metrics.family != CoordinateFamily::cartesian)
       terms = or_zero(product(std::move(terms), copy(problem_.metrics.jacobian)));
     Modifier::motion_convert(problem_, terms);

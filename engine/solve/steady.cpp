@@ -224,6 +224,7 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   bool converged = true, solver_failed = false;
   for (bool again = true; again;) {
     begin_pass(problem);
+    run.newton_unsettled = false;
     converged = solve_sets(run, sets);
     // A set left unsolved because the linear solver failed on its last system (see
     // kLinearSolverFailed).
@@ -237,8 +238,10 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
   if (!converged)
-    run.report_no_convergence(
-        solver_failed ? linear_failure_reason(run.assembly.master.label == "Direct") : "");
+    run.report_no_convergence(solver_failed
+                                  ? linear_failure_reason(run.assembly.master.label == "Direct")
+                              : run.newton_unsettled ? std::string(kNoSteadySolution)
+                                                     : std::string{});
 }
 
 }  // namespace quorvex::cgsolve

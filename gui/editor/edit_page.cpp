@@ -176,10 +176,15 @@ void EditPage::select_place(int line, int first_column, int last_column) {
   const bool marked =
       line == 1 && GetCharAt(0) == 0xEF && GetCharAt(1) == 0xBB && GetCharAt(2) == 0xBF;
   const int shift = marked ? 1 : 0;
-  const int start = static_cast<int>(FindColumn(line - 1, std::max(first_column - 1, 0) + shift));
-  const int end =
-      static_cast<int>(FindColumn(line - 1, std::max(last_column, first_column) + shift));
-  SetSelection(start, end);
+  // Columns count characters, a tab as one: not the places on the screen that FindColumn counts.
+  const int line_start = PositionFromLine(line - 1);
+  const int line_end = GetLineEndPosition(line - 1);
+  const int length = CountCharacters(line_start, line_end);
+  const auto place = [&](int characters) {
+    return characters >= length ? line_end : PositionRelative(line_start, characters);
+  };
+  SetSelection(place(std::max(first_column - 1, 0) + shift),
+               place(std::max(last_column, first_column) + shift));
   EnsureCaretVisible();
 }
 

@@ -37,7 +37,7 @@ class EditPage : public wxStyledTextCtrl {
   bool modified() const { return const_cast<EditPage*>(this)->GetModify(); }
   /// Offers to save changed text. False when the user keeps the page open.
   bool oktoclose();
-  /// Shows a place in the text; lines and columns count from 1.
+  /// Shows a place in the text; lines and columns count from 1, columns in characters.
   void select_place(int line, int first_column, int last_column);
   /// Applies the editor font and colours of the settings.
   void setstyles();

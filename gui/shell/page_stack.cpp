@@ -182,7 +182,8 @@ void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
     }
   }
   if (!shown) return;
-  if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  if (where.located())
+    shown->select_place(where.start_line, where.shown_start_column(), where.shown_end_column());
   const wxWeakRef<EditPage> highlighted(shown);
   warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
   // Typing goes on at the highlighted text.

@@ -120,6 +120,15 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// The column of an error counts characters, as the window program's editor does: é before it is one
+// column, not two.
+TEST_F(Console, AnErrorColumnCountsCharacters) {
+  folder.write("accent.pde", "TITLE 'R\xC3\xA9seau' )\nVARIABLES u\nEND\n");
+  EXPECT_EQ(program("-S accent"), 1);
+  EXPECT_EQ(occurrences(shown, "***** Line 1 Col 16:\n"), 1) << shown;
+  EXPECT_EQ(occurrences(folder.read("accent_output/accent_log.txt"), "***** Line 1 Col 16:\n"), 1);
+}
+
 // Checking a script after a run keeps what the run left for its viewer.
 TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
   folder.write("heat.pde",
@@ -134,8 +143,9 @@ TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
 }
 
 // A drawing, surface mesh or plot file named on the command line is read as a script and fails at
-// its first lines; the run then says which program turns it into a script or shows it. A failing
-// script gets no such line, whatever its name.
+// its first lines; the run then says which program turns it into a script or shows it, with the
+// name as given, folder and all, quoted where a shell needs it. A failing script gets no such
+// line, whatever its name.
 TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
   const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
   // The start of a plot file as a run writes it: the program's tag, then the script's name.
@@ -143,23 +153,27 @@ TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
                                   "heat.pde" + std::string("\x02\0\0\0\0\0\0\0\0\0\xfd\x01", 12);
   const struct {
     std::string name, text;
-    bool told;
+    const char* command;  ///< that the hint gives; null for none
   } cases[] = {
       {"ring.DXF",
-       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
-      {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
-      {"bad.obj", faulty, false},
-      {"heat.pg7", std::string("\x0c\0", 2) + plot_header, true},
-      {"swapped.PG6", std::string("\0\x0c", 2) + plot_header, true},
-      {"notes.pg7", faulty, false},
-      {"bad.pde", faulty, false}};
-  for (const auto& [name, text, told] : cases) {
+       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n",
+       "(quorvex-gui -S ring.DXF)"},
+      {"shapes/corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+       "(quorvex-gui -S shapes/corner.obj)"},
+      {"bad.obj", faulty, nullptr},
+      {"runs/heat.pg7", std::string("\x0c\0", 2) + plot_header, "(quorvex-gui runs/heat.pg7)"},
+      {"old runs/swapped.PG6", std::string("\0\x0c", 2) + plot_header,
+       "(quorvex-gui 'old runs/swapped.PG6')"},
+      {"notes.pg7", faulty, nullptr},
+      {"bad.pde", faulty, nullptr}};
+  for (const auto& [name, text, command] : cases) {
     folder.write(name, text);
-    EXPECT_EQ(program("-S " + name), 1) << name;
+    EXPECT_EQ(program("-S '" + name + "'"), 1) << name;
     EXPECT_EQ(occurrences(shown, "***** Line"), 1) << shown;
     EXPECT_EQ(occurrences(shown, name + " was read as a script. quorvex-batch runs scripts only"),
-              told ? 1 : 0)
+              command ? 1 : 0)
         << shown;
+    if (command) EXPECT_EQ(occurrences(shown, command), 1) << shown;
   }
 }
 
@@ -235,6 +249,7 @@ TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
     const int solves = occurrences(
         log, "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n");
     ASSERT_GT(solves, 1) << log;
+    EXPECT_EQ(occurrences(log, "The search's parameters"), 0) << log;  // there is no search
     const std::string warning =
         "Results rest on " + std::to_string(solves) + " unconverged solves (SELECT FALLBACK)";
     EXPECT_EQ(occurrences(log, "| ***** " + warning + "\n"), 1) << log;
@@ -399,10 +414,14 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
     std::filesystem::remove_all(folder / "wire_output");
     folder.write("wire.pde", script(c.objective));
     EXPECT_EQ(program("-S -T1 wire"), c.status) << c.objective << shown;
+    // At a negative emissivity the wire gains heat as it warms, and has no steady state.
     EXPECT_GE(occurrences(shown,
-                          "Warning: wire: Solver Failed to Converge!\nThe search's parameters "
-                          "were EMIS = -0.4.\n"),
+                          "Warning: wire: Solver Failed to Converge!\nThe Newton iterations ran "
+                          "out without settling"),
               1)
+        << shown;
+    EXPECT_GE(
+        occurrences(shown, "nearer the solution.\nThe search's parameters were EMIS = -0.4.\n"), 1)
         << shown;
     EXPECT_NEAR(reported("wire_output", "emissivity"), c.emissivity, 2e-4) << c.objective;
   }
@@ -435,8 +454,12 @@ TEST_F(Console, ATrialWhoseSolveFallsBackOrWhoseFitFailsFailsTheRunOnlyWhenItsSe
       "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0\n"
       "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nMINIMIZE (p - GOAL)^2 VERSUS "
       "p(FIRST)\nPLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT p AS 'p'\nEND\n";
+  // Each failure names the trial's value, as a steady solve that fails does.
   const std::string fell_back =
-      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n";
+      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\nThe "
+      "search's parameters were P = 100.\n";
+  const std::string fit_failed =
+      "***** FIT Failed to Converge!\nThe search's parameters were P = 6.\n";
   const struct {
     const std::string& head;
     const char* goal;
@@ -447,8 +470,8 @@ TEST_F(Console, ATrialWhoseSolveFallsBackOrWhoseFitFailsFailsTheRunOnlyWhenItsSe
   } cases[] = {
       {fallback, "10", "40, 120", fell_back, 0, 10},
       {fallback, "100", "40, 120", fell_back, 1, 100},
-      {fit, "1", "3, 6", "***** FIT Failed to Converge!\n", 0, 1},
-      {fit, "6", "3, 6", "***** FIT Failed to Converge!\n", 1, 6},
+      {fit, "1", "3, 6", fit_failed, 0, 1},
+      {fit, "6", "3, 6", fit_failed, 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head + c.goal);
@@ -723,6 +746,12 @@ TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   EXPECT_EQ(shown, "Halt: Quorvex: Invalid Switch\n");
   EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 4\n"), 1);
   EXPECT_FALSE(folder.has("heat_output"));
+  // No job uses more than 24: a larger count is kept as 24, and the run says so.
+  EXPECT_EQ(program("-E -T999 heat"), 0);
+  EXPECT_EQ(shown,
+            "Warning: Quorvex: -T999 asks for more threads than a job uses: the thread count is "
+            "set to 24.\n");
+  EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 24\n"), 1);
 }
 
 TEST_F(Console, ABatchGoesOnAfterAFailureAndHandsDownItsControls) {

@@ -185,6 +185,29 @@ TEST(EditorWindow, AByteOrderMarkIsKeptAndTakesNoColumnOfTheFirstLine) {
   frame->Destroy();
 }
 
+// The engine tells a place by characters, a tab as one; the editor finds the same characters.
+TEST(EditorWindow, APlaceIsFoundByItsCharacters) {
+  NEED_TOOLKIT();
+  const testing_support::ScratchFolder folder;
+  folder.write("accents.pde", "TITLE 'R\xC3\xA9seau \xE2\x82\xAC' )\n\tVARIABLES u\n");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
+  auto* page = new EditPage(frame, true);
+  ASSERT_TRUE(page->loadfile(folder / "accents.pde"));
+  const struct {
+    int line, first, last;
+    std::string shown;
+  } places[] = {{1, 18, 18, ")"},
+                {1, 9, 9, "\xC3\xA9"},
+                {1, 15, 15, "\xE2\x82\xAC"},
+                {2, 2, 10, "VARIABLES"},
+                {2, 12, 14, "u"}};
+  for (const auto& [line, first, last, shown] : places) {
+    page->select_place(line, first, last);
+    EXPECT_EQ(to_bytes(page->GetSelectedText()), shown) << line << ":" << first;
+  }
+  frame->Destroy();
+}
+
 // The settings may name a face that this machine lacks (they were written on another one): the
 // editor still gets a usable font of the size, weight and slant they give.
 TEST(EditorFont, AFaceThatIsMissingKeepsTheRestOfTheChoice) {
