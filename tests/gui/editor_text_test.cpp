@@ -191,7 +191,7 @@ TEST(EditorWindow, APlaceIsFoundByItsCharacters) {
   const testing_support::ScratchFolder folder;
   folder.write("accents.pde", "TITLE 'R\xC3\xA9seau \xE2\x82\xAC' )\n\tVARIABLES u\n");
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
-  auto* page = new EditPage(frame, true);
+  auto* page = new EditPage(frame, true, [] { return new wxMenu; });
   ASSERT_TRUE(page->loadfile(folder / "accents.pde"));
   const struct {
     int line, first, last;
