@@ -24,6 +24,9 @@ constexpr double kStopShare = 0.001;
 /// Steps that end with none of their last half within this many times XERRLIM have not begun to
 /// settle, and more of the same steps seldom do.
 constexpr double kUnsettledFactor = 10;
+/// Fewer steps than this say nothing of whether more would settle: a limit set this low stops
+/// problems that have a solution, such as a stiff conductivity, before they near it.
+constexpr int kStepsToJudge = 20;
 
 /// A step that leaves a field below this share of its size takes it to zero.
 constexpr double kVanishingShare = 1e-4;
@@ -620,8 +623,8 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
     refuse_unbalanced_levels();
-  if (solved && steps_taken == limit && least_late_error > kUnsettledFactor * controls.xerrlim &&
-      problem.job.stop_level <= 0)
+  if (solved && steps_taken == limit && limit >= kStepsToJudge &&
+      least_late_error > kUnsettledFactor * controls.xerrlim && problem.job.stop_level <= 0)
     run.newton_unsettled = true;
   return solved && error <= controls.xerrlim;
 }

@@ -171,6 +171,33 @@ TEST(Regrid, AMeshWhoseSystemTheSolverFailsOnIsNotRefined) {
   }
 }
 
+TEST(Newton, StepsThatNeverSettleSayThatThereMayBeNoSteadySolution) {
+  // Bratu's equation has no solution past a strength of about 6.81, and forty steps wander; a
+  // stiff conductivity has one, and only a limit of three steps stops it short of it.
+  const struct {
+    const char* equation;
+    int newton;
+    bool hinted;
+  } cases[] = {
+      {"del2(u) + 7*exp(u) = 0", 0, true},
+      {"div((1 + 1e6*u^8)*grad(u)) + 1000 = 0", 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equation);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
+    SquareProblem run{std::string{"variables u definitions zero = 0 equations "} + c.equation};
+    ParsedScript::shown_by = nullptr;
+    run.problem.controls.newton = c.newton;
+    run.hold(1, "ZERO", true).solve();
+    EXPECT_TRUE(run.job.failed());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0],
+              c.hinted ? "Solver Failed to Converge!\n" + std::string{cgsolve::kNoSteadySolution}
+                       : "Solver Failed to Converge!");
+  }
+}
+
 TEST(Steady, NonlocalTermsAreSolvedFor) {
   // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
   const std::pair<std::string, double> cases[] = {
