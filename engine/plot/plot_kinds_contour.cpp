@@ -266,8 +266,9 @@ void surface_plot(PlotWork& plot, PlotGrid& grid, const DVector& levels, int nle
   FDrawing& drawing = plot.drawing;
   ValueRange& range = plot.workrange;
   if (grid.base.matrixgrid) plot.plotbox = grid.base.zoombox.xy();
+  // The box holds the surface itself, so it takes the data's range also when levels are listed.
   int n = nlevels;
-  if (!request.fixedrange && nlevels >= 1) n = set_range(plot, range, n);
+  if (!request.fixedrange) n = set_range(plot, range, n);
 
   Bounds box;
   check_bounds(box, DRect3{plot.plotbox.xmin, plot.plotbox.ymin, range.lower, plot.plotbox.xmax,

@@ -59,7 +59,7 @@ int to_int(double x, const TextLoc& span) {
   return static_cast<int>(x);
 }
 
-double stageize(ParsePde& parser, TreeRef tree, const TextLoc& span) {
+void mark_domain_reads(ParsePde& parser, TreeRef tree) {
   ProblemContext context = parser.context();
   if (Modifier::find_op(context, tree, Op::stageval) ||
       Modifier::find_op(context, tree, Op::stageparam) || Modifier::find_opix(context, tree))
@@ -68,6 +68,10 @@ double stageize(ParsePde& parser, TreeRef tree, const TextLoc& span) {
   std::vector<int> read;
   Modifier::find_parameters(context, read, tree);
   for (int parameter : read) parser.parameters()[parameter].shapes_domain = true;
+}
+
+double stageize(ParsePde& parser, TreeRef tree, const TextLoc& span) {
+  mark_domain_reads(parser, tree);
   return constize(parser, tree, span);
 }
 

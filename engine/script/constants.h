@@ -32,6 +32,10 @@ inline int constize_int(ParsePde& parser, const ParseValue& value) {
   return to_int(constize(parser, value), value.span);
 }
 
+/// Notes what a tree that shapes the domain reads: a staged value or an optimisation variable
+/// turns STAGEGRID on, and each parameter is marked, for a search that names it later.
+void mark_domain_reads(ParsePde& parser, TreeRef tree);
+
 /// As `constize`, for a number that shapes the domain: when it changes from stage to stage, or with
 /// an optimisation variable, each stage is parsed and meshed anew.
 double stageize(ParsePde& parser, TreeRef tree, const TextLoc& span);

@@ -2,7 +2,6 @@
 // surface functions PLANE, SPHERE and CYLINDER.
 #include <cmath>
 
-#include "engine/analysis/modifier.h"
 #include "engine/script/boundaries.h"
 #include "engine/script/constants.h"
 #include "engine/script/coordinates.h"
@@ -34,10 +33,7 @@ void extrusion(ParsePde& parser, Rhs v) {
 void add_surface(ParsePde& parser, ParseValue& value, const std::string& name) {
   const TextLoc span = value.span;
   Tree tree = node_at(Op::subop, span, coordinate_leaf(parser, 3, span), std::move(value.tree));
-  ProblemContext context = parser.context();
-  if (Modifier::find_op(context, tree, Op::stageval) ||
-      Modifier::find_op(context, tree, Op::stageparam))
-    parser.problem.controls.stagegrid = true;
+  mark_domain_reads(parser, tree);
   plan_of(parser).add_sheet(std::move(tree), name, span);
 }
 

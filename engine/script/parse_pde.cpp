@@ -186,11 +186,14 @@ void fail_not_a_variable(const ParseValue& name) {
 }
 
 void fail_already_defined(const ParseValue& name) {
-  if (name.kind() != IdKind::coordinate) name.fail(kAlreadyDefined);
+  // A scale U beside a velocity u is the commonest clash: names ignore case.
+  const IdKind kind = name.kind();
+  if (kind != IdKind::coordinate && kind != IdKind::variable) name.fail(kAlreadyDefined);
   // The time of a problem in time is entered among the coordinates.
-  const bool time = name.symbol->index == kTimeDirection;
-  name.fail(std::string(kAlreadyDefined) + "\n" + name.text + " is " +
-            (time ? "the time" : "a coordinate") +
+  const char* what = kind == IdKind::variable               ? "a variable"
+                     : name.symbol->index == kTimeDirection ? "the time"
+                                                            : "a coordinate";
+  name.fail(std::string(kAlreadyDefined) + "\n" + name.text + " is " + what +
             " of this problem, and names ignore case: give it another name, such as " + name.text +
             "0.");
 }

@@ -83,7 +83,8 @@ inline constexpr char kUnimplemented[] = "This Feature is currently Unimplemente
 /// Refuses a name where a variable must stand; a name not declared yet is told so.
 [[noreturn]] void fail_not_a_variable(const ParseValue& name);
 /// "Name has already been defined" at the name; a coordinate's name, which a radius called R
-/// meets in cylindrical coordinates, is told so on a second line.
+/// meets in cylindrical coordinates, or a variable's, which a scale U beside a velocity u meets,
+/// is told so on a second line.
 [[noreturn]] void fail_already_defined(const ParseValue& name);
 
 }  // namespace quorvex::script

@@ -428,16 +428,30 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
 }
 
 // A search over a number that draws the domain meshes each trial anew, STAGEGRID or not: kept,
-// the first mesh made every trial the first, and the search ended where it started, at width 1.
+// the first mesh made every trial the first, and the search ended where it started. The number
+// may draw a plane's path or a solid's layer surface.
 TEST_F(Console, ASearchOverTheDomainsSizeMeshesEachTrial) {
-  folder.write("plate.pde",
-               "TITLE 'plate'\nSELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  wd = 1\n"
-               "EQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
-               "    START (0, 0) VALUE(u) = 0 LINE TO (wd, 0) TO (wd, 1) TO (0, 1) TO CLOSE\n"
-               "MINIMIZE (INTEGRAL(1) - 1.5)^2 VERSUS wd(1, 1)\n"
-               "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT wd AS 'width'\nEND\n");
-  EXPECT_EQ(program("-S -T1 plate"), 0) << shown;
-  EXPECT_NEAR(reported("plate_output", "width"), 1.5, 1e-3) << shown;
+  const struct {
+    const char* name;
+    const char* coordinates;
+    const char* extrusion;
+    const char* corner;
+  } cases[] = {
+      {"plate", "", "", "(wd, 0) TO (wd, 1)"},
+      {"slab", "COORDINATES cartesian3\n", "EXTRUSION z = 0, wd\n", "(1, 0) TO (1, 1)"},
+  };
+  for (const auto& c : cases) {
+    folder.write(std::string(c.name) + ".pde",
+                 std::string("TITLE 'plate'\n") + c.coordinates +
+                     "SELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  wd = 1\n"
+                     "EQUATIONS\n  u: div(grad(u)) + 1 = 0\n" +
+                     c.extrusion +
+                     "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 LINE TO " + c.corner +
+                     " TO (0, 1) TO CLOSE\nMINIMIZE (INTEGRAL(1) - 1.5)^2 VERSUS wd(1, 1)\n"
+                     "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT wd AS 'width'\nEND\n");
+    EXPECT_EQ(program(std::string("-S -T1 ") + c.name), 0) << shown;
+    EXPECT_NEAR(reported(std::string(c.name) + "_output", "width"), 1.5, 1e-3) << c.name << shown;
+  }
 }
 
 // The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past

@@ -560,6 +560,29 @@ TEST(RunPictures, PlotArcsChoosesCurvedOrStraightSidesIn3D) {
   EXPECT_GT(curved, outlines("off"));
 }
 
+// A surface with listed levels stands in a box that holds the surface, in the plane and on a cut
+// of a solid: the box once kept the unset range of 1e300 and the picture was empty.
+TEST(RunPictures, ASurfaceWithListedLevelsIsBoxedByItsValues) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  for (const std::string solid : {"", "COORDINATES cartesian3\n"}) {
+    folder.write("hill.pde", solid +
+                                 "SELECT ngrid = 4 regrid = off\nVARIABLES u\nEQUATIONS\n"
+                                 " u: div(grad(u)) + 1 = 0\n" +
+                                 (solid.empty() ? "" : "EXTRUSION z = 0, 1\n") +
+                                 "BOUNDARIES\n REGION 1\n  START (0, 0) VALUE(u) = 0 LINE TO "
+                                 "(1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n SURFACE(u) " +
+                                 (solid.empty() ? "" : "ON z = 0.5 ") +
+                                 "LEVELS = 0.02, 0.04, 0.06 EPS\nEND\n");
+    EXPECT_EQ(run_batch(folder, "hill.pde"), 0) << solid;
+    const std::string picture = read_file(folder / "hill_output/hill_01.eps");
+    EXPECT_EQ(picture.find("e+300"), std::string::npos) << solid;
+    // The axis of values ends at the largest value, 0.0737 for the unit square.
+    EXPECT_NE(picture.find("( 0.07"), std::string::npos) << solid;
+  }
+}
+
 // A TABLE on a plane of a three-dimensional problem is refused with a warning, after the header
 // and the blocks of the plane's two coordinates.
 TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {

@@ -56,6 +56,10 @@ TEST(Definitions, FaultsAreRefused) {
        "Name has already been defined\nR is a coordinate of this problem, and names ignore case: "
        "give it another name, such as R0."},
       {"COORDINATES ycylinder VARIABLES `Z", "Name has already been defined\nZ is a coordinate"},
+      // So a scale U meets the velocity u.
+      {head + "`U = 1",
+       "Name has already been defined\nU is a variable of this problem, and names "
+       "ignore case: give it another name, such as U0."},
       // A problem in time enters its time t among the coordinates; the line calls it the time.
       {"VARIABLES u EQUATIONS u: dt(u) = del2(u) + SUM(`t, 1, 2, t)",
        "Name has already been defined\nT is the time of this problem, and names ignore case"},
