@@ -289,6 +289,64 @@ void refuse_overlapping_paths(const domain& plan) {
   }
 }
 
+/// Refuses a region one of whose paths winds round some ground the other way from the rest, or
+/// twice: the path then crosses itself, though perhaps only where it runs twice along a stretch,
+/// which its joints do not show. A path that only touches itself winds once, one way, round all
+/// the ground it encloses.
+void refuse_twisted_paths(const domain& plan) {
+  // For each edge, the paths along it and how many more times each runs forward than back.
+  std::vector<std::vector<std::pair<int, int>>> runs(plan.edges.size() + 1);
+  std::vector<int> owner(plan.loops.size() + 1);
+  for (const Region& region : plan.regions) {
+    if (region.kind == RegionKind::featurereg) continue;
+    for (int loop : region.loops) {
+      owner[loop] = region.number;
+      std::map<int, int> net;
+      for (int sense : plan.loops[loop].edges) net[std::abs(sense)] += sense > 0 ? 1 : -1;
+      for (const auto& [number, times] : net)
+        if (times) runs[number].emplace_back(loop, times);
+    }
+  }
+  const Vector<Patch>& patches = plan.layout.patches;
+  std::vector<std::map<int, int>> winding(patches.size() + 1);
+  std::vector<bool> seen(patches.size() + 1);
+  seen[0] = true;
+  LVector queue;
+  const auto cross = [&](int number, int from) {
+    const edge& e = plan.edges[number];
+    const int to = e.left_patch == from ? e.right_patch : e.left_patch;
+    if (seen[to]) return;
+    seen[to] = true;
+    // A path winds once more round the ground on the left of the way it runs.
+    winding[to] = winding[from];
+    for (const auto& [loop, times] : runs[number])
+      if ((winding[to][loop] += to == e.left_patch ? times : -times) == 0) winding[to].erase(loop);
+    queue.push(to);
+  };
+  for (int number = 1; number <= plan.edges.size(); ++number)
+    if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
+  for (int i = 1; i <= queue.size(); ++i)
+    for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+
+  std::map<int, int> way;
+  for (const auto& turns : winding)
+    for (const auto& [loop, times] : turns) {
+      int& first = way[loop];
+      if (!first) first = times;
+      if (std::abs(times) == 1 && times == first) continue;
+      // Where the path passes twice, it crosses.
+      const LVector& path = plan.loops[loop].edges;
+      int at = plan.start_of(path[1]);
+      std::map<int, int> passes;
+      for (int sense : path)
+        if (++passes[plan.start_of(sense)] == 2) {
+          at = plan.start_of(sense);
+          break;
+        }
+      refuse_crossing(plan.regions[owner[loop]], plan.joints[at].position, plan.joints[at].span);
+    }
+}
+
 }  // namespace
 
 void planar_graph::find_patches(domain& plan) {
@@ -296,6 +354,7 @@ void planar_graph::find_patches(domain& plan) {
   refuse_crossed_boundaries(plan);
   trace_patches(plan);
   refuse_overlapping_paths(plan);
+  refuse_twisted_paths(plan);
   flood_regions(plan, bounded);
 }
 

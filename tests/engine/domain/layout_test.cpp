@@ -149,6 +149,11 @@ TEST(Layout, ScriptErrors) {
          p.box(0, 0, 2, 2)
              .polygon({{0.5, -1}, {0.5, 0}, {1, 0}, {1, 1}, {1.5, 1}, {1.5, 0}, {2, 0}, {2, -1}});
        }},
+      // One path that crosses itself where it runs twice along a stretch.
+      {"Region 1 boundary crosses itself at (1,0)",
+       [](DrawnPlan& p) {
+         p.polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}, {1.5, 0}, {1.5, -1}, {0, -1}});
+       }},
       {"EXCLUDE 2 boundary crosses itself at (1,1)",
        [](DrawnPlan& p) {
          p.box(-2, -2, 4, 4).exclude().polygon({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
