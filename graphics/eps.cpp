@@ -55,7 +55,8 @@ constexpr char kLatin1Fonts[] = R"(%%BeginSetup
 char32_t next_character(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(at);
-  const int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+  // A lead of F5 to FF starts no character: it is the byte itself.
+  const int more = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
   if (more == 0) return byte(at++);
   char32_t c = lead & (0x3F >> more);
   for (int k = 1; k <= more; ++k) {

@@ -48,8 +48,19 @@ double leaving_angle(const domain& plan, int sense, double distance) {
   return std::atan2(way.y, way.x);
 }
 
+/// Refuses the region at its statement, or else where the path is drawn.
+[[noreturn]] void refuse_crossing(const Region& region, const DPoint3& at, const TextLoc& drawn) {
+  Parse_Error(region.span.located() ? region.span : drawn,
+              format_text("%s %d boundary crosses itself at (%g,%g)\n"
+                          "Paths may meet at their corners but not cross: draw the outline of "
+                          "each piece as a path of its own.",
+                          region.kind == RegionKind::excludereg ? "EXCLUDE" : "Region",
+                          region.tag ? region.tag : region.number, at.x, at.y));
+}
+
 /// Refuses a region whose paths cross each other or themselves: the parity of the crossings
-/// would then decide its inside. Paths that touch at a joint, or run together, are left alone.
+/// would then decide its inside. Paths that touch at a joint are left alone, and so are those
+/// that run together there: where two such paths cross, the ground they enclose shows it.
 void refuse_crossed_boundaries(const domain& plan) {
   for (const Region& region : plan.regions) {
     if (region.kind == RegionKind::featurereg) continue;
@@ -87,13 +98,7 @@ void refuse_crossed_boundaries(const domain& plan) {
           };
           const double departure = turn(four[1]), in = turn(four[2]), out = turn(four[3]);
           if ((in < departure) == (out < departure)) continue;
-          const DPoint3& at = plan.joints[joint].position;
-          Parse_Error(region.span.located() ? region.span : plan.edges[std::abs(four[0])].span,
-                      format_text("%s %d boundary crosses itself at (%g,%g)\n"
-                                  "Paths may meet at their corners but not cross: draw the "
-                                  "outline of each piece as a path of its own.",
-                                  region.kind == RegionKind::excludereg ? "EXCLUDE" : "Region",
-                                  region.tag ? region.tag : region.number, at.x, at.y));
+          refuse_crossing(region, plan.joints[joint].position, plan.edges[std::abs(four[0])].span);
         }
   }
 }
@@ -201,9 +206,11 @@ void trace_patches(domain& plan) {
       (sense > 0 ? plan.edges[sense].left_patch : plan.edges[-sense].right_patch) = cycle.patch;
 }
 
-/// Floods the patches from the outside; crossing an edge enters or leaves the regions it bounds.
-void flood_regions(domain& plan, const Vector<LVector>& bounded) {
-  Vector<Patch>& patches = plan.layout.patches;
+/// For each patch what lies over it, flooded from the outside: crossing an edge enters or leaves
+/// what `bounded` lists for it.
+Vector<LVector> flood(const domain& plan, const Vector<LVector>& bounded) {
+  const Vector<Patch>& patches = plan.layout.patches;
+  Vector<LVector> over(patches.size());
   std::vector<bool> seen(patches.size() + 1);
   seen[0] = true;
   LVector queue;
@@ -212,15 +219,132 @@ void flood_regions(domain& plan, const Vector<LVector>& bounded) {
     const int to = e.left_patch == from ? e.right_patch : e.left_patch;
     if (seen[to]) return;
     seen[to] = true;
-    LVector toggled = peek(patches, from).regions;
+    LVector toggled = from ? over[from] : LVector{};
     toggled.append(bounded[number]);
-    patches[to].regions = odd_ones(toggled);
+    over[to] = odd_ones(toggled);
     queue.push(to);
   };
   for (int number = 1; number <= plan.edges.size(); ++number)
     if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
   for (int i = 1; i <= queue.size(); ++i)
     for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+  return over;
+}
+
+void flood_regions(domain& plan, const Vector<LVector>& bounded) {
+  Vector<LVector> over = flood(plan, bounded);
+  for (int n = 1; n <= over.size(); ++n) plan.layout.patches[n].regions = std::move(over[n]);
+}
+
+/// Refuses a region two of whose paths overlap without one holding the other: each encloses
+/// ground that the other does not, and some that both do. Paths that cross where they run
+/// together along shared sides are found so, which the joints alone do not show.
+void refuse_overlapping_paths(const domain& plan) {
+  std::vector<int> owner(plan.loops.size() + 1);
+  Vector<LVector> bounded(plan.edges.size());
+  for (const Region& region : plan.regions) {
+    if (region.kind == RegionKind::featurereg) continue;
+    for (int loop : region.loops) {
+      owner[loop] = region.number;
+      LVector used;
+      for (int sense : plan.loops[loop].edges) used.push(std::abs(sense));
+      for (int number : odd_ones(used)) bounded[number].push(loop);
+    }
+  }
+  const Vector<LVector> inside = flood(plan, bounded);
+  // How many patches each path encloses, and each pair of paths of one region together.
+  struct Shared {
+    int patches = 0;
+    int first = 0;  ///< a patch that both enclose
+  };
+  std::map<int, int> alone;
+  std::map<std::pair<int, int>, Shared> together;
+  for (int patch = 1; patch <= inside.size(); ++patch) {
+    const LVector& loops = inside[patch];
+    for (int a = 1; a <= loops.size(); ++a) {
+      ++alone[loops[a]];
+      for (int b = a + 1; b <= loops.size(); ++b)
+        if (owner[loops[a]] == owner[loops[b]]) {
+          Shared& shared = together[{loops[a], loops[b]}];
+          if (!shared.patches++) shared.first = patch;
+        }
+    }
+  }
+  for (const auto& [pair, shared] : together) {
+    const auto [first, second] = pair;
+    if (alone[first] == shared.patches || alone[second] == shared.patches) continue;
+    // A joint of both paths around ground that both enclose is where they cross.
+    LVector joints_of_first;
+    for (int sense : plan.loops[first].edges) joints_of_first.push(plan.start_of(sense));
+    int at = plan.start_of(plan.loops[second].edges[1]);
+    for (int sense : plan.layout.patches[shared.first].edges)
+      if (joints_of_first.find(plan.start_of(sense)) &&
+          std::ranges::any_of(plan.loops[second].edges, [&](int other) {
+            return plan.start_of(other) == plan.start_of(sense);
+          })) {
+        at = plan.start_of(sense);
+        break;
+      }
+    refuse_crossing(plan.regions[owner[first]], plan.joints[at].position, plan.joints[at].span);
+  }
+}
+
+/// Refuses a region one of whose paths winds round some ground the other way from the rest, or
+/// twice: the path then crosses itself, though perhaps only where it runs twice along a stretch,
+/// which its joints do not show. A path that only touches itself winds once, one way, round all
+/// the ground it encloses.
+void refuse_twisted_paths(const domain& plan) {
+  // For each edge, the paths along it and how many more times each runs forward than back.
+  std::vector<std::vector<std::pair<int, int>>> runs(plan.edges.size() + 1);
+  std::vector<int> owner(plan.loops.size() + 1);
+  for (const Region& region : plan.regions) {
+    if (region.kind == RegionKind::featurereg) continue;
+    for (int loop : region.loops) {
+      owner[loop] = region.number;
+      std::map<int, int> net;
+      for (int sense : plan.loops[loop].edges) net[std::abs(sense)] += sense > 0 ? 1 : -1;
+      for (const auto& [number, times] : net)
+        if (times) runs[number].emplace_back(loop, times);
+    }
+  }
+  const Vector<Patch>& patches = plan.layout.patches;
+  std::vector<std::map<int, int>> winding(patches.size() + 1);
+  std::vector<bool> seen(patches.size() + 1);
+  seen[0] = true;
+  LVector queue;
+  const auto cross = [&](int number, int from) {
+    const edge& e = plan.edges[number];
+    const int to = e.left_patch == from ? e.right_patch : e.left_patch;
+    if (seen[to]) return;
+    seen[to] = true;
+    // A path winds once more round the ground on the left of the way it runs.
+    winding[to] = winding[from];
+    for (const auto& [loop, times] : runs[number])
+      if ((winding[to][loop] += to == e.left_patch ? times : -times) == 0) winding[to].erase(loop);
+    queue.push(to);
+  };
+  for (int number = 1; number <= plan.edges.size(); ++number)
+    if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
+  for (int i = 1; i <= queue.size(); ++i)
+    for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+
+  std::map<int, int> way;
+  for (const auto& turns : winding)
+    for (const auto& [loop, times] : turns) {
+      int& first = way[loop];
+      if (!first) first = times;
+      if (std::abs(times) == 1 && times == first) continue;
+      // Where the path passes twice, it crosses.
+      const LVector& path = plan.loops[loop].edges;
+      int at = plan.start_of(path[1]);
+      std::map<int, int> passes;
+      for (int sense : path)
+        if (++passes[plan.start_of(sense)] == 2) {
+          at = plan.start_of(sense);
+          break;
+        }
+      refuse_crossing(plan.regions[owner[loop]], plan.joints[at].position, plan.joints[at].span);
+    }
 }
 
 }  // namespace
@@ -229,6 +353,8 @@ void planar_graph::find_patches(domain& plan) {
   const Vector<LVector> bounded = bounded_regions(plan);
   refuse_crossed_boundaries(plan);
   trace_patches(plan);
+  refuse_overlapping_paths(plan);
+  refuse_twisted_paths(plan);
   flood_regions(plan, bounded);
 }
 

@@ -149,6 +149,8 @@ TEST(Eps, DrawsTheCharactersOfLatin1AsWritten) {
   } cases[] = {
       {"Température 20 °C, µm, Grüße, -1 (a)", "Température 20 °C, µm, Grüße, -1 (a)"},
       {"\xE9t\xE9 \xB0", "été °"},
+      // No UTF-8 sequence starts with a byte above F4: these are Latin-1 letters and signs.
+      {"\xF8\xB0\xB1 \xFC\xB5\xBA", "ø°± üµº"},
       {"x \xE2\x88\x92 \xE6\x97\xA5 y \xC3", "x ? ? y Ã"},
   };
   for (const auto& c : cases) {

@@ -141,6 +141,19 @@ TEST(Layout, ScriptErrors) {
        }},
       {"Region 1 boundary crosses itself at (",
        [](DrawnPlan& p) { p.box(0, 0, 2, 2).box(1, 1, 3, 3); }},
+      // Overlapping where their sides run together: no joint shows the crossing.
+      {"Region 1 boundary crosses itself at (2,0)",
+       [](DrawnPlan& p) { p.box(0, 0, 2, 1).box(1, 0, 3, 1); }},
+      {"Region 1 boundary crosses itself at (",
+       [](DrawnPlan& p) {
+         p.box(0, 0, 2, 2)
+             .polygon({{0.5, -1}, {0.5, 0}, {1, 0}, {1, 1}, {1.5, 1}, {1.5, 0}, {2, 0}, {2, -1}});
+       }},
+      // One path that crosses itself where it runs twice along a stretch.
+      {"Region 1 boundary crosses itself at (1,0)",
+       [](DrawnPlan& p) {
+         p.polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}, {1.5, 0}, {1.5, -1}, {0, -1}});
+       }},
       {"EXCLUDE 2 boundary crosses itself at (1,1)",
        [](DrawnPlan& p) {
          p.box(-2, -2, 4, 4).exclude().polygon({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
@@ -165,6 +178,10 @@ TEST(Layout, PathsThatTouchWithoutCrossingAreKept) {
   DrawnPlan corners;
   corners.region().box(0, 0, 1, 1).box(1, 1, 2, 2).box(-1, -1, 3, 3).build();
   EXPECT_DOUBLE_EQ(corners.area(1), 14);
+  // A hole that shares a side with the outline, and a piece beside it along a shared stretch.
+  DrawnPlan notch;
+  notch.region().box(0, 0, 2, 2).box(0, 0, 1, 1).box(2, 1, 3, 2).build();
+  EXPECT_DOUBLE_EQ(notch.area(1), 4);
   DrawnPlan slit;
   slit.region().polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0.5}, {1, 1}, {0, 1}}).build();
   EXPECT_DOUBLE_EQ(slit.area(1), 2);
