@@ -127,9 +127,9 @@ std::string syntax_message(std::span<const ParseValue> read,
     const char* point = dimension == 1 ? "x" : dimension == 3 ? "x, y, z" : "x, y";
     const std::string& called = read[read.size() - 2].text;
     message += format_text(
-        "%s is a definition, not a function: its value at a point is EVAL(%s, "
-        "%s), and a definition with arguments is written f(a, b) = a*b.\n",
-        called.c_str(), called.c_str(), point);
+        "%s is a definition, not a function: its value at a point is EVAL(%s, %s), a product "
+        "with it is written %s*(...), and a definition with arguments is written f(a, b) = a*b.\n",
+        called.c_str(), called.c_str(), point, called.c_str());
   }
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +

@@ -167,8 +167,9 @@ TEST(Language, ADefinitionCalledAsAFunctionIsToldOfEval) {
       "BOUNDARIES REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE "
       "PLOTS SUMMARY ";
   const std::string line =
-      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), and a "
-      "definition with arguments is written f(a, b) = a*b.\n";
+      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), a "
+      "product with it is written EXACT*(...), and a definition with arguments is written "
+      "f(a, b) = a*b.\n";
   const std::string called = ParsedScript{head + "REPORT exact(0.5) END"}.error;
   ASSERT_TRUE(called.starts_with("Quorvex grammar does not allow '<(>'")) << called;
   EXPECT_TRUE(called.ends_with(line)) << called;
