@@ -8,17 +8,21 @@ import re
 import sys
 from pathlib import Path
 
-LINK = re.compile(r'\b(?:href|src)\s*=\s*"([^"]*)"')
-ANCHOR = re.compile(r'\b(?:id|name)\s*=\s*"([^"]+)"')
+# HTML takes a value in double or single quotes; data-id and the like are no anchors.
+LINK = re.compile(r"""(?<![\w-])(?:href|src)\s*=\s*(["'])(.*?)\1""", re.IGNORECASE)
+ANCHOR = re.compile(r"""(?<![\w-])(?:id|name)\s*=\s*(["'])(.+?)\1""", re.IGNORECASE)
 SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
 
 
 def faults(folder):
     pages = sorted(path.resolve() for path in folder.rglob("*.html"))
-    anchors = {page: set(ANCHOR.findall(page.read_text(errors="replace"))) for page in pages}
+    anchors = {
+        page: {value for _, value in ANCHOR.findall(page.read_text(errors="replace"))}
+        for page in pages
+    }
     found, links = [], {page: set() for page in pages}
     for page in pages:
-        for link in LINK.findall(page.read_text(errors="replace")):
+        for _, link in LINK.findall(page.read_text(errors="replace")):
             link = html.unescape(link)
             if SCHEME.match(link):
                 continue

@@ -113,11 +113,15 @@ const TreeNode* Evaluator::definition_of(const TreeNode& parameter) const {
 
 void Evaluator::require_cell(const TreeNode& node) {
   // A report such as REPORT MAGNITUDE(grad(u)) ends here; the hint says what it lacks.
-  if (element.cell == 0)
-    eval_error(node,
-               "A Scalar Evaluation has encountered\na Field value with no Location Specified\n"
-               "A field has a value only at a place: give the point, as VAL(u, x, y), or take an "
-               "integral, as INTEGRAL(u).");
+  if (element.cell != 0) return;
+  // The example point has as many coordinates as the problem, since a point short of them is
+  // refused.
+  const int dims = dimension();
+  const char* point = dims == 1 ? "x" : dims == 3 ? "x, y, z" : "x, y";
+  eval_error(node, format_text("A Scalar Evaluation has encountered\na Field value with no "
+                               "Location Specified\nA field has a value only at a place: give the "
+                               "point, as VAL(u, %s), or take an integral, as INTEGRAL(u).",
+                               point));
 }
 
 const SolutionSet& Evaluator::solution_set(const TreeNode& node, const SolutionSet* set) {

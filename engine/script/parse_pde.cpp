@@ -91,10 +91,11 @@ bool definition_called(std::span<const ParseValue> read) {
   return name.token == Token::identifier && name.kind() == IdKind::parameter;
 }
 
-/// The message for a syntax error at the last of the values read so far, in a domain that is
-/// `plane` or not.
+/// The message for a syntax error at the last of the values read so far, in a problem of
+/// `dimension` coordinates.
 std::string syntax_message(std::span<const ParseValue> read,
-                           std::span<const std::uint16_t> expected, bool plane) {
+                           std::span<const std::uint16_t> expected, int dimension) {
+  const bool plane = dimension == 2;
   constexpr std::size_t kListed = 5;
   const GrammarTables& grammar = script_grammar();
   const ParseValue& found = read.back();
@@ -137,11 +138,15 @@ std::string syntax_message(std::span<const ParseValue> read,
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   else if (name == "NEUMANN")
     message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";
-  if (definition_called(read))
-    message += read[read.size() - 2].text +
-               " is a definition, not a function: its value at a point is EVAL(" +
-               read[read.size() - 2].text +
-               ", x, y), and a definition with arguments is written f(a, b) = a*b.\n";
+  if (definition_called(read)) {
+    // As many coordinates as the problem has, since a point short of them is refused.
+    const char* point = dimension == 1 ? "x" : dimension == 3 ? "x, y, z" : "x, y";
+    const std::string& called = read[read.size() - 2].text;
+    message += format_text(
+        "%s is a definition, not a function: its value at a point is EVAL(%s, %s), a product "
+        "with it is written %s*(...), and a definition with arguments is written f(a, b) = a*b.\n",
+        called.c_str(), called.c_str(), point, called.c_str());
+  }
   // An unknown word before a parenthesis was meant as a function (asinh(x), say); the grammar
   // reads the word as the name of a new definition and faults at the parenthesis.
   if (found.token == Token::left_paren && read.size() >= 2) {
@@ -239,7 +244,7 @@ void ParsePde::rpterror(int state, int symbol, std::span<const std::uint16_t> ex
            names[symbol], expected.front(), names[expected.front()]);
   // Position 0 holds no token.
   const auto read = std::span<const ParseValue>(values_).subspan(1, last_token_);
-  values_[last_token_].fail(syntax_message(read, expected, problem.dimension == 2));
+  values_[last_token_].fail(syntax_message(read, expected, problem.dimension));
 }
 
 void ParsePde::action(int number, int first, int last) {

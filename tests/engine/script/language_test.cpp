@@ -236,8 +236,9 @@ TEST(Language, ADefinitionCalledAsAFunctionIsToldOfEval) {
       "BOUNDARIES REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE "
       "PLOTS SUMMARY ";
   const std::string line =
-      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), and a "
-      "definition with arguments is written f(a, b) = a*b.\n";
+      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), a "
+      "product with it is written EXACT*(...), and a definition with arguments is written "
+      "f(a, b) = a*b.\n";
   const std::string called = ParsedScript{head + "REPORT exact(0.5) END"}.error;
   ASSERT_TRUE(called.starts_with("Quorvex grammar does not allow '<(>'")) << called;
   EXPECT_TRUE(called.ends_with(line)) << called;
@@ -245,6 +246,25 @@ TEST(Language, ADefinitionCalledAsAFunctionIsToldOfEval) {
   const std::string number = ParsedScript{head + "REPORT 2(0.5) END"}.error;
   ASSERT_TRUE(number.starts_with("Quorvex grammar does not allow '<(>'")) << number;
   EXPECT_EQ(number.find("not a function"), std::string::npos) << number;
+}
+
+// The point of the EVAL shown has as many coordinates as the problem, since a shorter one is
+// refused.
+TEST(Language, TheEvalShownForADefinitionHasTheProblemsCoordinates) {
+  const std::string plane = "BOUNDARIES REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE ";
+  const std::tuple<std::string, std::string, const char*> cases[] = {
+      {"COORDINATES cartesian1 ", "BOUNDARIES REGION 1 START (0) LINE TO (1) ", "EVAL(EXACT, x),"},
+      {"", plane, "EVAL(EXACT, x, y),"},
+      {"COORDINATES cartesian3 ", "EXTRUSION z = 0, 1 " + plane, "EVAL(EXACT, x, y, z),"}};
+  for (const auto& [coordinates, domain, eval] : cases) {
+    const std::string error = ParsedScript{coordinates +
+                                           "VARIABLES u DEFINITIONS exact = x^2 EQUATIONS "
+                                           "u: del2(u) = 0 " +
+                                           domain + "PLOTS SUMMARY REPORT exact(0.5) END"}
+                                  .error;
+    EXPECT_NE(error.find(std::string("its value at a point is ") + eval), std::string::npos)
+        << coordinates << error;
+  }
 }
 
 TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {
