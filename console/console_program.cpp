@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -68,19 +69,34 @@ bool holds_plot_file(const std::string& path) {
          start.substr(2) == name;
 }
 
-/// The line that follows the failure of a file that is not a script, or nothing.
-std::string not_a_script(const std::string& path) {
+/// The path as a shell takes it back: quoted when it holds more than letters, digits and
+/// `/._-+,:@%=`.
+std::string shell_word(const std::string& path) {
+  const bool plain = !path.empty() && std::ranges::all_of(path, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view{"/._-+,:@%="}.find(c) != std::string_view::npos;
+  });
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+/// The line that follows the failure of a file that is not a script, or nothing. `given` is the
+/// name as the command line gave it, which the command that the line suggests repeats.
+std::string not_a_script(const std::string& path, const std::string& given) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string read = path + " was read as a script. quorvex-batch runs scripts only: ";
   if (holds_drawing_or_surface(path, extension))
     return read +
            "the window program makes a script of a DXF drawing or an OBJ surface "
-           "(quorvex-gui -S file.dxf), and a script reads a surface with "
+           "(quorvex-gui -S " +
+           shell_word(given) +
+           "), and a script reads a surface with "
            "BOUNDARIES IMPORT OBJ 'file.obj'.";
   if (holds_plot_file(path))
-    return read + "the window program shows a plot file (quorvex-gui " +
-           std::filesystem::path(path).filename().string() + ").";
+    return read + "the window program shows a plot file (quorvex-gui " + shell_word(given) + ").";
   return {};
 }
 
@@ -91,6 +107,7 @@ int run_console_program(const std::vector<std::string>& arguments) {
   ConsoleFrontEnd console;
   const FrontEndScope installed{console};
   Program program{{.run_on_open = true, .minimised = true, .exit_when_done = true}, arguments};
+  const std::string given = launch_options().path;
   if (!program.find_named_file()) return 1;
   if (!launch_options().run_on_open) return 0;
 
@@ -99,7 +116,7 @@ int run_console_program(const std::vector<std::string>& arguments) {
     const Fault fault =
         run_protected([&] { succeeded = console.run_script(launch_options().path); });
     if (fault) give_up("quorvex::OnRun receives longjmp\n" + fault.trace);
-    if (const std::string hint = succeeded ? "" : not_a_script(launch_options().path);
+    if (const std::string hint = succeeded ? "" : not_a_script(launch_options().path, given);
         !hint.empty())
       console.warningdlg(product_name, hint);
     return succeeded ? 0 : 1;

@@ -37,15 +37,52 @@ constexpr char kProlog[] = R"(%%EndComments
 %%EndProlog
 )";
 
-/// The body of a PostScript string, so that no text can end it or run as code.
+/// Gives the two fonts of the texts the characters of ISO Latin-1, under their own names, so that
+/// the "F" lines stay as they are. Its hyphen stays the hyphen of the standard encoding.
+constexpr char kLatin1Fonts[] = R"(%%BeginSetup
+/Latin1Encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def
+/Latin1Font {dup findfont dup length dict begin
+    {1 index /FID ne {def} {pop pop} ifelse} forall
+    /Encoding Latin1Encoding def
+    currentdict end definefont pop} bind def
+/Helvetica Latin1Font
+/Times-Roman Latin1Font
+%%EndSetup
+)";
+
+/// The next character of UTF-8 text, or the byte itself where the text is not UTF-8 there (as
+/// text of an older script written in Latin-1 is not).
+char32_t next_character(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  const int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+  if (more == 0) return byte(at++);
+  char32_t c = lead & (0x3F >> more);
+  for (int k = 1; k <= more; ++k) {
+    if (at + k >= text.size() || (byte(at + k) & 0xC0) != 0x80) return byte(at++);
+    c = c << 6 | (byte(at + k) & 0x3F);
+  }
+  // Overlong forms and surrogates are no characters.
+  const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+  if (c < least[more] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return byte(at++);
+  at += more + 1;
+  return c;
+}
+
+/// The body of a PostScript string in the fonts' Latin-1, so that no text can end it or run as
+/// code. A character outside Latin-1 is written as '?', and so is a control of its upper half,
+/// where the encoding holds accents.
 std::string escaped(const std::string& text) {
   std::string safe;
-  for (unsigned char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = next_character(text, at);
     if (c == '(' || c == ')' || c == '\\') safe += '\\';
     if (c >= ' ' && c <= '~')
       safe += static_cast<char>(c);
+    else if (c < ' ' || (c >= 0xA0 && c <= 0xFF))
+      safe += format_text("\\%03o", static_cast<unsigned>(c));
     else
-      safe += format_text("\\%03o", c);
+      safe += '?';
   }
   return safe;
 }
@@ -279,8 +316,8 @@ void exporteps(const std::string& name, PageList& page, int width, int height, i
   const int margin = width / 20;
   std::fprintf(file.get(), "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Quorvex7\n%%%%Title: %s\n",
                title.c_str());
-  std::fprintf(file.get(), "%%%%BoundingBox: %d %d %d %d\n%s%d %d translate\n", margin, margin,
-               width + margin, height + margin, kProlog, margin, margin);
+  std::fprintf(file.get(), "%%%%BoundingBox: %d %d %d %d\n%s%d %d translate\n%s", margin, margin,
+               width + margin, height + margin, kProlog, margin, margin, kLatin1Fonts);
   PlayList device(width, height, page.version(), pen_width);
   for (DrawList& list : page)
     if (list.has_display()) EpsReplay(file.get(), device, list);

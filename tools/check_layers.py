@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that each folder includes only the libraries it depends on, and no test code, and that
-those libraries form no cycle."""
+"""Checks that each folder includes only the libraries it depends on, and no test code, that those
+libraries form no cycle, and that no two folders, sub-folders of one library included, include each
+other through any chain of folders."""
 import re
 import sys
 from pathlib import Path
@@ -38,11 +39,35 @@ def tree_path(source, header):
     return header
 
 
+def folder_cycles(includes):
+    """The include cycles between folders, each as the folders along it; `includes` maps a folder
+    to the folders that its files include."""
+    cycles = []
+    state = {}  # folder -> "open" while on the walk's trail, "done" once all it reaches is seen
+
+    def walk(folder, trail):
+        state[folder] = "open"
+        trail.append(folder)
+        for other in sorted(includes.get(folder, ())):
+            if state.get(other) == "open":
+                cycles.append(trail[trail.index(other):] + [other])
+            elif other not in state:
+                walk(other, trail)
+        trail.pop()
+        state[folder] = "done"
+
+    for folder in sorted(includes):
+        if folder not in state:
+            walk(folder, [])
+    return cycles
+
+
 def main():
     libraries = read_libraries()
     prefixes = {name: f"{folder.relative_to(ROOT)}/" for name, (folder, _) in libraries.items()}
     faults = []
     libraries_above = tuple(prefixes.values())
+    folder_includes = {}
     for name, (folder, _) in libraries.items():
         allowed = tuple(prefixes[other] for other in reachable(libraries, name))
         for path in [*folder.rglob("*.h"), *folder.rglob("*.cpp")]:
@@ -50,10 +75,17 @@ def main():
                                             re.M):
                 if quote == '"':
                     header = tree_path(path, header)
+                    if (ROOT / header).is_file():
+                        source_folder = path.parent.relative_to(ROOT).as_posix()
+                        header_folder = Path(header).parent.as_posix()
+                        if header_folder != source_folder:
+                            folder_includes.setdefault(source_folder, set()).add(header_folder)
                 upward = header.startswith(libraries_above) and not header.startswith(allowed)
                 toolkit = header.startswith("wx/") and name != "gui"
                 if upward or toolkit or header.startswith("tests/"):
                     faults.append(f"{path.relative_to(ROOT)}: {name} does not depend on {header}")
+    for cycle in folder_cycles(folder_includes):
+        faults.append("include cycle between folders: " + " -> ".join(cycle))
     sys.exit("\n".join(faults) or 0)
 
 

@@ -14,6 +14,26 @@ constexpr std::size_t kEscapedBytes = 8;
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+/// Whether each lead byte is followed by as many continuation bytes as it announces. Overlong
+/// forms and surrogates pass, which no editor writes.
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    const int more = lead < 0x80                   ? 0
+                     : lead >= 0xC2 && lead < 0xE0 ? 1
+                     : lead >= 0xE0 && lead < 0xF0 ? 2
+                     : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                   : -1;
+    if (more < 0) return false;
+    for (int k = 0; k < more; ++k)
+      if (at >= text.size() || !is_continuation(static_cast<unsigned char>(text[at++])))
+        return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TextFile::open(const std::string& name) {
@@ -34,6 +54,7 @@ void TextFile::load_text(const std::string& name, std::string text) {
   // Some editors save UTF-8 with a byte-order mark in front, which is not part of the text.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   text_.swap(text);
+  utf8_ = is_utf8(text_);
   split_lines();
   rewind();
 }
@@ -76,6 +97,7 @@ void TextFile::replace_line(int line, std::string_view text) {
   require_line(line, "REPLACE outside buffer.");
   lines_[line - 1] = {text_.size(), text.size()};
   text_.append(text);
+  utf8_ = utf8_ && is_utf8(text);
   if (line_ > 0) current_ = get_line(line_);
 }
 
@@ -132,6 +154,16 @@ void TextFile::seek(int line, int column) {
   column_ = std::max(column, 1);
   current_ = get_line(line);
   pushed_back_.clear();
+}
+
+int TextFile::character_column(int line, int column) const {
+  if (!utf8_ || line < 1 || line > line_count() || column < 1) return column;
+  const std::string_view text = get_line(line);
+  const auto within = std::min(static_cast<std::size_t>(column), text.size());
+  const auto characters = std::ranges::count_if(text.substr(0, within), [](char c) {
+    return !is_continuation(static_cast<unsigned char>(c));
+  });
+  return static_cast<int>(characters) + column - static_cast<int>(within);
 }
 
 std::string TextFile::extract(const TextLoc& span) const {

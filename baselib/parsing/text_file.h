@@ -64,6 +64,9 @@ class TextFile : public TextSource {
   std::string source_name() const override { return name_; }
   Position last_delivered() const override { return {line_, next_column() - 1}; }
   std::string span_text(const TextLoc& span) override { return extract(span); }
+  /// A text that is not UTF-8 throughout is read as Latin-1, a character to each byte, as the
+  /// window program's editor reads it.
+  int character_column(int line, int column) const override;
 
  private:
   struct Line {
@@ -85,6 +88,7 @@ class TextFile : public TextSource {
   std::string pushed_back_;
   std::FILE* echo_ = nullptr;
   char escape_ = 0;
+  bool utf8_ = true;  ///< the text is valid UTF-8
 };
 
 }  // namespace quorvex

@@ -70,13 +70,23 @@ std::string summary(const RTException& e) {
 
 /// A span that outlives its file: unwinding may close the script before the error is shown.
 struct DetachedLoc : TextSource {
-  explicit DetachedLoc(const TextLoc& original) : span(original), name(original.file_name()) {
+  explicit DetachedLoc(const TextLoc& original)
+      : span(original),
+        name(original.file_name()),
+        start_characters(original.shown_start_column()),
+        end_characters(original.shown_end_column()) {
     if (span.file) span.file = this;
   }
   std::string source_name() const override { return name; }
+  int character_column(int line, int column) const override {
+    if (line == span.start_line && column == span.start_column) return start_characters;
+    if (line == span.end_line && column == span.end_column) return end_characters;
+    return column;
+  }
 
   TextLoc span;
   std::string name;
+  int start_characters, end_characters;  ///< the span's columns as the text counted them
 };
 
 }  // namespace

@@ -22,6 +22,9 @@ class TextSource {
   /// Where the last character that was delivered stands.
   virtual Position last_delivered() const { return {}; }
   virtual std::string span_text(const TextLoc&) { return {}; }
+  /// The column that an editor shows for the byte at `column` of a line: one for each character
+  /// up to it, where a character of UTF-8 text may take several bytes.
+  virtual int character_column(int /*line*/, int column) const { return column; }
 };
 
 /// A span of a script. Lines and columns count from 1 and both ends are included.
@@ -43,6 +46,14 @@ struct TextLoc {
   bool located() const { return file != nullptr; }
   std::string file_name() const { return file ? file->source_name() : std::string(); }
   std::string text() const { return file ? file->span_text(*this) : std::string(); }
+  /// The columns of the two ends as an editor counts them, in characters; the columns above
+  /// count bytes.
+  int shown_start_column() const {
+    return file ? file->character_column(start_line, start_column) : start_column;
+  }
+  int shown_end_column() const {
+    return file ? file->character_column(end_line, end_column) : end_column;
+  }
 
   void clear() { *this = TextLoc(); }
   /// Takes the file and the start of `other`.

@@ -90,21 +90,29 @@ class FieldEquation {
     if (controls_.upwind && !controls_.moving) build_upwind(space);
     build_source(std::move(known_terms), std::move(eigen_terms));
     if (time_terms || problem_.time_dependent) build_timedep(std::move(time_terms));
+    const int order = space.order;
     build_space(std::move(space));
+    const int own = equation_.variable;
+    constraint_ = order <= 1 && !eigen_terms && !nonzero_tree(equation_.space_jacobian, c_, own) &&
+                  !nonzero_tree(equation_.time_jacobian, c_, own);
   }
+
+  /// Whether the equation holds neither its own variable nor a second derivative: a constraint on
+  /// the others, such as the continuity of a flow.
+  bool constraint() const { return constraint_; }
 
  private:
   /// The equation times the metric's Jacobian, so that it is integrated over plain coordinates.
   Tree weighted_terms() {
     Tree terms = resolve(context_, equation_.raw_equation, false);
     if (Modifier::dimension_cut_loses_terms(context_, terms, problem_.dimension))
-      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
+      Parse_Error(equation_.raw_equation->location, trees::scalar_required(ValueClass::Vector));
     terms = context_.prepare(Modifier::dimensionalize(std::move(terms), problem_.dimension));
     const auto is_undefined = [](const TreeNode& node) { return node.op == Op::undef; };
     if (const TreeNode* undefined = trees::find_node(terms, is_undefined))
       trees::illegal_operator(undefined, problem_.domain->compartment_name(c_));
     if (terms->valueclass != ValueClass::Scalar)
-      Parse_Error(equation_.raw_equation->location, "A Scalar Value is required.");
+      Parse_Error(equation_.raw_equation->location, trees::scalar_required(terms->valueclass));
     if (problem_.metrics.family != CoordinateFamily::cartesian)
       terms = or_zero(product(std::move(terms), copy(problem_.metrics.jacobian)));
     Modifier::motion_convert(problem_, terms);
@@ -297,6 +305,7 @@ class FieldEquation {
   int c_;
   ProblemContext context_;
   bool upwinded_ = false;
+  bool constraint_ = false;
   TreeVector global_rates_;  ///< [variable] time Jacobians that wait for the space Jacobian
 };
 
@@ -309,6 +318,23 @@ void record_sizes(EquationRecord& equation, int c) {
     sizes.jacobian.push_back(trees::count_nodes(tree));
   for (const Tree& tree : equation.surface_jacobian[c])
     sizes.surface_jacobian.push_back(trees::count_nodes(tree));
+}
+
+/// A constraint of first derivatives has nothing of its variable on the diagonal of its rows.
+/// With elements of one order for every variable, as here, its variable then has modes that
+/// nothing holds (the pressure of a flow with its continuity equation): the solve fails or that
+/// variable is wrong. Warned of, since the run may still end well on a lucky mesh.
+void warn_of_constraint(const PDEData& problem, const EquationRecord& equation) {
+  const std::string& name = problem.variables[equation.variable].name;
+  const char* v = name.c_str();
+  problem.warn(format_text(
+      "The equation of %s at line %d holds no %s and no second derivative,\nso it only "
+      "constrains the other variables, as continuity, dx(u) + dy(v) = 0, constrains a flow.\nOn "
+      "elements of one order for all variables nothing then holds %s on its own rows: the linear\n"
+      "solver fails, or %s comes out wrong. Give the equation a term of %s, as the penalty method\n"
+      "does for a pressure: div(grad(p)) = penalty*(dx(u) + dy(v)), with a penalty large against "
+      "the\nviscosity.",
+      v, equation.raw_equation->location.start_line, v, v, v, v));
 }
 
 }  // namespace
@@ -333,10 +359,14 @@ void build_equations(PDEData& problem) {
       table->resize(regions);
       for (TreeVector& row : *table) row.resize(problem.var_count());
     }
+    bool built = false, constraint = true;
     for (int c : compartments(problem, true)) {
       const std::uint32_t start = elapsed_ms(0);
       if (source_of(problem).variable_exists(equation.variable, c)) {
-        FieldEquation(problem, equation, c).build();
+        FieldEquation field(problem, equation, c);
+        field.build();
+        built = true;
+        constraint &= field.constraint();
       } else {
         for (TreeVector* list : {&equation.source, &equation.galerkin, &equation.time_galerkin})
           (*list)[c] = trees::new_real(0);
@@ -348,6 +378,7 @@ void build_equations(PDEData& problem) {
                      "Timing: Analyze FIELD EQUATION %d in REGION %d = %u ms\n", equation.number, c,
                      elapsed_ms(start));
     }
+    if (built && constraint) warn_of_constraint(problem, equation);
     for (TreeVector* list : lists) share(problem, *list);
     for (TreeVector2* table : tables) share(problem, *table);
     formulas.point_eq_count += equation.pointwise;

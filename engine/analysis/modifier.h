@@ -48,6 +48,9 @@ void find_fits(ProblemContext& context, FitNumbers& list, TreeRef tree);
 bool uses_per_call_fit(ProblemContext& context, TreeRef tree);
 /// Appends the variables that the tree uses, also inside FIT records and as table arguments.
 void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tree);
+/// Adds the parameters that the tree reads, directly or through their definitions, to the list;
+/// a staged value's parameters are not followed.
+void find_parameters(ProblemContext& context, std::vector<int>& list, TreeRef tree);
 bool find_regional_param(ProblemContext& context, TreeRef tree);
 /// The first optimisation variable that the tree uses; 0 when there is none.
 int find_opix(ProblemContext& context, TreeRef tree);

@@ -25,10 +25,12 @@ bool build_plot(PDEData& problem, Plot& plot) {
   FitNumbers fits;
   bool reads_errors = false;
   int size = 0;
-  const auto analyse = [&](TreeRef parsed, int c) {
+  // A plot draws a complex value as its two parts; a report, one number, keeps it complex, so
+  // that its refusal says to take a part.
+  const auto analyse = [&](TreeRef parsed, int c, bool as_parts = true) {
     ProblemContext context{problem, c};
     Tree tree = finish(context, resolve(context, parsed, c > 0));
-    if (tree->op == Op::complexval) {
+    if (as_parts && tree->op == Op::complexval) {
       tree = trees::vector_of_trees(std::move(tree->leaf(1)), std::move(tree->leaf(2)));
       tree->location = parsed->location;
       Classifier::classify_rhs(context, tree);
@@ -63,7 +65,7 @@ bool build_plot(PDEData& problem, Plot& plot) {
   plot.analysed_reports.release();
   for (const TreeVector& values : plot.reporttrees) {
     plot.analysed_reports.push();
-    for (const Tree& value : values) plot.analysed_reports.back().push(analyse(value, 0));
+    for (const Tree& value : values) plot.analysed_reports.back().push(analyse(value, 0, false));
   }
 
   ProblemContext general{problem};

@@ -129,6 +129,13 @@ void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tre
   }).in(tree);
 }
 
+void find_parameters(ProblemContext& context, std::vector<int>& list, TreeRef tree) {
+  Search(context, false, [&](const TreeNode& node) {
+    if (node.op == Op::param) push_unique_nonzero(list, node.index);
+    return false;
+  }).in(tree);
+}
+
 bool find_regional_param(ProblemContext& context, TreeRef tree) {
   const Parameter& parameters = context.problem.formulas.parameters;
   return Search(context, false,

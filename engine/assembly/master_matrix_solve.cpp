@@ -141,9 +141,9 @@ bool MasterMatrix::solve_iterative() {
   }
   solver_.ApplyPrecon(u, rhs);
   // The caller takes this for a solution, so the run must say that it is none.
-  const char* const line =
-      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n";
-  print_to(thread_context().out, "%s", line);
+  const std::string line = trial_line(
+      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n", job_);
+  print_to(thread_context().out, "%s", line.c_str());
   job_.log.log_report(line);
   ++job_.fallback_solves;
   job_.mark_solve_failed();

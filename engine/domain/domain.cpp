@@ -150,7 +150,8 @@ std::string domain::region_title(int region) const {
 
 std::string domain::region_title(int region, int layer) const {
   std::string title = region_title(region);
-  if (dimension == 3) title += " " + titled("Layer", layer, peek(plan->layer_names, layer));
+  if (dimension == 3)
+    title.append(" ").append(titled("Layer", layer, peek(plan->layer_names, layer)));
   return title;
 }
 
@@ -171,23 +172,70 @@ LVector domain::regions_without_cells() const {
   return empty;
 }
 
-void domain::refuse_covered_excludes() const {
+void domain::refuse_idle_excludes() const {
+  const int layers = plan->layer_count();
+  const auto present = [this](const Region& region, int layer) {
+    return dimension != 3 || region.in_layer(layer);
+  };
   for (const Region& region : plan->regions) {
     if (region.kind != RegionKind::excludereg) continue;
-    // A later exclude over it leaves the ground a hole all the same.
-    bool under = false;
-    bool cut = false;
-    for (const Patch& patch : plan->layout.patches) {
-      if (!patch.regions.find(region.number)) continue;
-      under = true;
-      const int top = peek(patch.regions, patch.regions.size());
-      cut = cut || peek(plan->regions, top).kind == RegionKind::excludereg;
+    // Where it lies, in each layer that it is in: under a later region, over a region (a later
+    // exclude over it leaves the ground a hole all the same), or over none.
+    bool covered = false, cuts = false, outside = false;
+    for (int layer = 1; layer <= layers && !cuts; ++layer) {
+      if (!present(region, layer)) continue;
+      for (const Patch& patch : plan->layout.patches) {
+        if (!patch.regions.find(region.number)) continue;
+        bool over_region = false;
+        int top = 0;
+        for (int number : patch.regions) {
+          const Region& under = plan->regions[number];
+          if (!present(under, layer)) continue;
+          top = number;
+          over_region = over_region || under.kind == RegionKind::includereg;
+        }
+        if (plan->regions[top].kind == RegionKind::includereg)
+          covered = true;
+        else if (over_region)
+          cuts = true;
+        else
+          outside = true;
+      }
     }
-    if (under && !cut)
-      Parse_Error(region.span,
-                  titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
-                      " cuts nothing: the regions written after it cover all of it\n"
-                      "Write the EXCLUDE after the regions that it cuts its hole from.");
+    if (cuts || !(covered || outside)) continue;
+    const char* why = !covered ? "it lies outside every region"
+                      : outside
+                          ? "the regions written after it cover all of it that lies in a region"
+                          : "the regions written after it cover all of it";
+    const char* hint = covered ? "Write the EXCLUDE after the regions that it cuts its hole from."
+                               : "Draw the EXCLUDE inside a region written before it.";
+    Parse_Error(region.span,
+                titled("EXCLUDE", region.tag ? region.tag : region.number, region.name) +
+                    format_text(" cuts nothing: %s\n%s", why, hint));
+  }
+}
+
+LVector domain::drawn_features() const {
+  LVector drawn;
+  for (const Region& region : plan->regions)
+    if (region.kind == RegionKind::featurereg &&
+        std::ranges::any_of(region.loops,
+                            [this](int loop) { return !plan->loops[loop].edges.empty(); }))
+      drawn.push(region.number);
+  return drawn;
+}
+
+void domain::refuse_features_outside(const LVector& drawn) const {
+  for (int number : drawn) {
+    const Region& region = plan->regions[number];
+    // The builder keeps of a feature only the edges that have ground of the domain beside them.
+    if (std::ranges::any_of(region.loops,
+                            [this](int loop) { return !plan->loops[loop].edges.empty(); }))
+      continue;
+    Parse_Error(region.span,
+                titled("FEATURE", region.tag ? region.tag : region.number, region.name) +
+                    " lies wholly outside the domain\n"
+                    "A FEATURE divides the mesh only where it runs inside a region.");
   }
 }
 

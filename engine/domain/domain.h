@@ -178,9 +178,15 @@ class domain : public DomainHeader {
   /// built: the regions written after them cover them, in three dimensions in every layer where
   /// they are solid. A region void or absent in every layer is meant to have no cells.
   LVector regions_without_cells() const;
-  /// Refuses, at the EXCLUDE, an exclude of a plane layout that lies wholly under regions written
-  /// after it: it would cut no hole. An exclude under a later exclude still leaves its hole.
-  void refuse_covered_excludes() const;
+  /// Refuses, at the EXCLUDE, an exclude that would cut no hole: in every layer that it is in, it
+  /// lies under regions written after it or over no region. An exclude under a later exclude
+  /// still leaves its hole. Once the layout is built.
+  void refuse_idle_excludes() const;
+  /// The features whose paths have edges, before the domain is built.
+  LVector drawn_features() const;
+  /// Refuses, at the FEATURE, a feature of those drawn of which the builder kept nothing: it lies
+  /// wholly outside the domain. Once the regions are assigned.
+  void refuse_features_outside(const LVector& drawn) const;
   /// Whether some ground of the plane lies inside the plan region, whichever region fills it. The
   /// plan of a line has no such ground.
   bool encloses_ground(int region) const;

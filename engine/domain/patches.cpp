@@ -1,5 +1,6 @@
 // The faces of a plan's planar graph, and which regions lie over each.
 #include <map>
+#include <numbers>
 
 #include "baselib/runtime/errors.h"
 #include "engine/domain/planar_graph.h"
@@ -36,6 +37,65 @@ Vector<LVector> bounded_regions(const domain& plan) {
     }
   }
   return bounded;
+}
+
+/// The direction in which a signed edge leaves its start, as an angle, looked at `distance` along
+/// it so that curves leaving with one tangent are told apart.
+double leaving_angle(const domain& plan, int sense, double distance) {
+  const edge& record = plan.edges[std::abs(sense)];
+  const DPoint3 from = plan.joints[plan.start_of(sense)].position;
+  const DPoint3 way = record.curve.point(sense > 0 ? distance : record.length - distance) - from;
+  return std::atan2(way.y, way.x);
+}
+
+/// Refuses a region whose paths cross each other or themselves: the parity of the crossings
+/// would then decide its inside. Paths that touch at a joint, or run together, are left alone.
+void refuse_crossed_boundaries(const domain& plan) {
+  for (const Region& region : plan.regions) {
+    if (region.kind == RegionKind::featurereg) continue;
+    // Each pass of a path through a joint: the edge that arrives and the one that leaves.
+    std::map<int, std::vector<std::pair<int, int>>> passes;
+    for (int loop : region.loops) {
+      const LVector& path = plan.loops[loop].edges;
+      for (int k = 1; k <= path.size(); ++k) {
+        const int in = path[k], out = path[k % path.size() + 1];
+        if (path.size() > 1 && plan.end_of(in) == plan.start_of(out))
+          passes[plan.end_of(in)].emplace_back(in, out);
+      }
+    }
+    for (const auto& [joint, through] : passes)
+      for (std::size_t i = 0; i < through.size(); ++i)
+        for (std::size_t j = i + 1; j < through.size(); ++j) {
+          const int four[] = {-through[i].first, through[i].second, -through[j].first,
+                              through[j].second};
+          bool shared = false;
+          double distance = INFINITY;
+          for (int a = 0; a < 4; ++a) {
+            for (int b = a + 1; b < 4; ++b)
+              shared = shared || std::abs(four[a]) == std::abs(four[b]);
+            const edge& record = plan.edges[std::abs(four[a])];
+            distance = std::min(
+                distance, norm(record.curve.point(record.length) - record.curve.point(0)) / 4);
+          }
+          if (shared) continue;
+          // The second pass crosses the first when one of its edges lies in the turn of the
+          // first from its arrival to its departure, and the other outside it.
+          const double arrival = leaving_angle(plan, four[0], distance);
+          const auto turn = [&](int sense) {
+            constexpr double kTurn = 2 * std::numbers::pi;
+            return std::fmod(leaving_angle(plan, sense, distance) - arrival + 2 * kTurn, kTurn);
+          };
+          const double departure = turn(four[1]), in = turn(four[2]), out = turn(four[3]);
+          if ((in < departure) == (out < departure)) continue;
+          const DPoint3& at = plan.joints[joint].position;
+          Parse_Error(region.span.located() ? region.span : plan.edges[std::abs(four[0])].span,
+                      format_text("%s %d boundary crosses itself at (%g,%g)\n"
+                                  "Paths may meet at their corners but not cross: draw the "
+                                  "outline of each piece as a path of its own.",
+                                  region.kind == RegionKind::excludereg ? "EXCLUDE" : "Region",
+                                  region.tag ? region.tag : region.number, at.x, at.y));
+        }
+  }
 }
 
 /// A number for each direction of each edge.
@@ -167,6 +227,7 @@ void flood_regions(domain& plan, const Vector<LVector>& bounded) {
 
 void planar_graph::find_patches(domain& plan) {
   const Vector<LVector> bounded = bounded_regions(plan);
+  refuse_crossed_boundaries(plan);
   trace_patches(plan);
   flood_regions(plan, bounded);
 }

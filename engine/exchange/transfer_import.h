@@ -22,6 +22,7 @@ class TransferFileValues : public TransferValues {
   double global_value(int item) const override;
   bool load_cell_at(Element& element, const DPoint3& point, double tolerance) const override;
   void cell_values(Element& element, int item) const override;
+  std::vector<std::string> item_names() const override { return record_.names; }
 
   const TransferRecord& record() const { return record_; }
   const TransferRequest& request() const { return request_; }

@@ -112,9 +112,12 @@ const TreeNode* Evaluator::definition_of(const TreeNode& parameter) const {
 }
 
 void Evaluator::require_cell(const TreeNode& node) {
+  // A report such as REPORT MAGNITUDE(grad(u)) ends here; the hint says what it lacks.
   if (element.cell == 0)
     eval_error(node,
-               "A Scalar Evaluation has encountered\na Field value with no Location Specified");
+               "A Scalar Evaluation has encountered\na Field value with no Location Specified\n"
+               "A field has a value only at a place: give the point, as VAL(u, x, y), or take an "
+               "integral, as INTEGRAL(u).");
 }
 
 const SolutionSet& Evaluator::solution_set(const TreeNode& node, const SolutionSet* set) {

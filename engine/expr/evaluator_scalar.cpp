@@ -86,7 +86,7 @@ double Evaluator::not_scalar(const TreeNode& node) {
   if (node.op == vector && node.nleaf == 3 && dimension() == 2) return operand(node, 3);
   if (node.op == ifthen && node.valueclass == ValueClass::Vector)
     return eval_scalar(chosen_branch(node));
-  eval_error(node, "A Scalar Value is required.");
+  eval_error(node, trees::scalar_required(node.valueclass));
 }
 
 double Evaluator::boundary_weight(const TreeNode& node) const {

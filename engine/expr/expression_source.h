@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/runtime/mutex.h"
 #include "baselib/vectors/points.h"
@@ -34,6 +35,8 @@ class TransferValues {
   virtual bool load_cell_at(Element& element, const DPoint3& point, double tolerance) const = 0;
   /// Fills `element.coefs` with the item's values in the loaded cell.
   virtual void cell_values(Element& element, int item) const = 0;
+  /// The names of the items as the file gives them, in order; empty when they are not known.
+  virtual std::vector<std::string> item_names() const { return {}; }
 };
 
 /// The state of the run, as the evaluator reads it.

@@ -274,5 +274,14 @@ void illegal_operator(TreeRef node, std::string_view where) {
   Parse_Error_node(node, message);
 }
 
+std::string scalar_required(ValueClass found) {
+  std::string message = "A Scalar Value is required.";
+  if (found == ValueClass::Complex)
+    message += "\nThis value is complex: take its REAL or IMAG part, or CABS (the modulus).";
+  else if (found == ValueClass::Vector)
+    message += "\nThis value is a vector: take a component (XCOMP, YCOMP, ZCOMP) or its MAGNITUDE.";
+  return message;
+}
+
 }  // namespace trees
 }  // namespace quorvex

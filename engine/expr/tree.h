@@ -176,6 +176,9 @@ inline const char* op_name(Op op) { return op_info(op).OpName; }
 /// names the region in which a name without a value was met, when the caller knows it.
 std::string illegal_operator_message(const TreeNode& node, std::string_view where = {});
 [[noreturn]] void illegal_operator(TreeRef node, std::string_view where = {});
+/// "A Scalar Value is required.", and for a complex or vector value the line that tells how to
+/// take a scalar from it.
+std::string scalar_required(ValueClass found);
 
 }  // namespace trees
 

@@ -33,7 +33,7 @@ std::string duration_text(int seconds) {
 std::string status_text(double value) { return real_text(7, true, false, value); }
 
 std::string parse_error_text(const TextLoc& where, const std::string& message) {
-  return format_text("***** Line %d Col %d:\n%s\n", where.start_line, where.start_column,
+  return format_text("***** Line %d Col %d:\n%s\n", where.start_line, where.shown_start_column(),
                      message.c_str());
 }
 

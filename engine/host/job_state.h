@@ -106,7 +106,10 @@ class JobState {
     else
       mark_failed();
   }
-  bool searching = false;                 ///< the run is a MINIMIZE or MAXIMIZE search
+  bool searching = false;  ///< the run is a MINIMIZE or MAXIMIZE search
+  /// In a search, the line that names the values of the pass under way ("The search's parameters
+  /// were A = 1."), which ends the report of each solve of the pass that fails; else empty.
+  std::string trial_parameters;
   std::atomic<bool> pass_failed = false;  ///< a solve of the search's pass under way failed
 
   /// Writes to the job's debug file, if it has one.
@@ -130,5 +133,11 @@ class JobState {
   Mutex warnings_lock_;
   std::set<std::string> warnings_given_;
 };
+
+/// A report line (ending in a newline) of a solve that failed, followed in a search by the line
+/// that names the trial's values.
+inline std::string trial_line(const std::string& line, const JobState& job) {
+  return job.trial_parameters.empty() ? line : line + job.trial_parameters + "\n";
+}
 
 }  // namespace quorvex

@@ -180,6 +180,7 @@ Command PDEThread::start_run() {
   failed_ = user_set_level_ = false;
   fallback_solves = 0;
   searching = pass_failed = false;
+  trial_parameters.clear();
   forget_warnings();
   stop_level = 0;
   first_parse_ = true;

@@ -2,6 +2,7 @@
 
 #include "engine/exchange/transfer_import.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/thread_context.h"
+#include "engine/host/front_end.h"
+#include "engine/host/job_state.h"
 #include "engine/host/settings.h"
 #include "engine/host/task_list.h"
 #include "graphics/pane.h"
@@ -55,11 +58,18 @@ Program::Program(const LaunchOptions& defaults, const std::vector<std::string>& 
   LaunchOptions& options = launch_options() = defaults;
   get_params(options, arguments);
   config::read_config(user_folder);
+  // A job uses at most kMaxWorkers threads: a larger count would stand in the settings, and in
+  // the Preferences, for a count that no run uses.
+  const int threads = std::min(options.thread_count, kMaxWorkers);
   config::change([&](Settings& settings) {
     if (options.no_consolidate) settings.consolidate_output = false;
-    if (options.thread_count >= 1) settings.threads = options.thread_count;
+    if (threads >= 1) settings.threads = threads;
   });
-  if (options.thread_count >= 1) config::write_config();
+  if (threads >= 1) config::write_config();
+  if (options.thread_count > kMaxWorkers)
+    front_end().warningdlg("", format_text("-T%d asks for more threads than a job uses: the thread "
+                                           "count is set to %d.",
+                                           options.thread_count, kMaxWorkers));
 }
 
 Program::~Program() {

@@ -203,10 +203,16 @@ bool JobSteps::do_nextoptimize() {
 void JobSteps::define_optimised_parameters() {
   const OptimizerSetup& search = problem_.optimization;
   Parameter& parameters = problem_.formulas.parameters;
+  std::string& named = job_.trial_parameters;
+  named = "The search's parameters were";
   for (int i = 1; i <= search.parameter_ids.size(); ++i) {
     parameters.define_param(search.parameter_ids[i], 0, 0, trees::new_real(search.current_set[i]));
     parameters[search.parameter_ids[i]].unlock();
+    if (i <= search.current_set.size())
+      named += format_text("%s %s = %g", i == 1 ? "" : ",",
+                           parameters[search.parameter_ids[i]].name.c_str(), search.current_set[i]);
   }
+  named += ".";
 }
 
 Command JobSteps::do_stop() {

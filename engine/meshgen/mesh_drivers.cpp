@@ -98,6 +98,10 @@ bool ProblemMeshing::import_mesh(const TransferredMeshes& transfers) {
       return false;
     }
   }
+  // The status plot of the mesh's size shows the mesh taken over as it shows one generated;
+  // otherwise a run on one grid would leave it blank, a lone point drawing no line.
+  problem.job.view.setup_plot(StatusPlotKind::nodes, 2);
+  context.plot_counts(problem.mesh.live_nodes(), problem.mesh.live_cells());
   if (FDrawing* drawing = context.pictures.drawing()) drawing->explode();
   return true;
 }
@@ -120,8 +124,10 @@ void mesher2d::grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   PDEData& problem = meshing.problem;
   CompMesh& mesh = problem.mesh;
   problem.domain_spec.phoney_sheets();
+  const LVector features = problem.domain_spec.drawn_features();
   problem.domain_spec.build_2d_domain(meshing.domain_context);
-  problem.domain_spec.refuse_covered_excludes();
+  problem.domain_spec.refuse_idle_excludes();
+  problem.domain_spec.refuse_features_outside(features);
   mesh.set_basis(2, 1, 1);
   mesh.images_on = problem.domain_spec.has_images();
   if (meshing.import_mesh(transfers)) {

@@ -28,6 +28,11 @@ const DVector& levels_of(const PlotWork& plot) {
   return plot.request.levels.empty() ? plot.worklevels : plot.request.levels;
 }
 
+/// The level count that a drawing asks for: none with explicit levels, which it then draws.
+int level_count(const PlotWork& plot) {
+  return plot.request.levels.empty() ? plot.request.ncontours : 0;
+}
+
 }  // namespace
 
 void PlotDriver::error_picture(FDrawing& drawing, const char* text) {
@@ -402,12 +407,12 @@ void PlotDriver::grid_kinds(PlotWork& plot, bool numbered, Evaluator& evaluator,
       if (drawn) {
         if (contour) {
           kinds_->contour_plot(plot, grid, plot.plotbox, plot.workrange, plot.values[1],
-                               levels_of(plot), request.ncontours, used == 2, evaluator);
+                               levels_of(plot), level_count(plot), used == 2, evaluator);
           if (used == 2)
             kinds_->add_contour_plot(plot, grid, plot.plotbox, plot.range, plot.values[2],
-                                     levels_of(plot), request.ncontours);
+                                     levels_of(plot), level_count(plot));
         } else {
-          kinds_->surface_plot(plot, grid, levels_of(plot), request.ncontours);
+          kinds_->surface_plot(plot, grid, levels_of(plot), level_count(plot));
           if (request.panenum > 0) problem.job.view.set_rotatable(request.panenum, true);
         }
         finish_picture(plot, numbered, true, evaluator);

@@ -205,7 +205,7 @@ void PlotDriver::redo_plot(PlotWork& plot, PlotPane* pane) {
       case PlotKind::surfaceplot:
         kinds_->surface_plot(plot, kinds_->grid(request.meshnum),
                              request.levels.empty() ? plot.worklevels : request.levels,
-                             request.ncontours);
+                             request.levels.empty() ? request.ncontours : 0);
         break;
       default: front_end().continuedlg(problem.job.files.name, "illegal rotation request"); break;
     }

@@ -35,6 +35,7 @@ struct ParameterRecord {
   bool element_defined = false;        ///< given element by element, not by one expression
   bool constant_elements = false;      ///< CONST ARRAY or CONST MATRIX
   bool optimisation_variable = false;  ///< stays a reference in analysed trees
+  bool shapes_domain = false;          ///< a number of the domain reads it, also indirectly
   bool movable_point = false;
 
   // Filled by the analysis.

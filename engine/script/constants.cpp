@@ -64,6 +64,10 @@ double stageize(ParsePde& parser, TreeRef tree, const TextLoc& span) {
   if (Modifier::find_op(context, tree, Op::stageval) ||
       Modifier::find_op(context, tree, Op::stageparam) || Modifier::find_opix(context, tree))
     parser.problem.controls.stagegrid = true;
+  // A search that MINIMIZE names later varies them too (see `optimize_variable`).
+  std::vector<int> read;
+  Modifier::find_parameters(context, read, tree);
+  for (int parameter : read) parser.parameters()[parameter].shapes_domain = true;
   return constize(parser, tree, span);
 }
 

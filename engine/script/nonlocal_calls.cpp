@@ -129,6 +129,15 @@ Tree boundary_position(ParsePde& parser, const Call& call, int axis) {
 
 Tree value_at_point(ParsePde& parser, Rhs v) {
   if (uses_argument(parser, v[3].tree)) v[3].fail("Use EVAL here");
+  // A point that moves, with the time or the solution, is what EVAL is for.
+  for (int k = 1; k <= 3; ++k) {
+    const Tree& leaf = v[5].tree->leaf(k);
+    if (!leaf->is_constant() && !if_constant(parser, leaf))
+      (leaf->location.located() ? leaf->location : v[5].span)
+          .Parse_Error(kConstantRequired,
+                       "\nVAL takes its point once, as the script is read: a point that moves "
+                       "with the time or\nthe solution is taken by EVAL, as in EVAL(u, 0.5*t, 0).");
+  }
   const_point(parser, v[5]);
   const auto [x, y, z] = v[5].point;
   const int number = fit::make_fit(fits_of(parser), prepare(parser, v.take(3)),

@@ -37,6 +37,9 @@ int optimize_variable(ParsePde& parser, Rhs v) {
   if (name.kind() != IdKind::parameter) name.fail("Bad Identifier Class");
   const int number = name.symbol->index;
   parser.parameters()[number].optimisation_variable = true;
+  // A domain drawn with the parameter changes from trial to trial, so each is meshed anew, as a
+  // domain with staged numbers is: with the first mesh kept, every trial would solve the first.
+  if (parser.parameters()[number].shapes_domain) parser.problem.controls.stagegrid = true;
   parser.state<DefinitionState>().placeholders.erase(number);
 
   OptimizerSetup& optimizer = parser.problem.optimization;

@@ -83,6 +83,14 @@ bool layer_value_after_path(const GrammarTables& grammar, std::span<const ParseV
              "LAYER";
 }
 
+/// Whether the fault is at a parenthesis after a definition's name, as if the definition took
+/// arguments: exact(0.5).
+bool definition_called(std::span<const ParseValue> read) {
+  if (read.size() < 2 || read.back().token != Token::left_paren) return false;
+  const ParseValue& name = read[read.size() - 2];
+  return name.token == Token::identifier && name.kind() == IdKind::parameter;
+}
+
 /// The message for a syntax error at the last of the values read so far, in a domain that is
 /// `plane` or not.
 std::string syntax_message(std::span<const ParseValue> read,
@@ -122,7 +130,13 @@ std::string syntax_message(std::span<const ParseValue> read,
                                                                         : "";
   const bool scalar_wanted =
       std::ranges::find(expected, static_cast<int>(Token::integer)) != expected.end();
-  if (!made.empty() && scalar_wanted)
+  // An angle's unit after a value where the grammar takes none: the value was meant as an angle.
+  if (name == "DEGREES" || name == "RADIANS")
+    message += name + " may follow the argument of a function, as in sin(30 " +
+               (name == "DEGREES" ? "degrees" : "radians") +
+               "), and the ANGLE of an arc;\nanywhere else an angle is a number of radians: "
+               "write 30 degrees as 30*pi/180.\n";
+  else if (!made.empty() && scalar_wanted)
     message += name + " makes " + std::string(made) +
                ", and only a scalar may stand here: the parts of COMPLEX and VECTOR, sizes, "
                "ranges and comparisons are scalars.\n";
@@ -136,6 +150,11 @@ std::string syntax_message(std::span<const ParseValue> read,
     message += name + " is a keyword of the script language and cannot be used as a name.\n";
   else if (name == "NEUMANN")
     message += "A flux condition is written NATURAL(u) = value, not NEUMANN.\n";
+  if (definition_called(read))
+    message += read[read.size() - 2].text +
+               " is a definition, not a function: its value at a point is EVAL(" +
+               read[read.size() - 2].text +
+               ", x, y), and a definition with arguments is written f(a, b) = a*b.\n";
   // An unknown word before a parenthesis was meant as a function (asinh(x), say); the grammar
   // reads the word as the name of a new definition and faults at the parenthesis.
   if (found.token == Token::left_paren && read.size() >= 2) {

@@ -263,13 +263,21 @@ void arccangle(ParsePde& parser, Rhs v) {
   // Only a nonzero multiple of pi/4, up to a full turn either way, is taken for one.
   const double quarters = degrees / (kPi / 4);
   const double whole = std::round(quarters);
-  if (whole != 0 && std::abs(whole) <= 8 && std::abs(quarters - whole) < 1e-9) {
-    const double meant = whole * 45;
+  const double meant = whole * 45;
+  const bool like_radians = whole != 0 && std::abs(whole) <= 8;
+  if (like_radians && std::abs(quarters - whole) < 1e-9)
     v[3].fail(
         format_text("An ARC ANGLE counts degrees: %g turns the arc by %g degrees, not %g.\n"
                     "Write ANGLE = %g, or put RADIANS after the angle.",
                     degrees, degrees, meant, meant));
-  }
+  // The same multiple typed to five figures (3.1416) is most likely the same slip, but an arc of
+  // that many degrees could be meant: the run goes on.
+  if (like_radians && std::abs(quarters - whole) < 5e-5 * std::abs(whole))
+    parser.problem.warn(
+        format_text("An ARC ANGLE counts degrees: %g at line %d turns the arc by %g degrees, "
+                    "where %g may be meant.\nWrite ANGLE = %g, or put RADIANS after the angle, if "
+                    "it is.",
+                    degrees, v[3].span.start_line, degrees, meant, meant));
   const double sweep = degrees * kPi / 180;
   const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (arcbreak * kPi))));
   if (pieces > 1'000'000) v[3].fail(kBadArc);

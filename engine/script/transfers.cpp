@@ -69,11 +69,26 @@ void transfermesht(ParsePde& parser, Rhs v) {
   read_transfer(parser, v[1], v[3].text, Kind::mesh_with_time, v[1].span);
 }
 
+/// The line after "No Data For This Name": what the file holds, so that the names can be matched.
+std::string held_items(const PDEData& problem, const ParseValue& statement) {
+  const int held = statement.integer2;
+  if (held <= 0) return "\nThe file holds no values.";
+  std::string line = format_text("\nThe file holds %d value%s", held, held == 1 ? "" : "s");
+  const auto& transfers = problem.formulas.transfers;
+  std::vector<std::string> names;
+  if (statement.integer >= 1 && statement.integer <= static_cast<int>(transfers.size()))
+    names = transfers[statement.integer - 1]->item_names();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    line += (i == 0 ? ", " : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return line + format_text(": name at most %d, in that order.", held);
+}
+
 /// The k-th name stands for the k-th entry of the file's VARIABLES list.
 void transfer2(ParsePde& parser, Rhs v) {
   ParseValue& statement = v[1];
   ++statement.code;
-  if (!without_data() && statement.code > statement.integer2) v[3].fail("No Data For This Name");
+  if (!without_data() && statement.code > statement.integer2)
+    v[3].span.Parse_Error("No Data For This Name", held_items(parser.problem, statement));
   Tree node = new_located_node(Op::xferval, v[3].span);
   node->index = statement.integer;
   node->index2 = statement.code;

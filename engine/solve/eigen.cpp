@@ -73,8 +73,7 @@ class Subspace {
     problem_.current_mode = 0;
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
-    if (!solved_ || !settled_)
-      run_.report_no_convergence(solved_ ? std::string{} : failure_reason());
+    if (!solved_ || !settled_) run_.report_no_convergence(failure_reason());
   }
 
  private:
@@ -86,14 +85,21 @@ class Subspace {
     return false;
   }
 
-  /// Why the passes could not solve. Held nowhere and free of constraints, the fields may have a
-  /// mode of eigenvalue 0, a constant, which makes each pass's system singular.
+  /// Why the passes could not solve, or did not settle. Held nowhere and free of constraints, the
+  /// fields may have a mode of eigenvalue 0, a constant, which makes each pass's system singular:
+  /// a direct solve then goes through, and its passes wander.
   std::string failure_reason() const {
-    std::string reason{cgsolve::kLinearSolverFailed};
     const MasterMatrix& master = run_.assembly.master;
-    if (master.nB == 0 && master.nK == 0)
+    std::string reason = solved_ ? "" : cgsolve::linear_failure_reason(master.label == "Direct");
+    // Passes that went through are blamed on the constant only when they found a mode of 0
+    // (against the largest found, or against 1 when all of them are rounding).
+    const DVector& found = problem_.eigenvalues;
+    const bool zero_mode =
+        !found.empty() && std::abs(found[1]) <= 1e-9 * std::max(1.0, std::abs(found[found.size()]));
+    if (master.nB == 0 && master.nK == 0 && (!solved_ || zero_mode))
       reason +=
-          "\nNo VALUE condition holds a variable anywhere, so a constant may be a mode with the "
+          std::string(solved_ ? "" : "\n") +
+          "No VALUE condition holds a variable anywhere, so a constant may be a mode with the "
           "eigenvalue 0,\nwhich leaves the system of every pass singular. Hold a value on part of "
           "the boundary, or shift\nthe equation: del2(u) + (lambda - 1)*u = 0 gives lambda = 1 + "
           "mu for each mode mu.";

@@ -13,12 +13,17 @@
 #include "engine/problem/status.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/measure.h"
+#include "engine/solve/steady.h"
 
 namespace quorvex::cgsolve {
 namespace {
 
 /// A step is the last one when its error is below this share of XERRLIM.
 constexpr double kStopShare = 0.001;
+
+/// Steps that end with none of their last half within this many times XERRLIM have not begun to
+/// settle, and more of the same steps seldom do.
+constexpr double kUnsettledFactor = 10;
 
 /// A step that leaves a field below this share of its size takes it to zero.
 constexpr double kVanishingShare = 1e-4;
@@ -571,30 +576,43 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // Newton's steps from a level that nothing fixes would push it without end, or stop where the
   // rounding of the matrix meets the unbalanced source.
   StartModes start;
-  for (int step = 1; step <= limit; ++step) {
-    steps.begin(step);
-    // Far from the solution an exact direction is wasted.
-    const bool loosen = step > 1 && controls.degradecg > 0;
-    steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
-    double f0 = build_newton_system(run);
-    if (step == 1) {
-      start = unbalanced_at_the_start(run);
-      if (start.moved) f0 = build_newton_system(run);
+  int steps_taken = 0;
+  double least_late_error = std::numeric_limits<double>::infinity();
+  try {
+    for (int step = 1; step <= limit; ++step) {
+      steps_taken = step;
+      steps.begin(step);
+      // Far from the solution an exact direction is wasted.
+      const bool loosen = step > 1 && controls.degradecg > 0;
+      steps.set_tolerance(loosen ? std::clamp(controls.degradecg / error, 1.0, 100.0) : 1);
+      double f0 = build_newton_system(run);
+      if (step == 1) {
+        start = unbalanced_at_the_start(run);
+        if (start.moved) f0 = build_newton_system(run);
+      }
+      solved = run.solve(set.number);
+      master.unscale_solution();
+      const DVector direction = master.u;
+      const double merit = nlupdate(run, direction, f0, step == 1);
+      measure::get_range(problem, problem.solution());
+      error = convergence(run, direction);
+      if (2 * step > limit) least_late_error = std::min(least_late_error, error);
+      if (step == 1)
+        problem.job.debug_print("NEWTON STEP %d/%d NORM=%g\n", step, limit, merit);
+      else
+        problem.job.debug_print("NEWTON STEP %d XNORM=%g RESNORM=%g %s\n", step, error, merit,
+                                master.label.c_str());
+      steps.report(step, error);
+      if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
+        break;
     }
-    solved = run.solve(set.number);
-    master.unscale_solution();
-    const DVector direction = master.u;
-    const double merit = nlupdate(run, direction, f0, step == 1);
-    measure::get_range(problem, problem.solution());
-    error = convergence(run, direction);
-    if (step == 1)
-      problem.job.debug_print("NEWTON STEP %d/%d NORM=%g\n", step, limit, merit);
-    else
-      problem.job.debug_print("NEWTON STEP %d XNORM=%g RESNORM=%g %s\n", step, error, merit,
-                              master.label.c_str());
-    steps.report(step, error);
-    if (run.stopped_above(stop_grids) || (step > 1 && error <= kStopShare * controls.xerrlim))
-      break;
+  } catch (RTException& fault) {
+    // After the first step, an exponential that overflows is a solution that the steps have
+    // driven far beyond any that the problem has.
+    if (steps_taken > 1 && fault.category == stop_parse &&
+        fault.message.starts_with("Argument of EXP is too large"))
+      fault.message.append("\n").append(kGrewWithoutBound);
+    throw;
   }
   if (const auto modes = level_stayed_free(run, start.unbalanced); !modes.empty())
     refuse_free_level(problem, master, modes);
@@ -602,6 +620,9 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
     refuse_unbalanced_levels();
+  if (solved && steps_taken == limit && least_late_error > kUnsettledFactor * controls.xerrlim &&
+      problem.job.stop_level <= 0)
+    run.newton_unsettled = true;
   return solved && error <= controls.xerrlim;
 }
 

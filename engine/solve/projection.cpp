@@ -113,7 +113,7 @@ void Projection::fit(DVector& values, Evaluator& evaluator, const TreeVector& tr
                      .window = matrix_.rows});
   if (!solver.cg(x, b) && solver.result != SparseCGResult::aborted &&
       !(solver.r_norm <= controls.errlim * solver.r0_norm)) {
-    problem_.log_report("***** FIT Failed to Converge!\n");
+    problem_.log_report(trial_line("***** FIT Failed to Converge!\n", problem_.job));
     problem_.job.mark_solve_failed();
   }
   if (timing_flag)

@@ -75,15 +75,7 @@ void SolveRun::report_no_convergence(std::string_view reason) {
   if (problem.job.stop_level > 0) return;
   std::string warning = "Solver Failed to Converge!";
   if (!reason.empty()) warning.append("\n").append(reason);
-  OptimizerSetup& search = problem.optimization;
-  if (search.requested) {
-    warning += "\nThe search's parameters were";
-    for (int i = 1; i <= search.parameter_ids.size() && i <= search.current_set.size(); ++i)
-      warning += format_text("%s %s = %g", i == 1 ? "" : ",",
-                             problem.formulas.parameters[search.parameter_ids[i]].name.c_str(),
-                             search.current_set[i]);
-    warning += ".";
-  }
+  if (!problem.job.trial_parameters.empty()) warning += "\n" + problem.job.trial_parameters;
   problem.job.mark_solve_failed();
   problem.log_report("***** " + warning + "\n");
   problem.job.view.show_warning(problem.job.files.name, warning);

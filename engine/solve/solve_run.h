@@ -40,6 +40,10 @@ class SolveRun : public AssemblyHooks {
   /// Whether the user has asked for a stop beyond that level.
   bool stopped_above(RTCategory level) const { return problem.job.stop_level > level; }
 
+  /// Set when the Newton steps of a steady set ran out still far from settling; the steady shell
+  /// clears it before each pass over the sets.
+  bool newton_unsettled = false;
+
   void validate_fits(Evaluator& evaluator, bool for_matrix) override;
   DVector get_range(const SolutionSet& set) override;
 

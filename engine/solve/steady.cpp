@@ -183,6 +183,16 @@ void log_linstep(SolveRun& run) {
   problem.job.log.flush();
 }
 
+std::string linear_failure_reason(bool solved_directly) {
+  std::string_view reason = kLinearSolverFailed;
+  if (!solved_directly) return std::string{reason};
+  reason = reason.substr(0, reason.find('\n') + 1);
+  return std::string{reason} +
+         "It was solved directly (SELECT DIRECT), so the system itself is singular or nearly so:\n"
+         "something that no condition holds, such as the level of a variable, a mode, or a "
+         "variable\nwhose equation holds no term of it.";
+}
+
 int split_check(SolveRun& run) {
   TraceScope trace{"cgsolve::split_check"};
   const auto start = elapsed_ms(0);
@@ -214,6 +224,7 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   bool converged = true, solver_failed = false;
   for (bool again = true; again;) {
     begin_pass(problem);
+    run.newton_unsettled = false;
     converged = solve_sets(run, sets);
     // A set left unsolved because the linear solver failed on its last system (see
     // kLinearSolverFailed).
@@ -227,7 +238,10 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
   if (!converged)
-    run.report_no_convergence(solver_failed ? kLinearSolverFailed : std::string_view{});
+    run.report_no_convergence(solver_failed
+                                  ? linear_failure_reason(run.assembly.master.label == "Direct")
+                              : run.newton_unsettled ? std::string(kNoSteadySolution)
+                                                     : std::string{});
 }
 
 }  // namespace quorvex::cgsolve

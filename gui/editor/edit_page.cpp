@@ -14,12 +14,11 @@
 #include "baselib/runtime/identity.h"
 #include "baselib/runtime/platform.h"
 #include "engine/host/launch_options.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_dialog.h"
 #include "gui/editor/script_colours.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {
@@ -115,10 +114,11 @@ void message(wxWindow* parent, const wxString& text) {
 
 }  // namespace
 
-EditPage::EditPage(wxWindow* parent, bool is_script)
+EditPage::EditPage(wxWindow* parent, bool is_script, std::function<wxMenu*()> edit_menu)
     : wxStyledTextCtrl(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
                        wxVSCROLL | wxBORDER_SUNKEN, "stcwindow"),
-      is_script_(is_script) {
+      is_script_(is_script),
+      edit_menu_(std::move(edit_menu)) {
   setstyles();
   Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent&) { colour_text(); });
   Bind(wxEVT_KEY_DOWN, &EditPage::on_key, this);
@@ -176,10 +176,15 @@ void EditPage::select_place(int line, int first_column, int last_column) {
   const bool marked =
       line == 1 && GetCharAt(0) == 0xEF && GetCharAt(1) == 0xBB && GetCharAt(2) == 0xBF;
   const int shift = marked ? 1 : 0;
-  const int start = static_cast<int>(FindColumn(line - 1, std::max(first_column - 1, 0) + shift));
-  const int end =
-      static_cast<int>(FindColumn(line - 1, std::max(last_column, first_column) + shift));
-  SetSelection(start, end);
+  // Columns count characters, a tab as one: not the places on the screen that FindColumn counts.
+  const int line_start = PositionFromLine(line - 1);
+  const int line_end = GetLineEndPosition(line - 1);
+  const int length = CountCharacters(line_start, line_end);
+  const auto place = [&](int characters) {
+    return characters >= length ? line_end : PositionRelative(line_start, characters);
+  };
+  SetSelection(place(std::max(first_column - 1, 0) + shift),
+               place(std::max(last_column, first_column) + shift));
   EnsureCaretVisible();
 }
 
@@ -266,7 +271,7 @@ void EditPage::on_char_added(wxStyledTextEvent& event) {
 }
 
 void EditPage::on_context_menu(wxContextMenuEvent&) {
-  const std::unique_ptr<wxMenu> menu(MainWindow::build_edit_menu());
+  const std::unique_ptr<wxMenu> menu(edit_menu_());
   // The editor's own commands; Font goes on to the main window.
   menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (event.GetId() == kFontId)

@@ -4,9 +4,12 @@
 #include <wx/stc/stc.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <string>
 
 #include "gui/editor/find_replace.h"
+
+class wxMenu;
 
 namespace quorvex::gui {
 
@@ -19,7 +22,8 @@ inline constexpr int kShowPlotsId = 1005;
 
 class EditPage : public wxStyledTextCtrl {
  public:
-  EditPage(wxWindow* parent, bool is_script);
+  /// `edit_menu` makes the context menu: a new Edit menu, as the menu bar has it.
+  EditPage(wxWindow* parent, bool is_script, std::function<wxMenu*()> edit_menu);
   ~EditPage() override;
 
   /// Reads the file; under -U a script's tabs are first expanded in the file itself. False, with
@@ -33,7 +37,7 @@ class EditPage : public wxStyledTextCtrl {
   bool modified() const { return const_cast<EditPage*>(this)->GetModify(); }
   /// Offers to save changed text. False when the user keeps the page open.
   bool oktoclose();
-  /// Shows a place in the text; lines and columns count from 1.
+  /// Shows a place in the text; lines and columns count from 1, columns in characters.
   void select_place(int line, int first_column, int last_column);
   /// Applies the editor font and colours of the settings.
   void setstyles();
@@ -68,6 +72,7 @@ class EditPage : public wxStyledTextCtrl {
 
   std::string path_;
   bool is_script_;
+  std::function<wxMenu*()> edit_menu_;
   bool read_ = false;
   bool match_selected_ = false;
   wxWeakRef<wxWindow> find_box_;

@@ -6,7 +6,7 @@
 
 #include "engine/host/settings.h"
 #include "graphics/palette.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

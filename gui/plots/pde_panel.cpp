@@ -10,9 +10,9 @@
 #include "baselib/runtime/thread_context.h"
 #include "engine/host/job_state.h"
 #include "engine/host/launch_options.h"
+#include "gui/base/main_thread.h"
+#include "gui/base/top_windows.h"
 #include "gui/plots/rotate_controls.h"
-#include "gui/shell/main_thread.h"
-#include "gui/shell/shell_windows.h"
 
 namespace quorvex::gui {
 namespace {

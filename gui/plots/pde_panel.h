@@ -11,9 +11,9 @@
 
 #include "baselib/runtime/bfilio.h"
 #include "graphics/page_list.h"
+#include "gui/base/main_thread.h"
 #include "gui/plots/pane_grid.h"
 #include "gui/plots/plot_pane.h"
-#include "gui/shell/main_thread.h"
 
 namespace quorvex {
 class JobState;

@@ -12,12 +12,12 @@
 #include "engine/host/job_state.h"
 #include "engine/host/launch_options.h"
 #include "graphics/eps.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/main_thread.h"
+#include "gui/base/text_convert.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/rotate_controls.h"
 #include "gui/plots/wplaylist.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/main_thread.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/host/job_view.h"
 #include "graphics/pane.h"
 #include "graphics/viewpoint.h"
+#include "gui/base/main_thread.h"
 #include "gui/plots/plot_window.h"
-#include "gui/shell/main_thread.h"
 
 namespace quorvex::gui {
 

@@ -12,9 +12,9 @@
 #include "baselib/runtime/debug_log.h"
 #include "baselib/runtime/errors.h"
 #include "graphics/eps.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/plots/wplaylist.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

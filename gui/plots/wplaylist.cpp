@@ -16,8 +16,8 @@
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
 #include "baselib/runtime/trace.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

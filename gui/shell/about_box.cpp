@@ -4,7 +4,7 @@
 #include <wx/dcmemory.h>
 
 #include "baselib/runtime/identity.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

@@ -17,9 +17,10 @@
 #include "engine/host/settings.h"
 #include "engine/host/task_list.h"
 #include "engine/job/program.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
 #include "gui/shell/about_box.h"
-#include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/gui_front_end.h"
 #include "gui/shell/main_window.h"
@@ -27,7 +28,6 @@
 #include "gui/shell/page_stack.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/task_bodies.h"
-#include "gui/shell/text_convert.h"
 #include "gui/shell/toolkit_log.h"
 #include "gui/viewer/pane_services.h"
 #include "gui/viewer/view_page.h"
@@ -75,7 +75,10 @@ bool Application::OnInit() {
 
   wxInitAllImageHandlers();
   const wxRect area = wxDisplay(0u).GetClientArea();
-  offer_print_and_export();
+  offer_print_and_export([](const wxWindow& window) -> std::optional<std::string> {
+    if (const auto* page = dynamic_cast<const PageItem*>(&window)) return page->name;
+    return std::nullopt;
+  });
   auto* window = new MainWindow(area, "Quorvex7");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* pages = new PageStack(window);

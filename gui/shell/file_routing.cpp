@@ -11,12 +11,12 @@
 #include "engine/exchange/obj_reader.h"
 #include "engine/host/front_end.h"
 #include "engine/host/launch_options.h"
-#include "gui/shell/dialogs.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/shell_windows.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

@@ -26,16 +26,16 @@
 #include "engine/host/settings.h"
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
 #include "gui/editor/edit_print.h"
 #include "gui/shell/about_box.h"
-#include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/preferences.h"
 #include "gui/shell/shell_windows.h"
-#include "gui/shell/text_convert.h"
 #include "gui/viewer/frame_commands.h"
 
 namespace quorvex::gui {
@@ -667,7 +667,9 @@ void MainWindow::on_command(wxCommandEvent& event) {
     default: break;
   }
   if (is_frame_command(id)) {
-    frame_command(id, page, this);
+    const bool viewing = page && !page->closing;
+    frame_command(id, viewing ? page->viewer.get() : nullptr, viewing ? page->view_page : nullptr,
+                  this);
   } else if (id >= stop_now && id <= finish_timestep) {
     hide_about();
     cprint("stopmenu\n");

@@ -16,16 +16,16 @@
 #include "engine/host/task_list.h"
 #include "engine/job/pde_thread.h"
 #include "gui/art/pictures.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
 #include "gui/plots/pde_panel.h"
 #include "gui/plots/rotate_controls.h"
-#include "gui/shell/dialogs.h"
 #include "gui/shell/file_routing.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/shell_windows.h"
 #include "gui/shell/task_bodies.h"
-#include "gui/shell/text_convert.h"
 #include "gui/status/side_panel.h"
 #include "gui/viewer/view_page.h"
 #include "gui/viewer/view_thread.h"
@@ -182,7 +182,8 @@ void PageItem::catch_parse_error(const TextLoc& where, ParseReport& report) {
     }
   }
   if (!shown) return;
-  if (where.located()) shown->select_place(where.start_line, where.start_column, where.end_column);
+  if (where.located())
+    shown->select_place(where.start_line, where.shown_start_column(), where.shown_end_column());
   const wxWeakRef<EditPage> highlighted(shown);
   warningdlg(shown, "Error", report.message + "\n\n(see highlighted item)");
   // Typing goes on at the highlighted text.
@@ -341,7 +342,7 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
   wxSizer* sizer = page->GetSizer();
   switch (kind) {
     case PageKind::text: {
-      page->editor = new EditPage(page, false);
+      page->editor = new EditPage(page, false, &MainWindow::build_edit_menu);
       accept_drops(*page->editor);
       sizer->Add(page->editor, 1, wxEXPAND);
       page->editor->loadfile(path);
@@ -356,7 +357,7 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
         page->Destroy();
         return nullptr;
       }
-      page->editor = new EditPage(page, true);
+      page->editor = new EditPage(page, true, &MainWindow::build_edit_menu);
       accept_drops(*page->editor);
       page->plot_page = new PDEPage(page);
       page->plot_page->batch = batch;
@@ -368,7 +369,10 @@ PageItem* PageStack::create_job(const std::string& path, PageKind kind, bool bat
       break;
     }
     case PageKind::viewer: {
-      page->view_page = new ViewPage(page, *page);
+      page->view_page = new ViewPage(page, [page] {
+        if (PageStack* pages = notebook(); pages && pages->page_index(page) >= 0)
+          pages->close_job(page);
+      });
       sizer->Add(page->view_page, 1, wxEXPAND);
       page->viewer = std::make_unique<ViewThread>(path, *page->view_page);
       if (!page->viewer->started()) {

@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "engine/host/settings.h"
+#include "gui/base/dialogs.h"
 #include "gui/editor/editor_style.h"
-#include "gui/shell/dialogs.h"
 #include "gui/shell/page_stack.h"
 #include "gui/shell/shell_windows.h"
 

@@ -2,7 +2,7 @@
 
 #include "baselib/runtime/errors.h"
 #include "baselib/runtime/thread_context.h"
-#include "gui/shell/dialogs.h"
+#include "gui/base/dialogs.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/page_item.h"
 #include "gui/shell/page_stack.h"

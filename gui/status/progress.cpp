@@ -4,8 +4,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "gui/shell/main_thread.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/main_thread.h"
+#include "gui/base/text_convert.h"
 #include "gui/status/status_fonts.h"
 
 namespace quorvex::gui {

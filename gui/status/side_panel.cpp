@@ -7,8 +7,8 @@
 
 #include "graphics/page_list.h"
 #include "gui/art/thread_pictures.h"
+#include "gui/base/main_thread.h"
 #include "gui/plots/plot_pane.h"
-#include "gui/shell/main_thread.h"
 #include "gui/status/progress.h"
 #include "gui/status/status_pad.h"
 #include "gui/status/status_plot.h"

@@ -3,7 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include "baselib/runtime/thread_context.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 

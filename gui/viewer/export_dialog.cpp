@@ -10,7 +10,7 @@
 
 #include <iterator>
 
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 #include "gui/viewer/export_settings.h"
 
 namespace quorvex::gui {

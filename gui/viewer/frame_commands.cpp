@@ -7,11 +7,10 @@
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/identity.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
+#include "gui/base/top_windows.h"
 #include "gui/plots/pde_panel.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/page_item.h"
-#include "gui/shell/shell_windows.h"
-#include "gui/shell/text_convert.h"
 #include "gui/viewer/export_dialog.h"
 #include "gui/viewer/export_settings.h"
 #include "gui/viewer/view_page.h"
@@ -28,8 +27,8 @@ void ask_frame_delay(wxWindow* parent) {
     movie_frame_delay = parse_frame_delay(to_bytes(dialog.GetValue()));
 }
 
-void start_movie_export(PageItem& page, wxWindow* parent) {
-  PDEPanel& grid = page.view_page->panes();
+void start_movie_export(ViewThread& viewer, ViewPage& page, wxWindow* parent) {
+  PDEPanel& grid = page.panes();
   PlotPane* pane = grid.maximised >= 0 ? grid.get_pane(grid.maximised) : nullptr;
   if (!pane) {
     warningdlg(parent, product_name, "Explode a single plot pane\nbefore exporting a movie.");
@@ -38,7 +37,7 @@ void start_movie_export(PageItem& page, wxWindow* parent) {
   if (!ask_export(parent, "", 4.0 / 3)) return;
   const ExportSettings& chosen = export_settings();
   std::string base;
-  if (!pane->set_exportname(page.viewer->folder(), base, chosen.format)) return;
+  if (!pane->set_exportname(viewer.folder(), base, chosen.format)) return;
   const MovieExport how{chosen.format, chosen.width, chosen.pen, base};
   // The files written carry the frame numbers: ask about the first of them.
   const std::string first = pane->set_exportseq(base);
@@ -50,32 +49,32 @@ void start_movie_export(PageItem& page, wxWindow* parent) {
   // The frame shown now is the movie's first. When it cannot be written, as at a size of 0, the
   // export has said so once, and no other frame is tried.
   if (!pane->exportplot(first, how.format, how.width, how.pen)) return;
-  page.viewer->export_movie(how);
-  page.viewer->command(ViewCommand::movie);
+  viewer.export_movie(how);
+  viewer.command(ViewCommand::movie);
 }
 
 }  // namespace
 
 bool is_frame_command(int id) { return id >= next_frame && id <= stop_movie; }
 
-void frame_command(int id, PageItem* page, wxWindow* main_window) {
+void frame_command(int id, ViewThread* shown, ViewPage* page, wxWindow* main_window) {
   hide_about();
-  if (!page || !page->viewer || !page->view_page || page->closing) return;
-  ViewThread& viewer = *page->viewer;
+  if (!shown || !page) return;
+  ViewThread& viewer = *shown;
   switch (id) {
     case next_frame: viewer.command(ViewCommand::next); return;
     case back_frame: viewer.command(ViewCommand::back); return;
     case first_frame:
-      page->view_page->clear_selection();
+      page->clear_selection();
       viewer.command(ViewCommand::first);
       return;
     case last_frame: viewer.command(ViewCommand::last); return;
     case select_frame:
-      if (page->view_page->select_frame()) viewer.command(ViewCommand::selected);
+      if (page->select_frame()) viewer.command(ViewCommand::selected);
       return;
     case movie: viewer.command(ViewCommand::movie); return;
     case stop_movie: viewer.stop_movie(); return;
-    case export_movie: start_movie_export(*page, main_window); return;
+    case export_movie: start_movie_export(viewer, *page, main_window); return;
     case frame_delay: ask_frame_delay(main_window); return;
     default: return;
   }

@@ -3,9 +3,13 @@
 
 class wxWindow;
 
+namespace quorvex {
+class ViewThread;
+}
+
 namespace quorvex::gui {
 
-class PageItem;
+class ViewPage;
 
 /// The View menu's frame commands, by their menu identifiers.
 enum FrameCommand : int {
@@ -22,7 +26,7 @@ enum FrameCommand : int {
 
 /// Whether `id` is one of the frame commands.
 bool is_frame_command(int id);
-/// Carries out a frame command on `page`; nothing unless the page views a plot file.
-void frame_command(int id, PageItem* page, wxWindow* main_window);
+/// Carries out a frame command on a plot file's viewer and its page; nothing unless both are given.
+void frame_command(int id, ViewThread* viewer, ViewPage* page, wxWindow* main_window);
 
 }  // namespace quorvex::gui

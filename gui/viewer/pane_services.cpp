@@ -4,7 +4,6 @@
 
 #include "baselib/runtime/bstring.h"
 #include "gui/plots/plot_pane.h"
-#include "gui/shell/page_item.h"
 #include "gui/viewer/export_dialog.h"
 #include "gui/viewer/export_settings.h"
 #include "gui/viewer/plot_print.h"
@@ -12,12 +11,16 @@
 namespace quorvex::gui {
 namespace {
 
+/// Set once at start-up, before any pane exists; main thread.
+JobNameOf job_name_of;
+
 /// The job's base name and the plot's number, as in heat_03.
 std::string document_name(const PlotPane& pane) {
   std::string base = "NoName";
-  for (const wxWindow* window = pane.GetParent(); window; window = window->GetParent())
-    if (const auto* page = dynamic_cast<const PageItem*>(window)) {
-      base = std::filesystem::path(page->name).stem().string();
+  for (const wxWindow* window = pane.GetParent(); window && job_name_of;
+       window = window->GetParent())
+    if (const std::optional<std::string> name = job_name_of(*window)) {
+      base = std::filesystem::path(*name).stem().string();
       break;
     }
   return base + format_text("_%02d", pane.plot_number.load());
@@ -25,7 +28,8 @@ std::string document_name(const PlotPane& pane) {
 
 }  // namespace
 
-void offer_print_and_export() {
+void offer_print_and_export(JobNameOf job_names) {
+  job_name_of = std::move(job_names);
   PaneServices& services = pane_services();
   // The panes are this program's; the hooks see them through the drawings' interface.
   services.print = [](quorvex::PlotPane& shown, bool preview) {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/base/dialogs.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_print.h"
 #include "gui/plots/wplaylist.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/text_convert.h"
 
 namespace quorvex::gui {
 namespace {

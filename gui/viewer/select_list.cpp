@@ -6,7 +6,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/debug_log.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 

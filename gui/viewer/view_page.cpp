@@ -3,22 +3,19 @@
 #include <wx/sizer.h>
 
 #include "engine/host/task_list.h"
+#include "gui/base/dialogs.h"
+#include "gui/base/main_thread.h"
 #include "gui/plots/pde_panel.h"
-#include "gui/shell/dialogs.h"
-#include "gui/shell/main_thread.h"
-#include "gui/shell/page_item.h"
-#include "gui/shell/page_stack.h"
-#include "gui/shell/shell_windows.h"
 #include "gui/status/progress.h"
 #include "gui/status/side_panel.h"
 #include "gui/viewer/select_list.h"
 
 namespace quorvex::gui {
 
-ViewPage::ViewPage(wxWindow* owner, PageItem& item)
+ViewPage::ViewPage(wxWindow* owner, std::function<void()> close_page)
     : wxPanel(owner, wxID_ANY, wxDefaultPosition, owner->GetClientSize(),
               wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      item_(item) {
+      close_page_(std::move(close_page)) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   side_panel_ = new SidePanel(this, false, wxDefaultPosition,
                               wxSize(SidePanel::kWidth, GetClientSize().GetHeight()));
@@ -123,15 +120,6 @@ void ViewPage::loaded(bool shown) {
   });
 }
 
-void ViewPage::closed() {
-  PageItem* item = &item_;
-  on_main_thread(
-      TaskCode::closejob,
-      [item] {
-        if (PageStack* pages = notebook(); pages && pages->page_index(item) >= 0)
-          pages->close_job(item);
-      },
-      Wait::no);
-}
+void ViewPage::closed() { on_main_thread(TaskCode::closejob, close_page_, Wait::no); }
 
 }  // namespace quorvex::gui

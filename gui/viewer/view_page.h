@@ -11,13 +11,13 @@
 
 namespace quorvex::gui {
 
-class PageItem;
 class PDEPanel;
 class SidePanel;
 
 class ViewPage : public wxPanel, public ViewSurface {
  public:
-  ViewPage(wxWindow* owner, PageItem& item);
+  /// `close_page` runs on the main thread once the viewer thread has closed the file.
+  ViewPage(wxWindow* owner, std::function<void()> close_page);
 
   SidePanel& side_panel() const { return *side_panel_; }
   PDEPanel& panes() const { return *panes_; }
@@ -53,7 +53,7 @@ class ViewPage : public wxPanel, public ViewSurface {
   void closed() override;
 
  private:
-  PageItem& item_;
+  std::function<void()> close_page_;
   SidePanel* side_panel_;
   PDEPanel* panes_;
   std::vector<double> times_;  ///< Of the frames of the last load; main thread.

@@ -120,6 +120,15 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   }
 }
 
+// The column of an error counts characters, as the window program's editor does: é before it is one
+// column, not two.
+TEST_F(Console, AnErrorColumnCountsCharacters) {
+  folder.write("accent.pde", "TITLE 'R\xC3\xA9seau' )\nVARIABLES u\nEND\n");
+  EXPECT_EQ(program("-S accent"), 1);
+  EXPECT_EQ(occurrences(shown, "***** Line 1 Col 16:\n"), 1) << shown;
+  EXPECT_EQ(occurrences(folder.read("accent_output/accent_log.txt"), "***** Line 1 Col 16:\n"), 1);
+}
+
 // Checking a script after a run keeps what the run left for its viewer.
 TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
   folder.write("heat.pde",
@@ -134,8 +143,9 @@ TEST_F(Console, AParseAloneLeavesThePlotFileOfTheLastRun) {
 }
 
 // A drawing, surface mesh or plot file named on the command line is read as a script and fails at
-// its first lines; the run then says which program turns it into a script or shows it. A failing
-// script gets no such line, whatever its name.
+// its first lines; the run then says which program turns it into a script or shows it, with the
+// name as given, folder and all, quoted where a shell needs it. A failing script gets no such
+// line, whatever its name.
 TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
   const std::string faulty = "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n";
   // The start of a plot file as a run writes it: the program's tag, then the script's name.
@@ -143,23 +153,27 @@ TEST_F(Console, ADrawingNamedInPlaceOfAScriptIsSentToTheWindowProgram) {
                                   "heat.pde" + std::string("\x02\0\0\0\0\0\0\0\0\0\xfd\x01", 12);
   const struct {
     std::string name, text;
-    bool told;
+    const char* command;  ///< that the hint gives; null for none
   } cases[] = {
       {"ring.DXF",
-       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", true},
-      {"corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
-      {"bad.obj", faulty, false},
-      {"heat.pg7", std::string("\x0c\0", 2) + plot_header, true},
-      {"swapped.PG6", std::string("\0\x0c", 2) + plot_header, true},
-      {"notes.pg7", faulty, false},
-      {"bad.pde", faulty, false}};
-  for (const auto& [name, text, told] : cases) {
+       "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n",
+       "(quorvex-gui -S ring.DXF)"},
+      {"shapes/corner.obj", "# a corner\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+       "(quorvex-gui -S shapes/corner.obj)"},
+      {"bad.obj", faulty, nullptr},
+      {"runs/heat.pg7", std::string("\x0c\0", 2) + plot_header, "(quorvex-gui runs/heat.pg7)"},
+      {"old runs/swapped.PG6", std::string("\0\x0c", 2) + plot_header,
+       "(quorvex-gui 'old runs/swapped.PG6')"},
+      {"notes.pg7", faulty, nullptr},
+      {"bad.pde", faulty, nullptr}};
+  for (const auto& [name, text, command] : cases) {
     folder.write(name, text);
-    EXPECT_EQ(program("-S " + name), 1) << name;
+    EXPECT_EQ(program("-S '" + name + "'"), 1) << name;
     EXPECT_EQ(occurrences(shown, "***** Line"), 1) << shown;
     EXPECT_EQ(occurrences(shown, name + " was read as a script. quorvex-batch runs scripts only"),
-              told ? 1 : 0)
+              command ? 1 : 0)
         << shown;
+    if (command) EXPECT_EQ(occurrences(shown, command), 1) << shown;
   }
 }
 
@@ -235,6 +249,7 @@ TEST_F(Console, ARunThatFallbackCarriedPastUnconvergedSolvesFails) {
     const int solves = occurrences(
         log, "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n");
     ASSERT_GT(solves, 1) << log;
+    EXPECT_EQ(occurrences(log, "The search's parameters"), 0) << log;  // there is no search
     const std::string warning =
         "Results rest on " + std::to_string(solves) + " unconverged solves (SELECT FALLBACK)";
     EXPECT_EQ(occurrences(log, "| ***** " + warning + "\n"), 1) << log;
@@ -399,13 +414,30 @@ TEST_F(Console, AFailedTrialOfASearchFailsTheRunOnlyWhenItsSetIsKept) {
     std::filesystem::remove_all(folder / "wire_output");
     folder.write("wire.pde", script(c.objective));
     EXPECT_EQ(program("-S -T1 wire"), c.status) << c.objective << shown;
+    // At a negative emissivity the wire gains heat as it warms, and has no steady state.
     EXPECT_GE(occurrences(shown,
-                          "Warning: wire: Solver Failed to Converge!\nThe search's parameters "
-                          "were EMIS = -0.4.\n"),
+                          "Warning: wire: Solver Failed to Converge!\nThe Newton iterations ran "
+                          "out without settling"),
               1)
+        << shown;
+    EXPECT_GE(
+        occurrences(shown, "nearer the solution.\nThe search's parameters were EMIS = -0.4.\n"), 1)
         << shown;
     EXPECT_NEAR(reported("wire_output", "emissivity"), c.emissivity, 2e-4) << c.objective;
   }
+}
+
+// A search over a number that draws the domain meshes each trial anew, STAGEGRID or not: kept,
+// the first mesh made every trial the first, and the search ended where it started, at width 1.
+TEST_F(Console, ASearchOverTheDomainsSizeMeshesEachTrial) {
+  folder.write("plate.pde",
+               "TITLE 'plate'\nSELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  wd = 1\n"
+               "EQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) VALUE(u) = 0 LINE TO (wd, 0) TO (wd, 1) TO (0, 1) TO CLOSE\n"
+               "MINIMIZE (INTEGRAL(1) - 1.5)^2 VERSUS wd(1, 1)\n"
+               "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT wd AS 'width'\nEND\n");
+  EXPECT_EQ(program("-S -T1 plate"), 0) << shown;
+  EXPECT_NEAR(reported("plate_output", "width"), 1.5, 1e-3) << shown;
 }
 
 // The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past
@@ -422,8 +454,12 @@ TEST_F(Console, ATrialWhoseSolveFallsBackOrWhoseFitFailsFailsTheRunOnlyWhenItsSe
       "BOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0\n"
       "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nMINIMIZE (p - GOAL)^2 VERSUS "
       "p(FIRST)\nPLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT p AS 'p'\nEND\n";
+  // Each failure names the trial's value, as a steady solve that fails does.
   const std::string fell_back =
-      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\n";
+      "***** Solver Failed to Converge! FALLBACK goes on with an approximate solution.\nThe "
+      "search's parameters were P = 100.\n";
+  const std::string fit_failed =
+      "***** FIT Failed to Converge!\nThe search's parameters were P = 6.\n";
   const struct {
     const std::string& head;
     const char* goal;
@@ -434,8 +470,8 @@ TEST_F(Console, ATrialWhoseSolveFallsBackOrWhoseFitFailsFailsTheRunOnlyWhenItsSe
   } cases[] = {
       {fallback, "10", "40, 120", fell_back, 0, 10},
       {fallback, "100", "40, 120", fell_back, 1, 100},
-      {fit, "1", "3, 6", "***** FIT Failed to Converge!\n", 0, 1},
-      {fit, "6", "3, 6", "***** FIT Failed to Converge!\n", 1, 6},
+      {fit, "1", "3, 6", fit_failed, 0, 1},
+      {fit, "6", "3, 6", fit_failed, 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head + c.goal);
@@ -552,6 +588,81 @@ TEST_F(Console, AMapAfterPeriodicIsSaidToChangeNothing) {
       << shown;
 }
 
+/// Slow flow in a channel, its pressure by the equation given, with the outlet's pressure held or
+/// not.
+std::string channel_flow(const std::string& select, const std::string& pressure_equation,
+                         bool outlet_pressure) {
+  return "TITLE 'flow'\nSELECT " + select +
+         "\nVARIABLES u, v, p\nEQUATIONS\n  u: del2(u) - dx(p) = 0\n  v: del2(v) - dy(p) = 0\n"
+         "  p: " +
+         pressure_equation +
+         "\nBOUNDARIES\n  REGION 1\n    START (0, 0) VALUE(u) = 0 VALUE(v) = 0 LINE TO (4, 0)\n"
+         "    NATURAL(u) = 0 VALUE(v) = 0" +
+         (outlet_pressure ? " VALUE(p) = 0 LINE TO (4, 1)\n    NATURAL(p) = 0"
+                          : " LINE TO (4, 1)\n   ") +
+         " VALUE(u) = 0 VALUE(v) = 0 LINE TO (0, 1)\n"
+         "    VALUE(u) = 6*y*(1 - y) VALUE(v) = 0 LINE TO CLOSE\nEND\n";
+}
+
+// Stokes flow with continuity as the pressure's equation: the pressure is held by nothing on its
+// rows, and on a coarse mesh the run ends quietly with the pressure drop wrong (16 for 24). The
+// run warns of it; a pressure by the penalty method, a stream function held by its vorticity's
+// second derivatives and a first-order equation of its own variable are no such constraint.
+TEST_F(Console, AConstraintWithoutItsOwnVariableIsWarnedOf) {
+  const std::string coarse = "ngrid = 4  regrid = off";
+  const struct {
+    const char* name;
+    std::string script;
+    bool warned;
+  } cases[] = {
+      {"mixed", channel_flow(coarse, "dx(u) + dy(v) = 0", true), true},
+      {"penalty", channel_flow(coarse, "del2(p) = 1e4*(dx(u) + dy(v))", true), false},
+      {"stream",
+       "TITLE 'flow'\nSELECT ngrid = 4  regrid = off\nVARIABLES psi, w\nEQUATIONS\n"
+       "  psi: del2(w) + 1 = 0\n  w: del2(psi) + w = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START (0, 0) VALUE(psi) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       false},
+      {"advected",
+       "TITLE 'flow'\nCOORDINATES cartesian1\nVARIABLES u\nEQUATIONS\n  u: dx(u) - 1 = 0\n"
+       "BOUNDARIES\n  REGION 1\n    START (0) POINT VALUE(u) = 0 LINE TO (1)\nEND\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    folder.write(std::string(c.name) + ".pde", c.script);
+    program(std::string("-S -T1 ") + c.name);
+    const std::string warning = std::string("Warning: ") + c.name +
+                                ": The equation of P at line 7 holds no P and no second derivative";
+    EXPECT_EQ(occurrences(shown, warning), c.warned ? 1 : 0) << c.name << shown;
+    EXPECT_EQ(occurrences(shown, "and no second derivative"), c.warned ? 1 : 0) << shown;
+  }
+}
+
+// A solve that fails with SELECT DIRECT in force is not sent to SELECT DIRECT: the system is
+// singular, as the pressure of the mixed channel is; nor are modes that no VALUE holds, whose
+// direct passes go through and wander, left without the reason.
+TEST_F(Console, ADirectSolveThatFailsNamesTheSystemNotTheSolver) {
+  folder.write("mixed.pde", channel_flow("direct  ngrid = 6", "dx(u) + dy(v) = 0", false));
+  EXPECT_EQ(program("-S -T1 mixed"), 1) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Solver Failed to Converge!\nThe linear solver failed on the last system, "
+                        "so the mesh was not refined further.\nIt was solved directly (SELECT "
+                        "DIRECT), so the system itself is singular or nearly so:\n"),
+            1)
+      << shown;
+  EXPECT_EQ(occurrences(shown, "SELECT DIRECT solves systems"), 0) << shown;
+
+  folder.write("room.pde",
+               "TITLE 'room'\nSELECT modes = 4  direct  ngrid = 6\nVARIABLES p\nEQUATIONS\n"
+               "  p: del2(p) + lambda*p = 0\nBOUNDARIES\n  REGION 1\n"
+               "    START (0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\nEND\n");
+  EXPECT_EQ(program("-S -T1 room"), 1) << shown;
+  EXPECT_EQ(occurrences(shown,
+                        "Warning: room: Solver Failed to Converge!\nNo VALUE condition holds a "
+                        "variable anywhere, so a constant may be a mode with the eigenvalue 0,\n"),
+            1)
+      << shown;
+}
+
 // A region that the regions written after it cover has no cells, nor has one whose path encloses
 // nothing: the run names it and why, in the plane and in a solid, and an integral over it finds
 // nothing to measure. A region partly covered, or
@@ -635,6 +746,12 @@ TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   EXPECT_EQ(shown, "Halt: Quorvex: Invalid Switch\n");
   EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 4\n"), 1);
   EXPECT_FALSE(folder.has("heat_output"));
+  // No job uses more than 24: a larger count is kept as 24, and the run says so.
+  EXPECT_EQ(program("-E -T999 heat"), 0);
+  EXPECT_EQ(shown,
+            "Warning: Quorvex: -T999 asks for more threads than a job uses: the thread count is "
+            "set to 24.\n");
+  EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 24\n"), 1);
 }
 
 TEST_F(Console, ABatchGoesOnAfterAFailureAndHandsDownItsControls) {

@@ -139,6 +139,26 @@ TEST(Eps, GhostscriptRendersEveryKindOfPicture) {
   EXPECT_THROW(solid.exportplot(folder / "none/p", PictureFormat::eps, 800, 1), RTException);
 }
 
+// Texts are UTF-8, and the fonts are re-encoded to ISO Latin-1 after the prolog: its letters and
+// signs are drawn as written, and a character beyond it as '?'. Text that is not UTF-8 is taken
+// byte for byte as Latin-1, as an older script in that encoding writes it.
+TEST(Eps, DrawsTheCharactersOfLatin1AsWritten) {
+  const ScratchFolder folder;
+  const struct {
+    std::string written, drawn;
+  } cases[] = {
+      {"Température 20 °C, µm, Grüße, -1 (a)", "Température 20 °C, µm, Grüße, -1 (a)"},
+      {"\xE9t\xE9 \xB0", "été °"},
+      {"x \xE2\x88\x92 \xE6\x97\xA5 y \xC3", "x ? ? y Ã"},
+  };
+  for (const auto& c : cases) {
+    FDrawing drawing;
+    draw_painted_contours(drawing, c.written);
+    const std::string text = rendered_text(folder, drawing);
+    EXPECT_NE(text.find(c.drawn), std::string::npos) << c.drawn << " in\n" << text;
+  }
+}
+
 // The writer formats numbers itself; the file must read as printf's "%d %d" and "%4.2f" would
 // write them, for every colour of the palette and for points pushed past the page by clipping.
 TEST(Eps, WritesNumbersAsPrintfWould) {

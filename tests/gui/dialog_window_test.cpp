@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/host/launch_options.h"
-#include "gui/shell/dialogs.h"
+#include "gui/base/dialogs.h"
 #include "tests/gui/toolkit.h"
 
 namespace quorvex::gui {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <cctype>
 #include <filesystem>
@@ -10,13 +11,13 @@
 
 #include "engine/host/front_end.h"
 #include "engine/host/settings.h"
+#include "gui/base/text_convert.h"
 #include "gui/editor/edit_page.h"
 #include "gui/editor/editor_style.h"
 #include "gui/editor/find_replace.h"
 #include "gui/editor/script_colours.h"
 #include "gui/shell/gui_front_end.h"
 #include "gui/shell/preferences.h"
-#include "gui/shell/text_convert.h"
 #include "tests/gui/toolkit.h"
 #include "tests/support/scratch_folder.h"
 
@@ -168,7 +169,7 @@ TEST(EditorWindow, AByteOrderMarkIsKeptAndTakesNoColumnOfTheFirstLine) {
       "TITLE 'x' )\nVARIABLES u\n";
   folder.write("marked.pde", marked);
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
-  auto* page = new EditPage(frame, true);
+  auto* page = new EditPage(frame, true, [] { return new wxMenu; });
   ASSERT_TRUE(page->loadfile(folder / "marked.pde"));
   const struct {
     int line, first, last;
@@ -181,6 +182,29 @@ TEST(EditorWindow, AByteOrderMarkIsKeptAndTakesNoColumnOfTheFirstLine) {
   page->AppendText("END\n");
   ASSERT_TRUE(page->savefile());
   EXPECT_EQ(folder.read("marked.pde"), marked + "END\n");
+  frame->Destroy();
+}
+
+// The engine tells a place by characters, a tab as one; the editor finds the same characters.
+TEST(EditorWindow, APlaceIsFoundByItsCharacters) {
+  NEED_TOOLKIT();
+  const testing_support::ScratchFolder folder;
+  folder.write("accents.pde", "TITLE 'R\xC3\xA9seau \xE2\x82\xAC' )\n\tVARIABLES u\n");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "editor");
+  auto* page = new EditPage(frame, true, [] { return new wxMenu; });
+  ASSERT_TRUE(page->loadfile(folder / "accents.pde"));
+  const struct {
+    int line, first, last;
+    std::string shown;
+  } places[] = {{1, 18, 18, ")"},
+                {1, 9, 9, "\xC3\xA9"},
+                {1, 15, 15, "\xE2\x82\xAC"},
+                {2, 2, 10, "VARIABLES"},
+                {2, 12, 14, "u"}};
+  for (const auto& [line, first, last, shown] : places) {
+    page->select_place(line, first, last);
+    EXPECT_EQ(to_bytes(page->GetSelectedText()), shown) << line << ":" << first;
+  }
   frame->Destroy();
 }
 

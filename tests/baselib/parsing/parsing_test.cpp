@@ -72,6 +72,30 @@ TEST(TextFile, PositionsCountPushBackAndSeekForgetsIt) {
   EXPECT_EQ(file.position().start_column, 2);
 }
 
+// Positions count bytes; an error's column is told as the editor counts it, in characters, a tab
+// as one. A text that is not UTF-8 is Latin-1 to the editor, a character to each byte.
+TEST(TextFile, ShownColumnsCountCharacters) {
+  const struct {
+    std::string text;
+    int line, column, shown;
+  } cases[] = {
+      {"TITLE '\xC3\xA9' )", 1, 12, 11},  // é takes two bytes
+      {"TITLE '\xC3\xA9' )", 1, 8, 8},    // both of them are its column
+      {"TITLE '\xC3\xA9' )", 1, 9, 8},
+      {"x\n'\xE2\x82\xAC\xF0\x9F\x98\x80' y", 2, 10, 5},  // three and four bytes
+      {"\ty", 1, 2, 2},
+      {"caf\xE9 )", 1, 6, 6},
+      {"\xC3\xA9", 1, 4, 3},  // past the end of the line
+      {"\xEF\xBB\xBF\xC3\xA9 x", 1, 4, 3},
+  };
+  for (const auto& [text, line, column, shown] : cases) {
+    TextFile file;
+    file.load_text("text", text);
+    EXPECT_EQ(TextLoc(&file, line, column, line, column).shown_start_column(), shown)
+        << text << " " << column;
+  }
+}
+
 TEST(TextFileGroup, RereadsAFinishedIncludeButRefusesAnOpenOne) {
   using enum TextFileGroup::Nesting;
   const std::string outer = "outer", inner = "inner";

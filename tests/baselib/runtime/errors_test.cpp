@@ -161,8 +161,10 @@ TEST(Errors, AnErrorPlacedAfterwardsIsToldOnceAtItsPlace) {
 }
 
 TEST(Errors, ParseErrorKeepsItsLocationAfterTheFileIsGone) {
+  // Each character before the span takes two bytes.
   struct Script : TextSource {
     std::string source_name() const override { return "a.pde"; }
+    int character_column(int, int column) const override { return (column + 1) / 2; }
   };
   CapturedLog captured;
   const RTException e = raised_by([] {
@@ -172,6 +174,8 @@ TEST(Errors, ParseErrorKeepsItsLocationAfterTheFileIsGone) {
   EXPECT_EQ(e.message, "no such name");
   EXPECT_EQ(e.location->start_line, 12);
   EXPECT_EQ(e.location->file_name(), "a.pde");
+  EXPECT_EQ(e.location->shown_start_column(), 3);
+  EXPECT_EQ(e.location->shown_end_column(), 5);
   EXPECT_TRUE(captured.out.contains("Parse_Error at Line 12 Cols 5-9\n in file a.pde\n"));
   EXPECT_EQ(thread_context().error.message, e.message);
 }

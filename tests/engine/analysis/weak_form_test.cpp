@@ -222,6 +222,9 @@ TEST(WeakForm, NonlinearityIsFoundWhereTheJacobianDoesNotShowIt) {
 }
 
 TEST(WeakForm, WhatCannotBeSolvedIsRefused) {
+  const std::string kNotAVector =
+      "A Scalar Value is required.\nThis value is a vector: take a component (XCOMP, YCOMP, "
+      "ZCOMP) or its MAGNITUDE.";
   const std::pair<std::string, std::string> cases[] = {
       {"dx(dxx(u)) + u = 0", "Quorvex cannot model third order equations"},
       {"del2(del2(u)) + u = 0", "Equation analysis failed"},
@@ -238,8 +241,11 @@ TEST(WeakForm, WhatCannotBeSolvedIsRefused) {
        "Expression Evaluator has encountered\nan ILLEGAL OPERATOR (Undefined)\nK is declared in "
        "DEFINITIONS without a value, and Region 1, where it is used, gives it none"},
       // In the plane only a vector's third component may stand for a scalar.
-      {"del2(u) + vector(1, 2) = 0", "A Scalar Value is required."},
-      {"del2(u) + vector(0, x, 3) = 0", "A Scalar Value is required."}};
+      {"del2(u) + vector(1, 2) = 0", kNotAVector},
+      {"del2(u) + vector(0, x, 3) = 0", kNotAVector},
+      {"del2(u) + complex(1, x) = 0",
+       "A Scalar Value is required.\nThis value is complex: take its REAL or IMAG part, or CABS "
+       "(the modulus)."}};
   for (const auto& [equation, message] : cases) {
     AnalysedScript script{"variables u definitions k equations " + equation};
     EXPECT_EQ(script.analyse().substr(0, message.size()), message) << equation;

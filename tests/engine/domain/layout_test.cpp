@@ -134,6 +134,17 @@ TEST(Layout, ScriptErrors) {
        [](DrawnPlan& p) {
          p.start(0, 0).shifted(1).line(1, 0).mapped({}).line(2, 0).line(1, 1).close();
        }},
+      // A square drawn with two corners swapped, and two paths of one region over each other.
+      {"Region 1 boundary crosses itself at (0.5,0.5)",
+       [](DrawnPlan& p) {
+         p.polygon({{0, 0}, {1, 1}, {1, 0}, {0, 1}});
+       }},
+      {"Region 1 boundary crosses itself at (",
+       [](DrawnPlan& p) { p.box(0, 0, 2, 2).box(1, 1, 3, 3); }},
+      {"EXCLUDE 2 boundary crosses itself at (1,1)",
+       [](DrawnPlan& p) {
+         p.box(-2, -2, 4, 4).exclude().polygon({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+       }},
       {"POINT PERIODIC is allowed only in 1D",
        [](DrawnPlan& p) { p.box(0, 0, 1, 1).shifted(1).maps[1].point_map = true; }}};
   for (const auto& [text, draw] : cases) {
@@ -144,6 +155,19 @@ TEST(Layout, ScriptErrors) {
     EXPECT_EQ(error.category, stop_parse) << text;
     EXPECT_TRUE(error.message.starts_with(text)) << error.message;
   }
+}
+
+// Paths of a region may meet at a corner, or run to a point and back, without crossing.
+TEST(Layout, PathsThatTouchWithoutCrossingAreKept) {
+  DrawnPlan bow;
+  bow.region().polygon({{0, 0}, {1, 1}, {2, 0}, {2, 2}, {1, 1}, {0, 2}}).build();
+  EXPECT_DOUBLE_EQ(bow.area(1), 2);
+  DrawnPlan corners;
+  corners.region().box(0, 0, 1, 1).box(1, 1, 2, 2).box(-1, -1, 3, 3).build();
+  EXPECT_DOUBLE_EQ(corners.area(1), 14);
+  DrawnPlan slit;
+  slit.region().polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0.5}, {1, 1}, {0, 1}}).build();
+  EXPECT_DOUBLE_EQ(slit.area(1), 2);
 }
 
 /// A disc, or else a polygon.

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <sstream>
 
 #include "baselib/runtime/errors.h"
+#include "tests/engine/exchange/two_material_square.h"
 #include "tests/support/scratch_folder.h"
 
 namespace quorvex {
@@ -22,13 +22,7 @@ struct TwoMaterials {
   MeshExportData data;
 
   TwoMaterials() {
-    mesh.set_basis(2, 1, 1);
-    for (double y : {0.0, 1.0})
-      for (double x : {0.0, 0.5, 1.0}) mesh.new_node({x, y, 0});
-    const int dead = mesh.new_cell2(1, 2, 4, 1);
-    for (auto [a, b, c, m] : {std::array{1, 2, 5, 1}, {1, 5, 4, 1}, {2, 3, 6, 2}, {2, 6, 5, 2}})
-      mesh.CELLMAT[mesh.new_cell2(a, b, c, m)] = m;
-    mesh.clear_cell(dead);
+    testing_support::make_two_material_square(mesh);
     data = {.title = "two \"materials\"",
             .coordinate_names = {"x", "y"},
             .names = {"u + v", "p%"},

@@ -14,6 +14,7 @@
 #include "baselib/runtime/worker_pool.h"
 #include "engine/domain/domain.h"
 #include "engine/exchange/transfer_file.h"
+#include "tests/engine/exchange/two_material_square.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scratch_folder.h"
 
@@ -31,13 +32,7 @@ struct QuadraticSquare {
   DVector u, v;
 
   QuadraticSquare() {
-    mesh.set_basis(2, 1, 1);
-    for (double y : {0.0, 1.0})
-      for (double x : {0.0, 0.5, 1.0}) mesh.new_node({x, y, 0});
-    const int dead = mesh.new_cell2(1, 2, 4, 1);
-    for (auto [a, b, c, m] : {std::array{1, 2, 5, 1}, {1, 5, 4, 1}, {2, 3, 6, 2}, {2, 6, 5, 2}})
-      mesh.CELLMAT[mesh.new_cell2(a, b, c, m)] = m;
-    mesh.clear_cell(dead);
+    testing_support::make_two_material_square(mesh);
     mesh.resolve_nabors();
     mesh.build_side_lists(false);
     mesh.set_basis(2, 2, 1);

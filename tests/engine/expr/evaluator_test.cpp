@@ -43,7 +43,12 @@ TEST_F(Evaluation, ReportsWhatHasNoValue) {
       {indexed(1, call(arrayix, 2)), "Index out of range"},
       {u(), "Field value with no Location"},
       {call(vncomp, vec(1, 0, 0)), "NORMAL must be Evaluated on a Boundary."},
-      {cpx(1, 2), "A Scalar Value is required."},
+      {cpx(1, 2),
+       "A Scalar Value is required.\nThis value is complex: take its REAL or IMAG part, or CABS "
+       "(the modulus)."},
+      {call(Op::vector, 1, 2),
+       "A Scalar Value is required.\nThis value is a vector: take a component (XCOMP, YCOMP, "
+       "ZCOMP) or its MAGNITUDE."},
       {call(del2, x()), "ILLEGAL OPERATOR (Del2)"},
   };
   for (const auto& [tree, message] : cases) EXPECT_REPORTS(value(tree), message);

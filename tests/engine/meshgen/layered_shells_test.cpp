@@ -1,4 +1,4 @@
-#include "engine/meshgen/layered_shells.h"
+#include "engine/meshgen/extrusion/layered_shells.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +285,7 @@ TEST(LayeredShells, SteepSurfacesRefineThePlanConformingly) {
 
 TEST(LayeredShells, SteepSurfacesAreCutAcrossTheirLongestSegments) {
   // The bowl z = 1 + 2 x^2 rises 4 for every 1 across at x = 1. Cutting a shorter segment than
-  // a triangle's longest left fans of slivers there, until the number of points ran out.
+  // a triangle's longest would leave fans of slivers there, until the points run out.
   PlanTriangulation plan = grid_plan(1, 1, 5, 5, [](double, double) { return 1; });
   const auto bowl = [](const DPoint3& p) { return 1 + 2 * p.x * p.x; };
   ExtrusionView steep;
@@ -413,8 +413,8 @@ TEST(LayeredShells, SteepRefinementLeavesNoTriangleThatItCouldCut) {
 
 TEST(LayeredShells, SteepRefinementThatRunsOutOfPointsSpendsThemOnTheWorstTriangles) {
   // A cone of slope 10 whose sizes shrink towards its tip, as its curvature makes them: no limit
-  // of points is enough there. Taken in the order of a stack, the refinement spent them all on
-  // the triangles it met first and left the others as long as it found them.
+  // of points is enough there. Taken in the order of a stack, the refinement would spend them all
+  // on the triangles it meets first and leave the others as long as it finds them.
   const DPoint3 tip{0.2, 0.2, 0};
   const auto cone = [&](const DPoint3& p) {
     return 0.5 + 10 * std::hypot(p.x - tip.x, p.y - tip.y);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -117,6 +119,45 @@ inline double curved_volume(const std::string& text, int* geometry_order, int fi
   }
   if (least_jacobian) *least_jacobian = least;
   return volume;
+}
+
+/// Calls `visit(cell, a, b, d, face)` for every side of a live cell that lies on a face of the
+/// domain, with the side's corners a, b, d.
+template <class Visit>
+void for_each_face_side(const MeshedDomain& model, Visit visit) {
+  const CompMesh& mesh = model.problem.mesh;
+  for (int cell = 1; cell <= mesh.cells(); ++cell) {
+    if (!mesh.cell_live(cell)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int tag = mesh.FACETAGS[cell][k];
+      if (!tag) continue;
+      const auto& c = kFaceCorners[k];
+      visit(cell, mesh.corner(cell, c[0]), mesh.corner(cell, c[1]), mesh.corner(cell, c[2]),
+            model.problem.domain->faces[tag]);
+    }
+  }
+}
+
+/// The volume of the cells, and that of the shell whose top is the surface faces that `on_top`
+/// picks: the prisms under those faces, down to z = 0. The two agree when the cells fill the shell.
+template <class OnTop>
+std::pair<double, double> cells_and_shell(const MeshedDomain& model, OnTop on_top) {
+  double cells = 0, shell = 0;
+  for (const auto& [region, v] : model.volumes()) cells += v;
+  for_each_face_side(
+      model, [&](int, const DPoint3& a, const DPoint3& b, const DPoint3& d, const Face& face) {
+        if (face.shape == FaceShape::surface && on_top(face))
+          shell += std::fabs(cross(b - a, d - a).z) / 2 * (a.z + b.z + d.z) / 3;
+      });
+  return {cells, shell};
+}
+
+/// Points a job's debug file at a stream, as the job thread does when it opens the file.
+inline void write_debug_to(JobState& job, std::FILE* file) {
+  struct Opened : JobState {
+    static std::FILE* JobState::*member() { return &Opened::debug_file_; }
+  };
+  job.*Opened::member() = file;
 }
 
 }  // namespace quorvex

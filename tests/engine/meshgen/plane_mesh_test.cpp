@@ -437,27 +437,91 @@ TEST(PlaneMesh, FaultsWithoutAStatementAreShownAtTheDomain) {
   EXPECT_EQ(problem.domain_spec.regions[1].span.start_line, 7);
 }
 
+/// The last value pushed onto each trace of the status plot of the mesh's size.
+class SizePlotView : public JobView {
+ public:
+  void setup_plot(StatusPlotKind kind, int) override {
+    if (kind == StatusPlotKind::nodes) last.clear();
+  }
+  void push_xy(StatusPlotKind kind, int trace, double y) override {
+    if (kind == StatusPlotKind::nodes) last[trace] = y;
+  }
+  std::map<int, double> last;
+};
+
+// The status plot of the mesh's size ends at the mesh's nodes and cells whether the mesh step made
+// the mesh or took over the one an earlier run saved; a taken mesh once left it empty.
+TEST(PlaneMesh, TheSizePlotShowsAMeshTakenOverAsOneMade) {
+  SizePlotView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "TITLE 'plate'\nVARIABLES u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  PDEData& problem = ready_to_mesh(script);
+  const testing_support::CapturedLog quiet;
+
+  build_mesh(problem, TransferredMeshes{}, MeshPictures::none());
+  const std::map<int, double> made{{0, problem.mesh.live_nodes()}, {1, problem.mesh.live_cells()}};
+  EXPECT_EQ(view.last, made);
+  CompMesh saved;
+  saved.copy_mesh(problem.mesh);
+
+  view.last.clear();
+  problem.mesh.clear_mesh();
+  const TransferredMeshes earlier{.saved = [&] {
+    problem.mesh.copy_mesh(saved);
+    return true;
+  }};
+  build_mesh(problem, earlier, MeshPictures::none());
+  ASSERT_TRUE(problem.mesh_imported);
+  EXPECT_EQ(view.last, made);
+}
+
 // A hole is cut by an EXCLUDE written after the regions around it; one that later regions cover
-// wholly would cut nothing, and is refused at the EXCLUDE. An island written inside a hole leaves
-// the rest of the hole cut, and is what the script meant; so does a smaller exclude that a later
-// one covers.
-TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
-  const std::string disc = "START (1, 0) VALUE(u) = 0 ARC (CENTER = 0, 0) ANGLE = 360\n";
-  const std::string hole = "  EXCLUDE 'hole'\n    START (0.5, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
-  const std::string island =
-      "  REGION 'island'\n    START (0.2, 0) ARC (CENTER = 0, 0) ANGLE = 360\n";
+// wholly, or that lies outside every region, would cut nothing, and is refused at the EXCLUDE; so
+// is a FEATURE that lies wholly outside the domain, where the mesh has nothing to follow. An
+// island written inside a hole leaves the rest of the hole cut, and is what the script meant; so
+// does a smaller exclude that a later one covers.
+TEST(PlaneMesh, AnExcludeThatCutsNothingOrAFeatureOutsideTheDomainIsRefusedAtIt) {
+  const std::string disc =
+      "  REGION 'disc'\n    START (1, 0) VALUE(u) = 0 ARC (CENTER = 0, 0) "
+      "ANGLE = 360\n";
+  const auto circle = [](const char* head, double x, double radius) {
+    return format_text("  %s\n    START (%g, 0) ARC (CENTER = %g, 0) ANGLE = 360\n", head,
+                       x + radius, x);
+  };
+  const std::string hole = circle("EXCLUDE 'hole'", 0, 0.5);
+  const std::string covered =
+      "EXCLUDE 1 \"hole\" cuts nothing: the regions written after it cover all of it\n"
+      "Write the EXCLUDE after the regions that it cuts its hole from.";
   const struct {
     std::string boundaries;
     int refused_at_line;  // 0 when the mesh is made
+    std::string message = {};
   } cases[] = {
-      {hole + "  REGION 'disc'\n    " + disc, 6},
-      {"  REGION 'disc'\n    " + disc + hole, 0},
-      {"  REGION 'disc'\n    " + disc + hole + island, 0},
-      {"  REGION 'disc'\n    " + disc +
-           "  EXCLUDE 'core'\n    START (0.2, 0) ARC (CENTER = 0, 0) "
-           "ANGLE = 360\n" +
-           hole,
-       0},
+      {hole + disc, 6, covered},
+      {disc + hole, 0},
+      {disc + hole + circle("REGION 'island'", 0, 0.2), 0},
+      {disc + circle("EXCLUDE 'core'", 0, 0.2) + hole, 0},
+      {disc + circle("EXCLUDE 'far'", 3, 0.5), 8,
+       "EXCLUDE 2 \"far\" cuts nothing: it lies outside every region\n"
+       "Draw the EXCLUDE inside a region written before it."},
+      // Half of it out of the disc, the other half under the disc written after it.
+      {circle("EXCLUDE 'rim'", 1, 0.5) + disc, 6,
+       "EXCLUDE 1 \"rim\" cuts nothing: the regions written after it cover all of it that lies "
+       "in a region\nWrite the EXCLUDE after the regions that it cuts its hole from."},
+      {disc + "  FEATURE 'cut'\n    START (2, 0) LINE TO (3, 1)\n", 8,
+       "FEATURE 2 \"cut\" lies wholly outside the domain\n"
+       "A FEATURE divides the mesh only where it runs inside a region."},
+      // In the hole is outside the domain too.
+      {disc + hole + "  FEATURE 'cut'\n    START (-0.2, 0) LINE TO (0.2, 0)\n", 10,
+       "FEATURE 3 \"cut\" lies wholly outside the domain\n"
+       "A FEATURE divides the mesh only where it runs inside a region."},
+      {disc + "  FEATURE 'cut'\n    START (0.5, 0) LINE TO (3, 1)\n", 0},
+      // A path that is only a point draws nothing that could lie outside.
+      {disc + "  FEATURE 'mark'\n    START (0.5, 0)\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.boundaries);
@@ -473,9 +537,7 @@ TEST(PlaneMesh, AnExcludeThatLaterRegionsCoverIsRefusedAtIt) {
     }
     const RTException error = testing_support::raised_by(
         [&] { build_mesh(problem, TransferredMeshes{}, MeshPictures::none()); });
-    EXPECT_EQ(error.message,
-              "EXCLUDE 1 \"hole\" cuts nothing: the regions written after it cover all of it\n"
-              "Write the EXCLUDE after the regions that it cuts its hole from.");
+    EXPECT_EQ(error.message, c.message);
     ASSERT_TRUE(error.location);
     EXPECT_EQ(error.location->start_line, c.refused_at_line);
   }

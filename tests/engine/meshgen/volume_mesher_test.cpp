@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "baselib/runtime/debug_levels.h"
-#include "engine/meshgen/layered_shells.h"
+#include "engine/meshgen/extrusion/layered_shells.h"
 #include "engine/meshgen/smoothing2d.h"
 #include "engine/meshgen/volume/node_front3d.h"
 #include "tests/engine/meshgen/shell_fixture.h"

@@ -287,6 +287,36 @@ TEST(PlotExports, APrintedContourTableHoldsTheFieldOnItsGrid) {
   }
 }
 
+// LEVELS = a, b, c draws those levels and no others, in a contour and in a surface; without them
+// the drawing chooses its own, about CONTOURS of them.
+TEST(PlotLevels, ExplicitLevelsAreTheOnesDrawn) {
+  for (const PlotKind kind : {PlotKind::contourplot, PlotKind::surfaceplot}) {
+    PlottedSquare run{
+        "variables u definitions f = x + 2*y initial values u = 0 equations u: u = 0"};
+    const int number = run.problem.plot_grids.push();
+    run.problem.plot_grids[number].init(number, 21, true, {});
+    for (const bool explicit_levels : {true, false}) {
+      Plot& plot = run.add_plot(kind, "f");
+      plot.meshnum = number;
+      plot.functions.push(run.definition("F"));
+      plot.functionlabels.append_text("f");
+      if (explicit_levels)
+        for (double level : {0.5, 1.25, 2.0}) plot.levels.push(level);
+      run.problem.plot_list.push(plot.plotnum);
+    }
+    run.start();
+    PlotDriver driver{run.problem, run.exports, make_plot_kinds(run.problem)};
+    driver.bind_plots();
+    driver.show_plots(run.problem.plot_list);
+    const DVector& drawn = driver.work(1).worklevels;
+    ASSERT_EQ(drawn.size(), 3) << static_cast<int>(kind);
+    EXPECT_EQ(drawn[1], 0.5);
+    EXPECT_EQ(drawn[2], 1.25);
+    EXPECT_EQ(drawn[3], 2.0);
+    EXPECT_GT(driver.work(2).worklevels.size(), 5) << static_cast<int>(kind);
+  }
+}
+
 TEST(PlotExports, ATableExportReadsBackAsATable) {
   PlottedSquare run{"variables u definitions f = x + 2*y initial values u = 0 equations u: u = 0"};
   Plot& table = run.add_plot(PlotKind::tblexport, "f");

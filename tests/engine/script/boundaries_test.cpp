@@ -253,6 +253,46 @@ TEST(Boundaries, PathFaultsAreRefusedWhereTheyStand) {
   });
 }
 
+// A hand-typed pi where degrees are counted is warned of, with the line, and the arc made; fewer
+// figures, or a plain number of degrees, are taken as they stand.
+TEST(Boundaries, AnArcAngleTypedAsAMultipleOfAQuarterPiIsWarnedOf) {
+  struct Warnings : JobView {
+    void show_warning(Text, Text message) override { shown.push_back(message); }
+    std::vector<std::string> shown;
+  };
+  const struct {
+    const char* angle;
+    std::string warning;  // empty for none
+  } cases[] = {
+      {"3.14159",
+       "An ARC ANGLE counts degrees: 3.14159 at line 4 turns the arc by 3.14159 degrees, where 180 "
+       "may be meant.\nWrite ANGLE = 180, or put RADIANS after the angle, if it is."},
+      {"-1.5708",
+       "An ARC ANGLE counts degrees: -1.5708 at line 4 turns the arc by -1.5708 "
+       "degrees, where -90 may be meant.\nWrite ANGLE = -90, or put RADIANS after the "
+       "angle, if it is."},
+      {"6.2832",
+       "An ARC ANGLE counts degrees: 6.2832 at line 4 turns the arc by 6.2832 degrees, "
+       "where 360 may be meant.\nWrite ANGLE = 360, or put RADIANS after the angle, if "
+       "it is."},
+      {"3.14", ""},
+      {"180", ""},
+      {"3.14159 RADIANS", ""},
+  };
+  for (const auto& c : cases) {
+    Warnings view;
+    ParsedScript::shown_by = &view;
+    Bounded parsed{
+        std::string("REGION 1 START (0, 0) LINE TO (1, 0)\n ARC (CENTER = 0, 0) ANGLE = ") +
+        c.angle + " LINE TO CLOSE"};
+    ParsedScript::shown_by = nullptr;
+    EXPECT_EQ(parsed.error, "") << c.angle;
+    EXPECT_EQ(view.shown,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+        << c.angle;
+  }
+}
+
 TEST(Boundaries, LabelsNodePointsAndNamedPaths) {
   Bounded parsed{
       "REGION 1 START 'outer' (0, 0) LINE TO (1, 0) LABEL 'right' LINE TO (1, 1)"

@@ -50,6 +50,10 @@ TEST(Language, FaultsAreReportedWhereTheyStand) {
       {"COORDINATES ycylinder(r, `'sin')", "Coordinate name 'SIN' is a word of the language"},
       {"COORDINATES cartesian2(x, `'lambda')", "Coordinate name 'LAMBDA' is a word of the"},
       {"DEFINITIONS a = t `END", "No Time Range Has been Specified"},
+      // VAL's point is fixed as the script is read; one that moves is sent to EVAL.
+      {"VARIABLES u DEFINITIONS a = VAL(u, 0.5, 2`*x)",
+       "A Constant value is required\nVAL takes its point once, as the script is read: a point "
+       "that moves"},
   });
 }
 
@@ -94,6 +98,31 @@ TEST(Language, AKeywordWrittenAsANameIsSaidToBeOne) {
         << misplaced.error;
     EXPECT_EQ(misplaced.error.find(said), std::string::npos) << misplaced.error;
   }
+}
+
+// An angle's unit written after a value of its own, where the grammar would read a word as a
+// name (L = 5 cm), was meant as a unit: the user is told where it may stand, not that it is no
+// name. After a function's argument and an arc's ANGLE it converts.
+TEST(Language, AnAngleUnitOutOfPlaceIsShownWhereItGoes) {
+  const std::string hint =
+      " may follow the argument of a function, as in sin(30 %s), and the ANGLE of an arc;\n"
+      "anywhere else an angle is a number of radians: write 30 degrees as 30*pi/180.\n";
+  for (const auto& [script, word] : {std::pair{"DEFINITIONS\n  a = 30 `degrees", "DEGREES"},
+                                     {"DEFINITIONS\n  a = 2*pi `radians", "RADIANS"},
+                                     {"DEFINITIONS\n  a = 1 + 30 `DEGREES*x", "DEGREES"}}) {
+    const std::string first = "Quorvex grammar does not allow '" + std::string(word) + "'";
+    expect_refusals({{script, first + " in this location.\n"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    const std::string unit = word == std::string("DEGREES") ? "degrees" : "radians";
+    EXPECT_TRUE(error.ends_with(word + format_text(hint.c_str(), unit.c_str()))) << error;
+    EXPECT_EQ(error.find("cannot be used as a name"), std::string::npos) << error;
+  }
+  for (const char* script : {"DEFINITIONS a = sin(30 degrees) b = cos(pi/3 radians)",
+                             "BOUNDARIES REGION 1 START (1, 0) ARC (CENTER = 0, 0) ANGLE = 90 "
+                             "DEGREES LINE TO (0, 0) TO CLOSE"})
+    EXPECT_EQ(ParsedScript{script}.error, "") << script;
 }
 
 // A word that names nothing, written before a parenthesis, was meant as a function; the grammar
@@ -224,6 +253,25 @@ TEST(Language, AMisspeltSectionHeadIsNamed) {
     else
       EXPECT_EQ(error.find("no section name"), std::string::npos) << error;
   }
+}
+
+// A definition written as if it took arguments is told how to ask for its value at a point; a
+// user function takes its arguments, and a parenthesis out of place after a number gets no line.
+TEST(Language, ADefinitionCalledAsAFunctionIsToldOfEval) {
+  const std::string head =
+      "VARIABLES u DEFINITIONS exact = x^2 f(a) = 2*a EQUATIONS u: del2(u) = 0 "
+      "BOUNDARIES REGION 1 START (0, 0) LINE TO (1, 0) TO (1, 1) TO CLOSE "
+      "PLOTS SUMMARY ";
+  const std::string line =
+      "EXACT is a definition, not a function: its value at a point is EVAL(EXACT, x, y), and a "
+      "definition with arguments is written f(a, b) = a*b.\n";
+  const std::string called = ParsedScript{head + "REPORT exact(0.5) END"}.error;
+  ASSERT_TRUE(called.starts_with("Quorvex grammar does not allow '<(>'")) << called;
+  EXPECT_TRUE(called.ends_with(line)) << called;
+  EXPECT_EQ(ParsedScript{head + "REPORT f(0.5) REPORT EVAL(exact, 0.5, 0.5) END"}.error, "");
+  const std::string number = ParsedScript{head + "REPORT 2(0.5) END"}.error;
+  ASSERT_TRUE(number.starts_with("Quorvex grammar does not allow '<(>'")) << number;
+  EXPECT_EQ(number.find("not a function"), std::string::npos) << number;
 }
 
 TEST(Language, ALayerValueAfterThePathIsSentBeforeIt) {

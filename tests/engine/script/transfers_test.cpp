@@ -10,7 +10,8 @@ namespace {
 
 using testing_support::ScratchFolder;
 
-/// Every transfer file holds two items; an OBJ file is read when its name ends in "good.obj".
+/// Every transfer file holds two items, TEMP and FLUX; an OBJ file is read when its name ends
+/// in "good.obj".
 class RecordingImport : public DataImport {
  public:
   struct Values : TransferValues {
@@ -18,6 +19,7 @@ class RecordingImport : public DataImport {
     double global_value(int) const override { return 0; }
     bool load_cell_at(Element&, const DPoint3&, double) const override { return false; }
     void cell_values(Element&, int) const override {}
+    std::vector<std::string> item_names() const override { return {"TEMP", "FLUX"}; }
   };
 
   int read_transfer(PDEData& problem, const TransferRequest& request, int& items) override {
@@ -72,7 +74,9 @@ TEST(Transfers, FaultsAreReportedAtTheStatement) {
   TransferScript script;
   const std::string head = "VARIABLES u DEFINITIONS ";
   expect_refusals({
-      {head + "TRANSFER(" + script.file("a.xfr") + ", p, q, `r)", "No Data For This Name"},
+      {head + "TRANSFER(" + script.file("a.xfr") + ", p, q, `r)",
+       "No Data For This Name\nThe file holds 2 values, TEMP and FLUX: name at most 2, in that "
+       "order."},
       {head + "`TRANSFER(" + script.file("none.xfr") + ", p)",
        "Missing Transfer File: " + script.folder / "none.xfr" + "\n"},
       {head + "TRANSFER(`p)", "Quorvex grammar does not allow"},

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/extrusion/layered_plan.h"
 #include "engine/meshgen/volume/volume_mesher.h"
 
 namespace quorvex {

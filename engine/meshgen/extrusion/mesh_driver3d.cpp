@@ -17,8 +17,8 @@
 #include "engine/analysis/problem_context.h"
 #include "engine/expr/tree_walks.h"
 #include "engine/meshgen/boundary_nodes.h"
-#include "engine/meshgen/layered_joints.h"
-#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/extrusion/layered_joints.h"
+#include "engine/meshgen/extrusion/layered_plan.h"
 #include "engine/meshgen/mesh_drivers.h"
 #include "engine/meshgen/region_mesher.h"
 
@@ -1132,7 +1132,10 @@ void mesher3d::grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfer
       if (tables.compartment(l, patch)) return tables.owner(l, patch);
     return 0;
   };
+  const LVector features = plan.drawn_features();
   plan.build_2d_domain(meshing.domain_context, layout_edge_needed(plan, tables), fill);
+  plan.refuse_idle_excludes();
+  plan.refuse_features_outside(features);
 
   auto layered = std::make_unique<domain>();
   layered->short_copy(plan);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/domain/domain.h"
-#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/extrusion/layered_plan.h"
 
 namespace quorvex {
 

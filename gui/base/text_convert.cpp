@@ -1,4 +1,4 @@
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
 
 namespace quorvex::gui {
 

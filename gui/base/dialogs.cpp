@@ -1,4 +1,4 @@
-#include "gui/shell/dialogs.h"
+#include "gui/base/dialogs.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -21,8 +21,8 @@
 #include "baselib/runtime/thread_context.h"
 #include "engine/host/launch_options.h"
 #include "engine/host/task_list.h"
-#include "gui/shell/shell_windows.h"
-#include "gui/shell/text_convert.h"
+#include "gui/base/text_convert.h"
+#include "gui/base/top_windows.h"
 
 namespace quorvex::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/meshgen/layered_shells.h"
+#include "engine/meshgen/extrusion/layered_shells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The refinement of a plan under steep surfaces.
-#include "engine/meshgen/layered_plan.h"
+#include "engine/meshgen/extrusion/layered_plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/meshgen/layered_joints.h"
+#include "engine/meshgen/extrusion/layered_joints.h"
 
 #include <algorithm>
 #include <cmath>
