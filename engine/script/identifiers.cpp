@@ -64,7 +64,13 @@ void default_names(ParsePde& parser, ParseValue& name) {
   if (parser.resolve(name)) return;
 
   Tree tree = predefined(parser, name);
-  if (!tree) name.fail("Undefined Name: " + name.text + "\n");
+  if (!tree) {
+    // Followed by a parenthesis, the name was meant as a function.
+    const ParseValue* next = parser.read_ahead();
+    name.fail(
+        "Undefined Name: " + name.text + "\n" +
+        (next && next->token == ScriptToken::left_paren ? unknown_function_line(name.text) : ""));
+  }
   ProblemContext context = parser.context();
   Classifier::classify_rhs(context, tree);
   Classifier::classify_value(context, tree);

@@ -122,12 +122,25 @@ std::string syntax_message(std::span<const ParseValue> read,
   // lists.
   const bool transfer_as_value = name.starts_with("TRANSFER") && read.size() >= 2 &&
                                  read[read.size() - 2].token == Token::equal;
+  // COMPLEX, VECTOR and TENSOR make values that only a whole expression may hold; where a number
+  // is wanted (the parts of COMPLEX and VECTOR, sizes, ranges, comparisons) they are out of place,
+  // not names.
+  const std::string_view made = name == "COMPLEX"                       ? "a complex value"
+                                : name == "TENSOR"                      ? "a tensor"
+                                : name == "VECTOR" || name == "UNORMAL" ? "a vector"
+                                                                        : "";
+  const bool scalar_wanted =
+      std::ranges::find(expected, static_cast<int>(Token::integer)) != expected.end();
   // An angle's unit after a value where the grammar takes none: the value was meant as an angle.
   if (name == "DEGREES" || name == "RADIANS")
     message += name + " may follow the argument of a function, as in sin(30 " +
                (name == "DEGREES" ? "degrees" : "radians") +
                "), and the ANGLE of an arc;\nanywhere else an angle is a number of radians: "
                "write 30 degrees as 30*pi/180.\n";
+  else if (!made.empty() && scalar_wanted)
+    message += name + " makes " + std::string(made) +
+               ", and only a scalar may stand here: the parts of COMPLEX and VECTOR, sizes, "
+               "ranges and comparisons are scalars.\n";
   else if (transfer_as_value)
     message += name +
                " is a statement of its own in DEFINITIONS, which defines the names it lists: "
@@ -152,9 +165,7 @@ std::string syntax_message(std::span<const ParseValue> read,
   if (found.token == Token::left_paren && read.size() >= 2) {
     const ParseValue& word = read[read.size() - 2];
     if (word.token == Token::identifier && !word.symbol)
-      message += word_text(grammar, word) +
-                 " is neither a built-in function nor one defined above; the functions are "
-                 "listed in the help on operators and functions.\n";
+      message += unknown_function_line(word_text(grammar, word));
   }
   if (layer_value_after_path(grammar, read))
     message += "A region gives " + found.text +
@@ -188,6 +199,12 @@ void fail_not_a_variable(const ParseValue& name) {
   name.fail(std::string(kVariableRequired) + "\n" + name.text +
             " is not declared above: the VARIABLES section names the variables before they are "
             "used.");
+}
+
+std::string unknown_function_line(std::string_view word) {
+  return std::string(word) +
+         " is neither a built-in function nor one defined above; the functions are listed in the "
+         "help on operators and functions.\n";
 }
 
 void fail_already_defined(const ParseValue& name) {
@@ -252,7 +269,10 @@ void ParsePde::action(int number, int first, int last) {
     if (!actions_[number])
       values_[first].fail(format_text("%s (%s)", kUnimplemented, tables().action_names[number]));
     const TextLoc end = values_[last].span;
+    // A token read ahead lies just beyond the right side.
+    read_ahead_ = last_token_ > last ? &values_[last_token_] : nullptr;
     actions_[number](*this, Rhs{std::span{values_}.subspan(first, last - first + 1)});
+    read_ahead_ = nullptr;
     if (last > first) values_[first].span.set_end(end);
   }
   for (int position = first + 1; position <= last; ++position) values_[position] = {};

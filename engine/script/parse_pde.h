@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 
@@ -51,6 +53,9 @@ class ParsePde : private Parser {
   IDRecord* resolve(ParseValue& name) const { return name.symbol = lexer.lookup(name.text); }
   /// Enters a name that must be new, by default in the innermost scope, and sets its `symbol`.
   IDRecord& declare(ParseValue& name, IdKind kind, IDTable* scope = nullptr);
+  /// During an action, the token read beyond the production's right side; null when the
+  /// production was reduced without reading ahead.
+  const ParseValue* read_ahead() const { return read_ahead_; }
 
   PDEData& problem;
   const ScriptInput& input;
@@ -73,6 +78,7 @@ class ParsePde : private Parser {
   const ActionTable& actions_;
   std::vector<ParseValue> values_;
   int last_token_ = 0;  ///< the position of the token delivered last
+  const ParseValue* read_ahead_ = nullptr;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
@@ -86,5 +92,7 @@ inline constexpr char kUnimplemented[] = "This Feature is currently Unimplemente
 /// meets in cylindrical coordinates, or a variable's, which a scale U beside a velocity u meets,
 /// is told so on a second line.
 [[noreturn]] void fail_already_defined(const ParseValue& name);
+/// The line that follows an error at a word meant as a function that names none.
+std::string unknown_function_line(std::string_view word);
 
 }  // namespace quorvex::script

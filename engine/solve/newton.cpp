@@ -623,7 +623,9 @@ bool do_nonlinear(SolveRun& run, SetId set) {
   // would only repeat them.
   if (error > controls.xerrlim && !start.at_no_level.empty() && problem.job.stop_level <= 0)
     refuse_unbalanced_levels();
-  if (solved && steps_taken == limit && limit >= kStepsToJudge &&
+  // Also when the linear solver failed: with no solution to approach, the systems of the late steps
+  // are seldom solvable either.
+  if (steps_taken == limit && limit >= kStepsToJudge &&
       least_late_error > kUnsettledFactor * controls.xerrlim && problem.job.stop_level <= 0)
     run.newton_unsettled = true;
   return solved && error <= controls.xerrlim;

@@ -237,11 +237,14 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   }
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
-  if (!converged)
-    run.report_no_convergence(solver_failed
-                                  ? linear_failure_reason(run.assembly.master.label == "Direct")
-                              : run.newton_unsettled ? std::string(kNoSteadySolution)
-                                                     : std::string{});
+  if (!converged) {
+    // Either reason may stand alone; both are given when both hold.
+    std::string reason =
+        solver_failed ? linear_failure_reason(run.assembly.master.label == "Direct") : "";
+    if (run.newton_unsettled)
+      reason += (reason.empty() ? "" : "\n") + std::string(kNoSteadySolution);
+    run.report_no_convergence(reason);
+  }
 }
 
 }  // namespace quorvex::cgsolve

@@ -144,6 +144,33 @@ TEST(Language, AnUnknownFunctionIsSaidToBeNone) {
   const std::string error = ParsedScript{"DEFINITIONS k = 2  a = k(2)"}.error;
   ASSERT_TRUE(error.starts_with("Quorvex grammar does not allow '<(>'")) << error;
   EXPECT_EQ(error.find(line), std::string::npos) << error;
+  // Inside a product the name is taken as a value before the parenthesis is reached; only the
+  // parenthesis read ahead tells that a function was meant.
+  expect_refusals({{"DEFINITIONS a = 2*`foo(2)", "Undefined Name: FOO\nFOO" + line},
+                   {"DEFINITIONS a = 2*`foo + 1", "Undefined Name: FOO\n"}});
+  EXPECT_EQ(ParsedScript{"DEFINITIONS a = 2*foo + 1"}.error, "Undefined Name: FOO\n");
+}
+
+// A vector, complex or tensor constructor where only a scalar may stand (the parts of another
+// constructor, a size) is told so, not called a keyword used as a name; as a name it still is one.
+TEST(Language, AConstructorWhereAScalarIsWantedIsSaidToBeOutOfPlace) {
+  const std::string scalar =
+      ", and only a scalar may stand here: the parts of COMPLEX and VECTOR, sizes, ranges and "
+      "comparisons are scalars.\n";
+  const std::string keyword = " is a keyword of the script language and cannot be used as a name.";
+  for (const auto& [script, said] :
+       {std::pair{"DEFINITIONS c = COMPLEX(`vector(1, 0), vector(0, 0))", "VECTOR makes a vector"},
+        {"DEFINITIONS c = VECTOR(`complex(1, 0), 0)", "COMPLEX makes a complex value"},
+        {"DEFINITIONS c = ARRAY[`unormal]", "UNORMAL makes a vector"}}) {
+    expect_refusals({{script, "Quorvex grammar does not allow '"}});
+    std::string text = script;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    EXPECT_TRUE(error.ends_with(said + scalar)) << error;
+    EXPECT_EQ(error.find(keyword), std::string::npos) << error;
+  }
+  EXPECT_TRUE(ParsedScript{"VARIABLES u, vector"}.error.ends_with("VECTOR" + keyword + "\n"));
+  EXPECT_EQ(ParsedScript{"DEFINITIONS c = 1 + vector(1, 0)  d = sin(vector(1, 0))"}.error, "");
 }
 
 // TRANSFER reads like TABLE but is a statement that defines the names it lists; written as the
