@@ -113,8 +113,8 @@ bool PageItem::savechanges() {
   const int answer =
       yesnodlg(this, product_name, name + " has been modified.\nDo you want to save the changes?",
                "Yes", "No", "Cancel");
-  if (answer == 1) return editor->savefile();
-  return answer != 3;
+  if (answer == kFirstButton) return editor->savefile();
+  return answer != kBoxClosed;
 }
 
 bool PageItem::oktoclose() {
@@ -596,7 +596,7 @@ void PageStack::pause_reading(PageItem& page) {
   const int answer =
       yesnodlg(&page, "Pause", "Pause " + page.name + "\nContinue?", "Continue", "Halt", "");
   if (!kept) return;
-  viewer.stop_word = answer == 1 ? StopCode::run : StopCode::halt;
+  viewer.stop_word = answer == kFirstButton ? StopCode::run : StopCode::halt;
 }
 
 void PageStack::pause_job() {
@@ -613,7 +613,7 @@ void PageStack::pause_job() {
                               "Continue", "Edit", "");
   // The page may have gone, or be closing, while the question was open.
   if (!kept || kept->closing) return;
-  if (answer == 1)
+  if (answer == kFirstButton)
     job.stop_word = StopCode::run;
   else
     job.request_stop(StopCode::halt);
