@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Checks that each folder includes only the libraries it depends on, and no test code, that those
 libraries form no cycle, and that no two folders, sub-folders of one library included, include each
-other through any chain of folders."""
+other through any chain of folders. Checks the tree it lies in, or the one named as its argument."""
 import re
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent.parent).resolve()
 
 
 def read_libraries():
@@ -73,13 +73,14 @@ def main():
         for path in [*folder.rglob("*.h"), *folder.rglob("*.cpp")]:
             for quote, header in re.findall(r'^\s*#\s*include\s*(["<])([^">]+)', path.read_text(),
                                             re.M):
+                # The compiler finds a tree header named in angle brackets too, from the top.
                 if quote == '"':
                     header = tree_path(path, header)
-                    if (ROOT / header).is_file():
-                        source_folder = path.parent.relative_to(ROOT).as_posix()
-                        header_folder = Path(header).parent.as_posix()
-                        if header_folder != source_folder:
-                            folder_includes.setdefault(source_folder, set()).add(header_folder)
+                if (ROOT / header).is_file():
+                    source_folder = path.parent.relative_to(ROOT).as_posix()
+                    header_folder = Path(header).parent.as_posix()
+                    if header_folder != source_folder:
+                        folder_includes.setdefault(source_folder, set()).add(header_folder)
                 upward = header.startswith(libraries_above) and not header.startswith(allowed)
                 toolkit = header.startswith("wx/") and name != "gui"
                 if upward or toolkit or header.startswith("tests/"):

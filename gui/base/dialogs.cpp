@@ -142,7 +142,7 @@ int run_dialog(Request& request) {
     request.parent = request.parent ? wxGetTopLevelParent(request.parent) : main_frame();
     Box box(request, true);
     const int code = box.ShowModal();
-    request.result = code >= 1 && code <= 3 ? code : kBoxClosed;
+    request.result = code >= kFirstButton && code <= kBoxClosed ? code : kBoxClosed;
     return request.result;
   }
   request.thread_number = thread_number();
@@ -206,7 +206,7 @@ void errordlg(wxWindow* parent, Text caption, Text message, bool centred) {
 bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answer, BoxStyle style,
                 bool centred) {
   if (launch_options().no_dialogs) return answer.yes;
-  return ask(parent, caption, message, style, centred, {"YES", "NO", ""}) == 1;
+  return ask(parent, caption, message, style, centred, {"YES", "NO", ""}) == kFirstButton;
 }
 
 void continuedlg(wxWindow* parent, Text caption, Text message) {
@@ -215,15 +215,16 @@ void continuedlg(wxWindow* parent, Text caption, Text message) {
     say_unboxed("Warning", caption, message);
     return;
   }
-  if (ask(parent, caption, message, BoxStyle::question, false, {"Continue", "Edit", ""}) == 2)
+  if (ask(parent, caption, message, BoxStyle::question, false, {"Continue", "Edit", ""}) ==
+      kSecondButton)
     throw RTException::from_code(stop_quit);
 }
 
 int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text label2, Text label3) {
-  if (launch_options().no_dialogs) return 0;
+  if (launch_options().no_dialogs) return kNotAsked;
   const int code =
       ask(parent, caption, message, BoxStyle::question, false, {label1, label2, label3});
-  return code == 1 || code == 2 ? code : 3;
+  return code == kFirstButton || code == kSecondButton ? code : kBoxClosed;
 }
 
 bool get_double(double& value, Text caption, Text prompt) {

@@ -19,7 +19,11 @@ struct DefaultAnswer {
   bool yes;
 };
 
-/// The answer of a box that was closed without a button.
+/// The answers of a box of buttons: the button pressed, counted from 1, the third also for a box
+/// closed without a button, and none when nobody was asked.
+inline constexpr int kNotAsked = 0;
+inline constexpr int kFirstButton = 1;
+inline constexpr int kSecondButton = 2;
 inline constexpr int kBoxClosed = 3;
 
 using Text = const std::string&;
@@ -41,7 +45,8 @@ bool confirmdlg(wxWindow* parent, Text caption, Text message, DefaultAnswer answ
 /// Throws `stop_quit` on Edit; any other answer, also a box closed, returns. Under -S it says the
 /// message on the error stream and returns.
 void continuedlg(wxWindow* parent, Text caption, Text message);
-/// 1 or 2 for the first two buttons, 3 otherwise; 0 under -S.
+/// `kFirstButton` or `kSecondButton` for the first two buttons, `kBoxClosed` otherwise;
+/// `kNotAsked` under -S.
 int yesnodlg(wxWindow* parent, Text caption, Text message, Text label1, Text label2, Text label3);
 /// Asks for a number until the text is one; closing the box leaves `value` unchanged. Any thread.
 /// False, and nothing asked, under -S.

@@ -165,8 +165,8 @@ bool EditPage::oktoclose() {
   const int answer = yesnodlg(GetParent(), product_name,
                               path_ + " has been modified.\nDo you want to save the changes?",
                               "Yes", "No", "Cancel");
-  if (answer == 1) return savefile();
-  return answer != 3;
+  if (answer == kFirstButton) return savefile();
+  return answer != kBoxClosed;
 }
 
 void EditPage::select_place(int line, int first_column, int last_column) {

@@ -57,13 +57,13 @@ enum CommandId : int {
   print_script = 1013,
   find = 1014,
   view_file = 1024,
-  stop_now = 1025,
-  stop_solver = 1026,
-  finish_modes = 1027,
-  finish_iteration = 1028,
-  finish_grid = 1029,
-  finish_stage = 1030,
-  finish_timestep = 1031,
+  stop_now = static_cast<int>(StopItem::now),
+  stop_solver = static_cast<int>(StopItem::solver),
+  finish_modes = static_cast<int>(StopItem::modes),
+  finish_iteration = static_cast<int>(StopItem::iteration),
+  finish_grid = static_cast<int>(StopItem::grid),
+  finish_stage = static_cast<int>(StopItem::stage),
+  finish_timestep = static_cast<int>(StopItem::timestep),
   pause = 1032,
   stop_tool = 1033,
   help = 1034,
@@ -673,7 +673,7 @@ void MainWindow::on_command(wxCommandEvent& event) {
   } else if (id >= stop_now && id <= finish_timestep) {
     hide_about();
     cprint("stopmenu\n");
-    pages->stop_job(id);
+    pages->stop_job(static_cast<StopItem>(id));
   } else if (id >= recent_first && id <= recent_last) {
     hide_about();
     const std::vector<std::string> files = config::current().recent_paths();

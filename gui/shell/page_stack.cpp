@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "baselib/runtime/date_time.h"
 #include "baselib/runtime/debug_log.h"
@@ -112,8 +113,8 @@ bool PageItem::savechanges() {
   const int answer =
       yesnodlg(this, product_name, name + " has been modified.\nDo you want to save the changes?",
                "Yes", "No", "Cancel");
-  if (answer == 1) return editor->savefile();
-  return answer != 3;
+  if (answer == kFirstButton) return editor->savefile();
+  return answer != kBoxClosed;
 }
 
 bool PageItem::oktoclose() {
@@ -558,12 +559,12 @@ PageItem* PageStack::batch_run(const std::string& path, JobState& master) {
   return page;
 }
 
-void PageStack::stop_job(int menu_id) {
+void PageStack::stop_job(StopItem item) {
   PageItem* page = selected_page();
   if (page && page->viewer) return stop_reading(*page);
   if (!page || !page->job) return;
   PDEThread& job = *page->job;
-  if (menu_id == 1025) {
+  if (item == StopItem::now) {
     if (job_is_idle(job)) return;
     const wxWeakRef<PageItem> kept(page);
     if (!confirmdlg(page, "Interrupt", "Halt " + job.files.name + "?", {true}) || !kept) return;
@@ -572,10 +573,12 @@ void PageStack::stop_job(int menu_id) {
     target->request_stop(StopCode::halt);
     return;
   }
+  // In the menu's order, from "Stop Solver" on.
   static constexpr RTCategory kLevels[] = {stop_solver, stop_modes,  stop_resits,
                                            stop_grids,  stop_stages, stop_step};
-  if (menu_id >= 1026 && menu_id <= 1031 && !job_is_idle(job))
-    job.request_stop_level(kLevels[menu_id - 1026]);
+  const int level = static_cast<int>(item) - static_cast<int>(StopItem::solver);
+  if (level >= 0 && level < static_cast<int>(std::size(kLevels)) && !job_is_idle(job))
+    job.request_stop_level(kLevels[level]);
 }
 
 void PageStack::stop_reading(PageItem& page) {
@@ -594,7 +597,7 @@ void PageStack::pause_reading(PageItem& page) {
   const int answer =
       yesnodlg(&page, "Pause", "Pause " + page.name + "\nContinue?", "Continue", "Halt", "");
   if (!kept) return;
-  viewer.stop_word = answer == 1 ? StopCode::run : StopCode::halt;
+  viewer.stop_word = answer == kFirstButton ? StopCode::run : StopCode::halt;
 }
 
 void PageStack::pause_job() {
@@ -611,7 +614,7 @@ void PageStack::pause_job() {
                               "Continue", "Edit", "");
   // The page may have gone, or be closing, while the question was open.
   if (!kept || kept->closing) return;
-  if (answer == 1)
+  if (answer == kFirstButton)
     job.stop_word = StopCode::run;
   else
     job.request_stop(StopCode::halt);

@@ -20,6 +20,9 @@ class PageItem;
 
 enum class PageKind { script = 1, viewer = 2, text = 3 };
 
+/// The stop menu's items in its order; each one's number is its command identifier.
+enum class StopItem : int { now = 1025, solver, modes, iteration, grid, stage, timestep };
+
 /// Bits of a page's mode word.
 struct PageMode {
   enum : int { edit = 1, plot = 2, run = 4, idle = 8 };
@@ -46,8 +49,8 @@ class PageStack : public wxNotebook {
   /// Asks every page to close, and ends the program once all have gone. False when a page stays.
   bool exit_all();
   PageItem* batch_run(const std::string& path, JobState& master);
-  /// The stop menu's items, from "Stop Now!" to "Finish Timestep", and Pause.
-  void stop_job(int menu_id);
+  /// Carries out an item of the stop menu on the selected page.
+  void stop_job(StopItem item);
   void pause_job();
 
   PageItem* selected_page() const;

@@ -45,7 +45,7 @@ TEST(DialogWindow, AQuestionOutlivesThePageThatAsksIt) {
 }
 
 // Unattended, nobody could answer: the questions that wait for a user take their default at once,
-// and no box is left open. Any box would be answered here, so a test that hung before passes.
+// and no box is left open. Any box shown is closed here, so that it fails the test, not hangs it.
 TEST(DialogWindow, UnattendedQuestionsTakeTheirDefault) {
   NEED_TOOLKIT();
   ASSERT_TRUE(launch_options().no_dialogs);

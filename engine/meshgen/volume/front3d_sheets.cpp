@@ -21,6 +21,10 @@ struct PrismFill {
   int code;
   std::array<std::array<char, 4>, 3> tacos;
 };
+/// The codes whose three diagonals each run the same way round the prism: a cycle, which three
+/// cells cannot fill.
+constexpr int kRoundOneWay = 0x111;
+constexpr int kRoundOtherWay = 0x222;
 constexpr PrismFill kPrismFills[] = {
     {0x100, {{{'d', 'h', 'e', 'l'}, {'d', 'l', 'e', 'g'}, {'d', 'l', 'g', 'f'}}}},
     {0x110, {{{'d', 'h', 'e', 'l'}, {'d', 'l', 'e', 'g'}, {'d', 'l', 'g', 'f'}}}},
@@ -203,14 +207,15 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
       if (has_edge(quad.q_a, y) && has_edge(x, quad.p_b)) digit = 1;
       if (has_edge(quad.p_a, y) && has_edge(x, quad.q_b)) digit = digit ? 0 : 2;
       const int completed = code | digit << quad.shift;
-      if (digit && completed != 0x111 && completed != 0x222) code = completed;
+      if (digit && completed != kRoundOneWay && completed != kRoundOtherWay) code = completed;
     }
   }
   // Where a pair is one node, as where the film pinches out, the two sides through it are
   // triangles, which give the digit 1 either way: their diagonals run round no cycle, and the
   // prism's one true quadrilateral picks the fill.
   const auto same = [&](int p, int q) { return nodes_[p].target == nodes_[q].target; };
-  if (code == 0x111 && (same(d, f) || same(h, l) || same(e, g))) code = same(e, g) ? 0x121 : 0x112;
+  if (code == kRoundOneWay && (same(d, f) || same(h, l) || same(e, g)))
+    code = same(e, g) ? 0x121 : 0x112;
   // Each cell of the fill holds a third or a half of the prism, which on a steep film is far
   // flatter than its legs are long: a cell is flat only against that share.
   const double share = CoreMesh3d::tet_volume(P(d), P(h), P(e), (P(f) + P(g) + P(l)) / 3.0);
@@ -264,11 +269,11 @@ int NodeFront3D::sheet_link(int a, int k, int b, int j) {
     }
     // Diagonals that run round the prism: a node on the edge that the link would cross makes
     // two cells of it.
-    if (code == 0x111 || code == 0x222) {
+    if (code == kRoundOneWay || code == kRoundOtherWay) {
       make_room(2);
-      const int n = code == 0x111 ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
+      const int n = code == kRoundOneWay ? split_taco(h, e, d, g) : split_taco(e, d, h, l);
       if (n > 0) {
-        const int made = code == 0x111
+        const int made = code == kRoundOneWay
                              ? simple_taco(d, h, e, n, least) + simple_taco(n, e, d, g, least)
                              : simple_taco(d, h, e, n, least) + simple_taco(n, d, h, l, least);
         if (made != 2) {
