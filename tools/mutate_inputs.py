@@ -24,6 +24,7 @@ unattended (the same plot files opened by quorvex-gui -S on one display that all
 the program ends by itself once it has read the file, with status 0 when it could show a frame).
 """
 import argparse
+import hashlib
 import os
 import random
 import re
@@ -52,7 +53,8 @@ NUMBER = re.compile(rb"[-+]?\d+(\.\d*)?([eE][-+]?\d+)?")
 TOKEN = re.compile(rb"[A-Za-z_]\w*|[-+]?\d+(\.\d*)?([eE][-+]?\d+)?|[^\s\w]")
 ODD_NUMBERS = [b"0", b"-1", b"1e308", b"-1e308", b"1e-308", b"nan", b"inf", b"2147483648",
                b"-2147483649", b"99999999999999999999", b"0.0", b"1e400", b"3", b"-0", b"4e-320",
-               b"65536", b"-2147483648", b"9223372036854775808"]
+               b"65536", b"-2147483648", b"9223372036854775808", b"1e-400", b"4294967296",
+               b"-nan", b"1e", b"1.5e+", b"0x10", b"123456789012345678901234567890"]
 
 
 # ----------------------------------------------------------------------------- mutations
@@ -275,18 +277,101 @@ def move_chunk(data: bytes, rng: random.Random) -> bytes:
     return data[:a] + data[b:]
 
 
+# The first word of a line, after a record's count or inside a chapter's brackets: a section
+# head, a record's name, a settings chapter, a drawing's entity, a surface's statement.
+LINE_WORD = re.compile(rb"^[ \t]*(?:-?\d+[ \t]+)?\[?([A-Za-z_][A-Za-z_0-9]*)", re.M)
+# The heads of a script's sections, which a file of another kind may meet as well.
+SECTION_WORDS = [b"TITLE", b"SELECT", b"COORDINATES", b"VARIABLES", b"DEFINITIONS",
+                 b"INITIAL", b"EQUATIONS", b"CONSTRAINTS", b"EXTRUSION", b"BOUNDARIES", b"TIME",
+                 b"MONITORS", b"PLOTS", b"HISTORIES", b"END", b"DATA", b"NODES", b"SECTION"]
+
+
+def swap_keyword(data: bytes, rng: random.Random) -> bytes:
+    """Puts the word that opens one line in the place of another's, or a section head of a
+    script: a keyword out of its section, a record under another record's name."""
+    found = [m for m in LINE_WORD.finditer(data) if len(m.group(1)) > 1]
+    if not found:
+        return data
+    words = sorted({m.group(1) for m in found} | set(SECTION_WORDS))
+    m = rng.choice(found)
+    word = rng.choice([w for w in words if w != m.group(1)])
+    return data[:m.start(1)] + word + data[m.end(1):]
+
+
+def crlf(data: bytes, rng: random.Random) -> bytes:
+    """Line ends written on another system: every one, or one line's, or a lone carriage
+    return in place of a line feed."""
+    choice = rng.random()
+    if choice < 0.5:
+        return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    ends = [m.start() for m in re.finditer(rb"\n", data)]
+    if not ends:
+        return data + b"\r\n"
+    at = rng.choice(ends)
+    return data[:at] + (b"\r\n" if choice < 0.8 else b"\r") + data[at + 1:]
+
+
+def byte_order_mark(data: bytes, rng: random.Random) -> bytes:
+    """A UTF-8 byte order mark, as some editors save it: at the start, or at a line's."""
+    if rng.random() < 0.7:
+        return b"\xef\xbb\xbf" + data
+    starts = [0] + [m.end() for m in re.finditer(rb"\n", data)]
+    at = rng.choice(starts)
+    return data[:at] + b"\xef\xbb\xbf" + data[at:]
+
+
+# Bytes that no valid UTF-8 text holds in that order: a lone lead byte, a lone continuation, a
+# surrogate, an overlong slash, a code beyond the last plane, and a null; and valid letters
+# outside ASCII, which a reader of bytes must pass through.
+ODD_TEXT = [b"\xff", b"\xc3", b"\x80", b"\xed\xa0\x80", b"\xc0\xaf", b"\xf4\x90\x80\x80",
+            b"\x00", b"\xc3\xa9", b"\xe2\x88\x9e", b"\xf0\x9f\x98\x80"]
+
+
+def odd_text(data: bytes, rng: random.Random) -> bytes:
+    """Puts bytes of text that is not plain ASCII, or not UTF-8 at all, inside a word, a string,
+    a number or between them."""
+    at = rng.randrange(len(data) + 1)
+    return data[:at] + rng.choice(ODD_TEXT) * rng.randint(1, 3) + data[at:]
+
+
+def long_line(data: bytes, rng: random.Random) -> bytes:
+    """Makes one line very long: a word, a number or a string of tens of thousands of
+    characters, a run of blanks, or the line itself repeated without its line end."""
+    lines = data.splitlines(keepends=True) or [b""]
+    i = rng.randrange(len(lines))
+    size = rng.choice([4096, 65536, 300000])
+    line = lines[i]
+    choice = rng.randrange(5)
+    if choice == 0:
+        filler = b"x" * size
+    elif choice == 1:
+        filler = b"1" * size
+    elif choice == 2:
+        filler = b"'" + b"s" * size + b"'"
+    elif choice == 3:
+        filler = b" " * size
+    else:
+        body = line.rstrip(b"\r\n") or b"x"
+        filler = body * max(1, size // len(body))
+    at = rng.randrange(len(line.rstrip(b"\r\n")) + 1)
+    lines[i] = line[:at] + filler + line[at:]
+    return b"".join(lines)
+
+
 MUTATIONS = [flip_bytes, truncate, swap_tokens, edit_number, duplicate_line, move_line,
              drop_span]
 # Mutations that know the shape of a text file, each drawn twice as often as one above.
 STRUCTURED = [swap_lines, cut_at_line, swap_sections, duplicate_section, change_count,
-              drop_value, swap_word]
+              drop_value, swap_word, swap_keyword]
+# What other editors and systems make of a text file, drawn as often as one above.
+FOREIGN = [crlf, byte_order_mark, odd_text, long_line]
 BINARY = [odd_word, move_chunk]
 
 
 def mutate(data: bytes, rng: random.Random):
     """The mutant and the names of the mutations made."""
     text = b"\0" not in data[:4096]
-    choices = MUTATIONS + (STRUCTURED * 2 if text else BINARY * 3)
+    choices = MUTATIONS + (STRUCTURED * 2 + FOREIGN if text else BINARY * 3)
     made = []
     for _ in range(rng.choice([1, 1, 1, 2, 3])):
         mutation = rng.choice(choices)
@@ -373,6 +458,10 @@ SAVED_MESH_SEEDS = [("steady", "poisson_square.pde"), ("steady", "annular_pipe.p
                     ("solid", "box.pde"), ("solid", "layers.pde")]
 
 
+# Folders of further scripts, each run in its own folder like the examples (--more-scripts).
+MORE_SCRIPTS = []
+
+
 def comments(script: Path, keyword: str):
     """The values of a script's comments "! keyword value"."""
     return re.findall(rf"^! *{keyword} +(.*\S)", script.read_text(errors="replace"), re.M)
@@ -384,6 +473,9 @@ def cases(kind: str):
             # A script that reads what another writes runs after it, as its comments say.
             yield Case(kind, pde.parent, pde.name, pde.name, before=comments(pde, "after"))
         yield Case(kind, EXAMPLES / "language", "expressions.pde", "expressions.inc")
+        for folder in MORE_SCRIPTS:
+            for pde in sorted(Path(folder).resolve().rglob("*.pde")):
+                yield Case(kind, pde.parent, pde.name, pde.name, before=comments(pde, "after"))
     elif kind == "table":
         yield Case(kind, EXAMPLES / "language", "tables.pde", "tables.tbl")
         # Tables that runs write, read by others: on a plane, along a line and through a block.
@@ -686,6 +778,9 @@ def prepare(case: Case, binary, work: Path, timeout: float):
     """Copies the case's folder and runs its writers, once per case."""
     stem = Path(case.script or "read").stem + ("-extra" if case.extra else "")
     stem += "".join(case.switches) if case.switches != ["-S"] else ""
+    # Folders of further scripts may repeat the examples' folder and script names.
+    if not case.folder.resolve().is_relative_to(ROOT):
+        stem += "-" + hashlib.sha1(str(case.folder.resolve()).encode()).hexdigest()[:8]
     folder = work / "base" / f"{case.kind}-{case.folder.name}-{stem}-{Path(case.target).name}"
     if folder.exists():
         return folder
@@ -762,8 +857,13 @@ def main():
     parser.add_argument("--errors", default=None,
                         help="a file given the last lines of each clear error, to read whether "
                              "they are clear")
+    parser.add_argument("--more-scripts", nargs="+", default=[], metavar="FOLDER",
+                        help="further seeds of the script kind: every script below each folder, "
+                             "run in its own folder after the scripts its comments "
+                             "\"! after NAME\" name")
     parser.add_argument("-j", type=int, default=3)
     args = parser.parse_args()
+    MORE_SCRIPTS.extend(args.more_scripts)
     binary = str(Path(args.binary).resolve())
     keep = Path(args.keep).resolve()
     own_work = args.work is None

@@ -123,6 +123,7 @@ int ReadDXF::next_item() {
     case ValueClass::text:
       text_value_ = value.str();
       while (!text_value_.empty() && text_value_.back() == '\r') text_value_.pop_back();
+      if (is_zero("EOF")) at_eof_group_ = true;
       break;
   }
   return code_;
@@ -185,7 +186,9 @@ int ReadDXF::section_head() {
   for (;;) {
     const int code = next_item();
     if (code == end_of_file || is_zero("EOF")) return 0;
+    if (is_zero("ENDSEC")) in_section_ = false;
     if (is_zero("SECTION")) {
+      in_section_ = true;
       const int head = next_item();
       return head == end_of_file ? 0 : head;
     }
@@ -208,12 +211,17 @@ void ReadDXF::read_drawing(bfilio& input) {
     if (name == "TABLES") read_tables();
     if (name == "ENTITIES") read_entities();
   }
+  // A writer stopped part way leaves a section open: what it had still to write is lost, and a
+  // script made of the rest would lack regions or their boundaries without a word.
+  if (!error_ && in_section_ && !at_eof_group_)
+    dxf_err("The drawing ends inside a section: the file is cut short");
   in_ = nullptr;
 }
 
 void ReadDXF::read_tables() {
   while (!error_) {
     const int code = next_item();
+    if (is_zero("ENDSEC")) in_section_ = false;
     if (code == end_of_file || is_zero("ENDSEC")) return;
     if (!is_zero("TABLE")) continue;
     if (next_item() == group::name && trimmed(text_value_) == "LAYER") read_layer_table();
@@ -245,6 +253,7 @@ void ReadDXF::read_layer_table() {
 void ReadDXF::read_entities() {
   while (!error_) {
     const int code = next_item();
+    if (is_zero("ENDSEC")) in_section_ = false;
     if (code == end_of_file || is_zero("ENDSEC")) return;
     if (code != group::start) continue;
     entity_line_ = line_number_;

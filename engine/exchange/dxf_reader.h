@@ -129,6 +129,8 @@ class ReadDXF {
   int line_number_ = 0;
   int entity_line_ = 0;  ///< where the entity being read begins
   bool error_ = false;
+  bool in_section_ = false;    ///< between a SECTION head and its ENDSEC
+  bool at_eof_group_ = false;  ///< the drawing's closing EOF group was read
   DPoint3 low_{1.0e37, 1.0e37, 0}, high_{-1.0e37, -1.0e37, 0};
   double x_extent_ = 0, y_extent_ = 0, extent_ = 0;
   double merge_distance_ = 0;

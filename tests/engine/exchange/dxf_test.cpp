@@ -239,7 +239,21 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
        "20\n0\n42\n1e-310\n10\n1\n20\n0\n",
        "Invalid number\nat line 16"},
       // Nearly as wide, but measurable: it converts.
-      {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n", nullptr},
+      {"wide", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-8e307\n20\n0\n11\n8e307\n21\n0\n0\nENDSEC\n",
+       nullptr},
+      // Cut short: after an entity, after a code, and in a section that is passed over. A file
+      // whose sections are all closed, or that holds its EOF group, is whole.
+      {"cut after an entity", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n",
+       "The drawing ends inside a section: the file is cut short\nat line 14"},
+      {"cut after a code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\n",
+       "The drawing ends inside a section: the file is cut short\nat line 16"},
+      {"cut in the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n",
+       "The drawing ends inside a section: the file is cut short"},
+      {"cut in the tables",
+       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nplate\n",
+       "The drawing ends inside a section: the file is cut short"},
+      {"no EOF group", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n", nullptr},
+      {"EOF group in a section", "0\nSECTION\n2\nENTITIES\n0\nEOF\n", nullptr},
       // Turns round an ellipse beyond the count of pieces that an int holds.
       {"endless ellipse",
        "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n42\n1e12\n",
@@ -258,14 +272,23 @@ TEST(DxfConversion, DamagedDrawingsFailCleanly) {
     for (const char* word : {"inf", "nan"})
       EXPECT_EQ(done.script.find(word), std::string::npos) << c.name << "\n" << done.script;
   }
-  // The third-party drawing cut anywhere still converts to a finished script.
+  // The third-party drawing cut anywhere still converts to a finished script, and a cut among its
+  // entities is refused: the boundaries after it are lost.
   const std::string plate =
       read_file(std::string(QUORVEX_SOURCE_DIR) + "/tests/engine/exchange/data/plate.dxf");
+  const std::size_t entities = plate.find("ENTITIES\n"),
+                    entities_end = plate.find("ENDSEC", entities);
+  ASSERT_NE(entities_end, std::string::npos);
   for (std::size_t cut = 0; cut < plate.size(); cut += 211) {
     RecordingFrontEnd quiet;
     ScratchFolder folder;
     const Converted done = convert(folder, "cut.dxf", plate.substr(0, cut));
     EXPECT_TRUE(done.script.ends_with("END\n")) << cut;
+    if (cut > entities + 9 && cut < entities_end) {
+      // A cut inside a group may meet another of the reader's errors first.
+      EXPECT_NE(done.result, 0) << cut;
+      EXPECT_EQ(quiet.count("\nat line "), 1) << cut;
+    }
   }
   RecordingFrontEnd user;
   ReadDXF reader;
