@@ -206,11 +206,11 @@ void trace_patches(domain& plan) {
       (sense > 0 ? plan.edges[sense].left_patch : plan.edges[-sense].right_patch) = cycle.patch;
 }
 
-/// For each patch what lies over it, flooded from the outside: crossing an edge enters or leaves
-/// what `bounded` lists for it.
-Vector<LVector> flood(const domain& plan, const Vector<LVector>& bounded) {
+/// Reaches every patch once, breadth first from the outside (patch 0) across the edges between
+/// patches, and calls `enter` (edge, from, to) as it first crosses into patch `to`.
+template <class Enter>
+void walk_from_outside(const domain& plan, Enter enter) {
   const Vector<Patch>& patches = plan.layout.patches;
-  Vector<LVector> over(patches.size());
   std::vector<bool> seen(patches.size() + 1);
   seen[0] = true;
   LVector queue;
@@ -219,15 +219,24 @@ Vector<LVector> flood(const domain& plan, const Vector<LVector>& bounded) {
     const int to = e.left_patch == from ? e.right_patch : e.left_patch;
     if (seen[to]) return;
     seen[to] = true;
-    LVector toggled = from ? over[from] : LVector{};
-    toggled.append(bounded[number]);
-    over[to] = odd_ones(toggled);
+    enter(number, from, to);
     queue.push(to);
   };
   for (int number = 1; number <= plan.edges.size(); ++number)
     if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
   for (int i = 1; i <= queue.size(); ++i)
     for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+}
+
+/// For each patch what lies over it, flooded from the outside: crossing an edge enters or leaves
+/// what `bounded` lists for it.
+Vector<LVector> flood(const domain& plan, const Vector<LVector>& bounded) {
+  Vector<LVector> over(plan.layout.patches.size());
+  walk_from_outside(plan, [&](int number, int from, int to) {
+    LVector toggled = from ? over[from] : LVector{};
+    toggled.append(bounded[number]);
+    over[to] = odd_ones(toggled);
+  });
   return over;
 }
 
@@ -307,26 +316,14 @@ void refuse_twisted_paths(const domain& plan) {
         if (times) runs[number].emplace_back(loop, times);
     }
   }
-  const Vector<Patch>& patches = plan.layout.patches;
-  std::vector<std::map<int, int>> winding(patches.size() + 1);
-  std::vector<bool> seen(patches.size() + 1);
-  seen[0] = true;
-  LVector queue;
-  const auto cross = [&](int number, int from) {
-    const edge& e = plan.edges[number];
-    const int to = e.left_patch == from ? e.right_patch : e.left_patch;
-    if (seen[to]) return;
-    seen[to] = true;
+  std::vector<std::map<int, int>> winding(plan.layout.patches.size() + 1);
+  walk_from_outside(plan, [&](int number, int from, int to) {
     // A path winds once more round the ground on the left of the way it runs.
     winding[to] = winding[from];
+    const bool left = to == plan.edges[number].left_patch;
     for (const auto& [loop, times] : runs[number])
-      if ((winding[to][loop] += to == e.left_patch ? times : -times) == 0) winding[to].erase(loop);
-    queue.push(to);
-  };
-  for (int number = 1; number <= plan.edges.size(); ++number)
-    if (!plan.edges[number].left_patch || !plan.edges[number].right_patch) cross(number, 0);
-  for (int i = 1; i <= queue.size(); ++i)
-    for (int sense : patches[queue[i]].edges) cross(std::abs(sense), queue[i]);
+      if ((winding[to][loop] += left ? times : -times) == 0) winding[to].erase(loop);
+  });
 
   std::map<int, int> way;
   for (const auto& turns : winding)

@@ -10,7 +10,7 @@
 #include "engine/exchange/mesh_import.h"
 #include "engine/exchange/obj_volume.h"
 #include "engine/exchange/transfer_import.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/refine/comp_refine.h"
 #include "engine/script/parse_script.h"

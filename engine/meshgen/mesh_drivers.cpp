@@ -17,22 +17,6 @@ void lay_boundary_nodes(ProblemMeshing& meshing) {
   compmesh1d::grid_edges(problem.mesh, problem.controls.cell_limit);
 }
 
-/// A region that the regions after it cover, or whose path encloses nothing, loses its
-/// coefficients without a word, and what is asked of it has nothing to measure.
-void warn_of_regions_without_cells(PDEData& problem) {
-  const domain& meshed = *problem.domain;
-  const char* measure = problem.dimension == 3   ? "volume"
-                        : problem.dimension == 2 ? "area"
-                                                 : "length";
-  for (int region : meshed.regions_without_cells()) {
-    const char* reason = problem.dimension == 1 || meshed.encloses_ground(region)
-                             ? "the regions written after it cover all of it"
-                             : "its boundary encloses none";
-    problem.warn(
-        format_text("%s has no %s: %s", meshed.region_title(region).c_str(), measure, reason));
-  }
-}
-
 }  // namespace
 
 ProblemMeshing::ProblemMeshing(PDEData& of, MeshPictures& pictures)
@@ -150,26 +134,6 @@ void mesher2d::grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfer
   }
   mesh.check_mesh("GRID2D", kCheckAll);
   if (problem.job.domain_review) problem.job.pause_quit("Final Mesh", true);
-}
-
-void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictures& pictures) {
-  problem.mesh.interrupt_test = [&problem] { problem.tick(); };
-  ProblemMeshing meshing(problem, pictures);
-  switch (problem.dimension) {
-    case 1: mesher1::grid1d(meshing); break;
-    case 2: {
-      // A fault of the plane mesh that has no statement of its own is shown at the domain.
-      const TextLoc domain_at = problem.domain_spec.first_region_span();
-      placing_errors_at(domain_at, [&] { mesher2d::grid2d(meshing, transfers); });
-      break;
-    }
-    default:
-      // A fault of a surface, a layer or a compartment's meshing that has no statement of its
-      // own is shown at the extrusion, whose first surface this is.
-      placing_errors_at(problem.domain_spec.sheets[1].span,
-                        [&] { mesher3d::grid3d(meshing, transfers); });
-  }
-  warn_of_regions_without_cells(problem);
 }
 
 }  // namespace quorvex

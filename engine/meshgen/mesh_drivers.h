@@ -1,4 +1,4 @@
-// The mesh step of a job: from the script's description of the domain to a checked mesh.
+// The problem as the mesh drivers see it, and the drivers of lines and of plane domains.
 #pragma once
 
 #include <map>
@@ -45,11 +45,4 @@ void grid1d(ProblemMeshing& meshing);
 namespace mesher2d {
 void grid2d(ProblemMeshing& meshing, const TransferredMeshes& transfers);
 }
-namespace mesher3d {
-void grid3d(ProblemMeshing& meshing, const TransferredMeshes& transfers);
-}
-
-/// Builds the domain and meshes it by the driver of its dimension. Failures are script errors.
-void build_mesh(PDEData& problem, const TransferredMeshes& transfers, MeshPictures& pictures);
-
 }  // namespace quorvex

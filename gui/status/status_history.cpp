@@ -204,10 +204,12 @@ StatusPicture StatusHistory::picture(int width, int height) {
   StatusPicture shown;
   if (!(xmax_ > xmin_) || !std::isfinite(ymin_) || !std::isfinite(ymax_)) return shown;
   shown.empty = false;
-  const double sx = width / (xmax_ - xmin_);
+  // The area's last row and column are height - 1 and width - 1: a range mapped onto height or
+  // width rows would put its lower end, often a whole flat trace, just outside the area.
+  const double sx = std::max(width - 1, 0) / (xmax_ - xmin_);
   const double span =
       std::max(std::max(0.1 * (std::fabs(ymax_) + std::fabs(ymin_)), ymax_ - ymin_), 1e-20);
-  const double sy = height / span;
+  const double sy = std::max(height - 1, 0) / span;
   const auto row = [&](double v) { return pixel((ymax_ - v) * sy); };
   const auto column = [&](double x) { return pixel((x - xmin_) * sx); };
 

@@ -454,6 +454,21 @@ TEST_F(Console, ASearchOverTheDomainsSizeMeshesEachTrial) {
   }
 }
 
+// VAL takes its point once, as the script is read: a point that the search moves is taken anew
+// only when each trial is read anew. Read once, every trial would probe x = 0.2, the goal would
+// not move and the search would end at its start. Here u = x, so the goal is met at p = 0.7.
+TEST_F(Console, ASearchOverAValPointReadsThePointEachTrial) {
+  folder.write(
+      "probe.pde",
+      "TITLE 'probe'\nSELECT regrid = off  ngrid = 4\nVARIABLES u\nDEFINITIONS\n  p = 0.2\n"
+      "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START (0, 0) VALUE(u) = x LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "MINIMIZE (VAL(u, p, 0.5) - 0.7)^2 VERSUS p(0.2, 0.1)\n"
+      "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT p AS 'probe'\nEND\n");
+  EXPECT_EQ(program("-S -T1 probe"), 0) << shown;
+  EXPECT_NEAR(reported("probe_output", "probe"), 0.7, 1e-3) << shown;
+}
+
 // The same for the other solves that can fail a trial: a linear solve that FALLBACK carries past
 // (BICGSTAB gives up on the strongly indefinite system of c = 100 and no other) and a FIT that
 // does not converge (its smoothing weight 10^6 at k = 6 and no other).

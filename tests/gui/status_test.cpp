@@ -231,7 +231,8 @@ TEST(StatusHistory, PictureMapsTheRangeOntoTheWholeArea) {
   plot.push_xy(0, 1, 0);
   plot.push_xy(0, 6, 5);
   plot.push_xy(0, 11, 10);
-  const StatusPicture picture = plot.picture(100, 50);
+  // An area of 101 x 51 pixels: its last column is 100 and its last row 50, where the range ends.
+  const StatusPicture picture = plot.picture(101, 51);
   EXPECT_EQ(picture.traces[0], (std::vector<StatusPicture::Point>{{0, 50}, {50, 25}, {100, 0}}));
   // Linear labels: decades from 10^trunc(log10(max(0.1 ymax, ymin))) up to ymax.
   ASSERT_EQ(picture.labels.size(), 2u);
@@ -272,7 +273,9 @@ TEST(StatusHistory, ZeroInfiniteAndNanValuesStillPaint) {
     EXPECT_LT(picture.labels.size(), 400u) << c.what;
     for (const StatusPicture::Point& p : picture.traces[0]) {
       EXPECT_GE(p.x, 0) << c.what;
-      EXPECT_LE(p.x, 180) << c.what;
+      EXPECT_LT(p.x, 180) << c.what;
+      EXPECT_GE(p.y, 0) << c.what;
+      EXPECT_LT(p.y, 60) << c.what;
     }
   }
   // A value that could not be shown still counts as a step.
@@ -290,8 +293,7 @@ TEST(StatusHistory, FlatAndSingleStepTracesDrawSafely) {
   EXPECT_TRUE(flat.picture(100, 100).empty) << "one step: only the background";
   flat.push_next(0, 5);
   // The span falls back to 0.1 (|ymax| + |ymin|) = 1: the line lies on the top row.
-  EXPECT_EQ(flat.picture(100, 100).traces[0],
-            (std::vector<StatusPicture::Point>{{0, 0}, {100, 0}}));
+  EXPECT_EQ(flat.picture(100, 100).traces[0], (std::vector<StatusPicture::Point>{{0, 0}, {99, 0}}));
 
   StatusHistory zeros;
   zeros.reset(1);

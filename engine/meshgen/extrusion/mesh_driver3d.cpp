@@ -19,7 +19,7 @@
 #include "engine/meshgen/boundary_nodes.h"
 #include "engine/meshgen/extrusion/layered_joints.h"
 #include "engine/meshgen/extrusion/layered_plan.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/extrusion/mesh_driver3d.h"
 #include "engine/meshgen/region_mesher.h"
 
 namespace quorvex {

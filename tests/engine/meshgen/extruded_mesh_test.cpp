@@ -14,7 +14,7 @@
 #include "engine/element/quadrature.h"
 #include "engine/element/rule_points.h"
 #include "engine/mesh/core_refine.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/meshgen/meshed_domain.h"
 #include "tests/engine/script/parsed_script.h"

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "engine/meshgen/boundary_nodes.h"
-#include "engine/meshgen/mesh_drivers.h"
 #include "engine/meshgen/region_mesher.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/mesh/lattice_mesh.h"
 #include "tests/engine/script/parsed_script.h"

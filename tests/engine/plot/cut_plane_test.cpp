@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/plot/domain_pictures.h"
 #include "engine/plot/grid/plot_data.h"
 #include "engine/problem/run_setup.h"

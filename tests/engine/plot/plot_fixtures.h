@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/analysis/analyze.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/plot/grid/plot_data.h"
 #include "engine/plot/grid/plot_grid.h"
 #include "engine/problem/run_setup.h"

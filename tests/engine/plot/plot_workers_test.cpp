@@ -6,7 +6,7 @@
 
 #include "baselib/runtime/worker_pool.h"
 #include "engine/exchange/exports.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/plot/plot_driver.h"
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/scratch_folder.h"

@@ -4,7 +4,7 @@
 
 #include "baselib/runtime/debug_levels.h"
 #include "engine/exchange/exports.h"
-#include "engine/meshgen/mesh_drivers.h"
+#include "engine/meshgen/step/mesh_step.h"
 #include "engine/plot/plot_driver.h"
 #include "engine/problem/run_setup.h"
 #include "tests/engine/script/parsed_script.h"

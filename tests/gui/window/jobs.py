@@ -298,6 +298,51 @@ def side_panel_pixels():
     return text, red, b"".join(rows[:250])
 
 
+def first_plot_traces():
+    """The pixels of the nodes' and the cells' traces (gray and red) in the side panel's first
+    status plot, the nodes/cells plot: its area is the first block of rows below the status lines
+    that are mostly white, with a row at either end that a flat trace covers."""
+    rows = screen(44, 250, 222, 1000)
+
+    def share(row, test):
+        return sum(test(row[x:x + 3]) for x in range(0, len(row), 3)) / max(len(row) // 3, 1)
+
+    def gray(pixel):
+        return pixel == b"\x66\x66\x66"
+
+    def red(pixel):
+        return pixel[0] > 150 and pixel[1] < 120 and pixel[2] < 120
+
+    def traced(row):
+        return share(row, lambda pixel: gray(pixel) or red(pixel)) > 0.5
+
+    white = [share(row, lambda pixel: pixel == b"\xff\xff\xff") > 0.2 for row in rows]
+    top = next((y for y, on in enumerate(white) if on), None)
+    if top is None:
+        return 0, 0
+    bottom = next((y for y in range(top, len(rows)) if not white[y]), len(rows))
+    top -= top > 0 and traced(rows[top - 1])
+    bottom += bottom < len(rows) and traced(rows[bottom])
+    area = rows[top:bottom]
+    return (sum(gray(row[x:x + 3]) for row in area for x in range(0, len(row), 3)),
+            sum(red(row[x:x + 3]) for row in area for x in range(0, len(row), 3)))
+
+
+def rerun_nodes_cells(env, session, folder):
+    """A second run of a steady script takes the saved mesh, so both traces of the nodes/cells
+    plot are flat: the nodes' lies on the lowest row of the area and the cells' on the highest."""
+    for path in folder.rglob("result*.txt"):
+        path.unlink()
+    session.key("ctrl+r")
+    check(bool(wait_results(folder, 120)), "the steady run is run again")
+    sleep(1.0)
+    shot(env, "status-steady-rerun")
+    gray, red = first_plot_traces()
+    check(gray > 100 and red > 100,
+          f"after a rerun both traces of the nodes/cells plot lie in its area ({gray} gray and "
+          f"{red} red pixels)")
+
+
 def status_panel(env, work):
     """The side panel shows status lines and status plots while a steady, a time-dependent and an
     eigenvalue problem run, and keeps them when the run is done."""
@@ -332,4 +377,6 @@ def status_panel(env, work):
         text, red, _ = side_panel_pixels()
         check(text > 1500, f"{name}: the status lines stay when the run is done ({text} pixels)")
         check(red > 30, f"{name}: the status plots stay when the run is done ({red} red pixels)")
+        if name == "steady":
+            rerun_nodes_cells(env, session, folder)
         session.exit(f"status {name}")
