@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kMaxDigits = 18;
 constexpr int kMaxExponent = 308;
+/// The exponent of the smallest subnormal double, 4.9e-324.
+constexpr int kMinExponent = -324;
 constexpr int kMaxFixedExponent = 8;
 
 constinit std::atomic<int> default_digits = 8;
@@ -21,7 +23,7 @@ constinit std::atomic<int> default_digits = 8;
 struct Decimal {
   explicit Decimal(double magnitude) : mantissa(magnitude) {
     for (; mantissa >= 10 && exponent < kMaxExponent; ++exponent) mantissa /= 10;
-    for (; mantissa > 0 && mantissa < 1 && exponent > -kMaxExponent; --exponent) mantissa *= 10;
+    for (; mantissa > 0 && mantissa < 1 && exponent > kMinExponent; --exponent) mantissa *= 10;
   }
 
   /// Prepares for cutting the mantissa off after so many decimals.

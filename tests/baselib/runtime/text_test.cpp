@@ -38,6 +38,7 @@ TEST(NumberText, FixesTheWidthOfTheBody) {
       {8, true, false, 2e20, " 2.e+20"},
       {6, true, false, 0.99999, " 1."},
       {2, false, false, 1.6e-100, " 2e-100"},
+      {8, false, false, -1.8e-313, "-1.8e-313"},
       {1, false, false, 0.2, " 0"},
       {0, false, false, 1, " 1.0000000000000000"},
       {8, false, false, -HUGE_VAL, "-inf"},
