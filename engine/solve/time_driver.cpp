@@ -145,9 +145,11 @@ class Driver {
     if (controls_.fixdt) {
       run_.proposed_dt = controls_.deltat > 0 ? controls_.deltat : run_.initial_dt;
     } else {
-      const double next = next_plot_time(problem_, run_.t(3));
+      // Half the way to the next plot time from the middle level of the start-up: a plot time
+      // just after its end is then landed on by the first cycle, and the proposal is kept.
+      const double next = next_plot_time(problem_, run_.t(2));
       run_.proposed_dt = problem_.dt;
-      if (next > run_.t(3)) run_.proposed_dt = std::min(problem_.dt, 0.5 * (next - run_.t(3)));
+      if (next > run_.t(2)) run_.proposed_dt = std::min(problem_.dt, 0.5 * (next - run_.t(2)));
     }
     run_.set_udot(2);
     measure::get_range(problem_, run_.current);
@@ -242,7 +244,11 @@ class Driver {
       if (controls_.fixdt || error <= 0) break;
       const double allowed =
           std::min(problem_.dt, std::sqrt(controls_.terrlim / error) * run_.previous_dt);
-      if (allowed >= 0.5 * run_.previous_dt) break;
+      if (allowed >= 0.5 * run_.previous_dt) {
+        // The first cycle takes the step that the start-up's error allows.
+        problem_.dt = allowed;
+        break;
+      }
       k = (allowed < 0.1 * run_.previous_dt ? 0.1 : 0.5) * run_.previous_dt;
       push_errors(0, 0);
     }

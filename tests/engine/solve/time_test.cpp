@@ -411,6 +411,57 @@ TEST(TimeSchedule, StepsLandOnPlotAndCriticalTimes) {
   EXPECT_NEAR(heat.problem.current_time(), 0.5, 1e-12);
 }
 
+// The start-up compares two first-order steps of k with one second-order step over both; when
+// that difference is above TERRLIM but allows at least half of k, the start-up stands and the
+// first cycle takes k sqrt(TERRLIM / difference).
+TEST(TimeSchedule, TheStartUpErrorShortensTheFirstCycle) {
+  const double k = 0.01;
+  // g' = -g from 1: the two backward Euler steps, and the second-order step from 0 and k.
+  const double g1 = 1 / (1 + k), first_order = g1 * g1;
+  const double second_order = (2 * g1 - 0.5) / (1.5 + k);
+  // The difference, against the size of g at the level before the second-order step.
+  const double difference = std::abs(first_order - second_order) / g1;
+  for (const double share : {0.5, 2.0}) {
+    const double terrlim = share * difference;
+    ScheduledProblem decay{
+        "variables u global variables g definitions terrlim = " + format_text("%.17g", terrlim) +
+            " initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g "
+            "time 0 to 1 histories history(g)",
+        1, 2};
+    decay.problem.controls.deltat = k;
+    decay.run();
+    EXPECT_TRUE(decay.finished);
+    const auto& ends = decay.step_ends;
+    ASSERT_GE(ends.size(), 3u);
+    EXPECT_NEAR(ends[1], 2 * k, 1e-12) << share;
+    const double expected = k * std::min(1.0, std::sqrt(share));
+    EXPECT_NEAR(ends[2] - ends[1], expected, 0.01 * expected) << share;
+  }
+}
+
+// The first cycle goes at most half the way to the next plot time from the middle of the
+// start-up. Measured from its end, a plot time just after it cut the step to a sliver, from which
+// the steps grew back a quarter at a time.
+TEST(TimeSchedule, APlotTimeJustAfterTheStartUpIsLandedOnAtOnce) {
+  const double k = 0.01, plot = 2 * k + 1e-4;
+  ScheduledProblem decay{
+      "variables u global variables g definitions terrlim = 0.1 "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g "
+      "time 0 to 1 plots for t = " +
+          format_text("%.17g", plot) + " summary report(g) histories history(g)",
+      1, 2};
+  decay.problem.controls.deltat = k;
+  decay.run();
+  EXPECT_TRUE(decay.finished);
+  const auto& ends = decay.step_ends;
+  ASSERT_GE(ends.size(), 4u);
+  EXPECT_NEAR(ends[1], 2 * k, 1e-12);
+  EXPECT_NEAR(ends[2], plot, 1e-12);
+  EXPECT_NEAR(ends[3] - ends[2], 0.5 * (plot - k), 1e-9);
+  ASSERT_EQ(decay.plot_times.size(), 1u);
+  EXPECT_NEAR(decay.plot_times[0], plot, 1e-12);
+}
+
 // A first step far beyond the range must not make the later plot times count as reached at the
 // start, where they would show the initial values.
 TEST(TimeSchedule, AnOversizedFirstStepStillDrawsEachPlotAtItsTime) {
