@@ -4,7 +4,7 @@
 ! by planes on which the flow slides freely, so nothing varies along the axis.
 ! Exact (circular Couette flow): v = A r + B/r with A = -1/3 and B = 4/3, so v = 0.3888889 at
 ! r = 1.5; no flow in the plane; the pressure rises outwards as dp/dr = v^2/r, from 0 at the outer
-! wall to -0.01434528 at r = 1.5; the torque on a unit length of the inner cylinder
+! wall to -0.01434433 at r = 1.5; the torque on a unit length of the inner cylinder
 ! 4 pi mu R1^2 R2^2 omega/(R2^2 - R1^2) = 16.75516.
 ! ur and uz are zero but for the penalty's leak, about 1e-4, and have thresholds: measured against
 ! their own size the mesh would be refined to draw that leak. The walls' NATURAL(p) = 0 is the
@@ -12,7 +12,7 @@
 ! penalty meets it across a layer 1/sqrt(penalty) thick, and the pressure at that wall comes out
 ! -0.2078 instead of -0.2172 (in that layer only: it is right at r = 1.5).
 ! expect vmid = 0.3888889 +- 1e-5
-! expect p_mid = -0.01434528 +- 3e-4
+! expect p_mid = -0.01434433 +- 3e-4
 ! expect torque = 16.75516 +- 2e-3
 ! expect worst = 0 +- 2e-5
 ! expect cross = 0 +- 5e-4

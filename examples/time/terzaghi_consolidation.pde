@@ -6,7 +6,8 @@
 ! Tv = 0.01, 0.05, 0.2, 0.5 and 1; the pressure at the base, sum 2 sin(M)/M exp(-M^2 Tv), is still
 ! 1 at 0.01, then 0.9968692, 0.7723116, 0.3707774 and 0.1079770.
 ! The top's value differs from the starting one at t = 0: the steps start small there and grow.
-! The default TERRLIM leaves the late values about 1e-3 off; this script asks for 1e-4.
+! The default TERRLIM leaves the late values about 1e-3 off; TERRLIM 1e-4 about 2e-4, and 2e-5,
+! which this script asks for, 5e-5.
 ! expect degree[1] = 0.1128379 +- 3e-4
 ! expect degree[2] = 0.2523133 +- 3e-4
 ! expect degree[3] = 0.5040878 +- 3e-4
@@ -18,7 +19,7 @@
 
 TITLE 'Terzaghi consolidation'
 COORDINATES cartesian1
-SELECT terrlim = 1e-4
+SELECT terrlim = 2e-5
 VARIABLES u
 DEFINITIONS
   cv = 1

@@ -57,6 +57,24 @@ TEST(NumberText, ReadsBack) {
   }
 }
 
+// Reports and transfer files write 12 body characters, with the exponent inside and outside.
+// At the ends of the double range, subnormals included, the width stays fixed and the text reads
+// back to within half a unit of its last digit.
+TEST(NumberText, ReadsBackAtTheEndsOfTheRange) {
+  const double values[] = {1.7e308,   1e308,  2.2250738585072014e-308, 1e-310,
+                           -1.8e-313, 1e-320, 4.9406564584124654e-324};
+  for (const bool outside : {false, true})
+    for (const double x : values) {
+      const std::string text = real_text(12, false, outside, x);
+      const double back = std::strtod(text.c_str(), nullptr);
+      EXPECT_EQ(text.size(), outside ? 18u : 13u) << text;
+      EXPECT_NEAR(back / x, 1, outside ? 5e-11 : 5e-6) << text;
+    }
+  // A negative zero has a blank sign position and reads back as zero.
+  EXPECT_EQ(real_text(12, false, false, -0.0), " 0.0000000000");
+  EXPECT_EQ(std::strtod(real_text(12, true, true, -0.0).c_str(), nullptr), 0);
+}
+
 TEST(BString, ComparesSearchesAndHashes) {
   EXPECT_LT(BString("zz").compare("aaa"), 0);
   EXPECT_GT(BString("zz").compare_text("aaa"), 0);
