@@ -60,6 +60,7 @@ void Evaluator::attach(const ExpressionSource& source) {
   fault_count = point_basis_count = loaded_transfer_ = 0;
   context_tree = current_node = nullptr;
   coef_context = nullptr;
+  outside_point.reset();
   frames_.clear();
   locked_.clear();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ class Evaluator {
   const TreeNode* current_node = nullptr;
   /// The regions in which an `integral` inside a basis array counts; null means all.
   const BitVector* coef_context = nullptr;
+  /// The point outside the mesh at which an EVAL looks, so that a field there is told so.
+  std::optional<DPoint3> outside_point;
 
   RulePoints cell_points;
   std::array<RulePoints, 5> side_points;  ///< [side 1 to dimension + 1]

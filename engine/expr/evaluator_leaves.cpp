@@ -117,6 +117,13 @@ void Evaluator::require_cell(const TreeNode& node) {
   // The example point has as many coordinates as the problem, since a point short of them is
   // refused.
   const int dims = dimension();
+  if (outside_point) {
+    const DPoint3& at = *outside_point;
+    eval_error(node, format_text("A Scalar Evaluation has encountered\na Field value with no "
+                                 "Location Specified\nThe point (%g,%g,%g) at which EVAL looks "
+                                 "lies outside the domain.",
+                                 at.x, at.y, at.z));
+  }
   const char* point = dims == 1 ? "x" : dims == 3 ? "x, y, z" : "x, y";
   eval_error(node, format_text("A Scalar Evaluation has encountered\na Field value with no "
                                "Location Specified\nA field has a value only at a place: give the "

@@ -235,8 +235,11 @@ double Evaluator::evalat(const TreeNode& node) {
   const EvaluatorLease there(*source_, solution, time);
   there->inherit_scope(*this);
   // Outside the mesh only what needs no cell has a value.
-  if (!source_->load_cell_at(there->element, position, kCellTolerance))
+  there->outside_point.reset();
+  if (!source_->load_cell_at(there->element, position, kCellTolerance)) {
     there->element.cell = there->element.region = 0;
+    there->outside_point = position;
+  }
   const double value = there->eval_at_point(node.leaf(1), position);
   flags |= there->flags;
   return value;

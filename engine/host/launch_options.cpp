@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <vector>
 
 #include "baselib/runtime/bstring.h"
 #include "engine/host/front_end.h"
@@ -67,16 +68,19 @@ LaunchOptions& launch_options() {
 }
 
 void get_params(LaunchOptions& options, const std::vector<std::string>& arguments) {
-  int invalid = 0;
+  std::vector<std::string> invalid;
   for (const std::string& argument : arguments) {
     if (!argument.starts_with('-')) {
       take_file_name(options, argument);
     } else if (argument.size() > 1 && !take_switch(options, upper_case(argument.substr(1)))) {
-      ++invalid;
+      invalid.push_back(argument);
     }
   }
   // Told once every switch is read, so that a -S after a bad switch still keeps the box away.
-  for (int i = 0; i < invalid; ++i) front_end().errordlg("", "Invalid Switch");
+  for (const std::string& argument : invalid)
+    front_end().errordlg("", "Invalid Switch\n" + argument +
+                                 " is no switch of this program: the help page Command lines "
+                                 "(Help/index.html beside it) lists them.");
 }
 
 bool complete_file_name(LaunchOptions& options) {

@@ -89,6 +89,7 @@ bool Program::find_named_file() {
   const std::string given = launch_options().path;
   if (complete_file_name(launch_options())) return true;
   std::string message = "File " + launch_options().path + " Does not exist!";
+  if (given.empty()) message += "\nNo script was named: give its name after the switches.";
   // The name as given, or as completed with the script's extension.
   for (const std::string& name : {given, launch_options().path}) {
     std::error_code error;

@@ -164,6 +164,23 @@ void merge_distance(const Item& i) {
 /// The grey in which FEATUREPLOT ON draws features, in percent.
 constexpr int kFeatureGrey = 50;
 
+/// Names that older scripts give, refused in either form with the reason.
+struct Retired {
+  std::string_view name;
+  const char* reason;
+};
+constexpr Retired kRetired[] = {
+    {"NODELIMIT", "NODELIMIT has been replaced by CELL_LIMIT"},
+    {"TCENTER", "TCENTER is no longer supported\nYour problem should run stably without it."},
+};
+
+/// The reason a retired name is refused, or null for any other name.
+const char* retired_reason(std::string_view name) {
+  for (const Retired& retired : kRetired)
+    if (retired.name == name) return retired.reason;
+  return nullptr;
+}
+
 // clang-format off
 const Selector kNumbers[] = {
     {"DIRECTLIMIT", &C::direct_limit, kBoth},     {"DIRECT_LIMIT", &C::direct_limit, kBoth},
@@ -238,10 +255,8 @@ const Selector kNumbers[] = {
     {"MINTHREAD", [](const Item& i) { thread_threshold = vector_thread_threshold = i.n(); }},
     {"SPLITNEST", [](const Item& i) { program_controls.splitnest = i.n(); }},
     {"EXCLUDERANGE", [](const Item& i) { program_controls.excluderange = i.x; }},
-    {"NODELIMIT", [](const Item& i) {
-       Parse_Error(i.where, "NODELIMIT has been replaced by CELL_LIMIT"); }},
-    {"TCENTER", [](const Item& i) { Parse_Error(i.where,
-       "TCENTER is no longer supported\nYour problem should run stably without it."); }},
+    {"NODELIMIT", [](const Item& i) { Parse_Error(i.where, retired_reason("NODELIMIT")); }},
+    {"TCENTER", [](const Item& i) { Parse_Error(i.where, retired_reason("TCENTER")); }},
 };
 
 const Selector kFlags[] = {
@@ -389,6 +404,9 @@ void select_flag(PDEData& problem, SelectMode mode, const std::string& name, boo
   const Item item{problem, problem.controls, mode, on ? 1.0 : 0.0, where};
   if (!meaningless && apply_selector(kFlags, name, item)) return;
   problem.job.log.write("BAD SELECT: " + name + "\n");
+  // A retired name is no number either: its reason tells what to do instead.
+  if (const char* reason = retired_reason(name); mode == SelectMode::script && reason)
+    Parse_Error(where, "Undefined SELECTOR", std::string("\n") + reason);
   if (mode == SelectMode::script && !meaningless && has_selector(kNumbers, name))
     Parse_Error(where, "Undefined SELECTOR",
                 "\n" + name + " is set to a number, not switched ON or OFF.");

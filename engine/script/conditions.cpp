@@ -9,9 +9,14 @@ namespace quorvex::script {
 namespace {
 
 constexpr char kNotMover[] = "Variable is not a Mesh Mover";
+constexpr char kMoversOnly[] =
+    "\nA speed (VELOCITY or dt) and FREEZE are conditions of a variable that moves the mesh, "
+    "declared as xm = MOVE(x); a value that changes in time is VALUE(u) = g, with g a "
+    "function of t.";
 
 void require_mover(ParsePde& parser, const ParseValue& name) {
-  if (parser.problem.variables[name.symbol->index].mesh_coordinate == 0) name.fail(kNotMover);
+  if (parser.problem.variables[name.symbol->index].mesh_coordinate == 0)
+    name.span.Parse_Error(kNotMover, kMoversOnly);
 }
 
 /// The condition records of one statement: one per scalar part of the variable, with its part of
@@ -73,8 +78,9 @@ void dtbc(ParsePde& parser, Rhs v) {
   const bool time_derivative = function && function->kind == IdKind::differential_op &&
                                function->qualifier1 == kTimeDirection && function->qualifier2 == 0;
   forcevar(v[3]);
-  if (!time_derivative || parser.problem.variables[v[3].symbol->index].mesh_coordinate == 0)
-    v[1].fail("Illegal Symbol");
+  if (!time_derivative) v[1].fail("Illegal Symbol");
+  if (parser.problem.variables[v[3].symbol->index].mesh_coordinate == 0)
+    v[1].span.Parse_Error("Illegal Symbol", kMoversOnly);
   parser.problem.variables[v[3].symbol->index].has_velocity_condition = true;
   v[1].code = static_cast<int>(BcKind::velocity);
   v[1].symbol = v[3].symbol;

@@ -99,7 +99,7 @@ TEST_F(Console, ReportsAMissingOrFaultyScript) {
   folder.write("bad.pde", "TITLE 'bad'\nVARIABLES u\nEQUATIONS = =\nEND\n");
   for (const std::string silent : {"-F ", "-S "}) {
     EXPECT_EQ(program(silent), 1);
-    EXPECT_EQ(occurrences(shown, "Does not exist!"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, "Does not exist!\nNo script was named"), 1) << shown;
     EXPECT_EQ(program(silent + "absent"), 1);
     EXPECT_EQ(occurrences(shown, "absent.pde Does not exist!"), 1) << shown;
     EXPECT_EQ(program(silent + "bad"), 1);
@@ -772,7 +772,9 @@ TEST_F(Console, StoresTheThreadCountUnlessToldToKeepNoSettings) {
   EXPECT_EQ(program("-E -NI -T4 heat"), 0);
   EXPECT_FALSE(folder.has("Quorvex7user/quorvex7.ini"));
   EXPECT_EQ(program("-E -K -T4 heat"), 0);
-  EXPECT_EQ(shown, "Halt: Quorvex: Invalid Switch\n");
+  EXPECT_EQ(shown,
+            "Halt: Quorvex: Invalid Switch\n-K is no switch of this program: the help page "
+            "Command lines (Help/index.html beside it) lists them.\n");
   EXPECT_EQ(occurrences(folder.read("Quorvex7user/quorvex7.ini"), "[THREADS] 4\n"), 1);
   EXPECT_FALSE(folder.has("heat_output"));
   // No job uses more than 24: a larger count is kept as 24, and the run says so.

@@ -40,6 +40,9 @@ TEST(LaunchOptions, ReadsSwitchesInOrderAndInEitherCase) {
   EXPECT_EQ(o.untab_width, 4);
   EXPECT_EQ(o.path, "b");
   EXPECT_EQ(user.count("Invalid Switch"), 2);
+  // Each is named, so that a user sees which one to mend.
+  EXPECT_EQ(user.count("Invalid Switch\n-K is no switch"), 1);
+  EXPECT_EQ(user.count("Invalid Switch\n-NZ is no switch"), 1);
   EXPECT_TRUE(parsed({"-E", "-R"}).run_on_open);
   EXPECT_FALSE(parsed({"-R", "-E"}).run_on_open);
   EXPECT_EQ(parsed({"old.PG6"}).plot_version, 6);

@@ -14,6 +14,11 @@ constexpr char kTwoSurfaces[] =
 constexpr char kAppliesToNothing[] =
     "This boundary condition follows the last segment of its region and applies to nothing\n"
     "A condition holds for the segments written after it";
+constexpr char kNotMover[] = "Variable is not a Mesh Mover";
+constexpr char kMoversOnly[] =
+    "\nA speed (VELOCITY or dt) and FREEZE are conditions of a variable that moves the mesh, "
+    "declared as xm = MOVE(x); a value that changes in time is VALUE(u) = g, with g a function "
+    "of t.";
 
 /// A script around the text of its BOUNDARIES section.
 struct Bounded : ParsedScript {
@@ -421,9 +426,11 @@ TEST(Conditions, GroupsSurfacesAndFaultsAreRefusedWhereTheyStand) {
       {path + "VALUE(`k[1]) = 1", "Variable Array name required"},
       {path + "`BC(u) u = 1", "This function is not currently supported."},
       {path + "USE BC `'none'", "Undefined BC Group Name"},
-      {path + "VELOCITY(`u) = 1", "Variable is not a Mesh Mover"},
-      {path + "FREEZE(`u)", "Variable is not a Mesh Mover"},
-      {path + "POINT VELOCITY(`u) = 1", "Variable is not a Mesh Mover"},
+      // A speed or a freeze of a variable that does not move the mesh says what it is for.
+      {path + "VELOCITY(`u) = 1", std::string(kNotMover) + kMoversOnly},
+      {path + "FREEZE(`u)", std::string(kNotMover) + kMoversOnly},
+      {path + "POINT VELOCITY(`u) = 1", std::string(kNotMover) + kMoversOnly},
+      {path + "`dt(u) = 1", std::string("Illegal Symbol") + kMoversOnly},
       {"VARIABLES u DEFINITIONS p = 1 BOUNDARIES REGION 1 START (0, 0) `dx(u) = 1",
        "Illegal Symbol"},
       {"COORDINATES cartesian1 VARIABLES u BOUNDARIES REGION 1 START (0) `VALUE(u) = 1",

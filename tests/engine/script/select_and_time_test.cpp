@@ -130,6 +130,11 @@ TEST(Select, FaultsAreReportedAtTheName) {
       {"INITIAL SELECT direct `upwind off", "Undefined SELECTOR"},
       {"SELECT debug(grid, `matrix)", "BAD DEBUG FLAG"},
       {"SELECT `nodelimit = 10", "NODELIMIT has been replaced by CELL_LIMIT"},
+      // A retired name switched on is no number either: it is told why it is refused.
+      {"SELECT `nodelimit", "Undefined SELECTOR\nNODELIMIT has been replaced by CELL_LIMIT"},
+      {"SELECT `tcenter on",
+       "Undefined SELECTOR\nTCENTER is no longer supported\nYour problem should run stably "
+       "without it."},
       {"VARIABLES u SELECT order = `u", "A Constant value is required"},
   });
 }
