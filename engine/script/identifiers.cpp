@@ -1,4 +1,8 @@
 // Names in expressions: declared ones, predefined ones, and those with an index or a suffix.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "baselib/runtime/identity.h"
 #include "engine/problem/run_setup.h"
 #include "engine/script/constants.h"
@@ -57,6 +61,28 @@ Tree predefined(ParsePde& parser, const ParseValue& name) {
   return trees::new_real(*limit, span);
 }
 
+/// For a name such as DX that reads as a derivative along Cartesian coordinates that the problem
+/// does not have (its coordinate being r, say), a line that names its own derivatives; else empty.
+std::string foreign_derivative_line(const Metrics& metrics, const std::string& name) {
+  if (name.size() < 2 || name.front() != 'D') return {};
+  const auto own = [&](char letter) {
+    for (int k = 1; k <= metrics.dimension; ++k)
+      if (metrics.names[k] == std::string(1, letter)) return true;
+    return false;
+  };
+  const std::string_view along = std::string_view(name).substr(1);
+  if (along.find_first_not_of("XYZ") != std::string_view::npos || std::ranges::all_of(along, own))
+    return {};
+  std::string names, first;
+  for (int k = 1; k <= metrics.dimension; ++k) {
+    names += (k == 1 ? "" : k == metrics.dimension ? " and " : ", ") + metrics.names[k];
+    if (k == 1) first = "D" + metrics.names[k];
+  }
+  return name + " is no derivative in this problem, whose coordinates are " + names +
+         ": their derivatives are written " + first + "(u), " + first + metrics.names[1] +
+         "(u) and so on.\n";
+}
+
 /// Gives an unknown name its predefined meaning for the rest of the script.
 void default_names(ParsePde& parser, ParseValue& name) {
   build_coords(parser);
@@ -67,9 +93,12 @@ void default_names(ParsePde& parser, ParseValue& name) {
   if (!tree) {
     // Followed by a parenthesis, the name was meant as a function.
     const ParseValue* next = parser.read_ahead();
-    name.fail(
-        "Undefined Name: " + name.text + "\n" +
-        (next && next->token == ScriptToken::left_paren ? unknown_function_line(name.text) : ""));
+    const bool called = next && next->token == ScriptToken::left_paren;
+    const std::string derivative = foreign_derivative_line(parser.problem.metrics, name.text);
+    name.fail("Undefined Name: " + name.text + "\n" +
+              (!called               ? ""
+               : !derivative.empty() ? derivative
+                                     : unknown_function_line(name.text)));
   }
   ProblemContext context = parser.context();
   Classifier::classify_rhs(context, tree);

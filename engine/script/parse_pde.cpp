@@ -141,6 +141,11 @@ std::string syntax_message(std::span<const ParseValue> read,
     message += name + " makes " + std::string(made) +
                ", and only a scalar may stand here: the parts of COMPLEX and VECTOR, sizes, "
                "ranges and comparisons are scalars.\n";
+  else if (name == "IF" && scalar_wanted)
+    message +=
+        "A choice IF ... THEN ... ELSE is a value of its own: inside a larger value, or "
+        "where a plain value is read (a REPORT, the point of VAL), put it in parentheses: "
+        "1 + (IF x > 0 THEN 1 ELSE 2).\n";
   else if (transfer_as_value)
     message += name +
                " is a statement of its own in DEFINITIONS, which defines the names it lists: "

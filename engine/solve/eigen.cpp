@@ -19,6 +19,9 @@
 namespace quorvex::eigensol {
 namespace {
 
+/// The share of an eigenvalue's modulus that its imaginary part must pass to make it complex.
+constexpr double kComplexShare = 1e-6;
+
 class Subspace {
  public:
   Subspace(PDEData& problem, SolveHooks& hooks)
@@ -74,9 +77,28 @@ class Subspace {
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
     if (!solved_ || !settled_) run_.report_no_convergence(failure_reason());
+    warn_of_complex_modes();
   }
 
  private:
+  /// A problem that is not symmetric can have complex eigenvalues, in conjugate pairs; LAMBDA
+  /// holds their real parts alone, which would pass for two equal real ones.
+  void warn_of_complex_modes() const {
+    std::string pairs;
+    const int modes = std::min(m(), std::min(imaginary_.size(), problem_.eigenvalues.size()));
+    for (int j = 1; j <= modes; ++j) {
+      const double re = problem_.eigenvalues[j], im = imaginary_[j];
+      // A double real eigenvalue of a rounded pencil splits into a pair of about the square root
+      // of rounding.
+      if (std::abs(im) > kComplexShare * std::hypot(re, im))
+        pairs += format_text("mode %d: %g %c %g i\n", j, re, im < 0 ? '-' : '+', std::abs(im));
+    }
+    if (pairs.empty()) return;
+    problem_.warn(
+        "The eigenvalues of some modes are complex, and LAMBDA gives only their real part:\n" +
+        pairs + "The shapes of such modes mix the real and imaginary parts of complex modes.");
+  }
+
   /// Whether any equation holds the eigenvalue, also through its definitions.
   bool holds_eigenvalue() {
     ProblemContext context{problem_};
@@ -309,7 +331,7 @@ class Subspace {
       DMatrix a, b, q;
       subspace(a, b);
       DVector lambda;
-      const int undefined = reduced_eigen(lambda, q, a, b, controls_.eispack, m());
+      const int undefined = reduced_eigen(lambda, q, a, b, controls_.eispack, m(), &imaginary_);
       eig_expand(q);
 
       double sum = 0;
@@ -506,6 +528,7 @@ class Subspace {
   bool settled_ = true;     ///< the last pass changed the eigenvalues by less than the threshold
   std::vector<DVector> y_;  ///< the solved vectors, as the system is scaled
   DVector previous_;        ///< the eigenvalues of the last pass; 0 before the first
+  DVector imaginary_;       ///< their imaginary parts, in the same order
   DVector constraints_;
   MassMatrix mass_ = MassMatrix::untried;
   SparseMatrix cell_mass_;  ///< the cells' part of M, of the sets' values; of this mesh
@@ -514,9 +537,10 @@ class Subspace {
 }  // namespace
 
 int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz,
-                  int leading) {
+                  int leading, DVector* imaginary) {
   const int p = a.rows;
   lambda.create(p);
+  DVector imag(p);
   // Pairs whose alpha and beta are both zero: A and B share a null vector there, as where the
   // vectors of the subspace are dependent, and the pair gives no eigenvalue at all.
   std::vector<char> undefined(p + 1);
@@ -528,6 +552,7 @@ int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& 
     if (ierr > 0) Exec_Error("RGG failure");
     for (int i = 1; i <= p; ++i) {
       lambda[i] = beta[i] != 0 ? alfr[i] / beta[i] : alfr[i];
+      imag[i] = beta[i] != 0 ? alfi[i] / beta[i] : alfi[i];
       undefined[i] = alfr[i] == 0 && alfi[i] == 0 && beta[i] == 0;
     }
   } else {
@@ -542,9 +567,11 @@ int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& 
     for (int j = i; j <= p; ++j)
       if (std::abs(lambda[j]) < std::abs(lambda[i - 1])) {
         std::swap(lambda[i - 1], lambda[j]);
+        std::swap(imag[i - 1], imag[j]);
         std::swap(undefined[i - 1], undefined[j]);
         for (int r = 1; r <= q.rows; ++r) std::swap(q(r, i - 1), q(r, j));
       }
+  if (imaginary) *imaginary = std::move(imag);
   return static_cast<int>(
       std::count(undefined.begin() + 1, undefined.begin() + 1 + std::min(leading, p), char{1}));
 }

@@ -14,8 +14,9 @@ void do_eigen(PDEData& problem, SolveHooks& hooks);
 /// Solves A q = lambda B q for the columns of `q`, ordered by rising |lambda|. With `qz`, by the
 /// QZ method for any pair; otherwise B is taken as symmetric and definite. Returns how many of the
 /// first `leading` places hold a pair that defines no eigenvalue (0 there), which a QZ solve
-/// gives where A and B share a null vector.
+/// gives where A and B share a null vector. `lambda` holds real parts; `imaginary`, when given,
+/// receives the imaginary parts in the same order (zero but for a QZ solve of an unsymmetric pair).
 int reduced_eigen(DVector& lambda, DMatrix& q, const DMatrix& a, const DMatrix& b, bool qz,
-                  int leading = 0);
+                  int leading = 0, DVector* imaginary = nullptr);
 
 }  // namespace quorvex::eigensol

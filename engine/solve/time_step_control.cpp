@@ -320,12 +320,11 @@ void TimeRun::check_halt_dt() const {
     Fatal_Error(
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
-        "smaller BY clause\nin the TIME section.\nA NATURAL or CONTACT condition of the wrong "
-        "sign, which feeds the solution as it grows,\nends the same way (see Help|Boundary "
-        "conditions|The sign of NATURAL)." +
-        largest_value_text() +
-        "\nA solution that grows without bound in a finite time, as one fed by a source\nsuch "
-        "as u^2 or exp(u) may, ends the same way.");
+        "smaller BY clause\nin the TIME section.\nSo do a NATURAL or CONTACT condition of the "
+        "wrong sign (Help|Boundary conditions|\nThe sign of NATURAL) and a solution that grows "
+        "without bound in a finite time." +
+        // Last, and short enough for the whole to fit the length at which a message is cut.
+        largest_value_text());
 }
 
 double TimeRun::largest_step_change() const {
@@ -378,13 +377,12 @@ void TimeRun::check_progress() {
   Fatal_Error(
       format_text(
           "The time steps have stalled: the last %d steps took the run\nfrom t "
-          "= %.10g only to t = %.10g.\nA rate that is not smooth in the solution, "
-          "such as sqrt(u) as u reaches 0 or a switch\nbetween two values, makes "
-          "the solution chatter there, and no step resolves it:\nsqrt(max(u, 0)) stops such a rate "
-          "at u = 0.\nSteps this small that are truly needed are taken with SELECT FIXDT = d, "
-          "which "
-          "this check\nleaves alone.",
+          "= %.10g only to t = %.10g.\nA rate that is not smooth, such as sqrt(u) as u reaches "
+          "0 or a switch between two\nvalues, makes the solution chatter: sqrt(max(u, 0)) stops "
+          "such a rate at u = 0.\nSteps this small that are truly needed are taken with SELECT "
+          "FIXDT = d.",
           kCrawlSteps, crawl_start, t(3)) +
+      // Last, and short enough for the whole to fit the length at which a message is cut.
       largest_value_text());
 }
 

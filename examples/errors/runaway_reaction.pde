@@ -5,7 +5,7 @@
 ! answer at t = 2.
 ! expect error "Timestep has fallen below halt threshhold!"
 ! expect error "U is largest near"
-! expect error "A solution that grows without bound in a finite time"
+! expect error "a solution that grows without bound in a finite time."
 
 TITLE 'Runaway reaction'
 COORDINATES cartesian1

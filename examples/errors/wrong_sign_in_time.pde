@@ -4,7 +4,7 @@
 ! finite time; the time step falls until the run stops, and the message names the sign of
 ! NATURAL among the causes. Written NATURAL(u) = u^4 - 1, the rod settles at u(1) = 2^(1/4).
 ! expect error "Timestep has fallen below halt threshhold!"
-! expect error "A NATURAL or CONTACT condition of the wrong sign"
+! expect error "a NATURAL or CONTACT condition of the wrong sign"
 
 TITLE 'Radiating rod, sign reversed'
 COORDINATES cartesian1

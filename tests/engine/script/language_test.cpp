@@ -151,6 +151,63 @@ TEST(Language, AnUnknownFunctionIsSaidToBeNone) {
   EXPECT_EQ(ParsedScript{"DEFINITIONS a = 2*foo + 1"}.error, "Undefined Name: FOO\n");
 }
 
+// A choice written inside a larger value or where a plain value is read (a REPORT, the point of
+// VAL) is shown the parentheses that make it a value of its own, not called a keyword used as a
+// name; in parentheses it parses there.
+TEST(Language, AChoiceInsideAValueIsShownItsParentheses) {
+  const std::string hint =
+      "A choice IF ... THEN ... ELSE is a value of its own: inside a larger value, or where a "
+      "plain value is read (a REPORT, the point of VAL), put it in parentheses: 1 + (IF x > 0 "
+      "THEN 1 ELSE 2).\n";
+  const std::string report = "VARIABLES u PLOTS SUMMARY REPORT ";
+  // Each script with the choice bare, the fault marked, and with it in parentheses.
+  const std::pair<std::string, std::string> cases[] = {
+      {"DEFINITIONS a = 1 + `IF x > 0 THEN 1 ELSE 2",
+       "DEFINITIONS a = 1 + (IF x > 0 THEN 1 ELSE 2)"},
+      {"VARIABLES u EQUATIONS u: div(grad(u)) + `IF x > 0.5 THEN 1 ELSE 2 = 0",
+       "VARIABLES u EQUATIONS u: div(grad(u)) + (IF x > 0.5 THEN 1 ELSE 2) = 0"},
+      {report + "`IF 1 > 0 THEN 2 ELSE 3", report + "(IF 1 > 0 THEN 2 ELSE 3)"},
+      {report + "VAL(u, `IF 1 > 0 THEN 0.2 ELSE 0.3, 0.5)",
+       report + "VAL(u, (IF 1 > 0 THEN 0.2 ELSE 0.3), 0.5)"},
+  };
+  for (const auto& [bare, enclosed] : cases) {
+    expect_refusals({{bare, "Quorvex grammar does not allow 'IF' in this location.\n"}});
+    std::string text = bare;
+    text.erase(text.find('`'), 1);
+    const std::string error = ParsedScript{text}.error;
+    EXPECT_TRUE(error.ends_with(hint)) << error;
+    EXPECT_EQ(error.find("cannot be used as a name"), std::string::npos) << error;
+    EXPECT_EQ(ParsedScript{enclosed}.error, "") << enclosed;
+  }
+}
+
+// A derivative along a Cartesian coordinate that the problem lacks, written as a function, is
+// told the names of the problem's own derivatives; a derivative the problem has is no fault.
+TEST(Language, AForeignDerivativeIsShownTheProblemsOwn) {
+  const std::string equation = " VARIABLES u EQUATIONS u: div(grad(u)) + ";
+  for (const auto& [coordinates, derivative, line] :
+       {std::tuple{"sphere1", "dx",
+                   "DX is no derivative in this problem, whose coordinates are "
+                   "R: their derivatives are written DR(u), DRR(u) and so on.\n"},
+        {"ycylinder", "dxz",
+         "DXZ is no derivative in this problem, whose coordinates are R and "
+         "Z: their derivatives are written DR(u), DRR(u) and so on.\n"},
+        {"cartesian1", "dy",
+         "DY is no derivative in this problem, whose coordinates are X: "
+         "their derivatives are written DX(u), DXX(u) and so on.\n"},
+        {"cartesian2", "dz",
+         "DZ is no derivative in this problem, whose coordinates are X and "
+         "Y: their derivatives are written DX(u), DXX(u) and so on.\n"}}) {
+    const std::string script =
+        std::string("COORDINATES ") + coordinates + equation + "`" + derivative + "(u) = 0";
+    const std::string name = std::string(line).substr(0, std::string(line).find(' '));
+    expect_refusals({{script, "Undefined Name: " + name + "\n" + line}});
+  }
+  EXPECT_EQ(ParsedScript{"COORDINATES sphere1" + equation + "dr(u) = 0"}.error, "");
+  const std::string other = ParsedScript{"COORDINATES sphere1" + equation + "dq(u) = 0"}.error;
+  EXPECT_NE(other.find("DQ is neither a built-in function"), std::string::npos) << other;
+}
+
 // A vector, complex or tensor constructor where only a scalar may stand (the parts of another
 // constructor, a size) is told so, not called a keyword used as a name; as a name it still is one.
 TEST(Language, AConstructorWhereAScalarIsWantedIsSaidToBeOutOfPlace) {

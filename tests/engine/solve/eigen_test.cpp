@@ -1,6 +1,7 @@
 #include "engine/solve/eigen.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 
@@ -41,6 +42,75 @@ TEST(ReducedEigen, SortsByMagnitudeWithTheVectors) {
   eigensol::reduced_eigen(by_cholesky, q2, k, m, false);
   for (int i = 1; i <= 2; ++i) EXPECT_NEAR(by_qz[i], by_cholesky[i], 1e-12);
   EXPECT_LT(std::abs(by_qz[1]), std::abs(by_qz[2]));
+}
+
+// A rotation has the conjugate pair +-2i; the real parts alone would pass for a double zero.
+TEST(ReducedEigen, GivesTheImaginaryPartsOfAComplexPair) {
+  const DMatrix a{{0, -2, 0}, {2, 0, 0}, {0, 0, 5}};
+  const DMatrix b{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  DVector lambda, imaginary;
+  DMatrix q;
+  eigensol::reduced_eigen(lambda, q, a, b, true, 0, &imaginary);
+  ASSERT_EQ(imaginary.size(), 3);
+  EXPECT_NEAR(lambda[1], 0, 1e-12);
+  EXPECT_NEAR(lambda[2], 0, 1e-12);
+  EXPECT_NEAR(std::abs(imaginary[1]), 2, 1e-12);
+  EXPECT_NEAR(imaginary[1] + imaginary[2], 0, 1e-12);
+  EXPECT_NEAR(lambda[3], 5, 1e-12);
+  EXPECT_EQ(imaginary[3], 0);
+}
+
+/// Keeps the warnings that a job shows.
+struct WarningsShown : JobView {
+  void show_warning(Text, Text message) override { warnings.push_back(message); }
+  std::vector<std::string> warnings;
+};
+
+// Two fields coupled one way with +q and the other with -p have the eigenvalues 2 pi^2 +- i for
+// the lowest shape: the run says that they are complex and gives both parts. Coupled alike, they
+// have the real 2 pi^2 +- 1, and no word is said.
+TEST(Eigen, ComplexEigenvaluesAreToldWithTheirImaginaryParts) {
+  for (const bool rotating : {true, false}) {
+    SCOPED_TRACE(rotating);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
+    SquareProblem run{std::string("variables p, q definitions zero = 0 equations ") +
+                          "p: del2(p) + q + lambda*p = 0 q: del2(q) " + (rotating ? "-" : "+") +
+                          " p + lambda*q = 0",
+                      8, [](PDEData& problem) {
+                        problem.controls.modes = 2;
+                        problem.controls.regrid = false;
+                      }};
+    ParsedScript::shown_by = nullptr;
+    run.hold(1, "ZERO", true).hold(2, "ZERO", true).start();
+    eigensol::do_eigen(run.problem, run);
+    ASSERT_GE(run.problem.eigenvalues.size(), 2);
+    EXPECT_FALSE(run.job.failed());
+    if (!rotating) {
+      EXPECT_TRUE(view.warnings.empty());
+      EXPECT_NEAR(run.problem.eigenvalues[2] - run.problem.eigenvalues[1], 2, 1e-3);
+      continue;
+    }
+    EXPECT_NEAR(run.problem.eigenvalues[1] / (2 * pi * pi), 1, 2e-3);
+    EXPECT_NEAR(run.problem.eigenvalues[2], run.problem.eigenvalues[1], 1e-9);
+    ASSERT_EQ(view.warnings.size(), 1u);
+    const std::string& said = view.warnings[0];
+    EXPECT_TRUE(said.starts_with(
+        "The eigenvalues of some modes are complex, and LAMBDA gives only their real part:\n"
+        "mode 1: "))
+        << said;
+    // Each mode's line: its number, the real part, the sign and size of the imaginary part.
+    char signs[2] = {};
+    for (int mode = 1; mode <= 2; ++mode) {
+      const std::size_t at = said.find(format_text("mode %d: ", mode));
+      ASSERT_NE(at, std::string::npos) << said;
+      double re = 0, im = 0;
+      ASSERT_EQ(std::sscanf(said.c_str() + at + 8, "%lf %c %lf i", &re, &signs[mode - 1], &im), 3);
+      EXPECT_NEAR(re, run.problem.eigenvalues[mode], 1e-4 * re);
+      EXPECT_NEAR(im, 1, 1e-3);
+    }
+    EXPECT_NE(signs[0], signs[1]);
+  }
 }
 
 TEST(Eigen, SquareMembraneHasItsExactModes) {

@@ -562,6 +562,25 @@ TEST(TimeSchedule, AHaltConditionEndsTheRun) {
       << fault.message;
 }
 
+// A solution that runs away in a finite time (u = 1/(1 - t)) halts the run with every line of
+// its message whole: the causes, where the solution was largest, and the end of the text, which
+// a message cut at its greatest length would lose.
+TEST(TimeSchedule, ARunawayIsToldWithTheWholeMessage) {
+  TimeProblem runaway{
+      "variables temperature_rise(threshold = 0.1) initial values temperature_rise = 1 "
+      "equations temperature_rise: dt(temperature_rise) = temperature_rise^2 time 0 to 2",
+      2, 2};
+  const testing_support::CapturedLog quiet;
+  const RTException fault = testing_support::raised_by([&] { runaway.run(); });
+  const std::string& said = fault.message;
+  for (const char* piece :
+       {"Timestep has fallen below halt threshhold!", "a NATURAL or CONTACT condition of the wrong",
+        "a solution that grows without bound in a finite time.",
+        "TEMPERATURE_RISE is largest near"})
+    EXPECT_NE(said.find(piece), std::string::npos) << piece << "\n" << said;
+  EXPECT_TRUE(said.ends_with("\nRun Halted.")) << said;
+}
+
 TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
   // With a first step of 1 the system of g' = g is singular.
   TimeProblem growth{
