@@ -114,6 +114,21 @@ bool uses_per_call_fit(ProblemContext& context, TreeRef tree) {
       .in(tree);
 }
 
+void find_divisors(ProblemContext& context, std::vector<const TreeNode*>& list, TreeRef tree) {
+  Search(context, false, [&](const TreeNode& node) {
+    const TreeNode* divisor = nullptr;
+    if (node.op == Op::divop)
+      divisor = node.leaf(2).get();
+    else if ((node.op == Op::intpower && node.index < 0) || node.op == Op::recipop)
+      divisor = node.leaf(1).get();
+    else if (node.op == Op::powerop && trees::constant_exponent(node) < 0)
+      divisor = node.leaf(1).get();
+    if (divisor && std::find(list.begin(), list.end(), divisor) == list.end())
+      list.push_back(divisor);
+    return false;
+  }).in(tree);
+}
+
 void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tree) {
   Search(context, true, [&](const TreeNode& node) {
     if (node.op == Op::varrayref || node.op == Op::garrayref) {

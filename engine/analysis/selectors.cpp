@@ -114,6 +114,14 @@ class Selection {
     const int number = shape_.find_region_name(text(j));
     if (number && plan_.regions[number].kind == RegionKind::featurereg)
       return plan_.regions[number].loops.empty() ? 0 : found(j, plan_.regions[number].loops[1]);
+    if (required && number && plan_.regions[number].kind != RegionKind::featurereg)
+      fail(
+          "%s Does not Label a BOUNDARY\n"
+          "It names a region, and the boundary of a region is no path of its own: name the path "
+          "that\ndraws it after its START (START 'rim' (0, 0)), or a stretch of it with\n"
+          "LABEL 'rim' ... ENDLABEL 'rim', and integrate along that; BINTEGRAL(f, 'rim', "
+          "'region')\ntakes the side of that region.",
+          text(j));
     if (required) fail(number ? "%s Does not Label a BOUNDARY" : "Can't Find FEATURE %s", text(j));
     return 0;
   }

@@ -1,5 +1,7 @@
 #include "engine/expr/tree_walks.h"
 
+#include <cmath>
+
 namespace quorvex::trees {
 namespace {
 
@@ -218,6 +220,18 @@ const TreeNode* find_node(TreeRef tree, const std::function<bool(const TreeNode&
 bool is_variable_leaf(const TreeNode& node) {
   return is_variable(node) || node.op == vardot || node.op == globaldot || node.op == jump ||
          node.op == varrayref || node.op == spacerror;
+}
+
+double constant_exponent(const TreeNode& power) {
+  const TreeNode* exponent = power.leaf(2).get();
+  double sign = 1;
+  if (exponent && exponent->op == negateop) {
+    sign = -1;
+    exponent = exponent->leaf(1).get();
+  }
+  if (exponent && (exponent->op == realval || exponent->op == realzero))
+    return sign * exponent->value;
+  return std::nan("");
 }
 
 int vector_dimension(TreeRef tree) {

@@ -51,6 +51,9 @@ const TreeNode* find_flagged_variable(TreeRef tree, const List& variables) {
   });
 }
 
+/// The exponent of a `powerop` when it is a number, written or negated; NaN otherwise.
+double constant_exponent(const TreeNode& power);
+
 /// The largest component count of any `vector` node; 0 when there is none.
 int vector_dimension(TreeRef tree);
 

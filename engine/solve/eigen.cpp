@@ -76,7 +76,10 @@ class Subspace {
     problem_.current_mode = 0;
     // The passes of the last mesh are what the modes come from: ended by the pass limit with the
     // eigenvalues still moving, they are no answer, however small the measured error.
-    if (!solved_ || !settled_) run_.report_no_convergence(failure_reason());
+    if (!solved_ || !settled_)
+      run_.report_no_convergence(failure_reason());
+    else
+      warn_of_both_signs();
     warn_of_complex_modes();
   }
 
@@ -97,6 +100,19 @@ class Subspace {
     problem_.warn(
         "The eigenvalues of some modes are complex, and LAMBDA gives only their real part:\n" +
         pairs + "The shapes of such modes mix the real and imaginary parts of complex modes.");
+  }
+
+  /// Inverse iteration finds the modes whose eigenvalues lie nearest 0. When K is indefinite (a
+  /// well that binds states, a negative shift) modes found on both sides of 0 are not the lowest
+  /// ones: lower modes may lie below the negative ones found.
+  void warn_of_both_signs() const {
+    const DVector& found = problem_.eigenvalues;
+    bool below = false, above = false;
+    for (int j = 1; j <= std::min(m(), found.size()); ++j) {
+      below = below || found[j] < 0;
+      above = above || found[j] > 0;
+    }
+    if (below && above) problem_.warn(std::string{kModesOfBothSigns});
   }
 
   /// Whether any equation holds the eigenvalue, also through its definitions.

@@ -4,9 +4,19 @@
 // the modes, and regridding.
 #pragma once
 
+#include <string_view>
+
 #include "engine/solve/solve_run.h"
 
 namespace quorvex::eigensol {
+
+/// The warning of a run whose modes have eigenvalues on both sides of 0: the iteration finds the
+/// modes nearest 0, which are then not the lowest.
+inline constexpr std::string_view kModesOfBothSigns =
+    "The modes found have eigenvalues of both signs: they are the modes nearest 0, ordered by\n"
+    "magnitude, and lower ones may lie below the negative ones. To find the lowest modes, shift\n"
+    "the eigenvalue below them: with (lambda - s)*u for lambda*u, each eigenvalue E is found as\n"
+    "lambda = E + s, and the modes come lowest first when s exceeds the magnitude of the lowest.";
 
 /// Leaves the eigenvalues in `eigenvalues`, by rising magnitude, and the modes in `eigen_sets`.
 void do_eigen(PDEData& problem, SolveHooks& hooks);

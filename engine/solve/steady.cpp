@@ -9,6 +9,7 @@
 #include "engine/host/front_end.h"
 #include "engine/problem/status.h"
 #include "engine/refine/comp_refine.h"
+#include "engine/solve/crossed_poles.h"
 #include "engine/solve/fit_evaluation.h"
 #include "engine/solve/measure.h"
 #include "engine/solve/newton.h"
@@ -237,6 +238,7 @@ void ss_shell(PDEData& problem, SolveHooks& hooks, const NVector& sets) {
   }
   pdedata::ss_status(problem);
   converged &= solve_final_set(run, sets);
+  if (converged) warn_of_crossed_poles(problem);
   if (!converged) {
     // Either reason may stand alone; both are given when both hold.
     std::string reason =

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/engine/solve/square_problem.h"
 #include "tests/support/captured_log.h"
@@ -126,6 +129,45 @@ TEST(Eigen, SquareMembraneHasItsExactModes) {
   for (int mode = 1; mode <= 4; ++mode)
     EXPECT_NEAR(run.problem.eigenvalues[mode] / (exact[mode - 1] * pi * pi), 1, 2e-3) << mode;
   EXPECT_FALSE(run.job.failed());
+}
+
+/// Keeps the warnings that a job shows.
+struct WarningsShown : JobView {
+  void show_warning(Text, Text message) override { warnings.push_back(message); }
+  std::vector<std::string> warnings;
+};
+
+// Inverse iteration finds the modes nearest 0. A membrane under a spring force of -30 has modes at
+// pi^2 (m^2 + n^2) - 30: the first, -10.26, lies below 0 and the next, 19.35, above, so the modes
+// found are not known to be the lowest, and the run says so; written with lambda + 30, the same
+// modes lie above 0 and the run has nothing to say.
+TEST(Eigen, ModesOnBothSidesOfZeroAreToldToBeTheNearestToIt) {
+  for (const auto& [equation, shift, warned] :
+       {std::tuple{"u: del2(u) + 30*u + lambda*u = 0", 0.0, true},
+        std::tuple{"u: del2(u) + (lambda - 30)*u + 30*u = 0", 30.0, false}}) {
+    SCOPED_TRACE(equation);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
+    SquareProblem run{std::string{"variables u definitions zero = 0 equations "} + equation, 8,
+                      [](PDEData& problem) {
+                        problem.controls.modes = 3;
+                        problem.controls.regrid = false;
+                      }};
+    ParsedScript::shown_by = nullptr;
+    run.hold(1, "ZERO", true).start();
+    eigensol::do_eigen(run.problem, run);
+    ASSERT_GE(run.problem.eigenvalues.size(), 3);
+    const double exact[] = {2 * pi * pi - 30, 5 * pi * pi - 30, 5 * pi * pi - 30};
+    for (int mode = 1; mode <= 3; ++mode)
+      EXPECT_NEAR(run.problem.eigenvalues[mode] - shift, exact[mode - 1], 0.05) << mode;
+    EXPECT_FALSE(run.job.failed());
+    if (warned) {
+      ASSERT_EQ(view.warnings.size(), 1u);
+      EXPECT_EQ(view.warnings[0], eigensol::kModesOfBothSigns);
+    } else {
+      EXPECT_TRUE(view.warnings.empty()) << view.warnings[0];
+    }
+  }
 }
 
 // Two passes cannot settle modes that start from random vectors: the run keeps what it found, but

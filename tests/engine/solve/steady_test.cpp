@@ -198,6 +198,36 @@ TEST(Newton, StepsThatNeverSettleSayThatThereMayBeNoSteadySolution) {
   }
 }
 
+// Between the rule points of a cell a pole of the equations is never met, so a solution may pass
+// it and still satisfy them. Here u = x passes 0.25 in the square's left half, region 1, where the
+// faint sources are infinite; a pole
+// that the fields stay clear of, or that depends on the coordinates alone, is no fault.
+TEST(Steady, ASolutionThatPassesAPoleOfItsEquationsIsNoSuccess) {
+  const struct {
+    const char* source;
+    bool passed;
+  } cases[] = {
+      {"1e-30/(u - 0.25)", true}, {"1e-30*(0.25 - u)^(-2)", true}, {"1e-30/(2*(u - 0.25)^2)", true},
+      {"1e-30/(u + 0.5)", false}, {"1e-30/(x - 0.25)", false},     {"1e-30*u", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    WarningsShown view;
+    ParsedScript::shown_by = &view;
+    SquareProblem run{std::string{"variables u definitions exact = x equations del2(u) + "} +
+                      c.source + " = 0"};
+    ParsedScript::shown_by = nullptr;
+    run.hold(1, "EXACT", false).solve();
+    EXPECT_NEAR(run.problem.solution().values[1].max_abs(), 1, 1e-6);
+    EXPECT_EQ(run.job.failed(), c.passed);
+    ASSERT_EQ(view.warnings.size(), c.passed ? 1u : 0u);
+    if (c.passed)
+      EXPECT_TRUE(view.warnings[0].starts_with(
+          "The equations divide by an expression that takes both signs in region 1"))
+          << view.warnings[0];
+  }
+}
+
 TEST(Steady, NonlocalTermsAreSolvedFor) {
   // With zero ends, -u'' = s has the mean s/12 and the peak s/8.
   const std::pair<std::string, double> cases[] = {
