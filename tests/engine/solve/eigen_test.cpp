@@ -131,12 +131,6 @@ TEST(Eigen, SquareMembraneHasItsExactModes) {
   EXPECT_FALSE(run.job.failed());
 }
 
-/// Keeps the warnings that a job shows.
-struct WarningsShown : JobView {
-  void show_warning(Text, Text message) override { warnings.push_back(message); }
-  std::vector<std::string> warnings;
-};
-
 // Inverse iteration finds the modes nearest 0. A membrane under a spring force of -30 has modes at
 // pi^2 (m^2 + n^2) - 30: the first, -10.26, lies below 0 and the next, 19.35, above, so the modes
 // found are not known to be the lowest, and the run says so; written with lambda + 30, the same
