@@ -264,8 +264,9 @@ void PlotDriver::time_plot(PlotWork& work, Evaluator& evaluator) {
 
   if (!plot.exportonly) {
     drawing.select_list(LabelList);
-    plot::AxisNames names{problem.metrics.names[1], problem.metrics.names[2],
-                          problem.metrics.names[3]};
+    // The key map's box carries the axes' display names, which SELECT ALIAS may give.
+    const auto& aliases = problem.controls.axis_aliases;
+    plot::AxisNames names{aliases[1], aliases[2], aliases[3]};
     kinds_->draw_outline(problem.mesh, drawing, plot::domain_extent(problem),
                          problem.status_viewpoint, names);
     drawing.txcenter(0.5, 0.5);

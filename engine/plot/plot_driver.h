@@ -210,9 +210,10 @@ class StatusMeshPictures : public MeshPictures {
  public:
   explicit StatusMeshPictures(PlotDriver& driver) : driver_(driver) {}
   FDrawing* drawing() override { return driver_.mesher_drawing(); }
+  /// The axes' display names, which SELECT ALIAS may give; empty until the run names them.
   std::array<std::string, 3> axis_names() const override {
-    const auto& names = driver_.problem.metrics.names;
-    return {names[1], names[2], names[3]};
+    const auto& aliases = driver_.problem.controls.axis_aliases;
+    return {aliases[1], aliases[2], aliases[3]};
   }
   void show_region(const domain& geometry, int region) override {
     if (FDrawing* drawing = driver_.mesher_drawing())

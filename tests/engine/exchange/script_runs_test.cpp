@@ -583,6 +583,26 @@ TEST(RunPictures, ASurfaceWithListedLevelsIsBoxedByItsValues) {
   }
 }
 
+// The box of a solid's key map beside a history carries the axes' display names, so that an
+// ALIAS shows there; the history's own axis keeps the name of time.
+TEST(RunPictures, AHistoryKeyMapNamesItsAxesByTheirAliases) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  folder.write("cube.pde",
+               "COORDINATES cartesian3\nSELECT ngrid = 2 regrid = off alias(x) = 'Depth'\n"
+               "VARIABLES u(threshold = 0.1)\nINITIAL VALUES u = 1\nEQUATIONS\n"
+               " u: div(grad(u)) = dt(u)\nEXTRUSION z = 0, 1\nBOUNDARIES\n REGION 1\n"
+               "  START (0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+               "TIME 0 TO 0.1\nPLOTS\n FOR t = 0.1\n"
+               " HISTORY(VAL(u, 0.5, 0.5, 0.5)) AT (0.5, 0.5, 0.5) EPS\nEND\n");
+  ASSERT_EQ(run_batch(folder, "cube.pde"), 0);
+  const std::string picture = read_file(folder / "cube_output/cube_01_1.eps");
+  for (const char* name : {"(Depth)", "(Y)", "(Z)", "(T)"})
+    EXPECT_NE(picture.find(name), std::string::npos) << name;
+  EXPECT_EQ(picture.find("(X)"), std::string::npos);
+}
+
 // A TABLE on a plane of a three-dimensional problem is refused with a warning, after the header
 // and the blocks of the plane's two coordinates.
 TEST(RunExports, TableOnAPlaneIn3DStopsAfterTheCoordinates) {

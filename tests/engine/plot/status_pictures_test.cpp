@@ -123,6 +123,23 @@ TEST(StatusPictures, AMeshPictureTurnsFromItsCopy) {
   EXPECT_EQ(view.status.redraws, before + 1);
 }
 
+// The meshers' pictures name their axes as the run does, an ALIAS where one is given.
+TEST(StatusPictures, TheMeshersPicturesNameTheAxesByTheirAliases) {
+  StatusView view;
+  ParsedScript::shown_by = &view;
+  ParsedScript script{
+      "COORDINATES cartesian3\nSELECT alias(y) = 'Across'\nVARIABLES u\nEQUATIONS\n"
+      "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n"
+      "  REGION 1\n    START (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"};
+  ParsedScript::shown_by = nullptr;
+  PDEData& problem = script.problem;
+  control::aliases(problem);
+  EngineExports exports;
+  PlotDriver driver{problem, exports, make_plot_kinds(problem)};
+  const StatusMeshPictures pictures{driver};
+  EXPECT_EQ(pictures.axis_names(), (std::array<std::string, 3>{"X", "Across", "Z"}));
+}
+
 // A plane domain shows its regions' meshes in the status pane as they are made; such pictures
 // do not turn.
 TEST(StatusPictures, ThePlaneMesherShowsItsRegions) {
