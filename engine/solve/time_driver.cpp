@@ -523,7 +523,7 @@ void showplots(TimeRun& run, int cycle, bool monitors_only, double at, double dt
     if (record.monitor || !searching) {
       run.hooks.show_plots(record.plots, record.monitor);
       // The exports of a MONITORS record are written at its own times, as those of PLOTS are.
-      run.hooks.do_exports(record.exports);
+      if (!record.monitor || !record.exports.empty()) run.hooks.do_exports(record.exports);
     }
     if (by_cycles) {
       record.next_cycle += record.cycle_interval;
