@@ -111,14 +111,14 @@ void PlotDriver::write_plot_record(PlotWork& work) {
   work.drawing.writeplot(stream, plot.fileslot);
 }
 
-void PlotDriver::show_list(const NVector& list, bool numbered, int& drawn) {
+void PlotDriver::show_list(const NVector& list, bool numbered, bool with_exports, int& drawn) {
   Evaluators evaluators{problem};
   for (int n : list) {
     PlotWork& plot = work(n);
     const PlotKind kind = plot.request.kind;
     if (kind < PlotKind::lineout || kind > PlotKind::restartexport)
       Exec_Error("Plot type not handled in Show_Plots!");
-    if (is_export(kind)) continue;
+    if (is_export(kind) && !with_exports) continue;
     do_plot(plot, numbered, *evaluators.first, *evaluators.second);
     problem.job.view.increment_progress();
     ++drawn;
@@ -145,7 +145,7 @@ void PlotDriver::show_plots(const NVector& list) {
   Evaluators evaluators{problem};
   get_mesh_list(list, "Plots", *evaluators.first);
   int drawn = 0;
-  show_list(list, true, drawn);
+  show_list(list, true, false, drawn);
   if (drawn > 0 && problem.job.plot_stream.is_open()) {
     pdedata::put_group(problem, drawn);
     for (int n : list)
@@ -183,7 +183,8 @@ std::uint32_t PlotDriver::show_monitors(const NVector& list, std::uint32_t inter
   get_mesh_list(list, "Monitors", *evaluators.first);
   const bool hard = problem.controls.hardmonitor;
   int drawn = 0;
-  show_list(list, hard, drawn);
+  // An export among the monitors has no export list of its own: it is written here.
+  show_list(list, hard, true, drawn);
   const std::uint32_t spent = elapsed_ms(start);
   last_monitor_ms_ = elapsed_ms(0);
   monitors_drawn_ = true;

@@ -120,7 +120,7 @@ class PlotDriver {
   /// shows; a picture with an outline is the turnable one of an extruded domain.
   void finish_domain_status(const std::string& message, const DPoint3* point,
                             std::shared_ptr<const plot::DomainOutline> outline);
-  void show_list(const NVector& list, bool numbered, int& drawn);
+  void show_list(const NVector& list, bool numbered, bool with_exports, int& drawn);
   void write_plot_record(PlotWork& plot);
   void write_eig_record(FDrawing& drawing);
   void export_pictures(PlotWork& plot);

@@ -522,7 +522,8 @@ void showplots(TimeRun& run, int cycle, bool monitors_only, double at, double dt
     // A search draws its plots and writes its exports once, for the best set, when it ends.
     if (record.monitor || !searching) {
       run.hooks.show_plots(record.plots, record.monitor);
-      if (!record.monitor) run.hooks.do_exports(record.exports);
+      // The exports of a MONITORS record are written at its own times, as those of PLOTS are.
+      if (!record.monitor || !record.exports.empty()) run.hooks.do_exports(record.exports);
     }
     if (by_cycles) {
       record.next_cycle += record.cycle_interval;

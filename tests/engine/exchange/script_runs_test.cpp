@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "baselib/runtime/text_ref.h"
 #include "tests/support/scratch_folder.h"
@@ -1151,6 +1152,43 @@ TEST(RandomSeed, TwoRunsSeededAlikeGiveTheSameNumbers) {
   // The unseeded generator takes the clock's seconds.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(run(second), numbers);
+}
+
+// A script over the square -1 < x, y < 1 where u = x^2 + y^2 on the rim, whose MONITORS hold a
+// 3 by 3 TABLE of u.
+std::string monitored_square(const std::string& head, const std::string& monitors) {
+  return "SELECT regrid = off\n" + head +
+         "BOUNDARIES\n REGION 1\n  START (-1, -1) VALUE(u) = x^2 + y^2\n"
+         "  LINE TO (1, -1) TO (1, 1) TO (-1, 1) TO CLOSE\n" +
+         monitors + " TABLE(u) POINTS = 3 FILE 'mt.txt'\nEND\n";
+}
+
+// An export written among the MONITORS has no export list of its own: a steady run writes it with
+// the monitors, and a run through time at every time of its FOR clause, as PLOTS exports are.
+TEST(MonitorExports, ATableAmongTheMonitorsIsWritten) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  folder.write("steady.pde", monitored_square("VARIABLES u\nEQUATIONS\n u: div(grad(u)) - 4 = 0\n",
+                                              "MONITORS\n"));
+  ASSERT_EQ(run_batch(folder, "steady.pde"), 0);
+  const std::string table = read_file(folder / "steady_output/mt.txt");
+  const auto data = table.find(" DATA { u }\n");
+  ASSERT_NE(data, std::string::npos) << table;
+  // The middle row runs through (-1, 0), (0, 0) and (1, 0), where the solution is x^2 + y^2.
+  std::istringstream rows(table.substr(data + 12));
+  std::vector<double> values(9);
+  for (double& v : values) rows >> v;
+  EXPECT_NEAR(values[3], 1, 1e-6);
+  EXPECT_NEAR(values[4], 0, 1e-6);
+  EXPECT_NEAR(values[5], 1, 1e-6);
+
+  folder.write("timed.pde", monitored_square("VARIABLES u(threshold = 0.01)\nINITIAL VALUES u = 0\n"
+                                             "EQUATIONS\n u: div(grad(u)) + 1 = dt(u)\n",
+                                             "TIME 0 TO 1\nMONITORS\n FOR t = 0.5 BY 0.5 TO 1\n"));
+  ASSERT_EQ(run_batch(folder, "timed.pde"), 0);
+  EXPECT_NE(read_file(folder / "timed_output/mt_1.txt").find(" Time 0.5\n"), std::string::npos);
+  EXPECT_NE(read_file(folder / "timed_output/mt_2.txt").find(" Time 1\n"), std::string::npos);
 }
 
 }  // namespace
