@@ -524,6 +524,7 @@ TEST(TimeSchedule, ARunawayIsToldWithTheWholeMessage) {
   const std::string& said = fault.message;
   for (const char* piece :
        {"Timestep has fallen below halt threshhold!", "a NATURAL or CONTACT condition of the wrong",
+        "(Help|Boundary conditions|The sign of NATURAL)",
         "a solution that grows without bound in a finite time.",
         "TEMPERATURE_RISE is largest near"})
     EXPECT_NE(said.find(piece), std::string::npos) << piece << "\n" << said;
