@@ -19,9 +19,6 @@
 namespace quorvex::eigensol {
 namespace {
 
-/// The share of an eigenvalue's modulus that its imaginary part must pass to make it complex.
-constexpr double kComplexShare = 1e-6;
-
 class Subspace {
  public:
   Subspace(PDEData& problem, SolveHooks& hooks)
@@ -91,9 +88,12 @@ class Subspace {
     const int modes = std::min(m(), std::min(imaginary_.size(), problem_.eigenvalues.size()));
     for (int j = 1; j <= modes; ++j) {
       const double re = problem_.eigenvalues[j], im = imaginary_[j];
-      // A double real eigenvalue of a rounded pencil splits into a pair of about the square root
-      // of rounding.
-      if (std::abs(im) > kComplexShare * std::hypot(re, im))
+      // A double real eigenvalue of a problem that is similar to a symmetric one (diffusion with
+      // advection, say) splits on a mesh into a pair whose imaginary parts are of the size of the
+      // mesh's error. Within the relative error that was asked for (ERRLIM), or that the mesh
+      // was measured to have, the real part is the answer.
+      const double error = std::max(controls_.errlim, problem_.rms_error);
+      if (std::abs(im) > error * std::hypot(re, im))
         pairs += format_text("mode %d: %g %c %g i\n", j, re, im < 0 ? '-' : '+', std::abs(im));
     }
     if (pairs.empty()) return;

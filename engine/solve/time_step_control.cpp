@@ -321,7 +321,7 @@ void TimeRun::check_halt_dt() const {
         "Timestep has fallen below halt threshhold!You may have a temporal discontinuity in "
         "parameters\n(see Help|TechNotes|Avoid Discontinuities)\nor you may simply need a "
         "smaller BY clause\nin the TIME section.\nSo do a NATURAL or CONTACT condition of the "
-        "wrong sign (Help|Boundary conditions|\nThe sign of NATURAL) and a solution that grows "
+        "wrong sign\n(Help|Boundary conditions|The sign of NATURAL)\nand a solution that grows "
         "without bound in a finite time." +
         // Last, and short enough for the whole to fit the length at which a message is cut.
         largest_value_text());

@@ -116,6 +116,29 @@ TEST(Eigen, ComplexEigenvaluesAreToldWithTheirImaginaryParts) {
   }
 }
 
+// Advection makes the problem unsymmetric but leaves it similar to a symmetric one: its double
+// eigenvalue 5 pi^2 + c^2/4 is real, though on a mesh it splits into a pair whose imaginary parts
+// are of the size of the mesh's error. The run takes it as the real pair it is, and says nothing.
+TEST(Eigen, AnAdvectedMembranesDoubleEigenvalueIsNoComplexPair) {
+  WarningsShown view;
+  ParsedScript::shown_by = &view;
+  SquareProblem run{
+      "variables u definitions zero = 0 equations u: del2(u) - 2*dx(u) + lambda*u = 0", 8,
+      [](PDEData& problem) {
+        problem.controls.modes = 3;
+        problem.controls.regrid = false;
+      }};
+  ParsedScript::shown_by = nullptr;
+  run.hold(1, "ZERO", true).start();
+  eigensol::do_eigen(run.problem, run);
+  ASSERT_GE(run.problem.eigenvalues.size(), 3);
+  EXPECT_FALSE(run.job.failed());
+  EXPECT_NEAR(run.problem.eigenvalues[1] / (2 * pi * pi + 1), 1, 1e-2);
+  EXPECT_NEAR(run.problem.eigenvalues[2] / (5 * pi * pi + 1), 1, 2e-2);
+  EXPECT_NEAR(run.problem.eigenvalues[3] / (5 * pi * pi + 1), 1, 2e-2);
+  EXPECT_TRUE(view.warnings.empty()) << view.warnings[0];
+}
+
 TEST(Eigen, SquareMembraneHasItsExactModes) {
   SquareProblem run{"variables u definitions zero = 0 equations u: del2(u) + lambda*u = 0", 8,
                     [](PDEData& problem) {

@@ -575,10 +575,44 @@ TEST(TimeSchedule, ARunawayIsToldWithTheWholeMessage) {
   const std::string& said = fault.message;
   for (const char* piece :
        {"Timestep has fallen below halt threshhold!", "a NATURAL or CONTACT condition of the wrong",
+        "(Help|Boundary conditions|The sign of NATURAL)",
         "a solution that grows without bound in a finite time.",
         "TEMPERATURE_RISE is largest near"})
     EXPECT_NE(said.find(piece), std::string::npos) << piece << "\n" << said;
   EXPECT_TRUE(said.ends_with("\nRun Halted.")) << said;
+}
+
+// Steps that have stalled halt the run with the whole message, however long the times and the
+// variable's name: the cause, the cure, where the solution was largest, and the end of the text.
+TEST(TimeSchedule, StalledStepsAreToldWithTheWholeMessage) {
+  TimeProblem decay{
+      "variables concentration_of_the_activator initial values concentration_of_the_activator = "
+      "1 equations concentration_of_the_activator: dt(concentration_of_the_activator) = "
+      "-concentration_of_the_activator time 0 to 0.1",
+      0.1, 2};
+  const testing_support::CapturedLog quiet;
+  decay.run();
+  ASSERT_TRUE(decay.finished);
+  timsolve::TimeRun run{decay.problem, decay};
+  // The window's last step, after one in which the steps crawled and changed nothing, with
+  // times that take the most digits their formats give.
+  decay.problem.controls.starttime = 0;
+  auto& sets = decay.problem.solution_sets;
+  sets[Level::current].values = sets[Level::previous].values;
+  run.crawl_watched = true;
+  run.crawl_change = 0;
+  run.crawl_steps = 9999;
+  run.crawl_start = -1.234567891e+299;
+  run.t(2) = run.t(3) = -1.234567892e+299;
+  const RTException fault = testing_support::raised_by([&] { run.check_progress(); });
+  const std::string& said = fault.message;
+  for (const char* piece :
+       {"The time steps have stalled: the last 10000 steps took the run\nfrom t = "
+        "-1.234567891e+299 only to t = -1.234567892e+299.",
+        "sqrt(max(u, 0)) stops such a rate at u = 0.", "SELECT FIXDT = d.",
+        "\nAt t = -1.2345679e+299 CONCENTRATION_OF_THE_ACTIVATOR is largest near ("})
+    EXPECT_NE(said.find(piece), std::string::npos) << piece << "\n" << said;
+  EXPECT_TRUE(said.ends_with(".\nRun Halted.")) << said;
 }
 
 TEST(TimeSchedule, AFailedSolveIsRetriedWithASmallerStep) {
