@@ -90,6 +90,8 @@ int make_plot(ParsePde& parser, PlotKind kind, const TextLoc& span, bool paint) 
   const int n = problem.plots.push();
   Plot& plot = problem.plots[n];
   plot.setup(n, kind, paint, problem.controls);
+  // SELECT VIEWPOINT or VIEWANGLE gives the view of every plot that names none of its own.
+  plot.view = problem.viewpoint;
   plot.plotloc = span;
   state.plot = n;
   state.on_summary = false;

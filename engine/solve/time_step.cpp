@@ -129,7 +129,8 @@ void TimeRun::set_udot(int order) {
 }
 
 void TimeRun::guess_u(int order) {
-  if (!controls.extrapolate) return;
+  // Explicit steps start from the last step's values, whose rates they smooth.
+  if (!controls.extrapolate || controls.explicit_steps) return;
   const Times& t = problem.time_levels;
   const double h1 = t[3] - t[2], a = t[2] - t[0];
   const auto predict = [&](DVector& u, DVector* dots, const DVector& n, const DVector& n1,

@@ -259,6 +259,11 @@ PLOTS
   EXPECT_NEAR(view.azimuth * 180 / std::numbers::pi, 28.6479, 1e-4);
   EXPECT_EQ(problem.viewpoint.mode, Viewpoint::Mode::eye_and_elevation);
   EXPECT_NEAR(problem.viewpoint.polar, std::numbers::pi / 6, 1e-12);
+  // A plot that gives no view of its own is seen from the one that SELECT gives.
+  const Viewpoint& selected = problem.plots[4].view;
+  EXPECT_EQ(selected.mode, Viewpoint::Mode::eye_and_elevation);
+  EXPECT_NEAR(selected.polar, std::numbers::pi / 6, 1e-12);
+  EXPECT_EQ(std::pair(selected.eye.x, selected.eye.y), std::pair(1.0, 2.0));
 }
 
 TEST(Plots, ExportRequests) {

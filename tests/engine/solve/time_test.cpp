@@ -161,6 +161,31 @@ TEST(TimeRun, EachPassOfASearchStartsFromTheInitialValues) {
   }
 }
 
+// One Newton iteration a step (PREFER_SPEED) leaves the answer of a nonlinear decay depending on
+// where the step starts: from a prediction with EXTRAPOLATE, from the last values without it or
+// with EXPLICIT steps.
+TEST(TimeRun, ExplicitStepsStartFromTheLastValues) {
+  const auto result = [](bool extrapolate, bool explicit_steps) {
+    TimeProblem decay{
+        "variables u global variables g definitions result = g "
+        "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g^2",
+        1, 2};
+    Controls& controls = decay.problem.controls;
+    controls.fixdt = true;
+    controls.deltat = 0.05;
+    controls.extrapolate = extrapolate;
+    controls.explicit_steps = explicit_steps;
+    decay.run();
+    EXPECT_TRUE(decay.finished);
+    return decay.report("RESULT");
+  };
+  // g(1) = 1/2; a single iteration from the last values is first order in the step.
+  EXPECT_NEAR(result(true, false), 0.5, 2e-3);
+  EXPECT_GT(std::abs(result(true, false) - result(false, false)), 1e-4);
+  EXPECT_DOUBLE_EQ(result(true, true), result(false, true));
+  EXPECT_DOUBLE_EQ(result(false, true), result(false, false));
+}
+
 TEST(TimeRun, FixedStepsShowTheOrderOfTheMethod) {
   const struct {
     int torder;
