@@ -128,12 +128,9 @@ std::vector<Pole> candidate_poles(PDEData& problem) {
   return poles;
 }
 
-}  // namespace
-
-std::string crossed_poles(PDEData& problem) {
-  TraceScope trace{"cgsolve::crossed_poles"};
-  std::vector<Pole> poles = candidate_poles(problem);
-  if (poles.empty()) return {};
+/// Adds the signs of each pole's factor, or of its quotient, over the cells of its region.
+void integrate_signs(PDEData& problem, std::vector<Pole*>& poles, bool quotients) {
+  if (poles.empty()) return;
   const CompMesh& mesh = problem.mesh;
   EvaluatorLease evaluator{source_of(problem), mesh, &problem.solution(), problem.current_time()};
   Element& element = evaluator->element;
@@ -141,17 +138,32 @@ std::string crossed_poles(PDEData& problem) {
     if (!mesh.cell_live(cell)) continue;
     mesh.load_cell(element, cell);
     bool prepared = false;
-    for (Pole& pole : poles) {
-      if (pole.region != element.region) continue;
+    for (Pole* pole : poles) {
+      if (pole->region != element.region) continue;
       if (!prepared) evaluator->cell_quadrature();
       prepared = true;
-      pole.factor_signs.add(evaluator->cell_integral(pole.factor, true),
-                            evaluator->cell_integral(pole.magnitude, true));
-      if (pole.quotient)
-        pole.quotient_signs.add(evaluator->cell_integral(pole.quotient, true),
-                                evaluator->cell_integral(pole.quotient_magnitude, true));
+      if (quotients)
+        pole->quotient_signs.add(evaluator->cell_integral(pole->quotient, true),
+                                 evaluator->cell_integral(pole->quotient_magnitude, true));
+      else
+        pole->factor_signs.add(evaluator->cell_integral(pole->factor, true),
+                               evaluator->cell_integral(pole->magnitude, true));
     }
   }
+}
+
+}  // namespace
+
+std::string crossed_poles(PDEData& problem) {
+  TraceScope trace{"cgsolve::crossed_poles"};
+  std::vector<Pole> poles = candidate_poles(problem);
+  std::vector<Pole*> all, turned;
+  for (Pole& pole : poles) all.push_back(&pole);
+  integrate_signs(problem, all, false);
+  // Factors that turn are rare: only their quotients take a second pass.
+  for (Pole& pole : poles)
+    if (pole.quotient && pole.factor_signs.both()) turned.push_back(&pole);
+  integrate_signs(problem, turned, true);
   std::string told;
   for (const Pole& pole : poles) {
     if (!pole.factor_signs.both() || (pole.quotient && !pole.quotient_signs.both())) continue;
@@ -169,8 +181,10 @@ void warn_of_crossed_poles(PDEData& problem) {
   std::string told = crossed_poles(problem);
   if (told.empty()) return;
   told.pop_back();
+  if (!problem.job.trial_parameters.empty()) told += "\n" + problem.job.trial_parameters;
   problem.warn(told);
-  problem.job.mark_failed();
+  // In a search only the trial's pass fails, as a solve that does not converge does.
+  problem.job.mark_solve_failed();
 }
 
 }  // namespace quorvex::cgsolve
