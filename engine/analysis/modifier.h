@@ -52,8 +52,9 @@ void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tre
 /// a staged value's parameters are not followed.
 void find_parameters(ProblemContext& context, std::vector<int>& list, TreeRef tree);
 bool find_regional_param(ProblemContext& context, TreeRef tree);
-/// Appends the divisors of the tree's quotients and the bases of its negative powers.
-void find_divisors(ProblemContext& context, std::vector<const TreeNode*>& list, TreeRef tree);
+/// Appends the tree's quotients: divisions, reciprocals and negative powers, outside the
+/// alternatives of IF, SWAGE and RAMP.
+void find_quotients(ProblemContext& context, std::vector<const TreeNode*>& list, TreeRef tree);
 /// The first optimisation variable that the tree uses; 0 when there is none.
 int find_opix(ProblemContext& context, TreeRef tree);
 

@@ -15,15 +15,17 @@ class Search {
  public:
   using Test = std::function<bool(const TreeNode&)>;
 
-  Search(ProblemContext& context, bool enter_fits, Test test)
+  /// Nodes that pass `skip` are not entered, nor tested.
+  Search(ProblemContext& context, bool enter_fits, Test test, Test skip = {})
       : context_(context),
         formulas_(context.problem.formulas),
         enter_fits_(enter_fits),
-        test_(std::move(test)) {}
+        test_(std::move(test)),
+        skip_(std::move(skip)) {}
 
   /// The first node that passes the test.
   const TreeNode* in(TreeRef node) {
-    if (!node) return nullptr;
+    if (!node || (skip_ && skip_(*node))) return nullptr;
     if (test_(*node)) return node;
     if (const TreeNode* found = behind(*node)) return found;
     return in_all(node->leaves());
@@ -75,7 +77,7 @@ class Search {
   ProblemContext& context_;
   const Formulas& formulas_;
   bool enter_fits_;
-  Test test_;
+  Test test_, skip_;
   std::unordered_set<const void*> visited_;
 };
 
@@ -114,19 +116,18 @@ bool uses_per_call_fit(ProblemContext& context, TreeRef tree) {
       .in(tree);
 }
 
-void find_divisors(ProblemContext& context, std::vector<const TreeNode*>& list, TreeRef tree) {
-  Search(context, false, [&](const TreeNode& node) {
-    const TreeNode* divisor = nullptr;
-    if (node.op == Op::divop)
-      divisor = node.leaf(2).get();
-    else if ((node.op == Op::intpower && node.index < 0) || node.op == Op::recipop)
-      divisor = node.leaf(1).get();
-    else if (node.op == Op::powerop && trees::constant_exponent(node) < 0)
-      divisor = node.leaf(1).get();
-    if (divisor && std::find(list.begin(), list.end(), divisor) == list.end())
-      list.push_back(divisor);
+void find_quotients(ProblemContext& context, std::vector<const TreeNode*>& list, TreeRef tree) {
+  const auto quotient = [&](const TreeNode& node) {
+    if (node.op == Op::divop || (node.op == Op::intpower && node.index < 0) ||
+        node.op == Op::recipop || (node.op == Op::powerop && trees::constant_exponent(node) < 0))
+      if (std::find(list.begin(), list.end(), &node) == list.end()) list.push_back(&node);
     return false;
-  }).in(tree);
+  };
+  // An alternative may divide only where it is taken.
+  const auto alternatives = [](const TreeNode& node) {
+    return node.op == Op::ifthen || node.op == Op::swageif || node.op == Op::rampif;
+  };
+  Search(context, false, quotient, alternatives).in(tree);
 }
 
 void find_variables(ProblemContext& context, std::vector<int>& list, TreeRef tree) {

@@ -1191,5 +1191,34 @@ TEST(MonitorExports, ATableAmongTheMonitorsIsWritten) {
   EXPECT_NE(read_file(folder / "timed_output/mt_2.txt").find(" Time 1\n"), std::string::npos);
 }
 
+// A trial that passes a pole of the equations is one value among many: it fails its pass and
+// says which values it had, and the search goes on to a best value that stays clear of the pole.
+TEST(RunSearch, ATrialThatPassesAPoleFailsOnlyItsPass) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  const ScriptRun run = run_script(
+      folder, "pole",
+      "TITLE 'pole'\nCOORDINATES cartesian1\nVARIABLES u\nDEFINITIONS\n  a = 1\nEQUATIONS\n"
+      "  u: dxx(u) + 1e-30/(u - a) = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START (0) POINT VALUE(u) = 0 LINE TO (1) POINT VALUE(u) = 1\n"
+      "MINIMIZE (a - 1.5)^2 + INTEGRAL(u) VERSUS a(0.2, 2)\n"
+      "PLOTS\n  SUMMARY EXPORT FILE 'result.txt'\n    REPORT a AS 'a'\nEND\n");
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_NE(run.log.find("The equations divide by an expression that takes both signs in region 1 "
+                         "(line 7, column 24):\nthe solution passes a value at which they are "
+                         "infinite, and is no solution there.\nThe search's parameters were A = "),
+            std::string::npos)
+      << run.log;
+  // The report of the best pass is numbered by its trial.
+  std::string result;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "pole_output"))
+    if (entry.path().filename().string().starts_with("result_"))
+      result = read_file(entry.path().string());
+  const auto at = result.find("a=");
+  ASSERT_NE(at, std::string::npos) << result;
+  EXPECT_NEAR(std::stod(result.substr(at + 2)), 1.5, 1e-3);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -200,15 +200,26 @@ TEST(Newton, StepsThatNeverSettleSayThatThereMayBeNoSteadySolution) {
 
 // Between the rule points of a cell a pole of the equations is never met, so a solution may pass
 // it and still satisfy them. Here u = x passes 0.25 in the square's left half, region 1, where the
-// faint sources are infinite; a pole
-// that the fields stay clear of, or that depends on the coordinates alone, is no fault.
+// faint sources are infinite. A pole that the fields stay clear of, that depends on the
+// coordinates alone, that an alternative takes only where it is positive, or whose numerator
+// vanishes with it (a removable one: the quotient keeps its sign) is no fault.
 TEST(Steady, ASolutionThatPassesAPoleOfItsEquationsIsNoSuccess) {
   const struct {
     const char* source;
     bool passed;
   } cases[] = {
-      {"1e-30/(u - 0.25)", true}, {"1e-30*(0.25 - u)^(-2)", true}, {"1e-30/(2*(u - 0.25)^2)", true},
-      {"1e-30/(u + 0.5)", false}, {"1e-30/(x - 0.25)", false},     {"1e-30*u", false},
+      {"1e-30/(u - 0.25)", true},
+      {"1e-30*(0.25 - u)^(-2)", true},
+      {"1e-30/(2*(u - 0.25)^2)", true},
+      {"1e-30/(u + 0.5)", false},
+      {"1e-30/(x - 0.25)", false},
+      {"1e-30*u", false},
+      {"1e-30*(u - 0.1)/(u - 0.25)", true},
+      {"1e-30*(IF u > 0.3 THEN 1/(u - 0.25) ELSE 1)", false},
+      {"1e-30*SWAGE(u - 0.3, 1, 1/(u - 0.25), 0.01)", false},
+      {"1e-30*sin(u - 0.25)/(u - 0.25)", false},
+      {"1e-30*(u - 0.25)/(u - 0.25)", false},
+      {"1e-30*(exp(u - 0.25) - 1)/(u - 0.25)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
