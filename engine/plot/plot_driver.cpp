@@ -272,8 +272,16 @@ void PlotDriver::show_eig_monitors() {
     }
     for (int n : list) {
       PlotWork& plot = work(n);
-      if (plot.request.modenum != mode || is_export(plot.request.kind)) continue;
+      Plot& request = plot.request;
+      if (request.modenum != mode) continue;
+      // An export among the monitors is written here, one file a mode, as in do_exports.
+      Plot* first = is_export(request.kind) ? request.firstmode : nullptr;
+      if (first) {
+        request.framecount = first->framecount;
+        request.exportname = first->exportname;
+      }
       do_plot(plot, false, *evaluators.first, *evaluators.second);
+      if (first) first->framecount = request.framecount;
     }
   }
   problem.job.view.idle_progress();

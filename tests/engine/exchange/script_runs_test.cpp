@@ -1220,5 +1220,33 @@ TEST(RunSearch, ATrialThatPassesAPoleFailsOnlyItsPass) {
   EXPECT_NEAR(std::stod(result.substr(at + 2)), 1.5, 1e-3);
 }
 
+// An eigenvalue run writes a monitor export once a mode. On the unit disc the first mode peaks at
+// the centre and the second, antisymmetric one, is zero there.
+TEST(MonitorExports, AnEigenvalueRunWritesOneTableAMode) {
+  if (!std::filesystem::exists(std::string(QUORVEX_BIN_DIR) + "/quorvex-batch"))
+    GTEST_SKIP() << "the console program is not built";
+  ScratchFolder folder;
+  folder.write("drum.pde",
+               "SELECT regrid = off  ngrid = 8  modes = 2\nVARIABLES u\n"
+               "EQUATIONS\n u: div(grad(u)) + lambda*u = 0\n"
+               "BOUNDARIES\n REGION 1\n  START (1, 0) VALUE(u) = 0\n"
+               "  ARC (CENTER = 0, 0) ANGLE = 360\n"
+               "MONITORS\n TABLE(u) POINTS = 3 FILE 'me.txt'\nEND\n");
+  ASSERT_EQ(run_batch(folder, "drum.pde"), 0);
+  const auto centre = [&](const char* name) {
+    const std::string table = read_file(folder / (std::string("drum_output/") + name));
+    const auto data = table.find(" DATA { u }\n");
+    EXPECT_NE(data, std::string::npos) << name << ": " << table;
+    if (data == std::string::npos) return 0.0;
+    std::istringstream rows(table.substr(data + 12));
+    std::vector<double> values(9);
+    for (double& v : values) rows >> v;
+    return values[4];
+  };
+  EXPECT_GT(std::abs(centre("me_1.txt")), 0.5);
+  // Zero up to the coarse mesh's error, against a peak near 1.
+  EXPECT_NEAR(centre("me_2.txt"), 0, 2e-2);
+}
+
 }  // namespace
 }  // namespace quorvex
