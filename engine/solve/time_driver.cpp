@@ -146,8 +146,11 @@ class Driver {
       run_.proposed_dt = controls_.deltat > 0 ? controls_.deltat : run_.initial_dt;
     } else {
       // Half the way to the next plot time from the middle level of the start-up: a plot time
-      // just after its end is then landed on by the first cycle, and the proposal is kept.
-      const double next = next_plot_time(problem_, run_.t(2));
+      // just after its end is then landed on by the first cycle, and the proposal is kept. A plot
+      // time that the start-up ends on has been drawn, and the one after it counts.
+      double next = next_plot_time(problem_, run_.t(2));
+      const double reached = run_.t(3) + kReached * problem_.dt;
+      if (next <= reached) next = next_plot_time(problem_, reached);
       run_.proposed_dt = problem_.dt;
       if (next > run_.t(2)) run_.proposed_dt = std::min(problem_.dt, 0.5 * (next - run_.t(2)));
     }

@@ -487,6 +487,27 @@ TEST(TimeSchedule, APlotTimeJustAfterTheStartUpIsLandedOnAtOnce) {
   EXPECT_NEAR(decay.plot_times[0], plot, 1e-12);
 }
 
+// A start-up that ends on a plot time has drawn it: the first cycle is limited by the plot time
+// after it, not by the one just drawn, which would halve its step.
+TEST(TimeSchedule, APlotTimeThatTheStartUpEndsOnDoesNotShortenTheFirstCycle) {
+  const double k = 0.01;
+  ScheduledProblem decay{
+      "variables u global variables g definitions terrlim = 0.1 "
+      "initial values g = 1 u = 0 equations u: u = 0 g: dt(g) = -g "
+      "time 0 to 1 plots for t = 0.02, 0.05 summary report(g) histories history(g)",
+      1, 2};
+  decay.problem.controls.deltat = k;
+  decay.run();
+  EXPECT_TRUE(decay.finished);
+  const auto& ends = decay.step_ends;
+  ASSERT_GE(ends.size(), 3u);
+  EXPECT_NEAR(ends[1], 2 * k, 1e-12);
+  EXPECT_NEAR(ends[2] - ends[1], k, 1e-12);
+  ASSERT_EQ(decay.plot_times.size(), 2u);
+  EXPECT_NEAR(decay.plot_times[0], 2 * k, 1e-12);
+  EXPECT_NEAR(decay.plot_times[1], 0.05, 1e-12);
+}
+
 // A first step far beyond the range must not make the later plot times count as reached at the
 // start, where they would show the initial values.
 TEST(TimeSchedule, AnOversizedFirstStepStillDrawsEachPlotAtItsTime) {
