@@ -439,12 +439,14 @@ PLOT_SEEDS = [("exchange", "field_write.pde"), ("plots", "histories.pde"),
               ("time", "cooling_rod.pde"), ("solid", "staged_cover.pde"),
               ("eigen", "periodic_modes.pde")]
 
-# Tables written by one run and read by another, in one, two and three dimensions.
+# Tables written by one run and read by another, in one, two and three dimensions, and a source
+# written by hand. A conductivity read from a table is not among them: damaged to zero, or given a
+# third axis whose values are missing and so zero, it makes a sound run refine for minutes about
+# the layers it leaves.
 TABLE_SEEDS = [("exchange", "table_read.pde", "field_write_output/field.tbl"),
                ("time", "cylinder_profile.pde", "cooling_cylinder_output/cooling_cylinder_2.p02"),
                ("exchange", "warmed_plate_read.pde", "warmed_plate_write_output/warmed_2.tbl"),
                ("exchange", "block_table_read.pde", "block_table_write_output/block.tbl"),
-               ("time", "tabulated_conductivity.pde", "tabulated_conductivity.tbl"),
                ("time", "tabulated_source.pde", "rising_source.tbl")]
 
 TRANSFER_SEEDS = [("heat_wave_read.pde", "periodic_heat_wave_output/heat_wave.xfr"),
