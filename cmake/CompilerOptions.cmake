@@ -22,3 +22,16 @@ if(QUORVEX_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUORVEX_SANITIZE})
 endif()
+
+# How many times as long a run takes as in the optimised build, by which every time limit of the
+# tests grows (quorvex_time_limit). Measured on busy machines against the optimised build: under
+# the address sanitizer a time-dependent run reading a transfer file took 10.5 times as long
+# (28.4 s against 2.7 s), the window test's forced run 9.4 times (118 s against 12.5 s) and the
+# unit tests of the mesher and the exports up to 6.9 times (the mesher's 1438 s against 209 s);
+# under the thread sanitizer a time-dependent run on one thread took 20 to 35 times as long.
+set(QUORVEX_SLOWNESS 1)
+if(QUORVEX_SANITIZE MATCHES "thread")
+  set(QUORVEX_SLOWNESS 30)
+elseif(QUORVEX_SANITIZE MATCHES "address")
+  set(QUORVEX_SLOWNESS 10)
+endif()

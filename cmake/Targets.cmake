@@ -1,3 +1,12 @@
+# quorvex_time_limit(VARIABLE SECONDS)
+#
+# Sets the variable to a time limit of SECONDS in the optimised build, grown by the slowness of
+# this build.
+function(quorvex_time_limit variable seconds)
+  math(EXPR limit "${seconds} * ${QUORVEX_SLOWNESS}")
+  set(${variable} ${limit} PARENT_SCOPE)
+endfunction()
+
 # quorvex_library(NAME [DEPENDS folder...] [LINK library...] [GENERATED file...])
 #
 # Makes the library quorvex_NAME from every source below the current folder but main.cpp, and the
@@ -30,7 +39,8 @@ function(quorvex_library name)
     # change nothing in them.
     set(home ${PROJECT_BINARY_DIR}/tests/home/${name})
     file(MAKE_DIRECTORY ${home})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT HOME=${home})
+    quorvex_time_limit(limit 900)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} ENVIRONMENT HOME=${home})
   endif()
 endfunction()
 

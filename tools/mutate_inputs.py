@@ -439,19 +439,26 @@ PLOT_SEEDS = [("exchange", "field_write.pde"), ("plots", "histories.pde"),
               ("time", "cooling_rod.pde"), ("solid", "staged_cover.pde"),
               ("eigen", "periodic_modes.pde")]
 
-# Tables written by one run and read by another, in one, two and three dimensions.
+# Tables written by one run and read by another, in one, two and three dimensions, and a source
+# written by hand. A conductivity read from a table is not among them: damaged to zero, or given a
+# third axis whose values are missing and so zero, it makes a sound run refine for minutes about
+# the layers it leaves.
 TABLE_SEEDS = [("exchange", "table_read.pde", "field_write_output/field.tbl"),
                ("time", "cylinder_profile.pde", "cooling_cylinder_output/cooling_cylinder_2.p02"),
                ("exchange", "warmed_plate_read.pde", "warmed_plate_write_output/warmed_2.tbl"),
-               ("exchange", "block_table_read.pde", "block_table_write_output/block.tbl")]
+               ("exchange", "block_table_read.pde", "block_table_write_output/block.tbl"),
+               ("time", "tabulated_source.pde", "rising_source.tbl")]
 
 TRANSFER_SEEDS = [("heat_wave_read.pde", "periodic_heat_wave_output/heat_wave.xfr"),
                   ("cooling_read.pde", "cooling_write_output/plate_1.xfr"),
-                  ("channel_heat.pde", "channel_write_output/flow.xfr")]
+                  ("channel_heat.pde", "channel_write_output/flow.xfr"),
+                  ("disc_stress_read.pde", "disc_heat_write_output/disc_temp.xfr")]
 
 
-# Seconds the run of a valid example that writes a seed may take, far more than a mutant gets.
+# Seconds the run of a valid example that writes a seed may take, far more than a mutant gets: at
+# least this, and this many times a mutant's limit, which grows with a slower build's.
 SEED_TIMEOUT = 300.0
+SEED_TIMEOUT_FACTOR = 15
 
 # Scripts run twice, the second run importing the mesh that the first saved.
 SAVED_MESH_SEEDS = [("steady", "poisson_square.pde"), ("steady", "annular_pipe.pde"),
@@ -491,8 +498,8 @@ def cases(kind: str):
                    "restart_first_output/restart_first_restart.xfr", before=["restart_first.pde"])
         yield Case(kind, EXAMPLES / "exchange", "layers_reuse.pde",
                    "layers_write_output/layers.xfr", before=["layers_write.pde"])
-        # A complex periodic field in three dimensions, a field of a time-dependent run, and two
-        # variables in one file.
+        # A complex periodic field in three dimensions, a field of a time-dependent run, two
+        # variables in one file, and a temperature read by an elastic run.
         for script, target in TRANSFER_SEEDS:
             yield Case(kind, EXAMPLES / "exchange", script, target,
                        before=comments(EXAMPLES / "exchange" / script, "after"))
@@ -503,13 +510,16 @@ def cases(kind: str):
             yield Case(kind, EXAMPLES / folder, script, f"{stem}_output/{stem}_initialmesh.xfr",
                        before=[script])
     elif kind == "dxf":
-        # A drawing as a program writes one, mostly tables; and one of every entity that is read,
-        # on two layers, with bulges and boundary texts.
+        # A drawing as a program writes one, mostly tables; one of every entity that is read, on
+        # two layers, with bulges and boundary texts; and circles on a layer of their own.
         for drawing in ("plate.dxf", "shapes.dxf"):
             yield Case(kind, ROOT / "tests/engine/exchange/data", None, drawing, reader="dxf")
+        yield Case(kind, EXAMPLES / "exchange", None, "drawn_ring.dxf", reader="dxf")
     elif kind == "obj":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "stack.pde", "stack.obj")
         yield Case(kind, EXAMPLES / "eigen", "obj_box_modes.pde", "box.obj")
+        yield Case(kind, EXAMPLES / "solid", "obj_blocks_in_contact.pde", "stack.obj")
+        yield Case(kind, EXAMPLES / "solid", "obj_wedge.pde", "wedge.obj")
     elif kind == "objopen":
         yield Case(kind, ROOT / "tests/engine/exchange/data", "block.pde", "block.obj",
                    reader="obj", extra={"block.obj": BLOCK_OBJ})
@@ -791,7 +801,7 @@ def prepare(case: Case, binary, work: Path, timeout: float):
         (folder / name).write_text(text)
     # The seeds are the examples' own runs: on a busy machine a time-dependent one in three
     # dimensions takes longer than a mutant is given, and a seed cut short has nothing to mutate.
-    seed_timeout = max(timeout, SEED_TIMEOUT)
+    seed_timeout = max(SEED_TIMEOUT_FACTOR * timeout, SEED_TIMEOUT)
     for writer in case.before:
         run(binary, folder, home, None, writer, seed_timeout, 0)
     if case.home_target:
