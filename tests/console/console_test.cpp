@@ -36,12 +36,17 @@ BOUNDARIES
 
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
+/// Seconds after which a run of the program counts as hung: a minute in the optimised build, more
+/// in slower builds.
+constexpr int kRunLimit = QUORVEX_RUN_LIMIT;
+
 class Console : public testing::Test {
  protected:
   /// Runs the real program with its input closed; what it prints goes to `shown`.
   int program(const std::string& arguments, const std::string& environment = {}) {
     const std::string command = "cd '" + folder.path() + "' && HOME=$PWD " + environment +
-                                " timeout 60 " QUORVEX_BIN_DIR "/quorvex-batch " + arguments +
+                                " timeout " + std::to_string(kRunLimit) +
+                                " " QUORVEX_BIN_DIR "/quorvex-batch " + arguments +
                                 " <&- >shown 2>&1";
     const int status = exit_status(std::system(command.c_str()));
     shown = folder.read("shown");
@@ -65,7 +70,7 @@ class Console : public testing::Test {
 
   /// The body of a child process that runs `script` under the console front end.
   [[noreturn]] void be_the_program() {
-    alarm(60);
+    alarm(kRunLimit);
     set_debug_file(nullptr, false);
     launch_options().exit_when_done = true;
     ConsoleFrontEnd console{[this] { return std::make_unique<ScriptedPipeline>(script); }};
